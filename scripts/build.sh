@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Configures and builds the client and its tests in ./build (or $VX_BUILD_DIR).
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${VX_BUILD_DIR:-$here/build}
+jobs=${VX_JOBS:-$(nproc)}
+
+bash "$here/scripts/install-deps.sh"
+
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+fi
+cmake --build "$build" -j "$jobs"

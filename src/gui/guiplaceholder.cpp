@@ -1,0 +1,2 @@
+// The user-interface library; its classes arrive with the sync folders.
+#include "tessaryngui.h"

@@ -1,0 +1,5 @@
+# Tests of the common library.
+vx_add_test(testresult)
+vx_add_test(testrestartmanager)
+vx_add_test(testwinutility)
+vx_add_test(testclientprogram)

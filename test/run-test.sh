@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs one test program in an environment of its own: a fresh HOME, XDG
+# directories and TMPDIR, the offscreen platform and a UTF-8 C locale.
+#   run-test.sh [--keyring] <program> [arguments...]
+# --keyring runs it on a private D-Bus session with an unlocked gnome-keyring
+# (the Secret Service that the credential store talks to).
+set -u
+
+keyring=0
+if [ "${1:-}" = "--keyring" ]; then
+  keyring=1
+  shift
+fi
+
+base=$(mktemp -d "${VX_TEST_ROOT:-/tmp}/vxtest.XXXXXX") || exit 1
+cleanup() { rm -rf "$base"; }
+trap cleanup EXIT
+
+mkdir -p "$base/home" "$base/config" "$base/data" "$base/cache" "$base/state" "$base/tmp" "$base/runtime"
+chmod 0700 "$base/runtime"
+# Unprivileged child processes (setpriv) of a test must reach its files.
+chmod 0755 "$base" "$base/home"
+chmod 1777 "$base/tmp"
+
+export HOME="$base/home"
+export XDG_CONFIG_HOME="$base/config"
+export XDG_DATA_HOME="$base/data"
+export XDG_CACHE_HOME="$base/cache"
+export XDG_STATE_HOME="$base/state"
+export XDG_RUNTIME_DIR="$base/runtime"
+export TMPDIR="$base/tmp"
+export LC_ALL=C.UTF-8
+export LANG=C.UTF-8
+export QT_QPA_PLATFORM=offscreen
+unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+
+if [ "$keyring" = 1 ]; then
+  dbus-run-session -- bash -c '
+    printf "" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
+    "$@"' vx-keyring "$@"
+  exit $?
+fi
+
+"$@"
