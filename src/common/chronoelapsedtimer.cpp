@@ -3,25 +3,25 @@
 namespace VXS::Utility {
 
 ChronoElapsedTimer::ChronoElapsedTimer()
+    : _start(std::chrono::steady_clock::now())
 {
-    reset();
 }
 
 void ChronoElapsedTimer::reset()
 {
-    _start = Clock::now();
-    _end = Clock::time_point();
+    _start = std::chrono::steady_clock::now();
+    _end = {};
 }
 
 void ChronoElapsedTimer::stop()
 {
-    _end = Clock::now();
+    _end = std::chrono::steady_clock::now();
 }
 
 std::chrono::nanoseconds ChronoElapsedTimer::duration() const
 {
-    const auto end = _end == Clock::time_point() ? Clock::now() : _end;
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(end - _start);
+    const auto end = _end == std::chrono::steady_clock::time_point{} ? std::chrono::steady_clock::now() : _end;
+    return end - _start;
 }
 
 } // namespace VXS::Utility

@@ -8,29 +8,25 @@
 
 namespace VXS::Utility {
 
-/**
- * A steady clock stopwatch: runs from construction (or reset) until stopped.
- * A plain value; sharing one between threads needs the owner's locking.
- */
+/** A stopwatch on the steady clock: runs from construction until stop(). */
 class TESSARYN_CSYNC_EXPORT ChronoElapsedTimer
 {
 public:
-    using Clock = std::chrono::steady_clock;
-
     ChronoElapsedTimer();
 
+    /** Starts again from zero, running. */
     void reset();
-    /** Takes the end time; a later stop moves it again. */
+    /** Freezes the duration at now; a later stop() moves the end again. */
     void stop();
-    /** From the start to the end, or to now while running. */
+    /** From the start to the stop, or to now while running. */
     std::chrono::nanoseconds duration() const;
 
 private:
-    Clock::time_point _start;
-    Clock::time_point _end; // the clock's zero while running
+    std::chrono::steady_clock::time_point _start;
+    std::chrono::steady_clock::time_point _end = {};
 };
 
 } // namespace VXS::Utility
 
-/** Writes "duration(<h>h, <m>min, <s>s, <ms>ms)". */
+/** Writes "duration(1h, 2min, 3s, 4ms)". */
 TESSARYN_CSYNC_EXPORT QDebug operator<<(QDebug debug, std::chrono::nanoseconds duration);
