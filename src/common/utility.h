@@ -2,7 +2,16 @@
 
 #include "tessaryncsynclib.h"
 
+#include "filesystembase.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QDateTime>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QStringView>
+#include <QtCore/QUrl>
+#include <QtCore/QUrlQuery>
 #include <QtCore/QtGlobal>
 
 #include <functional>
@@ -27,6 +36,72 @@ union LARGE_INTEGER {
 };
 
 namespace Utility {
+
+    TESSARYN_CSYNC_EXPORT const QLoggingCategory &lcUtility();
+
+    // ---- URLs and ETags ----
+
+    /** A copy of url with path appended to its path (one "/" between them) and the query replaced by queryItems. */
+    TESSARYN_CSYNC_EXPORT QUrl concatUrlPath(const QUrl &url, const QString &concatPath, const QUrlQuery &queryItems = {});
+    /** The items, each without trailing "/", joined by the separator. */
+    TESSARYN_CSYNC_EXPORT QString concatUrlPathItems(QStringList &&items, QChar separator = QLatin1Char('/'));
+    /** True when both URLs match after their paths are normalised (an empty path is "/"). */
+    TESSARYN_CSYNC_EXPORT bool urlEqual(QUrl a, QUrl b);
+    /** The ETag without weak marker, quotes and "-gzip" suffix; null for an empty one. */
+    TESSARYN_CSYNC_EXPORT QString normalizeEtag(QStringView etag);
+
+    // ---- Sizes, durations and dates for people ----
+
+    TESSARYN_CSYNC_EXPORT QString octetsToString(qint64 octets);
+    /** The value with prec decimals, trailing zero decimals dropped, and the unit after a space. */
+    TESSARYN_CSYNC_EXPORT QString compactFormatDouble(double value, int prec, const QString &unit = {});
+    /** The duration in its largest unit, rounded: "2 hour(s)". */
+    TESSARYN_CSYNC_EXPORT QString durationToDescriptiveString1(quint64 msecs);
+    /** The duration in up to two units: "1 hour(s) 30 minute(s)". */
+    TESSARYN_CSYNC_EXPORT QString durationToDescriptiveString2(quint64 msecs);
+    /** "3 day(s) ago", "now", ...; from is the reference time, now when invalid. */
+    TESSARYN_CSYNC_EXPORT QString timeAgoInWords(const QDateTime &dt, const QDateTime &from = QDateTime());
+
+    TESSARYN_CSYNC_EXPORT QDateTime qDateTimeFromTime_t(qint64 t);
+    TESSARYN_CSYNC_EXPORT qint64 qDateTimeToTime_t(const QDateTime &t);
+    /** An HTTP date ("Tue, 05 Mar 2024 14:07:09 GMT") as UTC; invalid when it does not parse. */
+    TESSARYN_CSYNC_EXPORT QDateTime parseRFC1123Date(const QString &date);
+    TESSARYN_CSYNC_EXPORT QString formatRFC1123Date(const QDateTime &date);
+
+    // ---- Conflict files ----
+
+    /** The path of the conflict copy of fn: " (conflicted copy <dt>)" before the extension. */
+    TESSARYN_CSYNC_EXPORT QString makeConflictFileName(const QString &fn, const QDateTime &dt);
+    /** True when the file name (not a directory above it) carries a conflict marker. */
+    TESSARYN_CSYNC_EXPORT bool isConflictFile(QStringView name);
+    /** The path of the file a conflict copy was made of, or empty when it has no marker. */
+    TESSARYN_CSYNC_EXPORT QByteArray conflictFileBaseNameFromPattern(const QByteArray &conflictName);
+
+    // ---- The platform ----
+
+    /** The HTTP user agent of every request. */
+    TESSARYN_CSYNC_EXPORT QByteArray userAgentString();
+    TESSARYN_CSYNC_EXPORT QString platformName();
+    TESSARYN_CSYNC_EXPORT QString currentCpuArch();
+    /** Bytes available to the user on the volume of path, or -1. */
+    TESSARYN_CSYNC_EXPORT qint64 freeDiskSpace(const QString &path);
+    TESSARYN_CSYNC_EXPORT bool runningInAppImage();
+    /** Only to be asked when runningInAppImage() is true. */
+    TESSARYN_CSYNC_EXPORT QString appImageLocation();
+    /** Ends the process with an invalid memory access (for testing crash handling). */
+    [[noreturn]] TESSARYN_CSYNC_EXPORT void crash();
+
+    // ---- File names ----
+
+    /** True when both paths name the same existing entry; follows the case flag. */
+    TESSARYN_CSYNC_EXPORT bool fileNamesEqual(const QString &fn1, const QString &fn2);
+    TESSARYN_CSYNC_EXPORT QString fileNameForGuiUse(const QString &fName);
+    /** HTML-escaped text. */
+    TESSARYN_CSYNC_EXPORT QString escape(const QString &in);
+    /** The text without characters that may not appear in a file name. */
+    TESSARYN_CSYNC_EXPORT QString sanitizeForFileName(const QString &name);
+    /** Sorts in place, case-insensitively, with digit runs compared by value. */
+    TESSARYN_CSYNC_EXPORT void sortFilenames(QStringList &fileNames);
 
     // ---- Operating-system handles, error texts, file times, start at log-in ----
 

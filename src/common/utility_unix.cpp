@@ -1,9 +1,11 @@
 // The operating-system layer of the Utility namespace: handles are file
 // descriptors, error texts come from the C library, start-at-log-in entries are
-// XDG autostart files and the task-bar theme is read from our registry store.
+// XDG autostart files, the task-bar theme is read from our registry store and
+// free space comes from statvfs.
 
 #include "utility.h"
 
+#include "asserts.h"
 #include "registry.h"
 
 #include <QtCore/QCoreApplication>
@@ -14,6 +16,7 @@
 #include <QtCore/QStandardPaths>
 
 #include <cstring>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace VXS::Utility {
@@ -204,6 +207,27 @@ bool hasDarkSystray()
 
 void setupFavLink(const QString &)
 {
+}
+
+qint64 freeDiskSpace(const QString &path)
+{
+    struct statvfs stat = {};
+    if (::statvfs(QFile::encodeName(path).constData(), &stat) != 0) {
+        return -1;
+    }
+    return static_cast<qint64>(stat.f_bavail) * static_cast<qint64>(stat.f_frsize);
+}
+
+bool runningInAppImage()
+{
+    // The client is installed as a package here, never run from an AppImage.
+    return false;
+}
+
+QString appImageLocation()
+{
+    VX_ASSERT(runningInAppImage());
+    return {};
 }
 
 } // namespace VXS::Utility

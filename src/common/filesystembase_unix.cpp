@@ -1,0 +1,277 @@
+// The system layer of the FileSystem functions: share-mode locks become flock
+// plus open-file-description record locks, moves become rename(2)/renameat2,
+// and volume types come from the mount table.
+
+#include "filesystembase.h"
+
+#include "asserts.h"
+#include "filesystembase_p.h"
+
+#include <QtCore/QStorageInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace VXS::FileSystem {
+
+namespace {
+
+    // Runs a system call again while a signal interrupts it.
+    template <typename Call>
+    auto retryOnInterrupt(Call call)
+    {
+        decltype(call()) result;
+        do {
+            result = call();
+        } while (result == -1 && errno == EINTR);
+        return result;
+    }
+
+    // Closes the descriptor without disturbing the errno the caller reports.
+    void closeKeepingErrno(int fd)
+    {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+    }
+
+    bool setWholeFileRecordLock(int fd, short type)
+    {
+        struct flock lock = {};
+        lock.l_type = type;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0;
+        lock.l_len = 0; // to the end, however far the file grows
+        return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+    }
+
+    bool unlockWholeFile(int fd, bool recordLocked)
+    {
+        const bool recordReleased = !recordLocked || setWholeFileRecordLock(fd, F_UNLCK);
+        return ::flock(fd, LOCK_UN) == 0 && recordReleased;
+    }
+
+    bool syncDirectoryOf(const QString &path)
+    {
+        const QByteArray directory = Platform::systemPath(QFileInfo(path).absolutePath());
+        const int fd = retryOnInterrupt([&] { return ::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+        if (fd == -1) {
+            return false;
+        }
+        const bool synced = ::fsync(fd) == 0;
+        ::close(fd);
+        return synced;
+    }
+
+    bool writeAll(int fd, const char *data, ssize_t size)
+    {
+        while (size > 0) {
+            const ssize_t written = retryOnInterrupt([&] { return ::write(fd, data, size); });
+            if (written < 0) {
+                return false;
+            }
+            data += written;
+            size -= written;
+        }
+        return true;
+    }
+
+    bool copyContents(int from, int to)
+    {
+        char buffer[64 * 1024];
+        while (true) {
+            const ssize_t got = retryOnInterrupt([&] { return ::read(from, buffer, sizeof(buffer)); });
+            if (got < 0) {
+                return false;
+            }
+            if (got == 0) {
+                return true;
+            }
+            if (!writeAll(to, buffer, got)) {
+                return false;
+            }
+        }
+    }
+
+    // Across devices a move is a copy: the copy is complete and on disk under a
+    // temporary name before it takes the destination's name, and the source goes
+    // only after that.
+    bool copyAcrossDevices(const QString &source, const QString &destination, bool replaceExisting)
+    {
+        const QByteArray src = Platform::systemPath(source);
+        const QByteArray dst = Platform::systemPath(destination);
+        const int in = retryOnInterrupt([&] { return ::open(src.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW); });
+        if (in == -1) {
+            return false;
+        }
+        struct stat st = {};
+        if (::fstat(in, &st) != 0) {
+            closeKeepingErrno(in);
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            // Only files are copied; a directory cannot move to another device.
+            ::close(in);
+            errno = EXDEV;
+            return false;
+        }
+
+        QByteArray temporary = Platform::systemPath(QFileInfo(destination).absolutePath()) + "/.~move-XXXXXX";
+        const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (out == -1) {
+            closeKeepingErrno(in);
+            return false;
+        }
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        bool copied = copyContents(in, out) && ::fchmod(out, st.st_mode & 07777) == 0 && ::futimens(out, times) == 0
+            && ::fsync(out) == 0;
+        closeKeepingErrno(in);
+        copied = (::close(out) == 0) && copied;
+        if (copied) {
+            copied = replaceExisting ? ::rename(temporary.constData(), dst.constData()) == 0
+                                     : ::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0;
+        }
+        if (!copied) {
+            const int saved = errno;
+            ::unlink(temporary.constData());
+            errno = saved;
+            return false;
+        }
+        return ::unlink(src.constData()) == 0;
+    }
+
+    QString normalizedFileSystemName(const QByteArray &type)
+    {
+        if (type == "vfat") {
+            return QStringLiteral("FAT32");
+        }
+        if (type == "exfat") {
+            return QStringLiteral("exFAT");
+        }
+        if (type == "ntfs" || type == "ntfs3") {
+            return QStringLiteral("NTFS");
+        }
+        return QString::fromUtf8(type);
+    }
+
+} // namespace
+
+QByteArray Platform::systemPath(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+Utility::Handle Platform::lockFile(const QString &path, LockMode mode)
+{
+    const QByteArray file = systemPath(path);
+    struct stat st = {};
+    if (::stat(file.constData(), &st) != 0) {
+        return {};
+    }
+    const bool isDirectory = S_ISDIR(st.st_mode);
+    const bool forWriting = mode != LockMode::SharedRead && !isDirectory;
+    // Non-blocking, so that a FIFO cannot hold the test up.
+    const int fd = retryOnInterrupt(
+        [&] { return ::open(file.constData(), (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); });
+    if (fd == -1) {
+        return {};
+    }
+    Utility::Handle handle(fd);
+
+    const bool exclusive = mode == LockMode::Exclusive;
+    if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        const int saved = errno;
+        handle.close();
+        errno = saved;
+        return {};
+    }
+    // Record locks need a descriptor open for the kind asked; a directory has none to give.
+    const bool recordLock = !isDirectory;
+    if (recordLock && !setWholeFileRecordLock(fd, exclusive ? F_WRLCK : F_RDLCK)) {
+        const int saved = errno;
+        handle.close();
+        errno = saved;
+        return {};
+    }
+    VX_ENFORCE(unlockWholeFile(fd, recordLock));
+    return handle;
+}
+
+bool Platform::moveFile(const QString &source, const QString &destination, bool replaceExisting)
+{
+    const QByteArray src = systemPath(source);
+    const QByteArray dst = systemPath(destination);
+    bool moved = replaceExisting ? ::rename(src.constData(), dst.constData()) == 0
+                                 : ::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0;
+    if (!moved && errno == EXDEV) {
+        moved = copyAcrossDevices(source, destination, replaceExisting);
+    }
+    if (!moved) {
+        return false;
+    }
+    // The new name must survive a power cut as the data does.
+    syncDirectoryOf(destination);
+    return true;
+}
+
+bool Platform::entryExists(const QString &path)
+{
+    struct stat st = {};
+    return ::lstat(systemPath(path).constData(), &st) == 0;
+}
+
+QString Platform::volumeFileSystemName(const QString &existingPath)
+{
+    const QStorageInfo storage(existingPath);
+    if (!storage.isValid() || !storage.isReady()) {
+        return {};
+    }
+    return normalizedFileSystemName(storage.fileSystemType());
+}
+
+bool longPathsEnabledOnWindows()
+{
+    // Path length is no concern of this platform's system calls.
+    return true;
+}
+
+bool isJunction(const QString &)
+{
+    // There are no directory junctions here; symbolic links are not junctions.
+    return false;
+}
+
+void setFileHidden(const QString &, bool)
+{
+    // A file is hidden here by its leading "."; there is no attribute to set.
+}
+
+bool openAndSeekFileSharedRead(QFile *file, QString *errorOrNull, qint64 seek)
+{
+    QString localError;
+    QString &error = errorOrNull ? *errorOrNull : localError;
+    error.clear();
+
+    const QByteArray path = Platform::systemPath(file->fileName());
+    const int fd = retryOnInterrupt([&] { return ::open(path.constData(), O_RDONLY | O_CLOEXEC); });
+    if (fd == -1) {
+        error = qt_error_string(errno);
+        return false;
+    }
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        error = file->errorString();
+        ::close(fd);
+        return false;
+    }
+    if (!file->seek(seek)) {
+        error = file->errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace VXS::FileSystem
