@@ -87,7 +87,6 @@ bool isFileLocked(const QString &fileName, LockMode mode)
     const int error = errno;
     switch (error) {
     case EWOULDBLOCK:
-    case EACCES:
         return true;
     case ENOENT:
     case ENOTDIR:

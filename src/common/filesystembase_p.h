@@ -12,7 +12,11 @@ namespace VXS::FileSystem::Platform {
 /** The path as the system calls take it (the long form stays a string function). */
 QByteArray systemPath(const QString &path);
 
-/** Opens and locks the file in the mode; invalid with errno set when that fails. */
+/**
+ * Opens the file and locks it in the mode, releasing the lock at once. Invalid
+ * when that fails, with errno EWOULDBLOCK when another opener's lock refused us
+ * and the system's reason otherwise.
+ */
 Utility::Handle lockFile(const QString &path, LockMode mode);
 
 /**

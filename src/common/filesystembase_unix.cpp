@@ -183,19 +183,20 @@ Utility::Handle Platform::lockFile(const QString &path, LockMode mode)
     Utility::Handle handle(fd);
 
     const bool exclusive = mode == LockMode::Exclusive;
-    if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    const auto refused = [&handle] {
+        // Record locks answer a conflict with EACCES or EAGAIN; both mean "held by another".
         const int saved = errno;
         handle.close();
-        errno = saved;
-        return {};
+        errno = (saved == EACCES || saved == EAGAIN) ? EWOULDBLOCK : saved;
+        return Utility::Handle();
+    };
+    if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        return refused();
     }
     // Record locks need a descriptor open for the kind asked; a directory has none to give.
     const bool recordLock = !isDirectory;
     if (recordLock && !setWholeFileRecordLock(fd, exclusive ? F_WRLCK : F_RDLCK)) {
-        const int saved = errno;
-        handle.close();
-        errno = saved;
-        return {};
+        return refused();
     }
     VX_ENFORCE(unlockWholeFile(fd, recordLock));
     return handle;

@@ -116,7 +116,8 @@ QString normalizeEtag(QStringView etag)
     }
     const auto stripQuotes = [](QStringView &s) {
         if (s.startsWith(QLatin1Char('"')) && s.endsWith(QLatin1Char('"'))) {
-            s = s.size() < 2 ? QStringView() : s.mid(1, s.size() - 2);
+            // A lone quote leaves an empty (not a null) text.
+            s = s.size() < 2 ? s.mid(s.size()) : s.mid(1, s.size() - 2);
         }
     };
     if (etag.startsWith(QLatin1String("W/"))) {
@@ -341,7 +342,13 @@ QString sanitizeForFileName(const QString &name)
 
 void sortFilenames(QStringList &fileNames)
 {
-    QCollator collator;
+    QLocale locale;
+    if (locale.language() == QLocale::C) {
+        // The toolkit's collator for the C locale compares code units and ignores
+        // the numeric mode; file2 must still come before file10.
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    }
+    QCollator collator(locale);
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::sort(fileNames.begin(), fileNames.end(), collator);
