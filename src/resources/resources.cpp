@@ -140,8 +140,11 @@ bool isUsingDarkTheme()
     if (forcedDark) {
         return true;
     }
+    // A colour keeps its lightness in 16 bits, where one half is stored as
+    // 32768/65535: compare at that precision so that a lightness of 0.5 is dark.
+    static const float halfLightness = float(qRound(0.5 * USHRT_MAX)) / float(USHRT_MAX);
     const QColor base = QPalette().brush(QPalette::Current, QPalette::Base).color();
-    return base.lightnessF() <= 0.5;
+    return base.lightnessF() <= halfLightness;
 }
 
 bool loadPavoroFonts()
