@@ -8,7 +8,7 @@
 
 namespace VXS {
 namespace Resources {
-    TESSARYN_RESOURCES_EXPORT Q_NAMESPACE
+    Q_NAMESPACE_EXPORT(TESSARYN_RESOURCES_EXPORT)
 
     /** Which theme a themed icon is looked for in. */
     enum IconType {

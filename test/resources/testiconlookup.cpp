@@ -286,6 +286,13 @@ private Q_SLOTS:
         QCOMPARE(outcome.exitCode, expected);
     }
 
+    void iconTypePrintsByName()
+    {
+        QString text;
+        QDebug(&text) << BrandedIconWithFallbackToVanillaIcon;
+        QVERIFY2(text.contains(QLatin1String("BrandedIconWithFallbackToVanillaIcon")), qPrintable(text));
+    }
+
     void shippedThemeHasDarkAndMonoSets()
     {
         QVERIFY(hasDarkTheme());
