@@ -16,6 +16,7 @@ PACKAGES=(
   gstreamer1.0-plugins-good
   gnome-keyring dbus-bin dbus-x11 libsecret-tools xvfb xauth
   attr util-linux
+  fonts-sil-mondulkiri
 )
 
 missing=()

@@ -10,6 +10,8 @@ vx_add_test_variant(testuploadchecksumswitch zero ENV TESSARYN_DISABLE_CHECKSUM_
 vx_add_test_variant(testuploadchecksumswitch one ENV TESSARYN_DISABLE_CHECKSUM_UPLOAD=1 VX_TEST_UPLOAD_CHECKSUM=disabled)
 vx_add_test(testsyncfilestatus)
 vx_add_test(testownsql LIBS SQLite::SQLite3)
+vx_add_test(testvfs SOURCES ../plugins/testvfsbackend.h)
+vx_add_test(testvfsplugins SOURCES ../plugins/testvfsbackend.h)
 vx_add_test(testfilesystembase)
 vx_add_test_variant(testfilesystembase casepreserving ENV TESSARYN_TEST_CASE_PRESERVING=1)
 vx_add_test(testutility)

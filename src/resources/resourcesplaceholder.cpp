@@ -1,2 +1,0 @@
-// The resources library; its loader and icon lookup arrive with the themes.
-#include "tessarynresourceslib.h"
