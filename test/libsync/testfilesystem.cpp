@@ -368,12 +368,17 @@ private Q_SLOTS:
             writeFile(base + QLatin1Char('/') + QString::fromLatin1(file), "data");
         }
         QVERIFY(QFile::setPermissions(base + QStringLiteral("/tree/read-only.txt"), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        // A link to a directory the user may not write: the link goes, the target keeps its permissions.
+        QVERIFY(QDir(base).mkpath(QStringLiteral("read-only-target")));
+        QVERIFY(QFile::link(base + QStringLiteral("/read-only-target"), base + QStringLiteral("/tree/link")));
         // Nothing can be unlinked from keep, so keep and tree stay.
         const QStringList expected = {QStringLiteral("result false"), QStringLiteral("error tree/keep/f.txt: Permission denied"),
-            QStringLiteral("removed tree/late.txt"), QStringLiteral("removed tree/read-only.txt")};
+            QStringLiteral("removed tree/late.txt"), QStringLiteral("removed tree/link"), QStringLiteral("removed tree/read-only.txt")};
+        const auto readOnlyDirectory = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
 
         if (::geteuid() != 0) {
-            QVERIFY(QFile::setPermissions(base + QStringLiteral("/tree/keep"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            QVERIFY(QFile::setPermissions(base + QStringLiteral("/tree/keep"), readOnlyDirectory));
+            QVERIFY(QFile::setPermissions(base + QStringLiteral("/read-only-target"), readOnlyDirectory));
             Test::LogCapture log;
             QCOMPARE(removeTree(base, base + QStringLiteral("/tree")), expected);
             QVERIFY(log.contains(QtWarningMsg, QStringLiteral("Error removing ")));
@@ -383,7 +388,8 @@ private Q_SLOTS:
             const uid_t nobody = 65534;
             ::chmod(QFile::encodeName(base).constData(), 0755);
             chownTree(base, nobody);
-            QVERIFY(QFile::setPermissions(base + QStringLiteral("/tree/keep"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            QVERIFY(QFile::setPermissions(base + QStringLiteral("/tree/keep"), readOnlyDirectory));
+            QVERIFY(QFile::setPermissions(base + QStringLiteral("/read-only-target"), readOnlyDirectory));
             QProcess child;
             auto env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("VX_TEST_CHILD_SCENARIO"), QStringLiteral("removeTree"));
@@ -399,6 +405,8 @@ private Q_SLOTS:
         }
         QVERIFY(QFileInfo::exists(base + QStringLiteral("/tree/keep/f.txt")));
         QVERIFY(!QFileInfo::exists(base + QStringLiteral("/tree/read-only.txt")));
+        QCOMPARE(lstatOf(base + QStringLiteral("/read-only-target")).st_mode & 07777, mode_t(0500));
+        QVERIFY(QFile::setPermissions(base + QStringLiteral("/read-only-target"), readOnlyDirectory | QFileDevice::WriteOwner));
     }
 
     void removeRecursivelyOfAMissingDirectory()
