@@ -444,10 +444,13 @@ void ExcludedFiles::prepare()
     compile(_pathTraversalRegexDir,
         QStringLiteral("^(?P<exclude>%1|%2)(?:$|/)|^(?P<excluderemove>%3|%4)(?:$|/)")
             .arg(path[Any][Keep], path[Dir][Keep], path[Any][Remove], path[Dir][Remove]));
+    // A file below a directory that a directory-only pattern excludes is excluded
+    // too: "^(?:%2)/" for path patterns, "(?:^|/)(?:%4)/" for name patterns.
     compile(_pathRegexFile,
-        QStringLiteral("(?P<exclude>^(?:%1)(?:$|/)|(?:^|/)(?:%2)(?:$|/)|(?:^|/)(?:%3)/)"
-                       "|(?P<excluderemove>^(?:%4)(?:$|/)|(?:^|/)(?:%5)(?:$|/)|(?:^|/)(?:%6)/)")
-            .arg(path[Any][Keep], name[Any][Keep], name[Dir][Keep], path[Any][Remove], name[Any][Remove], name[Dir][Remove]));
+        QStringLiteral("(?P<exclude>^(?:%1)(?:$|/)|^(?:%2)/|(?:^|/)(?:%3)(?:$|/)|(?:^|/)(?:%4)/)"
+                       "|(?P<excluderemove>^(?:%5)(?:$|/)|^(?:%6)/|(?:^|/)(?:%7)(?:$|/)|(?:^|/)(?:%8)/)")
+            .arg(path[Any][Keep], path[Dir][Keep], name[Any][Keep], name[Dir][Keep], path[Any][Remove], path[Dir][Remove],
+                name[Any][Remove], name[Dir][Remove]));
     compile(_pathRegexDir,
         QStringLiteral("(?P<exclude>^(?:%1|%2)(?:$|/)|(?:^|/)(?:%3|%4)(?:$|/))"
                        "|(?P<excluderemove>^(?:%5|%6)(?:$|/)|(?:^|/)(?:%7|%8)(?:$|/))")

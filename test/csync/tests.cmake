@@ -1,0 +1,3 @@
+# Tests of the csync layer.
+vx_add_test(testexcludedfiles)
+vx_add_test_variant(testexcludedfiles caseinsensitive ENV TESSARYN_TEST_CASE_PRESERVING=1)
