@@ -262,7 +262,10 @@ bool isCompilable(const QString &regex, const QString &pattern)
     if (probe.isValid()) {
         return true;
     }
-    qCWarning(lcExclude) << "Ignoring the exclude pattern" << pattern << ":" << probe.errorString() << "at offset"
+    // Long enough to recognise the line, short enough not to flood the log.
+    constexpr qsizetype shownLength = 200;
+    const QString shown = pattern.size() > shownLength ? pattern.left(shownLength) + QStringLiteral("...") : pattern;
+    qCWarning(lcExclude) << "Ignoring the exclude pattern" << shown << ":" << probe.errorString() << "at offset"
                          << probe.patternErrorOffset();
     return false;
 }

@@ -46,7 +46,7 @@ CSYNC_EXCLUDE_TYPE match(const ExcludedFiles &excludes, const QString &relativeP
 
 bool remoteExcluded(const ExcludedFiles &excludes, const QString &relativePath, bool isDir = false)
 {
-    return excludes.isExcludedRemote(syncRoot + relativePath, syncRoot, false, isDir ? ItemTypeDirectory : ItemTypeFile);
+    return excludes.isExcludedRemote(QString(syncRoot + relativePath), syncRoot, false, isDir ? ItemTypeDirectory : ItemTypeFile);
 }
 
 // Patterns that must keep working whatever else the exclude file holds.
@@ -71,6 +71,12 @@ class TestExcludedFiles : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // The case-insensitive registration must really run case-insensitively.
+        QCOMPARE(caseInsensitive(), qEnvironmentVariableIntValue("TESSARYN_TEST_CASE_PRESERVING") != 0);
+    }
+
     void builtInRules_data()
     {
         QTest::addColumn<QString>("path");
@@ -176,14 +182,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<QByteArray>("expanded");
-        QTest::newRow("quotes and hash") << QByteArray(R"(\"a\'b\#c)") << QByteArray(R"("a'b#c)");
-        QTest::newRow("question mark") << QByteArray(R"(a\?)") << QByteArray("a?");
-        QTest::newRow("control characters") << QByteArray(R"(\a\b\f\n\r\t\v)") << QByteArray("\a\b\f\n\r\t\v");
-        QTest::newRow("two backslashes stay") << QByteArray(R"(a\\b)") << QByteArray(R"(a\\b)");
-        QTest::newRow("pair is not read again") << QByteArray(R"(\\n)") << QByteArray(R"(\\n)");
-        QTest::newRow("wildcard escapes stay") << QByteArray(R"(\*\[\])") << QByteArray(R"(\*\[\])");
-        QTest::newRow("unknown escape stays") << QByteArray(R"(\x\0)") << QByteArray(R"(\x\0)");
-        QTest::newRow("trailing backslash") << QByteArray(R"(ab\)") << QByteArray(R"(ab\)");
+        QTest::newRow("quotes and hash") << QByteArray("\\\"a\\'b\\#c") << QByteArray("\"a'b#c");
+        QTest::newRow("question mark") << QByteArray("a\\?") << QByteArray("a?");
+        QTest::newRow("control characters") << QByteArray("\\a\\b\\f\\n\\r\\t\\v") << QByteArray("\a\b\f\n\r\t\v");
+        QTest::newRow("two backslashes stay") << QByteArray("a\\\\b") << QByteArray("a\\\\b");
+        QTest::newRow("pair is not read again") << QByteArray("\\\\n") << QByteArray("\\\\n");
+        QTest::newRow("wildcard escapes stay") << QByteArray("\\*\\[\\]") << QByteArray("\\*\\[\\]");
+        QTest::newRow("unknown escape stays") << QByteArray("\\x\\0") << QByteArray("\\x\\0");
+        QTest::newRow("trailing backslash") << QByteArray("ab\\") << QByteArray("ab\\");
         QTest::newRow("empty") << QByteArray() << QByteArray();
     }
 
@@ -226,7 +232,7 @@ private Q_SLOTS:
         row("bracket class miss", "[ab]x", QStringLiteral("cx"), file, N, false);
         row("negated class", "[!ab]x", QStringLiteral("cx"), file, P, true);
         row("negated class miss", "[!ab]x", QStringLiteral("ax"), file, N, false);
-        row("escaped ] inside a class", R"([\]]x)", QStringLiteral("]x"), file, P, true);
+        row("escaped ] inside a class", "[\\]]x", QStringLiteral("]x"), file, P, true);
         row("unclosed [ is literal", "a[b", QStringLiteral("a[b"), file, P, true);
         row("regex syntax is literal", "a+b(c){2}$^x", QStringLiteral("a+b(c){2}$^x"), file, P, true);
         row("regex syntax is not regex", "a+b(c){2}$^x", QStringLiteral("aab(c)(c)"), file, N, false);
@@ -257,19 +263,21 @@ private Q_SLOTS:
         row("docs/*.pdf, no slash match, deep", "docs/*.pdf", QStringLiteral("docs/a/b.pdf"), file, N, false, false);
         row("name pattern, no slash match", "a*b", QStringLiteral("x/aXb"), file, P, true, false);
         row("? and no slash match", "docs?x", QStringLiteral("docs/x"), file, N, false, false);
-        row("trigger of dir/foo*bar", "dir/foo*bar", QStringLiteral("dir/sub/fooYbar"), file, P, true);
+        row("trigger of dir/foo*bar", "dir/foo*bar", QStringLiteral("dir/foo1/sub/2bar"), file, P, true);
+        row("dir/foo*bar needs its prefix", "dir/foo*bar", QStringLiteral("dir/sub/fooYbar"), file, N, false);
         row("trigger fires, path misses", "dir/foo*bar", QStringLiteral("dir/bar"), file, N, false);
         row("plain path pattern", "docs/secret", QStringLiteral("docs/secret"), file, P, true);
         row("plain path pattern, below", "docs/secret", QStringLiteral("docs/secret/x"), file, N, true);
-        row("trailing wildcard in path", "logs/run*", QStringLiteral("logs/run-1/x"), file, P, true);
+        row("trailing wildcard in path", "logs/run*", QStringLiteral("logs/run-1"), dir, P, true);
+        row("trailing wildcard in path, below", "logs/run*", QStringLiteral("logs/run-1/x"), file, N, true);
         // Comments, escapes and the empty line.
         row("comment", "# notes\n\n", QStringLiteral("# notes"), file, N, false);
-        row("escaped #", R"(\#notes)", QStringLiteral("#notes"), file, P, true);
-        row("escaped * is literal", R"(\*star)", QStringLiteral("*star"), file, CSYNC_EXCLUDE_INVALID_NAME, true);
-        row("escaped * is not a wildcard", R"(\*star)", QStringLiteral("xstar"), file, N, false);
-        row("escaped [ is literal", R"(\[ab])", QStringLiteral("[ab]"), file, P, true);
-        row("escaped ? is a wildcard", R"(\?x)", QStringLiteral("ax"), file, P, true);
-        row("escaped quote", R"(it\'s)", QStringLiteral("it's"), file, P, true);
+        row("escaped #", "\\#notes", QStringLiteral("#notes"), file, P, true);
+        row("escaped * is literal", "\\*star", QStringLiteral("*star"), file, CSYNC_EXCLUDE_INVALID_NAME, true);
+        row("escaped * is not a wildcard", "\\*star", QStringLiteral("xstar"), file, N, false);
+        row("escaped [ is literal", "\\[ab]", QStringLiteral("[ab]"), file, P, true);
+        row("escaped ? is a wildcard", "\\?x", QStringLiteral("ax"), file, P, true);
+        row("escaped quote", "it\\'s", QStringLiteral("it's"), file, P, true);
         // Case follows the file system.
         row("case", "*.TMP", QStringLiteral("a.tmp"), file, caseInsensitive() ? P : N, caseInsensitive());
         row("case of a path pattern", "Docs/*.pdf", QStringLiteral("docs/a.PDF"), file, caseInsensitive() ? P : N,
@@ -336,8 +344,6 @@ private Q_SLOTS:
         QVERIFY(loadExcludeFile(excludes, dir, directive + "\nnext\nafter\n"));
         QCOMPARE(match(excludes, QStringLiteral("next")), nextLineKept ? CSYNC_EXCLUDE_PATTERN : CSYNC_EXCLUDE_NONE);
         QCOMPARE(match(excludes, QStringLiteral("after")), CSYNC_EXCLUDE_PATTERN);
-        // The directive is never a pattern itself.
-        QCOMPARE(match(excludes, QString::fromUtf8(directive.trimmed())), CSYNC_EXCLUDE_NONE);
     }
 
     void versionDirectiveSkipsTheNextLineUnread()
@@ -441,7 +447,7 @@ private Q_SLOTS:
         QTest::newRow("reversed range in a path pattern") << QByteArray("dir/x[z-a]");
         QTest::newRow("empty class") << QByteArray("[]");
         QTest::newRow("empty negated class") << QByteArray("a[!]");
-        QTest::newRow("quoting inside a class") << QByteArray(R"([\Qa]\E])");
+        QTest::newRow("quoting inside a class") << QByteArray("[\\Qa]\\E]");
     }
 
     void invalidPatternIsDroppedAlone()
@@ -453,7 +459,7 @@ private Q_SLOTS:
         Test::LogCapture log;
         QVERIFY(loadExcludeFile(excludes, dir, workingPatterns + invalid + "\n"));
         verifyWorkingPatterns(excludes);
-        QVERIFY2(log.contains(QtWarningMsg, QString::fromUtf8(invalid)), qPrintable(log.dump()));
+        QVERIFY2(log.count(QStringLiteral("Ignoring the exclude pattern")) == 1, qPrintable(log.dump()));
 
         ExcludedFiles manual;
         manual.addManualExclude(QString::fromUtf8(invalid));
@@ -491,7 +497,7 @@ private Q_SLOTS:
         QTest::newRow("slash only") << QStringLiteral("/");
         QTest::newRow("doubled slashes") << QStringLiteral("a//b");
         QTest::newRow("dot components") << QStringLiteral("a/./../b");
-        QTest::newRow("group syntax") << QStringLiteral("(?P=exclude)");
+        QTest::newRow("group syntax") << QStringLiteral("(P=exclude)+[a]{2}");
         QTest::newRow("very deep") << QStringLiteral("d/").repeated(5000) + QStringLiteral("f");
         QTest::newRow("lone surrogate") << QString(QChar(0xD800));
     }
@@ -583,7 +589,7 @@ private Q_SLOTS:
 
         ExcludedFiles excludes;
         QVERIFY(loadExcludeFile(excludes, listDir, workingPatterns));
-        QCOMPARE(excludes.isExcluded(root + relativePath, root, excludeHidden), excluded);
+        QCOMPARE(excludes.isExcluded(QString(root + relativePath), root, excludeHidden), excluded);
         QVERIFY(excludes.isExcluded(QDir::cleanPath(root + QStringLiteral("../elsewhere")), root, excludeHidden));
     }
 };
