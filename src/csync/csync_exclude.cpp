@@ -519,14 +519,19 @@ bool ExcludedFiles::isExcluded(QStringView filePath, QStringView basePath, bool 
         return true;
     }
 
-    const QString path = filePath.toString();
-    const QFileInfo info(path);
-    if (!FileSystem::fileExists(path, info)) {
-        // A path that is gone (a deletion being reported) is excluded exactly when its parent is.
+    // A path that is gone (a deletion being reported) is excluded exactly when its parent is.
+    QString path = filePath.toString();
+    QFileInfo info(path);
+    while (!FileSystem::fileExists(path, info)) {
         if (excludeHidden && info.fileName().startsWith(u'.')) {
             return true;
         }
-        return isExcluded(info.absolutePath(), basePath, excludeHidden);
+        const QString parent = info.absolutePath();
+        if (parent == path || !FileSystem::isChildPathOf(parent, basePath)) {
+            return true;
+        }
+        path = parent;
+        info = QFileInfo(path);
     }
 
     if (excludeHidden) {
@@ -540,7 +545,7 @@ bool ExcludedFiles::isExcluded(QStringView filePath, QStringView basePath, bool 
         }
     }
 
-    return isExcludedRemote(filePath, basePath, excludeHidden, info.isDir() ? ItemTypeDirectory : ItemTypeFile);
+    return isExcludedRemote(path, basePath, excludeHidden, info.isDir() ? ItemTypeDirectory : ItemTypeFile);
 }
 
 } // namespace VXS
