@@ -464,11 +464,8 @@ void ExcludedFiles::prepare()
 CSYNC_EXCLUDE_TYPE ExcludedFiles::traversalPatternMatch(QStringView relativePath, ItemType filetype) const
 {
     const CSYNC_EXCLUDE_TYPE builtIn = builtInExclusion(relativePath);
-    if (builtIn != CSYNC_EXCLUDE_NONE) {
+    if (builtIn != CSYNC_EXCLUDE_NONE || _allPatterns.isEmpty()) {
         return builtIn;
-    }
-    if (_allPatterns.isEmpty()) {
-        return CSYNC_EXCLUDE_NONE;
     }
 
     const bool isDirectory = filetype == ItemTypeDirectory;
@@ -488,11 +485,8 @@ CSYNC_EXCLUDE_TYPE ExcludedFiles::traversalPatternMatch(QStringView relativePath
 CSYNC_EXCLUDE_TYPE ExcludedFiles::fullPatternMatch(QStringView relativePath, ItemType filetype) const
 {
     const CSYNC_EXCLUDE_TYPE builtIn = builtInExclusion(relativePath);
-    if (builtIn != CSYNC_EXCLUDE_NONE) {
+    if (builtIn != CSYNC_EXCLUDE_NONE || _allPatterns.isEmpty()) {
         return builtIn;
-    }
-    if (_allPatterns.isEmpty()) {
-        return CSYNC_EXCLUDE_NONE;
     }
     const bool isDirectory = filetype == ItemTypeDirectory;
     return reasonOf((isDirectory ? _pathRegexDir : _pathRegexFile).match(relativePath));

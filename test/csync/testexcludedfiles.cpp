@@ -323,7 +323,7 @@ private Q_SLOTS:
         QTest::newRow("> older, two digits") << QByteArray("#!version > 7.1.0") << true;
         QTest::newRow("== newer") << QByteArray("#!version == 10.0.0") << false;
         QTest::newRow("a part that is no number is 0") << QByteArray("#!version == 7.1.x") << false;
-        QTest::newRow("== 7.x.1 reads 7.0.1") << QByteArray("#!version > 7.x.1") << true;
+        QTest::newRow("> 7.x.1 reads 7.0.1") << QByteArray("#!version > 7.x.1") << true;
         QTest::newRow("two version parts") << QByteArray("#!version < 7.1") << true;
         QTest::newRow("four version parts") << QByteArray("#!version < 1.0.0.0") << true;
         QTest::newRow("other operator") << QByteArray("#!version ~= 1.0.0") << true;
@@ -332,6 +332,9 @@ private Q_SLOTS:
         QTest::newRow("no spaces") << QByteArray("#!version<7.0.0") << true;
         QTest::newRow("four parts") << QByteArray("#!version < 7.0.0 x") << true;
         QTest::newRow("trimmed") << QByteArray("  #!version < 7.0.0\t\r") << false;
+        // The skipped line is not read: a directive there drops nothing, an empty line is skipped too.
+        QTest::newRow("skipped directive") << QByteArray("#!version < 1.0.0\n#!version < 1.0.0") << true;
+        QTest::newRow("skipped empty line") << QByteArray("#!version < 1.0.0\n") << true;
     }
 
     void versionDirectives()
@@ -344,17 +347,6 @@ private Q_SLOTS:
         QVERIFY(loadExcludeFile(excludes, dir, directive + "\nnext\nafter\n"));
         QCOMPARE(match(excludes, QStringLiteral("next")), nextLineKept ? CSYNC_EXCLUDE_PATTERN : CSYNC_EXCLUDE_NONE);
         QCOMPARE(match(excludes, QStringLiteral("after")), CSYNC_EXCLUDE_PATTERN);
-    }
-
-    void versionDirectiveSkipsTheNextLineUnread()
-    {
-        QTemporaryDir dir;
-        ExcludedFiles excludes;
-        // The skipped line is a directive that would drop "a"; being skipped it drops nothing.
-        QVERIFY(loadExcludeFile(excludes, dir, "#!version < 1.0.0\n#!version < 1.0.0\na\n#!version < 1.0.0\n\nb\n"));
-        QCOMPARE(match(excludes, QStringLiteral("a")), CSYNC_EXCLUDE_PATTERN);
-        // An empty line counts as the skipped line.
-        QCOMPARE(match(excludes, QStringLiteral("b")), CSYNC_EXCLUDE_PATTERN);
     }
 
     void clientVersionTakesEffectAtTheNextReload()
