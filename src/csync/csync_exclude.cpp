@@ -430,10 +430,15 @@ void ExcludedFiles::prepare()
     const QRegularExpression::PatternOptions options = Utility::fsCasePreservingButCaseInsensitive()
         ? QRegularExpression::CaseInsensitiveOption
         : QRegularExpression::NoPatternOption;
-    const auto compile = [options](QRegularExpression &target, const QString &text) {
+    const auto compile = [this, options](QRegularExpression &target, const QString &text) {
         target.setPattern(text);
         target.setPatternOptions(options);
         target.optimize();
+        // Each pattern compiled on its own, so only the size of the whole list can fail here.
+        if (!target.isValid()) {
+            qCWarning(lcExclude) << "The exclude patterns do not fit into one expression, some of them have no effect:"
+                                 << target.errorString() << "with" << _allPatterns.size() << "patterns";
+        }
     };
 
     compile(_nameTriggerRegexFile,

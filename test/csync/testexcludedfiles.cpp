@@ -482,6 +482,20 @@ private Q_SLOTS:
         QCOMPARE(match(excludes, QString(100000, u'x')), CSYNC_EXCLUDE_NAME_TOO_LONG);
     }
 
+    void patternListTooLargeIsReported()
+    {
+        QTemporaryDir dir;
+        ExcludedFiles excludes;
+        QByteArray list;
+        for (int i = 0; i < 5000; ++i) {
+            list += "folder" + QByteArray::number(i) + "/*.dat\n";
+        }
+        Test::LogCapture log;
+        QVERIFY(loadExcludeFile(excludes, dir, list));
+        QVERIFY2(log.contains(QtWarningMsg, QStringLiteral("The exclude patterns do not fit into one expression")),
+            qPrintable(log.dump().left(2000)));
+    }
+
     void hostilePaths_data()
     {
         QTest::addColumn<QString>("path");
