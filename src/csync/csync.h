@@ -11,7 +11,7 @@
 namespace CSyncEnums {
 Q_NAMESPACE_EXPORT(TESSARYN_CSYNC_EXPORT)
 
-enum ItemType {
+enum ItemType : int {
     ItemTypeFile = 0,
     ItemTypeSoftLink = 1,
     ItemTypeDirectory = 2,
