@@ -1,0 +1,2 @@
+# Tests of the sync core's csync layer.
+vx_add_test(testsyncenums)
