@@ -15,3 +15,4 @@ vx_add_test_variant(testfilesystembase casepreserving ENV TESSARYN_TEST_CASE_PRE
 vx_add_test(testutility)
 vx_add_test_variant(testutility casepreserving ENV TESSARYN_TEST_CASE_PRESERVING=1)
 vx_add_test(testsyncfilestatus)
+vx_add_test(testownsql LIBS SQLite::SQLite3)
