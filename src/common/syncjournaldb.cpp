@@ -11,6 +11,8 @@
 
 #include <sqlite3.h>
 
+#include <vector>
+
 namespace VXS {
 
 Q_LOGGING_CATEGORY(lcDb, "sync.database", QtInfoMsg)
@@ -494,169 +496,153 @@ bool SyncJournalDb::updateDatabaseStructure()
     return updateMetadataTableStructure() && updateErrorBlacklistTableStructure();
 }
 
+struct JournalStructureStep
+{
+    const char *sql;
+    const char *context;
+};
+
+// Statements that run together when a table lacks a column (or always, without
+// one), committed on their own when a commit context is given.
+struct JournalStructureGroup
+{
+    const char *missingColumn;
+    std::vector<JournalStructureStep> steps;
+    const char *commitContext;
+};
+
 namespace {
-    struct StructureStep
+    const std::vector<JournalStructureGroup> &metadataGroups()
     {
-        const char *sql;
-        const char *context;
-    };
+        static const std::vector<JournalStructureGroup> groups = {
+            {"fileid",
+                {{"ALTER TABLE metadata ADD COLUMN fileid VARCHAR(128);", "updateMetadataTableStructure: Add column fileid"},
+                    {"CREATE INDEX metadata_file_id ON metadata(fileid);", "updateMetadataTableStructure: create index fileid"}},
+                "update database structure: add fileid col"},
+            {"remotePerm", {{"ALTER TABLE metadata ADD COLUMN remotePerm VARCHAR(128);", "updateMetadataTableStructure: add column remotePerm"}},
+                "update database structure (remotePerm)"},
+            {"filesize", {{"ALTER TABLE metadata ADD COLUMN filesize BIGINT;", "updateDatabaseStructure: add column filesize"}},
+                "update database structure: add filesize col"},
+            {nullptr, {{"CREATE INDEX IF NOT EXISTS metadata_inode ON metadata(inode);", "updateMetadataTableStructure: create index inode"}},
+                "update database structure: add inode index"},
+            {nullptr, {{"CREATE INDEX IF NOT EXISTS metadata_path ON metadata(path);", "updateMetadataTableStructure: create index path"}},
+                "update database structure: add path index"},
+            {nullptr,
+                {{"CREATE INDEX IF NOT EXISTS metadata_parent ON metadata(parent_hash(path));", "updateMetadataTableStructure: create index parent"}},
+                "update database structure: add parent index"},
+            {"ignoredChildrenRemote",
+                {{"ALTER TABLE metadata ADD COLUMN ignoredChildrenRemote INT;", "updateMetadataTableStructure: add ignoredChildrenRemote column"}},
+                "update database structure: add ignoredChildrenRemote col"},
+            {"contentChecksum",
+                {{"ALTER TABLE metadata ADD COLUMN contentChecksum TEXT;", "updateMetadataTableStructure: add contentChecksum column"}},
+                "update database structure: add contentChecksum col"},
+            {"contentChecksumTypeId",
+                {{"ALTER TABLE metadata ADD COLUMN contentChecksumTypeId INTEGER;", "updateMetadataTableStructure: add contentChecksumTypeId column"}},
+                "update database structure: add contentChecksumTypeId col"},
+            {"hasDirtyPlaceholder",
+                {{"ALTER TABLE metadata ADD COLUMN hasDirtyPlaceholder BOOLEAN;", "updateMetadataTableStructure: add hasDirtyPlaceholder column"},
+                    {"CREATE INDEX hasDirtyPlaceholderIndex ON metadata(path) WHERE hasDirtyPlaceholder=TRUE;",
+                        "updateMetadataTableStructure: add index on hasDirtyPlaceholder column"}},
+                "update database structure: add hasDirtyPlaceholder col"},
+        };
+        return groups;
+    }
+
+    const std::vector<JournalStructureGroup> &uploadInfoGroups()
+    {
+        static const std::vector<JournalStructureGroup> groups = {
+            {"contentChecksum",
+                {{"ALTER TABLE uploadinfo ADD COLUMN contentChecksum TEXT;", "updateMetadataTableStructure: add contentChecksum column"}},
+                "update database structure: add contentChecksum col for uploadinfo"},
+        };
+        return groups;
+    }
+
+    const std::vector<JournalStructureGroup> &conflictsGroups()
+    {
+        // Committed by the set-up's final commit.
+        static const std::vector<JournalStructureGroup> groups = {
+            {"basePath", {{"ALTER TABLE conflicts ADD COLUMN basePath TEXT;", "updateMetadataTableStructure: add basePath column"}}, nullptr},
+        };
+        return groups;
+    }
+
+    const std::vector<JournalStructureGroup> &blacklistGroups()
+    {
+        static const std::vector<JournalStructureGroup> groups = {
+            {"lastTryTime",
+                {{"ALTER TABLE blacklist ADD COLUMN lastTryTime INTEGER(8);", "updateBlacklistTableStructure: Add lastTryTime fileid"},
+                    {"ALTER TABLE blacklist ADD COLUMN ignoreDuration INTEGER(8);", "updateBlacklistTableStructure: Add ignoreDuration fileid"}},
+                "update database structure: add lastTryTime, ignoreDuration cols"},
+            // The blacklist statement prepared at set-up reads this column; a table
+            // with lastTryTime but without it would end the process at every set-up.
+            {"ignoreDuration",
+                {{"ALTER TABLE blacklist ADD COLUMN ignoreDuration INTEGER(8);", "updateBlacklistTableStructure: Add ignoreDuration fileid"}},
+                "update database structure: add ignoreDuration col"},
+            {"renameTarget", {{"ALTER TABLE blacklist ADD COLUMN renameTarget VARCHAR(4096);", "updateBlacklistTableStructure: Add renameTarget"}},
+                "update database structure: add renameTarget col"},
+            {"errorCategory", {{"ALTER TABLE blacklist ADD COLUMN errorCategory INTEGER(8);", "updateBlacklistTableStructure: Add errorCategory"}},
+                "update database structure: add errorCategory col"},
+            {"requestId", {{"ALTER TABLE blacklist ADD COLUMN requestId VARCHAR(36);", "updateBlacklistTableStructure: Add requestId"}},
+                "update database structure: add requestId col"},
+            {nullptr,
+                {{"CREATE INDEX IF NOT EXISTS blacklist_index ON blacklist(path collate nocase);",
+                    "updateErrorBlacklistTableStructure: create index blacklit"}},
+                nullptr},
+        };
+        return groups;
+    }
+
+    /** The column an "ALTER TABLE ... ADD COLUMN name ..." statement adds, or empty. */
+    QByteArray addedColumn(const QByteArray &sql)
+    {
+        static const QByteArray marker = "ADD COLUMN ";
+        const qsizetype at = sql.indexOf(marker);
+        if (at < 0) {
+            return {};
+        }
+        const qsizetype begin = at + marker.size();
+        return sql.mid(begin, sql.indexOf(' ', begin) - begin);
+    }
+}
+
+bool SyncJournalDb::updateTableStructure(const QByteArray &table, const std::vector<JournalStructureGroup> &groups)
+{
+    QByteArrayList columns = tableColumns(table);
+    if (columns.isEmpty()) {
+        return false;
+    }
+
+    for (const auto &group : groups) {
+        if (group.missingColumn && columns.contains(group.missingColumn)) {
+            continue;
+        }
+        for (const auto &step : group.steps) {
+            SqlQuery query(_db);
+            if (!runStatement(query, step.sql)) {
+                // sqlFail closes the connection: nothing more may run on it, and
+                // the next operation sets everything up again.
+                sqlFail(QString::fromLatin1(step.context), query);
+                return false;
+            }
+            columns.append(addedColumn(step.sql));
+        }
+        if (group.commitContext) {
+            commitInternal(QString::fromLatin1(group.commitContext));
+        }
+    }
+    return true;
 }
 
 bool SyncJournalDb::updateMetadataTableStructure()
 {
-    // Each step that fails closes the connection (sqlFail), so the update ends
-    // there instead of running its remaining statements on a closed connection.
-    const auto run = [this](std::initializer_list<StructureStep> steps, const QString &groupContext) {
-        for (const auto &step : steps) {
-            SqlQuery query(_db);
-            if (!runStatement(query, step.sql)) {
-                sqlFail(QString::fromLatin1(step.context), query);
-                return false;
-            }
-        }
-        if (!groupContext.isEmpty()) {
-            commitInternal(groupContext);
-        }
-        return true;
-    };
-
-    QByteArrayList columns = tableColumns("metadata");
-    if (columns.isEmpty()) {
-        return false;
-    }
-
-    if (!columns.contains("fileid")) {
-        if (!run({{"ALTER TABLE metadata ADD COLUMN fileid VARCHAR(128);", "updateMetadataTableStructure: Add column fileid"},
-                     {"CREATE INDEX metadata_file_id ON metadata(fileid);", "updateMetadataTableStructure: create index fileid"}},
-                QStringLiteral("update database structure: add fileid col"))) {
-            return false;
-        }
-    }
-    if (!columns.contains("remotePerm")) {
-        if (!run({{"ALTER TABLE metadata ADD COLUMN remotePerm VARCHAR(128);", "updateMetadataTableStructure: add column remotePerm"}},
-                QStringLiteral("update database structure (remotePerm)"))) {
-            return false;
-        }
-    }
-    if (!columns.contains("filesize")) {
-        if (!run({{"ALTER TABLE metadata ADD COLUMN filesize BIGINT;", "updateDatabaseStructure: add column filesize"}},
-                QStringLiteral("update database structure: add filesize col"))) {
-            return false;
-        }
-    }
-
-    if (!run({{"CREATE INDEX IF NOT EXISTS metadata_inode ON metadata(inode);", "updateMetadataTableStructure: create index inode"}},
-            QStringLiteral("update database structure: add inode index"))
-        || !run({{"CREATE INDEX IF NOT EXISTS metadata_path ON metadata(path);", "updateMetadataTableStructure: create index path"}},
-            QStringLiteral("update database structure: add path index"))
-        || !run({{"CREATE INDEX IF NOT EXISTS metadata_parent ON metadata(parent_hash(path));", "updateMetadataTableStructure: create index parent"}},
-            QStringLiteral("update database structure: add parent index"))) {
-        return false;
-    }
-
-    if (!columns.contains("ignoredChildrenRemote")) {
-        if (!run({{"ALTER TABLE metadata ADD COLUMN ignoredChildrenRemote INT;", "updateMetadataTableStructure: add ignoredChildrenRemote column"}},
-                QStringLiteral("update database structure: add ignoredChildrenRemote col"))) {
-            return false;
-        }
-    }
-    if (!columns.contains("contentChecksum")) {
-        if (!run({{"ALTER TABLE metadata ADD COLUMN contentChecksum TEXT;", "updateMetadataTableStructure: add contentChecksum column"}},
-                QStringLiteral("update database structure: add contentChecksum col"))) {
-            return false;
-        }
-    }
-    if (!columns.contains("contentChecksumTypeId")) {
-        if (!run({{"ALTER TABLE metadata ADD COLUMN contentChecksumTypeId INTEGER;", "updateMetadataTableStructure: add contentChecksumTypeId column"}},
-                QStringLiteral("update database structure: add contentChecksumTypeId col"))) {
-            return false;
-        }
-    }
-    if (!columns.contains("hasDirtyPlaceholder")) {
-        if (!run({{"ALTER TABLE metadata ADD COLUMN hasDirtyPlaceholder BOOLEAN;", "updateMetadataTableStructure: add hasDirtyPlaceholder column"},
-                     {"CREATE INDEX hasDirtyPlaceholderIndex ON metadata(path) WHERE hasDirtyPlaceholder=TRUE;",
-                         "updateMetadataTableStructure: add index on hasDirtyPlaceholder column"}},
-                QStringLiteral("update database structure: add hasDirtyPlaceholder col"))) {
-            return false;
-        }
-    }
-
-    columns = tableColumns("uploadinfo");
-    if (columns.isEmpty()) {
-        return false;
-    }
-    if (!columns.contains("contentChecksum")) {
-        if (!run({{"ALTER TABLE uploadinfo ADD COLUMN contentChecksum TEXT;", "updateMetadataTableStructure: add contentChecksum column"}},
-                QStringLiteral("update database structure: add contentChecksum col for uploadinfo"))) {
-            return false;
-        }
-    }
-
-    columns = tableColumns("conflicts");
-    if (columns.isEmpty()) {
-        return false;
-    }
-    if (!columns.contains("basePath")) {
-        // Committed by the set-up's final commit.
-        if (!run({{"ALTER TABLE conflicts ADD COLUMN basePath TEXT;", "updateMetadataTableStructure: add basePath column"}}, QString())) {
-            return false;
-        }
-    }
-
-    return true;
+    return updateTableStructure("metadata", metadataGroups()) && updateTableStructure("uploadinfo", uploadInfoGroups())
+        && updateTableStructure("conflicts", conflictsGroups());
 }
 
 bool SyncJournalDb::updateErrorBlacklistTableStructure()
 {
-    const auto run = [this](const char *sql, const char *context) {
-        SqlQuery query(_db);
-        if (!runStatement(query, sql)) {
-            sqlFail(QString::fromLatin1(context), query);
-            return false;
-        }
-        return true;
-    };
-
-    const QByteArrayList columns = tableColumns("blacklist");
-    if (columns.isEmpty()) {
-        return false;
-    }
-
-    if (!columns.contains("lastTryTime")) {
-        if (!run("ALTER TABLE blacklist ADD COLUMN lastTryTime INTEGER(8);", "updateBlacklistTableStructure: Add lastTryTime fileid")
-            || !run("ALTER TABLE blacklist ADD COLUMN ignoreDuration INTEGER(8);", "updateBlacklistTableStructure: Add ignoreDuration fileid")) {
-            return false;
-        }
-        commitInternal(QStringLiteral("update database structure: add lastTryTime, ignoreDuration cols"));
-    } else if (!columns.contains("ignoreDuration")) {
-        // The blacklist statement prepared at set-up reads this column; without
-        // it every set-up would end the process.
-        if (!run("ALTER TABLE blacklist ADD COLUMN ignoreDuration INTEGER(8);", "updateBlacklistTableStructure: Add ignoreDuration fileid")) {
-            return false;
-        }
-        commitInternal(QStringLiteral("update database structure: add ignoreDuration col"));
-    }
-    if (!columns.contains("renameTarget")) {
-        if (!run("ALTER TABLE blacklist ADD COLUMN renameTarget VARCHAR(4096);", "updateBlacklistTableStructure: Add renameTarget")) {
-            return false;
-        }
-        commitInternal(QStringLiteral("update database structure: add renameTarget col"));
-    }
-    if (!columns.contains("errorCategory")) {
-        if (!run("ALTER TABLE blacklist ADD COLUMN errorCategory INTEGER(8);", "updateBlacklistTableStructure: Add errorCategory")) {
-            return false;
-        }
-        commitInternal(QStringLiteral("update database structure: add errorCategory col"));
-    }
-    if (!columns.contains("requestId")) {
-        if (!run("ALTER TABLE blacklist ADD COLUMN requestId VARCHAR(36);", "updateBlacklistTableStructure: Add requestId")) {
-            return false;
-        }
-        commitInternal(QStringLiteral("update database structure: add requestId col"));
-    }
-
-    return run("CREATE INDEX IF NOT EXISTS blacklist_index ON blacklist(path collate nocase);",
-        "updateErrorBlacklistTableStructure: create index blacklit");
+    return updateTableStructure("blacklist", blacklistGroups());
 }
 
 QByteArrayList SyncJournalDb::tableColumns(const QByteArray &table)

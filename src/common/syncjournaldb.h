@@ -10,9 +10,14 @@
 #include <QtCore/QRecursiveMutex>
 #include <QtCore/QString>
 
+#include <vector>
+
 namespace VXS {
 
 TESSARYN_CSYNC_EXPORT Q_DECLARE_LOGGING_CATEGORY(lcDb)
+
+// The statements that bring one table up to date; defined with the journal's code.
+struct JournalStructureGroup;
 
 /**
  * The journal of one sync folder: an SQLite file in the folder that remembers
@@ -70,6 +75,7 @@ private:
     bool updateDatabaseStructure();
     bool updateMetadataTableStructure();
     bool updateErrorBlacklistTableStructure();
+    bool updateTableStructure(const QByteArray &table, const std::vector<JournalStructureGroup> &groups);
     bool createUploadInfo();
     QByteArrayList tableColumns(const QByteArray &table);
     int getFileRecordCount();

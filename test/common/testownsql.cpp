@@ -53,14 +53,18 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The schema on the first page, one row of table t on the second.
+void writeTwoPageDb(const QString &path)
+{
+    RawConnection raw(path);
+    QVERIFY(raw.exec("PRAGMA page_size=4096; CREATE TABLE t(x); INSERT INTO t VALUES('precious');"));
+}
+
 // A table whose only page claims thousands of cells: quick_check answers with a
 // complaint about the page, but the schema still reads fine.
 void writeBrokenDb(const QString &path)
 {
-    {
-        RawConnection raw(path);
-        QVERIFY(raw.exec("PRAGMA page_size=4096; CREATE TABLE t(x); INSERT INTO t VALUES('precious');"));
-    }
+    writeTwoPageDb(path);
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadWrite));
     QVERIFY(f.seek(4096 + 3));
@@ -304,10 +308,7 @@ private Q_SLOTS:
     void checkThatCannotReadTheFileDeletesNothing()
     {
         const QString file = path(QStringLiteral("unreadable.db"));
-        {
-            RawConnection raw(file);
-            QVERIFY(raw.exec("PRAGMA page_size=4096; CREATE TABLE t(x); INSERT INTO t VALUES('precious');"));
-        }
+        writeTwoPageDb(file);
         const QByteArray before = readFile(file);
 
         FailingReads failingReads;
