@@ -7,6 +7,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -31,6 +32,32 @@ namespace {
     bool isBusyCode(int code)
     {
         return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+    }
+
+    /**
+     * quick_check reports a page it could not read as one of its answers
+     * ("Page 2: unable to get the page. error code=266"). When the code is one of
+     * an I/O error, a lock or a lack of memory, the file was not examined and must
+     * not be taken for broken. Returns that primary code, or SQLITE_OK.
+     */
+    int pageReadError(const QString &answer)
+    {
+        static const QRegularExpression pattern(QStringLiteral("unable to get the page\\. error code=(\\d+)"));
+        auto it = pattern.globalMatch(answer);
+        while (it.hasNext()) {
+            const int primary = it.next().captured(1).toInt() & 0xff;
+            switch (primary) {
+            case SQLITE_IOERR:
+            case SQLITE_BUSY:
+            case SQLITE_LOCKED:
+            case SQLITE_NOMEM:
+            case SQLITE_CANTOPEN:
+                return primary;
+            default:
+                break;
+            }
+        }
+        return SQLITE_OK;
     }
 
     bool startsWithKeyword(const QByteArray &sql, QByteArrayView keyword)
@@ -133,6 +160,12 @@ SqlDatabase::CheckDbResult SqlDatabase::checkDb()
     const QString result = quickCheck.stringValue(0);
     if (result != QLatin1String("ok")) {
         qCWarning(lcSql) << "quick_check returned failure:" << result;
+        const int readError = pageReadError(result);
+        if (readError != SQLITE_OK) {
+            _errorId = readError;
+            _error = QString::fromUtf8(sqlite3_errstr(readError));
+            return CantPrepare;
+        }
         return NotOk;
     }
     return Ok;

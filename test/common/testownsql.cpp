@@ -53,14 +53,18 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The schema on the first page, one row of table t on the second.
+void writeTwoPageDb(const QString &path)
+{
+    RawConnection raw(path);
+    QVERIFY(raw.exec("PRAGMA page_size=4096; CREATE TABLE t(x); INSERT INTO t VALUES('precious');"));
+}
+
 // A table whose only page claims thousands of cells: quick_check answers with a
 // complaint about the page, but the schema still reads fine.
 void writeBrokenDb(const QString &path)
 {
-    {
-        RawConnection raw(path);
-        QVERIFY(raw.exec("PRAGMA page_size=4096; CREATE TABLE t(x); INSERT INTO t VALUES('precious');"));
-    }
+    writeTwoPageDb(path);
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadWrite));
     QVERIFY(f.seek(4096 + 3));
@@ -72,6 +76,50 @@ int readInt(SqlDatabase &db, const QByteArray &sql)
     SqlQuery q(sql, db);
     return q.next().hasData ? q.intValue(0) : -1;
 }
+
+// The default file layer, except that reads of a database file beyond its first
+// page fail while armed: the schema still loads, the pages behind it do not.
+class FailingReads
+{
+public:
+    FailingReads()
+    {
+        sqlite3_vfs *real = sqlite3_vfs_find(nullptr);
+        _vfs = *real;
+        _vfs.zName = "failing-reads";
+        _vfs.pAppData = real;
+        _vfs.xOpen = &FailingReads::open;
+        sqlite3_vfs_register(&_vfs, /*makeDflt=*/1);
+    }
+    ~FailingReads() { sqlite3_vfs_unregister(&_vfs); }
+
+    static inline bool armed = false;
+
+private:
+    static int open(sqlite3_vfs *vfs, const char *name, sqlite3_file *file, int flags, int *outFlags)
+    {
+        auto *real = static_cast<sqlite3_vfs *>(vfs->pAppData);
+        const int rc = real->xOpen(real, name, file, flags, outFlags);
+        if (rc == SQLITE_OK && file->pMethods && (flags & SQLITE_OPEN_MAIN_DB)) {
+            _realRead = file->pMethods->xRead;
+            _methods = *file->pMethods;
+            _methods.xRead = &FailingReads::read;
+            file->pMethods = &_methods;
+        }
+        return rc;
+    }
+    static int read(sqlite3_file *file, void *buffer, int amount, sqlite3_int64 offset)
+    {
+        if (armed && offset >= 4096) {
+            return SQLITE_IOERR_READ;
+        }
+        return _realRead(file, buffer, amount, offset);
+    }
+
+    sqlite3_vfs _vfs;
+    static inline sqlite3_io_methods _methods;
+    static inline int (*_realRead)(sqlite3_file *, void *, int, sqlite3_int64) = nullptr;
+};
 
 }
 
@@ -255,6 +303,29 @@ private Q_SLOTS:
         select.reset_and_clear_bindings();
         QVERIFY(select.next().hasData);
         QVERIFY(late.openOrCreateReadWrite(file));
+    }
+
+    void checkThatCannotReadTheFileDeletesNothing()
+    {
+        const QString file = path(QStringLiteral("unreadable.db"));
+        writeTwoPageDb(file);
+        const QByteArray before = readFile(file);
+
+        FailingReads failingReads;
+        FailingReads::armed = true;
+        Test::LogCapture log;
+        SqlDatabase db;
+        const bool opened = db.openOrCreateReadWrite(file);
+        FailingReads::armed = false;
+        QVERIFY2(!opened, qPrintable(log.dump()));
+        // SQLite reports the failed read as an answer of the check, not as its error.
+        QVERIFY(log.contains(QtWarningMsg, QStringLiteral("unable to get the page. error code=266")));
+        QVERIFY(!log.contains(QStringLiteral("removing broken db")));
+        QVERIFY(!db.isOpen());
+        QCOMPARE(readFile(file), before);
+
+        QVERIFY(db.openOrCreateReadWrite(file));
+        QCOMPARE(readInt(db, "SELECT count(*) FROM t"), 1);
     }
 
     void tooLongPathFailsCleanly()

@@ -1,0 +1,782 @@
+#include "syncjournaldb.h"
+
+#include "asserts.h"
+#include "filesystembase.h"
+#include "version.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QVersionNumber>
+
+#include <sqlite3.h>
+
+#include <vector>
+
+namespace VXS {
+
+Q_LOGGING_CATEGORY(lcDb, "sync.database", QtInfoMsg)
+
+namespace {
+
+    // Bob Jenkins' 64-bit mix (lookup8, 1997). The path hashes it yields are the
+    // primary keys of stored file records, so not a bit of it may change.
+    inline void mix64(quint64 &a, quint64 &b, quint64 &c)
+    {
+        a -= b; a -= c; a ^= (c >> 43);
+        b -= c; b -= a; b ^= (a << 9);
+        c -= a; c -= b; c ^= (b >> 8);
+        a -= b; a -= c; a ^= (c >> 38);
+        b -= c; b -= a; b ^= (a << 23);
+        c -= a; c -= b; c ^= (b >> 5);
+        a -= b; a -= c; a ^= (c >> 35);
+        b -= c; b -= a; b ^= (a << 49);
+        c -= a; c -= b; c ^= (b >> 11);
+        a -= b; a -= c; a ^= (c >> 12);
+        b -= c; b -= a; b ^= (a << 18);
+        c -= a; c -= b; c ^= (b >> 22);
+    }
+
+    quint64 littleEndianWord(const quint8 *k)
+    {
+        quint64 word = 0;
+        for (int i = 7; i >= 0; --i) {
+            word = (word << 8) | k[i];
+        }
+        return word;
+    }
+
+    quint64 jenkinsHash64(const quint8 *k, quint64 length, quint64 level)
+    {
+        quint64 a = level;
+        quint64 b = level;
+        quint64 c = 0x9e3779b97f4a7c13ULL;
+        quint64 len = length;
+
+        while (len >= 24) {
+            a += littleEndianWord(k);
+            b += littleEndianWord(k + 8);
+            c += littleEndianWord(k + 16);
+            mix64(a, b, c);
+            k += 24;
+            len -= 24;
+        }
+
+        c += length;
+        // The lowest byte of c holds the length, so the tail's bytes 16.. start one byte up.
+        for (quint64 i = 0; i < len; ++i) {
+            const quint64 byte = k[i];
+            if (i < 8) {
+                a += byte << (8 * i);
+            } else if (i < 16) {
+                b += byte << (8 * (i - 8));
+            } else {
+                c += byte << (8 * (i - 15));
+            }
+        }
+        mix64(a, b, c);
+        return c;
+    }
+
+    void parentHashFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+    {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+        const QByteArrayView path(text, text ? sqlite3_value_bytes(argv[0]) : 0);
+        const qsizetype slash = path.lastIndexOf('/');
+        const QByteArrayView parent = slash < 0 ? QByteArrayView() : path.first(slash);
+        sqlite3_result_int64(ctx, SyncJournalDb::getPHash(parent.toByteArray()));
+    }
+
+    // Environment values are read once per process and kept.
+    const QByteArray &journalModeFromEnvironment()
+    {
+        static const QByteArray value = qgetenv("TESSARYN_SQLITE_JOURNAL_MODE");
+        return value;
+    }
+    const QByteArray &lockingModeFromEnvironment()
+    {
+        static const QByteArray value = qgetenv("TESSARYN_SQLITE_LOCKING_MODE");
+        return value;
+    }
+    const QByteArray &tempStoreFromEnvironment()
+    {
+        static const QByteArray value = qgetenv("TESSARYN_SQLITE_TEMP_STORE");
+        return value;
+    }
+
+    QByteArray defaultJournalMode(const QString &dbPath)
+    {
+        const QString fileSystem = FileSystem::fileSystemForPath(dbPath);
+        qCInfo(lcDb) << "Detected filesystem" << fileSystem << "for" << dbPath;
+        // FAT has no shared-memory mapping that WAL could rely on.
+        if (fileSystem.contains(QLatin1String("FAT"))) {
+            qCInfo(lcDb) << "Filesystem contains FAT - using DELETE journal mode";
+            return QByteArrayLiteral("DELETE");
+        }
+        return QByteArrayLiteral("WAL");
+    }
+
+    constexpr auto createMetadataSql =
+        "CREATE TABLE IF NOT EXISTS metadata(phash INTEGER(8),pathlen INTEGER,path VARCHAR(4096),inode INTEGER,uid INTEGER,gid "
+        "INTEGER,mode INTEGER,modtime INTEGER(8),type INTEGER,md5 VARCHAR(32),PRIMARY KEY(phash));";
+    constexpr auto createDownloadInfoSql =
+        "CREATE TABLE IF NOT EXISTS downloadinfo(path VARCHAR(4096),tmpfile VARCHAR(4096),etag VARCHAR(32),errorcount "
+        "INTEGER,PRIMARY KEY(path));";
+    constexpr auto createUploadInfoSql =
+        "CREATE TABLE IF NOT EXISTS uploadinfo(path VARCHAR(4096),chunk INTEGER,transferid INTEGER,errorcount INTEGER,size "
+        "INTEGER(8),modtime INTEGER(8),contentChecksum TEXT,PRIMARY KEY(path));";
+    constexpr auto createBlacklistSql =
+        "CREATE TABLE IF NOT EXISTS blacklist (path VARCHAR(4096),lastTryEtag VARCHAR[32],lastTryModtime "
+        "INTEGER[8],retrycount INTEGER,errorstring VARCHAR[4096],PRIMARY KEY(path));";
+
+    struct TableStatement
+    {
+        const char *sql;
+        const char *context;
+    };
+    constexpr TableStatement laterTables[] = {
+        {createBlacklistSql, "Create table blacklist"},
+        {"CREATE TABLE IF NOT EXISTS selectivesync (path VARCHAR(4096),type INTEGER);", "Create table selectivesync"},
+        {"CREATE TABLE IF NOT EXISTS checksumtype(id INTEGER PRIMARY KEY,name TEXT UNIQUE);", "Create table checksumtype"},
+        {"CREATE TABLE IF NOT EXISTS datafingerprint(fingerprint TEXT UNIQUE);", "Create table datafingerprint"},
+        {"CREATE TABLE IF NOT EXISTS flags (path TEXT PRIMARY KEY,pinState INTEGER);", "Create table flags"},
+        {"CREATE TABLE IF NOT EXISTS conflicts(path TEXT PRIMARY KEY,baseFileId TEXT,baseEtag TEXT,baseModtime INTEGER);",
+            "Create table conflicts"},
+        {"CREATE TABLE IF NOT EXISTS version(major INTEGER(8),minor INTEGER(8),patch INTEGER(8),custom VARCHAR(256));",
+            "Create table version"},
+    };
+
+    constexpr auto deleteDownloadInfoSql = "DELETE FROM downloadinfo WHERE path=?1";
+    constexpr auto deleteUploadInfoSql = "DELETE FROM uploadinfo WHERE path=?1";
+
+    QByteArray getErrorBlacklistSql()
+    {
+        QByteArray sql =
+            "SELECT lastTryEtag, lastTryModtime, retrycount, errorstring, lastTryTime, ignoreDuration, renameTarget, "
+            "errorCategory, requestId FROM blacklist WHERE path=?1";
+        if (Utility::fsCasePreservingButCaseInsensitive()) {
+            sql += " COLLATE NOCASE";
+        }
+        return sql;
+    }
+
+    // Prepares and runs one statement on the query. A PRAGMA or SELECT is stepped
+    // once, since exec leaves it to the caller; its first column is the answer.
+    bool runStatement(SqlQuery &query, const QByteArray &sql, QString *answer = nullptr)
+    {
+        if (query.prepare(sql, /*allow_failure=*/true) != SQLITE_OK || !query.exec()) {
+            return false;
+        }
+        if (query.isSelect() || query.isPragma()) {
+            query.next();
+            if (answer) {
+                *answer = query.stringValue(0);
+            }
+        }
+        return true;
+    }
+
+    void bindVersion(SqlQuery &query, const QVersionNumber &version)
+    {
+        const auto segments = version.segments();
+        for (int i = 0; i < segments.size(); ++i) {
+            query.bindValue(i + 1, segments.at(i));
+        }
+    }
+}
+
+qint64 SyncJournalDb::getPHash(const QByteArray &path)
+{
+    return static_cast<qint64>(jenkinsHash64(reinterpret_cast<const quint8 *>(path.constData()), path.size(), 0));
+}
+
+SyncJournalDb::SyncJournalDb(const QString &dbFilePath, QObject *parent)
+    : QObject(parent)
+    , _dbFile(dbFilePath)
+{
+    _journalMode = journalModeFromEnvironment();
+    if (_journalMode.isEmpty()) {
+        _journalMode = defaultJournalMode(_dbFile);
+    }
+}
+
+SyncJournalDb::~SyncJournalDb()
+{
+    close();
+}
+
+QString SyncJournalDb::makeDbName(const QString &localPath, const QString &name)
+{
+    const QString journalPath = QStringLiteral(".sync_") + name + QStringLiteral(".db");
+
+    // Only a check: the caller gets the name whatever the outcome.
+    const QString dbFilePath = QDir(localPath).filePath(journalPath);
+    if (!QFile::exists(dbFilePath)) {
+        QFile file(dbFilePath);
+        if (file.open(QIODevice::ReadWrite)) {
+            file.close();
+            file.remove();
+        } else {
+            qCWarning(lcDb) << "Could not find a writable database path" << file.fileName() << file.errorString();
+        }
+    }
+    return journalPath;
+}
+
+bool SyncJournalDb::dbIsTooNewForClient(const QString &dbFilePath)
+{
+    SqlDatabase db;
+    if (!db.openReadOnly(dbFilePath)) {
+        return false;
+    }
+    SqlQuery query(db);
+    if (query.prepare("SELECT major, minor, patch FROM version;", /*allow_failure=*/true) != SQLITE_OK || !query.next().hasData) {
+        return false;
+    }
+    return query.intValue(0) > Version::versionWithBuildNumber().majorVersion();
+}
+
+bool SyncJournalDb::exists()
+{
+    const QMutexLocker locker(&_mutex);
+    return !_dbFile.isEmpty() && QFile::exists(_dbFile);
+}
+
+bool SyncJournalDb::isOpen() const
+{
+    const QMutexLocker locker(&_mutex);
+    return _db.isOpen();
+}
+
+bool SyncJournalDb::open()
+{
+    const QMutexLocker locker(&_mutex);
+    return checkConnect();
+}
+
+QString SyncJournalDb::databaseFilePath() const
+{
+    return _dbFile;
+}
+
+void SyncJournalDb::allowReopen()
+{
+    _closed = false;
+}
+
+bool SyncJournalDb::checkConnect()
+{
+    if (_closed) {
+        qCWarning(lcDb) << Q_FUNC_INFO << "after the db was closed";
+        return false;
+    }
+
+    if (_failCounter >= 0) {
+        const int previous = _failCounter--;
+        if (previous == 0) {
+            qCInfo(lcDb) << "Error Simulated";
+            return false;
+        }
+    }
+
+    if (_db.isOpen()) {
+        return true;
+    }
+
+    if (_dbFile.isEmpty()) {
+        qCWarning(lcDb) << "Database filename" << _dbFile << "is empty";
+        return false;
+    }
+
+    if (!_db.openOrCreateReadWrite(_dbFile)) {
+        qCWarning(lcDb) << "Error opening the db:" << _db.error();
+        return false;
+    }
+
+    if (!QFile::exists(_dbFile)) {
+        qCWarning(lcDb) << "Database file" << _dbFile << "does not exist";
+        // A connection that was never set up must not answer later calls.
+        _db.close();
+        return false;
+    }
+
+    return setUpConnection();
+}
+
+bool SyncJournalDb::setUpConnection()
+{
+    SqlQuery pragma(_db);
+    QString answer;
+
+    if (!runStatement(pragma, "SELECT sqlite_version();", &answer)) {
+        return sqlFail(QStringLiteral("SELECT sqlite_version()"), pragma);
+    }
+    qCInfo(lcDb) << "sqlite3 version" << answer;
+
+    QByteArray lockingMode = lockingModeFromEnvironment();
+    if (lockingMode.isEmpty()) {
+        lockingMode = QByteArrayLiteral("EXCLUSIVE");
+    }
+    if (!runStatement(pragma, "PRAGMA locking_mode=" + lockingMode + ";", &answer)) {
+        return sqlFail(QStringLiteral("Set PRAGMA locking_mode"), pragma);
+    }
+    qCInfo(lcDb) << "sqlite3 locking_mode=" << answer;
+
+    if (!runStatement(pragma, "PRAGMA journal_mode=" + _journalMode + ";", &answer)) {
+        return sqlFail(QStringLiteral("Set PRAGMA journal_mode"), pragma);
+    }
+    qCInfo(lcDb) << "sqlite3 journal_mode=" << answer;
+
+    const QByteArray &tempStore = tempStoreFromEnvironment();
+    if (!tempStore.isEmpty()) {
+        if (!runStatement(pragma, "PRAGMA temp_store = " + tempStore + ";")) {
+            return sqlFail(QStringLiteral("Set PRAGMA temp_store"), pragma);
+        }
+        qCInfo(lcDb) << "sqlite3 with temp_store =" << tempStore;
+    }
+
+    // WAL is safe with NORMAL; every other journal mode needs FULL to survive a power cut.
+    const QByteArray synchronousLevel =
+        QString::fromUtf8(_journalMode).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0 ? "NORMAL" : "FULL";
+    if (!runStatement(pragma, "PRAGMA synchronous = " + synchronousLevel + ";")) {
+        return sqlFail(QStringLiteral("Set PRAGMA synchronous"), pragma);
+    }
+    qCInfo(lcDb) << "sqlite3 synchronous=" << synchronousLevel;
+
+    if (!runStatement(pragma, "PRAGMA case_sensitive_like = ON;")) {
+        return sqlFail(QStringLiteral("Set PRAGMA case_sensitivity"), pragma);
+    }
+
+    // The index on parent_hash cannot be used before the function is registered
+    // on this connection; it is built again by the structure update.
+    SqlQuery dropIndex(_db);
+    if (!runStatement(dropIndex, "DROP INDEX IF EXISTS metadata_parent;")) {
+        return sqlFail(QStringLiteral("updateMetadataTableStructure: remove index metadata_parent"), dropIndex);
+    }
+    sqlite3_create_function(_db.sqliteDb(), "parent_hash", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &parentHashFunction, nullptr, nullptr);
+
+    startTransaction();
+
+    SqlQuery createQuery(_db);
+    if (!runStatement(createQuery, createMetadataSql)) {
+        if (_journalMode != "DELETE" && createQuery.errorId() == SQLITE_IOERR
+            && sqlite3_extended_errcode(_db.sqliteDb()) == SQLITE_IOERR_SHMMAP) {
+            qCWarning(lcDb) << "IO error SHMMAP on table creation, attempting with DELETE journal mode";
+            _journalMode = QByteArrayLiteral("DELETE");
+            commitTransaction();
+            _db.close();
+            return checkConnect();
+        }
+        return sqlFail(QStringLiteral("Create table metadata"), createQuery);
+    }
+
+    if (!runStatement(createQuery, createDownloadInfoSql)) {
+        return sqlFail(QStringLiteral("Create table downloadinfo"), createQuery);
+    }
+    if (!createUploadInfo()) {
+        return false;
+    }
+    for (const auto &table : laterTables) {
+        if (!runStatement(createQuery, table.sql)) {
+            return sqlFail(QString::fromLatin1(table.context), createQuery);
+        }
+    }
+
+    bool forceRemoteDiscovery = false;
+    SqlQuery versionQuery(_db);
+    if (versionQuery.prepare("SELECT major, minor, patch FROM version;", /*allow_failure=*/true) != SQLITE_OK || !versionQuery.exec()) {
+        return sqlFail(QStringLiteral("Update version"), versionQuery);
+    }
+    if (!versionQuery.next().hasData) {
+        forceRemoteDiscovery = true;
+        SqlQuery insert(_db);
+        if (insert.prepare("INSERT INTO version VALUES (?1, ?2, ?3, ?4);", true) != SQLITE_OK) {
+            return sqlFail(QStringLiteral("Update version"), insert);
+        }
+        bindVersion(insert, Version::versionWithBuildNumber());
+        if (!insert.exec()) {
+            return sqlFail(QStringLiteral("Update version"), insert);
+        }
+    } else {
+        const int major = versionQuery.intValue(0);
+        const int minor = versionQuery.intValue(1);
+        const int patch = versionQuery.intValue(2);
+
+        if (major == 1 && minor == 8 && (patch == 0 || patch == 1)) {
+            qCInfo(lcDb) << "possibleUpgradeFromVandel_1_8_0_or_1 detected!";
+            forceRemoteDiscovery = true;
+        }
+        // Older clients could store wrong directory ETags.
+        if (major == 2 && minor < 5) {
+            qCInfo(lcDb) << "upgrade from client < 2.5.0 detected! forcing remote discovery";
+            forceRemoteDiscovery = true;
+        }
+
+        if (QVersionNumber(major, minor, patch) != Version::version()) {
+            SqlQuery update(_db);
+            if (update.prepare("UPDATE version SET major=?1, minor=?2, patch =?3, custom=?4 WHERE major=?5 AND minor=?6 AND patch=?7;", true)
+                != SQLITE_OK) {
+                return sqlFail(QStringLiteral("Update version"), update);
+            }
+            bindVersion(update, Version::versionWithBuildNumber());
+            update.bindValue(5, major);
+            update.bindValue(6, minor);
+            update.bindValue(7, patch);
+            if (!update.exec()) {
+                return sqlFail(QStringLiteral("Update version"), update);
+            }
+        }
+    }
+
+    commitInternal(QStringLiteral("checkConnect"));
+
+    const bool rc = updateDatabaseStructure();
+    if (!rc) {
+        qCWarning(lcDb) << "Failed to update the database structure!";
+        // A failed step has closed the connection: nothing more may run on it,
+        // and the next operation sets everything up again.
+        if (!_db.isOpen()) {
+            return false;
+        }
+    }
+
+    if (forceRemoteDiscovery) {
+        forceRemoteDiscoveryNextSyncLocked();
+    }
+
+    // Statements the transfer and blacklist code use without preparing them first.
+    const struct
+    {
+        PreparedSqlQueryManager::Key key;
+        QByteArray sql;
+        const char *context;
+    } cachedStatements[] = {
+        {PreparedSqlQueryManager::DeleteDownloadInfoQuery, deleteDownloadInfoSql, "prepare _deleteDownloadInfoQuery"},
+        {PreparedSqlQueryManager::DeleteUploadInfoQuery, deleteUploadInfoSql, "prepare _deleteUploadInfoQuery"},
+        {PreparedSqlQueryManager::GetErrorBlacklistQuery, getErrorBlacklistSql(), "prepare _getErrorBlacklistQuery"},
+    };
+    for (const auto &statement : cachedStatements) {
+        const auto query = _queryManager.get(statement.key, statement.sql, _db);
+        if (!query) {
+            return sqlFail(QString::fromLatin1(statement.context), *query);
+        }
+    }
+
+    commitInternal(QStringLiteral("checkConnect End"), false);
+
+    _metadataTableIsEmpty = getFileRecordCount() == 0;
+
+    FileSystem::setFileHidden(_dbFile, true);
+    for (const auto *suffix : {"-wal", "-shm", "-journal"}) {
+        const QString sideFile = _dbFile + QLatin1String(suffix);
+        if (QFile::exists(sideFile)) {
+            FileSystem::setFileHidden(sideFile, true);
+        }
+    }
+
+    return rc;
+}
+
+bool SyncJournalDb::createUploadInfo()
+{
+    SqlQuery query(_db);
+    if (!runStatement(query, createUploadInfoSql)) {
+        return sqlFail(QStringLiteral("Create table uploadinfo"), query);
+    }
+    if (!tableColumns("uploadinfo").contains("url")) {
+        if (!runStatement(query, "ALTER TABLE uploadinfo ADD COLUMN url TEXT;")) {
+            return sqlFail(QStringLiteral("Add column url"), query);
+        }
+    }
+    return true;
+}
+
+bool SyncJournalDb::updateDatabaseStructure()
+{
+    return updateMetadataTableStructure() && updateErrorBlacklistTableStructure();
+}
+
+struct JournalStructureStep
+{
+    const char *sql;
+    const char *context;
+};
+
+// Statements that run together when a table lacks a column (or always, without
+// one), committed on their own when a commit context is given.
+struct JournalStructureGroup
+{
+    const char *missingColumn;
+    std::vector<JournalStructureStep> steps;
+    const char *commitContext;
+};
+
+namespace {
+    const std::vector<JournalStructureGroup> &metadataGroups()
+    {
+        static const std::vector<JournalStructureGroup> groups = {
+            {"fileid",
+                {{"ALTER TABLE metadata ADD COLUMN fileid VARCHAR(128);", "updateMetadataTableStructure: Add column fileid"},
+                    {"CREATE INDEX metadata_file_id ON metadata(fileid);", "updateMetadataTableStructure: create index fileid"}},
+                "update database structure: add fileid col"},
+            {"remotePerm", {{"ALTER TABLE metadata ADD COLUMN remotePerm VARCHAR(128);", "updateMetadataTableStructure: add column remotePerm"}},
+                "update database structure (remotePerm)"},
+            {"filesize", {{"ALTER TABLE metadata ADD COLUMN filesize BIGINT;", "updateDatabaseStructure: add column filesize"}},
+                "update database structure: add filesize col"},
+            {nullptr, {{"CREATE INDEX IF NOT EXISTS metadata_inode ON metadata(inode);", "updateMetadataTableStructure: create index inode"}},
+                "update database structure: add inode index"},
+            {nullptr, {{"CREATE INDEX IF NOT EXISTS metadata_path ON metadata(path);", "updateMetadataTableStructure: create index path"}},
+                "update database structure: add path index"},
+            {nullptr,
+                {{"CREATE INDEX IF NOT EXISTS metadata_parent ON metadata(parent_hash(path));", "updateMetadataTableStructure: create index parent"}},
+                "update database structure: add parent index"},
+            {"ignoredChildrenRemote",
+                {{"ALTER TABLE metadata ADD COLUMN ignoredChildrenRemote INT;", "updateMetadataTableStructure: add ignoredChildrenRemote column"}},
+                "update database structure: add ignoredChildrenRemote col"},
+            {"contentChecksum",
+                {{"ALTER TABLE metadata ADD COLUMN contentChecksum TEXT;", "updateMetadataTableStructure: add contentChecksum column"}},
+                "update database structure: add contentChecksum col"},
+            {"contentChecksumTypeId",
+                {{"ALTER TABLE metadata ADD COLUMN contentChecksumTypeId INTEGER;", "updateMetadataTableStructure: add contentChecksumTypeId column"}},
+                "update database structure: add contentChecksumTypeId col"},
+            {"hasDirtyPlaceholder",
+                {{"ALTER TABLE metadata ADD COLUMN hasDirtyPlaceholder BOOLEAN;", "updateMetadataTableStructure: add hasDirtyPlaceholder column"},
+                    {"CREATE INDEX hasDirtyPlaceholderIndex ON metadata(path) WHERE hasDirtyPlaceholder=TRUE;",
+                        "updateMetadataTableStructure: add index on hasDirtyPlaceholder column"}},
+                "update database structure: add hasDirtyPlaceholder col"},
+        };
+        return groups;
+    }
+
+    const std::vector<JournalStructureGroup> &uploadInfoGroups()
+    {
+        static const std::vector<JournalStructureGroup> groups = {
+            {"contentChecksum",
+                {{"ALTER TABLE uploadinfo ADD COLUMN contentChecksum TEXT;", "updateMetadataTableStructure: add contentChecksum column"}},
+                "update database structure: add contentChecksum col for uploadinfo"},
+        };
+        return groups;
+    }
+
+    const std::vector<JournalStructureGroup> &conflictsGroups()
+    {
+        // Committed by the set-up's final commit.
+        static const std::vector<JournalStructureGroup> groups = {
+            {"basePath", {{"ALTER TABLE conflicts ADD COLUMN basePath TEXT;", "updateMetadataTableStructure: add basePath column"}}, nullptr},
+        };
+        return groups;
+    }
+
+    const std::vector<JournalStructureGroup> &blacklistGroups()
+    {
+        static const std::vector<JournalStructureGroup> groups = {
+            {"lastTryTime",
+                {{"ALTER TABLE blacklist ADD COLUMN lastTryTime INTEGER(8);", "updateBlacklistTableStructure: Add lastTryTime fileid"},
+                    {"ALTER TABLE blacklist ADD COLUMN ignoreDuration INTEGER(8);", "updateBlacklistTableStructure: Add ignoreDuration fileid"}},
+                "update database structure: add lastTryTime, ignoreDuration cols"},
+            // The blacklist statement prepared at set-up reads this column; a table
+            // with lastTryTime but without it would end the process at every set-up.
+            {"ignoreDuration",
+                {{"ALTER TABLE blacklist ADD COLUMN ignoreDuration INTEGER(8);", "updateBlacklistTableStructure: Add ignoreDuration fileid"}},
+                "update database structure: add ignoreDuration col"},
+            {"renameTarget", {{"ALTER TABLE blacklist ADD COLUMN renameTarget VARCHAR(4096);", "updateBlacklistTableStructure: Add renameTarget"}},
+                "update database structure: add renameTarget col"},
+            {"errorCategory", {{"ALTER TABLE blacklist ADD COLUMN errorCategory INTEGER(8);", "updateBlacklistTableStructure: Add errorCategory"}},
+                "update database structure: add errorCategory col"},
+            {"requestId", {{"ALTER TABLE blacklist ADD COLUMN requestId VARCHAR(36);", "updateBlacklistTableStructure: Add requestId"}},
+                "update database structure: add requestId col"},
+            {nullptr,
+                {{"CREATE INDEX IF NOT EXISTS blacklist_index ON blacklist(path collate nocase);",
+                    "updateErrorBlacklistTableStructure: create index blacklit"}},
+                nullptr},
+        };
+        return groups;
+    }
+
+    /** The column an "ALTER TABLE ... ADD COLUMN name ..." statement adds, or empty. */
+    QByteArray addedColumn(const QByteArray &sql)
+    {
+        static const QByteArray marker = "ADD COLUMN ";
+        const qsizetype at = sql.indexOf(marker);
+        if (at < 0) {
+            return {};
+        }
+        const qsizetype begin = at + marker.size();
+        return sql.mid(begin, sql.indexOf(' ', begin) - begin);
+    }
+}
+
+bool SyncJournalDb::updateTableStructure(const QByteArray &table, const std::vector<JournalStructureGroup> &groups)
+{
+    QByteArrayList columns = tableColumns(table);
+    if (columns.isEmpty()) {
+        return false;
+    }
+
+    for (const auto &group : groups) {
+        if (group.missingColumn && columns.contains(group.missingColumn)) {
+            continue;
+        }
+        for (const auto &step : group.steps) {
+            SqlQuery query(_db);
+            if (!runStatement(query, step.sql)) {
+                // sqlFail closes the connection: nothing more may run on it, and
+                // the next operation sets everything up again.
+                sqlFail(QString::fromLatin1(step.context), query);
+                return false;
+            }
+            columns.append(addedColumn(step.sql));
+        }
+        if (group.commitContext) {
+            commitInternal(QString::fromLatin1(group.commitContext));
+        }
+    }
+    return true;
+}
+
+bool SyncJournalDb::updateMetadataTableStructure()
+{
+    return updateTableStructure("metadata", metadataGroups()) && updateTableStructure("uploadinfo", uploadInfoGroups())
+        && updateTableStructure("conflicts", conflictsGroups());
+}
+
+bool SyncJournalDb::updateErrorBlacklistTableStructure()
+{
+    return updateTableStructure("blacklist", blacklistGroups());
+}
+
+QByteArrayList SyncJournalDb::tableColumns(const QByteArray &table)
+{
+    QByteArrayList columns;
+    if (!checkConnect()) {
+        return columns;
+    }
+    SqlQuery query(_db);
+    if (query.prepare("PRAGMA table_info('" + table + "');", /*allow_failure=*/true) != SQLITE_OK || !query.exec()) {
+        return columns;
+    }
+    while (query.next().hasData) {
+        columns.append(query.baValue(1));
+    }
+    qCDebug(lcDb) << "Columns in the current journal:" << columns;
+    return columns;
+}
+
+int SyncJournalDb::getFileRecordCount()
+{
+    const QMutexLocker locker(&_mutex);
+    if (!_db.isOpen()) {
+        return -1;
+    }
+    SqlQuery query(_db);
+    if (query.prepare("SELECT COUNT(*) FROM metadata", /*allow_failure=*/true) != SQLITE_OK || !query.exec()) {
+        return -1;
+    }
+    if (!query.next().hasData) {
+        return -1;
+    }
+    return query.intValue(0);
+}
+
+void SyncJournalDb::forceRemoteDiscoveryNextSync()
+{
+    const QMutexLocker locker(&_mutex);
+    if (checkConnect()) {
+        forceRemoteDiscoveryNextSyncLocked();
+    }
+}
+
+void SyncJournalDb::forceRemoteDiscoveryNextSyncLocked()
+{
+    qCInfo(lcDb) << "Forcing remote re-discovery by deleting folder Etags";
+    SqlQuery query(_db);
+    runStatement(query, "UPDATE metadata SET md5='_invalid_' WHERE type=2;");
+}
+
+bool SyncJournalDb::sqlFail(const QString &log, const SqlQuery &query)
+{
+    commitTransaction();
+    qCWarning(lcDb) << "SQL Error" << log << query.error();
+    _db.close();
+    VX_ASSERT(false);
+    return false;
+}
+
+void SyncJournalDb::startTransaction()
+{
+    if (_transaction != 0) {
+        qCDebug(lcDb) << "Database Transaction is running, not starting another one!";
+        return;
+    }
+    if (_db.transaction()) {
+        _transaction = 1;
+    } else {
+        qCWarning(lcDb) << "ERROR starting transaction:" << _db.error();
+    }
+}
+
+void SyncJournalDb::commitTransaction()
+{
+    if (_transaction != 1) {
+        qCDebug(lcDb) << "No database Transaction to commit";
+        return;
+    }
+    if (_db.commit()) {
+        _transaction = 0;
+    } else {
+        qCWarning(lcDb) << "ERROR committing to the database:" << _db.error();
+    }
+}
+
+void SyncJournalDb::commitInternal(const QString &context, bool startTrans)
+{
+    qCDebug(lcDb) << "Transaction commit" << context << (startTrans ? "and starting new transaction" : "");
+    commitTransaction();
+    if (startTrans) {
+        startTransaction();
+    }
+}
+
+void SyncJournalDb::commit(const QString &context, bool startTrans)
+{
+    const QMutexLocker locker(&_mutex);
+    commitInternal(context, startTrans);
+}
+
+void SyncJournalDb::commitIfNeededAndStartNewTransaction(const QString &context)
+{
+    const QMutexLocker locker(&_mutex);
+    if (_transaction == 1) {
+        commitInternal(context, true);
+    } else {
+        startTransaction();
+    }
+}
+
+void SyncJournalDb::walCheckpoint()
+{
+    // Preparing on a closed connection is not allowed, and there is nothing to move then.
+    if (!_db.isOpen()) {
+        return;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    SqlQuery query(_db);
+    if (runStatement(query, "PRAGMA wal_checkpoint(FULL);")) {
+        qCDebug(lcDb) << "took" << timer.elapsed() << "msec";
+    }
+}
+
+void SyncJournalDb::close()
+{
+    const QMutexLocker locker(&_mutex);
+    qCInfo(lcDb) << "Closing DB" << _dbFile;
+
+    commitTransaction();
+    _db.close();
+    _etagStorageFilter.clear();
+    _metadataTableIsEmpty = false;
+    _closed = true;
+}
+
+} // namespace VXS
