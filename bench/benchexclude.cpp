@@ -1,0 +1,238 @@
+// How fast the exclude engine filters a large tree, beside a plain directory walk
+// of the same tree in the same run.
+//
+//   benchexclude [files=100000] [directories=1000]
+//
+// Prints paths per second for the walk's per-entry test (traversalPatternMatch),
+// for the whole-path test (isExcludedRemote), and their cost relative to the walk.
+
+#include "csync/csync_exclude.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace VXS;
+
+namespace {
+
+// A typical system list: editor backups, office lock files, operating-system
+// metadata and partial downloads.
+const char defaultExcludeList[] = R"(# system exclude list
+*~
+~$*
+.~lock.*
+~*.tmp
+]*.~*
+].DS_Store
+]._*
+]Thumbs.db
+].TemporaryItems
+].Trashes
+].Trash-*
+.fseventsd
+.Spotlight-V100
+.directory
+*.part
+*.filepart
+*.crdownload
+*.kate-swp
+.*.sw?
+.*.*sw?
+.fuse_hidden*
+.nfs*
+*.unison
+\#*#
+#!version < 7.0.0
+legacy-only-pattern
+)";
+
+QByteArray userPatterns()
+{
+    QByteArray list;
+    for (int i = 0; i < 20; ++i) {
+        list += "*.ext" + QByteArray::number(i) + "\n";
+    }
+    for (int i = 0; i < 10; ++i) {
+        list += "project" + QByteArray::number(i) + "/build/\n";
+    }
+    for (int i = 0; i < 10; ++i) {
+        list += "dir" + QByteArray::number(i * 7) + "/*.dat" + QByteArray::number(i) + "\n";
+    }
+    for (int i = 0; i < 10; ++i) {
+        list += "]cache" + QByteArray::number(i) + "/\n";
+    }
+    return list;
+}
+
+struct Entry
+{
+    QString path;
+    bool isDirectory;
+};
+
+/** Names that mostly pass, with a share that the patterns above catch. */
+QByteArray fileName(int i)
+{
+    switch (i % 20) {
+    case 0:
+        return "notes" + QByteArray::number(i) + ".txt~";
+    case 1:
+        return "report" + QByteArray::number(i) + ".ext" + QByteArray::number(i % 25);
+    case 2:
+        return "data" + QByteArray::number(i) + ".dat" + QByteArray::number(i % 10);
+    case 3:
+        return "download" + QByteArray::number(i) + ".part";
+    default:
+        return "document" + QByteArray::number(i) + ".odt";
+    }
+}
+
+bool generateTree(const QString &root, int files, int directories)
+{
+    const QByteArray base = QFile::encodeName(root);
+    for (int d = 0; d < directories; ++d) {
+        const QByteArray dir = base + "/dir" + QByteArray::number(d);
+        if (::mkdir(dir.constData(), 0755) != 0) {
+            return false;
+        }
+    }
+    for (int i = 0; i < files; ++i) {
+        const QByteArray path = base + "/dir" + QByteArray::number(i % directories) + "/" + fileName(i);
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            return false;
+        }
+        ::close(fd);
+    }
+    return true;
+}
+
+/** The reference: readdir and fstatat over the tree, collecting relative paths. */
+void plainWalk(int parentFd, const QString &relative, QList<Entry> &entries)
+{
+    DIR *dir = ::fdopendir(parentFd);
+    if (!dir) {
+        ::close(parentFd);
+        return;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) {
+            continue;
+        }
+        struct stat st;
+        if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue;
+        }
+        const QString path = relative.isEmpty() ? QFile::decodeName(name) : relative + u'/' + QFile::decodeName(name);
+        const bool isDirectory = S_ISDIR(st.st_mode);
+        entries.append({path, isDirectory});
+        if (isDirectory) {
+            const int childFd = ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (childFd >= 0) {
+                plainWalk(childFd, path, entries);
+            }
+        }
+    }
+    ::closedir(dir);
+}
+
+ItemType typeOf(const Entry &entry)
+{
+    return entry.isDirectory ? ItemTypeDirectory : ItemTypeFile;
+}
+
+void report(const char *what, qint64 nanoseconds, qsizetype paths, qint64 walkNanoseconds)
+{
+    const double seconds = nanoseconds / 1e9;
+    std::printf("%-44s %9.1f ms  %12.0f paths/s  %6.2f x walk\n", what, nanoseconds / 1e6, paths / seconds,
+        double(nanoseconds) / double(walkNanoseconds));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int files = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int directories = argc > 2 ? std::atoi(argv[2]) : 1000;
+    if (files <= 0 || directories <= 0) {
+        std::fprintf(stderr, "usage: %s [files] [directories]\n", argv[0]);
+        return 2;
+    }
+
+    QTemporaryDir tree;
+    QTemporaryDir lists;
+    if (!tree.isValid() || !lists.isValid() || !generateTree(tree.path(), files, directories)) {
+        std::fprintf(stderr, "cannot create the tree\n");
+        return 1;
+    }
+
+    QList<Entry> entries;
+    entries.reserve(files + directories);
+    QElapsedTimer timer;
+    timer.start();
+    plainWalk(::open(QFile::encodeName(tree.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), QString(), entries);
+    const qint64 walk = timer.nsecsElapsed();
+
+    const auto writeList = [&](const QString &name, const QByteArray &content) {
+        QFile file(lists.filePath(name));
+        file.open(QIODevice::WriteOnly);
+        file.write(content);
+        return file.fileName();
+    };
+    ExcludedFiles builtInOnly;
+    ExcludedFiles excludes;
+    excludes.addExcludeFilePath(writeList(QStringLiteral("sync-exclude.lst"), defaultExcludeList));
+    excludes.addExcludeFilePath(writeList(QStringLiteral("user-exclude.lst"), userPatterns()));
+    timer.restart();
+    if (!excludes.reloadExcludeFiles()) {
+        std::fprintf(stderr, "cannot read the exclude lists\n");
+        return 1;
+    }
+    const qint64 compile = timer.nsecsElapsed();
+
+    const auto timeMatching = [&](const ExcludedFiles &engine, qsizetype *excluded) {
+        *excluded = 0;
+        timer.restart();
+        for (const Entry &entry : std::as_const(entries)) {
+            if (engine.traversalPatternMatch(entry.path, typeOf(entry)) != CSYNC_EXCLUDE_NONE) {
+                ++*excluded;
+            }
+        }
+        return timer.nsecsElapsed();
+    };
+    qsizetype excludedBuiltIn = 0;
+    qsizetype excludedByPatterns = 0;
+    const qint64 builtIn = timeMatching(builtInOnly, &excludedBuiltIn);
+    const qint64 traversal = timeMatching(excludes, &excludedByPatterns);
+
+    const QString root = tree.path() + u'/';
+    qsizetype excludedWholePath = 0;
+    timer.restart();
+    for (const Entry &entry : std::as_const(entries)) {
+        if (excludes.isExcludedRemote(QString(root + entry.path), root, false, typeOf(entry))) {
+            ++excludedWholePath;
+        }
+    }
+    const qint64 wholePath = timer.nsecsElapsed();
+
+    std::printf("tree: %lld entries (%d files in %d directories); exclude lists compiled in %.1f ms\n",
+        static_cast<long long>(entries.size()), files, directories, compile / 1e6);
+    report("plain readdir + fstatat walk (reference)", walk, entries.size(), walk);
+    report("built-in rules only", builtIn, entries.size(), walk);
+    report("traversal match, default list + 50 patterns", traversal, entries.size(), walk);
+    report("whole-path match (isExcludedRemote)", wholePath, entries.size(), walk);
+    std::printf("excluded: %lld by built-in rules, %lld in the walk, %lld by whole path\n",
+        static_cast<long long>(excludedBuiltIn), static_cast<long long>(excludedByPatterns),
+        static_cast<long long>(excludedWholePath));
+    return 0;
+}

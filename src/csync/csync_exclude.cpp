@@ -1,0 +1,634 @@
+#include "csync_exclude.h"
+
+#include "common/filesystembase.h"
+#include "common/utility.h"
+#include "common/version.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcExclude, "sync.csync.exclude", QtInfoMsg)
+
+namespace {
+
+QStringView fileNameOf(QStringView path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+bool isCharacterForbiddenInPaths(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\\':
+    case u':':
+    case u'?':
+    case u'*':
+    case u'"':
+    case u'>':
+    case u'<':
+    case u'|':
+        return true;
+    default:
+        return c.unicode() < 32;
+    }
+}
+
+/**
+ * The rules no exclude file can switch off: the client's own files, names the
+ * Windows file system refuses, and conflict copies.
+ */
+CSYNC_EXCLUDE_TYPE builtInExclusion(QStringView path)
+{
+    const QStringView name = fileNameOf(path);
+
+    if (name.size() >= 9 && name.startsWith(u'.')) {
+        if (name.contains(u".db")
+            && (name.startsWith(u"._sync_", Qt::CaseInsensitive) || name.startsWith(u".sync_", Qt::CaseInsensitive)
+                || name.startsWith(u".csync_journal.db", Qt::CaseInsensitive))) {
+            return CSYNC_EXCLUDE_SILENT;
+        }
+        if (name.startsWith(u".tessarynsync.log", Qt::CaseInsensitive)) {
+            return CSYNC_EXCLUDE_SILENT;
+        }
+    }
+
+    if (name.size() > 254) {
+        return CSYNC_EXCLUDE_NAME_TOO_LONG;
+    }
+
+    // A lone "." or " " is left to the other rules: "." is a path component of its own.
+    if (name.size() > 1) {
+        if (name.endsWith(u' ')) {
+            return CSYNC_EXCLUDE_TRAILING_SPACE;
+        }
+        if (name.endsWith(u'.')) {
+            return CSYNC_EXCLUDE_INVALID_NAME;
+        }
+    }
+
+    if (csync_is_windows_reserved_word(name)) {
+        return CSYNC_EXCLUDE_INVALID_NAME;
+    }
+
+    // The whole path: a parent whose name Windows refuses cannot hold anything either.
+    for (const QChar c : path) {
+        if (isCharacterForbiddenInPaths(c)) {
+            return CSYNC_EXCLUDE_INVALID_NAME;
+        }
+    }
+
+    if (name.compare(u"desktop.ini", Qt::CaseInsensitive) == 0) {
+        return CSYNC_EXCLUDE_SILENT;
+    }
+
+    if (VXS::Utility::isConflictFile(path)) {
+        return CSYNC_EXCLUDE_CONFLICT_FILE;
+    }
+
+    return CSYNC_EXCLUDE_NONE;
+}
+
+/**
+ * Whether the line after a "#!version" directive stays in. Anything that is not
+ * exactly "#!version <op> a.b.c" leaves it in, so that a list written for a newer
+ * client never loses a pattern to a directive this client misreads.
+ */
+bool versionDirectiveHolds(const QByteArray &directive, const QVersionNumber &clientVersion)
+{
+    const QList<QByteArray> parts = directive.split(' ');
+    if (parts.size() != 3) {
+        return true;
+    }
+    const QList<QByteArray> numbers = parts.at(2).split('.');
+    if (numbers.size() != 3) {
+        return true;
+    }
+    QList<int> segments;
+    for (const QByteArray &number : numbers) {
+        bool ok = false;
+        const int value = number.toInt(&ok);
+        segments.append(ok ? value : 0);
+    }
+    const int order = QVersionNumber::compare(clientVersion, QVersionNumber(segments));
+
+    const QByteArray &op = parts.at(1);
+    if (op == "<=") {
+        return order <= 0;
+    }
+    if (op == "<") {
+        return order < 0;
+    }
+    if (op == ">") {
+        return order > 0;
+    }
+    if (op == ">=") {
+        return order >= 0;
+    }
+    if (op == "==") {
+        return order == 0;
+    }
+    return true;
+}
+
+/** The position of the "]" that closes a bracket expression opened before from, or -1. */
+qsizetype findBracketEnd(QStringView pattern, qsizetype from)
+{
+    for (qsizetype i = from; i < pattern.size(); ++i) {
+        if (pattern[i] == u'\\' && i + 1 < pattern.size() && pattern[i + 1] == u']') {
+            ++i;
+            continue;
+        }
+        if (pattern[i] == u']') {
+            return i;
+        }
+    }
+    return -1;
+}
+
+/** Regular-expression text for one exclude pattern (without anchors). */
+QString convertToRegexpSyntax(QStringView pattern, bool wildcardsMatchSlash)
+{
+    QString regex;
+    // Ordinary characters are collected and escaped together.
+    QString literal;
+    const auto flushLiteral = [&] {
+        if (!literal.isEmpty()) {
+            regex += QRegularExpression::escape(literal);
+            literal.clear();
+        }
+    };
+
+    const qsizetype len = pattern.size();
+    for (qsizetype i = 0; i < len; ++i) {
+        const QChar c = pattern[i];
+        switch (c.unicode()) {
+        case u'*':
+            flushLiteral();
+            regex += wildcardsMatchSlash ? QStringLiteral(".*") : QStringLiteral("[^/]*");
+            break;
+        case u'?':
+            flushLiteral();
+            regex += wildcardsMatchSlash ? QStringLiteral(".") : QStringLiteral("[^/]");
+            break;
+        case u'[': {
+            const qsizetype end = findBracketEnd(pattern, i + 1);
+            if (end < 0) {
+                literal += c;
+                break;
+            }
+            flushLiteral();
+            regex += u'[';
+            qsizetype from = i + 1;
+            if (from < end && pattern[from] == u'!') {
+                regex += u'^';
+                ++from;
+            }
+            regex += pattern.mid(from, end - from + 1);
+            i = end;
+            break;
+        }
+        case u'\\':
+            if (i + 1 == len) {
+                literal += c;
+                break;
+            }
+            switch (pattern[i + 1].unicode()) {
+            case u'*':
+            case u'?':
+            case u'[':
+            case u'\\':
+                literal += pattern[i + 1];
+                break;
+            default:
+                literal += c;
+                literal += pattern[i + 1];
+                break;
+            }
+            ++i;
+            break;
+        default:
+            literal += c;
+            break;
+        }
+    }
+    flushLiteral();
+    return regex;
+}
+
+/**
+ * A pattern for the last path component that every name matched by the path
+ * pattern also matches, so that the walk can skip the whole-path expression for
+ * most names. "dir/foo*bar" gives "*bar".
+ */
+QString extractBnameTrigger(QStringView pattern, bool wildcardsMatchSlash)
+{
+    const QStringView lastPart = pattern.mid(pattern.lastIndexOf(u'/') + 1);
+    if (!wildcardsMatchSlash) {
+        return lastPart.toString();
+    }
+    const auto isWildcard = [](QChar c) { return c == u'*' || c == u'?'; };
+    qsizetype i = lastPart.size() - 1;
+    while (i >= 0 && isWildcard(lastPart[i])) {
+        --i;
+    }
+    while (i >= 0 && !isWildcard(lastPart[i])) {
+        --i;
+    }
+    if (i < 0) {
+        return lastPart.toString();
+    }
+    return QStringLiteral("*") + lastPart.mid(i + 1);
+}
+
+CSYNC_EXCLUDE_TYPE reasonOf(const QRegularExpressionMatch &match)
+{
+    if (match.hasCaptured(u"exclude")) {
+        return CSYNC_EXCLUDE_PATTERN;
+    }
+    if (match.hasCaptured(u"excluderemove")) {
+        return CSYNC_EXCLUDE_REMOVABLE;
+    }
+    return CSYNC_EXCLUDE_NONE;
+}
+
+/**
+ * One broken pattern must not take the others down with it: a regular expression
+ * that fails to compile matches nothing, and all patterns share a few of them.
+ */
+bool isCompilable(const QString &regex, const QString &pattern)
+{
+    const QRegularExpression probe(QStringLiteral("^(?:%1)$").arg(regex));
+    if (probe.isValid()) {
+        return true;
+    }
+    // Long enough to recognise the line, short enough not to flood the log.
+    constexpr qsizetype shownLength = 200;
+    const QString shown = pattern.size() > shownLength ? pattern.left(shownLength) + QStringLiteral("...") : pattern;
+    qCWarning(lcExclude) << "Ignoring the exclude pattern" << shown << ":" << probe.errorString() << "at offset"
+                         << probe.patternErrorOffset();
+    return false;
+}
+
+/** The alternations all patterns are sorted into before they become the six expressions. */
+struct PatternLists
+{
+    // Indexed [directory only][remove]
+    QString path[2][2];
+    QString name[2][2];
+    // Indexed [directory only]
+    QString trigger[2];
+
+    static void append(QString &list, const QString &regex)
+    {
+        if (!list.isEmpty()) {
+            list += u'|';
+        }
+        list += regex;
+    }
+
+    /** An empty alternation must match nothing, not the empty string. */
+    void fillEmpty()
+    {
+        for (auto *lists : {&path, &name}) {
+            for (auto &row : *lists) {
+                for (QString &list : row) {
+                    if (list.isEmpty()) {
+                        list = QStringLiteral("a^");
+                    }
+                }
+            }
+        }
+        for (QString &list : trigger) {
+            if (list.isEmpty()) {
+                list = QStringLiteral("a^");
+            }
+        }
+    }
+};
+
+constexpr int Any = 0;
+constexpr int Dir = 1;
+constexpr int Keep = 0;
+constexpr int Remove = 1;
+
+} // namespace
+
+namespace VXS {
+
+ExcludedFiles::ExcludedFiles()
+    : _clientVersion(Version::version())
+{
+}
+
+ExcludedFiles::~ExcludedFiles() = default;
+
+void ExcludedFiles::addExcludeFilePath(const QString &path)
+{
+    _excludeFilePaths.insert(path);
+}
+
+void ExcludedFiles::addManualExclude(const QString &pattern)
+{
+    _manualPatterns.append(pattern);
+    _allPatterns.append(pattern);
+    prepare();
+}
+
+void ExcludedFiles::clearManualExcludes()
+{
+    _manualPatterns.clear();
+    reloadExcludeFiles();
+}
+
+void ExcludedFiles::setWildcardsMatchSlash(bool onoff)
+{
+    _wildcardsMatchSlash = onoff;
+    prepare();
+}
+
+void ExcludedFiles::setClientVersion(const QVersionNumber &version)
+{
+    _clientVersion = version;
+}
+
+bool ExcludedFiles::reloadExcludeFiles()
+{
+    _allPatterns.clear();
+    bool success = true;
+    for (const QString &path : std::as_const(_excludeFilePaths)) {
+        if (!readExcludeFile(path)) {
+            success = false;
+        }
+    }
+    _allPatterns.append(_manualPatterns);
+    prepare();
+    return success;
+}
+
+bool ExcludedFiles::readExcludeFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    while (!file.atEnd()) {
+        QByteArray line = file.readLine().trimmed();
+        if (line.startsWith("#!version")) {
+            if (!versionDirectiveHolds(line, _clientVersion)) {
+                file.readLine();
+            }
+        }
+        if (line.isEmpty() || line.startsWith('#')) {
+            continue;
+        }
+        csync_exclude_expand_escapes(line);
+        _allPatterns.append(QString::fromUtf8(line));
+    }
+    return true;
+}
+
+void ExcludedFiles::prepare()
+{
+    PatternLists lists;
+
+    for (const QString &pattern : std::as_const(_allPatterns)) {
+        if (pattern.startsWith(u'\n') || pattern.startsWith(u'\r')) {
+            continue;
+        }
+        QStringView rest = pattern;
+        const int dirOnly = rest.endsWith(u'/') ? Dir : Any;
+        if (dirOnly == Dir) {
+            rest.chop(1);
+        }
+        const int remove = rest.startsWith(u']') ? Remove : Keep;
+        if (remove == Remove) {
+            rest = rest.mid(1);
+        }
+
+        const QString regex = convertToRegexpSyntax(rest, _wildcardsMatchSlash);
+        if (rest.contains(u'/')) {
+            const QString trigger = convertToRegexpSyntax(extractBnameTrigger(rest, _wildcardsMatchSlash), true);
+            if (!isCompilable(regex, pattern) || !isCompilable(trigger, pattern)) {
+                continue;
+            }
+            PatternLists::append(lists.path[dirOnly][remove], regex);
+            PatternLists::append(lists.trigger[dirOnly], trigger);
+        } else {
+            if (!isCompilable(regex, pattern)) {
+                continue;
+            }
+            PatternLists::append(lists.name[dirOnly][remove], regex);
+        }
+    }
+    lists.fillEmpty();
+
+    const auto &path = lists.path;
+    const auto &name = lists.name;
+    const auto &trigger = lists.trigger;
+
+    const QRegularExpression::PatternOptions options = Utility::fsCasePreservingButCaseInsensitive()
+        ? QRegularExpression::CaseInsensitiveOption
+        : QRegularExpression::NoPatternOption;
+    const auto compile = [this, options](QRegularExpression &target, const QString &text) {
+        target.setPattern(text);
+        target.setPatternOptions(options);
+        target.optimize();
+        // Each pattern compiled on its own, so only the size of the whole list can fail here.
+        if (!target.isValid()) {
+            qCWarning(lcExclude) << "The exclude patterns do not fit into one expression, some of them have no effect:"
+                                 << target.errorString() << "with" << _allPatterns.size() << "patterns";
+        }
+    };
+
+    compile(_nameTriggerRegexFile,
+        QStringLiteral("^(?P<exclude>%1)$|^(?P<excluderemove>%2)$|^(?P<trigger>%3)$")
+            .arg(name[Any][Keep], name[Any][Remove], trigger[Any]));
+    compile(_nameTriggerRegexDir,
+        QStringLiteral("^(?P<exclude>%1|%2)$|^(?P<excluderemove>%3|%4)$|^(?P<trigger>%5|%6)$")
+            .arg(name[Any][Keep], name[Dir][Keep], name[Any][Remove], name[Dir][Remove], trigger[Any], trigger[Dir]));
+    compile(_pathTraversalRegexFile,
+        QStringLiteral("^(?P<exclude>%1)(?:$|/)|^(?P<excluderemove>%2)(?:$|/)").arg(path[Any][Keep], path[Any][Remove]));
+    compile(_pathTraversalRegexDir,
+        QStringLiteral("^(?P<exclude>%1|%2)(?:$|/)|^(?P<excluderemove>%3|%4)(?:$|/)")
+            .arg(path[Any][Keep], path[Dir][Keep], path[Any][Remove], path[Dir][Remove]));
+    // A file below a directory that a directory-only pattern excludes is excluded
+    // too: "^(?:%2)/" for path patterns, "(?:^|/)(?:%4)/" for name patterns.
+    compile(_pathRegexFile,
+        QStringLiteral("(?P<exclude>^(?:%1)(?:$|/)|^(?:%2)/|(?:^|/)(?:%3)(?:$|/)|(?:^|/)(?:%4)/)"
+                       "|(?P<excluderemove>^(?:%5)(?:$|/)|^(?:%6)/|(?:^|/)(?:%7)(?:$|/)|(?:^|/)(?:%8)/)")
+            .arg(path[Any][Keep], path[Dir][Keep], name[Any][Keep], name[Dir][Keep], path[Any][Remove], path[Dir][Remove],
+                name[Any][Remove], name[Dir][Remove]));
+    compile(_pathRegexDir,
+        QStringLiteral("(?P<exclude>^(?:%1|%2)(?:$|/)|(?:^|/)(?:%3|%4)(?:$|/))"
+                       "|(?P<excluderemove>^(?:%5|%6)(?:$|/)|(?:^|/)(?:%7|%8)(?:$|/))")
+            .arg(path[Any][Keep], path[Dir][Keep], name[Any][Keep], name[Dir][Keep], path[Any][Remove], path[Dir][Remove],
+                name[Any][Remove], name[Dir][Remove]));
+}
+
+CSYNC_EXCLUDE_TYPE ExcludedFiles::traversalPatternMatch(QStringView relativePath, ItemType filetype) const
+{
+    const CSYNC_EXCLUDE_TYPE builtIn = builtInExclusion(relativePath);
+    if (builtIn != CSYNC_EXCLUDE_NONE || _allPatterns.isEmpty()) {
+        return builtIn;
+    }
+
+    const bool isDirectory = filetype == ItemTypeDirectory;
+    const QRegularExpressionMatch nameMatch =
+        (isDirectory ? _nameTriggerRegexDir : _nameTriggerRegexFile).match(fileNameOf(relativePath));
+    if (!nameMatch.hasMatch()) {
+        return CSYNC_EXCLUDE_NONE;
+    }
+    const CSYNC_EXCLUDE_TYPE byName = reasonOf(nameMatch);
+    if (byName != CSYNC_EXCLUDE_NONE) {
+        return byName;
+    }
+    // Only a path pattern's trigger fired: now the whole path has to match.
+    return reasonOf((isDirectory ? _pathTraversalRegexDir : _pathTraversalRegexFile).match(relativePath));
+}
+
+CSYNC_EXCLUDE_TYPE ExcludedFiles::fullPatternMatch(QStringView relativePath, ItemType filetype) const
+{
+    const CSYNC_EXCLUDE_TYPE builtIn = builtInExclusion(relativePath);
+    if (builtIn != CSYNC_EXCLUDE_NONE || _allPatterns.isEmpty()) {
+        return builtIn;
+    }
+    const bool isDirectory = filetype == ItemTypeDirectory;
+    return reasonOf((isDirectory ? _pathRegexDir : _pathRegexFile).match(relativePath));
+}
+
+bool ExcludedFiles::isExcludedRemote(QStringView filePath, QStringView basePath, bool excludeHidden, ItemType filetype) const
+{
+    if (!FileSystem::isChildPathOf(filePath, basePath)) {
+        return true;
+    }
+    QStringView relativePath = filePath.mid(std::min(basePath.size(), filePath.size()));
+    if (relativePath.endsWith(u'/')) {
+        relativePath.chop(1);
+    }
+    if (excludeHidden && (relativePath.startsWith(u'.') || relativePath.contains(u"/."))) {
+        return true;
+    }
+    return fullPatternMatch(relativePath, filetype) != CSYNC_EXCLUDE_NONE;
+}
+
+bool ExcludedFiles::isExcluded(QStringView filePath, QStringView basePath, bool excludeHidden) const
+{
+    if (!FileSystem::isChildPathOf(filePath, basePath)) {
+        return true;
+    }
+
+    // A path that is gone (a deletion being reported) is excluded exactly when its parent is.
+    QString path = filePath.toString();
+    QFileInfo info(path);
+    while (!FileSystem::fileExists(path, info)) {
+        if (excludeHidden && info.fileName().startsWith(u'.')) {
+            return true;
+        }
+        const QString parent = info.absolutePath();
+        if (parent == path || !FileSystem::isChildPathOf(parent, basePath)) {
+            return true;
+        }
+        path = parent;
+        info = QFileInfo(path);
+    }
+
+    if (excludeHidden) {
+        QString walked = path;
+        while (walked.size() > basePath.size()) {
+            const QFileInfo walkedInfo(walked);
+            if (walkedInfo.isHidden()) {
+                return true;
+            }
+            walked = walkedInfo.absolutePath();
+        }
+    }
+
+    return isExcludedRemote(path, basePath, excludeHidden, info.isDir() ? ItemTypeDirectory : ItemTypeFile);
+}
+
+} // namespace VXS
+
+void csync_exclude_expand_escapes(QByteArray &input)
+{
+    char *line = input.data();
+    const qsizetype len = input.size();
+    qsizetype out = 0;
+    for (qsizetype i = 0; i < len; ++i) {
+        if (line[i] != '\\' || i + 1 == len) {
+            line[out++] = line[i];
+            continue;
+        }
+        char expanded = 0;
+        switch (line[i + 1]) {
+        case '"':
+        case '#':
+        case '\'':
+        case '?':
+            expanded = line[i + 1];
+            break;
+        case 'a':
+            expanded = '\a';
+            break;
+        case 'b':
+            expanded = '\b';
+            break;
+        case 'f':
+            expanded = '\f';
+            break;
+        case 'n':
+            expanded = '\n';
+            break;
+        case 'r':
+            expanded = '\r';
+            break;
+        case 't':
+            expanded = '\t';
+            break;
+        case 'v':
+            expanded = '\v';
+            break;
+        default:
+            // Left for the pattern conversion, which gives "\*", "\[" and "\\" their meaning.
+            line[out++] = line[i];
+            line[out++] = line[i + 1];
+            ++i;
+            continue;
+        }
+        line[out++] = expanded;
+        ++i;
+    }
+    input.truncate(out);
+}
+
+bool csync_is_windows_reserved_word(QStringView filename)
+{
+    const qsizetype len = filename.size();
+
+    // Drive names such as "C:".
+    if (len == 2 && filename[1] == u':') {
+        const char16_t drive = filename[0].unicode();
+        if ((drive >= u'a' && drive <= u'z') || (drive >= u'A' && drive <= u'Z')) {
+            return true;
+        }
+    }
+
+    // Device names, also with any extension: "con" and "Com1.txt", but not "CONSOLE" or "COM10".
+    static const QLatin1String deviceNames[] = {
+        QLatin1String("CON"), QLatin1String("PRN"), QLatin1String("AUX"), QLatin1String("NUL"),
+        QLatin1String("COM1"), QLatin1String("COM2"), QLatin1String("COM3"), QLatin1String("COM4"),
+        QLatin1String("COM5"), QLatin1String("COM6"), QLatin1String("COM7"), QLatin1String("COM8"),
+        QLatin1String("COM9"), QLatin1String("LPT1"), QLatin1String("LPT2"), QLatin1String("LPT3"),
+        QLatin1String("LPT4"), QLatin1String("LPT5"), QLatin1String("LPT6"), QLatin1String("LPT7"),
+        QLatin1String("LPT8"), QLatin1String("LPT9"), QLatin1String("CLOCK$"),
+    };
+    for (const QLatin1String &device : deviceNames) {
+        if (device.size() <= len && filename.startsWith(device, Qt::CaseInsensitive)
+            && (len == device.size() || filename[device.size()] == u'.')) {
+            return true;
+        }
+    }
+
+    return filename.compare(u"$Recycle.Bin", Qt::CaseInsensitive) == 0
+        || filename.compare(u"System Volume Information", Qt::CaseInsensitive) == 0;
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "csync.h"
+#include "tessaryncsynclib.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QObject>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QStringView>
+#include <QtCore/QVersionNumber>
+
+/**
+ * Why a path is left out of the sync. The exclude engine produces NONE to
+ * NAME_TOO_LONG and CONFLICT_FILE; discovery uses the others for reasons it
+ * finds itself, so the numbers are shared with it.
+ */
+enum CSYNC_EXCLUDE_TYPE {
+    CSYNC_EXCLUDE_NONE = 0,
+    CSYNC_EXCLUDE_SILENT = 1,
+    CSYNC_EXCLUDE_REMOVABLE = 2,
+    CSYNC_EXCLUDE_PATTERN = 3,
+    CSYNC_EXCLUDE_INVALID_NAME = 4,
+    CSYNC_EXCLUDE_TRAILING_SPACE = 5,
+    CSYNC_EXCLUDE_NAME_TOO_LONG = 6,
+    CSYNC_EXCLUDE_HIDDEN = 7,
+    CSYNC_EXCLUDE_STAT_FAILED = 8,
+    CSYNC_EXCLUDE_CONFLICT_FILE = 9,
+    CSYNC_EXCLUDE_NOT_ENCODABLE = 10,
+    CSYNC_EXCLUDE_SERVER_FORBIDDEN = 11,
+    CSYNC_EXCLUDE_REPORTED = 12,
+};
+
+namespace VXS {
+
+/**
+ * Decides which paths of a sync folder the client leaves alone: built-in rules
+ * first, then the patterns of the exclude files and the manual patterns.
+ *
+ * All patterns are compiled into a few alternations so that the walk over a
+ * large tree mostly tests one name against one expression. Matching is const
+ * and may run on another thread, but never while a reload or a setter runs.
+ */
+class TESSARYN_CSYNC_EXPORT ExcludedFiles : public QObject
+{
+    Q_OBJECT
+public:
+    ExcludedFiles();
+    ~ExcludedFiles() override;
+
+    /** The file is read at the next reloadExcludeFiles(); adding a path twice stores it once. */
+    void addExcludeFilePath(const QString &path);
+
+    /** A pattern given by code, used as it stands (no escapes, comments or directives). */
+    void addManualExclude(const QString &pattern);
+    void clearManualExcludes();
+
+    /** Whether "*" and "?" also match "/"; true unless set otherwise. */
+    void setWildcardsMatchSlash(bool onoff);
+
+    /** The version "#!version" lines compare against; takes effect at the next reload. */
+    void setClientVersion(const QVersionNumber &version);
+
+    /**
+     * The reason for excluding one entry met while walking the tree, whose parents
+     * have all been tested already. Only the name is matched unless a path pattern
+     * could apply to it.
+     */
+    CSYNC_EXCLUDE_TYPE traversalPatternMatch(QStringView relativePath, ItemType filetype) const;
+
+    /**
+     * True when a remote path is excluded. basePath is the sync folder's path and
+     * ends with "/"; a path outside it is excluded. Every component is tested.
+     */
+    bool isExcludedRemote(QStringView filePath, QStringView basePath, bool excludeHidden, ItemType filetype) const;
+
+    /**
+     * True when a local absolute path is excluded. A path that does not exist is
+     * excluded exactly when its parent is.
+     */
+    bool isExcluded(QStringView filePath, QStringView basePath, bool excludeHidden) const;
+
+public Q_SLOTS:
+    /** Reads all exclude files again; false when at least one could not be opened. */
+    bool reloadExcludeFiles();
+
+private:
+    CSYNC_EXCLUDE_TYPE fullPatternMatch(QStringView relativePath, ItemType filetype) const;
+    bool readExcludeFile(const QString &path);
+    void prepare();
+
+    QSet<QString> _excludeFilePaths;
+    QStringList _manualPatterns;
+    QStringList _allPatterns;
+
+    QRegularExpression _nameTriggerRegexFile;
+    QRegularExpression _nameTriggerRegexDir;
+    QRegularExpression _pathTraversalRegexFile;
+    QRegularExpression _pathTraversalRegexDir;
+    QRegularExpression _pathRegexFile;
+    QRegularExpression _pathRegexDir;
+
+    bool _wildcardsMatchSlash = true;
+    QVersionNumber _clientVersion;
+};
+
+} // namespace VXS
+
+/** Expands the backslash escapes of an exclude-file line in place. */
+TESSARYN_CSYNC_EXPORT void csync_exclude_expand_escapes(QByteArray &input);
+
+/** True for drive names ("C:"), device names ("con", "Com1.txt") and system folder names. */
+TESSARYN_CSYNC_EXPORT bool csync_is_windows_reserved_word(QStringView filename);

@@ -1,0 +1,604 @@
+// Which paths the exclude engine leaves out of the sync, and why.
+
+#include "csync/csync_exclude.h"
+
+#include "common/filesystembase.h"
+
+#include "logcapture.h"
+#include "testmain.h"
+
+#include <QtCore/QTemporaryDir>
+
+using namespace VXS;
+
+Q_DECLARE_METATYPE(CSYNC_EXCLUDE_TYPE)
+
+namespace {
+
+const QString syncRoot = QStringLiteral("/sync/");
+
+bool caseInsensitive()
+{
+    return Utility::fsCasePreservingButCaseInsensitive();
+}
+
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size()) {
+        qFatal("cannot write %s", qPrintable(path));
+    }
+    return path;
+}
+
+/** Loads one exclude file with this content, as the engine's owner does. */
+bool loadExcludeFile(ExcludedFiles &excludes, const QTemporaryDir &dir, const QByteArray &content)
+{
+    excludes.addExcludeFilePath(writeFile(dir, QStringLiteral("sync-exclude.lst"), content));
+    return excludes.reloadExcludeFiles();
+}
+
+CSYNC_EXCLUDE_TYPE match(const ExcludedFiles &excludes, const QString &relativePath, bool isDir = false)
+{
+    return excludes.traversalPatternMatch(relativePath, isDir ? ItemTypeDirectory : ItemTypeFile);
+}
+
+bool remoteExcluded(const ExcludedFiles &excludes, const QString &relativePath, bool isDir = false)
+{
+    return excludes.isExcludedRemote(QString(syncRoot + relativePath), syncRoot, false, isDir ? ItemTypeDirectory : ItemTypeFile);
+}
+
+// Patterns that must keep working whatever else the exclude file holds.
+const QByteArray workingPatterns = "*.tmp\nbuild/\ndocs/*.pdf\n]*.bak\n";
+
+void verifyWorkingPatterns(const ExcludedFiles &excludes)
+{
+    QCOMPARE(match(excludes, QStringLiteral("x/a.tmp")), CSYNC_EXCLUDE_PATTERN);
+    QCOMPARE(match(excludes, QStringLiteral("build"), true), CSYNC_EXCLUDE_PATTERN);
+    QCOMPARE(match(excludes, QStringLiteral("docs/a/b.pdf")), CSYNC_EXCLUDE_PATTERN);
+    QCOMPARE(match(excludes, QStringLiteral("a.bak")), CSYNC_EXCLUDE_REMOVABLE);
+    QCOMPARE(match(excludes, QStringLiteral("a.txt")), CSYNC_EXCLUDE_NONE);
+    QVERIFY(remoteExcluded(excludes, QStringLiteral("build/src/main.c")));
+    QVERIFY(remoteExcluded(excludes, QStringLiteral("x/a.bak")));
+    QVERIFY(!remoteExcluded(excludes, QStringLiteral("src/main.c")));
+}
+
+} // namespace
+
+class TestExcludedFiles : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The case-insensitive registration must really run case-insensitively.
+        QCOMPARE(caseInsensitive(), qEnvironmentVariableIntValue("TESSARYN_TEST_CASE_PRESERVING") != 0);
+    }
+
+    void builtInRules_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<CSYNC_EXCLUDE_TYPE>("expected");
+
+        const auto row = [](const char *tag, const QString &path, CSYNC_EXCLUDE_TYPE expected) {
+            QTest::newRow(tag) << path << expected;
+        };
+        // The client's own files.
+        row("journal, 9 characters", QStringLiteral(".sync_.db"), CSYNC_EXCLUDE_SILENT);
+        row("journal wal", QStringLiteral("sub/.sync_a1b2.db-wal"), CSYNC_EXCLUDE_SILENT);
+        row("journal prefix without .db", QStringLiteral(".sync_abc"), CSYNC_EXCLUDE_NONE);
+        row("journal prefix, _db", QStringLiteral(".sync_xx_db"), CSYNC_EXCLUDE_NONE);
+        row("old journal, other case", QStringLiteral("._SYNC_x.db"), CSYNC_EXCLUDE_SILENT);
+        row("csync journal", QStringLiteral(".csync_journal.db"), CSYNC_EXCLUDE_SILENT);
+        row("sync-run log", QStringLiteral(".tessarynsync.log.1"), CSYNC_EXCLUDE_SILENT);
+        row("sync-run log, other case", QStringLiteral(".TessarynSync.LOG"), CSYNC_EXCLUDE_SILENT);
+        row("desktop.ini", QStringLiteral("a/b/DESKTOP.INI"), CSYNC_EXCLUDE_SILENT);
+        row("desktop.ini as a directory name", QStringLiteral("desktop.ini/a"), CSYNC_EXCLUDE_NONE);
+        // Length of the name only.
+        row("254 characters", QString(254, u'x'), CSYNC_EXCLUDE_NONE);
+        row("255 characters", QString(255, u'x'), CSYNC_EXCLUDE_NAME_TOO_LONG);
+        row("long parent, short name", QString(300, u'x') + QStringLiteral("/a"), CSYNC_EXCLUDE_NONE);
+        // Trailing characters.
+        row("trailing space", QStringLiteral("a "), CSYNC_EXCLUDE_TRAILING_SPACE);
+        row("trailing dot", QStringLiteral("a."), CSYNC_EXCLUDE_INVALID_NAME);
+        row("dot dot", QStringLiteral(".."), CSYNC_EXCLUDE_INVALID_NAME);
+        row("a single space", QStringLiteral("d/ "), CSYNC_EXCLUDE_NONE);
+        row("a single dot", QStringLiteral("d/."), CSYNC_EXCLUDE_NONE);
+        row("parent with trailing space", QStringLiteral("a /b"), CSYNC_EXCLUDE_NONE);
+        // Reserved names.
+        row("con", QStringLiteral("con"), CSYNC_EXCLUDE_INVALID_NAME);
+        row("CON.txt", QStringLiteral("x/CON.txt"), CSYNC_EXCLUDE_INVALID_NAME);
+        row("lpt9.tar.gz", QStringLiteral("lpt9.tar.gz"), CSYNC_EXCLUDE_INVALID_NAME);
+        row("Com1.txt", QStringLiteral("Com1.txt"), CSYNC_EXCLUDE_INVALID_NAME);
+        row("Clock$", QStringLiteral("Clock$"), CSYNC_EXCLUDE_INVALID_NAME);
+        row("drive C:", QStringLiteral("C:"), CSYNC_EXCLUDE_INVALID_NAME);
+        row("$RECYCLE.BIN", QStringLiteral("$RECYCLE.BIN"), CSYNC_EXCLUDE_INVALID_NAME);
+        row("System Volume Information", QStringLiteral("system volume information"), CSYNC_EXCLUDE_INVALID_NAME);
+        row("CONSOLE", QStringLiteral("CONSOLE"), CSYNC_EXCLUDE_NONE);
+        row("COM10", QStringLiteral("COM10"), CSYNC_EXCLUDE_NONE);
+        row("nul_x", QStringLiteral("nul_x"), CSYNC_EXCLUDE_NONE);
+        row("C:x, by its colon", QStringLiteral("C:x"), CSYNC_EXCLUDE_INVALID_NAME);
+        row("1:", QStringLiteral("1:"), CSYNC_EXCLUDE_INVALID_NAME);
+        // Characters Windows refuses, anywhere in the path.
+        row("colon", QStringLiteral("dir/a:b"), CSYNC_EXCLUDE_INVALID_NAME);
+        row("tab in a parent", QStringLiteral("a\tb/c"), CSYNC_EXCLUDE_INVALID_NAME);
+        row("backslash", QStringLiteral("a\\b"), CSYNC_EXCLUDE_INVALID_NAME);
+        row("pipe", QStringLiteral("a|b"), CSYNC_EXCLUDE_INVALID_NAME);
+        row("question mark", QStringLiteral("what?"), CSYNC_EXCLUDE_INVALID_NAME);
+        row("NUL character", QStringLiteral("a") + QChar(0) + QStringLiteral("b"), CSYNC_EXCLUDE_INVALID_NAME);
+        row("character 31", QStringLiteral("a\x1f"), CSYNC_EXCLUDE_INVALID_NAME);
+        row("unicode", QStringLiteral("Äpfel/中文 😀.txt"), CSYNC_EXCLUDE_NONE);
+        // Conflict copies.
+        row("conflict copy", QStringLiteral("d/report (conflicted copy 2024-03-05 140709).txt"), CSYNC_EXCLUDE_CONFLICT_FILE);
+        row("other client's conflict", QStringLiteral("report_conflict-20240305-140709.txt"), CSYNC_EXCLUDE_CONFLICT_FILE);
+        row("conflict marker in a parent", QStringLiteral("a (conflicted copy 2024-03-05 140709)/b.txt"), CSYNC_EXCLUDE_NONE);
+        row("conflict copy with trailing space", QStringLiteral("r (conflicted copy 2024-03-05 140709).txt "),
+            CSYNC_EXCLUDE_TRAILING_SPACE);
+    }
+
+    void builtInRules()
+    {
+        QFETCH(QString, path);
+        QFETCH(CSYNC_EXCLUDE_TYPE, expected);
+
+        ExcludedFiles excludes;
+        QCOMPARE(match(excludes, path), expected);
+        QCOMPARE(match(excludes, path, true), expected);
+        QCOMPARE(remoteExcluded(excludes, path), expected != CSYNC_EXCLUDE_NONE);
+
+        // The built-in rules come before any pattern and cannot be switched off.
+        excludes.addManualExclude(QStringLiteral("*"));
+        if (expected != CSYNC_EXCLUDE_NONE) {
+            QCOMPARE(match(excludes, path), expected);
+        }
+    }
+
+    void reservedWords_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("reserved");
+        QTest::newRow("z:") << QStringLiteral("z:") << true;
+        QTest::newRow("AUX.") << QStringLiteral("AUX.") << true;
+        QTest::newRow("prn.txt") << QStringLiteral("prn.txt") << true;
+        QTest::newRow("clock") << QStringLiteral("clock") << false;
+        QTest::newRow("ab:") << QStringLiteral("ab:") << false;
+        QTest::newRow("ä:") << QStringLiteral("ä:") << false;
+        QTest::newRow("LPT") << QStringLiteral("LPT") << false;
+        QTest::newRow("conx.txt") << QStringLiteral("conx.txt") << false;
+        QTest::newRow("$Recycle.Bin.old") << QStringLiteral("$Recycle.Bin.old") << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+
+    void reservedWords()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, reserved);
+        QCOMPARE(csync_is_windows_reserved_word(name), reserved);
+    }
+
+    void escapes_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("expanded");
+        QTest::newRow("quotes and hash") << QByteArray("\\\"a\\'b\\#c") << QByteArray("\"a'b#c");
+        QTest::newRow("question mark") << QByteArray("a\\?") << QByteArray("a?");
+        QTest::newRow("control characters") << QByteArray("\\a\\b\\f\\n\\r\\t\\v") << QByteArray("\a\b\f\n\r\t\v");
+        QTest::newRow("two backslashes stay") << QByteArray("a\\\\b") << QByteArray("a\\\\b");
+        QTest::newRow("pair is not read again") << QByteArray("\\\\n") << QByteArray("\\\\n");
+        QTest::newRow("wildcard escapes stay") << QByteArray("\\*\\[\\]") << QByteArray("\\*\\[\\]");
+        QTest::newRow("unknown escape stays") << QByteArray("\\x\\0") << QByteArray("\\x\\0");
+        QTest::newRow("trailing backslash") << QByteArray("ab\\") << QByteArray("ab\\");
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+    }
+
+    void escapes()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, expanded);
+        csync_exclude_expand_escapes(line);
+        QCOMPARE(line, expanded);
+    }
+
+    void patterns_data()
+    {
+        QTest::addColumn<QByteArray>("excludeFile");
+        QTest::addColumn<bool>("wildcardsMatchSlash");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("isDir");
+        QTest::addColumn<CSYNC_EXCLUDE_TYPE>("traversal");
+        QTest::addColumn<bool>("wholePathExcluded");
+
+        const auto row = [](const char *tag, const QByteArray &excludeFile, const QString &path, bool isDir,
+                             CSYNC_EXCLUDE_TYPE traversal, bool wholePath, bool wildcardsMatchSlash = true) {
+            QTest::newRow(tag) << excludeFile << wildcardsMatchSlash << path << isDir << traversal << wholePath;
+        };
+        const auto P = CSYNC_EXCLUDE_PATTERN;
+        const auto R = CSYNC_EXCLUDE_REMOVABLE;
+        const auto N = CSYNC_EXCLUDE_NONE;
+        const bool dir = true;
+        const bool file = false;
+
+        // Name patterns match one component at any depth.
+        row("*.tmp top", "*.tmp", QStringLiteral("a.tmp"), file, P, true);
+        row("*.tmp deep", "*.tmp", QStringLiteral("x/y/a.tmp"), file, P, true);
+        row("*.tmp directory", "*.tmp", QStringLiteral("x/a.tmp"), dir, P, true);
+        row("*.tmp other extension", "*.tmp", QStringLiteral("a.tmpx"), file, N, false);
+        row("*.tmp below a match", "*.tmp", QStringLiteral("a.tmp/b"), file, N, true);
+        row("? is one character", "a?c", QStringLiteral("abc"), file, P, true);
+        row("? is not two", "a?c", QStringLiteral("abbc"), file, N, false);
+        row("bracket class", "[ab]x", QStringLiteral("bx"), file, P, true);
+        row("bracket class miss", "[ab]x", QStringLiteral("cx"), file, N, false);
+        row("negated class", "[!ab]x", QStringLiteral("cx"), file, P, true);
+        row("negated class miss", "[!ab]x", QStringLiteral("ax"), file, N, false);
+        row("escaped ] inside a class", "[\\]]x", QStringLiteral("]x"), file, P, true);
+        row("unclosed [ is literal", "a[b", QStringLiteral("a[b"), file, P, true);
+        row("regex syntax is literal", "a+b(c){2}$^x", QStringLiteral("a+b(c){2}$^x"), file, P, true);
+        row("regex syntax is not regex", "a+b(c){2}$^x", QStringLiteral("aab(c)(c)"), file, N, false);
+        row("percent signs are literal", "%2\n]%1", QStringLiteral("%2"), file, P, true);
+        row("unicode", "äpfel*", QStringLiteral("d/äpfelmus"), file, P, true);
+        row("white space around a line", " \t*.log \r\n", QStringLiteral("a.log"), file, P, true);
+        // Directory-only patterns.
+        row("build/ directory", "build/", QStringLiteral("x/build"), dir, P, true);
+        row("build/ file", "build/", QStringLiteral("build"), file, N, false);
+        row("build/ file below", "build/", QStringLiteral("x/build/a.c"), file, N, true);
+        row("build/ directory below", "build/", QStringLiteral("build/src"), dir, N, true);
+        row("path dir pattern, directory", "docs/private/", QStringLiteral("docs/private"), dir, P, true);
+        row("path dir pattern, file", "docs/private/", QStringLiteral("docs/private"), file, N, false);
+        row("path dir pattern, file below", "docs/private/", QStringLiteral("docs/private/x.txt"), file, N, true);
+        // Deletable matches.
+        row("]*.bak", "]*.bak", QStringLiteral("a.bak"), file, R, true);
+        row("]cache/ directory", "]cache/", QStringLiteral("cache"), dir, R, true);
+        row("]cache/ file", "]cache/", QStringLiteral("cache"), file, N, false);
+        row("keep wins over remove", "]*.bak\n*.bak", QStringLiteral("a.bak"), file, P, true);
+        row("]docs/*.pdf", "]docs/*.pdf", QStringLiteral("docs/a.pdf"), file, R, true);
+        // Path patterns are anchored at the start of the relative path.
+        row("docs/*.pdf", "docs/*.pdf", QStringLiteral("docs/b.pdf"), file, P, true);
+        row("docs/*.pdf across /", "docs/*.pdf", QStringLiteral("docs/a/b.pdf"), file, P, true);
+        row("docs/*.pdf elsewhere", "docs/*.pdf", QStringLiteral("a/docs/b.pdf"), file, N, false);
+        row("docs/*.pdf prefix", "docs/*.pdf", QStringLiteral("xdocs/b.pdf"), file, N, false);
+        row("docs/*.pdf other name", "docs/*.pdf", QStringLiteral("docs/b.txt"), file, N, false);
+        row("docs/*.pdf, no slash match", "docs/*.pdf", QStringLiteral("docs/b.pdf"), file, P, true, false);
+        row("docs/*.pdf, no slash match, deep", "docs/*.pdf", QStringLiteral("docs/a/b.pdf"), file, N, false, false);
+        row("name pattern, no slash match", "a*b", QStringLiteral("x/aXb"), file, P, true, false);
+        row("? and no slash match", "docs?x", QStringLiteral("docs/x"), file, N, false, false);
+        row("trigger of dir/foo*bar", "dir/foo*bar", QStringLiteral("dir/foo1/sub/2bar"), file, P, true);
+        row("dir/foo*bar needs its prefix", "dir/foo*bar", QStringLiteral("dir/sub/fooYbar"), file, N, false);
+        row("trigger fires, path misses", "dir/foo*bar", QStringLiteral("dir/bar"), file, N, false);
+        row("plain path pattern", "docs/secret", QStringLiteral("docs/secret"), file, P, true);
+        row("plain path pattern, below", "docs/secret", QStringLiteral("docs/secret/x"), file, N, true);
+        row("trailing wildcard in path", "logs/run*", QStringLiteral("logs/run-1"), dir, P, true);
+        row("trailing wildcard in path, below", "logs/run*", QStringLiteral("logs/run-1/x"), file, N, true);
+        // Comments, escapes and the empty line.
+        row("comment", "# notes\n\n", QStringLiteral("# notes"), file, N, false);
+        row("escaped #", "\\#notes", QStringLiteral("#notes"), file, P, true);
+        row("escaped * is literal", "\\*star", QStringLiteral("*star"), file, CSYNC_EXCLUDE_INVALID_NAME, true);
+        row("escaped * is not a wildcard", "\\*star", QStringLiteral("xstar"), file, N, false);
+        row("escaped [ is literal", "\\[ab]", QStringLiteral("[ab]"), file, P, true);
+        row("escaped ? is a wildcard", "\\?x", QStringLiteral("ax"), file, P, true);
+        row("escaped quote", "it\\'s", QStringLiteral("it's"), file, P, true);
+        // Case follows the file system.
+        row("case", "*.TMP", QStringLiteral("a.tmp"), file, caseInsensitive() ? P : N, caseInsensitive());
+        row("case of a path pattern", "Docs/*.pdf", QStringLiteral("docs/a.PDF"), file, caseInsensitive() ? P : N,
+            caseInsensitive());
+    }
+
+    void patterns()
+    {
+        QFETCH(QByteArray, excludeFile);
+        QFETCH(bool, wildcardsMatchSlash);
+        QFETCH(QString, path);
+        QFETCH(bool, isDir);
+        QFETCH(CSYNC_EXCLUDE_TYPE, traversal);
+        QFETCH(bool, wholePathExcluded);
+
+        QTemporaryDir dir;
+        ExcludedFiles excludes;
+        QVERIFY(loadExcludeFile(excludes, dir, excludeFile));
+        excludes.setWildcardsMatchSlash(wildcardsMatchSlash);
+
+        QCOMPARE(match(excludes, path, isDir), traversal);
+        QCOMPARE(remoteExcluded(excludes, path, isDir), wholePathExcluded);
+
+        // A manual pattern behaves as the same line of a file.
+        if (!excludeFile.contains('\\') && !excludeFile.contains('\n') && !excludeFile.contains(' ')) {
+            ExcludedFiles manual;
+            manual.addManualExclude(QString::fromUtf8(excludeFile));
+            manual.setWildcardsMatchSlash(wildcardsMatchSlash);
+            QCOMPARE(match(manual, path, isDir), traversal);
+        }
+    }
+
+    void versionDirectives_data()
+    {
+        QTest::addColumn<QByteArray>("directive");
+        QTest::addColumn<bool>("nextLineKept");
+        QTest::newRow("< older") << QByteArray("#!version < 7.0.0") << false;
+        QTest::newRow(">= older") << QByteArray("#!version >= 7.0.0") << true;
+        QTest::newRow("== same") << QByteArray("#!version == 7.1.1") << true;
+        QTest::newRow("<= same") << QByteArray("#!version <= 7.1.1") << true;
+        QTest::newRow("> same") << QByteArray("#!version > 7.1.1") << false;
+        QTest::newRow("< newer") << QByteArray("#!version < 7.2.0") << true;
+        QTest::newRow("> older, two digits") << QByteArray("#!version > 7.1.0") << true;
+        QTest::newRow("== newer") << QByteArray("#!version == 10.0.0") << false;
+        QTest::newRow("a part that is no number is 0") << QByteArray("#!version == 7.1.x") << false;
+        QTest::newRow("> 7.x.1 reads 7.0.1") << QByteArray("#!version > 7.x.1") << true;
+        QTest::newRow("two version parts") << QByteArray("#!version < 7.1") << true;
+        QTest::newRow("four version parts") << QByteArray("#!version < 1.0.0.0") << true;
+        QTest::newRow("other operator") << QByteArray("#!version ~= 1.0.0") << true;
+        QTest::newRow("!= is not an operator") << QByteArray("#!version != 7.1.1") << true;
+        QTest::newRow("two spaces") << QByteArray("#!version  < 7.0.0") << true;
+        QTest::newRow("no spaces") << QByteArray("#!version<7.0.0") << true;
+        QTest::newRow("four parts") << QByteArray("#!version < 7.0.0 x") << true;
+        QTest::newRow("trimmed") << QByteArray("  #!version < 7.0.0\t\r") << false;
+        // The skipped line is not read: a directive there drops nothing, an empty line is skipped too.
+        QTest::newRow("skipped directive") << QByteArray("#!version < 1.0.0\n#!version < 1.0.0") << true;
+        QTest::newRow("skipped empty line") << QByteArray("#!version < 1.0.0\n") << true;
+    }
+
+    void versionDirectives()
+    {
+        QFETCH(QByteArray, directive);
+        QFETCH(bool, nextLineKept);
+
+        QTemporaryDir dir;
+        ExcludedFiles excludes;
+        QVERIFY(loadExcludeFile(excludes, dir, directive + "\nnext\nafter\n"));
+        QCOMPARE(match(excludes, QStringLiteral("next")), nextLineKept ? CSYNC_EXCLUDE_PATTERN : CSYNC_EXCLUDE_NONE);
+        QCOMPARE(match(excludes, QStringLiteral("after")), CSYNC_EXCLUDE_PATTERN);
+    }
+
+    void clientVersionTakesEffectAtTheNextReload()
+    {
+        QTemporaryDir dir;
+        ExcludedFiles excludes;
+        QVERIFY(loadExcludeFile(excludes, dir, "#!version < 8.0.0\nold\n"));
+        QCOMPARE(match(excludes, QStringLiteral("old")), CSYNC_EXCLUDE_PATTERN);
+
+        excludes.setClientVersion(QVersionNumber(8, 0, 0));
+        QCOMPARE(match(excludes, QStringLiteral("old")), CSYNC_EXCLUDE_PATTERN);
+        QVERIFY(excludes.reloadExcludeFiles());
+        QCOMPARE(match(excludes, QStringLiteral("old")), CSYNC_EXCLUDE_NONE);
+    }
+
+    void filesAndManualPatterns()
+    {
+        QTemporaryDir dir;
+        ExcludedFiles excludes;
+        const QString first = writeFile(dir, QStringLiteral("first.lst"), "*.one\n");
+        const QString second = writeFile(dir, QStringLiteral("second.lst"), "*.two\n");
+        excludes.addExcludeFilePath(first);
+        excludes.addExcludeFilePath(second);
+        excludes.addExcludeFilePath(first);
+
+        // Nothing is read before the first reload: only the built-in rules apply.
+        QCOMPARE(match(excludes, QStringLiteral("a.one")), CSYNC_EXCLUDE_NONE);
+        QCOMPARE(match(excludes, QStringLiteral("desktop.ini")), CSYNC_EXCLUDE_SILENT);
+
+        QVERIFY(excludes.reloadExcludeFiles());
+        QCOMPARE(match(excludes, QStringLiteral("a.one")), CSYNC_EXCLUDE_PATTERN);
+        QCOMPARE(match(excludes, QStringLiteral("a.two")), CSYNC_EXCLUDE_PATTERN);
+
+        // Manual patterns are used exactly as given: no trimming, no comments, no escapes.
+        excludes.addManualExclude(QStringLiteral("#manual"));
+        excludes.addManualExclude(QStringLiteral(" spaced"));
+        excludes.addManualExclude(QStringLiteral("\\?q"));
+        QCOMPARE(match(excludes, QStringLiteral("#manual")), CSYNC_EXCLUDE_PATTERN);
+        QCOMPARE(match(excludes, QStringLiteral(" spaced")), CSYNC_EXCLUDE_PATTERN);
+        QCOMPARE(match(excludes, QStringLiteral("spaced")), CSYNC_EXCLUDE_NONE);
+        QCOMPARE(match(excludes, QStringLiteral("xq")), CSYNC_EXCLUDE_NONE);
+
+        // A reload reads the files as they are now and keeps the manual patterns.
+        writeFile(dir, QStringLiteral("first.lst"), "*.three\n");
+        QVERIFY(excludes.reloadExcludeFiles());
+        QCOMPARE(match(excludes, QStringLiteral("a.one")), CSYNC_EXCLUDE_NONE);
+        QCOMPARE(match(excludes, QStringLiteral("a.three")), CSYNC_EXCLUDE_PATTERN);
+        QCOMPARE(match(excludes, QStringLiteral("#manual")), CSYNC_EXCLUDE_PATTERN);
+
+        // A file that cannot be read fails the reload; everything else still applies.
+        QVERIFY(QFile::remove(second));
+        QVERIFY(!excludes.reloadExcludeFiles());
+        QCOMPARE(match(excludes, QStringLiteral("a.two")), CSYNC_EXCLUDE_NONE);
+        QCOMPARE(match(excludes, QStringLiteral("a.three")), CSYNC_EXCLUDE_PATTERN);
+        QCOMPARE(match(excludes, QStringLiteral("#manual")), CSYNC_EXCLUDE_PATTERN);
+
+        excludes.clearManualExcludes();
+        QCOMPARE(match(excludes, QStringLiteral("#manual")), CSYNC_EXCLUDE_NONE);
+        QCOMPARE(match(excludes, QStringLiteral("a.three")), CSYNC_EXCLUDE_PATTERN);
+    }
+
+    void unreadableExcludeFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing") << QStringLiteral("missing");
+        QTest::newRow("directory") << QStringLiteral("directory");
+    }
+
+    void unreadableExcludeFiles()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        ExcludedFiles excludes;
+        excludes.addExcludeFilePath(writeFile(dir, QStringLiteral("good.lst"), workingPatterns));
+        const QString bad = dir.filePath(kind);
+        if (kind == u"directory") {
+            QVERIFY(QDir(dir.path()).mkdir(kind));
+        }
+        excludes.addExcludeFilePath(bad);
+        QVERIFY(!excludes.reloadExcludeFiles());
+        verifyWorkingPatterns(excludes);
+    }
+
+    // One invalid pattern must not switch off the others (they share expressions).
+    void invalidPatternIsDroppedAlone_data()
+    {
+        QTest::addColumn<QByteArray>("invalid");
+        QTest::newRow("reversed range") << QByteArray("[z-a]");
+        QTest::newRow("reversed range, deletable directory") << QByteArray("][z-a]/");
+        QTest::newRow("reversed range in a path pattern") << QByteArray("dir/x[z-a]");
+        QTest::newRow("empty class") << QByteArray("[]");
+        QTest::newRow("empty negated class") << QByteArray("a[!]");
+        QTest::newRow("quoting inside a class") << QByteArray("[\\Qa]\\E]");
+    }
+
+    void invalidPatternIsDroppedAlone()
+    {
+        QFETCH(QByteArray, invalid);
+
+        QTemporaryDir dir;
+        ExcludedFiles excludes;
+        Test::LogCapture log;
+        QVERIFY(loadExcludeFile(excludes, dir, workingPatterns + invalid + "\n"));
+        verifyWorkingPatterns(excludes);
+        QVERIFY2(log.count(QStringLiteral("Ignoring the exclude pattern")) == 1, qPrintable(log.dump()));
+
+        ExcludedFiles manual;
+        manual.addManualExclude(QString::fromUtf8(invalid));
+        for (const QByteArray &line : workingPatterns.split('\n')) {
+            if (!line.isEmpty()) {
+                manual.addManualExclude(QString::fromUtf8(line));
+            }
+        }
+        verifyWorkingPatterns(manual);
+    }
+
+    void hostileExcludeFiles()
+    {
+        QTemporaryDir dir;
+        ExcludedFiles excludes;
+        QByteArray content = workingPatterns;
+        content += QByteArray("\xff\xfe\x00\x01garbage\x00\n", 13); // invalid UTF-8 and NUL bytes
+        content += QByteArray(100000, 'x') + "\n"; // one very long line
+        content += "(?P<exclude>.*)\n"; // expression syntax is text here
+        content += "\\\n"; // a lone backslash
+        for (int i = 0; i < 2000; ++i) {
+            content += "pattern" + QByteArray::number(i) + "/*.x\n";
+        }
+        content += "\n\r\n\n";
+        QVERIFY(loadExcludeFile(excludes, dir, content));
+        verifyWorkingPatterns(excludes);
+        QCOMPARE(match(excludes, QStringLiteral("pattern1999/a/b.x")), CSYNC_EXCLUDE_PATTERN);
+        QCOMPARE(match(excludes, QString(100000, u'x')), CSYNC_EXCLUDE_NAME_TOO_LONG);
+    }
+
+    void patternListTooLargeIsReported()
+    {
+        QTemporaryDir dir;
+        ExcludedFiles excludes;
+        QByteArray list;
+        for (int i = 0; i < 5000; ++i) {
+            list += "folder" + QByteArray::number(i) + "/*.dat\n";
+        }
+        Test::LogCapture log;
+        QVERIFY(loadExcludeFile(excludes, dir, list));
+        QVERIFY2(log.contains(QtWarningMsg, QStringLiteral("The exclude patterns do not fit into one expression")),
+            qPrintable(log.dump().left(2000)));
+    }
+
+    void hostilePaths_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("slash only") << QStringLiteral("/");
+        QTest::newRow("doubled slashes") << QStringLiteral("a//b");
+        QTest::newRow("dot components") << QStringLiteral("a/./../b");
+        QTest::newRow("group syntax") << QStringLiteral("(P=exclude)+[a]{2}");
+        QTest::newRow("very deep") << QStringLiteral("d/").repeated(5000) + QStringLiteral("f");
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800));
+    }
+
+    void hostilePaths()
+    {
+        QFETCH(QString, path);
+        QTemporaryDir dir;
+        ExcludedFiles excludes;
+        QVERIFY(loadExcludeFile(excludes, dir, workingPatterns));
+        // Nothing here is a pattern match; none of it may crash or be mistaken for one.
+        QCOMPARE(match(excludes, path), CSYNC_EXCLUDE_NONE);
+        QCOMPARE(match(excludes, path, true), CSYNC_EXCLUDE_NONE);
+        QVERIFY(!remoteExcluded(excludes, path));
+    }
+
+    void remotePaths_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("excludeHidden");
+        QTest::addColumn<bool>("isDir");
+        QTest::addColumn<bool>("excluded");
+        QTest::newRow(".git, hidden excluded") << QStringLiteral("/sync/.git") << true << true << true;
+        QTest::newRow(".git, hidden synced") << QStringLiteral("/sync/.git") << false << true << false;
+        QTest::newRow("hidden parent") << QStringLiteral("/sync/a/.cache/b") << true << false << true;
+        QTest::newRow("dot inside a name") << QStringLiteral("/sync/a/b.c") << true << false << false;
+        QTest::newRow("outside the folder") << QStringLiteral("/other/a") << false << false << true;
+        QTest::newRow("name prefix of the folder") << QStringLiteral("/syncx/a") << false << false << true;
+        QTest::newRow("the folder itself") << QStringLiteral("/sync") << true << true << false;
+        QTest::newRow("trailing slash") << QStringLiteral("/sync/build/") << false << true << true;
+        QTest::newRow("below a directory pattern") << QStringLiteral("/sync/x/build/y/z") << false << false << true;
+        QTest::newRow("file named like a directory pattern") << QStringLiteral("/sync/x/build") << false << false << false;
+        QTest::newRow("other case of the folder") << QStringLiteral("/SYNC/a") << false << false << !caseInsensitive();
+        QTest::newRow("other case of a pattern") << QStringLiteral("/sync/a.TMP") << false << false << caseInsensitive();
+    }
+
+    void remotePaths()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, excludeHidden);
+        QFETCH(bool, isDir);
+        QFETCH(bool, excluded);
+
+        QTemporaryDir dir;
+        ExcludedFiles excludes;
+        QVERIFY(loadExcludeFile(excludes, dir, workingPatterns));
+        QCOMPARE(excludes.isExcludedRemote(path, syncRoot, excludeHidden, isDir ? ItemTypeDirectory : ItemTypeFile), excluded);
+    }
+
+    void localPaths_data()
+    {
+        QTest::addColumn<QString>("relativePath");
+        QTest::addColumn<bool>("excludeHidden");
+        QTest::addColumn<bool>("excluded");
+        // The tree: build/ (directory), build/obj/x.o, buildfile named "build.d/build" (a file),
+        // .hidden/inner.txt, keep/a.txt, keep/b.tmp
+        QTest::newRow("plain file") << QStringLiteral("keep/a.txt") << true << false;
+        QTest::newRow("excluded file") << QStringLiteral("keep/b.tmp") << false << true;
+        QTest::newRow("excluded directory") << QStringLiteral("build") << false << true;
+        QTest::newRow("inside an excluded directory") << QStringLiteral("build/obj/x.o") << false << true;
+        QTest::newRow("file named like a directory pattern") << QStringLiteral("build.d/build") << false << false;
+        QTest::newRow("hidden directory, hidden excluded") << QStringLiteral(".hidden") << true << true;
+        QTest::newRow("inside a hidden directory") << QStringLiteral(".hidden/inner.txt") << true << true;
+        QTest::newRow("inside a hidden directory, synced") << QStringLiteral(".hidden/inner.txt") << false << false;
+        // A path that is gone answers like its parent.
+        QTest::newRow("gone, parent synced") << QStringLiteral("keep/gone.tmp") << false << false;
+        QTest::newRow("gone, parent excluded") << QStringLiteral("build/gone/deeper.c") << false << true;
+        QTest::newRow("gone, hidden name") << QStringLiteral("keep/.gone") << true << true;
+        QTest::newRow("gone, hidden name, synced") << QStringLiteral("keep/.gone") << false << false;
+        QTest::newRow("gone, below a hidden directory") << QStringLiteral(".hidden/gone") << true << true;
+        QTest::newRow("gone, whole branch") << QStringLiteral("no/such/branch") << false << false;
+    }
+
+    void localPaths()
+    {
+        QFETCH(QString, relativePath);
+        QFETCH(bool, excludeHidden);
+        QFETCH(bool, excluded);
+
+        QTemporaryDir listDir;
+        QTemporaryDir tree;
+        const QString root = tree.path() + u'/';
+        for (const auto *dirPath : {"build/obj", "build.d", ".hidden", "keep"}) {
+            QVERIFY(QDir(root).mkpath(QString::fromUtf8(dirPath)));
+        }
+        for (const auto *filePath : {"build/obj/x.o", "build.d/build", ".hidden/inner.txt", "keep/a.txt", "keep/b.tmp"}) {
+            writeFile(tree, QString::fromUtf8(filePath), "data");
+        }
+
+        ExcludedFiles excludes;
+        QVERIFY(loadExcludeFile(excludes, listDir, workingPatterns));
+        QCOMPARE(excludes.isExcluded(QString(root + relativePath), root, excludeHidden), excluded);
+        QVERIFY(excludes.isExcluded(QDir::cleanPath(root + QStringLiteral("../elsewhere")), root, excludeHidden));
+    }
+};
+
+VX_TEST_MAIN(TestExcludedFiles)
+#include "testexcludedfiles.moc"
