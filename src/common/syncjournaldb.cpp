@@ -12,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include <optional>
 #include <vector>
 
 namespace VXS {
@@ -1325,10 +1326,42 @@ namespace {
         return true;
     }
 
-    /** Prepares a single-use statement and runs it; a SELECT is stepped by the caller. */
-    bool prepareAndExec(SqlQuery &query, const QByteArray &sql)
+    /**
+     * Prepares a single-use statement, binds the values from parameter 1 on and
+     * runs it; a SELECT is stepped by the caller.
+     */
+    bool prepareAndExec(SqlQuery &query, const QByteArray &sql, const QVariantList &values = {})
     {
-        return query.prepare(sql, /*allow_failure=*/true) == SQLITE_OK && query.exec();
+        if (query.prepare(sql, /*allow_failure=*/true) != SQLITE_OK) {
+            return false;
+        }
+        for (int i = 0; i < values.size(); ++i) {
+            query.bindValue(i + 1, values.at(i));
+        }
+        return query.exec();
+    }
+
+    /** The number a "SELECT count(*)" yields, 0 without a row; nothing when it fails. */
+    std::optional<int> countRows(SqlQuery &query, const QByteArray &sql)
+    {
+        if (!prepareAndExec(query, sql)) {
+            return std::nullopt;
+        }
+        const auto row = query.next();
+        if (!row.ok) {
+            return std::nullopt;
+        }
+        return row.hasData ? query.intValue(0) : 0;
+    }
+
+    /** Looks the path up with a cached one-parameter select; true when a row was found. */
+    bool findRow(const PreparedSqlQuery &query, const QString &path)
+    {
+        if (!query) {
+            return false;
+        }
+        query->bindValue(1, path);
+        return query->exec() && query->next().hasData;
     }
 
     // The statements behind the cached slots that are prepared on first use.
@@ -1383,8 +1416,7 @@ SyncJournalErrorBlacklistRecord SyncJournalDb::errorBlacklistEntry(const QString
     }
 
     const auto query = _queryManager.get(PreparedSqlQueryManager::GetErrorBlacklistQuery);
-    query->bindValue(1, file);
-    if (!query->exec() || !query->next().hasData) {
+    if (!findRow(query, file)) {
         return entry;
     }
     entry._lastTryEtag = query->baValue(0);
@@ -1434,16 +1466,11 @@ int SyncJournalDb::errorBlackListEntryCount()
         return 0;
     }
     SqlQuery query(_db);
-    if (!prepareAndExec(query, "SELECT count(*) FROM blacklist")) {
+    const auto count = countRows(query, "SELECT count(*) FROM blacklist");
+    if (!count) {
         sqlFail(QStringLiteral("Count number of blacklist entries failed"), query);
-        return 0;
     }
-    const auto row = query.next();
-    if (!row.ok) {
-        sqlFail(QStringLiteral("Count number of blacklist entries failed"), query);
-        return 0;
-    }
-    return row.hasData ? query.intValue(0) : 0;
+    return count.value_or(0);
 }
 
 bool SyncJournalDb::deleteStaleErrorBlacklistEntries(const QSet<QString> &keep)
@@ -1501,13 +1528,9 @@ void SyncJournalDb::wipeErrorBlacklistCategory(SyncJournalErrorBlacklistRecord::
         return;
     }
     SqlQuery query(_db);
-    if (query.prepare("DELETE FROM blacklist WHERE errorCategory=?1", /*allow_failure=*/true) == SQLITE_OK) {
-        query.bindValue(1, category);
-        if (query.exec()) {
-            return;
-        }
+    if (!prepareAndExec(query, "DELETE FROM blacklist WHERE errorCategory=?1", {static_cast<int>(category)})) {
+        sqlFail(QStringLiteral("Deletion of blacklist category failed."), query);
     }
-    sqlFail(QStringLiteral("Deletion of blacklist category failed."), query);
 }
 
 void SyncJournalDb::wipeErrorBlacklistEntry(const QString &file)
@@ -1521,13 +1544,9 @@ void SyncJournalDb::wipeErrorBlacklistEntry(const QString &file)
     }
     // Exact comparison: only the row of this very path goes, also where lookups ignore case.
     SqlQuery query(_db);
-    if (query.prepare("DELETE FROM blacklist WHERE path=?1", /*allow_failure=*/true) == SQLITE_OK) {
-        query.bindValue(1, file);
-        if (query.exec()) {
-            return;
-        }
+    if (!prepareAndExec(query, "DELETE FROM blacklist WHERE path=?1", {file})) {
+        sqlFail(QStringLiteral("Deletion of blacklist item failed."), query);
     }
-    sqlFail(QStringLiteral("Deletion of blacklist item failed."), query);
 }
 
 void SyncJournalDb::wipeErrorBlacklistEntry(const QString &file, SyncJournalErrorBlacklistRecord::Category category)
@@ -1540,14 +1559,9 @@ void SyncJournalDb::wipeErrorBlacklistEntry(const QString &file, SyncJournalErro
         return;
     }
     SqlQuery query(_db);
-    if (query.prepare("DELETE FROM blacklist WHERE path=?1 AND errorCategory=?2", /*allow_failure=*/true) == SQLITE_OK) {
-        query.bindValue(1, file);
-        query.bindValue(2, category);
-        if (query.exec()) {
-            return;
-        }
+    if (!prepareAndExec(query, "DELETE FROM blacklist WHERE path=?1 AND errorCategory=?2", {file, static_cast<int>(category)})) {
+        sqlFail(QStringLiteral("Deletion of blacklist item failed."), query);
     }
-    sqlFail(QStringLiteral("Deletion of blacklist item failed."), query);
 }
 
 void SyncJournalDb::setConflictRecord(const ConflictRecord &record)
@@ -1643,14 +1657,7 @@ SyncJournalDb::DownloadInfo SyncJournalDb::getDownloadInfo(const QString &file)
         return info;
     }
     const auto query = _queryManager.get(PreparedSqlQueryManager::GetDownloadInfoQuery, getDownloadInfoSql, _db);
-    if (!query) {
-        return info;
-    }
-    query->bindValue(1, file);
-    if (!query->exec() || !query->next().hasData) {
-        return info;
-    }
-    return readDownloadInfo(*query);
+    return findRow(query, file) ? readDownloadInfo(*query) : info;
 }
 
 void SyncJournalDb::setDownloadInfo(const QString &file, const DownloadInfo &i)
@@ -1712,16 +1719,11 @@ int SyncJournalDb::downloadInfoCount()
         return 0;
     }
     SqlQuery query(_db);
-    if (!prepareAndExec(query, "SELECT count(*) FROM downloadinfo")) {
+    const auto count = countRows(query, "SELECT count(*) FROM downloadinfo");
+    if (!count) {
         sqlFail(QStringLiteral("Count number of downloadinfo entries failed"), query);
-        return 0;
     }
-    const auto row = query.next();
-    if (!row.ok) {
-        sqlFail(QStringLiteral("Count number of downloadinfo entries failed"), query);
-        return 0;
-    }
-    return row.hasData ? query.intValue(0) : 0;
+    return count.value_or(0);
 }
 
 SyncJournalDb::UploadInfo SyncJournalDb::getUploadInfo(const QString &file)
@@ -1732,11 +1734,7 @@ SyncJournalDb::UploadInfo SyncJournalDb::getUploadInfo(const QString &file)
         return info;
     }
     const auto query = _queryManager.get(PreparedSqlQueryManager::GetUploadInfoQuery, getUploadInfoSql, _db);
-    if (!query) {
-        return info;
-    }
-    query->bindValue(1, file);
-    if (!query->exec() || !query->next().hasData) {
+    if (!findRow(query, file)) {
         return info;
     }
     info = readUploadInfo(*query, 6);
