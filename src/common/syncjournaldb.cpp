@@ -800,6 +800,15 @@ namespace {
         return QByteArray(fileRecordSelect) + condition;
     }
 
+    // Built once: the cached statements are looked up on every read.
+    const QByteArray selectByPathHashSql = fileRecordQuery("WHERE phash=?1");
+    const QByteArray selectByInodeSql = fileRecordQuery("WHERE inode=?1");
+    const QByteArray selectByFileIdSql = fileRecordQuery("WHERE fileid=?1");
+    const QByteArray selectAllSql = fileRecordQuery("ORDER BY path||'/' ASC");
+    const QByteArray selectBelowPathSql = fileRecordQuery("WHERE (path > (?1||'/') AND path < (?1||'0')) ORDER BY path||'/' ASC");
+    const QByteArray selectChildrenSql = fileRecordQuery("WHERE parent_hash(path) = ?1 ORDER BY path||'/' ASC");
+    const QByteArray selectDirtyPlaceholdersSql = fileRecordQuery("WHERE hasDirtyPlaceholder=TRUE");
+
     void readFileRecordRow(SqlQuery &query, SyncJournalFileRecord *rec)
     {
         rec->_path = query.baValue(0);
@@ -867,7 +876,7 @@ bool SyncJournalDb::getFileRecord(const QByteArray &filename, SyncJournalFileRec
         return true;
     }
 
-    const auto query = _queryManager.get(PreparedSqlQueryManager::GetFileRecordQuery, fileRecordQuery("WHERE phash=?1"), _db);
+    const auto query = _queryManager.get(PreparedSqlQueryManager::GetFileRecordQuery, selectByPathHashSql, _db);
     if (!query) {
         return false;
     }
@@ -903,7 +912,7 @@ bool SyncJournalDb::getFileRecordByInode(quint64 inode, SyncJournalFileRecord *r
         return false;
     }
 
-    const auto query = _queryManager.get(PreparedSqlQueryManager::GetFileRecordQueryByInode, fileRecordQuery("WHERE inode=?1"), _db);
+    const auto query = _queryManager.get(PreparedSqlQueryManager::GetFileRecordQueryByInode, selectByInodeSql, _db);
     if (!query) {
         return false;
     }
@@ -932,7 +941,7 @@ bool SyncJournalDb::getFileRecordsByFileId(const QByteArray &fileId, const FileR
         return false;
     }
 
-    const auto query = _queryManager.get(PreparedSqlQueryManager::GetFileRecordsByFileIdQuery, fileRecordQuery("WHERE fileid=?1"), _db);
+    const auto query = _queryManager.get(PreparedSqlQueryManager::GetFileRecordsByFileIdQuery, selectByFileIdSql, _db);
     if (!query) {
         return false;
     }
@@ -952,7 +961,7 @@ bool SyncJournalDb::getFilesBelowPath(const QByteArray &path, const FileRecordCa
     }
 
     if (path.isEmpty()) {
-        const auto query = _queryManager.get(PreparedSqlQueryManager::GetAllFilesQuery, fileRecordQuery("ORDER BY path||'/' ASC"), _db);
+        const auto query = _queryManager.get(PreparedSqlQueryManager::GetAllFilesQuery, selectAllSql, _db);
         return query && readFileRecords(*query, rowCallback);
     }
 
@@ -960,7 +969,7 @@ bool SyncJournalDb::getFilesBelowPath(const QByteArray &path, const FileRecordCa
     // begin with path + "/". Sorting by path + "/" puts every directory
     // directly before its contents.
     const auto query = _queryManager.get(PreparedSqlQueryManager::GetFilesBelowPathQuery,
-        fileRecordQuery("WHERE (path > (?1||'/') AND path < (?1||'0')) ORDER BY path||'/' ASC"), _db);
+        selectBelowPathSql, _db);
     if (!query) {
         return false;
     }
@@ -980,7 +989,7 @@ bool SyncJournalDb::listFilesInPath(const QByteArray &path, const FileRecordCall
     }
 
     const auto query = _queryManager.get(PreparedSqlQueryManager::ListFilesInPathQuery,
-        fileRecordQuery("WHERE parent_hash(path) = ?1 ORDER BY path||'/' ASC"), _db);
+        selectChildrenSql, _db);
     if (!query) {
         return false;
     }
@@ -1009,7 +1018,7 @@ const QList<SyncJournalFileRecord> SyncJournalDb::getFileRecordsWithDirtyPlaceho
 
     JOURNAL_ENSURE_OR(isOpen(), return result);
     const auto query = self->_queryManager.get(PreparedSqlQueryManager::GetFileRecordsWithDirtyPlaceholdersQuery,
-        fileRecordQuery("WHERE hasDirtyPlaceholder=TRUE"), self->_db);
+        selectDirtyPlaceholdersSql, self->_db);
     JOURNAL_ENSURE_OR(query, return result);
     JOURNAL_ENSURE_OR(query->exec(), return result);
 
