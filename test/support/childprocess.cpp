@@ -4,6 +4,8 @@
 #include <QtCore/QHash>
 #include <QtCore/QProcessEnvironment>
 
+#include <unistd.h>
+
 namespace VXS::Test {
 
 namespace {
@@ -13,6 +15,34 @@ namespace {
     {
         static QHash<QByteArray, ChildProcess::Scenario> table;
         return table;
+    }
+
+    ChildProcess::Outcome runProgram(const QString &program, const QStringList &arguments, const QString &scenario,
+        const QMap<QString, QString> &extraEnvironment, int timeoutMs)
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(scenarioVariable), scenario);
+        for (auto it = extraEnvironment.cbegin(); it != extraEnvironment.cend(); ++it) {
+            env.insert(it.key(), it.value());
+        }
+        process.setProcessEnvironment(env);
+        process.start(program, arguments);
+
+        ChildProcess::Outcome outcome;
+        outcome.started = process.waitForStarted();
+        if (!outcome.started) {
+            return outcome;
+        }
+        if (!process.waitForFinished(timeoutMs)) {
+            process.kill();
+            process.waitForFinished();
+        }
+        outcome.crashed = process.exitStatus() == QProcess::CrashExit;
+        outcome.exitCode = process.exitCode();
+        outcome.standardOutput = process.readAllStandardOutput();
+        outcome.standardError = process.readAllStandardError();
+        return outcome;
     }
 }
 
@@ -43,29 +73,17 @@ bool ChildProcess::runScenarioIfRequested(int argc, char **argv, int *exitCode)
 ChildProcess::Outcome ChildProcess::run(
     const QString &scenario, const QStringList &arguments, const QMap<QString, QString> &extraEnvironment, int timeoutMs)
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(scenarioVariable), scenario);
-    for (auto it = extraEnvironment.cbegin(); it != extraEnvironment.cend(); ++it) {
-        env.insert(it.key(), it.value());
-    }
-    process.setProcessEnvironment(env);
-    process.start(QCoreApplication::applicationFilePath(), arguments);
+    return runProgram(QCoreApplication::applicationFilePath(), arguments, scenario, extraEnvironment, timeoutMs);
+}
 
-    Outcome outcome;
-    outcome.started = process.waitForStarted();
-    if (!outcome.started) {
-        return outcome;
+ChildProcess::Outcome ChildProcess::runUnprivileged(const QString &scenario, const QStringList &arguments, int timeoutMs)
+{
+    if (::geteuid() != 0) {
+        return run(scenario, arguments, {}, timeoutMs);
     }
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-    }
-    outcome.crashed = process.exitStatus() == QProcess::CrashExit;
-    outcome.exitCode = process.exitCode();
-    outcome.standardOutput = process.readAllStandardOutput();
-    outcome.standardError = process.readAllStandardError();
-    return outcome;
+    const QStringList setprivArguments{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+        QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath()};
+    return runProgram(QStringLiteral("setpriv"), setprivArguments + arguments, scenario, {}, timeoutMs);
 }
 
 } // namespace VXS::Test

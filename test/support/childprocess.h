@@ -34,6 +34,12 @@ public:
     static Outcome run(const QString &scenario, const QStringList &arguments = {},
         const QMap<QString, QString> &extraEnvironment = {}, int timeoutMs = 60000);
 
+    /**
+     * Like run(), but as the unprivileged user (uid and gid 65534, no groups)
+     * when we are root, so that file permissions are enforced.
+     */
+    static Outcome runUnprivileged(const QString &scenario, const QStringList &arguments = {}, int timeoutMs = 60000);
+
     /** Registers a scenario; use VX_CHILD_SCENARIO instead of calling this. */
     static bool registerScenario(const char *name, Scenario scenario);
 
