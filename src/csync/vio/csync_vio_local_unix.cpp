@@ -10,6 +10,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <dirent.h>
@@ -78,7 +79,8 @@ bool statEntry(int dirFd, const char *name, const QString &displayPath, struct s
 // the changed name could be that of another entry: such an entry is never synced.
 bool nameSurvivesDecoding(const QByteArray &raw, const QString &decoded)
 {
-    return QFile::encodeName(decoded) == raw;
+    const bool ascii = std::all_of(raw.cbegin(), raw.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii || QFile::encodeName(decoded) == raw;
 }
 
 } // namespace
@@ -93,6 +95,7 @@ csync_vio_handle_t *csync_vio_local_opendir(const QString &name)
     auto *handle = new csync_vio_handle_t;
     handle->dir = dir;
     handle->path = name.endsWith(QLatin1Char('/')) ? name : name + QLatin1Char('/');
+    handle->find_data.path = handle->path;
     return handle;
 }
 
@@ -133,12 +136,15 @@ std::unique_ptr<csync_file_stat_t> csync_vio_local_readdir(csync_vio_handle_t *h
     } while (isDotOrDotDot(dirent->d_name));
 
     WIN32_FIND_DATAW &findData = handle->find_data;
-    findData.name = QByteArray(dirent->d_name);
+    // Reused from entry to entry: their buffers keep their capacity.
+    findData.name.resize(0);
+    findData.name.append(dirent->d_name);
 
     auto file_stat = std::make_unique<csync_file_stat_t>();
     file_stat->path = QFile::decodeName(findData.name);
     file_stat->is_hidden = findData.name.startsWith('.');
-    findData.path = handle->path + file_stat->path;
+    findData.path.resize(handle->path.size());
+    findData.path.append(file_stat->path);
 
     if (!nameSurvivesDecoding(findData.name, file_stat->path)) {
         qCWarning(lcCSyncVIOLocal) << "Skipping an entry whose name is not valid UTF-8 in" << handle->path
