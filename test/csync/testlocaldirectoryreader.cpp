@@ -398,17 +398,27 @@ private Q_SLOTS:
         QCOMPARE(listing.entry(QStringLiteral("sub"))->type, ItemTypeDirectory);
     }
 
+    void entryThatVanishesWhileClassifiedIsSkipped_data()
+    {
+        QTest::addColumn<bool>("claimed");
+        QTest::newRow("left to the reader") << false;
+        QTest::newRow("claimed by the backend") << true;
+    }
+
     void entryThatVanishesWhileClassifiedIsSkipped()
     {
+        QFETCH(bool, claimed);
         QTemporaryDir dir;
         for (const char *name : {"a", "b", "c"}) {
             QVERIFY(writeFile(rawPath(dir.path(), name), name));
         }
-        ClassifyingVfs vfs([](csync_file_stat_t *entry, WIN32_FIND_DATAW *findData) {
-            if (entry->path == QLatin1String("b")) {
-                ::unlink(QFile::encodeName(findData->path).constData());
+        ClassifyingVfs vfs([claimed](csync_file_stat_t *entry, WIN32_FIND_DATAW *findData) {
+            if (entry->path != QLatin1String("b")) {
+                return false;
             }
-            return false;
+            ::unlink(QFile::encodeName(findData->path).constData());
+            entry->type = ItemTypeVirtualFile;
+            return claimed;
         });
         Test::LogCapture log;
         const Listing listing = listDirectory(dir.path(), &vfs);
