@@ -8,9 +8,10 @@
 #include "common/vfspluginmanager.h"
 #include "csync_vio_local.h"
 
+#include "benchtiming.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
@@ -98,20 +99,9 @@ qint64 readerWalk(const QString &path, Vfs *vfs)
     return entries;
 }
 
-// Best of a few runs, in seconds; the entry count of the last run goes to `entries`.
-double bestTime(const std::function<qint64()> &walk, qint64 *entries)
+double bestTime(const std::function<qint64()> &walk, qint64 *result)
 {
-    double best = 0;
-    for (int i = 0; i < repeats; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        *entries = walk();
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        if (i == 0 || seconds < best) {
-            best = seconds;
-        }
-    }
-    return best;
+    return Bench::bestTime(repeats, walk, result);
 }
 
 void report(const char *name, qint64 entries, double seconds, double plainSeconds)
