@@ -23,9 +23,8 @@ constexpr int64_t microsecondsPerSecond = 1000000;
 // two are summed into one file time.
 struct timespec toTimespec(const struct timeval &value)
 {
-    const int64_t total = static_cast<int64_t>(value.tv_sec) * microsecondsPerSecond + value.tv_usec;
-    int64_t seconds = total / microsecondsPerSecond;
-    int64_t micros = total % microsecondsPerSecond;
+    int64_t seconds = static_cast<int64_t>(value.tv_sec) + value.tv_usec / microsecondsPerSecond;
+    int64_t micros = value.tv_usec % microsecondsPerSecond;
     if (micros < 0) {
         micros += microsecondsPerSecond;
         --seconds;
