@@ -2,7 +2,10 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QProcessEnvironment>
+#include <QtCore/QTemporaryDir>
 
 #include <unistd.h>
 
@@ -15,6 +18,64 @@ namespace {
     {
         static QHash<QByteArray, ChildProcess::Scenario> table;
         return table;
+    }
+}
+
+bool ChildProcess::registerScenario(const char *name, Scenario scenario)
+{
+    scenarios().insert(QByteArray(name), std::move(scenario));
+    return true;
+}
+
+bool ChildProcess::runScenarioIfRequested(int argc, char **argv, int *exitCode)
+{
+    const QByteArray name = qgetenv(scenarioVariable);
+    if (name.isEmpty()) {
+        return false;
+    }
+    // The variable stays set: a process the scenario starts again (a restart)
+    // runs the same scenario.
+    const auto it = scenarios().constFind(name);
+    if (it == scenarios().cend()) {
+        fprintf(stderr, "unknown child scenario %s\n", name.constData());
+        *exitCode = 127;
+        return true;
+    }
+    *exitCode = (*it)(argc, argv);
+    return true;
+}
+
+namespace {
+    // A copy of this program and of the project's libraries in a folder that
+    // every user may read: the build tree may lie below a folder only root
+    // can enter. Made once per process.
+    QString readableCopyOfProgram()
+    {
+        // Lives until the process ends, like the children that run from it.
+        static QTemporaryDir *copyDir = nullptr;
+        static QString program;
+        if (copyDir) {
+            return program;
+        }
+        copyDir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/vx-unprivileged-XXXXXX"));
+        const QString root = copyDir->path();
+        QFile::setPermissions(root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                | QFile::ReadOther | QFile::ExeOther);
+        QDir().mkpath(root + QStringLiteral("/lib"));
+        const QDir libs(QStringLiteral(VX_LIB_DIR));
+        for (const QString &name : libs.entryList({QStringLiteral("lib*.so*")}, QDir::Files)) {
+            QFile::copy(libs.filePath(name), root + QStringLiteral("/lib/") + name);
+        }
+        program = root + QLatin1Char('/') + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        QFile::copy(QCoreApplication::applicationFilePath(), program);
+        QFile::setPermissions(root + QStringLiteral("/lib"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+        for (const QString &name : QDir(root + QStringLiteral("/lib")).entryList(QDir::Files)) {
+            QFile::setPermissions(root + QStringLiteral("/lib/") + name, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+        }
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther
+                | QFile::ReadGroup | QFile::ExeGroup);
+        return program;
     }
 
     ChildProcess::Outcome runProgram(const QString &program, const QStringList &arguments, const QString &scenario,
@@ -46,44 +107,25 @@ namespace {
     }
 }
 
-bool ChildProcess::registerScenario(const char *name, Scenario scenario)
-{
-    scenarios().insert(QByteArray(name), std::move(scenario));
-    return true;
-}
-
-bool ChildProcess::runScenarioIfRequested(int argc, char **argv, int *exitCode)
-{
-    const QByteArray name = qgetenv(scenarioVariable);
-    if (name.isEmpty()) {
-        return false;
-    }
-    // The variable stays set: a process the scenario starts again (a restart)
-    // runs the same scenario.
-    const auto it = scenarios().constFind(name);
-    if (it == scenarios().cend()) {
-        fprintf(stderr, "unknown child scenario %s\n", name.constData());
-        *exitCode = 127;
-        return true;
-    }
-    *exitCode = (*it)(argc, argv);
-    return true;
-}
-
 ChildProcess::Outcome ChildProcess::run(
     const QString &scenario, const QStringList &arguments, const QMap<QString, QString> &extraEnvironment, int timeoutMs)
 {
     return runProgram(QCoreApplication::applicationFilePath(), arguments, scenario, extraEnvironment, timeoutMs);
 }
 
-ChildProcess::Outcome ChildProcess::runUnprivileged(const QString &scenario, const QStringList &arguments, int timeoutMs)
+ChildProcess::Outcome ChildProcess::runUnprivileged(
+    const QString &scenario, const QStringList &arguments, const QMap<QString, QString> &extraEnvironment, int timeoutMs)
 {
     if (::geteuid() != 0) {
-        return run(scenario, arguments, {}, timeoutMs);
+        return run(scenario, arguments, extraEnvironment, timeoutMs);
     }
-    const QStringList setprivArguments{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-        QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath()};
-    return runProgram(QStringLiteral("setpriv"), setprivArguments + arguments, scenario, {}, timeoutMs);
+    const QString program = readableCopyOfProgram();
+    QMap<QString, QString> env = extraEnvironment;
+    env.insert(QStringLiteral("LD_LIBRARY_PATH"), QFileInfo(program).absolutePath() + QStringLiteral("/lib"));
+    return runProgram(QStringLiteral("setpriv"),
+        QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"), program} + arguments,
+        scenario, env, timeoutMs);
 }
+
 
 } // namespace VXS::Test

@@ -35,10 +35,13 @@ public:
         const QMap<QString, QString> &extraEnvironment = {}, int timeoutMs = 60000);
 
     /**
-     * Like run(), but as the unprivileged user (uid and gid 65534, no groups)
-     * when we are root, so that file permissions are enforced.
+     * Runs the scenario as the unprivileged user (uid/gid 65534) when this process
+     * is root, so that refused permissions are really refused; as the current user
+     * otherwise. The program and the project's libraries are run from a copy that
+     * the unprivileged user can read, wherever the build tree lies.
      */
-    static Outcome runUnprivileged(const QString &scenario, const QStringList &arguments = {}, int timeoutMs = 60000);
+    static Outcome runUnprivileged(const QString &scenario, const QStringList &arguments = {},
+        const QMap<QString, QString> &extraEnvironment = {}, int timeoutMs = 60000);
 
     /** Registers a scenario; use VX_CHILD_SCENARIO instead of calling this. */
     static bool registerScenario(const char *name, Scenario scenario);
