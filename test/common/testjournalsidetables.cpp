@@ -100,14 +100,14 @@ class TestJournalSideTables : public QObject
 
     // A trigger makes the deletion of one path fail, the way a full disk or a
     // damaged page would, while the deletions before it succeed.
-    void refuseDeletion(SyncJournalDb &journal, const QByteArray &table, const QByteArray &path)
+    static bool refuseDeletion(SyncJournalDb &journal, const QByteArray &table, const QByteArray &path)
     {
         journal.close();
-        QCOMPARE(rawQuery(journal.databaseFilePath(),
-                     "CREATE TRIGGER refuse_" + table + " BEFORE DELETE ON " + table + " WHEN old.path = '" + path
-                         + "' BEGIN SELECT RAISE(ABORT, 'refused'); END;"),
-            QString());
+        const QString error = rawQuery(journal.databaseFilePath(),
+            "CREATE TRIGGER refuse_" + table + " BEFORE DELETE ON " + table + " WHEN old.path = '" + path
+                + "' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
         journal.allowReopen();
+        return error.isEmpty();
     }
 
 private Q_SLOTS:
@@ -266,7 +266,7 @@ private Q_SLOTS:
         for (const auto *path : {"b", "c", "d"}) {
             journal.setErrorBlacklistEntry(blacklistEntry(QString::fromLatin1(path)));
         }
-        refuseDeletion(journal, "blacklist", "c");
+        QVERIFY(refuseDeletion(journal, "blacklist", "c"));
         QVERIFY(!journal.deleteStaleErrorBlacklistEntries({}));
         QVERIFY(!journal.errorBlacklistEntry(QStringLiteral("a")).isValid());
         QVERIFY(journal.errorBlacklistEntry(QStringLiteral("c")).isValid());
@@ -410,7 +410,7 @@ private Q_SLOTS:
         for (const auto *path : {"a", "b", "c"}) {
             journal.setDownloadInfo(QString::fromLatin1(path), downloadInfo(QString::fromLatin1(path)));
         }
-        refuseDeletion(journal, "downloadinfo", "b");
+        QVERIFY(refuseDeletion(journal, "downloadinfo", "b"));
 
         // Only the row that is really gone comes back, so its temporary file can go too.
         QCOMPARE(journal.getAndDeleteStaleDownloadInfos({}), QList<SyncJournalDb::DownloadInfo>({downloadInfo(QStringLiteral("a"))}));
@@ -495,7 +495,7 @@ private Q_SLOTS:
         // Every stale upload is named, also when its row could not go.
         journal.setUploadInfo(QStringLiteral("e"), uploadInfo(5));
         journal.setUploadInfo(QStringLiteral("f"), uploadInfo(6));
-        refuseDeletion(journal, "uploadinfo", "e");
+        QVERIFY(refuseDeletion(journal, "uploadinfo", "e"));
         QCOMPARE(journal.deleteStaleUploadInfos({}), QList<uint>({3, 5, 6}));
         QCOMPARE(uploadPaths(journal.getUploadInfos()), QStringList({"e", "f"}));
     }
