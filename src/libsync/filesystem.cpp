@@ -1,8 +1,8 @@
 #include "filesystem.h"
 
-#include "filesystem_p.h"
-
 #include "common/utility.h"
+#include "csync/std/c_time.h"
+#include "csync/vio/csync_vio_local.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -99,9 +99,10 @@ qint64 getSize(const QFileInfo &info)
         return info.size();
     }
     // The toolkit would report the size of the shortcut's target.
-    Platform::EntryStat stat;
-    if (!Platform::statEntry(info.absoluteFilePath(), &stat)) {
-        qCWarning(lcFileSystem) << "Could not get size for" << info.absoluteFilePath() << "with csync" << qt_error_string(errno);
+    csync_file_stat_t stat;
+    if (csync_vio_local_stat(info.absoluteFilePath(), &stat) != 0) {
+        const int error = errno;
+        qCWarning(lcFileSystem) << "Could not get size for" << info.absoluteFilePath() << "with csync" << qt_error_string(error);
         return 0;
     }
     return stat.size;
@@ -109,8 +110,8 @@ qint64 getSize(const QFileInfo &info)
 
 qint64 getModTime(const QString &filename)
 {
-    Platform::EntryStat stat;
-    if (Platform::statEntry(filename, &stat) && stat.modtime != 0) {
+    csync_file_stat_t stat;
+    if (csync_vio_local_stat(filename, &stat) == 0 && stat.modtime != 0) {
         return stat.modtime;
     }
     const qint64 result = Utility::qDateTimeToTime_t(QFileInfo(filename).lastModified());
@@ -120,7 +121,8 @@ qint64 getModTime(const QString &filename)
 
 bool setModTime(const QString &filename, qint64 modTime)
 {
-    const int rc = Platform::setEntryTimes(filename, modTime);
+    const struct timeval times[2] = {{static_cast<time_t>(modTime), 0}, {static_cast<time_t>(modTime), 0}};
+    const int rc = c_utimes(filename, times);
     if (rc != 0) {
         const int error = errno;
         qCWarning(lcFileSystem) << "Error setting mtime for" << filename << "failed: rc" << rc << ", error message:" << qt_error_string(error);
@@ -131,8 +133,8 @@ bool setModTime(const QString &filename, qint64 modTime)
 
 bool getInode(const QString &filename, quint64 *inode)
 {
-    Platform::EntryStat stat;
-    if (!Platform::statEntry(filename, &stat)) {
+    csync_file_stat_t stat;
+    if (csync_vio_local_stat(filename, &stat) != 0) {
         return false;
     }
     *inode = stat.inode;

@@ -1,46 +1,20 @@
-// The system layer of the sync library's FileSystem functions: the entry's own
-// stat (links are not followed), times set with utimensat, and file tags kept as
-// extended attributes "user.<name>" in place of alternate data streams.
+// File tags kept as extended attributes "user.<name>" in place of the alternate
+// data streams of the Windows file system.
 
 #include "filesystem.h"
-
-#include "filesystem_p.h"
 
 #include <QtCore/QFile>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/xattr.h>
 
 namespace VXS::FileSystem {
 
 namespace {
-    // The volume's file index, which the identifier stands in for, has 48 bits.
-    constexpr quint64 fileIndexMask = 0xFFFFFFFFFFFFULL;
-
     QByteArray tagAttributeName(const QString &key)
     {
         return QByteArrayLiteral("user.") + key.toUtf8();
     }
-}
-
-bool Platform::statEntry(const QString &path, EntryStat *stat)
-{
-    struct stat st = {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
-        return false;
-    }
-    stat->modtime = st.st_mtim.tv_sec;
-    stat->size = st.st_size;
-    stat->inode = static_cast<quint64>(st.st_ino) & fileIndexMask;
-    return true;
-}
-
-int Platform::setEntryTimes(const QString &path, qint64 seconds)
-{
-    const struct timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
-    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0 ? 0 : -1;
 }
 
 Optional<QByteArray> Tags::get(const QString &path, const QString &key)

@@ -77,6 +77,16 @@ SyncJournalFileRecord SyncFileItem::toSyncJournalFileRecordWithInode(const QStri
     return rec;
 }
 
+SyncJournalDb::UploadInfo SyncFileItem::toUploadInfo() const
+{
+    SyncJournalDb::UploadInfo info;
+    info._valid = true;
+    info._size = _size;
+    info._modtime = _modtime;
+    info._contentChecksum = _checksumHeader;
+    return info;
+}
+
 bool SyncFileItem::showInProtocolTab() const
 {
     if (showInIssuesTab() && _status != Restoration) {

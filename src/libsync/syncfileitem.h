@@ -3,6 +3,7 @@
 #include "tessarynsynclib.h"
 
 #include "common/remotepermissions.h"
+#include "common/syncjournaldb.h"
 #include "common/syncjournalfilerecord.h"
 #include "csync/csync.h"
 
@@ -66,6 +67,9 @@ public:
      * from localFileName, since the transfer may have replaced the file.
      */
     SyncJournalFileRecord toSyncJournalFileRecordWithInode(const QString &localFileName) const;
+
+    /** A valid resume record of an upload of the item as it is now. */
+    SyncJournalDb::UploadInfo toUploadInfo() const;
 
     /** The path after propagation: the rename target when there is one. */
     QString destination() const { return _renameTarget.isEmpty() ? _file : _renameTarget; }

@@ -376,37 +376,24 @@ private Q_SLOTS:
             QStringLiteral("removed tree/late.txt"), QStringLiteral("removed tree/link"), QStringLiteral("removed tree/read-only.txt")};
         const auto readOnlyDirectory = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
 
-        if (::geteuid() != 0) {
-            QVERIFY(QFile::setPermissions(base + QStringLiteral("/tree/keep"), readOnlyDirectory));
-            QVERIFY(QFile::setPermissions(base + QStringLiteral("/read-only-target"), readOnlyDirectory));
-            Test::LogCapture log;
-            QCOMPARE(removeTree(base, base + QStringLiteral("/tree")), expected);
-            QVERIFY(log.contains(QtWarningMsg, QStringLiteral("Error removing ")));
-            QVERIFY(QFile::setPermissions(base + QStringLiteral("/tree/keep"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-        } else {
-            // Root may unlink anything: the refusal needs an unprivileged user.
-            const uid_t nobody = 65534;
+        if (::geteuid() == 0) {
+            // Root may unlink anything: the child runs as an unprivileged user, who must own the tree.
             ::chmod(QFile::encodeName(base).constData(), 0755);
-            chownTree(base, nobody);
-            QVERIFY(QFile::setPermissions(base + QStringLiteral("/tree/keep"), readOnlyDirectory));
-            QVERIFY(QFile::setPermissions(base + QStringLiteral("/read-only-target"), readOnlyDirectory));
-            QProcess child;
-            auto env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("VX_TEST_CHILD_SCENARIO"), QStringLiteral("removeTree"));
-            child.setProcessEnvironment(env);
-            child.start(QStringLiteral("setpriv"),
-                {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
-                    QCoreApplication::applicationFilePath(), base});
-            QVERIFY(child.waitForFinished(60000));
-            const QByteArray err = child.readAllStandardError();
-            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, err.constData());
-            QCOMPARE(QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed().split(QLatin1Char('\n')), expected);
-            QVERIFY2(err.contains("Error removing "), err.constData());
+            chownTree(base, 65534);
         }
+        QVERIFY(QFile::setPermissions(base + QStringLiteral("/tree/keep"), readOnlyDirectory));
+        QVERIFY(QFile::setPermissions(base + QStringLiteral("/read-only-target"), readOnlyDirectory));
+        const auto outcome = Test::ChildProcess::runUnprivileged(QStringLiteral("removeTree"), {base});
+        QVERIFY2(outcome.started && !outcome.crashed && outcome.exitCode == 0, outcome.standardError.constData());
+        QCOMPARE(QString::fromLocal8Bit(outcome.standardOutput).trimmed().split(QLatin1Char('\n')), expected);
+        QVERIFY2(outcome.standardError.contains("Error removing "), outcome.standardError.constData());
+
         QVERIFY(QFileInfo::exists(base + QStringLiteral("/tree/keep/f.txt")));
         QVERIFY(!QFileInfo::exists(base + QStringLiteral("/tree/read-only.txt")));
         QCOMPARE(lstatOf(base + QStringLiteral("/read-only-target")).st_mode & 07777, mode_t(0500));
-        QVERIFY(QFile::setPermissions(base + QStringLiteral("/read-only-target"), readOnlyDirectory | QFileDevice::WriteOwner));
+        for (const char *directory : {"/tree/keep", "/read-only-target"}) {
+            QVERIFY(QFile::setPermissions(base + QLatin1String(directory), readOnlyDirectory | QFileDevice::WriteOwner));
+        }
     }
 
     void removeRecursivelyOfAMissingDirectory()

@@ -277,6 +277,17 @@ private Q_SLOTS:
         QCOMPARE(back->instruction(), CSYNC_INSTRUCTION_NONE);
         QCOMPARE(back->_affectedItems, 1u);
 
+        // An upload of the item resumes only while size, time and content are the same.
+        const SyncJournalDb::UploadInfo upload = item.toUploadInfo();
+        QVERIFY(upload._valid);
+        QCOMPARE(upload._size, item._size);
+        QCOMPARE(upload._modtime, item._modtime);
+        QCOMPARE(upload._contentChecksum, item._checksumHeader);
+        QCOMPARE(upload._chunk, 0);
+        QCOMPARE(upload._transferid, 0u);
+        QCOMPARE(upload._errorCount, 0);
+        QVERIFY(upload._url.isEmpty());
+
         // And once more to the journal: the same row.
         QCOMPARE(back->toSyncJournalFileRecordWithInode(local), rec);
     }
