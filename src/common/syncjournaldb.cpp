@@ -4,6 +4,7 @@
 #include "filesystembase.h"
 #include "version.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
@@ -1054,7 +1055,7 @@ Result<void, QString> SyncJournalDb::setFileRecord(const SyncJournalFileRecord &
     const qint64 phash = getPHash(record._path);
     if (!checkConnect()) {
         qCWarning(lcDb) << "Failed to connect database.";
-        return tr("Failed to connect database.");
+        return QCoreApplication::translate("SyncJournalDb", "Failed to connect database.");
     }
 
     const auto checksumHeader = ChecksumHeader::parseChecksumHeader(record._checksumHeader);
