@@ -529,6 +529,8 @@ HttpResponse DavTree::put(const RecordedRequest &request, const Target &target, 
     if (validMtime) {
         mtimeAccepted = file->setFileTime(QDateTime::fromSecsSinceEpoch(mtime, Qt::UTC), QFileDevice::FileModificationTime);
     }
+    // Temporary files are private to their owner; an uploaded file is not.
+    file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     const QByteArray oldId = old.exists ? fileId(target.local) : QByteArray();
     if (::rename(QFile::encodeName(file->fileName()).constData(), QFile::encodeName(target.local).constData()) != 0) {
         return status(500);
