@@ -53,6 +53,12 @@ namespace {
         return result;
     }
 
+    bool isSymbolicLink(const QString &local)
+    {
+        struct stat st;
+        return ::lstat(QFile::encodeName(local).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+    }
+
     QByteArray quoted(const QByteArray &etag) { return '"' + etag + '"'; }
 
     QString httpDate(qint64 secondsSinceEpoch)
@@ -211,9 +217,16 @@ Optional<DavTree::Target> DavTree::resolve(const QString &path) const
             continue;
         }
         const QStringList segments = rest.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        for (const auto &segment : segments) {
+        QString walked = _root;
+        for (qsizetype i = 0; i < segments.size(); ++i) {
+            const QString &segment = segments[i];
             if (segment == QLatin1String(".") || segment == QLatin1String("..") || segment.contains(QChar(0))
                 || segment.startsWith(uploadPrefix)) {
+                return {};
+            }
+            // A symbolic link on the way could lead out of the tree.
+            walked += QLatin1Char('/') + segment;
+            if (i + 1 < segments.size() && isSymbolicLink(walked)) {
                 return {};
             }
         }

@@ -298,7 +298,7 @@ private Q_SLOTS:
         QFETCH(bool, tls);
         const qint64 size = 48 * 1024 * 1024 + 7;
         const QByteArray sha1 = patternSha1(size);
-        _server->setRecordedBodyLimit(1000);
+        _server->setRecordedBodyLimit(100000);
         _server->setReply("PUT", QStringLiteral("/big"), HttpResponse::make(204));
         _server->setReply("GET", QStringLiteral("/big"), HttpResponse::withPattern(200, size));
 
@@ -308,7 +308,7 @@ private Q_SLOTS:
         QCOMPARE(put->error(), QNetworkReply::NoError);
         const RecordedRequest recorded = _server->requests().last();
         QCOMPARE(recorded.bodySize, size);
-        QCOMPARE(recorded.body, HttpResponse::pattern(0, 1000));
+        QCOMPARE(recorded.body, HttpResponse::pattern(0, 100000));
         QCOMPARE(recorded.bodySha1, sha1);
 
         std::unique_ptr<QNetworkReply> get(send("GET", urlFor(tls, QStringLiteral("/big"))));

@@ -104,6 +104,25 @@ void TestServer::setHandler(const QByteArray &method, const QString &path, const
 void TestServer::clearReplies()
 {
     _routes.clear();
+    _faults.clear();
+}
+
+void TestServer::addFault(const QByteArray &method, const QString &path, HttpResponse::Fault fault, int times, qint64 faultOffset)
+{
+    _faults.insert({method, path}, StagedFault{fault, faultOffset, times});
+}
+
+Optional<TestServer::StagedFault> TestServer::takeFault(const RecordedRequest &request)
+{
+    auto it = _faults.find({request.method, request.path});
+    if (it == _faults.end()) {
+        it = _faults.find({QByteArray("*"), request.path});
+    }
+    if (it == _faults.end() || it->remaining <= 0) {
+        return {};
+    }
+    --it->remaining;
+    return *it;
 }
 
 void TestServer::serveDirectory(const QString &urlPrefix, const QString &directory)
@@ -160,6 +179,27 @@ HttpResponse TestServer::respond(const RecordedRequest &request, QIODevice *body
     _requests.append(request);
     Q_EMIT requestReceived(request);
 
+    const auto staged = takeFault(request);
+    if (!staged) {
+        return answer(request, body);
+    }
+    switch (staged->fault) {
+    case HttpResponse::Fault::TruncateBody:
+    case HttpResponse::Fault::StallInBody: {
+        HttpResponse reply = answer(request, body);
+        reply.fault = staged->fault;
+        reply.faultOffset = staged->offset;
+        return reply;
+    }
+    case HttpResponse::Fault::DropFirstConnection:
+        return HttpResponse::withFault(HttpResponse::Fault::Close);
+    default:
+        return HttpResponse::withFault(staged->fault);
+    }
+}
+
+HttpResponse TestServer::answer(const RecordedRequest &request, QIODevice *body)
+{
     if (Route *r = route(request)) {
         HttpResponse reply = r->handler ? r->handler(request) : r->reply;
         if (reply.fault == HttpResponse::Fault::DropFirstConnection) {

@@ -56,6 +56,14 @@ public:
     void setHandler(const QByteArray &method, const QString &path, const Handler &handler);
     void clearReplies();
 
+    /**
+     * Stages a fault on the next `times` requests with that method ("*": any) and
+     * path, whatever would answer them (a scripted reply or the WebDAV tree).
+     * Stall and Close hit before the request is carried out; TruncateBody and
+     * StallInBody cut the answer it produced (after faultOffset bytes, -1: half).
+     */
+    void addFault(const QByteArray &method, const QString &path, HttpResponse::Fault fault, int times = 1, qint64 faultOffset = -1);
+
     /** The JSON object "status.php" answers with. */
     QJsonObject status() const { return _status; }
     void setStatus(const QJsonObject &status) { _status = status; }
@@ -65,8 +73,11 @@ public:
 
     QList<RecordedRequest> requests() const { return _requests; }
     void clearRequests() { _requests.clear(); }
-    /** How much of each request body the record keeps (the size and hash always cover all of it). */
-    void setRecordedBodyLimit(qint64 bytes) { _recordLimit = bytes; }
+    /**
+     * How much of each request body the record keeps (the size and hash always
+     * cover all of it); never less than 64 KiB, which WebDAV bodies need.
+     */
+    void setRecordedBodyLimit(qint64 bytes) { _recordLimit = qMax<qint64>(bytes, 64 * 1024); }
 
 Q_SIGNALS:
     void requestReceived(const VXS::Test::RecordedRequest &request);
@@ -79,8 +90,17 @@ private:
         int uses = 0;
     };
 
+    struct StagedFault
+    {
+        HttpResponse::Fault fault;
+        qint64 offset;
+        int remaining;
+    };
+
     void accept(QTcpServer *listener);
     Route *route(const RecordedRequest &request);
+    Optional<StagedFault> takeFault(const RecordedRequest &request);
+    HttpResponse answer(const RecordedRequest &request, QIODevice *body);
     DavTree *treeFor(const QString &path) const;
     std::unique_ptr<QIODevice> openBody(const RecordedRequest &request) override;
     qint64 recordedBodyLimit() const override { return _recordLimit; }
@@ -91,10 +111,11 @@ private:
     QSslConfiguration _clientSsl;
     QString _authorityFile;
     QHash<QPair<QByteArray, QString>, Route> _routes;
+    QHash<QPair<QByteArray, QString>, StagedFault> _faults;
     QJsonObject _status;
     std::vector<std::unique_ptr<DavTree>> _trees;
     QList<RecordedRequest> _requests;
-    qint64 _recordLimit = 16 * 1024 * 1024;
+    qint64 _recordLimit = 1024 * 1024;
     int _connections = 0;
 };
 

@@ -444,6 +444,7 @@ private Q_SLOTS:
         QTest::newRow("move to dot-dot") << QByteArray("MOVE " + p + "a.txt HTTP/1.1\r\nDestination: " + p
                                                 + "%2e%2e/evil.txt\r\nConnection: close\r\n\r\n")
                                          << QByteArray("403");
+        QTest::newRow("through a link") << QByteArray("GET " + p + "out/secret.txt HTTP/1.1\r\nConnection: close\r\n\r\n") << QByteArray("400");
         QTest::newRow("nul") << QByteArray("PUT " + p + "a%00b HTTP/1.1\r\nContent-Length: 1\r\nConnection: close\r\n\r\nx") << QByteArray("400");
     }
 
@@ -452,12 +453,30 @@ private Q_SLOTS:
         QFETCH(QByteArray, request);
         QFETCH(QByteArray, status);
         writeFile(_base->filePath(QStringLiteral("secret.txt")), "secret");
+        QVERIFY(QFile::link(_base->path(), _root + QStringLiteral("/out")));
         const QByteArray answer = exchangeRaw(_server->port(), request);
         QVERIFY2(answer.startsWith(QByteArray("HTTP/1.1 " + status + ' ')), answer.constData());
         QVERIFY(!answer.contains("secret"));
         QCOMPARE(QDir(_base->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             (QStringList{QStringLiteral("data"), QStringLiteral("secret.txt")}));
-        QCOMPARE(treeOf(_root).size(), 4);
+        QCOMPARE(treeOf(_root).size(), 5);
+    }
+
+    void stagedFaultsHitTheTree()
+    {
+        writeFile(_root + QStringLiteral("/big.bin"), QByteArray(10000, 'x'));
+        _server->addFault("GET", prefix + QStringLiteral("big.bin"), HttpResponse::Fault::TruncateBody, 1, 100);
+        QNetworkRequest request(_server->url(prefix + QStringLiteral("big.bin")));
+        std::unique_ptr<QNetworkReply> cut(_nam->get(request));
+        QVERIFY(waitForReply(cut.get()));
+        QCOMPARE(cut->error(), QNetworkReply::RemoteHostClosedError);
+        QCOMPARE(send("GET", QStringLiteral("big.bin")).body, QByteArray(10000, 'x'));
+
+        // A dropped connection before the upload is carried out: the client sends it again.
+        _server->addFault("PUT", prefix + QStringLiteral("n.txt"), HttpResponse::Fault::DropFirstConnection);
+        QCOMPARE(send("PUT", QStringLiteral("n.txt"), "N").status, 201);
+        QCOMPARE(_server->requests().size(), 4);
+        QVERIFY(treeOf(_root).contains(QStringLiteral("n.txt=N")));
     }
 
     void abandonedUploadLeavesNothing()
