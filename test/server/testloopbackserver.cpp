@@ -66,6 +66,13 @@ class TestLoopbackServer : public QObject
     std::unique_ptr<TestServer> _server;
     std::unique_ptr<QNetworkAccessManager> _nam;
 
+    static void addSchemeRows()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("http") << false;
+        QTest::newRow("https") << true;
+    }
+
     QUrl urlFor(bool tls, const QString &path) const { return tls ? _server->tlsUrl(path) : _server->url(path); }
 
     QNetworkReply *send(const QByteArray &method, const QUrl &url, QIODevice *body = nullptr,
@@ -94,12 +101,7 @@ private Q_SLOTS:
         _server.reset();
     }
 
-    void answersScriptedRepliesAndRecordsRequests_data()
-    {
-        QTest::addColumn<bool>("tls");
-        QTest::newRow("http") << false;
-        QTest::newRow("https") << true;
-    }
+    void answersScriptedRepliesAndRecordsRequests_data() { addSchemeRows(); }
 
     void answersScriptedRepliesAndRecordsRequests()
     {
@@ -155,7 +157,7 @@ private Q_SLOTS:
         QSslConfiguration trusting = _server->clientSslConfiguration();
         request.setSslConfiguration(trusting);
         // The certificate names both 127.0.0.1 and localhost.
-        for (const QString host : {QStringLiteral("127.0.0.1"), QStringLiteral("localhost")}) {
+        for (const QString &host : {QStringLiteral("127.0.0.1"), QStringLiteral("localhost")}) {
             QUrl url = _server->tlsUrl();
             url.setHost(host);
             request.setUrl(url);
@@ -286,12 +288,7 @@ private Q_SLOTS:
         }
     }
 
-    void streamsLargeBodies_data()
-    {
-        QTest::addColumn<bool>("tls");
-        QTest::newRow("http") << false;
-        QTest::newRow("https") << true;
-    }
+    void streamsLargeBodies_data() { addSchemeRows(); }
 
     void streamsLargeBodies()
     {
