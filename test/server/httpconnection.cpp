@@ -411,14 +411,17 @@ void HttpConnection::writeMore()
             finishResponse();
             return;
         }
-        const QByteArray bytes = nextBodyBytes(qMin(writeChunk, _sendLimit - _sent));
+        // A chunk announces what the whole body would have had, so that a body cut
+        // short by a fault ends inside a chunk and cannot pass for a complete one.
+        const qint64 chunkSize = qMin(writeChunk, _bodySize - _sent);
+        const QByteArray bytes = nextBodyBytes(qMin(chunkSize, _sendLimit - _sent));
         if (bytes.isEmpty()) {
             // The file shrank under the response: the body cannot be completed.
             closeNow();
             return;
         }
         if (_chunkedOut) {
-            _socket->write(QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n");
+            _socket->write(QByteArray::number(chunkSize, 16) + "\r\n" + bytes + (bytes.size() == chunkSize ? "\r\n" : ""));
         } else {
             _socket->write(bytes);
         }

@@ -242,8 +242,6 @@ private Q_SLOTS:
         QTest::newRow("drop first") << F::DropFirstConnection << W::ContentLength << int(QNetworkReply::NoError) << body << 2;
         QTest::newRow("truncate") << F::TruncateBody << W::ContentLength << int(QNetworkReply::RemoteHostClosedError)
                                   << body.left(1234) << 1;
-        QTest::newRow("truncate chunked") << F::TruncateBody << W::Chunked << int(QNetworkReply::RemoteHostClosedError)
-                                          << body.left(1234) << 1;
         QTest::newRow("stall") << F::Stall << W::ContentLength << int(QNetworkReply::OperationCanceledError) << QByteArray() << 1;
         QTest::newRow("stall in body") << F::StallInBody << W::ContentLength << int(QNetworkReply::OperationCanceledError)
                                        << body.left(1234) << 1;
@@ -286,6 +284,19 @@ private Q_SLOTS:
             QCOMPARE(again->readAll(), received);
             QCOMPARE(_server->requests().size(), 3);
         }
+    }
+
+    void truncatedChunkedBodyEndsInsideAChunk()
+    {
+        // Checked on the wire: whether a client notices depends on how it races the close.
+        HttpResponse reply = HttpResponse::withPattern(200, 10000);
+        reply.framing = HttpResponse::Framing::Chunked;
+        reply.fault = HttpResponse::Fault::TruncateBody;
+        reply.faultOffset = 1234;
+        _server->setReply("GET", QStringLiteral("/f"), reply);
+        const QByteArray answer = exchangeRaw(_server->port(), "GET /f HTTP/1.1\r\n\r\n");
+        QVERIFY2(answer.contains("Transfer-Encoding: chunked\r\n"), answer.constData());
+        QVERIFY2(answer.endsWith(QByteArray("\r\n\r\n2710\r\n" + HttpResponse::pattern(0, 1234))), answer.constData());
     }
 
     void streamsLargeBodies_data() { addSchemeRows(); }

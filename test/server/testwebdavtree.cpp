@@ -343,6 +343,22 @@ private Q_SLOTS:
         }
     }
 
+    void largeFilesStreamBothWays()
+    {
+        // Several write and read chunks, and a range that starts and ends inside them.
+        const qint64 size = 3 * 1024 * 1024 + 17;
+        const QByteArray content = HttpResponse::pattern(0, size);
+        QCOMPARE(send("PUT", QStringLiteral("large.bin"), content).status, 201);
+        QFile stored(_root + QStringLiteral("/large.bin"));
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QVERIFY(stored.readAll() == content);
+
+        const Answer part = send("GET", QStringLiteral("large.bin"), {}, {{"Range", "bytes=100000-2900000"}});
+        QCOMPARE(part.status, 206);
+        QVERIFY(part.body == content.mid(100000, 2800001));
+        QVERIFY(send("GET", QStringLiteral("large.bin")).body == content);
+    }
+
     void changesTheTree_data()
     {
         QTest::addColumn<QByteArray>("method");
