@@ -262,8 +262,10 @@ private Q_SLOTS:
         _server->setReply("GET", QStringLiteral("/f"), reply);
 
         QNetworkRequest request(_server->url(QStringLiteral("/f")));
-        // A stalled server is only noticed by the client giving up.
-        request.setTransferTimeout(1000);
+        if (fault == HttpResponse::Fault::Stall || fault == HttpResponse::Fault::StallInBody) {
+            // A stalled server is only noticed by the client giving up.
+            request.setTransferTimeout(1000);
+        }
         std::unique_ptr<QNetworkReply> r(_nam->get(request));
         QByteArray data;
         connect(r.get(), &QNetworkReply::readyRead, this, [&] { data += r->readAll(); });
