@@ -136,13 +136,13 @@ namespace {
         if (!header.startsWith("bytes=") || header.contains(',')) {
             return {};
         }
-        const QByteArray spec = header.mid(6).trimmed();
-        const qsizetype dash = spec.indexOf('-');
+        const QByteArray ranges = header.mid(6).trimmed();
+        const qsizetype dash = ranges.indexOf('-');
         if (dash < 0) {
             return {};
         }
-        const QByteArray first = spec.left(dash).trimmed();
-        const QByteArray last = spec.mid(dash + 1).trimmed();
+        const QByteArray first = ranges.left(dash).trimmed();
+        const QByteArray last = ranges.mid(dash + 1).trimmed();
         bool okFirst = false;
         bool okLast = false;
         const qint64 a = first.toLongLong(&okFirst);
