@@ -28,6 +28,14 @@ class HttpConnection;
  * A request is answered, in this order, by a scripted reply or handler for its
  * method and path, by "status.php", by a WebDAV tree served from a directory,
  * or with 404. Every request is recorded.
+ *
+ *     TestServer server;
+ *     QVERIFY(server.start());
+ *     server.setReply("GET", "/x", HttpResponse::make(200, "body"));
+ *     request.setSslConfiguration(server.clientSslConfiguration()); // for server.tlsUrl("/x")
+ *
+ * The server works on the thread that created it, usually the test's own: a
+ * client on that thread must wait in an event loop, never in a blocking call.
  */
 class TestServer : public QObject, private HttpHandler
 {
