@@ -185,8 +185,8 @@ void logHttp(const QByteArray &verb, HttpContext *ctx, QJsonObject &&header, QIO
     }
     if (isReply) {
         const auto durationNs = ctx->timer.duration();
-        QString durationString;
-        QDebug(&durationString).nospace() << durationNs;
+        // The toolkit's debug form of a nanosecond duration: the count and "ns".
+        const QString durationString = QString::number(durationNs.count()) + QStringLiteral("ns");
         QJsonObject replyInfo{
             {QStringLiteral("status"), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()},
             {QStringLiteral("cached"), reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool()},
