@@ -11,6 +11,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkDiskCache>
 #include <QtNetwork/QNetworkReply>
 
 using namespace VXS;
@@ -285,6 +286,45 @@ private Q_SLOTS:
         // No request id: the word and the JSON are two blanks apart.
         QCOMPARE(records[0].id, QString());
         QVERIFY(records.last().json.value(QStringLiteral("info")).toObject().value(QStringLiteral("reply")).toObject().contains(QStringLiteral("error")));
+    }
+
+    void resentAfterDroppedConnectionLogsErrorBetweenRequests()
+    {
+        // A kept-alive connection that the server drops makes the access manager
+        // send the same request again.
+        _server.setReply("GET", QStringLiteral("/warm"), HttpResponse::make(200, "warm", "text/plain"));
+        send(requestTo(QStringLiteral("/warm")), QNetworkAccessManager::GetOperation);
+        HttpResponse dropOnce = HttpResponse::make(200, "done", "text/plain");
+        dropOnce.fault = HttpResponse::Fault::DropFirstConnection;
+        _server.setReply("GET", QStringLiteral("/again"), dropOnce);
+        const auto records = send(requestTo(QStringLiteral("/again")), QNetworkAccessManager::GetOperation);
+        QStringList kinds;
+        for (const auto &r : records) {
+            kinds.append(r.kind);
+        }
+        QCOMPARE(kinds, (QStringList{QStringLiteral("REQUEST"), QStringLiteral("ERROR"), QStringLiteral("REQUEST"), QStringLiteral("RESPONSE")}));
+        QVERIFY(!records[2].json.value(QStringLiteral("info")).toObject().contains(QStringLiteral("redirects")));
+        QCOMPARE(records[3].json.value(QStringLiteral("info")).toObject().value(QStringLiteral("reply")).toObject().value(QStringLiteral("status")).toInt(), 200);
+    }
+
+    void diskCacheHitIsLoggedAsCached()
+    {
+        QTemporaryDir cacheDir;
+        auto *cache = new QNetworkDiskCache(&_nam);
+        cache->setCacheDirectory(cacheDir.path());
+        _nam.setCache(cache);
+        _server.setReply("GET", QStringLiteral("/cached"), HttpResponse::make(200, "cache me", "text/plain").setHeader("Cache-Control", "max-age=3600"));
+        send(requestTo(QStringLiteral("/cached")), QNetworkAccessManager::GetOperation);
+
+        QNetworkRequest request = requestTo(QStringLiteral("/cached"));
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysCache);
+        const auto records = send(request, QNetworkAccessManager::GetOperation);
+        _nam.setCache(nullptr);
+        QCOMPARE(records.size(), 2);
+        QCOMPARE(records[0].kind, QStringLiteral("REQUEST"));
+        QCOMPARE(records[0].json.value(QStringLiteral("info")).toObject().value(QStringLiteral("cached")).toBool(), true);
+        QCOMPARE(records[1].kind, QStringLiteral("RESPONSE"));
+        QCOMPARE(records[1].json.value(QStringLiteral("info")).toObject().value(QStringLiteral("reply")).toObject().value(QStringLiteral("cached")).toBool(), true);
     }
 
     void customVerbs_data()
