@@ -5,6 +5,7 @@
 #include "utility.h"
 #include "version.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
@@ -1056,7 +1057,7 @@ Result<void, QString> SyncJournalDb::setFileRecord(const SyncJournalFileRecord &
     const qint64 phash = getPHash(record._path);
     if (!checkConnect()) {
         qCWarning(lcDb) << "Failed to connect database.";
-        return tr("Failed to connect database.");
+        return QCoreApplication::translate("SyncJournalDb", "Failed to connect database.");
     }
 
     const auto checksumHeader = ChecksumHeader::parseChecksumHeader(record._checksumHeader);

@@ -7,6 +7,7 @@
 #include "common/syncjournaldb.h"
 
 #include "childprocess.h"
+#include "rawjournaldb.h"
 #include "logcapture.h"
 #include "testmain.h"
 
@@ -18,61 +19,7 @@ using namespace VXS;
 
 namespace {
 
-// A connection of our own; the journal must have let go of the file first
-// (it holds it exclusively while open).
-class RawDb
-{
-public:
-    explicit RawDb(const QString &path)
-    {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-            qFatal("cannot open %s", qPrintable(path));
-        }
-        sqlite3_busy_timeout(_db, 10);
-        // Writing to metadata needs the function its parent index is built on.
-        const auto parentHash = [](sqlite3_context *ctx, int, sqlite3_value **argv) {
-            const QByteArray path(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])));
-            const qsizetype slash = path.lastIndexOf('/');
-            sqlite3_result_int64(ctx, SyncJournalDb::getPHash(slash < 0 ? QByteArray() : path.left(slash)));
-        };
-        sqlite3_create_function(_db, "parent_hash", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, parentHash, nullptr, nullptr);
-    }
-    ~RawDb() { sqlite3_close_v2(_db); }
-
-    int exec(const QByteArray &sql)
-    {
-        char *message = nullptr;
-        const int rc = sqlite3_exec(_db, sql.constData(), nullptr, nullptr, &message);
-        if (rc != SQLITE_OK) {
-            qWarning("%s: %s", sql.constData(), message);
-        }
-        sqlite3_free(message);
-        return rc;
-    }
-
-    /** Every row, its columns joined by "|"; SQL NULL shows as "NULL". */
-    QStringList rows(const QByteArray &sql)
-    {
-        QStringList result;
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(_db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
-            return {QStringLiteral("error: ") + QString::fromUtf8(sqlite3_errmsg(_db))};
-        }
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            QStringList columns;
-            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
-                columns.append(text ? QString::fromUtf8(text) : QStringLiteral("NULL"));
-            }
-            result.append(columns.join(QLatin1Char('|')));
-        }
-        sqlite3_finalize(stmt);
-        return result;
-    }
-
-private:
-    sqlite3 *_db = nullptr;
-};
+using Test::RawDb;
 
 SyncJournalFileRecord makeRecord(const QByteArray &path, ItemType type = ItemTypeFile)
 {
