@@ -2,11 +2,15 @@
 
 #include "asserts.h"
 #include "filesystembase.h"
+#include "syncjournaldb.h"
 #include "vfsplatform.h"
 
 #include <QtCore/QFileInfo>
+#include <QtCore/QLoggingCategory>
 
 namespace VXS {
+
+Q_LOGGING_CATEGORY(lcVfs, "sync.vfs", QtInfoMsg)
 
 VfsSetupParams::VfsSetupParams(Account *account, const QUrl &baseUrl, SyncEngine *syncEngine)
     : account(account)
@@ -71,6 +75,50 @@ const VfsSetupParams &Vfs::params() const
 {
     VX_ENFORCE_X(_params, "the parameters of a virtual-files backend are read before it was started");
     return *_params;
+}
+
+Vfs::AvailabilityResult Vfs::availabilityInDb(const QString &folderPath)
+{
+    const QByteArray path = folderPath.toUtf8();
+    auto pinStates = params().journal->internalPinStates();
+    const auto pin = pinStates.effectiveForPathRecursive(path);
+    const auto hydration = params().journal->hasHydratedOrDehydratedFiles(path);
+    if (!hydration) {
+        return AvailabilityError::JournalUnreadable;
+    }
+
+    if (hydration->hasDehydrated) {
+        if (hydration->hasHydrated) {
+            return VfsItemAvailability::Mixed;
+        }
+        if (pin && *pin == PinState::OnlineOnly) {
+            return VfsItemAvailability::OnlineOnly;
+        }
+        return VfsItemAvailability::AllDehydrated;
+    }
+    if (hydration->hasHydrated) {
+        if (pin && *pin == PinState::AlwaysLocal) {
+            return VfsItemAvailability::AlwaysLocal;
+        }
+        return VfsItemAvailability::AllHydrated;
+    }
+    return AvailabilityError::NoRecords;
+}
+
+Optional<PinState> Vfs::pinStateInDb(const QString &folderPath)
+{
+    return params().journal->internalPinStates().effectiveForPath(folderPath.toUtf8());
+}
+
+bool Vfs::setPinStateInDb(const QString &folderPath, PinState state)
+{
+    const QByteArray path = folderPath.toUtf8();
+    auto pinStates = params().journal->internalPinStates();
+    pinStates.wipeForPathAndBelow(path);
+    if (state != PinState::Inherited) {
+        pinStates.setForPath(path, state);
+    }
+    return true;
 }
 
 } // namespace VXS
