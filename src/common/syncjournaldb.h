@@ -1,20 +1,24 @@
 #pragma once
 
+#include "checksums.h"
 #include "ownsql.h"
 #include "pinstate.h"
 #include "preparedsqlquerymanager.h"
 #include "result.h"
+#include "syncjournalfilerecord.h"
 #include "tessaryncsynclib.h"
 
 #include <QtCore/QByteArrayList>
-#include <QtCore/QLoggingCategory>
-#include <QtCore/QObject>
 #include <QtCore/QList>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QMap>
+#include <QtCore/QObject>
 #include <QtCore/QPair>
 #include <QtCore/QRecursiveMutex>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
+#include <functional>
 #include <vector>
 
 namespace VXS {
@@ -125,6 +129,39 @@ public:
     /** What kinds of file records the path and everything below it hold; empty when the journal fails. */
     Optional<HasHydratedDehydrated> hasHydratedOrDehydratedFiles(const QByteArray &path);
 
+    // File records. Reads answer false only on failure; finding nothing is true
+    // with an invalid record, or no call of the callback.
+    using FileRecordCallback = std::function<void(const SyncJournalFileRecord &)>;
+
+    bool getFileRecord(const QByteArray &filename, SyncJournalFileRecord *rec);
+    bool getFileRecord(const QString &filename, SyncJournalFileRecord *rec) { return getFileRecord(filename.toUtf8(), rec); }
+    bool getFileRecordByInode(quint64 inode, SyncJournalFileRecord *rec);
+    bool getFileRecordsByFileId(const QByteArray &fileId, const FileRecordCallback &rowCallback);
+    /** Everything below the path at any depth, never the path itself; the empty path lists every record. */
+    bool getFilesBelowPath(const QByteArray &path, const FileRecordCallback &rowCallback);
+    /** The direct children of a directory; the empty path stands for the root. */
+    bool listFilesInPath(const QByteArray &path, const FileRecordCallback &rowCallback);
+    const QList<SyncJournalFileRecord> getFileRecordsWithDirtyPlaceholders() const;
+    Result<void, QString> setFileRecord(const SyncJournalFileRecord &record);
+    bool deleteFileRecord(const QString &filename, bool recursively = false);
+    void clearFileTable();
+    bool updateFileRecordChecksum(const QString &filename, const QByteArray &contentChecksum, CheckSums::Algorithm contentChecksumType);
+    QByteArray getChecksumType(int checksumTypeId);
+
+    /** The entry and everything below it lose file id and inode, so that discovery cannot take them for renames. */
+    void avoidRenamesOnNextSync(const QByteArray &path);
+    void avoidRenamesOnNextSync(const QString &path) { avoidRenamesOnNextSync(path.toUtf8()); }
+    /**
+     * The directory and its ancestors are read from the server at the next sync:
+     * their stored ETags are invalidated now and not stored again during this run.
+     */
+    void schedulePathForRemoteDiscovery(const QByteArray &fileName);
+    void schedulePathForRemoteDiscovery(const QString &fileName) { schedulePathForRemoteDiscovery(fileName.toUtf8()); }
+    /** Ends the effect of schedulePathForRemoteDiscovery on later writes; called at the start of every sync run. */
+    void clearEtagStorageFilter();
+    /** Virtual files below the path (every one for the empty path) are to be downloaded by the next sync. */
+    void markVirtualFileForDownloadRecursively(const QByteArray &path);
+
     /** Fault injection: the connection attempt that finds it at 0 fails; -1 switches it off. */
     int _failCounter = -1;
 
@@ -145,10 +182,13 @@ private:
     QByteArrayList tableColumns(const QByteArray &table);
     int getFileRecordCount();
     void forceRemoteDiscoveryNextSyncLocked();
+    int mapChecksumType(CheckSums::Algorithm checksumType);
+    bool readFileRecords(SqlQuery &query, const FileRecordCallback &rowCallback);
 
     SqlDatabase _db;
     const QString _dbFile;
     mutable QRecursiveMutex _mutex;
+    QMap<CheckSums::Algorithm, int> _checksumTypeCache;
     int _transaction = 0;
     bool _metadataTableIsEmpty = false;
     QByteArrayList _etagStorageFilter;

@@ -12,3 +12,7 @@ foreach(value IN ITEMS 12 0x10 010 0 -3 many)
     vx_add_test_variant(testsyncoptions maxparallel_${value} ENV TESSARYN_MAX_PARALLEL=${value})
 endforeach()
 vx_add_test_variant(testsyncoptions maxparallel_empty ENV TESSARYN_MAX_PARALLEL=)
+
+vx_add_test(testsyncfileitem)
+vx_add_test(testsyncresult)
+vx_add_test(testfilesystem)

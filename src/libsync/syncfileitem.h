@@ -1,0 +1,150 @@
+#pragma once
+
+#include "tessarynsynclib.h"
+
+#include "common/remotepermissions.h"
+#include "common/syncjournalfilerecord.h"
+#include "csync/csync.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QDebug>
+#include <QtCore/QMetaType>
+#include <QtCore/QSharedPointer>
+#include <QtCore/QString>
+
+#include <array>
+#include <set>
+
+namespace VXS {
+
+class SyncFileItem;
+using SyncFileItemPtr = QSharedPointer<SyncFileItem>;
+
+/**
+ * One path in one sync run: what discovery found on the server, on disk and in
+ * the journal, the instruction for propagation, and the outcome propagation
+ * writes back. Shared by pointer so that every holder sees those updates.
+ */
+class TESSARYN_SYNC_EXPORT SyncFileItem
+{
+    Q_GADGET
+public:
+    enum Direction : quint8 {
+        None = 0,
+        Up = 1, // local to server
+        Down = 2, // server to local
+    };
+    Q_ENUM(Direction)
+
+    enum Status : quint8 {
+        NoStatus = 0,
+        FatalError = 1, // the whole run must stop
+        NormalError = 2,
+        SoftError = 3, // retried next run without a blacklist entry
+        Success = 4,
+        Conflict = 5,
+        FileIgnored = 6,
+        Restoration = 7, // a change the server refused was undone
+        DetailError = 8,
+        BlacklistedError = 9, // skipped until the earlier error is due for a retry
+        Excluded = 10,
+        Message = 11,
+        FilenameReserved = 12,
+        StatusCount = 13 // a count, never an item's status
+    };
+    Q_ENUM(Status)
+
+    static constexpr std::array<Status, 4> ErrorStatusItems = {FatalError, NormalError, SoftError, DetailError};
+    static constexpr std::array<Status, 7> OtherDisplayableStatusItems = {
+        Conflict, FileIgnored, Restoration, BlacklistedError, Excluded, Message, FilenameReserved};
+
+    /** The item of a journal row, with direction, status and instruction at their defaults. */
+    static SyncFileItemPtr fromSyncJournalFileRecord(const SyncJournalFileRecord &rec);
+
+    /**
+     * The journal row of the item after propagation. The identifier is read again
+     * from localFileName, since the transfer may have replaced the file.
+     */
+    SyncJournalFileRecord toSyncJournalFileRecordWithInode(const QString &localFileName) const;
+
+    /** The path after propagation: the rename target when there is one. */
+    QString destination() const { return _renameTarget.isEmpty() ? _file : _renameTarget; }
+    bool isDirectory() const { return _type == ItemTypeDirectory; }
+    bool isEmpty() const { return _file.isEmpty(); }
+
+    SyncInstruction instruction() const { return _instruction; }
+    void setInstruction(SyncInstruction instruction) { _instruction = instruction; }
+
+    bool hasErrorStatus() const { return _status == FatalError || _status == NormalError || _status == SoftError || !_errorString.isEmpty(); }
+    /** Listed among the sync errors. */
+    bool showInIssuesTab() const { return hasErrorStatus() || _status == Conflict; }
+    /** Listed in the local activity. */
+    bool showInProtocolTab() const;
+
+    QString _file; // relative to the sync root, "/"-separated
+    QString _renameTarget; // empty unless renamed or moved
+    QString _originalFile; // the path in the journal, before any rename
+    ItemType _type = ItemTypeSkip;
+    Direction _direction = None;
+    bool _ignoredChildrenRemote = false; // the server listing of this directory had entries the sync ignores
+    bool _hasBlacklistEntry = false;
+    Status _status = NoStatus;
+    bool _isRestoration = false; // success is then reported as Restoration
+    bool _isSelectiveSync = false; // below a path the user deselected
+    quint16 _httpErrorCode = 0;
+    RemotePermissions _remotePerm;
+    QString _errorString; // for the user
+    QByteArray _responseTimeStamp; // the server's "Date" of the last reply, as sent
+    QByteArray _requestId;
+    quint32 _affectedItems = 1; // a directory job may stand for several items
+    qint64 _modtime = 0; // seconds since the Unix epoch
+    QString _etag;
+    qint64 _size = 0;
+    quint64 _inode = 0;
+    QByteArray _fileId;
+    QByteArray _checksumHeader;
+    // The version the item replaces, to notice a change made while propagating.
+    qint64 _previousSize = 0;
+    qint64 _previousModtime = 0;
+    QString _directDownloadUrl;
+    QString _directDownloadCookies;
+    bool _directoryStepDone = false; // a directory job reports its item on the second completion
+
+private:
+    SyncInstruction _instruction = CSYNC_INSTRUCTION_NONE;
+};
+
+/**
+ * Order by destination with "/" before every other character, so that a
+ * directory comes directly before its own contents and before a sibling whose
+ * name merely starts with the directory's name ("dir", "dir/a", "dir x").
+ * Case-sensitive, no locale.
+ */
+TESSARYN_SYNC_EXPORT bool operator<(const SyncFileItem &item1, const SyncFileItem &item2);
+
+inline bool operator<(const SyncFileItemPtr &item1, const SyncFileItemPtr &item2)
+{
+    return *item1 < *item2;
+}
+
+/** Compares the items, not the pointers; the set below must not depend on overload resolution. */
+struct SyncFileItemPtrOrder
+{
+    bool operator()(const SyncFileItemPtr &item1, const SyncFileItemPtr &item2) const { return *item1 < *item2; }
+};
+
+/** Items in propagation order; of two items with one destination the first inserted stays. */
+using SyncFileItemSet = std::set<SyncFileItemPtr, SyncFileItemPtrOrder>;
+
+TESSARYN_SYNC_EXPORT QDebug operator<<(QDebug debug, const SyncFileItemPtr &item);
+
+namespace Utility {
+    /** The status for the user, translated. */
+    TESSARYN_SYNC_EXPORT QString enumToDisplayName(SyncFileItem::Status status);
+}
+
+} // namespace VXS
+
+Q_DECLARE_METATYPE(VXS::SyncFileItem)
+Q_DECLARE_METATYPE(VXS::SyncFileItemPtr)
+Q_DECLARE_METATYPE(VXS::SyncFileItemSet)

@@ -1,0 +1,318 @@
+// Sync items: their order and the set built on it, the views that list them,
+// display names, and conversion to and from journal records on real files.
+
+#include "syncfileitem.h"
+
+#include "filesystem.h"
+
+#include "logcapture.h"
+#include "testmain.h"
+
+#include <QtCore/QTemporaryDir>
+
+#include <sys/stat.h>
+
+using namespace VXS;
+
+namespace {
+
+SyncFileItemPtr itemAt(const QString &file, const QString &renameTarget = {})
+{
+    auto item = SyncFileItemPtr::create();
+    item->_file = file;
+    item->_renameTarget = renameTarget;
+    return item;
+}
+
+QStringList destinationsOf(const SyncFileItemSet &set)
+{
+    QStringList result;
+    for (const auto &item : set) {
+        result.append(item->destination());
+    }
+    return result;
+}
+
+quint64 systemInode(const QString &path)
+{
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        return 0;
+    }
+    return st.st_ino & 0xFFFFFFFFFFFFULL;
+}
+
+} // namespace
+
+class TestSyncFileItem : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("sync.fileitem.debug=true"));
+    }
+
+    void order_data()
+    {
+        QTest::addColumn<QString>("file1");
+        QTest::addColumn<QString>("rename1");
+        QTest::addColumn<QString>("file2");
+        QTest::addColumn<QString>("rename2");
+        QTest::addColumn<int>("expected"); // -1: first before second, 1: second before first, 0: equivalent
+
+        QTest::newRow("directory before its contents") << "dir" << "" << "dir/a" << "" << -1;
+        QTest::newRow("siblings by name") << "dir/a" << "" << "dir/b" << "" << -1;
+        // Space (0x20) and hyphen (0x2D) are below "/" (0x2F) as code units.
+        QTest::newRow("contents before a name with a space") << "dir/b" << "" << "dir x" << "" << -1;
+        QTest::newRow("deep contents before a name with a hyphen") << "dir/zzz/y" << "" << "dir-y" << "" << -1;
+        QTest::newRow("space before hyphen") << "dir x" << "" << "dir-y" << "" << -1;
+        QTest::newRow("contents before a dotted sibling") << "a/b" << "" << "a.txt" << "" << -1;
+        QTest::newRow("upper case before lower case") << "A/a" << "" << "a" << "" << -1;
+        QTest::newRow("no case folding") << "B" << "" << "a" << "" << -1;
+        QTest::newRow("beyond the basic plane by code unit") << QStringLiteral("\U0001F600") << "" << QStringLiteral("\uFFFD") << "" << -1;
+        QTest::newRow("same path") << "x/y" << "" << "x/y" << "" << 0;
+        QTest::newRow("rename sorts by its target") << "a" << "z/b" << "m" << "" << 1;
+        QTest::newRow("rename target inside a directory") << "z" << "" << "a" << "z/b" << -1;
+        QTest::newRow("empty rename target sorts by the file") << "a" << "" << "b" << "" << -1;
+        QTest::newRow("rename onto an existing path") << "old" << "x" << "x" << "" << 0;
+        QTest::newRow("empty path first") << "" << "" << "a" << "" << -1;
+    }
+
+    void order()
+    {
+        QFETCH(QString, file1);
+        QFETCH(QString, rename1);
+        QFETCH(QString, file2);
+        QFETCH(QString, rename2);
+        QFETCH(int, expected);
+        const SyncFileItemPtr first = itemAt(file1, rename1);
+        const SyncFileItemPtr second = itemAt(file2, rename2);
+
+        QCOMPARE(*first < *second, expected < 0);
+        QCOMPARE(*second < *first, expected > 0);
+        // The pointers compare by the items, not by address.
+        QCOMPARE(first < second, expected < 0);
+        QCOMPARE(second < first, expected > 0);
+    }
+
+    void setOrdersAndKeepsTheFirstOfOneDestination()
+    {
+        const QStringList expected = {QStringLiteral("A/a"), QStringLiteral("dir"), QStringLiteral("dir/a"), QStringLiteral("dir/a/x"),
+            QStringLiteral("dir/b"), QStringLiteral("dir x"), QStringLiteral("dir-y"), QStringLiteral("z/b")};
+
+        SyncFileItemSet set;
+        const SyncFileItemPtr renamed = itemAt(QStringLiteral("a"), QStringLiteral("z/b"));
+        for (const SyncFileItemPtr &item : {itemAt(QStringLiteral("dir-y")), itemAt(QStringLiteral("dir/b")), renamed,
+                 itemAt(QStringLiteral("dir x")), itemAt(QStringLiteral("dir/a/x")), itemAt(QStringLiteral("dir")),
+                 itemAt(QStringLiteral("A/a")), itemAt(QStringLiteral("dir/a"))}) {
+            QVERIFY(set.insert(item).second);
+        }
+        QCOMPARE(destinationsOf(set), expected);
+
+        // A second item with a destination already present leaves the set as it was.
+        const auto [position, inserted] = set.insert(itemAt(QStringLiteral("z/b")));
+        QVERIFY(!inserted);
+        QCOMPARE(*position, renamed);
+        QCOMPARE(destinationsOf(set), expected);
+    }
+
+    void lists_data()
+    {
+        QTest::addColumn<SyncFileItem::Status>("status");
+        QTest::addColumn<SyncInstruction>("instruction");
+        QTest::addColumn<QString>("errorString");
+        QTest::addColumn<bool>("hasError");
+        QTest::addColumn<bool>("issues");
+        QTest::addColumn<bool>("protocol");
+
+        QTest::newRow("plain success") << SyncFileItem::Success << CSYNC_INSTRUCTION_NEW << "" << false << false << true;
+        QTest::newRow("resolved conflict") << SyncFileItem::Success << CSYNC_INSTRUCTION_CONFLICT << "" << false << false << false;
+        QTest::newRow("conflict") << SyncFileItem::Conflict << CSYNC_INSTRUCTION_CONFLICT << "" << false << true << false;
+        QTest::newRow("restoration with a text") << SyncFileItem::Restoration << CSYNC_INSTRUCTION_SYNC << "Not allowed" << true << true << true;
+        QTest::newRow("soft error") << SyncFileItem::SoftError << CSYNC_INSTRUCTION_SYNC << "" << true << true << false;
+        QTest::newRow("fatal error") << SyncFileItem::FatalError << CSYNC_INSTRUCTION_NEW << "" << true << true << false;
+        QTest::newRow("normal error") << SyncFileItem::NormalError << CSYNC_INSTRUCTION_NEW << "" << true << true << false;
+        QTest::newRow("ignored") << SyncFileItem::FileIgnored << CSYNC_INSTRUCTION_IGNORE << "" << false << false << true;
+        QTest::newRow("ignored with a reason") << SyncFileItem::FileIgnored << CSYNC_INSTRUCTION_IGNORE << "Reserved name" << true << true << false;
+        QTest::newRow("detail error without text") << SyncFileItem::DetailError << CSYNC_INSTRUCTION_NEW << "" << false << false << true;
+    }
+
+    void lists()
+    {
+        QFETCH(SyncFileItem::Status, status);
+        QFETCH(SyncInstruction, instruction);
+        QFETCH(QString, errorString);
+        SyncFileItem item;
+        item._status = status;
+        item.setInstruction(instruction);
+        item._errorString = errorString;
+        QTEST(item.hasErrorStatus(), "hasError");
+        QTEST(item.showInIssuesTab(), "issues");
+        QTEST(item.showInProtocolTab(), "protocol");
+    }
+
+    void displayNames()
+    {
+        const QList<std::pair<SyncFileItem::Status, QString>> names = {{SyncFileItem::NoStatus, QStringLiteral("Undefined")},
+            {SyncFileItem::FatalError, QStringLiteral("Fatal Error")}, {SyncFileItem::NormalError, QStringLiteral("Error")},
+            {SyncFileItem::SoftError, QStringLiteral("Info")}, {SyncFileItem::Success, QStringLiteral("Success")},
+            {SyncFileItem::Conflict, QStringLiteral("Conflict")}, {SyncFileItem::FileIgnored, QStringLiteral("File Ignored")},
+            {SyncFileItem::Restoration, QStringLiteral("Restored")}, {SyncFileItem::DetailError, QStringLiteral("Error")},
+            {SyncFileItem::BlacklistedError, QStringLiteral("Blacklisted")}, {SyncFileItem::Excluded, QStringLiteral("Excluded")},
+            {SyncFileItem::Message, QStringLiteral("Message")}, {SyncFileItem::FilenameReserved, QStringLiteral("Filename Reserved")}};
+        QCOMPARE(names.size(), int(SyncFileItem::StatusCount));
+        for (const auto &[status, name] : names) {
+            QCOMPARE(Utility::enumToDisplayName(status), name);
+        }
+    }
+
+    void debugPrint()
+    {
+        const SyncFileItemPtr renamed = itemAt(QStringLiteral("a"), QStringLiteral("z/b"));
+        renamed->_type = ItemTypeDirectory;
+        renamed->setInstruction(CSYNC_INSTRUCTION_RENAME);
+        renamed->_status = SyncFileItem::Success;
+        QString text;
+        QDebug(&text) << renamed << itemAt(QStringLiteral("c")) << SyncFileItemPtr();
+        QCOMPARE(text,
+            QStringLiteral("VXS::SyncFileItem(file=\"a\", destination=\"z/b\", type=ItemTypeDirectory, instruction=CSYNC_INSTRUCTION_RENAME, "
+                           "status=Success) VXS::SyncFileItem(file=\"c\", type=ItemTypeSkip, instruction=CSYNC_INSTRUCTION_NONE, "
+                           "status=NoStatus) VXS::SyncFileItem(0x0) "));
+    }
+
+    void recordTypes_data()
+    {
+        QTest::addColumn<ItemType>("itemType");
+        QTest::addColumn<ItemType>("journalType");
+        QTest::addColumn<bool>("isFile");
+        QTest::addColumn<bool>("isVirtualFile");
+        QTest::addColumn<bool>("isDirectory");
+
+        QTest::newRow("file") << ItemTypeFile << ItemTypeFile << true << false << false;
+        QTest::newRow("link") << ItemTypeSoftLink << ItemTypeSoftLink << false << false << false;
+        QTest::newRow("directory") << ItemTypeDirectory << ItemTypeDirectory << false << false << true;
+        QTest::newRow("skip") << ItemTypeSkip << ItemTypeSkip << false << false << false;
+        QTest::newRow("virtual file") << ItemTypeVirtualFile << ItemTypeVirtualFile << false << true << false;
+        // A transition in progress is stored as the state it leads from.
+        QTest::newRow("virtual file being fetched") << ItemTypeVirtualFileDownload << ItemTypeFile << true << false << false;
+        QTest::newRow("file being dropped") << ItemTypeVirtualFileDehydration << ItemTypeVirtualFile << false << true << false;
+    }
+
+    void recordTypes()
+    {
+        QFETCH(ItemType, itemType);
+        QFETCH(ItemType, journalType);
+        QTemporaryDir dir;
+        SyncFileItem item;
+        item._file = QStringLiteral("f");
+        item._type = itemType;
+
+        const SyncJournalFileRecord rec = item.toSyncJournalFileRecordWithInode(dir.path());
+        QCOMPARE(rec._type, journalType);
+        // The predicates answer for the stored type.
+        QTEST(rec.isFile(), "isFile");
+        QTEST(rec.isVirtualFile(), "isVirtualFile");
+        QTEST(rec.isDirectory(), "isDirectory");
+        // Reading the record back keeps the stored type.
+        QCOMPARE(SyncFileItem::fromSyncJournalFileRecord(rec)->_type, journalType);
+    }
+
+    void recordRoundTripOnARealFile()
+    {
+        QTemporaryDir dir;
+        const QString local = dir.filePath(QStringLiteral("neu.txt"));
+        QFile file(local);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+
+        SyncFileItem item;
+        item._file = QStringLiteral("alt/Ärger.txt");
+        item._renameTarget = QStringLiteral("neu/Übung ファイル.txt");
+        item._type = ItemTypeFile;
+        item._inode = 7; // what discovery saw before the transfer replaced the file
+        item._modtime = -86401;
+        item._etag = QStringLiteral("étag-1");
+        item._fileId = QByteArray("00000042oc\x01\xff", 12);
+        item._size = Q_INT64_C(5000000000);
+        item._remotePerm = RemotePermissions::fromServerString(QStringLiteral("WDNV"));
+        item._ignoredChildrenRemote = true;
+        item._checksumHeader = "SHA1:a9993e364706816aba3e25717850c26c9cd0d89d";
+        item._direction = SyncFileItem::Down;
+        item._status = SyncFileItem::Success;
+        item.setInstruction(CSYNC_INSTRUCTION_RENAME);
+
+        Test::LogCapture log;
+        const SyncJournalFileRecord rec = item.toSyncJournalFileRecordWithInode(local);
+        QVERIFY(rec.isValid());
+        QCOMPARE(rec._path, item._renameTarget.toUtf8());
+        QCOMPARE(rec._inode, systemInode(local));
+        QVERIFY(rec._inode != 7);
+        QVERIFY2(log.contains(QtDebugMsg, QStringLiteral("Retrieved inode")), qPrintable(log.dump()));
+        QCOMPARE(rec._modtime, item._modtime);
+        QCOMPARE(rec._etag, item._etag.toUtf8());
+        QCOMPARE(rec._fileId, item._fileId);
+        QCOMPARE(rec._fileSize, item._size);
+        QCOMPARE(rec._remotePerm, item._remotePerm);
+        QVERIFY(rec._serverHasIgnoredFiles);
+        QCOMPARE(rec._checksumHeader, item._checksumHeader);
+        QVERIFY(!rec._hasDirtyPlaceholder);
+
+        const SyncFileItemPtr back = SyncFileItem::fromSyncJournalFileRecord(rec);
+        QCOMPARE(back->_file, item._renameTarget);
+        QVERIFY(back->_renameTarget.isEmpty());
+        QCOMPARE(back->_inode, rec._inode);
+        QCOMPARE(back->_modtime, item._modtime);
+        QCOMPARE(back->_type, ItemTypeFile);
+        QCOMPARE(back->_etag, item._etag);
+        QCOMPARE(back->_fileId, item._fileId);
+        QCOMPARE(back->_size, item._size);
+        QCOMPARE(back->_remotePerm, item._remotePerm);
+        QVERIFY(back->_ignoredChildrenRemote);
+        QCOMPARE(back->_checksumHeader, item._checksumHeader);
+        // What propagation decides is not part of the journal.
+        QCOMPARE(back->_direction, SyncFileItem::None);
+        QCOMPARE(back->_status, SyncFileItem::NoStatus);
+        QCOMPARE(back->instruction(), CSYNC_INSTRUCTION_NONE);
+        QCOMPARE(back->_affectedItems, 1u);
+
+        // And once more to the journal: the same row.
+        QCOMPARE(back->toSyncJournalFileRecordWithInode(local), rec);
+    }
+
+    void recordOfAVanishedFileKeepsTheItemsInode()
+    {
+        QTemporaryDir dir;
+        SyncFileItem item;
+        item._file = QStringLiteral("gone.txt");
+        item._inode = 4711;
+        Test::LogCapture log;
+        const QString local = dir.filePath(item._file);
+        const SyncJournalFileRecord rec = item.toSyncJournalFileRecordWithInode(local);
+        QCOMPARE(rec._inode, quint64(4711));
+        QVERIFY2(log.contains(QtWarningMsg, QStringLiteral("Failed to query the 'inode' for file")), qPrintable(log.dump()));
+        QVERIFY2(log.contains(QtWarningMsg, local), qPrintable(log.dump()));
+    }
+
+    void recordEqualityAndDefaults()
+    {
+        const SyncJournalFileRecord empty;
+        QVERIFY(!empty.isValid());
+        QCOMPARE(empty._type, ItemTypeSkip);
+        QVERIFY(empty._remotePerm.isNull());
+
+        SyncJournalFileRecord a;
+        a._path = "a";
+        a._checksumHeader = "MD5:00";
+        SyncJournalFileRecord b = a;
+        b._hasDirtyPlaceholder = true;
+        // The dirty flag is bookkeeping, not part of what the row says about the item.
+        QCOMPARE(a, b);
+        b._checksumHeader = "MD5:01";
+        QVERIFY(a != b);
+    }
+};
+
+VX_TEST_MAIN(TestSyncFileItem)
+#include "testsyncfileitem.moc"
