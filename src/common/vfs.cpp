@@ -5,6 +5,7 @@
 #include "syncjournaldb.h"
 #include "vfsplatform.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
 
@@ -75,6 +76,50 @@ const VfsSetupParams &Vfs::params() const
 {
     VX_ENFORCE_X(_params, "the parameters of a virtual-files backend are read before it was started");
     return *_params;
+}
+
+namespace {
+    // A journal path from a damaged file could climb out of the folder; nothing
+    // outside the folder is ours to remove.
+    bool staysInsideFolder(const QString &localRootPath, const QString &localPath)
+    {
+        const QString root = QDir::cleanPath(localRootPath) + QLatin1Char('/');
+        return QDir::cleanPath(localPath).startsWith(root);
+    }
+}
+
+void Vfs::wipeDehydratedVirtualFiles()
+{
+    if (mode() == Vfs::Off) {
+        return;
+    }
+    auto *journal = params().journal;
+
+    // Gathered first, so that no row is deleted under the statement that lists them.
+    QList<QByteArray> dehydratedPaths;
+    journal->getFilesBelowPath(QByteArray(), [&dehydratedPaths](const SyncJournalFileRecord &record) {
+        if (record._type == ItemTypeVirtualFile || record._type == ItemTypeVirtualFileDownload) {
+            dehydratedPaths.append(record._path);
+        }
+    });
+
+    for (const auto &path : std::as_const(dehydratedPaths)) {
+        qCDebug(lcVfs) << "Removing db record for dehydrated file" << path;
+        journal->deleteFileRecord(QString::fromUtf8(path));
+
+        const QString localPath = params().localRootPath + QString::fromUtf8(path);
+        if (!staysInsideFolder(params().localRootPath, localPath)) {
+            qCWarning(lcVfs) << "Not looking for a placeholder outside the sync folder" << path;
+            continue;
+        }
+        if (!QFileInfo::exists(localPath) || !isDehydratedPlaceholder(localPath)) {
+            continue;
+        }
+        qCDebug(lcVfs) << "Removing local dehydrated placeholder" << path;
+        FileSystem::remove(localPath);
+    }
+
+    journal->forceRemoteDiscoveryNextSync();
 }
 
 Vfs::AvailabilityResult Vfs::availabilityInDb(const QString &folderPath)
