@@ -21,3 +21,4 @@ vx_add_test_variant(testjournalsetup wal_lower_case ENV TESSARYN_SQLITE_JOURNAL_
 vx_add_test_variant(testjournalsetup truncate ENV TESSARYN_SQLITE_JOURNAL_MODE=TRUNCATE)
 vx_add_test_variant(testjournalsetup normal_locking ENV TESSARYN_SQLITE_LOCKING_MODE=NORMAL TESSARYN_SQLITE_TEMP_STORE=MEMORY)
 
+vx_add_test(testjournalpins)
