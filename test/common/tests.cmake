@@ -22,3 +22,6 @@ vx_add_test_variant(testjournalsetup truncate ENV TESSARYN_SQLITE_JOURNAL_MODE=T
 vx_add_test_variant(testjournalsetup normal_locking ENV TESSARYN_SQLITE_LOCKING_MODE=NORMAL TESSARYN_SQLITE_TEMP_STORE=MEMORY)
 
 vx_add_test(testjournalpins)
+vx_add_test(testvfsjournal SOURCES ../plugins/testvfsbackend.h)
+# The off backend is loaded from the application directory at run time.
+add_dependencies(testvfsjournal Tessaryn_vfs_off)
