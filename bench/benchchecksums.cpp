@@ -7,8 +7,9 @@
 
 #include "common/checksums.h"
 
+#include "benchtiming.h"
+
 #include <QtCore/QCoreApplication>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
@@ -49,20 +50,9 @@ bool writeTestFile(const QString &path, qint64 mebibytes)
     return file.flush();
 }
 
-// Best of a few runs, in seconds; the result of the last run goes to `result`.
 double bestTime(const std::function<QByteArray()> &run, QByteArray *result)
 {
-    double best = 0;
-    for (int i = 0; i < repeats; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        *result = run();
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        if (i == 0 || seconds < best) {
-            best = seconds;
-        }
-    }
-    return best;
+    return Bench::bestTime(repeats, run, result);
 }
 
 QByteArray runTool(const QString &tool, const QString &path)

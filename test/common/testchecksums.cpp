@@ -464,17 +464,10 @@ private Q_SLOTS:
 
         // Root reads everything: the file is refused to an unprivileged user.
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-        QProcess child;
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VX_TEST_CHILD_SCENARIO"), QStringLiteral("checksumOfPath"));
-        child.setProcessEnvironment(env);
-        child.start(QStringLiteral("setpriv"),
-            {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
-                QCoreApplication::applicationFilePath(), path});
-        QVERIFY(child.waitForFinished(60000));
-        const QByteArray err = child.readAllStandardError();
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, err.constData());
-        QCOMPARE(child.readAllStandardOutput(), QByteArray("ERROR|\n"));
+        const auto child = Test::ChildProcess::runUnprivileged(QStringLiteral("checksumOfPath"), {path});
+        const QByteArray err = child.standardError;
+        QVERIFY2(child.started && !child.crashed && child.exitCode == 0, err.constData());
+        QCOMPARE(child.standardOutput, QByteArray("ERROR|\n"));
         QVERIFY2(err.contains("Permission denied"), err.constData());
     }
 

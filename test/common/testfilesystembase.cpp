@@ -100,33 +100,6 @@ private:
     bool _held = false;
 };
 
-// Runs a scenario of this program as the unprivileged user when we are root,
-// so that permissions are enforced.
-Test::ChildProcess::Outcome runUnprivileged(const QString &scenario, const QStringList &arguments)
-{
-    if (::geteuid() != 0) {
-        return Test::ChildProcess::run(scenario, arguments);
-    }
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VX_TEST_CHILD_SCENARIO"), scenario);
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral("setpriv"),
-        QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
-            QCoreApplication::applicationFilePath()}
-            + arguments);
-    Test::ChildProcess::Outcome outcome;
-    outcome.started = process.waitForStarted();
-    if (outcome.started) {
-        process.waitForFinished(60000);
-        outcome.crashed = process.exitStatus() == QProcess::CrashExit;
-        outcome.exitCode = process.exitCode();
-        outcome.standardOutput = process.readAllStandardOutput();
-        outcome.standardError = process.readAllStandardError();
-    }
-    return outcome;
-}
-
 // A directory the unprivileged user can read but not write into, holding one
 // file it may not open.
 struct RootOwnedFixture
@@ -305,7 +278,7 @@ private Q_SLOTS:
     void permissionsOfAnUnprivilegedUser()
     {
         RootOwnedFixture fixture;
-        const auto outcome = runUnprivileged(QStringLiteral("unprivilegedFileSystem"), {fixture.closedFile, fixture.fileInClosedDir});
+        const auto outcome = Test::ChildProcess::runUnprivileged(QStringLiteral("unprivilegedFileSystem"), {fixture.closedFile, fixture.fileInClosedDir});
         QVERIFY2(outcome.started && !outcome.crashed && outcome.exitCode == 0, outcome.standardError.constData());
         const QString report = QString::fromUtf8(outcome.standardOutput);
 

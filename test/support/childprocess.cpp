@@ -2,7 +2,12 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QProcessEnvironment>
+#include <QtCore/QTemporaryDir>
+
+#include <unistd.h>
 
 namespace VXS::Test {
 
@@ -40,32 +45,87 @@ bool ChildProcess::runScenarioIfRequested(int argc, char **argv, int *exitCode)
     return true;
 }
 
+namespace {
+    // A copy of this program and of the project's libraries in a folder that
+    // every user may read: the build tree may lie below a folder only root
+    // can enter. Made once per process.
+    QString readableCopyOfProgram()
+    {
+        // Lives until the process ends, like the children that run from it.
+        static QTemporaryDir *copyDir = nullptr;
+        static QString program;
+        if (copyDir) {
+            return program;
+        }
+        copyDir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/vx-unprivileged-XXXXXX"));
+        const QString root = copyDir->path();
+        QFile::setPermissions(root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                | QFile::ReadOther | QFile::ExeOther);
+        QDir().mkpath(root + QStringLiteral("/lib"));
+        const QDir libs(QStringLiteral(VX_LIB_DIR));
+        for (const QString &name : libs.entryList({QStringLiteral("lib*.so*")}, QDir::Files)) {
+            QFile::copy(libs.filePath(name), root + QStringLiteral("/lib/") + name);
+        }
+        program = root + QLatin1Char('/') + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        QFile::copy(QCoreApplication::applicationFilePath(), program);
+        QFile::setPermissions(root + QStringLiteral("/lib"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+        for (const QString &name : QDir(root + QStringLiteral("/lib")).entryList(QDir::Files)) {
+            QFile::setPermissions(root + QStringLiteral("/lib/") + name, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+        }
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther
+                | QFile::ReadGroup | QFile::ExeGroup);
+        return program;
+    }
+
+    ChildProcess::Outcome runProgram(const QString &program, const QStringList &arguments, const QString &scenario,
+        const QMap<QString, QString> &extraEnvironment, int timeoutMs)
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(scenarioVariable), scenario);
+        for (auto it = extraEnvironment.cbegin(); it != extraEnvironment.cend(); ++it) {
+            env.insert(it.key(), it.value());
+        }
+        process.setProcessEnvironment(env);
+        process.start(program, arguments);
+
+        ChildProcess::Outcome outcome;
+        outcome.started = process.waitForStarted();
+        if (!outcome.started) {
+            return outcome;
+        }
+        if (!process.waitForFinished(timeoutMs)) {
+            process.kill();
+            process.waitForFinished();
+        }
+        outcome.crashed = process.exitStatus() == QProcess::CrashExit;
+        outcome.exitCode = process.exitCode();
+        outcome.standardOutput = process.readAllStandardOutput();
+        outcome.standardError = process.readAllStandardError();
+        return outcome;
+    }
+}
+
 ChildProcess::Outcome ChildProcess::run(
     const QString &scenario, const QStringList &arguments, const QMap<QString, QString> &extraEnvironment, int timeoutMs)
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(scenarioVariable), scenario);
-    for (auto it = extraEnvironment.cbegin(); it != extraEnvironment.cend(); ++it) {
-        env.insert(it.key(), it.value());
-    }
-    process.setProcessEnvironment(env);
-    process.start(QCoreApplication::applicationFilePath(), arguments);
-
-    Outcome outcome;
-    outcome.started = process.waitForStarted();
-    if (!outcome.started) {
-        return outcome;
-    }
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-    }
-    outcome.crashed = process.exitStatus() == QProcess::CrashExit;
-    outcome.exitCode = process.exitCode();
-    outcome.standardOutput = process.readAllStandardOutput();
-    outcome.standardError = process.readAllStandardError();
-    return outcome;
+    return runProgram(QCoreApplication::applicationFilePath(), arguments, scenario, extraEnvironment, timeoutMs);
 }
+
+ChildProcess::Outcome ChildProcess::runUnprivileged(
+    const QString &scenario, const QStringList &arguments, const QMap<QString, QString> &extraEnvironment, int timeoutMs)
+{
+    if (::geteuid() != 0) {
+        return run(scenario, arguments, extraEnvironment, timeoutMs);
+    }
+    const QString program = readableCopyOfProgram();
+    QMap<QString, QString> env = extraEnvironment;
+    env.insert(QStringLiteral("LD_LIBRARY_PATH"), QFileInfo(program).absolutePath() + QStringLiteral("/lib"));
+    return runProgram(QStringLiteral("setpriv"),
+        QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"), program} + arguments,
+        scenario, env, timeoutMs);
+}
+
 
 } // namespace VXS::Test

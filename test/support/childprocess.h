@@ -34,6 +34,15 @@ public:
     static Outcome run(const QString &scenario, const QStringList &arguments = {},
         const QMap<QString, QString> &extraEnvironment = {}, int timeoutMs = 60000);
 
+    /**
+     * Runs the scenario as the unprivileged user (uid/gid 65534) when this process
+     * is root, so that refused permissions are really refused; as the current user
+     * otherwise. The program and the project's libraries are run from a copy that
+     * the unprivileged user can read, wherever the build tree lies.
+     */
+    static Outcome runUnprivileged(const QString &scenario, const QStringList &arguments = {},
+        const QMap<QString, QString> &extraEnvironment = {}, int timeoutMs = 60000);
+
     /** Registers a scenario; use VX_CHILD_SCENARIO instead of calling this. */
     static bool registerScenario(const char *name, Scenario scenario);
 

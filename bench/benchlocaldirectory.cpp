@@ -1,0 +1,154 @@
+// Listing speed of the local directory reader over a generated tree, beside a
+// plain readdir + fstatat walk of the same tree in the same run.
+//   benchlocaldirectory [directories, default 1000] [files per directory, default 100] [parent directory, default the temp dir]
+// Prints entries per second of each walk and the ratio plain time / reader time
+// (1.0 = as fast as the plain walk; the aim is at least 0.8), without a
+// virtual-files backend and with the off backend the folders use.
+
+#include "common/vfspluginmanager.h"
+#include "csync_vio_local.h"
+
+#include "benchtiming.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace VXS;
+
+namespace {
+
+constexpr int repeats = 5;
+
+bool generateTree(const QString &root, int directories, int filesPerDirectory)
+{
+    for (int d = 0; d < directories; ++d) {
+        const QByteArray dir = QFile::encodeName(root) + "/dir" + QByteArray::number(d);
+        if (::mkdir(dir.constData(), 0755) != 0) {
+            return false;
+        }
+        for (int f = 0; f < filesPerDirectory; ++f) {
+            const QByteArray file = dir + "/file" + QByteArray::number(f) + ".txt";
+            const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || ::write(fd, file.constData(), file.size()) != file.size() || ::close(fd) != 0) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The reference: what any program must do at least to learn type, size and time.
+qint64 plainWalk(const QByteArray &path)
+{
+    DIR *dir = ::opendir(path.constData());
+    if (!dir) {
+        return 0;
+    }
+    qint64 entries = 0;
+    QList<QByteArray> subdirectories;
+    while (const struct dirent *entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.' && (entry->d_name[1] == '\0' || (entry->d_name[1] == '.' && entry->d_name[2] == '\0'))) {
+            continue;
+        }
+        struct stat info;
+        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+            ++entries;
+            if (S_ISDIR(info.st_mode)) {
+                subdirectories.append(path + '/' + entry->d_name);
+            }
+        }
+    }
+    ::closedir(dir);
+    for (const QByteArray &sub : subdirectories) {
+        entries += plainWalk(sub);
+    }
+    return entries;
+}
+
+qint64 readerWalk(const QString &path, Vfs *vfs)
+{
+    csync_vio_handle_t *handle = csync_vio_local_opendir(path);
+    if (!handle) {
+        return 0;
+    }
+    qint64 entries = 0;
+    QStringList subdirectories;
+    while (const auto entry = csync_vio_local_readdir(handle, vfs)) {
+        if (entry->type == ItemTypeSkip) {
+            continue;
+        }
+        ++entries;
+        if (entry->type == ItemTypeDirectory) {
+            subdirectories.append(path + QLatin1Char('/') + entry->path);
+        }
+    }
+    csync_vio_local_closedir(handle);
+    for (const QString &sub : subdirectories) {
+        entries += readerWalk(sub, vfs);
+    }
+    return entries;
+}
+
+double bestTime(const std::function<qint64()> &walk, qint64 *result)
+{
+    return Bench::bestTime(repeats, walk, result);
+}
+
+void report(const char *name, qint64 entries, double seconds, double plainSeconds)
+{
+    std::printf("%-28s %8lld entries  %8.3f s  %12.0f entries/s", name, static_cast<long long>(entries), seconds, entries / seconds);
+    if (plainSeconds > 0) {
+        std::printf("  ratio %.2f", plainSeconds / seconds);
+    }
+    std::printf("\n");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int directories = args.size() > 1 ? args.at(1).toInt() : 1000;
+    const int filesPerDirectory = args.size() > 2 ? args.at(2).toInt() : 100;
+    QTemporaryDir tree(args.size() > 3 ? args.at(3) + QStringLiteral("/benchtree-XXXXXX") : QDir::tempPath() + QStringLiteral("/benchtree-XXXXXX"));
+    if (!tree.isValid() || directories <= 0 || filesPerDirectory <= 0) {
+        std::fprintf(stderr, "usage: benchlocaldirectory [directories] [files per directory] [parent directory]\n");
+        return 2;
+    }
+    std::printf("generating %d directories of %d files in %s\n", directories, filesPerDirectory, qPrintable(tree.path()));
+    if (!generateTree(tree.path(), directories, filesPerDirectory)) {
+        std::fprintf(stderr, "could not generate the tree\n");
+        return 1;
+    }
+    // The off plug-in sits beside the client program.
+    QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin"));
+    const auto offBackend = VfsPluginManager::instance().createVfsFromPlugin(Vfs::Off);
+
+    const QByteArray rawRoot = QFile::encodeName(tree.path());
+    qint64 entries = 0;
+    plainWalk(rawRoot); // fills the caches for every walk alike
+    const double plainSeconds = bestTime([&] { return plainWalk(rawRoot); }, &entries);
+    report("readdir + fstatat", entries, plainSeconds, 0);
+
+    const double readerSeconds = bestTime([&] { return readerWalk(tree.path(), nullptr); }, &entries);
+    report("reader", entries, readerSeconds, plainSeconds);
+
+    if (offBackend) {
+        const double offSeconds = bestTime([&] { return readerWalk(tree.path(), offBackend.get()); }, &entries);
+        report("reader, off backend", entries, offSeconds, plainSeconds);
+    } else {
+        std::printf("reader, off backend: plug-in not found\n");
+    }
+    return 0;
+}
