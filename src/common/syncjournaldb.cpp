@@ -805,6 +805,22 @@ namespace {
     constexpr auto wipePinStateSql = "DELETE FROM flags WHERE  ((path == ?1 OR (path > (?1||'/') AND path < (?1||'0'))) OR ?1 == '');";
     constexpr auto getItemTypesBelowPathSql =
         "SELECT DISTINCT type FROM metadata WHERE ((path == ?1 OR (path > (?1||'/') AND path < (?1||'0'))) OR ?1 == '');";
+
+    // Hands the query's rows to row until it answers false or the rows run out;
+    // false when a step fails.
+    template <typename RowFunction>
+    bool stepThroughRows(SqlQuery &query, RowFunction row)
+    {
+        while (true) {
+            const auto next = query.next();
+            if (!next.ok) {
+                return false;
+            }
+            if (!next.hasData || !row()) {
+                return true;
+            }
+        }
+    }
 }
 
 QSet<QString> SyncJournalDb::getSelectiveSyncList(SelectiveSyncListType type, bool &ok)
@@ -823,21 +839,14 @@ QSet<QString> SyncJournalDb::getSelectiveSyncList(SelectiveSyncListType type, bo
     if (!query->exec()) {
         return result;
     }
-    while (true) {
-        const auto next = query->next();
-        if (!next.ok) {
-            return result;
-        }
-        if (!next.hasData) {
-            break;
-        }
+    ok = stepThroughRows(*query, [&] {
         QString entry = query->stringValue(0);
         if (!entry.endsWith(QLatin1Char('/'))) {
             entry.append(QLatin1Char('/'));
         }
         result.insert(entry);
-    }
-    ok = true;
+        return true;
+    });
     return result;
 }
 
@@ -904,13 +913,13 @@ void SyncJournalDb::setDataFingerprint(const QByteArray &dataFingerprint)
     insertQuery->exec();
 }
 
-Optional<PinState> SyncJournalDb::PinStateInterface::rawForPath(const QByteArray &path)
+Optional<PinState> SyncJournalDb::readPinState(PreparedSqlQueryManager::Key key, const char *sql, const QByteArray &path, PinState withoutRow)
 {
-    const QMutexLocker locker(&_db->_mutex);
-    if (!_db->checkConnect()) {
+    const QMutexLocker locker(&_mutex);
+    if (!checkConnect()) {
         return {};
     }
-    const auto query = _db->_queryManager.get(PreparedSqlQueryManager::GetRawPinStateQuery, getRawPinStateSql, _db->_db);
+    const auto query = _queryManager.get(key, sql, _db);
     VX_ASSERT(query);
     query->bindValue(1, path);
     query->exec();
@@ -920,30 +929,34 @@ Optional<PinState> SyncJournalDb::PinStateInterface::rawForPath(const QByteArray
         return {};
     }
     if (!next.hasData) {
-        return PinState::Inherited;
+        return withoutRow;
     }
     return static_cast<PinState>(query->intValue(0));
 }
 
-Optional<PinState> SyncJournalDb::PinStateInterface::effectiveForPath(const QByteArray &path)
+void SyncJournalDb::writePinState(PreparedSqlQueryManager::Key key, const char *sql, const QByteArray &path, Optional<PinState> state)
 {
-    const QMutexLocker locker(&_db->_mutex);
-    if (!_db->checkConnect()) {
-        return {};
+    const QMutexLocker locker(&_mutex);
+    if (!checkConnect()) {
+        return;
     }
-    const auto query = _db->_queryManager.get(PreparedSqlQueryManager::GetEffectivePinStateQuery, getEffectivePinStateSql, _db->_db);
+    const auto query = _queryManager.get(key, sql, _db);
     VX_ASSERT(query);
     query->bindValue(1, path);
+    if (state) {
+        query->bindValue(2, static_cast<int>(*state));
+    }
     query->exec();
+}
 
-    const auto next = query->next();
-    if (!next.ok) {
-        return {};
-    }
-    if (!next.hasData) {
-        return PinState::Unspecified;
-    }
-    return static_cast<PinState>(query->intValue(0));
+Optional<PinState> SyncJournalDb::PinStateInterface::rawForPath(const QByteArray &path)
+{
+    return _db->readPinState(PreparedSqlQueryManager::GetRawPinStateQuery, getRawPinStateSql, path, PinState::Inherited);
+}
+
+Optional<PinState> SyncJournalDb::PinStateInterface::effectiveForPath(const QByteArray &path)
+{
+    return _db->readPinState(PreparedSqlQueryManager::GetEffectivePinStateQuery, getEffectivePinStateSql, path, PinState::Unspecified);
 }
 
 Optional<PinState> SyncJournalDb::PinStateInterface::effectiveForPathRecursive(const QByteArray &path)
@@ -962,45 +975,26 @@ Optional<PinState> SyncJournalDb::PinStateInterface::effectiveForPathRecursive(c
     query->bindValue(1, path);
     query->exec();
 
-    while (true) {
-        const auto next = query->next();
-        if (!next.ok) {
-            return {};
-        }
-        if (!next.hasData) {
-            break;
-        }
+    bool mixed = false;
+    const bool ok = stepThroughRows(*query, [&] {
         // A state below that differs from the one in force means the subtree is mixed.
-        if (static_cast<PinState>(query->intValue(0)) != *basePin) {
-            return PinState::Inherited;
-        }
+        mixed = static_cast<PinState>(query->intValue(0)) != *basePin;
+        return !mixed;
+    });
+    if (!ok) {
+        return {};
     }
-    return *basePin;
+    return mixed ? PinState::Inherited : *basePin;
 }
 
 void SyncJournalDb::PinStateInterface::setForPath(const QByteArray &path, PinState state)
 {
-    const QMutexLocker locker(&_db->_mutex);
-    if (!_db->checkConnect()) {
-        return;
-    }
-    const auto query = _db->_queryManager.get(PreparedSqlQueryManager::SetPinStateQuery, setPinStateSql, _db->_db);
-    VX_ASSERT(query);
-    query->bindValue(1, path);
-    query->bindValue(2, static_cast<int>(state));
-    query->exec();
+    _db->writePinState(PreparedSqlQueryManager::SetPinStateQuery, setPinStateSql, path, state);
 }
 
 void SyncJournalDb::PinStateInterface::wipeForPathAndBelow(const QByteArray &path)
 {
-    const QMutexLocker locker(&_db->_mutex);
-    if (!_db->checkConnect()) {
-        return;
-    }
-    const auto query = _db->_queryManager.get(PreparedSqlQueryManager::WipePinStateQuery, wipePinStateSql, _db->_db);
-    VX_ASSERT(query);
-    query->bindValue(1, path);
-    query->exec();
+    _db->writePinState(PreparedSqlQueryManager::WipePinStateQuery, wipePinStateSql, path, {});
 }
 
 Optional<QList<QPair<QByteArray, PinState>>> SyncJournalDb::PinStateInterface::rawList()
@@ -1014,15 +1008,12 @@ Optional<QList<QPair<QByteArray, PinState>>> SyncJournalDb::PinStateInterface::r
     query.exec();
 
     QList<QPair<QByteArray, PinState>> result;
-    while (true) {
-        const auto next = query.next();
-        if (!next.ok) {
-            return {};
-        }
-        if (!next.hasData) {
-            break;
-        }
+    const bool ok = stepThroughRows(query, [&] {
         result.append({query.baValue(0), static_cast<PinState>(query.intValue(1))});
+        return true;
+    });
+    if (!ok) {
+        return {};
     }
     return result;
 }
@@ -1053,14 +1044,7 @@ Optional<SyncJournalDb::HasHydratedDehydrated> SyncJournalDb::hasHydratedOrDehyd
     }
 
     HasHydratedDehydrated result;
-    while (true) {
-        const auto next = query->next();
-        if (!next.ok) {
-            return {};
-        }
-        if (!next.hasData) {
-            break;
-        }
+    const bool ok = stepThroughRows(*query, [&] {
         switch (static_cast<quint8>(query->intValue(0))) {
         case ItemTypeFile:
         case ItemTypeVirtualFileDehydration:
@@ -1073,6 +1057,10 @@ Optional<SyncJournalDb::HasHydratedDehydrated> SyncJournalDb::hasHydratedOrDehyd
         default:
             break;
         }
+        return true;
+    });
+    if (!ok) {
+        return {};
     }
     return result;
 }

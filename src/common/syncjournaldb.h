@@ -182,6 +182,9 @@ private:
     QByteArrayList tableColumns(const QByteArray &table);
     int getFileRecordCount();
     void forceRemoteDiscoveryNextSyncLocked();
+    // The single-row read and the write shared by the pin-state statements.
+    Optional<PinState> readPinState(PreparedSqlQueryManager::Key key, const char *sql, const QByteArray &path, PinState withoutRow);
+    void writePinState(PreparedSqlQueryManager::Key key, const char *sql, const QByteArray &path, Optional<PinState> state);
     int mapChecksumType(CheckSums::Algorithm checksumType);
     bool readFileRecords(SqlQuery &query, const FileRecordCallback &rowCallback);
 

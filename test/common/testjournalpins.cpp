@@ -4,34 +4,17 @@
 
 #include "common/syncjournaldb.h"
 
+#include "journalrows.h"
 #include "testmain.h"
 
-#include <QtCore/QMetaEnum>
 #include <QtCore/QTemporaryDir>
 
 using namespace VXS;
+using namespace VXS::Test;
 
 namespace {
 
-using PinRows = QList<QPair<QByteArray, PinState>>;
-using TypeRows = QList<QPair<QByteArray, ItemType>>;
 using Hydration = QPair<bool, bool>; // hasHydrated, hasDehydrated
-
-QString pinName(PinState state)
-{
-    return QString::fromLatin1(QMetaEnum::fromType<PinState>().valueToKey(static_cast<int>(state)));
-}
-
-/** "path=State" for every row, sorted; the root reads as "=State". */
-QStringList describe(const PinRows &rows)
-{
-    QStringList result;
-    for (const auto &[path, state] : rows) {
-        result.append(QString::fromUtf8(path) + QLatin1Char('=') + pinName(state));
-    }
-    result.sort();
-    return result;
-}
 
 class JournalFixture
 {
@@ -41,31 +24,9 @@ public:
     {
     }
 
-    void setPins(const PinRows &rows)
-    {
-        auto pins = db.internalPinStates();
-        for (const auto &[path, state] : rows) {
-            pins.setForPath(path, state);
-        }
-    }
-
-    QStringList pinRows()
-    {
-        const auto rows = db.internalPinStates().rawList();
-        return rows ? describe(*rows) : QStringList{QStringLiteral("<journal failed>")};
-    }
-
-    void addRecords(const TypeRows &rows)
-    {
-        for (const auto &[path, type] : rows) {
-            SyncJournalFileRecord record;
-            record._path = path;
-            record._type = type;
-            record._inode = 1;
-            record._remotePerm = RemotePermissions::fromServerString(QStringLiteral("WD"));
-            QVERIFY(db.setFileRecord(record));
-        }
-    }
+    void setPins(const PinRows &rows) { Test::setPins(db, rows); }
+    QStringList pinRows() { return Test::pinRows(db); }
+    void addRecords(const TypeRows &rows) { Test::addRecords(db, rows); }
 
     /** The rows in the file as another program sees them, columns joined by "|". */
     QStringList storedRows(const QByteArray &sql)
@@ -97,9 +58,6 @@ public:
 };
 
 } // namespace
-
-Q_DECLARE_METATYPE(PinRows)
-Q_DECLARE_METATYPE(TypeRows)
 
 class TestJournalPins : public QObject
 {

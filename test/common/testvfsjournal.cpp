@@ -6,19 +6,17 @@
 #include "common/vfs.h"
 #include "common/vfspluginmanager.h"
 
+#include "journalrows.h"
 #include "testmain.h"
 #include "plugins/testvfsbackend.h"
 
 #include <QtCore/QDirIterator>
-#include <QtCore/QMetaEnum>
 #include <QtCore/QTemporaryDir>
 
 using namespace VXS;
+using namespace VXS::Test;
 
 namespace {
-
-using PinRows = QList<QPair<QByteArray, PinState>>;
-using TypeRows = QList<QPair<QByteArray, ItemType>>;
 
 /** A backend that shows the journal helpers and takes the files it is told of for dehydrated placeholders. */
 class JournalBackedVfs : public Test::TestVfsBackend
@@ -34,21 +32,24 @@ public:
     QSet<QString> dehydrated;
 };
 
-template <typename Enum>
-QString enumName(Enum value)
-{
-    return QString::fromLatin1(QMetaEnum::fromType<Enum>().valueToKey(static_cast<int>(value)));
-}
-
 QString describe(const Vfs::AvailabilityResult &result)
 {
-    return result ? enumName(*result) : enumName(result.error());
+    const auto name = [](auto value) {
+        return QString::fromLatin1(QMetaEnum::fromType<decltype(value)>().valueToKey(static_cast<int>(value)));
+    };
+    return result ? name(*result) : name(result.error());
 }
 
 /** A sync folder with its journal, and a started backend of the given mode. */
 class FolderFixture
 {
 public:
+    /** With a test backend of a virtual-files mode. */
+    FolderFixture()
+        : FolderFixture(std::make_unique<JournalBackedVfs>(Vfs::WindowsCfApi))
+    {
+    }
+
     explicit FolderFixture(std::unique_ptr<Vfs> backend)
         : journal(root() + QStringLiteral(".sync_journal.db"))
         , vfs(std::move(backend))
@@ -60,39 +61,14 @@ public:
         vfs->start(params);
     }
 
+    /** The test backend, or null for a backend from a plug-in. */
+    JournalBackedVfs *testVfs() const { return dynamic_cast<JournalBackedVfs *>(vfs.get()); }
+
     QString root() const { return dir.filePath(QStringLiteral("folder")) + QLatin1Char('/'); }
 
-    void addRecords(const TypeRows &rows)
-    {
-        for (const auto &[path, type] : rows) {
-            SyncJournalFileRecord record;
-            record._path = path;
-            record._type = type;
-            record._inode = 1;
-            record._etag = "etag";
-            record._remotePerm = RemotePermissions::fromServerString(QStringLiteral("WD"));
-            QVERIFY(journal.setFileRecord(record));
-        }
-    }
-
-    void setPins(const PinRows &rows)
-    {
-        auto pins = journal.internalPinStates();
-        for (const auto &[path, state] : rows) {
-            pins.setForPath(path, state);
-        }
-    }
-
-    QStringList pinRows()
-    {
-        QStringList result;
-        const auto rows = journal.internalPinStates().rawList();
-        for (const auto &[path, state] : rows.get()) {
-            result.append(QString::fromUtf8(path) + QLatin1Char('=') + enumName(state));
-        }
-        result.sort();
-        return result;
-    }
+    void addRecords(const TypeRows &rows) { Test::addRecords(journal, rows); }
+    void setPins(const PinRows &rows) { Test::setPins(journal, rows); }
+    QStringList pinRows() { return Test::pinRows(journal); }
 
     QStringList recordPaths()
     {
@@ -135,15 +111,7 @@ public:
     std::unique_ptr<Vfs> vfs;
 };
 
-std::unique_ptr<JournalBackedVfs> testBackend(Vfs::Mode mode = Vfs::WindowsCfApi)
-{
-    return std::make_unique<JournalBackedVfs>(mode);
-}
-
 } // namespace
-
-Q_DECLARE_METATYPE(PinRows)
-Q_DECLARE_METATYPE(TypeRows)
 
 class TestVfsJournal : public QObject
 {
@@ -186,9 +154,8 @@ private Q_SLOTS:
     {
         QFETCH(TypeRows, records);
         QFETCH(PinRows, pins);
-        auto backend = testBackend();
-        auto *vfs = backend.get();
-        FolderFixture folder(std::move(backend));
+        FolderFixture folder;
+        auto *vfs = folder.testVfs();
         folder.addRecords(records);
         folder.setPins(pins);
         QTEST(describe(vfs->availabilityInDb(QStringLiteral("d"))), "availability");
@@ -196,9 +163,8 @@ private Q_SLOTS:
 
     void unreadableJournal()
     {
-        auto backend = testBackend();
-        auto *vfs = backend.get();
-        FolderFixture folder(std::move(backend));
+        FolderFixture folder;
+        auto *vfs = folder.testVfs();
         folder.addRecords({{"d/f", ItemTypeFile}});
         folder.journal.close();
         QCOMPARE(describe(vfs->availabilityInDb(QStringLiteral("d"))), QStringLiteral("JournalUnreadable"));
@@ -228,9 +194,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, path);
         QFETCH(PinState, state);
-        auto backend = testBackend();
-        auto *vfs = backend.get();
-        FolderFixture folder(std::move(backend));
+        FolderFixture folder;
+        auto *vfs = folder.testVfs();
         folder.setPins({{"", PinState::AlwaysLocal}, {"a", PinState::Inherited}, {"a/b", PinState::AlwaysLocal}, {"a/b/c", PinState::OnlineOnly},
             {"ab", PinState::OnlineOnly}});
 
@@ -266,14 +231,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, backend);
         std::unique_ptr<Vfs> vfs;
-        JournalBackedVfs *testVfs = nullptr;
         if (backend == QLatin1String("off plug-in")) {
             vfs = VfsPluginManager::instance().createVfsFromPlugin(Vfs::Off);
             QVERIFY(vfs);
         } else {
-            auto created = testBackend(backend == QLatin1String("test") ? Vfs::WindowsCfApi : Vfs::Off);
-            testVfs = created.get();
-            vfs = std::move(created);
+            vfs = std::make_unique<JournalBackedVfs>(backend == QLatin1String("test") ? Vfs::WindowsCfApi : Vfs::Off);
         }
         FolderFixture folder(std::move(vfs));
 
@@ -286,7 +248,7 @@ private Q_SLOTS:
         folder.writeFile(QStringLiteral("d/fetched"), "content");
         const QStringList dehydrated = {folder.writeFile(QStringLiteral("d/placeholder"), QByteArray()),
             folder.writeFile(QStringLiteral("../outside"), QByteArray()), folder.root() + QStringLiteral("d/missing")};
-        if (testVfs) {
+        if (auto *testVfs = folder.testVfs()) {
             // Whatever the backend would say, mode off must not ask.
             testVfs->dehydrated = QSet<QString>(dehydrated.begin(), dehydrated.end());
         }
