@@ -3,8 +3,10 @@
 #include "asserts.h"
 #include "csync.h"
 #include "filesystembase.h"
+#include "utility.h"
 #include "version.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
@@ -12,6 +14,7 @@
 
 #include <sqlite3.h>
 
+#include <optional>
 #include <vector>
 
 namespace VXS {
@@ -1081,6 +1084,15 @@ namespace {
         return QByteArray(fileRecordSelect) + condition;
     }
 
+    // Built once: the cached statements are looked up on every read.
+    const QByteArray selectByPathHashSql = fileRecordQuery("WHERE phash=?1");
+    const QByteArray selectByInodeSql = fileRecordQuery("WHERE inode=?1");
+    const QByteArray selectByFileIdSql = fileRecordQuery("WHERE fileid=?1");
+    const QByteArray selectAllSql = fileRecordQuery("ORDER BY path||'/' ASC");
+    const QByteArray selectBelowPathSql = fileRecordQuery("WHERE (path > (?1||'/') AND path < (?1||'0')) ORDER BY path||'/' ASC");
+    const QByteArray selectChildrenSql = fileRecordQuery("WHERE parent_hash(path) = ?1 ORDER BY path||'/' ASC");
+    const QByteArray selectDirtyPlaceholdersSql = fileRecordQuery("WHERE hasDirtyPlaceholder=TRUE");
+
     void readFileRecordRow(SqlQuery &query, SyncJournalFileRecord *rec)
     {
         rec->_path = query.baValue(0);
@@ -1148,7 +1160,7 @@ bool SyncJournalDb::getFileRecord(const QByteArray &filename, SyncJournalFileRec
         return true;
     }
 
-    const auto query = _queryManager.get(PreparedSqlQueryManager::GetFileRecordQuery, fileRecordQuery("WHERE phash=?1"), _db);
+    const auto query = _queryManager.get(PreparedSqlQueryManager::GetFileRecordQuery, selectByPathHashSql, _db);
     if (!query) {
         return false;
     }
@@ -1184,7 +1196,7 @@ bool SyncJournalDb::getFileRecordByInode(quint64 inode, SyncJournalFileRecord *r
         return false;
     }
 
-    const auto query = _queryManager.get(PreparedSqlQueryManager::GetFileRecordQueryByInode, fileRecordQuery("WHERE inode=?1"), _db);
+    const auto query = _queryManager.get(PreparedSqlQueryManager::GetFileRecordQueryByInode, selectByInodeSql, _db);
     if (!query) {
         return false;
     }
@@ -1213,7 +1225,7 @@ bool SyncJournalDb::getFileRecordsByFileId(const QByteArray &fileId, const FileR
         return false;
     }
 
-    const auto query = _queryManager.get(PreparedSqlQueryManager::GetFileRecordsByFileIdQuery, fileRecordQuery("WHERE fileid=?1"), _db);
+    const auto query = _queryManager.get(PreparedSqlQueryManager::GetFileRecordsByFileIdQuery, selectByFileIdSql, _db);
     if (!query) {
         return false;
     }
@@ -1233,7 +1245,7 @@ bool SyncJournalDb::getFilesBelowPath(const QByteArray &path, const FileRecordCa
     }
 
     if (path.isEmpty()) {
-        const auto query = _queryManager.get(PreparedSqlQueryManager::GetAllFilesQuery, fileRecordQuery("ORDER BY path||'/' ASC"), _db);
+        const auto query = _queryManager.get(PreparedSqlQueryManager::GetAllFilesQuery, selectAllSql, _db);
         return query && readFileRecords(*query, rowCallback);
     }
 
@@ -1241,7 +1253,7 @@ bool SyncJournalDb::getFilesBelowPath(const QByteArray &path, const FileRecordCa
     // begin with path + "/". Sorting by path + "/" puts every directory
     // directly before its contents.
     const auto query = _queryManager.get(PreparedSqlQueryManager::GetFilesBelowPathQuery,
-        fileRecordQuery("WHERE (path > (?1||'/') AND path < (?1||'0')) ORDER BY path||'/' ASC"), _db);
+        selectBelowPathSql, _db);
     if (!query) {
         return false;
     }
@@ -1261,7 +1273,7 @@ bool SyncJournalDb::listFilesInPath(const QByteArray &path, const FileRecordCall
     }
 
     const auto query = _queryManager.get(PreparedSqlQueryManager::ListFilesInPathQuery,
-        fileRecordQuery("WHERE parent_hash(path) = ?1 ORDER BY path||'/' ASC"), _db);
+        selectChildrenSql, _db);
     if (!query) {
         return false;
     }
@@ -1290,7 +1302,7 @@ const QList<SyncJournalFileRecord> SyncJournalDb::getFileRecordsWithDirtyPlaceho
 
     JOURNAL_ENSURE_OR(isOpen(), return result);
     const auto query = self->_queryManager.get(PreparedSqlQueryManager::GetFileRecordsWithDirtyPlaceholdersQuery,
-        fileRecordQuery("WHERE hasDirtyPlaceholder=TRUE"), self->_db);
+        selectDirtyPlaceholdersSql, self->_db);
     JOURNAL_ENSURE_OR(query, return result);
     JOURNAL_ENSURE_OR(query->exec(), return result);
 
@@ -1328,7 +1340,7 @@ Result<void, QString> SyncJournalDb::setFileRecord(const SyncJournalFileRecord &
     const qint64 phash = getPHash(record._path);
     if (!checkConnect()) {
         qCWarning(lcDb) << "Failed to connect database.";
-        return tr("Failed to connect database.");
+        return QCoreApplication::translate("SyncJournalDb", "Failed to connect database.");
     }
 
     const auto checksumHeader = ChecksumHeader::parseChecksumHeader(record._checksumHeader);
@@ -1576,5 +1588,539 @@ QByteArray SyncJournalDb::getChecksumType(int checksumTypeId)
 }
 
 // ---- End of file records ----
+
+// ---- Error blacklist, conflict records and transfer-resume rows ----
+
+namespace {
+    /**
+     * Deletes one row per entry with the prepared one-parameter statement. Stops
+     * at the first failure; the rows deleted before it stay deleted, and
+     * *deleted (when given) says how many entries that was.
+     */
+    bool deleteBatch(SqlQuery &query, const QStringList &entries, const QString &name, qsizetype *deleted = nullptr)
+    {
+        if (deleted) {
+            *deleted = 0;
+        }
+        if (entries.isEmpty()) {
+            return true;
+        }
+        qCDebug(lcDb) << "Removing stale" << name << "entries:" << entries.join(QStringLiteral(", "));
+        for (const auto &entry : entries) {
+            query.reset_and_clear_bindings();
+            query.bindValue(1, entry);
+            if (!query.exec()) {
+                return false;
+            }
+            if (deleted) {
+                ++*deleted;
+            }
+        }
+        return true;
+    }
+
+    /**
+     * Prepares a single-use statement, binds the values from parameter 1 on and
+     * runs it; a SELECT is stepped by the caller.
+     */
+    bool prepareAndExec(SqlQuery &query, const QByteArray &sql, const QVariantList &values = {})
+    {
+        if (query.prepare(sql, /*allow_failure=*/true) != SQLITE_OK) {
+            return false;
+        }
+        for (int i = 0; i < values.size(); ++i) {
+            query.bindValue(i + 1, values.at(i));
+        }
+        return query.exec();
+    }
+
+    /** The number a "SELECT count(*)" yields, 0 without a row; nothing when it fails. */
+    std::optional<int> countRows(SqlQuery &query, const QByteArray &sql)
+    {
+        if (!prepareAndExec(query, sql)) {
+            return std::nullopt;
+        }
+        const auto row = query.next();
+        if (!row.ok) {
+            return std::nullopt;
+        }
+        return row.hasData ? query.intValue(0) : 0;
+    }
+
+    /** Looks the path up with a cached one-parameter select; true when a row was found. */
+    bool findRow(const PreparedSqlQuery &query, const QString &path)
+    {
+        if (!query) {
+            return false;
+        }
+        query->bindValue(1, path);
+        return query->exec() && query->next().hasData;
+    }
+
+    // The statements behind the cached slots that are prepared on first use.
+    constexpr auto setErrorBlacklistSql =
+        "INSERT OR REPLACE INTO blacklist (path, lastTryEtag, lastTryModtime, retrycount, errorstring, lastTryTime, "
+        "ignoreDuration, renameTarget, errorCategory, requestId) VALUES ( ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
+    constexpr auto setConflictRecordSql =
+        "INSERT OR REPLACE INTO conflicts (path, baseFileId, baseModtime, baseEtag, basePath) VALUES (?1, ?2, ?3, ?4, ?5);";
+    constexpr auto getConflictRecordSql = "SELECT baseFileId, baseModtime, baseEtag, basePath FROM conflicts WHERE path=?1;";
+    constexpr auto deleteConflictRecordSql = "DELETE FROM conflicts WHERE path=?1;";
+    constexpr auto getDownloadInfoSql = "SELECT tmpfile, etag, errorcount FROM downloadinfo WHERE path=?1";
+    constexpr auto setDownloadInfoSql = "INSERT OR REPLACE INTO downloadinfo (path, tmpfile, etag, errorcount) VALUES ( ?1 , ?2, ?3, ?4 )";
+    constexpr auto getUploadInfoSql =
+        "SELECT chunk, transferid, errorcount, size, modtime, contentChecksum, url FROM uploadinfo WHERE path=?1";
+    constexpr auto getAllUploadInfosSql =
+        "SELECT chunk, transferid, errorcount, size, modtime, contentChecksum, path, url FROM uploadinfo";
+    constexpr auto setUploadInfoSql =
+        "INSERT OR REPLACE INTO uploadinfo (path, chunk, transferid, errorcount, size, modtime, contentChecksum, url) VALUES "
+        "( ?1 , ?2, ?3 , ?4 ,  ?5, ?6 , ?7, ?8 )";
+
+    SyncJournalDb::DownloadInfo readDownloadInfo(SqlQuery &query)
+    {
+        SyncJournalDb::DownloadInfo info;
+        info._tmpfile = query.stringValue(0);
+        info._etag = query.baValue(1);
+        info._errorCount = query.intValue(2);
+        info._valid = true;
+        return info;
+    }
+
+    SyncJournalDb::UploadInfo readUploadInfo(SqlQuery &query, int urlColumn)
+    {
+        SyncJournalDb::UploadInfo info;
+        info._chunk = query.intValue(0);
+        info._transferid = static_cast<uint>(query.int64Value(1));
+        info._errorCount = query.intValue(2);
+        info._size = static_cast<qint64>(query.int64Value(3));
+        info._modtime = static_cast<qint64>(query.int64Value(4));
+        info._contentChecksum = query.baValue(5);
+        info._url = QUrl::fromEncoded(query.baValue(urlColumn), QUrl::TolerantMode);
+        info._valid = true;
+        return info;
+    }
+}
+
+SyncJournalErrorBlacklistRecord SyncJournalDb::errorBlacklistEntry(const QString &file)
+{
+    const QMutexLocker locker(&_mutex);
+    SyncJournalErrorBlacklistRecord entry;
+    if (file.isEmpty() || !checkConnect()) {
+        return entry;
+    }
+
+    const auto query = _queryManager.get(PreparedSqlQueryManager::GetErrorBlacklistQuery);
+    if (!findRow(query, file)) {
+        return entry;
+    }
+    entry._lastTryEtag = query->baValue(0);
+    entry._lastTryModtime = static_cast<qint64>(query->int64Value(1));
+    entry._retryCount = query->intValue(2);
+    entry._errorString = query->stringValue(3);
+    entry._lastTryTime = static_cast<qint64>(query->int64Value(4));
+    entry._ignoreDuration = static_cast<qint64>(query->int64Value(5));
+    entry._renameTarget = query->stringValue(6);
+    entry._errorCategory = static_cast<SyncJournalErrorBlacklistRecord::Category>(query->intValue(7));
+    entry._requestId = query->baValue(8);
+    // After a case-insensitive match the caller's spelling is the one it goes on with.
+    entry._file = file;
+    return entry;
+}
+
+void SyncJournalDb::setErrorBlacklistEntry(const SyncJournalErrorBlacklistRecord &item)
+{
+    const QMutexLocker locker(&_mutex);
+    qCInfo(lcDb) << "Setting blacklist entry for" << item._file << item._retryCount << item._errorString << item._lastTryTime
+                 << item._ignoreDuration << item._lastTryModtime << item._lastTryEtag << item._renameTarget << item._errorCategory;
+    if (!checkConnect()) {
+        return;
+    }
+
+    const auto query = _queryManager.get(PreparedSqlQueryManager::SetErrorBlacklistQuery, setErrorBlacklistSql, _db);
+    if (!query) {
+        return;
+    }
+    query->bindValue(1, item._file);
+    query->bindValue(2, item._lastTryEtag);
+    query->bindValue(3, item._lastTryModtime);
+    query->bindValue(4, item._retryCount);
+    query->bindValue(5, item._errorString);
+    query->bindValue(6, item._lastTryTime);
+    query->bindValue(7, item._ignoreDuration);
+    query->bindValue(8, item._renameTarget);
+    query->bindValue(9, item._errorCategory);
+    query->bindValue(10, item._requestId);
+    query->exec();
+}
+
+int SyncJournalDb::errorBlackListEntryCount()
+{
+    const QMutexLocker locker(&_mutex);
+    if (!checkConnect()) {
+        return 0;
+    }
+    SqlQuery query(_db);
+    const auto count = countRows(query, "SELECT count(*) FROM blacklist");
+    if (!count) {
+        sqlFail(QStringLiteral("Count number of blacklist entries failed"), query);
+    }
+    return count.value_or(0);
+}
+
+bool SyncJournalDb::deleteStaleErrorBlacklistEntries(const QSet<QString> &keep)
+{
+    // Held across the read and all deletions, so no row comes or goes in between.
+    const QMutexLocker locker(&_mutex);
+    if (!checkConnect()) {
+        return false;
+    }
+
+    SqlQuery query(_db);
+    if (!prepareAndExec(query, "SELECT path FROM blacklist")) {
+        return false;
+    }
+    QStringList stale;
+    while (true) {
+        const auto row = query.next();
+        if (!row.ok) {
+            return false;
+        }
+        if (!row.hasData) {
+            break;
+        }
+        const QString path = query.stringValue(0);
+        if (!keep.contains(path)) {
+            stale.append(path);
+        }
+    }
+
+    SqlQuery deleteQuery(_db);
+    if (deleteQuery.prepare("DELETE FROM blacklist WHERE path = ?", /*allow_failure=*/true) != SQLITE_OK) {
+        return false;
+    }
+    return deleteBatch(deleteQuery, stale, QStringLiteral("blacklist"));
+}
+
+int SyncJournalDb::wipeErrorBlacklist()
+{
+    const QMutexLocker locker(&_mutex);
+    if (!checkConnect()) {
+        return -1;
+    }
+    SqlQuery query(_db);
+    if (!prepareAndExec(query, "DELETE FROM blacklist")) {
+        sqlFail(QStringLiteral("Deletion of whole blacklist failed"), query);
+        return -1;
+    }
+    return query.numRowsAffected();
+}
+
+void SyncJournalDb::wipeErrorBlacklistCategory(SyncJournalErrorBlacklistRecord::Category category)
+{
+    const QMutexLocker locker(&_mutex);
+    if (!checkConnect()) {
+        return;
+    }
+    SqlQuery query(_db);
+    if (!prepareAndExec(query, "DELETE FROM blacklist WHERE errorCategory=?1", {static_cast<int>(category)})) {
+        sqlFail(QStringLiteral("Deletion of blacklist category failed."), query);
+    }
+}
+
+void SyncJournalDb::wipeErrorBlacklistEntry(const QString &file)
+{
+    if (file.isEmpty()) {
+        return;
+    }
+    const QMutexLocker locker(&_mutex);
+    if (!checkConnect()) {
+        return;
+    }
+    // Exact comparison: only the row of this very path goes, also where lookups ignore case.
+    SqlQuery query(_db);
+    if (!prepareAndExec(query, "DELETE FROM blacklist WHERE path=?1", {file})) {
+        sqlFail(QStringLiteral("Deletion of blacklist item failed."), query);
+    }
+}
+
+void SyncJournalDb::wipeErrorBlacklistEntry(const QString &file, SyncJournalErrorBlacklistRecord::Category category)
+{
+    if (file.isEmpty()) {
+        return;
+    }
+    const QMutexLocker locker(&_mutex);
+    if (!checkConnect()) {
+        return;
+    }
+    SqlQuery query(_db);
+    if (!prepareAndExec(query, "DELETE FROM blacklist WHERE path=?1 AND errorCategory=?2", {file, static_cast<int>(category)})) {
+        sqlFail(QStringLiteral("Deletion of blacklist item failed."), query);
+    }
+}
+
+void SyncJournalDb::setConflictRecord(const ConflictRecord &record)
+{
+    const QMutexLocker locker(&_mutex);
+    if (!checkConnect()) {
+        return;
+    }
+    const auto query = _queryManager.get(PreparedSqlQueryManager::SetConflictRecordQuery, setConflictRecordSql, _db);
+    VX_ASSERT(query);
+    query->bindValue(1, record._path);
+    query->bindValue(2, record._baseFileId);
+    query->bindValue(3, record._baseModtime);
+    query->bindValue(4, record._baseEtag);
+    query->bindValue(5, record._initialBasePath);
+    VX_ASSERT(query->exec());
+}
+
+ConflictRecord SyncJournalDb::conflictRecord(const QByteArray &path)
+{
+    ConflictRecord entry;
+    const QMutexLocker locker(&_mutex);
+    if (!checkConnect()) {
+        return entry;
+    }
+    const auto query = _queryManager.get(PreparedSqlQueryManager::GetConflictRecordQuery, getConflictRecordSql, _db);
+    VX_ASSERT(query);
+    query->bindValue(1, path);
+    VX_ASSERT(query->exec());
+    if (!query->next().hasData) {
+        return entry;
+    }
+    entry._path = path;
+    entry._baseFileId = query->baValue(0);
+    entry._baseModtime = static_cast<qint64>(query->int64Value(1));
+    entry._baseEtag = query->baValue(2);
+    entry._initialBasePath = query->baValue(3);
+    return entry;
+}
+
+void SyncJournalDb::deleteConflictRecord(const QByteArray &path)
+{
+    const QMutexLocker locker(&_mutex);
+    if (!checkConnect()) {
+        return;
+    }
+    const auto query = _queryManager.get(PreparedSqlQueryManager::DeleteConflictRecordQuery, deleteConflictRecordSql, _db);
+    VX_ASSERT(query);
+    query->bindValue(1, path);
+    VX_ASSERT(query->exec());
+}
+
+QByteArrayList SyncJournalDb::conflictRecordPaths()
+{
+    const QMutexLocker locker(&_mutex);
+    QByteArrayList paths;
+    if (!checkConnect()) {
+        return paths;
+    }
+    SqlQuery query(_db);
+    query.prepare("SELECT path FROM conflicts", /*allow_failure=*/true);
+    VX_ASSERT(query.exec());
+    while (query.next().hasData) {
+        paths.append(query.baValue(0));
+    }
+    return paths;
+}
+
+QByteArray SyncJournalDb::conflictFileBaseName(const QByteArray &conflictName)
+{
+    // No lock of its own: the two lookups lock separately.
+    const ConflictRecord conflict = conflictRecord(conflictName);
+    QByteArray result;
+    if (conflict.isValid()) {
+        // Where several records share the id, the last one visited wins.
+        getFileRecordsByFileId(conflict._baseFileId, [&result](const SyncJournalFileRecord &record) {
+            if (!record._path.isEmpty()) {
+                result = record._path;
+            }
+        });
+    }
+    if (result.isEmpty()) {
+        result = Utility::conflictFileBaseNameFromPattern(conflictName);
+    }
+    return result;
+}
+
+SyncJournalDb::DownloadInfo SyncJournalDb::getDownloadInfo(const QString &file)
+{
+    const QMutexLocker locker(&_mutex);
+    DownloadInfo info;
+    if (!checkConnect()) {
+        return info;
+    }
+    const auto query = _queryManager.get(PreparedSqlQueryManager::GetDownloadInfoQuery, getDownloadInfoSql, _db);
+    return findRow(query, file) ? readDownloadInfo(*query) : info;
+}
+
+void SyncJournalDb::setDownloadInfo(const QString &file, const DownloadInfo &i)
+{
+    const QMutexLocker locker(&_mutex);
+    if (!checkConnect()) {
+        return;
+    }
+    if (i._valid) {
+        const auto query = _queryManager.get(PreparedSqlQueryManager::SetDownloadInfoQuery, setDownloadInfoSql, _db);
+        if (!query) {
+            return;
+        }
+        query->bindValue(1, file);
+        query->bindValue(2, i._tmpfile);
+        query->bindValue(3, i._etag);
+        query->bindValue(4, i._errorCount);
+        query->exec();
+    } else {
+        const auto query = _queryManager.get(PreparedSqlQueryManager::DeleteDownloadInfoQuery);
+        query->bindValue(1, file);
+        query->exec();
+    }
+}
+
+QList<SyncJournalDb::DownloadInfo> SyncJournalDb::getAndDeleteStaleDownloadInfos(const QSet<QString> &keep)
+{
+    const QMutexLocker locker(&_mutex);
+    if (!checkConnect()) {
+        return {};
+    }
+
+    SqlQuery query(_db);
+    if (!prepareAndExec(query, "SELECT tmpfile, etag, errorcount, path FROM downloadinfo")) {
+        return {};
+    }
+    QList<DownloadInfo> stale;
+    QStringList stalePaths;
+    while (query.next().hasData) {
+        const QString path = query.stringValue(3);
+        if (!keep.contains(path)) {
+            stalePaths.append(path);
+            stale.append(readDownloadInfo(query));
+        }
+    }
+
+    // After a partly failed batch the caller still has to remove the temporary
+    // files of the rows that are gone, or nothing would ever find them again.
+    qsizetype deleted = 0;
+    const auto deleteQuery = _queryManager.get(PreparedSqlQueryManager::DeleteDownloadInfoQuery);
+    deleteBatch(*deleteQuery, stalePaths, QStringLiteral("downloadinfo"), &deleted);
+    return stale.first(deleted);
+}
+
+int SyncJournalDb::downloadInfoCount()
+{
+    const QMutexLocker locker(&_mutex);
+    if (!checkConnect()) {
+        return 0;
+    }
+    SqlQuery query(_db);
+    const auto count = countRows(query, "SELECT count(*) FROM downloadinfo");
+    if (!count) {
+        sqlFail(QStringLiteral("Count number of downloadinfo entries failed"), query);
+    }
+    return count.value_or(0);
+}
+
+SyncJournalDb::UploadInfo SyncJournalDb::getUploadInfo(const QString &file)
+{
+    const QMutexLocker locker(&_mutex);
+    UploadInfo info;
+    if (!checkConnect()) {
+        return info;
+    }
+    const auto query = _queryManager.get(PreparedSqlQueryManager::GetUploadInfoQuery, getUploadInfoSql, _db);
+    if (!findRow(query, file)) {
+        return info;
+    }
+    info = readUploadInfo(*query, 6);
+    info._path = file;
+    return info;
+}
+
+std::vector<SyncJournalDb::UploadInfo> SyncJournalDb::getUploadInfos()
+{
+    const QMutexLocker locker(&_mutex);
+    std::vector<UploadInfo> infos;
+    // Asked for while local discovery is planned: a journal not open yet has nothing to say.
+    if (!_db.isOpen()) {
+        return infos;
+    }
+    const auto query = _queryManager.get(PreparedSqlQueryManager::GetAllUploadInfosQuery, getAllUploadInfosSql, _db);
+    if (!query || !query->exec()) {
+        return infos;
+    }
+    while (query->next().hasData) {
+        UploadInfo info = readUploadInfo(*query, 7);
+        info._path = query->stringValue(6);
+        infos.push_back(std::move(info));
+    }
+    return infos;
+}
+
+void SyncJournalDb::setUploadInfo(const QString &file, const UploadInfo &i)
+{
+    const QMutexLocker locker(&_mutex);
+    if (!checkConnect()) {
+        return;
+    }
+    if (i._valid) {
+        const auto query = _queryManager.get(PreparedSqlQueryManager::SetUploadInfoQuery, setUploadInfoSql, _db);
+        if (!query) {
+            return;
+        }
+        query->bindValue(1, file);
+        query->bindValue(2, i._chunk);
+        query->bindValue(3, i._transferid);
+        query->bindValue(4, i._errorCount);
+        query->bindValue(5, i._size);
+        query->bindValue(6, i._modtime);
+        query->bindValue(7, i._contentChecksum);
+        query->bindValue(8, i._url.toEncoded(QUrl::FullyEncoded));
+        query->exec();
+    } else {
+        const auto query = _queryManager.get(PreparedSqlQueryManager::DeleteUploadInfoQuery);
+        query->bindValue(1, file);
+        query->exec();
+    }
+}
+
+QList<uint> SyncJournalDb::deleteStaleUploadInfos(const QSet<QString> &keep)
+{
+    const QMutexLocker locker(&_mutex);
+    QList<uint> ids;
+    if (!checkConnect()) {
+        return ids;
+    }
+
+    SqlQuery query(_db);
+    if (!prepareAndExec(query, "SELECT path,transferid FROM uploadinfo")) {
+        return ids;
+    }
+    QStringList stalePaths;
+    while (query.next().hasData) {
+        const QString path = query.stringValue(0);
+        if (!keep.contains(path)) {
+            stalePaths.append(path);
+            ids.append(static_cast<uint>(query.int64Value(1)));
+        }
+    }
+    qCDebug(lcDb) << Q_FUNC_INFO << "Keep:" << keep << "Removing Stale:" << stalePaths;
+
+    // The server side of every stale upload is to be cancelled, whether or not its row went.
+    const auto deleteQuery = _queryManager.get(PreparedSqlQueryManager::DeleteUploadInfoQuery);
+    deleteBatch(*deleteQuery, stalePaths, QStringLiteral("uploadinfo"));
+    return ids;
+}
+
+bool operator==(const SyncJournalDb::DownloadInfo &lhs, const SyncJournalDb::DownloadInfo &rhs)
+{
+    return lhs._errorCount == rhs._errorCount && lhs._etag == rhs._etag && lhs._tmpfile == rhs._tmpfile && lhs._valid == rhs._valid;
+}
+
+bool operator==(const SyncJournalDb::UploadInfo &lhs, const SyncJournalDb::UploadInfo &rhs)
+{
+    return lhs._errorCount == rhs._errorCount && lhs._chunk == rhs._chunk && lhs._modtime == rhs._modtime && lhs._valid == rhs._valid
+        && lhs._size == rhs._size && lhs._transferid == rhs._transferid && lhs._contentChecksum == rhs._contentChecksum;
+}
+
+// ---- end of error blacklist, conflict records and transfer-resume rows ----
 
 } // namespace VXS

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "checksums.h"
+#include "conflictrecord.h"
 #include "ownsql.h"
 #include "pinstate.h"
 #include "preparedsqlquerymanager.h"
 #include "result.h"
+#include "syncjournalerrorblacklistrecord.h"
 #include "syncjournalfilerecord.h"
 #include "tessaryncsynclib.h"
 
@@ -17,6 +19,7 @@
 #include <QtCore/QRecursiveMutex>
 #include <QtCore/QSet>
 #include <QtCore/QString>
+#include <QtCore/QUrl>
 
 #include <functional>
 #include <vector>
@@ -165,6 +168,81 @@ public:
     /** Fault injection: the connection attempt that finds it at 0 fails; -1 switches it off. */
     int _failCounter = -1;
 
+    // ---- Error blacklist, conflict records and transfer-resume rows ----
+    // Nothing of these tables is kept in memory; none of these operations begins
+    // or ends a transaction, so their writes join the one the journal has open.
+
+    /** Invalid when there is no row; _file carries the caller's letter case. */
+    SyncJournalErrorBlacklistRecord errorBlacklistEntry(const QString &file);
+    /** Stores the record as it is, valid or not, replacing the row of its path. */
+    void setErrorBlacklistEntry(const SyncJournalErrorBlacklistRecord &item);
+    int errorBlackListEntryCount();
+    /** Removes every row whose path is not in keep; false when the read or a deletion failed. */
+    bool deleteStaleErrorBlacklistEntries(const QSet<QString> &keep);
+    /** The number of rows deleted, -1 on failure. */
+    int wipeErrorBlacklist();
+    void wipeErrorBlacklistCategory(SyncJournalErrorBlacklistRecord::Category category);
+    /** Deletes only the row of exactly this path, whatever the file system's case rules. */
+    void wipeErrorBlacklistEntry(const QString &file);
+    void wipeErrorBlacklistEntry(const QString &file, SyncJournalErrorBlacklistRecord::Category category);
+
+    void setConflictRecord(const ConflictRecord &record);
+    /** Invalid when there is no row. */
+    ConflictRecord conflictRecord(const QByteArray &path);
+    void deleteConflictRecord(const QByteArray &path);
+    QByteArrayList conflictRecordPaths();
+    /**
+     * The current path of the file a conflict copy was made from: found through
+     * the recorded file id, else read from the copy's name; empty when neither
+     * yields one.
+     */
+    QByteArray conflictFileBaseName(const QByteArray &conflictName);
+
+    /** An interrupted download; the path is the row's key and travels beside it. */
+    struct DownloadInfo
+    {
+        /** Holds the part downloaded so far, relative to the sync folder. */
+        QString _tmpfile;
+        QByteArray _etag;
+        int _errorCount = 0;
+        /** Storing an invalid record deletes the row of its path. */
+        bool _valid = false;
+    };
+
+    /** An interrupted upload. */
+    struct UploadInfo
+    {
+        int _chunk = 0;
+        uint _transferid = 0;
+        qint64 _size = 0;
+        qint64 _modtime = 0;
+        int _errorCount = 0;
+        /** Storing an invalid record deletes the row of its path. */
+        bool _valid = false;
+        QByteArray _contentChecksum;
+        /** Filled when reading; the row's key is the path passed to setUploadInfo. */
+        QString _path;
+        QUrl _url;
+    };
+
+    DownloadInfo getDownloadInfo(const QString &file);
+    void setDownloadInfo(const QString &file, const DownloadInfo &i);
+    /**
+     * Removes the rows whose paths are not in keep and returns the records it
+     * removed, so that the caller can delete their temporary files.
+     */
+    QList<DownloadInfo> getAndDeleteStaleDownloadInfos(const QSet<QString> &keep);
+    int downloadInfoCount();
+
+    UploadInfo getUploadInfo(const QString &file);
+    /** Every upload row; does not open the journal (empty while it is not open). */
+    std::vector<UploadInfo> getUploadInfos();
+    void setUploadInfo(const QString &file, const UploadInfo &i);
+    /** Removes the rows whose paths are not in keep; the transfer ids of all of them. */
+    QList<uint> deleteStaleUploadInfos(const QSet<QString> &keep);
+
+    // ---- end of error blacklist, conflict records and transfer-resume rows ----
+
 private:
     bool checkConnect();
     bool setUpConnection();
@@ -199,5 +277,9 @@ private:
     PreparedSqlQueryManager _queryManager;
     bool _closed = false;
 };
+
+// Equality of the transfer-resume records; the upload's path and URL take no part.
+TESSARYN_CSYNC_EXPORT bool operator==(const SyncJournalDb::DownloadInfo &lhs, const SyncJournalDb::DownloadInfo &rhs);
+TESSARYN_CSYNC_EXPORT bool operator==(const SyncJournalDb::UploadInfo &lhs, const SyncJournalDb::UploadInfo &rhs);
 
 } // namespace VXS

@@ -7,6 +7,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QDateTime>
+#include <QtCore/QMetaType>
 
 namespace VXS {
 
@@ -48,3 +49,5 @@ inline bool operator!=(const SyncJournalFileRecord &lhs, const SyncJournalFileRe
 }
 
 } // namespace VXS
+
+Q_DECLARE_METATYPE(VXS::SyncJournalFileRecord)

@@ -20,8 +20,11 @@ vx_add_test(testjournalsetup LIBS SQLite::SQLite3)
 vx_add_test_variant(testjournalsetup wal_lower_case ENV TESSARYN_SQLITE_JOURNAL_MODE=wal)
 vx_add_test_variant(testjournalsetup truncate ENV TESSARYN_SQLITE_JOURNAL_MODE=TRUNCATE)
 vx_add_test_variant(testjournalsetup normal_locking ENV TESSARYN_SQLITE_LOCKING_MODE=NORMAL TESSARYN_SQLITE_TEMP_STORE=MEMORY)
+vx_add_test(testjournalsidetables LIBS SQLite::SQLite3)
+vx_add_test_variant(testjournalsidetables casepreserving ENV TESSARYN_TEST_CASE_PRESERVING=1)
 
 vx_add_test(testjournalpins)
 vx_add_test(testvfsjournal SOURCES ../plugins/testvfsbackend.h)
 # The off backend is loaded from the application directory at run time.
 add_dependencies(testvfsjournal Tessaryn_vfs_off)
+vx_add_test(testjournalrecords LIBS SQLite::SQLite3)

@@ -16,3 +16,4 @@ vx_add_test_variant(testsyncoptions maxparallel_empty ENV TESSARYN_MAX_PARALLEL=
 vx_add_test(testsyncfileitem)
 vx_add_test(testsyncresult)
 vx_add_test(testfilesystem)
+vx_add_test(testhttplogger)

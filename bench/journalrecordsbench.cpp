@@ -1,0 +1,264 @@
+// Prints how fast the journal writes, reads and lists file records, beside the
+// same statements run through the SQLite C API on a file set up alike, in the
+// same run. Figures only; nothing is asserted.
+//
+// Usage: journalrecordsbench [records]   (100000 by default)
+
+#include "common/syncjournaldb.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace VXS;
+
+namespace {
+
+constexpr auto recordSelect =
+    "SELECT path, inode, modtime, type, md5, fileid, remotePerm, filesize, ignoredChildrenRemote, "
+    "contentchecksumtype.name || ':' || contentChecksum, hasDirtyPlaceholder "
+    "FROM metadata LEFT JOIN checksumtype as contentchecksumtype ON metadata.contentChecksumTypeId == contentchecksumtype.id ";
+
+// 100 directories of files, as a sync folder might hold them.
+QByteArray pathOf(int i)
+{
+    return "folder-" + QByteArray::number(i % 100) + "/sub/file-" + QByteArray::number(i) + ".txt";
+}
+
+SyncJournalFileRecord recordOf(int i)
+{
+    SyncJournalFileRecord rec;
+    rec._path = pathOf(i);
+    rec._inode = static_cast<quint64>(i) + 1000;
+    rec._modtime = 1700000000 + i;
+    rec._type = ItemTypeFile;
+    rec._etag = "\"5f1e" + QByteArray::number(i, 16) + "\"";
+    rec._fileId = "00000" + QByteArray::number(i) + "ocabcdef";
+    rec._fileSize = i * 17;
+    rec._remotePerm = RemotePermissions::fromDbValue("WDNVR");
+    rec._checksumHeader = "SHA1:2fd4e1c67a2d28fced849ee1bb76e7391b93eb12";
+    return rec;
+}
+
+double msSince(const QElapsedTimer &timer)
+{
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+[[noreturn]] void fail(const char *what)
+{
+    std::fprintf(stderr, "failed: %s\n", what);
+    std::exit(1);
+}
+
+struct Times
+{
+    double write = 0;
+    double read = 0;
+    double list = 0;
+};
+
+Times runJournal(const QString &path, int count)
+{
+    Times t;
+    SyncJournalDb journal(path);
+    if (!journal.open()) {
+        fail("open journal");
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    journal.commitIfNeededAndStartNewTransaction(QStringLiteral("bench"));
+    for (int i = 0; i < count; ++i) {
+        if (!journal.setFileRecord(recordOf(i))) {
+            fail("setFileRecord");
+        }
+    }
+    journal.commit(QStringLiteral("bench"), false);
+    t.write = msSince(timer);
+
+    timer.restart();
+    SyncJournalFileRecord rec;
+    for (int i = 0; i < count; ++i) {
+        if (!journal.getFileRecord(pathOf(i), &rec) || !rec.isValid()) {
+            fail("getFileRecord");
+        }
+    }
+    t.read = msSince(timer);
+
+    timer.restart();
+    int listed = 0;
+    if (!journal.getFilesBelowPath(QByteArray(), [&](const SyncJournalFileRecord &) { ++listed; }) || listed != count) {
+        fail("getFilesBelowPath");
+    }
+    t.list = msSince(timer);
+    return t;
+}
+
+class Raw
+{
+public:
+    explicit Raw(const QString &path)
+    {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            fail("raw open");
+        }
+        sqlite3_create_function(_db, "parent_hash", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &parentHash, nullptr, nullptr);
+        exec("PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+    }
+    ~Raw() { sqlite3_close_v2(_db); }
+
+    void exec(const char *sql)
+    {
+        if (sqlite3_exec(_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            fail(sql);
+        }
+    }
+
+    sqlite3_stmt *prepare(const QByteArray &sql)
+    {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(_db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+            fail(sql.constData());
+        }
+        return stmt;
+    }
+
+private:
+    static void parentHash(sqlite3_context *ctx, int, sqlite3_value **argv)
+    {
+        const QByteArray path(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]));
+        const qsizetype slash = path.lastIndexOf('/');
+        sqlite3_result_int64(ctx, SyncJournalDb::getPHash(slash < 0 ? QByteArray() : path.left(slash)));
+    }
+
+    sqlite3 *_db = nullptr;
+};
+
+void bindText(sqlite3_stmt *stmt, int pos, const QByteArray &text)
+{
+    sqlite3_bind_text(stmt, pos, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+// What a careful caller of the C API would do for the same work: one prepared
+// statement each, the checksum type id looked up once.
+Times runRaw(const QString &path, int count)
+{
+    {
+        // The same schema and indexes as the journal's.
+        SyncJournalDb journal(path);
+        if (!journal.open()) {
+            fail("set up raw file");
+        }
+    }
+    Times t;
+    Raw raw(path);
+    raw.exec("INSERT OR IGNORE INTO checksumtype (name) VALUES ('SHA1')");
+
+    QElapsedTimer timer;
+    timer.start();
+    raw.exec("BEGIN");
+    sqlite3_stmt *insert = raw.prepare(
+        "INSERT OR REPLACE INTO metadata (phash, pathlen, path, inode, uid, gid, mode, modtime, type, md5, fileid, remotePerm, filesize, "
+        "ignoredChildrenRemote, contentChecksum, contentChecksumTypeId, hasDirtyPlaceholder) "
+        "VALUES (?1, ?2, ?3, ?4, 0, 0, 0, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, 1, ?17);");
+    for (int i = 0; i < count; ++i) {
+        const SyncJournalFileRecord rec = recordOf(i);
+        sqlite3_bind_int64(insert, 1, SyncJournalDb::getPHash(rec._path));
+        sqlite3_bind_int(insert, 2, static_cast<int>(rec._path.size()));
+        bindText(insert, 3, rec._path);
+        sqlite3_bind_int64(insert, 4, static_cast<sqlite3_int64>(rec._inode));
+        sqlite3_bind_int64(insert, 8, rec._modtime);
+        sqlite3_bind_int(insert, 9, rec._type);
+        bindText(insert, 10, rec._etag);
+        bindText(insert, 11, rec._fileId);
+        bindText(insert, 12, rec._remotePerm.toDbValue());
+        sqlite3_bind_int64(insert, 13, rec._fileSize);
+        sqlite3_bind_int(insert, 14, 0);
+        bindText(insert, 15, rec._checksumHeader.mid(5));
+        sqlite3_bind_int(insert, 17, 0);
+        if (sqlite3_step(insert) != SQLITE_DONE) {
+            fail("raw insert");
+        }
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    raw.exec("COMMIT");
+    t.write = msSince(timer);
+
+    const auto readRow = [](sqlite3_stmt *stmt, SyncJournalFileRecord *rec) {
+        rec->_path = QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(stmt, 0)), sqlite3_column_bytes(stmt, 0));
+        rec->_inode = static_cast<quint64>(sqlite3_column_int64(stmt, 1));
+        rec->_modtime = sqlite3_column_int64(stmt, 2);
+        rec->_type = static_cast<ItemType>(sqlite3_column_int(stmt, 3));
+        rec->_etag = QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(stmt, 4)), sqlite3_column_bytes(stmt, 4));
+        rec->_fileId = QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(stmt, 5)), sqlite3_column_bytes(stmt, 5));
+        rec->_remotePerm = RemotePermissions::fromDbValue(
+            QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(stmt, 6)), sqlite3_column_bytes(stmt, 6)));
+        rec->_fileSize = sqlite3_column_int64(stmt, 7);
+        rec->_serverHasIgnoredFiles = sqlite3_column_int(stmt, 8) > 0;
+        rec->_checksumHeader = QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(stmt, 9)), sqlite3_column_bytes(stmt, 9));
+        rec->_hasDirtyPlaceholder = sqlite3_column_int(stmt, 10) > 0;
+    };
+
+    timer.restart();
+    sqlite3_stmt *select = raw.prepare(QByteArray(recordSelect) + "WHERE phash=?1");
+    SyncJournalFileRecord rec;
+    for (int i = 0; i < count; ++i) {
+        sqlite3_bind_int64(select, 1, SyncJournalDb::getPHash(pathOf(i)));
+        if (sqlite3_step(select) != SQLITE_ROW) {
+            fail("raw select");
+        }
+        readRow(select, &rec);
+        sqlite3_reset(select);
+    }
+    sqlite3_finalize(select);
+    t.read = msSince(timer);
+
+    timer.restart();
+    sqlite3_stmt *list = raw.prepare(QByteArray(recordSelect) + "ORDER BY path||'/' ASC");
+    int listed = 0;
+    while (sqlite3_step(list) == SQLITE_ROW) {
+        SyncJournalFileRecord row;
+        readRow(list, &row);
+        ++listed;
+    }
+    sqlite3_finalize(list);
+    if (listed != count) {
+        fail("raw listing");
+    }
+    t.list = msSince(timer);
+    return t;
+}
+
+void print(const char *what, int count, double journal, double raw)
+{
+    std::printf("%-34s journal %9.1f ms  raw SQLite %9.1f ms  raw/journal %.2f  (%.0f per s)\n", what, journal, raw, raw / journal,
+        count / (journal / 1000.0));
+}
+
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    // Every write logs a line at info level; the figures are about the database work.
+    QLoggingCategory::setFilterRules(QStringLiteral("sync.database*.info=false"));
+    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
+
+    QTemporaryDir dir;
+    const Times raw = runRaw(dir.filePath(QStringLiteral("raw.db")), count);
+    const Times journal = runJournal(dir.filePath(QStringLiteral(".sync_journal.db")), count);
+
+    std::printf("journal file records, %d records (aim: raw/journal at least 0.7)\n", count);
+    print("setFileRecord, one transaction", count, journal.write, raw.write);
+    print("getFileRecord by path", count, journal.read, raw.read);
+    print("getFilesBelowPath of the root", count, journal.list, raw.list);
+    return 0;
+}

@@ -1,0 +1,636 @@
+#include "davtree.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QLocale>
+#include <QtCore/QTemporaryFile>
+#include <QtCore/QUrl>
+#include <QtCore/QXmlStreamReader>
+#include <QtCore/QXmlStreamWriter>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+namespace VXS::Test {
+
+const char DavTree::privateNamespace[] = "http://tessaryn.org/ns";
+
+namespace {
+    const QString davNamespace = QStringLiteral("DAV:");
+    // Uploads are written next to their target and renamed into place; listings never show them.
+    const QString uploadPrefix = QStringLiteral(".vxts-upload-");
+    const QByteArray filePermissions = "RDNVW";
+    const QByteArray directoryPermissions = "RDNVCK";
+
+    struct FileStat
+    {
+        bool exists = false;
+        bool isDirectory = false;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 mtime = 0; // seconds
+        qint64 mtimeNanoseconds = 0;
+    };
+
+    // Only regular files and directories exist for the server; symbolic links,
+    // sockets and devices in the directory are not served.
+    FileStat statOf(const QString &local)
+    {
+        struct stat st;
+        FileStat result;
+        if (::lstat(QFile::encodeName(local).constData(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+            return result;
+        }
+        result.exists = true;
+        result.isDirectory = S_ISDIR(st.st_mode);
+        result.inode = st.st_ino;
+        result.size = st.st_size;
+        result.mtime = st.st_mtim.tv_sec;
+        result.mtimeNanoseconds = st.st_mtim.tv_nsec;
+        return result;
+    }
+
+    bool isSymbolicLink(const QString &local)
+    {
+        struct stat st;
+        return ::lstat(QFile::encodeName(local).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+    }
+
+    QByteArray quoted(const QByteArray &etag) { return '"' + etag + '"'; }
+
+    QString httpDate(qint64 secondsSinceEpoch)
+    {
+        return QLocale::c().toString(QDateTime::fromSecsSinceEpoch(secondsSinceEpoch, Qt::UTC),
+            QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+    }
+
+    /** The path of an entry as a PROPFIND reply writes it: percent-encoded, collections with a trailing "/". */
+    QByteArray hrefOf(const QString &prefix, const QString &relative, bool isDirectory)
+    {
+        QByteArray href = QUrl::toPercentEncoding(prefix, "/");
+        if (!relative.isEmpty()) {
+            href += QUrl::toPercentEncoding(relative, "/");
+            if (isDirectory) {
+                href += '/';
+            }
+        }
+        return href;
+    }
+
+    QString parentOf(const QString &local) { return QFileInfo(local).path(); }
+
+    bool removeAny(const QString &local, bool isDirectory)
+    {
+        return isDirectory ? QDir(local).removeRecursively() : QFile::remove(local);
+    }
+
+    HttpResponse status(int code) { return HttpResponse::make(code); }
+
+    struct PropertyName
+    {
+        QString ns;
+        QString name;
+    };
+
+    /** The names a PROPFIND body asks for; empty for allprop (or no body). */
+    Optional<QList<PropertyName>> requestedProperties(const QByteArray &body)
+    {
+        QList<PropertyName> names;
+        if (body.trimmed().isEmpty()) {
+            return names;
+        }
+        QXmlStreamReader reader(body);
+        bool inProp = false;
+        while (!reader.atEnd()) {
+            reader.readNext();
+            if (reader.isStartElement()) {
+                if (inProp) {
+                    names.append({reader.namespaceUri().toString(), reader.name().toString()});
+                    reader.skipCurrentElement();
+                } else if (reader.namespaceUri() == davNamespace && reader.name() == QLatin1String("prop")) {
+                    inProp = true;
+                }
+            } else if (reader.isEndElement() && inProp && reader.namespaceUri() == davNamespace && reader.name() == QLatin1String("prop")) {
+                inProp = false;
+            }
+        }
+        if (reader.hasError()) {
+            return {};
+        }
+        return names;
+    }
+
+    struct Range
+    {
+        qint64 start = 0;
+        qint64 end = 0; // inclusive
+        bool satisfiable = true;
+    };
+
+    /** A single byte range; a missing, malformed or multiple range means the whole file. */
+    Optional<Range> parseRange(const QByteArray &header, qint64 size)
+    {
+        if (!header.startsWith("bytes=") || header.contains(',')) {
+            return {};
+        }
+        const QByteArray ranges = header.mid(6).trimmed();
+        const qsizetype dash = ranges.indexOf('-');
+        if (dash < 0) {
+            return {};
+        }
+        const QByteArray first = ranges.left(dash).trimmed();
+        const QByteArray last = ranges.mid(dash + 1).trimmed();
+        bool okFirst = false;
+        bool okLast = false;
+        const qint64 a = first.toLongLong(&okFirst);
+        const qint64 b = last.toLongLong(&okLast);
+        Range range;
+        if (first.isEmpty()) {
+            if (!okLast || b < 0) {
+                return {};
+            }
+            range.start = qMax<qint64>(0, size - b);
+            range.end = size - 1;
+            range.satisfiable = b > 0 && size > 0;
+            return range;
+        }
+        if (!okFirst || a < 0 || (!last.isEmpty() && (!okLast || b < a))) {
+            return {};
+        }
+        range.start = a;
+        range.end = last.isEmpty() ? size - 1 : qMin(b, size - 1);
+        range.satisfiable = a < size;
+        return range;
+    }
+}
+
+struct DavTree::Entry
+{
+    QString relative;
+    QString local;
+    FileStat stat;
+};
+
+DavTree::DavTree(const QString &directory)
+    : _root(QDir(directory).absolutePath())
+{
+}
+
+void DavTree::addPrefix(const QString &urlPrefix)
+{
+    QString prefix = urlPrefix;
+    if (!prefix.startsWith(QLatin1Char('/'))) {
+        prefix.prepend(QLatin1Char('/'));
+    }
+    if (!prefix.endsWith(QLatin1Char('/'))) {
+        prefix.append(QLatin1Char('/'));
+    }
+    if (!_prefixes.contains(prefix)) {
+        _prefixes.append(prefix);
+        // The longest prefix wins when one tree is mounted inside another's path.
+        std::sort(_prefixes.begin(), _prefixes.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    }
+}
+
+bool DavTree::serves(const QString &path) const
+{
+    for (const auto &prefix : _prefixes) {
+        if (path.startsWith(prefix) || path == prefix.chopped(1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Optional<DavTree::Target> DavTree::resolve(const QString &path) const
+{
+    for (const auto &prefix : _prefixes) {
+        QString rest;
+        if (path == prefix.chopped(1)) {
+            rest = QString();
+        } else if (path.startsWith(prefix)) {
+            rest = path.mid(prefix.size());
+        } else {
+            continue;
+        }
+        const QStringList segments = rest.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        QString walked = _root;
+        for (qsizetype i = 0; i < segments.size(); ++i) {
+            const QString &segment = segments[i];
+            if (segment == QLatin1String(".") || segment == QLatin1String("..") || segment.contains(QChar(0))
+                || segment.startsWith(uploadPrefix)) {
+                return {};
+            }
+            // A symbolic link on the way could lead out of the tree.
+            walked += QLatin1Char('/') + segment;
+            if (i + 1 < segments.size() && isSymbolicLink(walked)) {
+                return {};
+            }
+        }
+        const QString relative = segments.join(QLatin1Char('/'));
+        return Target{prefix, relative, relative.isEmpty() ? _root : _root + QLatin1Char('/') + relative};
+    }
+    return {};
+}
+
+std::unique_ptr<QIODevice> DavTree::openUpload(const RecordedRequest &request)
+{
+    if (request.method != "PUT") {
+        return nullptr;
+    }
+    const auto target = resolve(request.path);
+    if (!target || target->relative.isEmpty() || !statOf(parentOf(target->local)).isDirectory) {
+        return nullptr;
+    }
+    auto file = std::make_unique<QTemporaryFile>(parentOf(target->local) + QLatin1Char('/') + uploadPrefix + QStringLiteral("XXXXXX"));
+    if (!file->open()) {
+        return nullptr;
+    }
+    return file;
+}
+
+HttpResponse DavTree::respond(const RecordedRequest &request, QIODevice *uploaded)
+{
+    const auto target = resolve(request.path);
+    if (!target) {
+        return status(400);
+    }
+    const QByteArray &method = request.method;
+    if (method == "PROPFIND") {
+        return propfind(request, *target);
+    }
+    if (method == "GET" || method == "HEAD") {
+        return get(request, *target);
+    }
+    if (method == "PUT") {
+        return put(request, *target, uploaded);
+    }
+    if (method == "MKCOL") {
+        return request.bodySize > 0 ? status(415) : mkcol(*target);
+    }
+    if (method == "DELETE") {
+        return remove(*target);
+    }
+    if (method == "MOVE") {
+        return move(request, *target);
+    }
+    return status(405);
+}
+
+QStringList DavTree::children(const QString &local) const
+{
+    QStringList names;
+    const auto entries = QDir(local).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const auto &name : entries) {
+        if (!name.startsWith(uploadPrefix) && statOf(local + QLatin1Char('/') + name).exists) {
+            names.append(name);
+        }
+    }
+    return names;
+}
+
+QByteArray DavTree::etag(const QString &local) const
+{
+    const FileStat st = statOf(local);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    if (st.isDirectory) {
+        // Built from the content, so that any change anywhere below shows at every level up.
+        hash.addData("d");
+        for (const auto &name : children(local)) {
+            hash.addData(name.toUtf8());
+            hash.addData("/");
+            hash.addData(etag(local + QLatin1Char('/') + name));
+        }
+    } else {
+        const QByteArray identity = QByteArray::number(st.inode) + ':' + QByteArray::number(st.size) + ':'
+            + QByteArray::number(st.mtime) + '.' + QByteArray::number(st.mtimeNanoseconds);
+        hash.addData(identity);
+    }
+    return hash.result().toHex().left(16);
+}
+
+QByteArray DavTree::fileId(const QString &local) const
+{
+    const quint64 inode = statOf(local).inode;
+    return _carriedIds.value(inode, QByteArray::number(inode).rightJustified(8, '0'));
+}
+
+QByteArray DavTree::checksum(const QString &local)
+{
+    const QByteArray id = fileId(local);
+    const QByteArray currentEtag = etag(local);
+    const auto stored = _checksums.constFind(id);
+    if (stored != _checksums.constEnd() && stored->etag == currentEtag) {
+        return stored->checksum;
+    }
+    QFile file(local);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) {
+        return {};
+    }
+    const QByteArray value = "SHA1:" + hash.result().toHex();
+    _checksums.insert(id, {currentEtag, value});
+    return value;
+}
+
+qint64 DavTree::treeSize(const QString &local) const
+{
+    const FileStat st = statOf(local);
+    if (!st.isDirectory) {
+        return st.size;
+    }
+    qint64 total = 0;
+    for (const auto &name : children(local)) {
+        total += treeSize(local + QLatin1Char('/') + name);
+    }
+    return total;
+}
+
+HttpResponse DavTree::withIdentity(HttpResponse response, const QString &local) const
+{
+    const QByteArray tag = quoted(etag(local));
+    response.addHeader("ETag", tag);
+    response.addHeader("VX-ETag", tag);
+    response.addHeader("VX-FileId", fileId(local));
+    return response;
+}
+
+HttpResponse DavTree::propfind(const RecordedRequest &request, const Target &target)
+{
+    const QByteArray depth = request.header("Depth").trimmed();
+    if (depth.compare("infinity", Qt::CaseInsensitive) == 0) {
+        return status(403);
+    }
+    // Without a Depth header a listing of one level is what every client means.
+    if (!depth.isNull() && depth != "0" && depth != "1") {
+        return status(400);
+    }
+    const FileStat targetStat = statOf(target.local);
+    if (!targetStat.exists) {
+        return status(404);
+    }
+    const auto requested = requestedProperties(request.body);
+    if (!requested) {
+        return status(400);
+    }
+    QList<PropertyName> names = *requested;
+    if (names.isEmpty()) {
+        const QString vx = QString::fromLatin1(privateNamespace);
+        for (const char *name : {"resourcetype", "getetag", "getlastmodified", "getcontentlength"}) {
+            names.append({davNamespace, QString::fromLatin1(name)});
+        }
+        for (const char *name : {"id", "fileid", "permissions", "size"}) {
+            names.append({vx, QString::fromLatin1(name)});
+        }
+    }
+
+    QList<Entry> entries = {{target.relative, target.local, targetStat}};
+    if (targetStat.isDirectory && depth != "0") {
+        for (const auto &name : children(target.local)) {
+            const QString relative = target.relative.isEmpty() ? name : target.relative + QLatin1Char('/') + name;
+            const QString local = target.local + QLatin1Char('/') + name;
+            entries.append({relative, local, statOf(local)});
+        }
+    }
+
+    QByteArray out;
+    QXmlStreamWriter writer(&out);
+    writer.writeStartDocument();
+    writer.writeNamespace(davNamespace, QStringLiteral("d"));
+    QStringList namespaces;
+    for (const auto &n : std::as_const(names)) {
+        if (n.ns != davNamespace && !namespaces.contains(n.ns)) {
+            namespaces.append(n.ns);
+            writer.writeNamespace(n.ns, QStringLiteral("x%1").arg(namespaces.size()));
+        }
+    }
+    writer.writeStartElement(davNamespace, QStringLiteral("multistatus"));
+    const QByteArray host = request.header("Host");
+    for (const auto &entry : std::as_const(entries)) {
+        const bool dir = entry.stat.isDirectory;
+        writer.writeStartElement(davNamespace, QStringLiteral("response"));
+        writer.writeTextElement(davNamespace, QStringLiteral("href"), QString::fromLatin1(hrefOf(target.prefix, entry.relative, dir)));
+
+        QList<PropertyName> missing;
+        writer.writeStartElement(davNamespace, QStringLiteral("propstat"));
+        writer.writeStartElement(davNamespace, QStringLiteral("prop"));
+        for (const auto &n : std::as_const(names)) {
+            const bool isDav = n.ns == davNamespace;
+            const QString &name = n.name;
+            QString value;
+            if (isDav && name == QLatin1String("resourcetype")) {
+                writer.writeStartElement(n.ns, name);
+                if (dir) {
+                    writer.writeEmptyElement(davNamespace, QStringLiteral("collection"));
+                }
+                writer.writeEndElement();
+                continue;
+            } else if (isDav && name == QLatin1String("getetag")) {
+                value = QString::fromLatin1(quoted(etag(entry.local)));
+            } else if (isDav && name == QLatin1String("getlastmodified")) {
+                value = httpDate(entry.stat.mtime);
+            } else if (isDav && name == QLatin1String("getcontentlength") && !dir) {
+                value = QString::number(entry.stat.size);
+            } else if (isDav && name == QLatin1String("getcontenttype") && !dir) {
+                value = QStringLiteral("application/octet-stream");
+            } else if (!isDav && (name == QLatin1String("id") || name == QLatin1String("fileid"))) {
+                value = QString::fromLatin1(fileId(entry.local));
+            } else if (!isDav && name == QLatin1String("permissions")) {
+                value = QString::fromLatin1(dir ? directoryPermissions : filePermissions);
+            } else if (!isDav && name == QLatin1String("size")) {
+                value = QString::number(treeSize(entry.local));
+            } else if (!isDav && name == QLatin1String("checksums") && !dir) {
+                writer.writeStartElement(n.ns, name);
+                writer.writeTextElement(n.ns, QStringLiteral("checksum"), QString::fromLatin1(checksum(entry.local)));
+                writer.writeEndElement();
+                continue;
+            } else if (!isDav && (name == QLatin1String("share-types") || name == QLatin1String("data-fingerprint"))) {
+                value = QStringLiteral("");
+            } else if (!isDav && name == QLatin1String("privatelink") && !host.isEmpty()) {
+                value = QStringLiteral("%1://%2/f/%3")
+                            .arg(request.tls ? QStringLiteral("https") : QStringLiteral("http"), QString::fromLatin1(host),
+                                QString::fromLatin1(fileId(entry.local)));
+            } else {
+                missing.append(n);
+                continue;
+            }
+            writer.writeTextElement(n.ns, name, value);
+        }
+        writer.writeEndElement(); // prop
+        writer.writeTextElement(davNamespace, QStringLiteral("status"), QStringLiteral("HTTP/1.1 200 OK"));
+        writer.writeEndElement(); // propstat
+        if (!missing.isEmpty()) {
+            writer.writeStartElement(davNamespace, QStringLiteral("propstat"));
+            writer.writeStartElement(davNamespace, QStringLiteral("prop"));
+            for (const auto &n : std::as_const(missing)) {
+                writer.writeEmptyElement(n.ns, n.name);
+            }
+            writer.writeEndElement();
+            writer.writeTextElement(davNamespace, QStringLiteral("status"), QStringLiteral("HTTP/1.1 404 Not Found"));
+            writer.writeEndElement();
+        }
+        writer.writeEndElement(); // response
+    }
+    writer.writeEndElement(); // multistatus
+    writer.writeEndDocument();
+    return HttpResponse::make(207, out, "application/xml; charset=utf-8");
+}
+
+HttpResponse DavTree::get(const RecordedRequest &request, const Target &target)
+{
+    const FileStat st = statOf(target.local);
+    if (!st.exists) {
+        return status(404);
+    }
+    if (st.isDirectory) {
+        return status(405);
+    }
+    HttpResponse response;
+    const auto range = parseRange(request.header("Range"), st.size);
+    if (range && !range->satisfiable) {
+        response = status(416);
+        response.addHeader("Content-Range", "bytes */" + QByteArray::number(st.size));
+        return response;
+    }
+    if (range) {
+        response = HttpResponse::withFile(206, target.local, range->start, range->end - range->start + 1);
+        response.addHeader("Content-Range",
+            "bytes " + QByteArray::number(range->start) + '-' + QByteArray::number(range->end) + '/' + QByteArray::number(st.size));
+    } else {
+        response = HttpResponse::withFile(200, target.local, 0, st.size);
+    }
+    response.addHeader("Content-Type", "application/octet-stream");
+    response.addHeader("Accept-Ranges", "bytes");
+    response.addHeader("Last-Modified", httpDate(st.mtime).toLatin1());
+    const auto stored = _checksums.constFind(fileId(target.local));
+    if (stored != _checksums.constEnd() && stored->etag == etag(target.local)) {
+        response.addHeader("VX-Checksum", stored->checksum);
+    }
+    return withIdentity(response, target.local);
+}
+
+HttpResponse DavTree::put(const RecordedRequest &request, const Target &target, QIODevice *uploaded)
+{
+    if (target.relative.isEmpty()) {
+        return status(405);
+    }
+    const FileStat old = statOf(target.local);
+    if (old.isDirectory || !statOf(parentOf(target.local)).isDirectory) {
+        return status(409);
+    }
+    const QByteArray ifMatch = request.header("If-Match");
+    if (!ifMatch.isNull() && (!old.exists || (ifMatch != "*" && ifMatch != quoted(etag(target.local))))) {
+        return status(412);
+    }
+    if (request.header("If-None-Match") == "*" && old.exists) {
+        return status(412);
+    }
+    const QByteArray totalLength = request.header("VX-Total-Length");
+    if (!totalLength.isNull() && totalLength.toLongLong() != request.bodySize) {
+        return status(400);
+    }
+    auto *file = qobject_cast<QTemporaryFile *>(uploaded);
+    if (!file || file->error() != QFileDevice::NoError || !file->flush()) {
+        return status(507);
+    }
+    bool mtimeAccepted = false;
+    bool validMtime = false;
+    const qint64 mtime = request.header("X-VX-Mtime").toLongLong(&validMtime);
+    if (validMtime) {
+        mtimeAccepted = file->setFileTime(QDateTime::fromSecsSinceEpoch(mtime, Qt::UTC), QFileDevice::FileModificationTime);
+    }
+    // Temporary files are private to their owner; an uploaded file is not.
+    file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    const QByteArray oldId = old.exists ? fileId(target.local) : QByteArray();
+    if (::rename(QFile::encodeName(file->fileName()).constData(), QFile::encodeName(target.local).constData()) != 0) {
+        return status(500);
+    }
+    file->setAutoRemove(false);
+    if (old.exists) {
+        // A replaced file keeps its id, as on a real server.
+        _carriedIds.remove(old.inode);
+        _carriedIds.insert(statOf(target.local).inode, oldId);
+    }
+    const QByteArray checksumHeader = request.header("VX-Checksum");
+    if (!checksumHeader.isEmpty()) {
+        _checksums.insert(fileId(target.local), {etag(target.local), checksumHeader});
+    }
+    HttpResponse response = withIdentity(status(old.exists ? 204 : 201), target.local);
+    if (mtimeAccepted) {
+        response.addHeader("X-VX-MTime", "accepted");
+    }
+    return response;
+}
+
+HttpResponse DavTree::mkcol(const Target &target)
+{
+    if (target.relative.isEmpty() || statOf(target.local).exists) {
+        return status(405);
+    }
+    if (!statOf(parentOf(target.local)).isDirectory) {
+        return status(409);
+    }
+    if (!QDir().mkdir(target.local)) {
+        return status(500);
+    }
+    return withIdentity(status(201), target.local);
+}
+
+HttpResponse DavTree::remove(const Target &target)
+{
+    if (target.relative.isEmpty()) {
+        return status(403);
+    }
+    const FileStat st = statOf(target.local);
+    if (!st.exists) {
+        return status(404);
+    }
+    if (!removeAny(target.local, st.isDirectory)) {
+        return status(500);
+    }
+    _carriedIds.remove(st.inode);
+    return status(204);
+}
+
+HttpResponse DavTree::move(const RecordedRequest &request, const Target &source)
+{
+    const QByteArray destinationHeader = request.header("Destination");
+    if (destinationHeader.isEmpty()) {
+        return status(400);
+    }
+    const QUrl url = QUrl::fromEncoded(destinationHeader);
+    const auto destination = resolve(url.path(QUrl::FullyDecoded));
+    if (!destination || source.relative.isEmpty() || destination->relative.isEmpty()) {
+        return status(403);
+    }
+    const FileStat st = statOf(source.local);
+    if (!st.exists) {
+        return status(404);
+    }
+    if (destination->local == source.local) {
+        return status(403);
+    }
+    if (QString(destination->relative + QLatin1Char('/')).startsWith(source.relative + QLatin1Char('/'))
+        || !statOf(parentOf(destination->local)).isDirectory) {
+        return status(409);
+    }
+    const FileStat existing = statOf(destination->local);
+    if (existing.exists) {
+        if (request.header("Overwrite").trimmed().compare("F", Qt::CaseInsensitive) == 0) {
+            return status(412);
+        }
+        if (!removeAny(destination->local, existing.isDirectory)) {
+            return status(500);
+        }
+        _carriedIds.remove(existing.inode);
+    }
+    if (::rename(QFile::encodeName(source.local).constData(), QFile::encodeName(destination->local).constData()) != 0) {
+        return status(500);
+    }
+    return withIdentity(status(existing.exists ? 204 : 201), destination->local);
+}
+
+} // namespace VXS::Test

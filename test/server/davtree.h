@@ -1,0 +1,78 @@
+#pragma once
+
+#include "common/result.h"
+#include "httpresponse.h"
+#include "recordedrequest.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QIODevice>
+#include <QtCore/QStringList>
+
+#include <memory>
+
+struct stat;
+
+namespace VXS::Test {
+
+/**
+ * A WebDAV collection served from a real directory: PROPFIND (depth 0 and 1),
+ * GET and HEAD with a byte range, PUT, MKCOL, DELETE and MOVE. A test changes
+ * the server's side by changing the directory itself.
+ *
+ * ETags come from the file's inode, size and modification time, and a
+ * directory's from its whole content, so any change below a directory changes
+ * its ETag. File ids are inode numbers, kept across moves and across uploads
+ * that replace a file.
+ */
+class DavTree
+{
+public:
+    explicit DavTree(const QString &directory);
+
+    static const char privateNamespace[];
+
+    QString directory() const { return _root; }
+    /** Serves the tree under that URL path as well (for example "/remote.php/webdav/"). */
+    void addPrefix(const QString &urlPrefix);
+    /** Whether a request path lies under one of the prefixes. */
+    bool serves(const QString &path) const;
+
+    std::unique_ptr<QIODevice> openUpload(const RecordedRequest &request);
+    HttpResponse respond(const RecordedRequest &request, QIODevice *uploaded);
+
+private:
+    struct Target
+    {
+        QString prefix; // the URL prefix the request used, ending in "/"
+        QString relative; // "" for the root, else "a/b"
+        QString local; // absolute path in the directory
+    };
+    struct Entry; // one file or directory as PROPFIND reports it
+    struct StoredChecksum
+    {
+        QByteArray etag;
+        QByteArray checksum;
+    };
+
+    Optional<Target> resolve(const QString &path) const;
+    HttpResponse propfind(const RecordedRequest &request, const Target &target);
+    HttpResponse get(const RecordedRequest &request, const Target &target);
+    HttpResponse put(const RecordedRequest &request, const Target &target, QIODevice *uploaded);
+    HttpResponse mkcol(const Target &target);
+    HttpResponse remove(const Target &target);
+    HttpResponse move(const RecordedRequest &request, const Target &source);
+
+    QByteArray etag(const QString &local) const;
+    QByteArray fileId(const QString &local) const;
+    QByteArray checksum(const QString &local);
+    qint64 treeSize(const QString &local) const;
+    QStringList children(const QString &local) const;
+    HttpResponse withIdentity(HttpResponse response, const QString &local) const;
+
+    QString _root;
+    QStringList _prefixes;
+    QHash<quint64, QByteArray> _carriedIds; // inode -> the id of the file it replaced
+    QHash<QByteArray, StoredChecksum> _checksums; // by file id
+};
+
+} // namespace VXS::Test

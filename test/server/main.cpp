@@ -1,0 +1,92 @@
+// The loopback test server as a program, for end-to-end runs and manual tests:
+//   vx-testserver [--tls-port N] [--user NAME] <port> <data-directory>
+// Serves the data directory over WebDAV as the files of the user, plus
+// "status.php", on 127.0.0.1. Once listening it prints one JSON line with the
+// ports and the authority file a client must trust, then runs until SIGTERM or
+// SIGINT.
+
+#include "testserver.h"
+
+#include <QtCore/QCommandLineParser>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+bool parsePort(const QString &text, quint16 *port)
+{
+    bool ok = false;
+    const uint value = text.toUInt(&ok);
+    *port = static_cast<quint16>(value);
+    return ok && value <= 65535;
+}
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Loopback HTTP/HTTPS test server with a WebDAV tree."));
+    parser.addHelpOption();
+    const QCommandLineOption tlsPortOption(QStringLiteral("tls-port"), QStringLiteral("Port for HTTPS (0: any)."), QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption userOption(QStringLiteral("user"), QStringLiteral("User whose files the data directory holds."), QStringLiteral("name"), QStringLiteral("admin"));
+    parser.addOption(tlsPortOption);
+    parser.addOption(userOption);
+    parser.addPositionalArgument(QStringLiteral("port"), QStringLiteral("Port for HTTP (0: any)."));
+    parser.addPositionalArgument(QStringLiteral("data-directory"), QStringLiteral("Directory served over WebDAV."));
+    parser.process(app);
+
+    const QStringList arguments = parser.positionalArguments();
+    quint16 port = 0;
+    quint16 tlsPort = 0;
+    const QString user = parser.value(userOption);
+    if (arguments.size() != 2 || !parsePort(arguments[0], &port) || !parsePort(parser.value(tlsPortOption), &tlsPort)) {
+        std::fprintf(stderr, "usage: vx-testserver [--tls-port N] [--user NAME] <port> <data-directory>\n");
+        return 2;
+    }
+    if (user.isEmpty() || user.contains(QLatin1Char('/'))) {
+        std::fprintf(stderr, "vx-testserver: the user name must not be empty or hold \"/\"\n");
+        return 2;
+    }
+    const QString dataDirectory = arguments[1];
+    if (!QDir(dataDirectory).exists()) {
+        std::fprintf(stderr, "vx-testserver: no directory %s\n", qPrintable(dataDirectory));
+        return 2;
+    }
+
+    if (::pipe(signalPipe) != 0) {
+        std::perror("vx-testserver: pipe");
+        return 1;
+    }
+    QSocketNotifier quitNotifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&quitNotifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGINT, onSignal);
+
+    VXS::Test::TestServer server;
+    server.serveDirectory(QStringLiteral("/remote.php/dav/files/%1/").arg(user), dataDirectory);
+    server.serveDirectory(QStringLiteral("/remote.php/webdav/"), dataDirectory);
+    if (const auto started = server.start(port, tlsPort); !started) {
+        std::fprintf(stderr, "vx-testserver: %s\n", qPrintable(started.error()));
+        return 1;
+    }
+    const QJsonObject ready{{QStringLiteral("http"), server.port()}, {QStringLiteral("https"), server.tlsPort()},
+        {QStringLiteral("authority"), server.authorityFile()}};
+    std::printf("%s\n", QJsonDocument(ready).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+    return app.exec();
+}

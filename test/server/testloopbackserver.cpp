@@ -1,0 +1,398 @@
+// The loopback test server against a real QNetworkAccessManager and raw sockets.
+
+#include "testmain.h"
+#include "loopbackclient.h"
+#include "testserver.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QSslSocket>
+#include <QtNetwork/QTcpSocket>
+
+using namespace VXS::Test;
+
+namespace {
+constexpr int waitMs = 60000;
+
+/** A body of any size made of HttpResponse::pattern(), produced as it is read. */
+class PatternDevice : public QIODevice
+{
+public:
+    explicit PatternDevice(qint64 size)
+        : _size(size)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    qint64 size() const override { return _size; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = qMin(maxSize, _size - pos());
+        if (n <= 0) {
+            return -1;
+        }
+        const QByteArray bytes = HttpResponse::pattern(pos(), n);
+        memcpy(data, bytes.constData(), n);
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    qint64 _size;
+};
+
+QByteArray patternSha1(qint64 size)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (qint64 offset = 0; offset < size; offset += 1 << 20) {
+        hash.addData(HttpResponse::pattern(offset, qMin<qint64>(1 << 20, size - offset)));
+    }
+    return hash.result().toHex();
+}
+
+
+}
+
+class TestLoopbackServer : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestServer> _server;
+    std::unique_ptr<QNetworkAccessManager> _nam;
+
+    static void addSchemeRows()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("http") << false;
+        QTest::newRow("https") << true;
+    }
+
+    QUrl urlFor(bool tls, const QString &path) const { return tls ? _server->tlsUrl(path) : _server->url(path); }
+
+    QNetworkReply *send(const QByteArray &method, const QUrl &url, QIODevice *body = nullptr,
+        const QList<QPair<QByteArray, QByteArray>> &headers = {})
+    {
+        QNetworkRequest request(url);
+        request.setSslConfiguration(_server->clientSslConfiguration());
+        for (const auto &h : headers) {
+            request.setRawHeader(h.first, h.second);
+        }
+        return _nam->sendCustomRequest(request, method, body);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        _server = std::make_unique<TestServer>();
+        const auto started = _server->start();
+        QVERIFY2(started, qPrintable(started ? QString() : started.error()));
+        _nam = std::make_unique<QNetworkAccessManager>();
+    }
+
+    void cleanup()
+    {
+        _nam.reset();
+        _server.reset();
+    }
+
+    void answersScriptedRepliesAndRecordsRequests_data() { addSchemeRows(); }
+
+    void answersScriptedRepliesAndRecordsRequests()
+    {
+        QFETCH(bool, tls);
+        HttpResponse reply = HttpResponse::make(201, "made it", "text/plain");
+        reply.addHeader("X-Thing", "one").addHeader("X-Thing", "two");
+        _server->setReply("POST", QStringLiteral("/a b/c"), reply);
+
+        QBuffer body;
+        body.setData("payload");
+        QUrl url = urlFor(tls, QStringLiteral("/a b/c"));
+        url.setQuery(QStringLiteral("x=1&y=%2F"));
+        std::unique_ptr<QNetworkReply> r(send("POST", url, &body, {{"X-Client", "yes"}, {"Content-Type", "text/plain"}}));
+        QVERIFY(waitForReply(r.get()));
+        QCOMPARE(r->error(), QNetworkReply::NoError);
+        QCOMPARE(r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 201);
+        QCOMPARE(r->rawHeader("X-Thing"), QByteArray("one, two"));
+        QCOMPARE(r->readAll(), QByteArray("made it"));
+
+        // An unscripted path or method is not found.
+        std::unique_ptr<QNetworkReply> other(send("GET", urlFor(tls, QStringLiteral("/a b/c"))));
+        QVERIFY(waitForReply(other.get()));
+        QCOMPARE(other->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
+
+        const auto requests = _server->requests();
+        QCOMPARE(requests.size(), 2);
+        const RecordedRequest &first = requests.first();
+        QCOMPARE(first.method, QByteArray("POST"));
+        QCOMPARE(first.path, QStringLiteral("/a b/c"));
+        QCOMPARE(first.target, QByteArray("/a%20b/c?x=1&y=%2F"));
+        QCOMPARE(first.query, QStringLiteral("x=1&y=%2F"));
+        QCOMPARE(first.header("x-client"), QByteArray("yes"));
+        QCOMPARE(first.body, QByteArray("payload"));
+        QCOMPARE(first.bodySize, 7);
+        QCOMPARE(first.tls, tls);
+        // Keep-alive: the second request came over the same connection.
+        QCOMPARE(requests.last().connection, first.connection);
+    }
+
+    void httpsNeedsTheAuthority()
+    {
+        _server->setReply("GET", QStringLiteral("/"), HttpResponse::make(200, "secret"));
+        QNetworkRequest request(_server->tlsUrl());
+        {
+            // An access manager of its own: one keeps a refused connection's TLS settings for the host.
+            QNetworkAccessManager untrusting;
+            std::unique_ptr<QNetworkReply> r(untrusting.get(request));
+            QVERIFY(waitForReply(r.get()));
+            QCOMPARE(r->error(), QNetworkReply::SslHandshakeFailedError);
+            QVERIFY(_server->requests().isEmpty());
+        }
+
+        QSslConfiguration trusting = _server->clientSslConfiguration();
+        request.setSslConfiguration(trusting);
+        // The certificate names both 127.0.0.1 and localhost.
+        for (const QString &host : {QStringLiteral("127.0.0.1"), QStringLiteral("localhost")}) {
+            QUrl url = _server->tlsUrl();
+            url.setHost(host);
+            request.setUrl(url);
+            std::unique_ptr<QNetworkReply> ok(_nam->get(request));
+            QVERIFY(waitForReply(ok.get()));
+            QCOMPARE(ok->error(), QNetworkReply::NoError);
+            QCOMPARE(ok->readAll(), QByteArray("secret"));
+        }
+    }
+
+    void handlersAnswerFromTheRequest()
+    {
+        _server->setHandler("*", QStringLiteral("/echo"), [](const RecordedRequest &request) {
+            return HttpResponse::make(200, request.method + ' ' + request.body);
+        });
+        QBuffer body;
+        body.setData("abc");
+        std::unique_ptr<QNetworkReply> r(send("PATCH", _server->url(QStringLiteral("/echo")), &body));
+        QVERIFY(waitForReply(r.get()));
+        QCOMPARE(r->readAll(), QByteArray("PATCH abc"));
+    }
+
+    void parsesChunkedAndPipelinedRequests()
+    {
+        _server->setHandler("*", QStringLiteral("/echo"), [](const RecordedRequest &request) {
+            return HttpResponse::make(200, request.body);
+        });
+        const QByteArray answer = exchangeRaw(_server->port(),
+            "PUT /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
+            "5;ext=1\r\nhello\r\n7\r\n, world\r\n0\r\nTrailer: t\r\n\r\n"
+            "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nConnection: close\r\n\r\nxyz");
+        QVERIFY2(answer.startsWith("HTTP/1.1 200 OK\r\n"), answer.constData());
+        QVERIFY2(answer.contains("\r\n\r\nhello, worldHTTP/1.1 200 OK\r\n"), answer.constData());
+        QVERIFY2(answer.endsWith("\r\n\r\nxyz"), answer.constData());
+        const auto requests = _server->requests();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests[0].body, QByteArray("hello, world"));
+        QCOMPARE(requests[0].bodySha1, QCryptographicHash::hash("hello, world", QCryptographicHash::Sha1).toHex());
+        QCOMPARE(requests[1].connection, requests[0].connection);
+    }
+
+    void refusesMalformedRequests_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("status");
+        QTest::newRow("no version") << QByteArray("GET /\r\n\r\n") << QByteArray("400");
+        QTest::newRow("header without colon") << QByteArray("GET / HTTP/1.1\r\nBroken\r\n\r\n") << QByteArray("400");
+        QTest::newRow("folded header") << QByteArray("GET / HTTP/1.1\r\nA: b\r\n c\r\n\r\n") << QByteArray("400");
+        QTest::newRow("negative length") << QByteArray("PUT / HTTP/1.1\r\nContent-Length: -1\r\n\r\n") << QByteArray("400");
+        QTest::newRow("two lengths") << QByteArray("PUT / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab")
+                                     << QByteArray("400");
+        QTest::newRow("bad chunk size") << QByteArray("PUT / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n") << QByteArray("400");
+        QTest::newRow("unknown coding") << QByteArray("PUT / HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\n") << QByteArray("501");
+        QTest::newRow("huge head") << QByteArray("GET / HTTP/1.1\r\nX: " + QByteArray(70000, 'a') + "\r\n\r\n") << QByteArray("431");
+    }
+
+    void refusesMalformedRequests()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, status);
+        const QByteArray answer = exchangeRaw(_server->port(), request);
+        QVERIFY2(answer.startsWith(QByteArray("HTTP/1.1 " + status + ' ')), answer.constData());
+        QVERIFY(_server->requests().isEmpty());
+    }
+
+    void stagesFaults_data()
+    {
+        QTest::addColumn<HttpResponse::Fault>("fault");
+        QTest::addColumn<HttpResponse::Framing>("framing");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QByteArray>("received");
+        QTest::addColumn<int>("requests"); // at least this many reached the server
+
+        using F = HttpResponse::Fault;
+        using W = HttpResponse::Framing;
+        const QByteArray body = HttpResponse::pattern(0, 10000);
+        QTest::newRow("none") << F::None << W::ContentLength << int(QNetworkReply::NoError) << body << 1;
+        QTest::newRow("chunked") << F::None << W::Chunked << int(QNetworkReply::NoError) << body << 1;
+        QTest::newRow("no length") << F::None << W::CloseDelimited << int(QNetworkReply::NoError) << body << 1;
+        QTest::newRow("close") << F::Close << W::ContentLength << int(QNetworkReply::RemoteHostClosedError) << QByteArray() << 1;
+        // The client sends the request again on a new connection and gets the answer.
+        QTest::newRow("drop first") << F::DropFirstConnection << W::ContentLength << int(QNetworkReply::NoError) << body << 2;
+        QTest::newRow("truncate") << F::TruncateBody << W::ContentLength << int(QNetworkReply::RemoteHostClosedError)
+                                  << body.left(1234) << 1;
+        QTest::newRow("stall") << F::Stall << W::ContentLength << int(QNetworkReply::OperationCanceledError) << QByteArray() << 1;
+        QTest::newRow("stall in body") << F::StallInBody << W::ContentLength << int(QNetworkReply::OperationCanceledError)
+                                       << body.left(1234) << 1;
+    }
+
+    void stagesFaults()
+    {
+        QFETCH(HttpResponse::Fault, fault);
+        QFETCH(HttpResponse::Framing, framing);
+        QFETCH(int, error);
+        QFETCH(QByteArray, received);
+        QFETCH(int, requests);
+
+        HttpResponse reply = HttpResponse::withPattern(200, 10000);
+        reply.fault = fault;
+        reply.faultOffset = 1234;
+        reply.framing = framing;
+        _server->setReply("GET", QStringLiteral("/f"), reply);
+
+        QNetworkRequest request(_server->url(QStringLiteral("/f")));
+        if (fault == HttpResponse::Fault::Stall || fault == HttpResponse::Fault::StallInBody) {
+            // A stalled server is only noticed by the client giving up.
+            request.setTransferTimeout(1000);
+        }
+        std::unique_ptr<QNetworkReply> r(_nam->get(request));
+        QByteArray data;
+        connect(r.get(), &QNetworkReply::readyRead, this, [&] { data += r->readAll(); });
+        QVERIFY(waitForReply(r.get()));
+        if (r->isOpen()) {
+            data += r->readAll();
+        }
+        QCOMPARE(int(r->error()), error);
+        QCOMPARE(data, received);
+        const auto recorded = _server->requests();
+        QVERIFY2(recorded.size() >= requests, QByteArray::number(recorded.size()).constData());
+        if (fault == HttpResponse::Fault::DropFirstConnection) {
+            QCOMPARE(recorded.size(), 2);
+            QVERIFY(recorded[0].connection != recorded[1].connection);
+            // Later uses answer normally.
+            std::unique_ptr<QNetworkReply> again(_nam->get(request));
+            QVERIFY(waitForReply(again.get()));
+            QCOMPARE(again->readAll(), received);
+            QCOMPARE(_server->requests().size(), 3);
+        }
+    }
+
+    void truncatedChunkedBodyEndsInsideAChunk()
+    {
+        // Checked on the wire: whether a client notices depends on how it races the close.
+        HttpResponse reply = HttpResponse::withPattern(200, 10000);
+        reply.framing = HttpResponse::Framing::Chunked;
+        reply.fault = HttpResponse::Fault::TruncateBody;
+        reply.faultOffset = 1234;
+        _server->setReply("GET", QStringLiteral("/f"), reply);
+        const QByteArray answer = exchangeRaw(_server->port(), "GET /f HTTP/1.1\r\n\r\n");
+        QVERIFY2(answer.contains("Transfer-Encoding: chunked\r\n"), answer.constData());
+        QVERIFY2(answer.endsWith(QByteArray("\r\n\r\n2710\r\n" + HttpResponse::pattern(0, 1234))), answer.constData());
+    }
+
+    void streamsLargeBodies_data() { addSchemeRows(); }
+
+    void streamsLargeBodies()
+    {
+        QFETCH(bool, tls);
+        const qint64 size = 48 * 1024 * 1024 + 7;
+        const QByteArray sha1 = patternSha1(size);
+        _server->setRecordedBodyLimit(100000);
+        _server->setReply("PUT", QStringLiteral("/big"), HttpResponse::make(204));
+        _server->setReply("GET", QStringLiteral("/big"), HttpResponse::withPattern(200, size));
+
+        PatternDevice upload(size);
+        std::unique_ptr<QNetworkReply> put(send("PUT", urlFor(tls, QStringLiteral("/big")), &upload));
+        QVERIFY(waitForReply(put.get()));
+        QCOMPARE(put->error(), QNetworkReply::NoError);
+        const RecordedRequest recorded = _server->requests().last();
+        QCOMPARE(recorded.bodySize, size);
+        QCOMPARE(recorded.body, HttpResponse::pattern(0, 100000));
+        QCOMPARE(recorded.bodySha1, sha1);
+
+        std::unique_ptr<QNetworkReply> get(send("GET", urlFor(tls, QStringLiteral("/big"))));
+        get->setReadBufferSize(1 << 20);
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        qint64 received = 0;
+        connect(get.get(), &QNetworkReply::readyRead, this, [&] {
+            const QByteArray chunk = get->readAll();
+            received += chunk.size();
+            hash.addData(chunk);
+        });
+        QVERIFY(waitForReply(get.get()));
+        const QByteArray rest = get->readAll();
+        received += rest.size();
+        hash.addData(rest);
+        QCOMPARE(get->error(), QNetworkReply::NoError);
+        QCOMPARE(received, size);
+        QCOMPARE(hash.result().toHex(), sha1);
+    }
+
+    void servesStatus()
+    {
+        QJsonObject status = _server->status();
+        status.insert(QStringLiteral("maintenance"), true);
+        _server->setStatus(status);
+        std::unique_ptr<QNetworkReply> r(send("GET", _server->tlsUrl(QStringLiteral("/status.php"))));
+        QVERIFY(waitForReply(r.get()));
+        const QJsonObject answer = QJsonDocument::fromJson(r->readAll()).object();
+        QVERIFY(answer.contains(QStringLiteral("installed")));
+        QCOMPARE(answer.value(QStringLiteral("maintenance")).toBool(), true);
+    }
+
+    void runsAsAProgram()
+    {
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        QFile file(data.filePath(QStringLiteral("hello.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("hello from disk");
+        file.close();
+
+        QProcess program;
+        program.start(QStringLiteral(VX_BIN_DIR "/vx-testserver"), {QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("0"), data.path()});
+        QVERIFY(program.waitForStarted(waitMs));
+        QVERIFY(program.waitForReadyRead(waitMs));
+        const QJsonObject ready = QJsonDocument::fromJson(program.readLine()).object();
+        const int port = ready.value(QStringLiteral("http")).toInt();
+        const int tlsPort = ready.value(QStringLiteral("https")).toInt();
+        QVERIFY(port > 0 && tlsPort > 0);
+
+        QFile authorityFile(ready.value(QStringLiteral("authority")).toString());
+        QVERIFY(authorityFile.open(QIODevice::ReadOnly));
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.addCaCertificate(QSslCertificate(authorityFile.readAll()));
+        QNetworkRequest request(QUrl(QStringLiteral("https://127.0.0.1:%1/remote.php/dav/files/alice/hello.txt").arg(tlsPort)));
+        request.setSslConfiguration(ssl);
+        std::unique_ptr<QNetworkReply> r(_nam->get(request));
+        QVERIFY(waitForReply(r.get()));
+        QCOMPARE(r->error(), QNetworkReply::NoError);
+        QCOMPARE(r->readAll(), QByteArray("hello from disk"));
+
+        request.setUrl(QUrl(QStringLiteral("http://127.0.0.1:%1/status.php").arg(port)));
+        std::unique_ptr<QNetworkReply> status(_nam->get(request));
+        QVERIFY(waitForReply(status.get()));
+        QVERIFY(QJsonDocument::fromJson(status->readAll()).object().contains(QStringLiteral("installed")));
+
+        program.terminate();
+        QVERIFY(program.waitForFinished(waitMs));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        // Its certificates lived in a temporary directory that went with it.
+        QVERIFY(!authorityFile.exists());
+    }
+};
+
+VX_TEST_MAIN(TestLoopbackServer)
+#include "testloopbackserver.moc"

@@ -1,0 +1,3 @@
+# Tests of the loopback test server.
+vx_add_test(testloopbackserver)
+vx_add_test(testwebdavtree)

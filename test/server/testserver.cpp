@@ -1,0 +1,220 @@
+#include "testserver.h"
+
+#include "davtree.h"
+#include "httpconnection.h"
+#include "testcertificates.h"
+#include "tlslistener.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QJsonDocument>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
+
+namespace VXS::Test {
+
+namespace {
+    const QString statusPath = QStringLiteral("/status.php");
+}
+
+TestServer::TestServer(QObject *parent)
+    : QObject(parent)
+    , _status({{QStringLiteral("installed"), true}, {QStringLiteral("maintenance"), false},
+          {QStringLiteral("needsDbUpgrade"), false}, {QStringLiteral("version"), QStringLiteral("10.0.0.0")},
+          {QStringLiteral("versionstring"), QStringLiteral("10.0.0")}, {QStringLiteral("edition"), QStringLiteral("Test")},
+          {QStringLiteral("productname"), QStringLiteral("Loopback Test Server")},
+          {QStringLiteral("productversion"), QStringLiteral("10.0.0")}})
+{
+}
+
+TestServer::~TestServer()
+{
+    // Connections call back into this object; they go first.
+    const auto connections = findChildren<HttpConnection *>();
+    qDeleteAll(connections);
+}
+
+Result<void, QString> TestServer::start(quint16 port, quint16 tlsPort)
+{
+    const auto &certificates = TestCertificates::shared();
+    if (!certificates) {
+        return certificates.error();
+    }
+    _clientSsl = certificates->clientConfiguration();
+    _authorityFile = certificates->authorityFile();
+
+    _http = new QTcpServer(this);
+    _https = new TlsListener(certificates->serverConfiguration(), this);
+    for (auto [listener, wanted] : {std::pair{_http, port}, std::pair{_https, tlsPort}}) {
+        if (!listener->listen(QHostAddress::LocalHost, wanted)) {
+            return QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(wanted).arg(listener->errorString());
+        }
+        connect(listener, &QTcpServer::newConnection, this, [this, listener = listener] { accept(listener); });
+    }
+    return {};
+}
+
+quint16 TestServer::port() const
+{
+    return _http ? _http->serverPort() : 0;
+}
+
+quint16 TestServer::tlsPort() const
+{
+    return _https ? _https->serverPort() : 0;
+}
+
+QUrl TestServer::url(const QString &path) const
+{
+    QUrl u;
+    u.setScheme(QStringLiteral("http"));
+    u.setHost(QStringLiteral("127.0.0.1"));
+    u.setPort(port());
+    u.setPath(path);
+    return u;
+}
+
+QUrl TestServer::tlsUrl(const QString &path) const
+{
+    QUrl u = url(path);
+    u.setScheme(QStringLiteral("https"));
+    u.setPort(tlsPort());
+    return u;
+}
+
+QSslConfiguration TestServer::clientSslConfiguration() const
+{
+    return _clientSsl;
+}
+
+QString TestServer::authorityFile() const
+{
+    return _authorityFile;
+}
+
+void TestServer::setReply(const QByteArray &method, const QString &path, const HttpResponse &reply)
+{
+    _routes.insert({method, path}, Route{reply, {}, 0});
+}
+
+void TestServer::setHandler(const QByteArray &method, const QString &path, const Handler &handler)
+{
+    _routes.insert({method, path}, Route{{}, handler, 0});
+}
+
+void TestServer::clearReplies()
+{
+    _routes.clear();
+    _faults.clear();
+}
+
+void TestServer::addFault(const QByteArray &method, const QString &path, HttpResponse::Fault fault, int times, qint64 faultOffset)
+{
+    _faults.insert({method, path}, StagedFault{fault, faultOffset, times});
+}
+
+Optional<TestServer::StagedFault> TestServer::takeFault(const RecordedRequest &request)
+{
+    auto it = _faults.find({request.method, request.path});
+    if (it == _faults.end()) {
+        it = _faults.find({QByteArray("*"), request.path});
+    }
+    if (it == _faults.end() || it->remaining <= 0) {
+        return {};
+    }
+    --it->remaining;
+    return *it;
+}
+
+void TestServer::serveDirectory(const QString &urlPrefix, const QString &directory)
+{
+    const QString absolute = QDir(directory).absolutePath();
+    for (const auto &tree : _trees) {
+        if (tree->directory() == absolute) {
+            tree->addPrefix(urlPrefix);
+            return;
+        }
+    }
+    _trees.push_back(std::make_unique<DavTree>(absolute));
+    _trees.back()->addPrefix(urlPrefix);
+}
+
+void TestServer::accept(QTcpServer *listener)
+{
+    while (QTcpSocket *socket = listener->nextPendingConnection()) {
+        auto *connection = new HttpConnection(socket, ++_connections, this, this);
+        connect(connection, &HttpConnection::closed, connection, &QObject::deleteLater);
+    }
+}
+
+TestServer::Route *TestServer::route(const RecordedRequest &request)
+{
+    auto it = _routes.find({request.method, request.path});
+    if (it == _routes.end()) {
+        it = _routes.find({QByteArray("*"), request.path});
+    }
+    return it == _routes.end() ? nullptr : &it.value();
+}
+
+DavTree *TestServer::treeFor(const QString &path) const
+{
+    for (const auto &tree : _trees) {
+        if (tree->serves(path)) {
+            return tree.get();
+        }
+    }
+    return nullptr;
+}
+
+std::unique_ptr<QIODevice> TestServer::openBody(const RecordedRequest &request)
+{
+    if (route(request)) {
+        return nullptr;
+    }
+    DavTree *tree = treeFor(request.path);
+    return tree ? tree->openUpload(request) : nullptr;
+}
+
+HttpResponse TestServer::respond(const RecordedRequest &request, QIODevice *body)
+{
+    _requests.append(request);
+    Q_EMIT requestReceived(request);
+
+    const auto staged = takeFault(request);
+    if (!staged) {
+        return answer(request, body);
+    }
+    switch (staged->fault) {
+    case HttpResponse::Fault::TruncateBody:
+    case HttpResponse::Fault::StallInBody: {
+        HttpResponse reply = answer(request, body);
+        reply.fault = staged->fault;
+        reply.faultOffset = staged->offset;
+        return reply;
+    }
+    case HttpResponse::Fault::DropFirstConnection:
+        return HttpResponse::withFault(HttpResponse::Fault::Close);
+    default:
+        return HttpResponse::withFault(staged->fault);
+    }
+}
+
+HttpResponse TestServer::answer(const RecordedRequest &request, QIODevice *body)
+{
+    if (Route *r = route(request)) {
+        HttpResponse reply = r->handler ? r->handler(request) : r->reply;
+        if (reply.fault == HttpResponse::Fault::DropFirstConnection) {
+            reply.fault = r->uses == 0 ? HttpResponse::Fault::Close : HttpResponse::Fault::None;
+        }
+        ++r->uses;
+        return reply;
+    }
+    if (request.path == statusPath && (request.method == "GET" || request.method == "HEAD")) {
+        return HttpResponse::make(200, QJsonDocument(_status).toJson(QJsonDocument::Compact), "application/json; charset=utf-8");
+    }
+    if (DavTree *tree = treeFor(request.path)) {
+        return tree->respond(request, body);
+    }
+    return HttpResponse::make(404);
+}
+
+} // namespace VXS::Test

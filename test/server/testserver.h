@@ -1,0 +1,130 @@
+#pragma once
+
+#include "common/result.h"
+#include "httphandler.h"
+#include "httpresponse.h"
+#include "recordedrequest.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QJsonObject>
+#include <QtCore/QObject>
+#include <QtCore/QUrl>
+#include <QtNetwork/QSslConfiguration>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QTcpServer;
+
+namespace VXS::Test {
+
+class DavTree;
+class HttpConnection;
+
+/**
+ * The loopback server of the network tests: HTTP and HTTPS on 127.0.0.1.
+ *
+ * A request is answered, in this order, by a scripted reply or handler for its
+ * method and path, by "status.php", by a WebDAV tree served from a directory,
+ * or with 404. Every request is recorded.
+ *
+ *     TestServer server;
+ *     QVERIFY(server.start());
+ *     server.setReply("GET", "/x", HttpResponse::make(200, "body"));
+ *     request.setSslConfiguration(server.clientSslConfiguration()); // for server.tlsUrl("/x")
+ *
+ * The server works on the thread that created it, usually the test's own: a
+ * client on that thread must wait in an event loop, never in a blocking call.
+ */
+class TestServer : public QObject, private HttpHandler
+{
+    Q_OBJECT
+public:
+    using Handler = std::function<HttpResponse(const RecordedRequest &request)>;
+
+    explicit TestServer(QObject *parent = nullptr);
+    ~TestServer() override;
+
+    /** Listens for HTTP and for HTTPS; port 0 takes any free port. */
+    Result<void, QString> start(quint16 port = 0, quint16 tlsPort = 0);
+
+    quint16 port() const;
+    quint16 tlsPort() const;
+    /** The plain URL of a path on this server, e.g. url("/status.php"). */
+    QUrl url(const QString &path = QStringLiteral("/")) const;
+    QUrl tlsUrl(const QString &path = QStringLiteral("/")) const;
+
+    /** For the client under test: the default TLS configuration, also trusting the server's authority. */
+    QSslConfiguration clientSslConfiguration() const;
+    QString authorityFile() const;
+
+    /** The reply to every request with that method ("*": any method) and decoded path. */
+    void setReply(const QByteArray &method, const QString &path, const HttpResponse &reply);
+    void setHandler(const QByteArray &method, const QString &path, const Handler &handler);
+    void clearReplies();
+
+    /**
+     * Stages a fault on the next `times` requests with that method ("*": any) and
+     * path, whatever would answer them (a scripted reply or the WebDAV tree).
+     * Stall and Close hit before the request is carried out; TruncateBody and
+     * StallInBody cut the answer it produced (after faultOffset bytes, -1: half).
+     */
+    void addFault(const QByteArray &method, const QString &path, HttpResponse::Fault fault, int times = 1, qint64 faultOffset = -1);
+
+    /** The JSON object "status.php" answers with. */
+    QJsonObject status() const { return _status; }
+    void setStatus(const QJsonObject &status) { _status = status; }
+
+    /** Serves the directory as a WebDAV tree below the URL path; one directory may have several paths. */
+    void serveDirectory(const QString &urlPrefix, const QString &directory);
+
+    QList<RecordedRequest> requests() const { return _requests; }
+    void clearRequests() { _requests.clear(); }
+    /**
+     * How much of each request body the record keeps (the size and hash always
+     * cover all of it); never less than 64 KiB, which WebDAV bodies need.
+     */
+    void setRecordedBodyLimit(qint64 bytes) { _recordLimit = qMax<qint64>(bytes, 64 * 1024); }
+
+Q_SIGNALS:
+    void requestReceived(const VXS::Test::RecordedRequest &request);
+
+private:
+    struct Route
+    {
+        HttpResponse reply;
+        Handler handler;
+        int uses = 0;
+    };
+
+    struct StagedFault
+    {
+        HttpResponse::Fault fault;
+        qint64 offset;
+        int remaining;
+    };
+
+    void accept(QTcpServer *listener);
+    Route *route(const RecordedRequest &request);
+    Optional<StagedFault> takeFault(const RecordedRequest &request);
+    HttpResponse answer(const RecordedRequest &request, QIODevice *body);
+    DavTree *treeFor(const QString &path) const;
+    std::unique_ptr<QIODevice> openBody(const RecordedRequest &request) override;
+    qint64 recordedBodyLimit() const override { return _recordLimit; }
+    HttpResponse respond(const RecordedRequest &request, QIODevice *body) override;
+
+    QTcpServer *_http = nullptr;
+    QTcpServer *_https = nullptr;
+    QSslConfiguration _clientSsl;
+    QString _authorityFile;
+    QHash<QPair<QByteArray, QString>, Route> _routes;
+    QHash<QPair<QByteArray, QString>, StagedFault> _faults;
+    QJsonObject _status;
+    std::vector<std::unique_ptr<DavTree>> _trees;
+    QList<RecordedRequest> _requests;
+    qint64 _recordLimit = 1024 * 1024;
+    int _connections = 0;
+};
+
+} // namespace VXS::Test

@@ -1,0 +1,518 @@
+// The test server's WebDAV tree over a real directory.
+
+#include "testmain.h"
+#include "loopbackclient.h"
+#include "testserver.h"
+
+#include <QtCore/QDirIterator>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QXmlStreamReader>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QTcpSocket>
+
+using namespace VXS::Test;
+
+namespace {
+constexpr int waitMs = 60000;
+const QString prefix = QStringLiteral("/remote.php/dav/files/al ice/");
+const QString encodedPrefix = QStringLiteral("/remote.php/dav/files/al%20ice/");
+const QString ns = QStringLiteral("http://example.org/ns");
+
+/** One PROPFIND reply: per href, the properties found ("name" for DAV:, "{ns}name" for others) and those not found. */
+struct Multistatus
+{
+    QStringList hrefs;
+    QHash<QString, QMap<QString, QString>> found;
+    QHash<QString, QStringList> missing;
+};
+
+QString keyOf(const QXmlStreamReader &reader)
+{
+    return reader.namespaceUri() == QLatin1String("DAV:") ? reader.name().toString()
+                                                          : QLatin1Char('{') + reader.namespaceUri().toString() + QLatin1Char('}') + reader.name().toString();
+}
+
+/** A property's content with nested elements written as <name></name>. */
+QString contentOf(QXmlStreamReader &reader)
+{
+    QString text;
+    int level = 0;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement()) {
+            text += QLatin1Char('<') + reader.name() + QLatin1Char('>');
+            ++level;
+        } else if (reader.isCharacters()) {
+            text += reader.text();
+        } else if (reader.isEndElement()) {
+            if (level-- == 0) {
+                break;
+            }
+            text += QStringLiteral("</") + reader.name() + QLatin1Char('>');
+        }
+    }
+    return text;
+}
+
+Multistatus parseMultistatus(const QByteArray &xml)
+{
+    Multistatus result;
+    QXmlStreamReader reader(xml);
+    QString href;
+    QMap<QString, QString> props;
+    QString status;
+    bool inProp = false;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement()) {
+            if (inProp) {
+                props.insert(keyOf(reader), contentOf(reader));
+            } else if (reader.name() == QLatin1String("href")) {
+                href = reader.readElementText();
+                result.hrefs.append(href);
+            } else if (reader.name() == QLatin1String("prop")) {
+                inProp = true;
+                props.clear();
+            } else if (reader.name() == QLatin1String("status")) {
+                status = reader.readElementText();
+            }
+        } else if (reader.isEndElement()) {
+            if (reader.name() == QLatin1String("prop")) {
+                inProp = false;
+            } else if (reader.name() == QLatin1String("propstat")) {
+                if (status == QLatin1String("HTTP/1.1 200 OK")) {
+                    result.found[href].insert(props);
+                } else {
+                    result.missing[href] += props.keys();
+                }
+            }
+        }
+    }
+    if (reader.hasError()) {
+        qWarning() << "reply is not XML:" << reader.errorString() << xml;
+    }
+    return result;
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+/** The whole directory as sorted "path=content" and "path/" lines, hidden files included. */
+QStringList treeOf(const QString &root)
+{
+    QStringList lines;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString relative = QDir(root).relativeFilePath(it.filePath());
+        if (it.fileInfo().isDir()) {
+            lines.append(relative + QLatin1Char('/'));
+        } else {
+            QFile f(it.filePath());
+            f.open(QIODevice::ReadOnly);
+            lines.append(relative + QLatin1Char('=') + QString::fromUtf8(f.readAll()));
+        }
+    }
+    lines.sort();
+    return lines;
+}
+
+}
+
+class TestWebDavTree : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> _base;
+    QString _root;
+    std::unique_ptr<TestServer> _server;
+    std::unique_ptr<QNetworkAccessManager> _nam;
+
+    struct Answer
+    {
+        int status = 0;
+        QByteArray body;
+        QHash<QByteArray, QByteArray> headers;
+    };
+
+    Answer send(const QByteArray &method, const QString &path, const QByteArray &body = {},
+        const QList<QPair<QByteArray, QByteArray>> &headers = {})
+    {
+        QNetworkRequest request(_server->url(prefix + path));
+        for (const auto &h : headers) {
+            request.setRawHeader(h.first, h.second);
+        }
+        std::unique_ptr<QNetworkReply> reply(_nam->sendCustomRequest(request, method, body));
+        waitForReply(reply.get());
+        Answer answer;
+        answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        answer.body = reply->readAll();
+        for (const auto &pair : reply->rawHeaderPairs()) {
+            answer.headers.insert(pair.first.toLower(), pair.second);
+        }
+        return answer;
+    }
+
+    QByteArray propfindBody(const QStringList &davNames, const QStringList &ownNames)
+    {
+        QByteArray body = "<?xml version=\"1.0\" encoding=\"utf-8\"?><d:propfind xmlns:d=\"DAV:\"><d:prop>";
+        for (const auto &name : davNames) {
+            body += "<d:" + name.toUtf8() + "/>";
+        }
+        for (const auto &name : ownNames) {
+            body += "<" + name.toUtf8() + " xmlns=\"" + ns.toUtf8() + "\"/>";
+        }
+        return body + "</d:prop></d:propfind>\n";
+    }
+
+    Multistatus propfind(const QString &path, const QByteArray &depth, const QStringList &davNames = {QStringLiteral("getetag")},
+        const QStringList &ownNames = {QStringLiteral("id")})
+    {
+        const Answer a = send("PROPFIND", path, propfindBody(davNames, ownNames), {{"Depth", depth}});
+        if (a.status != 207) {
+            qWarning() << "PROPFIND" << path << "answered" << a.status;
+        }
+        return parseMultistatus(a.body);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        _base = std::make_unique<QTemporaryDir>();
+        QVERIFY(_base->isValid());
+        _root = _base->filePath(QStringLiteral("data"));
+        writeFile(_root + QStringLiteral("/a.txt"), "A");
+        writeFile(_root + QStringLiteral("/b.txt"), "B");
+        writeFile(_root + QStringLiteral("/d/c.txt"), "C");
+        _server = std::make_unique<TestServer>();
+        _server->serveDirectory(prefix, _root);
+        _server->serveDirectory(QStringLiteral("/remote.php/webdav"), _root);
+        const auto started = _server->start();
+        QVERIFY2(started, qPrintable(started ? QString() : started.error()));
+        _nam = std::make_unique<QNetworkAccessManager>();
+    }
+
+    void cleanup()
+    {
+        _nam.reset();
+        _server.reset();
+        _base.reset();
+    }
+
+    void propfindListsOneLevel()
+    {
+        writeFile(_root + QStringLiteral("/a b#.txt"), "hello");
+        QFile::link(_root + QStringLiteral("/a.txt"), _root + QStringLiteral("/link"));
+        const QStringList davNames = {QStringLiteral("resourcetype"), QStringLiteral("getetag"), QStringLiteral("getcontentlength"),
+            QStringLiteral("getlastmodified")};
+        const QStringList ownNames = {QStringLiteral("id"), QStringLiteral("permissions"), QStringLiteral("checksums"),
+            QStringLiteral("size"), QStringLiteral("nonsense")};
+        const Answer a = send("PROPFIND", QString(), propfindBody(davNames, ownNames), {{"Depth", "1"}});
+        QCOMPARE(a.status, 207);
+        QCOMPARE(a.headers.value("content-type"), QByteArray("application/xml; charset=utf-8"));
+
+        const Multistatus m = parseMultistatus(a.body);
+        const QString file = encodedPrefix + QStringLiteral("a%20b%23.txt");
+        const QString dir = encodedPrefix + QStringLiteral("d/");
+        // Sorted by name; the symbolic link is not served.
+        QCOMPARE(m.hrefs, (QStringList{encodedPrefix, file, encodedPrefix + QStringLiteral("a.txt"), encodedPrefix + QStringLiteral("b.txt"), dir}));
+
+        const auto fileProps = m.found.value(file);
+        QCOMPARE(fileProps.value(QStringLiteral("resourcetype")), QString());
+        QCOMPARE(fileProps.value(QStringLiteral("getcontentlength")), QStringLiteral("5"));
+        QCOMPARE(fileProps.value(QLatin1Char('{') + ns + QStringLiteral("}checksums")),
+            QStringLiteral("<checksum>SHA1:aaf4c61ddcc5e8a2dabede0f3b482cd9aea9434d</checksum>"));
+        QCOMPARE(fileProps.value(QLatin1Char('{') + ns + QStringLiteral("}permissions")), QStringLiteral("RDNVW"));
+        QVERIFY(!fileProps.value(QLatin1Char('{') + ns + QStringLiteral("}id")).isEmpty());
+        QVERIFY(fileProps.value(QStringLiteral("getetag")).startsWith(QLatin1Char('"')));
+        const QDateTime modified = QFileInfo(_root + QStringLiteral("/a b#.txt")).lastModified().toUTC();
+        QCOMPARE(fileProps.value(QStringLiteral("getlastmodified")),
+            QLocale::c().toString(modified, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")));
+        QCOMPARE(m.missing.value(file), QStringList{QLatin1Char('{') + ns + QStringLiteral("}nonsense")});
+
+        const auto dirProps = m.found.value(dir);
+        QCOMPARE(dirProps.value(QStringLiteral("resourcetype")), QStringLiteral("<collection></collection>"));
+        QCOMPARE(dirProps.value(QLatin1Char('{') + ns + QStringLiteral("}size")), QStringLiteral("1"));
+        QCOMPARE(dirProps.value(QLatin1Char('{') + ns + QStringLiteral("}permissions")), QStringLiteral("RDNVCK"));
+        QVERIFY(m.missing.value(dir).contains(QStringLiteral("getcontentlength")));
+
+        QCOMPARE(propfind(QStringLiteral("d"), "0").hrefs, QStringList{dir});
+        // The same tree under its second path.
+        QNetworkRequest request(_server->url(QStringLiteral("/remote.php/webdav/d/c.txt")));
+        request.setRawHeader("Depth", "0");
+        std::unique_ptr<QNetworkReply> other(_nam->sendCustomRequest(request, "PROPFIND"));
+        QVERIFY(waitForReply(other.get()));
+        QCOMPARE(parseMultistatus(other->readAll()).hrefs, QStringList{QStringLiteral("/remote.php/webdav/d/c.txt")});
+    }
+
+    void propfindRefusals_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("depth");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::newRow("missing") << QStringLiteral("nothing") << QByteArray("1") << QByteArray() << 404;
+        QTest::newRow("infinity") << QString() << QByteArray("infinity") << QByteArray() << 403;
+        QTest::newRow("odd depth") << QString() << QByteArray("2") << QByteArray() << 400;
+        QTest::newRow("broken body") << QString() << QByteArray("1") << QByteArray("<d:propfind xmlns:d=\"DAV:\"><d:prop>") << 400;
+    }
+
+    void propfindRefusals()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, depth);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QCOMPARE(send("PROPFIND", path, body, {{"Depth", depth}}).status, status);
+    }
+
+    void etagsAndIdsFollowChanges()
+    {
+        const auto etagOf = [this](const QString &path, const QString &href) {
+            return propfind(path, "0").found.value(encodedPrefix + href).value(QStringLiteral("getetag"));
+        };
+        const auto idOf = [this](const QString &path) {
+            return propfind(path, "0").found.value(encodedPrefix + path).value(QLatin1Char('{') + ns + QStringLiteral("}id"));
+        };
+        const QString rootEtag = etagOf(QString(), QString());
+        const QString dirEtag = etagOf(QStringLiteral("d"), QStringLiteral("d/"));
+        const QString siblingEtag = etagOf(QStringLiteral("a.txt"), QStringLiteral("a.txt"));
+        const QString id = idOf(QStringLiteral("d/c.txt"));
+        QVERIFY(!rootEtag.isEmpty() && !id.isEmpty());
+
+        // A change made on the server's disk shows in every directory above it.
+        writeFile(_root + QStringLiteral("/d/c.txt"), "changed");
+        QVERIFY(etagOf(QString(), QString()) != rootEtag);
+        QVERIFY(etagOf(QStringLiteral("d"), QStringLiteral("d/")) != dirEtag);
+        QCOMPARE(etagOf(QStringLiteral("a.txt"), QStringLiteral("a.txt")), siblingEtag);
+
+        // An upload that replaces a file keeps its id, and so does a move.
+        const QByteArray current = etagOf(QStringLiteral("d/c.txt"), QStringLiteral("d/c.txt")).toUtf8();
+        const Answer put = send("PUT", QStringLiteral("d/c.txt"), "new", {{"If-Match", current}, {"X-VX-Mtime", "1234567890"}});
+        QCOMPARE(put.status, 204);
+        QCOMPARE(put.headers.value("vx-fileid"), id.toUtf8());
+        QCOMPARE(put.headers.value("x-vx-mtime"), QByteArray("accepted"));
+        QCOMPARE(QFileInfo(_root + QStringLiteral("/d/c.txt")).lastModified().toSecsSinceEpoch(), 1234567890);
+        QCOMPARE(put.headers.value("etag"), etagOf(QStringLiteral("d/c.txt"), QStringLiteral("d/c.txt")).toUtf8());
+
+        const Answer moved = send("MOVE", QStringLiteral("d/c.txt"), {}, {{"Destination", _server->url(prefix + QStringLiteral("e.txt")).toEncoded()}});
+        QCOMPARE(moved.status, 201);
+        QCOMPARE(idOf(QStringLiteral("e.txt")), id);
+    }
+
+    void getServesRanges_data()
+    {
+        QTest::addColumn<QByteArray>("range");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentRange");
+        QTest::newRow("whole") << QByteArray() << 200 << QByteArray("abcdefghij") << QByteArray();
+        QTest::newRow("closed") << QByteArray("bytes=2-5") << 206 << QByteArray("cdef") << QByteArray("bytes 2-5/10");
+        QTest::newRow("open") << QByteArray("bytes=7-") << 206 << QByteArray("hij") << QByteArray("bytes 7-9/10");
+        QTest::newRow("suffix") << QByteArray("bytes=-2") << 206 << QByteArray("ij") << QByteArray("bytes 8-9/10");
+        QTest::newRow("end past size") << QByteArray("bytes=8-100") << 206 << QByteArray("ij") << QByteArray("bytes 8-9/10");
+        QTest::newRow("past the end") << QByteArray("bytes=10-") << 416 << QByteArray() << QByteArray("bytes */10");
+        QTest::newRow("several ranges") << QByteArray("bytes=0-1,4-5") << 200 << QByteArray("abcdefghij") << QByteArray();
+        QTest::newRow("malformed") << QByteArray("bytes=x-1") << 200 << QByteArray("abcdefghij") << QByteArray();
+    }
+
+    void getServesRanges()
+    {
+        QFETCH(QByteArray, range);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentRange);
+        writeFile(_root + QStringLiteral("/r.bin"), "abcdefghij");
+        QList<QPair<QByteArray, QByteArray>> headers;
+        if (!range.isEmpty()) {
+            headers.append({"Range", range});
+        }
+        const Answer a = send("GET", QStringLiteral("r.bin"), {}, headers);
+        QCOMPARE(a.status, status);
+        QCOMPARE(a.body, body);
+        QCOMPARE(a.headers.value("content-range"), contentRange);
+        if (status != 416) {
+            QVERIFY(!a.headers.value("etag").isEmpty());
+            QVERIFY(!a.headers.value("vx-fileid").isEmpty());
+        }
+    }
+
+    void largeFilesStreamBothWays()
+    {
+        // Several write and read chunks, and a range that starts and ends inside them.
+        const qint64 size = 3 * 1024 * 1024 + 17;
+        const QByteArray content = HttpResponse::pattern(0, size);
+        QCOMPARE(send("PUT", QStringLiteral("large.bin"), content).status, 201);
+        QFile stored(_root + QStringLiteral("/large.bin"));
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QVERIFY(stored.readAll() == content);
+
+        const Answer part = send("GET", QStringLiteral("large.bin"), {}, {{"Range", "bytes=100000-2900000"}});
+        QCOMPARE(part.status, 206);
+        QVERIFY(part.body == content.mid(100000, 2800001));
+        QVERIFY(send("GET", QStringLiteral("large.bin")).body == content);
+    }
+
+    void changesTheTree_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("tree");
+
+        const QStringList start = {QStringLiteral("a.txt=A"), QStringLiteral("b.txt=B"), QStringLiteral("d/"), QStringLiteral("d/c.txt=C")};
+        const auto with = [&](std::initializer_list<QString> add, std::initializer_list<QString> drop = {}) {
+            QStringList t = start;
+            for (const auto &d : drop) {
+                t.removeAll(d);
+            }
+            t += QStringList(add);
+            t.sort();
+            return t;
+        };
+        const auto to = [](const QString &path) -> QByteArray { return QByteArray("http://127.0.0.1/remote.php/dav/files/al%20ice/") + path.toUtf8(); };
+        const QByteArray none;
+
+        QTest::newRow("put new") << QByteArray("PUT") << QStringLiteral("n.txt") << QByteArray("N") << none << none << 201 << with({"n.txt=N"});
+        QTest::newRow("put replaces") << QByteArray("PUT") << QStringLiteral("a.txt") << QByteArray("X") << none << none << 204
+                                      << with({"a.txt=X"}, {"a.txt=A"});
+        QTest::newRow("put stale if-match") << QByteArray("PUT") << QStringLiteral("a.txt") << QByteArray("X") << QByteArray("If-Match")
+                                            << QByteArray("\"old\"") << 412 << start;
+        QTest::newRow("put if-match, no file") << QByteArray("PUT") << QStringLiteral("z.txt") << QByteArray("X") << QByteArray("If-Match")
+                                               << QByteArray("*") << 412 << start;
+        QTest::newRow("put if-none-match") << QByteArray("PUT") << QStringLiteral("a.txt") << QByteArray("X") << QByteArray("If-None-Match")
+                                           << QByteArray("*") << 412 << start;
+        QTest::newRow("put short of total") << QByteArray("PUT") << QStringLiteral("a.txt") << QByteArray("X") << QByteArray("VX-Total-Length")
+                                            << QByteArray("5") << 400 << start;
+        QTest::newRow("put no parent") << QByteArray("PUT") << QStringLiteral("x/n.txt") << QByteArray("N") << none << none << 409 << start;
+        QTest::newRow("put on directory") << QByteArray("PUT") << QStringLiteral("d") << QByteArray("N") << none << none << 409 << start;
+        QTest::newRow("mkcol") << QByteArray("MKCOL") << QStringLiteral("e") << none << none << none << 201 << with({"e/"});
+        QTest::newRow("mkcol existing") << QByteArray("MKCOL") << QStringLiteral("d") << none << none << none << 405 << start;
+        QTest::newRow("mkcol no parent") << QByteArray("MKCOL") << QStringLiteral("x/y") << none << none << none << 409 << start;
+        QTest::newRow("delete file") << QByteArray("DELETE") << QStringLiteral("a.txt") << none << none << none << 204 << with({}, {"a.txt=A"});
+        QTest::newRow("delete directory") << QByteArray("DELETE") << QStringLiteral("d") << none << none << none << 204
+                                          << with({}, {"d/", "d/c.txt=C"});
+        QTest::newRow("delete missing") << QByteArray("DELETE") << QStringLiteral("z") << none << none << none << 404 << start;
+        QTest::newRow("delete root") << QByteArray("DELETE") << QStringLiteral("") << none << none << none << 403 << start;
+        QTest::newRow("move") << QByteArray("MOVE") << QStringLiteral("a.txt") << none << QByteArray("Destination") << to("z.txt") << 201
+                              << with({"z.txt=A"}, {"a.txt=A"});
+        QTest::newRow("move into directory") << QByteArray("MOVE") << QStringLiteral("a.txt") << none << QByteArray("Destination") << to("d/a.txt")
+                                             << 201 << with({"d/a.txt=A"}, {"a.txt=A"});
+        QTest::newRow("move overwrites") << QByteArray("MOVE") << QStringLiteral("a.txt") << none << QByteArray("Destination") << to("b.txt")
+                                         << 204 << with({"b.txt=A"}, {"a.txt=A", "b.txt=B"});
+        QTest::newRow("move over directory") << QByteArray("MOVE") << QStringLiteral("a.txt") << none << QByteArray("Destination") << to("d")
+                                             << 204 << with({"d=A"}, {"a.txt=A", "d/", "d/c.txt=C"});
+        QTest::newRow("move into itself") << QByteArray("MOVE") << QStringLiteral("d") << none << QByteArray("Destination") << to("d/e") << 409 << start;
+        QTest::newRow("move no parent") << QByteArray("MOVE") << QStringLiteral("a.txt") << none << QByteArray("Destination") << to("x/a.txt")
+                                        << 409 << start;
+        QTest::newRow("move missing") << QByteArray("MOVE") << QStringLiteral("z.txt") << none << QByteArray("Destination") << to("y.txt") << 404 << start;
+        QTest::newRow("move out of the tree") << QByteArray("MOVE") << QStringLiteral("a.txt") << none << QByteArray("Destination")
+                                              << QByteArray("http://127.0.0.1/elsewhere/a.txt") << 403 << start;
+        QTest::newRow("move onto itself") << QByteArray("MOVE") << QStringLiteral("a.txt") << none << QByteArray("Destination") << to("a.txt")
+                                          << 403 << start;
+        QTest::newRow("unknown method") << QByteArray("LOCK") << QStringLiteral("a.txt") << none << none << none << 405 << start;
+    }
+
+    void changesTheTree()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, header);
+        QFETCH(QByteArray, value);
+        QFETCH(int, status);
+        QFETCH(QStringList, tree);
+        QList<QPair<QByteArray, QByteArray>> headers;
+        if (!header.isEmpty()) {
+            headers.append({header, value});
+        }
+        QCOMPARE(send(method, path, body, headers).status, status);
+        // Nothing else changed, and no upload left a file behind.
+        QCOMPARE(treeOf(_root), tree);
+    }
+
+    void moveWithoutOverwriteKeepsBoth()
+    {
+        const QByteArray destination = _server->url(prefix + QStringLiteral("b.txt")).toEncoded();
+        QCOMPARE(send("MOVE", QStringLiteral("a.txt"), {}, {{"Destination", destination}, {"Overwrite", "F"}}).status, 412);
+        QCOMPARE(treeOf(_root), (QStringList{QStringLiteral("a.txt=A"), QStringLiteral("b.txt=B"), QStringLiteral("d/"), QStringLiteral("d/c.txt=C")}));
+        QCOMPARE(send("MOVE", QStringLiteral("a.txt"), {}, {{"Destination", destination}, {"Overwrite", "T"}}).status, 204);
+    }
+
+    void pathsStayInsideTheTree_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("status");
+        const QByteArray p = encodedPrefix.toUtf8();
+        QTest::newRow("get dot-dot") << QByteArray("GET " + p + "%2e%2e/secret.txt HTTP/1.1\r\nConnection: close\r\n\r\n") << QByteArray("400");
+        QTest::newRow("put dot-dot") << QByteArray("PUT " + p + "%2E%2E/evil.txt HTTP/1.1\r\nContent-Length: 4\r\nConnection: close\r\n\r\nevil")
+                                     << QByteArray("400");
+        QTest::newRow("mkcol dot-dot") << QByteArray("MKCOL " + p + "d/../../evil HTTP/1.1\r\nConnection: close\r\n\r\n") << QByteArray("400");
+        QTest::newRow("move to dot-dot") << QByteArray("MOVE " + p + "a.txt HTTP/1.1\r\nDestination: " + p
+                                                + "%2e%2e/evil.txt\r\nConnection: close\r\n\r\n")
+                                         << QByteArray("403");
+        QTest::newRow("through a link") << QByteArray("GET " + p + "out/secret.txt HTTP/1.1\r\nConnection: close\r\n\r\n") << QByteArray("400");
+        QTest::newRow("nul") << QByteArray("PUT " + p + "a%00b HTTP/1.1\r\nContent-Length: 1\r\nConnection: close\r\n\r\nx") << QByteArray("400");
+    }
+
+    void pathsStayInsideTheTree()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, status);
+        writeFile(_base->filePath(QStringLiteral("secret.txt")), "secret");
+        QVERIFY(QFile::link(_base->path(), _root + QStringLiteral("/out")));
+        const QByteArray answer = exchangeRaw(_server->port(), request);
+        QVERIFY2(answer.startsWith(QByteArray("HTTP/1.1 " + status + ' ')), answer.constData());
+        QVERIFY(!answer.contains("secret"));
+        QCOMPARE(QDir(_base->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            (QStringList{QStringLiteral("data"), QStringLiteral("secret.txt")}));
+        QCOMPARE(treeOf(_root).size(), 5);
+    }
+
+    void stagedFaultsHitTheTree()
+    {
+        writeFile(_root + QStringLiteral("/big.bin"), QByteArray(10000, 'x'));
+        _server->addFault("GET", prefix + QStringLiteral("big.bin"), HttpResponse::Fault::TruncateBody, 1, 100);
+        QNetworkRequest request(_server->url(prefix + QStringLiteral("big.bin")));
+        std::unique_ptr<QNetworkReply> cut(_nam->get(request));
+        QVERIFY(waitForReply(cut.get()));
+        QCOMPARE(cut->error(), QNetworkReply::RemoteHostClosedError);
+        QCOMPARE(send("GET", QStringLiteral("big.bin")).body, QByteArray(10000, 'x'));
+
+        // A dropped connection before the upload is carried out: the client sends it again.
+        _server->addFault("PUT", prefix + QStringLiteral("n.txt"), HttpResponse::Fault::DropFirstConnection);
+        QCOMPARE(send("PUT", QStringLiteral("n.txt"), "N").status, 201);
+        QCOMPARE(_server->requests().size(), 4);
+        QVERIFY(treeOf(_root).contains(QStringLiteral("n.txt=N")));
+    }
+
+    void abandonedUploadLeavesNothing()
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, _server->port());
+        QVERIFY(socket.waitForConnected(waitMs));
+        socket.write("PUT " + encodedPrefix.toUtf8() + "part.txt HTTP/1.1\r\nContent-Length: 100000\r\n\r\n" + QByteArray(5000, 'p'));
+        QVERIFY(socket.waitForBytesWritten(waitMs));
+        QCoreApplication::processEvents();
+        socket.abort();
+
+        // The next upload of the same file is the only one that lands.
+        QCOMPARE(send("PUT", QStringLiteral("part.txt"), "whole").status, 201);
+        QCOMPARE(treeOf(_root),
+            (QStringList{QStringLiteral("a.txt=A"), QStringLiteral("b.txt=B"), QStringLiteral("d/"), QStringLiteral("d/c.txt=C"),
+                QStringLiteral("part.txt=whole")}));
+        QCOMPARE(_server->requests().size(), 1);
+    }
+};
+
+VX_TEST_MAIN(TestWebDavTree)
+#include "testwebdavtree.moc"
