@@ -5,6 +5,7 @@
 #include "common/syncjournaldb.h"
 
 #include "journalrows.h"
+#include "rawjournaldb.h"
 #include "testmain.h"
 
 #include <QtCore/QTemporaryDir>
@@ -32,16 +33,7 @@ public:
     QStringList storedRows(const QByteArray &sql)
     {
         db.close();
-        QStringList rows;
-        SqlDatabase file;
-        if (file.openReadOnly(db.databaseFilePath())) {
-            SqlQuery query(file);
-            if (query.prepare(sql, /*allow_failure=*/true) == 0) {
-                while (query.next().hasData) {
-                    rows.append(query.stringValue(0) + QLatin1Char('|') + query.stringValue(1));
-                }
-            }
-        }
+        const QStringList rows = RawDb(db.databaseFilePath()).rows(sql);
         db.allowReopen();
         return rows;
     }
