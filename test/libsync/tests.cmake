@@ -20,3 +20,7 @@ vx_add_test(testhttplogger)
 # Branding values; TESSARYN_OVERRIDE_SERVER_URL is read once per process.
 vx_add_test(testtheme)
 vx_add_test_variant(testtheme overrideurl ENV TESSARYN_OVERRIDE_SERVER_URL=https://cloud.example.org)
+
+# Machine policy; TESSARYN_OVERRIDE_SERVER_URL is read once per process.
+vx_add_test(testappconfig)
+vx_add_test_variant(testappconfig overrideurl ENV TESSARYN_OVERRIDE_SERVER_URL=https://cloud.example.org)

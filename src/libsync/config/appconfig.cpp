@@ -4,6 +4,7 @@
 
 #include "common/asserts.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QSettings>
@@ -36,6 +37,26 @@ namespace {
             ports.append(0);
         }
         return ports;
+    }
+
+    // The toolkit's INI reader drops lines it cannot read without a word, which
+    // would hide a broken policy from the administrator: every line must be
+    // blank, a comment, a [section] or a key=value pair.
+    bool hasUnreadableLines(const QString &path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return false;
+        }
+        while (!file.atEnd()) {
+            const QByteArray line = file.readLine().trimmed();
+            const bool readable = line.isEmpty() || line.startsWith(';') || line.startsWith('#')
+                || (line.startsWith('[') && line.endsWith(']')) || line.indexOf('=') > 0;
+            if (!readable) {
+                return true;
+            }
+        }
+        return false;
     }
 }
 
@@ -76,7 +97,7 @@ void AppConfig::readSystemPolicy(const QString &path)
         qCWarning(lcSystemConfig) << "The system policy" << path << "cannot be read; using the defaults";
         return;
     }
-    if (system.status() == QSettings::FormatError) {
+    if (system.status() == QSettings::FormatError || hasUnreadableLines(path)) {
         qCWarning(lcSystemConfig) << "The system policy" << path << "is malformed; using the defaults";
         return;
     }
