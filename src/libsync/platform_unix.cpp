@@ -82,17 +82,17 @@ namespace {
         }
     }
 
-    QString signalName(int signalNumber)
+    const char *signalName(int signalNumber)
     {
         switch (signalNumber) {
         case SIGTERM:
-            return QStringLiteral("SIGTERM");
+            return "SIGTERM";
         case SIGHUP:
-            return QStringLiteral("SIGHUP");
+            return "SIGHUP";
         case SIGINT:
-            return QStringLiteral("SIGINT");
+            return "SIGINT";
         }
-        return QStringLiteral("signal %1").arg(signalNumber);
+        return "another signal";
     }
 
     void onApplicationClosed()
@@ -109,7 +109,7 @@ namespace {
     void answerShutdownSignal(int signalNumber)
     {
         auto &watcher = shutdownWatcher();
-        const QString name = signalName(signalNumber);
+        const char *name = signalName(signalNumber);
         qCDebug(lcPlatform) << "Received" << name << "quitting";
         QString description;
         {

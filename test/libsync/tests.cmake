@@ -24,3 +24,6 @@ vx_add_test_variant(testtheme overrideurl ENV TESSARYN_OVERRIDE_SERVER_URL=https
 # Machine policy; TESSARYN_OVERRIDE_SERVER_URL is read once per process.
 vx_add_test(testappconfig)
 vx_add_test_variant(testappconfig overrideurl ENV TESSARYN_OVERRIDE_SERVER_URL=https://cloud.example.org)
+
+# Platform services; the shut-down watcher runs in child processes.
+vx_add_test(testplatform LIBS Qt6::QuickControls2)
