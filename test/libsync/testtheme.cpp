@@ -48,6 +48,13 @@ void setDarkTray(bool dark)
 }
 
 const QString commitPage = QStringLiteral("https://git.tessaryn.eu/desktop/commit/");
+
+VX_CHILD_SCENARIO(consoleVersions)
+{
+    QCoreApplication app(argc, argv);
+    std::printf("%s\n", qPrintable(Theme::instance()->aboutVersions(Theme::OneLiner)));
+    return 0;
+}
 } // namespace
 
 Q_DECLARE_METATYPE(Getter)
@@ -293,6 +300,15 @@ private Q_SLOTS:
         QFETCH(int, format);
         QFETCH(QString, expected);
         QCOMPARE(Theme::instance()->aboutVersions(Theme::VersionFormat(format)), expected);
+    }
+
+    void consoleApplicationHasNoPlatformPlugin()
+    {
+        const auto outcome = Test::ChildProcess::run(QStringLiteral("consoleVersions"));
+        QCOMPARE(outcome.exitCode, 0);
+        const QString versions = QString::fromUtf8(outcome.standardOutput).trimmed();
+        QVERIFY2(versions.endsWith(QStringLiteral("CPU arch: %1)").arg(QSysInfo::currentCpuArchitecture())), qPrintable(versions));
+        QVERIFY(!versions.contains(QStringLiteral("QPA")));
     }
 
     void aboutTexts()
