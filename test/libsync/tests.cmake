@@ -27,3 +27,9 @@ vx_add_test_variant(testappconfig overrideurl ENV TESSARYN_OVERRIDE_SERVER_URL=h
 
 # Platform services; the shut-down watcher runs in child processes.
 vx_add_test(testplatform LIBS Qt6::QuickControls2)
+
+# Settings file; TESSARYN_TIMEOUT is read once per process.
+vx_add_test(testconfigfile)
+foreach(value IN ITEMS 120 300 0 -5 soon)
+    vx_add_test_variant(testconfigfile timeout_${value} ENV TESSARYN_TIMEOUT=${value})
+endforeach()
