@@ -307,9 +307,12 @@ void Logger::disableTemporaryFolderLogDir()
 
 void Logger::open(const QString &name)
 {
-    // Made before the log opens: finding the plug-ins for it may log.
-    const QString header = Theme::instance()->aboutVersions(Theme::OneLiner) + QLatin1Char(' ') + applicationName()
-        + QLatin1Char('\n');
+    // Made once, by the first open (setLogFile or setLogDir on the main thread):
+    // a rotation may run on any thread that logs, and the version report asks
+    // objects of the main thread. Made before the log opens, as it may log.
+    if (_header.isEmpty()) {
+        _header = Theme::instance()->aboutVersions(Theme::OneLiner) + QLatin1Char(' ') + applicationName() + QLatin1Char('\n');
+    }
 
     bool opened = false;
     if (name == QLatin1String("-")) {
@@ -331,7 +334,7 @@ void Logger::open(const QString &name)
     _logOpen = true;
     _openedPath = name;
     _openedAt = QDateTime::currentDateTime();
-    _logFile.write(header.toUtf8());
+    _logFile.write(_header.toUtf8());
     _logFile.flush();
 }
 

@@ -87,6 +87,7 @@ private:
     // the moment it was opened, recorded here.
     QString _openedPath;
     QDateTime _openedAt;
+    QString _header;
 };
 
 } // namespace VXS

@@ -33,3 +33,7 @@ vx_add_test(testconfigfile)
 foreach(value IN ITEMS 120 300 0 -5 soon)
     vx_add_test_variant(testconfigfile timeout_${value} ENV TESSARYN_TIMEOUT=${value})
 endforeach()
+
+# Application log; QT_LOGGING_RULES is read once per process.
+vx_add_test(testlogger LIBS ZLIB::ZLIB)
+vx_add_test_variant(testlogger environmentrules ENV "QT_LOGGING_RULES=sync.probe.debug=false\\;sync.extra.info=true")
