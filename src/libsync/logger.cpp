@@ -63,12 +63,8 @@ namespace {
         return QCoreApplication::applicationName();
     }
 
-    /**
-     * Creates dir (mode 0700, parents as usual) when missing and accepts it only
-     * when it is a real directory of this user: a log directory in a shared
-     * place must not be one that somebody else prepared.
-     */
-    bool prepareLogDir(const QString &dir)
+    // Creates dir (mode 0700, parents as usual) when it is missing.
+    bool isOwnDirectory(const QString &dir)
     {
         const QByteArray path = QFile::encodeName(QDir::cleanPath(QDir(dir).absolutePath()));
         struct stat info = {};
@@ -82,6 +78,20 @@ namespace {
             }
         }
         return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+    }
+
+    /**
+     * Accepts dir as the log directory only when it is a real directory of this
+     * user: a log directory in a shared place must not be one that somebody else
+     * prepared, or a link to anywhere.
+     */
+    bool prepareLogDir(const QString &dir)
+    {
+        const bool usable = isOwnDirectory(dir);
+        if (!usable) {
+            std::fprintf(stderr, "Refusing to log into %s: not a directory of this user\n", QFile::encodeName(dir).constData());
+        }
+        return usable;
     }
 
     bool compressLog(const QString &source, const QString &destination)
@@ -286,7 +296,6 @@ void Logger::setupTemporaryFolderLogDir()
 {
     const QString dir = temporaryFolderLogDirPath();
     if (!prepareLogDir(dir)) {
-        std::fprintf(stderr, "Refusing to log into %s: not a directory of this user\n", QFile::encodeName(dir).constData());
         return;
     }
     setLogDebug(true);
@@ -364,8 +373,6 @@ void Logger::rotateLog()
         return;
     }
     if (!prepareLogDir(_logDirectory)) {
-        std::fprintf(stderr, "Refusing to log into %s: not a directory of this user\n",
-            QFile::encodeName(_logDirectory).constData());
         return;
     }
     const QDir dir(_logDirectory);
