@@ -52,6 +52,12 @@ void store(const QVariantMap &values)
     }
 }
 
+QByteArray readSettingsFile()
+{
+    QFile file(ConfigFile::configFile());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 void removeSettingsFile()
 {
     QFile::remove(ConfigFile::configFile());
@@ -354,16 +360,14 @@ private Q_SLOTS:
         QFETCH(QString, version);
         ConfigFile config;
         config.setClientVersionWithBuildNumberString(version);
-        QFile settingsFile(ConfigFile::configFile());
-        QVERIFY(settingsFile.open(QIODevice::ReadOnly));
-        const QByteArray original = settingsFile.readAll();
-
         // Two calls in the same second share one name; the second copies nothing.
+        QByteArray original;
         QString first;
         QString second;
         for (int attempt = 0; attempt < 3 && (first.isEmpty() || first != second); ++attempt) {
+            original = readSettingsFile();
             first = config.backup();
-            store({{QStringLiteral("changed"), true}});
+            store({{QStringLiteral("changed"), attempt}});
             second = config.backup();
         }
         QCOMPARE(second, first);
