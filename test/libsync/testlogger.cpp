@@ -201,6 +201,27 @@ private Q_SLOTS:
         QCOMPARE(readFile(path), headerLine().toUtf8() + '\n');
     }
 
+    void namedFileThenLogDirectory()
+    {
+        Logger *logger = Logger::instance();
+        const QString dir = freshDir(QStringLiteral("both"));
+        logger->setLogDir(dir);
+        const QString named = _dir.filePath(QStringLiteral("named-with-dir.log"));
+        logger->setLogFile(named);
+        qCInfo(lcLogTest) << "into the named file";
+        QVERIFY(readFile(named).contains("into the named file"));
+
+        // Past the limit the log moves to the directory; the named file stays as it is.
+        QVERIFY(QFile::resize(named, rotationSize + 1));
+        qCInfo(lcLogTest) << "the last line of the named file";
+        const qint64 namedSize = QFileInfo(named).size();
+        qCInfo(lcLogTest) << "into the directory";
+        QCOMPARE(QFileInfo(named).size(), namedSize);
+        QVERIFY(readFile(dir + QStringLiteral("/Tessaryn.log")).contains("into the directory"));
+        waitForCompression();
+        QFile::remove(named);
+    }
+
     void rotationOnSetLogDir()
     {
         Logger *logger = Logger::instance();
