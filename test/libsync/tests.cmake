@@ -17,6 +17,7 @@ vx_add_test(testsyncfileitem)
 vx_add_test(testsyncresult)
 vx_add_test(testfilesystem)
 vx_add_test(testhttplogger)
+
 # Branding values; TESSARYN_OVERRIDE_SERVER_URL is read once per process.
 vx_add_test(testtheme)
 vx_add_test_variant(testtheme overrideurl ENV TESSARYN_OVERRIDE_SERVER_URL=https://cloud.example.org)
