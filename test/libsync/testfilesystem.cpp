@@ -5,6 +5,7 @@
 #include "filesystem.h"
 
 #include "logcapture.h"
+#include "childprocess.h"
 #include "testmain.h"
 
 #include <QtCore/QStorageInfo>
@@ -384,17 +385,10 @@ private Q_SLOTS:
             ::chmod(QFile::encodeName(base).constData(), 0755);
             chownTree(base, nobody);
             QVERIFY(QFile::setPermissions(base + QStringLiteral("/tree/keep"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-            QProcess child;
-            auto env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("VX_TEST_CHILD_SCENARIO"), QStringLiteral("removeTree"));
-            child.setProcessEnvironment(env);
-            child.start(QStringLiteral("setpriv"),
-                {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
-                    QCoreApplication::applicationFilePath(), base});
-            QVERIFY(child.waitForFinished(60000));
-            const QByteArray err = child.readAllStandardError();
-            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, err.constData());
-            QCOMPARE(QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed().split(QLatin1Char('\n')), expected);
+            const auto child = Test::ChildProcess::runUnprivileged(QStringLiteral("removeTree"), {base});
+            const QByteArray err = child.standardError;
+            QVERIFY2(child.started && !child.crashed && child.exitCode == 0, err.constData());
+            QCOMPARE(QString::fromLocal8Bit(child.standardOutput).trimmed().split(QLatin1Char('\n')), expected);
             QVERIFY2(err.contains("Error removing "), err.constData());
         }
         QVERIFY(QFileInfo::exists(base + QStringLiteral("/tree/keep/f.txt")));
