@@ -3,6 +3,7 @@
 #include "checksums.h"
 #include "conflictrecord.h"
 #include "ownsql.h"
+#include "pinstate.h"
 #include "preparedsqlquerymanager.h"
 #include "result.h"
 #include "syncjournalerrorblacklistrecord.h"
@@ -14,6 +15,7 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QMap>
 #include <QtCore/QObject>
+#include <QtCore/QPair>
 #include <QtCore/QRecursiveMutex>
 #include <QtCore/QSet>
 #include <QtCore/QString>
@@ -69,6 +71,66 @@ public:
 
     /** Marks every directory's ETag invalid so that the next sync reads them all from the server. */
     void forceRemoteDiscoveryNextSync();
+
+    // Selective-sync lists, the server's data fingerprint and the pin states of paths.
+
+    /** Stored by number; each type is a list of its own. */
+    enum SelectiveSyncListType {
+        /** Remote directories the user chose not to sync. */
+        SelectiveSyncBlackList = 1,
+        /** Remote directories the user chose to sync although they are big or external. */
+        SelectiveSyncWhiteList = 2,
+        /** Big or external remote directories the user has not decided on yet. */
+        SelectiveSyncUndecidedList = 3,
+    };
+    Q_ENUM(SelectiveSyncListType)
+
+    /** Every path ends with "/"; ok tells whether the whole list could be read. */
+    QSet<QString> getSelectiveSyncList(SelectiveSyncListType type, bool &ok);
+    /** Replaces the list of that type in one transaction, and commits. */
+    void setSelectiveSyncList(SelectiveSyncListType type, const QSet<QString> &list);
+
+    /** Empty when none is stored. */
+    QByteArray dataFingerprint();
+    void setDataFingerprint(const QByteArray &dataFingerprint);
+
+    /**
+     * The pin states of paths relative to the sync folder ("" is the folder
+     * itself). A path without a state of its own takes that of its nearest
+     * ancestor that has one.
+     */
+    struct TESSARYN_CSYNC_EXPORT PinStateInterface
+    {
+        /** The path's own state: Inherited when it has none. Empty when the journal fails. */
+        Optional<PinState> rawForPath(const QByteArray &path);
+        /** The state in force for the path: Unspecified when neither it nor an ancestor has one. */
+        Optional<PinState> effectiveForPath(const QByteArray &path);
+        /** Like effectiveForPath, but Inherited when something below the path has a different state. */
+        Optional<PinState> effectiveForPathRecursive(const QByteArray &path);
+        /** Any state may be stored, Inherited included. */
+        void setForPath(const QByteArray &path, PinState state);
+        /** Removes the states of the path and everything below it; "" removes all. */
+        void wipeForPathAndBelow(const QByteArray &path);
+        /** Every stored row, in the order read. */
+        Optional<QList<QPair<QByteArray, PinState>>> rawList();
+
+        SyncJournalDb *_db;
+    };
+    friend struct PinStateInterface;
+
+    /** Valid as long as this journal lives. */
+    PinStateInterface internalPinStates() { return {this}; }
+
+    /** Drops the states of paths without a file record; the folder's own state stays. */
+    void deleteStaleFlagsEntries();
+
+    struct HasHydratedDehydrated
+    {
+        bool hasHydrated = false;
+        bool hasDehydrated = false;
+    };
+    /** What kinds of file records the path and everything below it hold; empty when the journal fails. */
+    Optional<HasHydratedDehydrated> hasHydratedOrDehydratedFiles(const QByteArray &path);
 
     // File records. Reads answer false only on failure; finding nothing is true
     // with an invalid record, or no call of the callback.
@@ -198,6 +260,9 @@ private:
     QByteArrayList tableColumns(const QByteArray &table);
     int getFileRecordCount();
     void forceRemoteDiscoveryNextSyncLocked();
+    // The single-row read and the write shared by the pin-state statements.
+    Optional<PinState> readPinState(PreparedSqlQueryManager::Key key, const char *sql, const QByteArray &path, PinState withoutRow);
+    void writePinState(PreparedSqlQueryManager::Key key, const char *sql, const QByteArray &path, Optional<PinState> state);
     int mapChecksumType(CheckSums::Algorithm checksumType);
     bool readFileRecords(SqlQuery &query, const FileRecordCallback &rowCallback);
 

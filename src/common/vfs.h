@@ -105,6 +105,13 @@ public:
     /** The parameters of the last start; only valid once started. */
     const VfsSetupParams &params() const;
 
+    /**
+     * Before a folder leaves virtual-files mode: removes the records of files
+     * that are not on disk and their local placeholders, so that the next sync
+     * downloads them as ordinary files. Hydrated files and their records stay.
+     */
+    void wipeDehydratedVirtualFiles();
+
     virtual Mode mode() const = 0;
     /** Disconnects from the platform. */
     virtual void stop() = 0;
@@ -149,6 +156,15 @@ Q_SIGNALS:
 protected:
     /** The backend's own start; emits started or error. */
     virtual void startImpl(const VfsSetupParams &params) = 0;
+
+    // Building blocks for backends that keep pin states in the folder's journal.
+
+    /** From the pin states and the kinds of file records at and below the folder. */
+    AvailabilityResult availabilityInDb(const QString &folderPath);
+    /** The state in force for the path; empty when the journal fails. */
+    Optional<PinState> pinStateInDb(const QString &folderPath);
+    /** Also clears every state below the path; Inherited leaves the path without one. */
+    bool setPinStateInDb(const QString &folderPath, PinState state);
 
 private:
     std::unique_ptr<VfsSetupParams> _params;

@@ -21,4 +21,8 @@ vx_add_test_variant(testjournalsetup normal_locking ENV TESSARYN_SQLITE_LOCKING_
 vx_add_test(testjournalsidetables LIBS SQLite::SQLite3)
 vx_add_test_variant(testjournalsidetables casepreserving ENV TESSARYN_TEST_CASE_PRESERVING=1)
 
+vx_add_test(testjournalpins LIBS SQLite::SQLite3)
+vx_add_test(testvfsjournal SOURCES ../plugins/testvfsbackend.h)
+# The off backend is loaded from the application directory at run time.
+add_dependencies(testvfsjournal Tessaryn_vfs_off)
 vx_add_test(testjournalrecords LIBS SQLite::SQLite3)

@@ -17,3 +17,24 @@ vx_add_test(testsyncfileitem)
 vx_add_test(testsyncresult)
 vx_add_test(testfilesystem)
 vx_add_test(testhttplogger)
+
+# Branding values; TESSARYN_OVERRIDE_SERVER_URL is read once per process.
+vx_add_test(testtheme)
+vx_add_test_variant(testtheme overrideurl ENV TESSARYN_OVERRIDE_SERVER_URL=https://cloud.example.org)
+
+# Machine policy; TESSARYN_OVERRIDE_SERVER_URL is read once per process.
+vx_add_test(testappconfig)
+vx_add_test_variant(testappconfig overrideurl ENV TESSARYN_OVERRIDE_SERVER_URL=https://cloud.example.org)
+
+# Platform services; the shut-down watcher runs in child processes.
+vx_add_test(testplatform LIBS Qt6::QuickControls2)
+
+# Settings file; TESSARYN_TIMEOUT is read once per process.
+vx_add_test(testconfigfile)
+foreach(value IN ITEMS 120 300 0 -5 soon)
+    vx_add_test_variant(testconfigfile timeout_${value} ENV TESSARYN_TIMEOUT=${value})
+endforeach()
+
+# Application log; QT_LOGGING_RULES is read once per process.
+vx_add_test(testlogger LIBS ZLIB::ZLIB)
+vx_add_test_variant(testlogger environmentrules ENV "QT_LOGGING_RULES=sync.probe.debug=false\\;sync.extra.info=true")

@@ -1,0 +1,498 @@
+#include "configfile.h"
+
+#include "logger.h"
+#include "theme.h"
+
+#include "common/asserts.h"
+#include "csync_exclude.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QStandardPaths>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QWidget>
+
+Q_LOGGING_CATEGORY(lcConfigFile, "sync.configfile", QtInfoMsg)
+
+using namespace std::chrono_literals;
+
+namespace VXS {
+
+namespace {
+    const QString logHttpC = QStringLiteral("logHttp");
+    const QString logToTemporaryLogDirC = QStringLiteral("logToTemporaryLogDir");
+    const QString numberOfLogsToKeepC = QStringLiteral("numberOfLogsToKeep");
+    const QString crashReporterC = QStringLiteral("crashReporter");
+    const QString monoIconsC = QStringLiteral("monoIcons");
+    const QString optionalDesktopNotificationsC = QStringLiteral("optionalDesktopNotifications");
+    const QString promptDeleteC = QStringLiteral("promptDeleteAllFiles");
+    const QString moveToTrashC = QStringLiteral("moveToTrash");
+    const QString pauseWhenMeteredC = QStringLiteral("pauseWhenMetered");
+    const QString uiLanguageC = QStringLiteral("uiLanguage");
+    const QString themeModeC = QStringLiteral("themeMode");
+    const QString issuesWidgetFilterC = QStringLiteral("issuesWidgetFilter");
+    const QString timeoutC = QStringLiteral("timeout");
+    const QString clientVersionC = QStringLiteral("clientVersion");
+    const QString remotePollIntervalC = QStringLiteral("remotePollInterval");
+    const QString forceSyncIntervalC = QStringLiteral("forceSyncInterval");
+    const QString fullLocalDiscoveryIntervalC = QStringLiteral("fullLocalDiscoveryInterval");
+    const QString updateCheckIntervalC = QStringLiteral("updateCheckInterval");
+    const QString proxyTypeC = QStringLiteral("Proxy/type");
+    const QString proxyHostC = QStringLiteral("Proxy/host");
+    const QString proxyPortC = QStringLiteral("Proxy/port");
+    const QString proxyNeedsAuthC = QStringLiteral("Proxy/needsAuth");
+    const QString proxyUserC = QStringLiteral("Proxy/user");
+    const QString geometryC = QStringLiteral("geometry");
+
+    const QString excludeFileNameC = QStringLiteral("sync-exclude.lst");
+    const QString legacyExcludeFileNameC = QStringLiteral("exclude.lst");
+
+    constexpr std::chrono::milliseconds minimumRemotePollInterval = 5s;
+    constexpr std::chrono::milliseconds defaultRemotePollInterval = 30s;
+    constexpr std::chrono::milliseconds defaultForceSyncInterval = 2h;
+    constexpr std::chrono::milliseconds defaultFullLocalDiscoveryInterval = 1h;
+    constexpr std::chrono::milliseconds defaultUpdateCheckInterval = 10h;
+    constexpr std::chrono::milliseconds minimumUpdateCheckInterval = 5min;
+    constexpr std::chrono::seconds defaultTimeout = 300s;
+}
+
+QString ConfigFile::_confDir;
+
+ConfigFile::ConfigFile()
+{
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+}
+
+QString ConfigFile::configPath()
+{
+    if (_confDir.isEmpty()) {
+        // Decided by the application name; no organisation folder.
+        _confDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    }
+    QString dir = _confDir;
+    if (!dir.endsWith(QLatin1Char('/'))) {
+        dir.append(QLatin1Char('/'));
+    }
+    return dir;
+}
+
+bool ConfigFile::setConfDir(const QString &dir)
+{
+    if (dir.isEmpty()) {
+        return false;
+    }
+    const QFileInfo info(dir);
+    if (!info.exists()) {
+        QDir().mkpath(dir);
+    }
+    if (!QFileInfo(dir).isDir()) {
+        return false;
+    }
+    _confDir = QFileInfo(dir).absoluteFilePath();
+    qCInfo(lcConfigFile) << "Using custom config dir " << _confDir;
+    return true;
+}
+
+QString ConfigFile::configFile()
+{
+    return configPath() + Theme::instance()->configFileName();
+}
+
+bool ConfigFile::exists()
+{
+    return QFileInfo::exists(configFile());
+}
+
+QSettings ConfigFile::makeQSettings()
+{
+    return QSettings(configFile(), QSettings::IniFormat);
+}
+
+std::unique_ptr<QSettings> ConfigFile::settingsWithGroup(const QString &group)
+{
+    auto settings = std::make_unique<QSettings>(configFile(), QSettings::IniFormat);
+    settings->beginGroup(group);
+    return settings;
+}
+
+QString ConfigFile::defaultConnection() const
+{
+    return Theme::instance()->appName();
+}
+
+QString ConfigFile::excludeFile(Scope scope) const
+{
+    switch (scope) {
+    case UserScope: {
+        const QDir dir(configPath());
+        for (const QString &name : {excludeFileNameC, legacyExcludeFileNameC}) {
+            const QFileInfo candidate(dir.filePath(name));
+            if (candidate.isReadable()) {
+                return candidate.absoluteFilePath();
+            }
+        }
+        // Where a new user list is to be written.
+        return QFileInfo(dir.filePath(excludeFileNameC)).absoluteFilePath();
+    }
+    case SystemScope:
+        return excludeFileFromSystem();
+    }
+    VX_ASSERT(false);
+    return {};
+}
+
+QString ConfigFile::excludeFileFromSystem()
+{
+    return QFileInfo(QDir(QCoreApplication::applicationDirPath()), excludeFileNameC).absoluteFilePath();
+}
+
+void ConfigFile::setupDefaultExcludeFilePaths(ExcludedFiles &excludedFiles)
+{
+    const ConfigFile config;
+    const QString systemList = config.excludeFile(SystemScope);
+    qCInfo(lcConfigFile) << "Adding system ignore list to csync:" << systemList;
+    excludedFiles.addExcludeFilePath(systemList);
+
+    const QString userList = config.excludeFile(UserScope);
+    if (QFileInfo::exists(userList)) {
+        qCInfo(lcConfigFile) << "Adding user defined ignore list to csync:" << userList;
+        excludedFiles.addExcludeFilePath(userList);
+    }
+}
+
+QString ConfigFile::backup() const
+{
+    const QString file = configFile();
+    QString version = clientVersionWithBuildNumberString();
+    if (!version.isEmpty()) {
+        version.prepend(QLatin1Char('_'));
+    }
+    const QString backupFile = QStringLiteral("%1.backup_%2%3")
+                                   .arg(file, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")), version);
+    // QFile::copy never replaces an existing file.
+    if (!QFileInfo::exists(backupFile)) {
+        QFile::copy(file, backupFile);
+    }
+    return backupFile;
+}
+
+void ConfigFile::configureHttpLogging(std::optional<bool> enable)
+{
+    const bool on = enable.value_or(logHttp());
+    setValue(logHttpC, on);
+    static const QSet<QString> rule = {QStringLiteral("sync.httplogger=true")};
+    if (on) {
+        Logger::instance()->addLogRule(rule);
+    } else {
+        Logger::instance()->removeLogRule(rule);
+    }
+}
+
+bool ConfigFile::logHttp() const
+{
+    return getValue(logHttpC, {}, false).toBool();
+}
+
+bool ConfigFile::automaticLogDir() const
+{
+    return getValue(logToTemporaryLogDirC, {}, false).toBool();
+}
+
+void ConfigFile::setAutomaticLogDir(bool enabled)
+{
+    setValue(logToTemporaryLogDirC, enabled);
+}
+
+int ConfigFile::automaticDeleteOldLogs() const
+{
+    return getValue(numberOfLogsToKeepC, {}, 0).toInt();
+}
+
+void ConfigFile::setAutomaticDeleteOldLogs(int count)
+{
+    setValue(numberOfLogsToKeepC, count);
+}
+
+bool ConfigFile::crashReporter() const
+{
+    return getValue(crashReporterC, {}, true).toBool();
+}
+
+void ConfigFile::setCrashReporter(bool enabled)
+{
+    setValue(crashReporterC, enabled);
+}
+
+bool ConfigFile::monoIcons() const
+{
+    return getValue(monoIconsC, {}, false).toBool();
+}
+
+void ConfigFile::setMonoIcons(bool enabled)
+{
+    setValue(monoIconsC, enabled);
+}
+
+bool ConfigFile::optionalDesktopNotifications() const
+{
+    return getValue(optionalDesktopNotificationsC, {}, true).toBool();
+}
+
+void ConfigFile::setOptionalDesktopNotifications(bool show)
+{
+    setValue(optionalDesktopNotificationsC, show);
+}
+
+bool ConfigFile::promptDeleteFiles() const
+{
+    return getValue(promptDeleteC, {}, true).toBool();
+}
+
+void ConfigFile::setPromptDeleteFiles(bool prompt)
+{
+    setValue(promptDeleteC, prompt);
+}
+
+bool ConfigFile::moveToTrash() const
+{
+    return getValue(moveToTrashC, {}, Theme::instance()->moveToTrashDefaultValue()).toBool();
+}
+
+void ConfigFile::setMoveToTrash(bool enabled)
+{
+    setValue(moveToTrashC, enabled);
+}
+
+bool ConfigFile::pauseSyncWhenMetered() const
+{
+    return getValue(pauseWhenMeteredC, {}, false).toBool();
+}
+
+void ConfigFile::setPauseSyncWhenMetered(bool pause)
+{
+    setValue(pauseWhenMeteredC, pause);
+}
+
+QString ConfigFile::uiLanguage() const
+{
+    return getValue(uiLanguageC).toString();
+}
+
+void ConfigFile::setUiLanguage(const QString &language)
+{
+    setValue(uiLanguageC, language);
+}
+
+ConfigFile::ThemeMode ConfigFile::themeMode() const
+{
+    switch (getValue(themeModeC, {}, 0).toInt()) {
+    case int(ThemeMode::Light):
+        return ThemeMode::Light;
+    case int(ThemeMode::Dark):
+        return ThemeMode::Dark;
+    default:
+        return ThemeMode::System;
+    }
+}
+
+void ConfigFile::setThemeMode(ThemeMode mode)
+{
+    setValue(themeModeC, int(mode));
+}
+
+std::optional<QStringList> ConfigFile::issuesWidgetFilter() const
+{
+    const QSettings settings = makeQSettings();
+    if (!settings.contains(issuesWidgetFilterC)) {
+        return std::nullopt;
+    }
+    return settings.value(issuesWidgetFilterC).toStringList();
+}
+
+void ConfigFile::setIssuesWidgetFilter(const QStringList &filter)
+{
+    setValue(issuesWidgetFilterC, filter);
+}
+
+QString ConfigFile::clientVersionWithBuildNumberString() const
+{
+    return getValue(clientVersionC).toString();
+}
+
+void ConfigFile::setClientVersionWithBuildNumberString(const QString &version)
+{
+    setValue(clientVersionC, version);
+}
+
+std::chrono::seconds ConfigFile::timeout() const
+{
+    // A time-out of zero or less would make every request fail at once.
+    const int seconds = getValue(timeoutC).toInt();
+    return seconds > 0 ? std::chrono::seconds(seconds) : defaultTimeout;
+}
+
+std::chrono::milliseconds ConfigFile::remotePollInterval(std::chrono::seconds defaultValue, const QString &connection) const
+{
+    const std::chrono::milliseconds fallback = defaultValue <= 5s ? defaultRemotePollInterval : defaultValue;
+    std::chrono::milliseconds interval(
+        getValue(remotePollIntervalC, connectionGroup(connection), qlonglong(fallback.count())).toLongLong());
+    if (interval < minimumRemotePollInterval) {
+        qCWarning(lcConfigFile) << "Remote Interval is less than 5 seconds, reverting to" << fallback.count();
+        interval = fallback;
+    }
+    return interval;
+}
+
+void ConfigFile::setRemotePollInterval(std::chrono::milliseconds interval, const QString &connection)
+{
+    if (interval < minimumRemotePollInterval) {
+        qCWarning(lcConfigFile) << "Remote Poll interval of " << interval.count() << " is below five seconds.";
+        return;
+    }
+    storeData(connection, remotePollIntervalC, qlonglong(interval.count()));
+}
+
+std::chrono::milliseconds ConfigFile::forceSyncInterval(std::chrono::seconds defaultPollInterval, const QString &connection) const
+{
+    const std::chrono::milliseconds pollInterval = remotePollInterval(defaultPollInterval, connection);
+    const std::chrono::milliseconds interval(
+        getValue(forceSyncIntervalC, connectionGroup(connection), qlonglong(defaultForceSyncInterval.count())).toLongLong());
+    if (interval < pollInterval) {
+        qCWarning(lcConfigFile) << "Force sync interval is less than the remote poll inteval, reverting to" << pollInterval.count();
+        return pollInterval;
+    }
+    return interval;
+}
+
+std::chrono::milliseconds ConfigFile::fullLocalDiscoveryInterval() const
+{
+    return std::chrono::milliseconds(getValue(fullLocalDiscoveryIntervalC, defaultConnection(),
+        qlonglong(defaultFullLocalDiscoveryInterval.count()))
+                                         .toLongLong());
+}
+
+std::chrono::milliseconds ConfigFile::updateCheckInterval(const QString &connection) const
+{
+    const std::chrono::milliseconds interval(
+        getValue(updateCheckIntervalC, connectionGroup(connection), qlonglong(defaultUpdateCheckInterval.count())).toLongLong());
+    if (interval < minimumUpdateCheckInterval) {
+        qCWarning(lcConfigFile) << "Update check interval less than five minutes, resetting to 5 minutes";
+        return minimumUpdateCheckInterval;
+    }
+    return interval;
+}
+
+int ConfigFile::proxyType() const
+{
+    if (Theme::instance()->forceSystemNetworkProxy()) {
+        return QNetworkProxy::DefaultProxy;
+    }
+    return getValue(proxyTypeC, {}, 0).toInt();
+}
+
+QString ConfigFile::proxyHostName() const
+{
+    return getValue(proxyHostC).toString();
+}
+
+int ConfigFile::proxyPort() const
+{
+    return getValue(proxyPortC, {}, 0).toInt();
+}
+
+bool ConfigFile::proxyNeedsAuth() const
+{
+    return getValue(proxyNeedsAuthC, {}, false).toBool();
+}
+
+QString ConfigFile::proxyUser() const
+{
+    return getValue(proxyUserC).toString();
+}
+
+void ConfigFile::setProxyType(QNetworkProxy::ProxyType type, const QString &host, int port, bool needsAuth, const QString &user)
+{
+    QSettings settings = makeQSettings();
+    settings.setValue(proxyTypeC, int(type));
+    if (type == QNetworkProxy::Socks5Proxy || type == QNetworkProxy::HttpProxy) {
+        settings.setValue(proxyHostC, host);
+        settings.setValue(proxyPortC, port);
+        settings.setValue(proxyNeedsAuthC, needsAuth);
+        settings.setValue(proxyUserC, user);
+    }
+}
+
+void ConfigFile::saveGeometry(QWidget *w)
+{
+    VX_ASSERT(!w->objectName().isNull());
+    auto settings = settingsWithGroup(w->objectName());
+    settings->setValue(geometryC, w->saveGeometry());
+}
+
+void ConfigFile::restoreGeometry(QWidget *w)
+{
+    w->restoreGeometry(getValue(geometryC, w->objectName()).toByteArray());
+}
+
+void ConfigFile::saveGeometryHeader(QHeaderView *header)
+{
+    if (!header) {
+        return;
+    }
+    VX_ASSERT(!header->objectName().isEmpty());
+    auto settings = settingsWithGroup(header->objectName());
+    settings->setValue(geometryC, header->saveState());
+}
+
+bool ConfigFile::restoreGeometryHeader(QHeaderView *header)
+{
+    const auto settings = settingsWithGroup(header->objectName());
+    if (!settings->contains(geometryC)) {
+        return false;
+    }
+    header->restoreState(settings->value(geometryC).toByteArray());
+    return true;
+}
+
+void ConfigFile::storeData(const QString &group, const QString &key, const QVariant &value)
+{
+    auto settings = settingsWithGroup(connectionGroup(group));
+    settings->setValue(key, value);
+}
+
+void ConfigFile::removeData(const QString &group, const QString &key)
+{
+    auto settings = settingsWithGroup(connectionGroup(group));
+    settings->remove(key);
+}
+
+bool ConfigFile::dataExists(const QString &group, const QString &key) const
+{
+    const auto settings = settingsWithGroup(connectionGroup(group));
+    return settings->contains(key);
+}
+
+QVariant ConfigFile::getValue(const QString &key, const QString &group, const QVariant &defaultValue) const
+{
+    QSettings settings = makeQSettings();
+    if (!group.isEmpty()) {
+        settings.beginGroup(group);
+    }
+    return settings.value(key, defaultValue);
+}
+
+void ConfigFile::setValue(const QString &key, const QVariant &value)
+{
+    QSettings settings = makeQSettings();
+    settings.setValue(key, value);
+}
+
+QString ConfigFile::connectionGroup(const QString &connection) const
+{
+    return connection.isEmpty() ? defaultConnection() : connection;
+}
+
+} // namespace VXS
