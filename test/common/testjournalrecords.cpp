@@ -15,7 +15,12 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+
 using namespace VXS;
+
+using RecordChange = std::function<void(SyncJournalFileRecord &)>;
+Q_DECLARE_METATYPE(RecordChange)
 
 namespace {
 
@@ -170,6 +175,46 @@ private Q_SLOTS:
         QTEST(rec.isFile(), "isFile");
         QTEST(rec.isVirtualFile(), "isVirtualFile");
         QTEST(rec.isDirectory(), "isDirectory");
+    }
+
+    void defaultRecord()
+    {
+        const SyncJournalFileRecord rec;
+        QVERIFY(!rec.isValid());
+        QCOMPARE(rec._type, ItemTypeSkip);
+        QVERIFY(rec._remotePerm.isNull());
+        QCOMPARE(rec._inode, quint64(0));
+        QVERIFY(!rec._hasDirtyPlaceholder);
+    }
+
+    void recordEquality_data()
+    {
+        QTest::addColumn<RecordChange>("change");
+        QTest::addColumn<bool>("equal");
+        QTest::newRow("same") << RecordChange([](auto &) {}) << true;
+        // Bookkeeping of the placeholder, not state of the item.
+        QTest::newRow("dirty placeholder") << RecordChange([](auto &r) { r._hasDirtyPlaceholder = !r._hasDirtyPlaceholder; }) << true;
+        QTest::newRow("path") << RecordChange([](auto &r) { r._path += 'x'; }) << false;
+        QTest::newRow("inode") << RecordChange([](auto &r) { ++r._inode; }) << false;
+        QTest::newRow("modtime") << RecordChange([](auto &r) { ++r._modtime; }) << false;
+        QTest::newRow("type") << RecordChange([](auto &r) { r._type = ItemTypeVirtualFile; }) << false;
+        QTest::newRow("etag") << RecordChange([](auto &r) { r._etag += 'x'; }) << false;
+        QTest::newRow("file id") << RecordChange([](auto &r) { r._fileId += 'x'; }) << false;
+        QTest::newRow("size") << RecordChange([](auto &r) { ++r._fileSize; }) << false;
+        QTest::newRow("permissions") << RecordChange([](auto &r) { r._remotePerm = RemotePermissions::fromDbValue("W"); }) << false;
+        QTest::newRow("ignored children") << RecordChange([](auto &r) { r._serverHasIgnoredFiles = true; }) << false;
+        QTest::newRow("checksum") << RecordChange([](auto &r) { r._checksumHeader = "SHA1:abc"; }) << false;
+    }
+
+    void recordEquality()
+    {
+        QFETCH(RecordChange, change);
+        QFETCH(bool, equal);
+        const auto rec = makeRecord("d/f.txt");
+        auto changed = rec;
+        change(changed);
+        QCOMPARE(rec == changed, equal);
+        QCOMPARE(rec != changed, !equal);
     }
 
     void roundTrip_data()
