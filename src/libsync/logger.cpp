@@ -106,6 +106,13 @@ namespace {
         }
         while (!in.atEnd()) {
             const QByteArray chunk = in.read(compressionChunkSize);
+            // A read error leaves us short of the end for good: give up and
+            // keep the uncompressed log rather than spin on it.
+            if (chunk.isEmpty()) {
+                gzclose(out);
+                QFile::remove(destination);
+                return false;
+            }
             if (gzwrite(out, chunk.constData(), unsigned(chunk.size())) < chunk.size()) {
                 gzclose(out);
                 return false;
