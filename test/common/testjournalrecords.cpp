@@ -742,19 +742,17 @@ private Q_SLOTS:
     void damagedFileLosesNothingElse_data()
     {
         QTest::addColumn<bool>("truncate");
-        QTest::addColumn<bool>("usable");
-        // Its schema unreadable, the file is not even checked: the journal refuses
-        // all work and leaves the file as it is.
-        QTest::newRow("cut in half") << true << false;
-        // The check finds a broken page of the records: the file is replaced by an
-        // empty journal, and the next sync rebuilds it from the server and the disk.
-        QTest::newRow("broken records page") << false << true;
+        // Either way the file is replaced by an empty journal, and the next sync
+        // rebuilds it from the server and the disk.
+        // Its schema cut off, SQLite refuses the file before the check can start.
+        QTest::newRow("cut in half") << true;
+        // The check finds a broken page of the records.
+        QTest::newRow("broken records page") << false;
     }
 
     void damagedFileLosesNothingElse()
     {
         QFETCH(bool, truncate);
-        QFETCH(bool, usable);
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral(".sync_journal.db"));
         const QString neighbour = folder.filePath(QStringLiteral("data.txt"));
@@ -787,29 +785,17 @@ private Q_SLOTS:
                 file.write("\xff\xff\xff\xff"); // no valid page type
             }
         }
-        const QByteArray damaged = [&] {
-            QFile file(path);
-            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        }();
 
         Test::LogCapture log;
         SyncJournalDb journal(path);
         SyncJournalFileRecord rec;
-        QCOMPARE(journal.getFileRecord(QByteArrayLiteral("dir/file-399.txt"), &rec), usable);
+        QVERIFY(journal.getFileRecord(QByteArrayLiteral("dir/file-399.txt"), &rec));
         QVERIFY(!rec.isValid());
-        const auto written = journal.setFileRecord(makeRecord("new.txt"));
-        QCOMPARE(bool(written), usable);
-        if (usable) {
-            QVERIFY(log.contains(QtCriticalMsg, QStringLiteral("Consistency check failed, removing broken db")));
-            QVERIFY(journal.getFileRecord(QByteArrayLiteral("new.txt"), &rec));
-            QCOMPARE(rec, makeRecord("new.txt"));
-        } else {
-            QCOMPARE(written.error(), QStringLiteral("Failed to connect database."));
-            QVERIFY(log.contains(QtWarningMsg, QStringLiteral("Error opening the db:")));
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            QCOMPARE(file.readAll(), damaged);
-        }
+        QVERIFY(journal.setFileRecord(makeRecord("new.txt")));
+        QVERIFY2(log.contains(QtCriticalMsg, QStringLiteral("Consistency check failed, removing broken db")), qPrintable(log.dump()));
+        QCOMPARE(log.contains(QtWarningMsg, QStringLiteral("Error preparing quick_check on database")), truncate);
+        QVERIFY(journal.getFileRecord(QByteArrayLiteral("new.txt"), &rec));
+        QCOMPARE(rec, makeRecord("new.txt"));
 
         QFile file(neighbour);
         QVERIFY(file.open(QIODevice::ReadOnly));
