@@ -18,7 +18,6 @@
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QWidget>
 
-#include <tuple>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcConfigFile, "sync.configfile", QtInfoMsg)
@@ -95,38 +94,47 @@ namespace {
         return false;
     }
 
+    struct Verdict
+    {
+        qint64 size = -1;
+        QDateTime modified;
+        bool malformed = false;
+        bool byteOrderMark = false;
+    };
+
     Damage damageOf(const QSettings &settings)
     {
-        switch (settings.status()) {
-        case QSettings::AccessError:
+        if (settings.status() == QSettings::AccessError) {
             return Damage::Unreadable;
-        case QSettings::FormatError:
-            return Damage::Malformed;
-        case QSettings::NoError:
-            break;
+        }
+        const QFileInfo info(settings.fileName());
+        if (!info.exists()) {
+            return settings.status() == QSettings::FormatError ? Damage::Malformed : Damage::None;
         }
         // Settings files are small, but getters run often: a file is looked at
         // again only when it changed.
         static QMutex mutex;
-        static QHash<QString, std::tuple<qint64, QDateTime, bool>> verdicts;
-        const QFileInfo info(settings.fileName());
-        if (!info.exists()) {
-            return Damage::None;
-        }
-        const qint64 size = info.size();
-        const QDateTime modified = info.lastModified();
+        static QHash<QString, Verdict> verdicts;
         QMutexLocker lock(&mutex);
-        const auto known = verdicts.constFind(info.filePath());
-        if (known != verdicts.cend() && std::get<0>(*known) == size && std::get<1>(*known) == modified) {
-            return std::get<2>(*known) ? Damage::Malformed : Damage::None;
+        Verdict &verdict = verdicts[info.filePath()];
+        if (verdict.size != info.size() || verdict.modified != info.lastModified()) {
+            QFile file(info.filePath());
+            if (!file.open(QIODevice::ReadOnly)) {
+                verdicts.remove(info.filePath());
+                return Damage::Unreadable;
+            }
+            QByteArray content = file.readAll();
+            verdict.size = info.size();
+            verdict.modified = info.lastModified();
+            // Editors on Windows start the file with one; the toolkit reads past it
+            // (calling it a format error) and only the mark is lost on writing.
+            verdict.byteOrderMark = content.startsWith("\xef\xbb\xbf");
+            verdict.malformed = hasMalformedLines(verdict.byteOrderMark ? content.mid(3) : content);
         }
-        QFile file(info.filePath());
-        if (!file.open(QIODevice::ReadOnly)) {
-            return Damage::Unreadable;
+        if (verdict.malformed || (settings.status() == QSettings::FormatError && !verdict.byteOrderMark)) {
+            return Damage::Malformed;
         }
-        const bool malformed = hasMalformedLines(file.readAll());
-        verdicts.insert(info.filePath(), std::make_tuple(size, modified, malformed));
-        return malformed ? Damage::Malformed : Damage::None;
+        return Damage::None;
     }
 
     QString describe(Damage damage)

@@ -568,6 +568,20 @@ private Q_SLOTS:
             qPrintable(log.dump()));
     }
 
+    // Windows editors start the file with a byte-order mark; that is no damage.
+    void byteOrderMarkIsNoDamage()
+    {
+        const QString path = ConfigFile::configFile();
+        writeRawSettingsFile(path, "\xef\xbb\xbf[General]\nclientVersion=3.0\n");
+        Test::LogCapture log;
+        ConfigFile config;
+        QCOMPARE(config.clientVersionWithBuildNumberString(), QStringLiteral("3.0"));
+        config.setMonoIcons(true);
+        QVERIFY(config.monoIcons());
+        QCOMPARE(config.clientVersionWithBuildNumberString(), QStringLiteral("3.0"));
+        QVERIFY2(!log.contains(QtWarningMsg, QStringLiteral("The settings file")), qPrintable(log.dump()));
+    }
+
     void unreadableFileKeepsItsContent()
     {
         // The unprivileged child could replace the file in this folder, but must not.
