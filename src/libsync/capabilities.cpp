@@ -155,9 +155,6 @@ Capabilities::AppProviders::AppProviders(const QUrl &serverUrl, const QVariantMa
 Capabilities::AppProviders Capabilities::AppProviders::findVersion(
     const QUrl &serverUrl, const QVariantList &entries, const QVersionNumber &wanted)
 {
-    if (wanted.isNull()) {
-        return {};
-    }
     for (const auto &element : entries) {
         const QVariantMap entry = element.toMap();
         // Segment-exact: an entry announced as 1.1 is not the wanted 1.1.0.

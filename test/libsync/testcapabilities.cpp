@@ -294,6 +294,30 @@ private Q_SLOTS:
         QCOMPARE(caps.appProviders().apps_url, QUrl());
     }
 
+    // Plain equality of versions: asking for no version takes the first entry that announces none.
+    void findVersionOfOtherVersions_data()
+    {
+        QTest::addColumn<QVersionNumber>("wanted");
+        QTest::addColumn<QUrl>("openUrl");
+
+        QTest::newRow("1.0.0") << QVersionNumber(1, 0, 0) << QUrl(u"https://cloud.example.org/one"_qs);
+        QTest::newRow("1.1") << QVersionNumber(1, 1) << QUrl(u"https://cloud.example.org/short"_qs);
+        QTest::newRow("no version") << QVersionNumber() << QUrl(u"https://cloud.example.org/unversioned"_qs);
+        QTest::newRow("not announced") << QVersionNumber(2) << QUrl();
+    }
+
+    void findVersionOfOtherVersions()
+    {
+        QFETCH(QVersionNumber, wanted);
+        QFETCH(QUrl, openUrl);
+
+        const QVariantList entries = parseObject("{'e': [{'version': '1.0.0', 'open_url': '/one'}, {'version': '1.1', 'open_url': '/short'},"
+                                                 "{'open_url': '/unversioned'}, {'version': '1.1.0', 'open_url': '/current'}]}")
+                                         .value(u"e"_qs)
+                                         .toList();
+        QCOMPARE(Capabilities::AppProviders::findVersion(serverUrl, entries, wanted).open_url, openUrl);
+    }
+
     void statusVersions_data()
     {
         QTest::addColumn<QByteArray>("status");
