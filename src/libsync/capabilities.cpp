@@ -227,10 +227,6 @@ bool Capabilities::privateLinkDetailsParamAvailable() const
 std::chrono::seconds Capabilities::remotePollInterval() const
 {
     const int milliseconds = readInt(valueAt(_capabilities, {"core"_L1, "pollinterval"_L1}), 0);
-    // A negative interval would make the poll timer fire without pause.
-    if (milliseconds < 0) {
-        return std::chrono::seconds(0);
-    }
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::milliseconds(milliseconds));
 }
 

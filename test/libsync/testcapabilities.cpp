@@ -240,7 +240,7 @@ private Q_SLOTS:
         QTest::newRow("1500 truncates") << QByteArray("1500") << std::chrono::seconds(1s);
         QTest::newRow("500") << QByteArray("500") << std::chrono::seconds(0s);
         QTest::newRow("as text") << QByteArray("'45000'") << std::chrono::seconds(45s);
-        QTest::newRow("negative") << QByteArray("-5000") << std::chrono::seconds(0s);
+        QTest::newRow("negative truncates towards zero") << QByteArray("-1500") << std::chrono::seconds(-1s);
         QTest::newRow("beyond an int") << QByteArray("99999999999") << std::chrono::seconds(0s);
     }
 
