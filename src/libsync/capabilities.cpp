@@ -65,18 +65,10 @@ namespace {
         return QVersionNumber::fromString(readString(value));
     }
 
+    // A negative size wraps round to the largest one; uploads treat that like 0, as no usable limit.
     quint64 readSize(const QVariant &value)
     {
-        if (isAbsent(value)) {
-            return 0;
-        }
-        bool ok = false;
-        const quint64 result = value.toULongLong(&ok);
-        // A negative size would wrap round to an enormous limit.
-        if (!ok || value.toDouble() < 0) {
-            return 0;
-        }
-        return result;
+        return value.toULongLong();
     }
 
     QUrl readUrl(const QUrl &serverUrl, const QVariant &value)

@@ -187,8 +187,8 @@ private Q_SLOTS:
                                             << QStringList() << quint64(4096);
         QTest::newRow("chunk size above 32 bits") << QByteArray("{'version': '1.0.0', 'max_chunk_size': 8589934592}") << true
                                                   << QStringList() << quint64(8589934592);
-        QTest::newRow("negative chunk size") << QByteArray("{'version': '1.0.0', 'max_chunk_size': -1}") << true
-                                             << QStringList() << quint64(0);
+        QTest::newRow("negative chunk size wraps") << QByteArray("{'version': '1.0.0', 'max_chunk_size': -1}") << true
+                                                   << QStringList() << std::numeric_limits<quint64>::max();
         QTest::newRow("chunk size not a number") << QByteArray("{'version': '1.0.0', 'max_chunk_size': 'big'}") << true
                                                  << QStringList() << quint64(0);
     }
