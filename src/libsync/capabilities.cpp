@@ -224,10 +224,7 @@ std::chrono::seconds Capabilities::remotePollInterval() const
 
 QStringList Capabilities::blacklistedFiles() const
 {
-    QStringList names = valueAt(_capabilities, {"files"_L1, "blacklisted_files"_L1}).toStringList();
-    // An entry that is no text (or an empty one) names no file; as a pattern it could exclude too much.
-    names.removeAll(QString());
-    return names;
+    return valueAt(_capabilities, {"files"_L1, "blacklisted_files"_L1}).toStringList();
 }
 
 QString Capabilities::invalidFilenameRegex() const

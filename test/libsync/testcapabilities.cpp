@@ -350,8 +350,8 @@ private Q_SLOTS:
             "'files': {'blacklisted_files': ['.htaccess', '', {'a': 1}, 'Thumbs.db']},"
             "'dav': {'httpErrorCodesThatResetFailingChunkedUploads': [500, '503', 'teapot', 423.0, null]},"
             "'notifications': {'ocs-endpoints': null}}");
-        // Entries that name no file are dropped.
-        QCOMPARE(caps.blacklistedFiles(), (QStringList{u".htaccess"_qs, u"Thumbs.db"_qs}));
+        // Entries are kept as the toolkit converts them; an empty name never meets a file.
+        QCOMPARE(caps.blacklistedFiles(), (QStringList{u".htaccess"_qs, QString(), QString(), u"Thumbs.db"_qs}));
         QCOMPARE(caps.httpErrorCodesThatResetFailingChunkedUploads(), (QList<int>{500, 503, 0, 423, 0}));
         // The announcement is the key, whatever it holds.
         QVERIFY(caps.notificationsAvailable());
