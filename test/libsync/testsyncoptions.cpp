@@ -42,7 +42,7 @@ private Q_SLOTS:
         const SyncOptions options({});
         QCOMPARE(options._parallelNetworkJobs, 6);
         QVERIFY(!options._moveFilesToTrash);
-        QVERIFY(options.vfs().isNull());
+        QVERIFY(options._vfs.isNull());
         // No filter until a pattern is set.
         QVERIFY(!options.fileRegex().isValid());
     }
