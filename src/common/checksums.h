@@ -49,7 +49,7 @@ namespace Utility {
  */
 TESSARYN_CSYNC_EXPORT QByteArray findBestChecksum(const QByteArray &checksums);
 
-/** False when TESSARYN_DISABLE_CHECKSUM_UPLOAD holds any value; read once per process. */
+/** False when TESSARYN_DISABLE_CHECKSUM_UPLOAD holds a non-empty value (also "0"); read once per process. */
 TESSARYN_CSYNC_EXPORT bool uploadChecksumEnabled();
 
 /** An algorithm and its checksum text, as in "SHA1:<hex>". */

@@ -34,6 +34,14 @@ namespace {
         return code == SQLITE_BUSY || code == SQLITE_LOCKED;
     }
 
+    // SQLite's own verdict that the file's content is damaged or no database at
+    // all, as opposed to a file it could not get at (locks, I/O, memory).
+    bool isBrokenFileCode(int code)
+    {
+        const int primary = code & 0xff;
+        return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+    }
+
     /**
      * quick_check reports a page it could not read as one of its answers
      * ("Page 2: unable to get the page. error code=266"). When the code is one of
@@ -149,8 +157,7 @@ SqlDatabase::CheckDbResult SqlDatabase::checkDb()
         // Only SQLite's own verdict marks the file as broken. A lock held past the
         // busy time-out or an I/O error says nothing about the file, and must not
         // cost the user the journal.
-        const int primary = code & 0xff;
-        if (step.ok || primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
+        if (step.ok || isBrokenFileCode(code)) {
             qCWarning(lcSql) << "quick_check returned failure:" << _error;
             return NotOk;
         }
@@ -207,24 +214,31 @@ bool SqlDatabase::openOrCreateReadWrite(const QString &filename)
     const int checkCode = _errorId;
     close();
 
-    if (check == CantExec || check == NotOk) {
-        qCCritical(lcSql) << "Consistency check failed, removing broken db" << filename;
-        if (!removeBrokenDb(filename)) {
+    if (check == CantPrepare) {
+        // The file could not even be examined: never delete it for that.
+        const qint64 freeSpace = Utility::freeDiskSpace(QFileInfo(filename).absolutePath());
+        if (freeSpace != -1 && freeSpace < lowDiskSpaceBytes) {
+            qCWarning(lcSql) << "Can't prepare consistency check and disk space is low:" << freeSpace;
             return false;
         }
-        return openHelper(filename, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        // Unless SQLite did read it, and found it too damaged (a schema cut off,
+        // a header that is no database) to start the check: kept, such a file
+        // would refuse every later open until someone removed it by hand.
+        if (!isBrokenFileCode(checkCode)) {
+            if (checkCode == SQLITE_CANTOPEN) {
+                qCWarning(lcSql) << "Can't open db to prepare consistency check, aborting";
+            } else if (isBusyCode(checkCode)) {
+                qCWarning(lcSql) << "Can't open db to prepare consistency check, the db is locked aborting" << checkCode << _error;
+            }
+            return false;
+        }
     }
 
-    // The file could not even be examined: never delete it for that.
-    const qint64 freeSpace = Utility::freeDiskSpace(QFileInfo(filename).absolutePath());
-    if (freeSpace != -1 && freeSpace < lowDiskSpaceBytes) {
-        qCWarning(lcSql) << "Can't prepare consistency check and disk space is low:" << freeSpace;
-    } else if (checkCode == SQLITE_CANTOPEN) {
-        qCWarning(lcSql) << "Can't open db to prepare consistency check, aborting";
-    } else if (isBusyCode(checkCode)) {
-        qCWarning(lcSql) << "Can't open db to prepare consistency check, the db is locked aborting" << checkCode << _error;
+    qCCritical(lcSql) << "Consistency check failed, removing broken db" << filename;
+    if (!removeBrokenDb(filename)) {
+        return false;
     }
-    return false;
+    return openHelper(filename, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
 }
 
 bool SqlDatabase::openReadOnly(const QString &filename)

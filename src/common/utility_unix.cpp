@@ -44,6 +44,7 @@ namespace {
     // Quotes a program path for the Exec key of a desktop entry: inside double
     // quotes '"', '`', '$' and '\' are escaped with a backslash, and then every
     // backslash is doubled once more for the string-value escaping of the file.
+    // A literal '%' is written "%%", or it would start a field code.
     QString quoteForExec(const QString &path)
     {
         QString quoted;
@@ -54,6 +55,7 @@ namespace {
             quoted += c;
         }
         quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
         return QLatin1Char('"') + quoted + QLatin1Char('"');
     }
 

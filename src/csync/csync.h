@@ -70,6 +70,7 @@ enum SyncInstruction : int {
 };
 Q_ENUM_NS(SyncInstruction)
 Q_DECLARE_FLAGS(SyncInstructions, SyncInstruction)
+Q_FLAG_NS(SyncInstructions)
 Q_DECLARE_OPERATORS_FOR_FLAGS(SyncInstructions)
 
 // Stored in the journal's file records and in local directory entries.

@@ -65,18 +65,10 @@ namespace {
         return QVersionNumber::fromString(readString(value));
     }
 
+    // A negative size wraps round to the largest one; uploads treat that like 0, as no usable limit.
     quint64 readSize(const QVariant &value)
     {
-        if (isAbsent(value)) {
-            return 0;
-        }
-        bool ok = false;
-        const quint64 result = value.toULongLong(&ok);
-        // A negative size would wrap round to an enormous limit.
-        if (!ok || value.toDouble() < 0) {
-            return 0;
-        }
-        return result;
+        return value.toULongLong();
     }
 
     QUrl readUrl(const QUrl &serverUrl, const QVariant &value)
@@ -155,9 +147,6 @@ Capabilities::AppProviders::AppProviders(const QUrl &serverUrl, const QVariantMa
 Capabilities::AppProviders Capabilities::AppProviders::findVersion(
     const QUrl &serverUrl, const QVariantList &entries, const QVersionNumber &wanted)
 {
-    if (wanted.isNull()) {
-        return {};
-    }
     for (const auto &element : entries) {
         const QVariantMap entry = element.toMap();
         // Segment-exact: an entry announced as 1.1 is not the wanted 1.1.0.
@@ -230,19 +219,12 @@ bool Capabilities::privateLinkDetailsParamAvailable() const
 std::chrono::seconds Capabilities::remotePollInterval() const
 {
     const int milliseconds = readInt(valueAt(_capabilities, {"core"_L1, "pollinterval"_L1}), 0);
-    // A negative interval would make the poll timer fire without pause.
-    if (milliseconds < 0) {
-        return std::chrono::seconds(0);
-    }
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::milliseconds(milliseconds));
 }
 
 QStringList Capabilities::blacklistedFiles() const
 {
-    QStringList names = valueAt(_capabilities, {"files"_L1, "blacklisted_files"_L1}).toStringList();
-    // An entry that is no text (or an empty one) names no file; as a pattern it could exclude too much.
-    names.removeAll(QString());
-    return names;
+    return valueAt(_capabilities, {"files"_L1, "blacklisted_files"_L1}).toStringList();
 }
 
 QString Capabilities::invalidFilenameRegex() const

@@ -10,10 +10,15 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QHash>
+#include <QtCore/QMutex>
+#include <QtCore/QSet>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QStandardPaths>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QWidget>
+
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcConfigFile, "sync.configfile", QtInfoMsg)
 
@@ -57,6 +62,133 @@ namespace {
     constexpr std::chrono::milliseconds defaultUpdateCheckInterval = 10h;
     constexpr std::chrono::milliseconds minimumUpdateCheckInterval = 5min;
     constexpr std::chrono::seconds defaultTimeout = 300s;
+
+    enum class Damage {
+        None,
+        Unreadable,
+        Malformed,
+    };
+
+    /**
+     * Lines the toolkit would silently drop when it writes the file again: text
+     * that is neither a comment, a group header nor a key with a value. The
+     * toolkit flags only some of them itself.
+     */
+    bool hasMalformedLines(const QByteArray &content)
+    {
+        if (content.contains('\0')) {
+            return true;
+        }
+        bool continued = false;
+        for (const QByteArray &rawLine : content.split('\n')) {
+            const QByteArray line = rawLine.trimmed();
+            const bool wasContinued = std::exchange(continued, line.endsWith('\\'));
+            if (wasContinued || line.isEmpty() || line.startsWith(';') || line.startsWith('#') || line.contains('=')) {
+                continue;
+            }
+            if (line.startsWith('[') && line.endsWith(']')) {
+                continue;
+            }
+            return true;
+        }
+        return false;
+    }
+
+    struct Verdict
+    {
+        qint64 size = -1;
+        QDateTime modified;
+        bool malformed = false;
+        bool byteOrderMark = false;
+    };
+
+    Damage damageOf(const QSettings &settings)
+    {
+        if (settings.status() == QSettings::AccessError) {
+            return Damage::Unreadable;
+        }
+        const QFileInfo info(settings.fileName());
+        if (!info.exists()) {
+            return settings.status() == QSettings::FormatError ? Damage::Malformed : Damage::None;
+        }
+        // Settings files are small, but getters run often: a file is looked at
+        // again only when it changed.
+        static QMutex mutex;
+        static QHash<QString, Verdict> verdicts;
+        QMutexLocker lock(&mutex);
+        Verdict &verdict = verdicts[info.filePath()];
+        if (verdict.size != info.size() || verdict.modified != info.lastModified()) {
+            QFile file(info.filePath());
+            if (!file.open(QIODevice::ReadOnly)) {
+                verdicts.remove(info.filePath());
+                return Damage::Unreadable;
+            }
+            QByteArray content = file.readAll();
+            verdict.size = info.size();
+            verdict.modified = info.lastModified();
+            // Editors on Windows start the file with one; the toolkit reads past it
+            // (calling it a format error) and only the mark is lost on writing.
+            verdict.byteOrderMark = content.startsWith("\xef\xbb\xbf");
+            verdict.malformed = hasMalformedLines(verdict.byteOrderMark ? content.mid(3) : content);
+        }
+        if (verdict.malformed || (settings.status() == QSettings::FormatError && !verdict.byteOrderMark)) {
+            return Damage::Malformed;
+        }
+        return Damage::None;
+    }
+
+    QString describe(Damage damage)
+    {
+        return damage == Damage::Unreadable ? QStringLiteral("cannot be read") : QStringLiteral("is damaged");
+    }
+
+    /**
+     * Warns once for each state of a damaged file: getters run in many places, and
+     * one clear message is enough to explain why they answer their defaults.
+     */
+    void warnWhenDamaged(const QSettings &settings)
+    {
+        const Damage damage = damageOf(settings);
+        if (damage == Damage::None) {
+            return;
+        }
+        static QMutex mutex;
+        static QSet<QString> reported;
+        const QFileInfo info(settings.fileName());
+        const QString state = QStringLiteral("%1|%2|%3|%4")
+                                  .arg(info.filePath())
+                                  .arg(int(damage))
+                                  .arg(info.size())
+                                  .arg(info.lastModified().toMSecsSinceEpoch());
+        {
+            QMutexLocker lock(&mutex);
+            if (reported.contains(state)) {
+                return;
+            }
+            reported.insert(state);
+        }
+        qCWarning(lcConfigFile).noquote() << QStringLiteral("The settings file %1 %2; settings that cannot be read use their defaults")
+                                                 .arg(settings.fileName(), describe(damage));
+    }
+
+    /**
+     * Writing through a settings object that could not read the whole file would
+     * replace the file with the part it understood, so such a file is left as it
+     * is and the change is dropped.
+     */
+    bool mayWrite(const QSettings &settings, const QString &key)
+    {
+        // A fresh object without a group: listing every key makes the toolkit parse every group.
+        QSettings probe(settings.fileName(), QSettings::IniFormat);
+        probe.allKeys();
+        const Damage damage = damageOf(probe);
+        if (damage == Damage::None) {
+            return true;
+        }
+        qCWarning(lcConfigFile).noquote() << QStringLiteral("The settings file %1 %2; %3 is not saved so that the file keeps its content")
+                                                 .arg(settings.fileName(), describe(damage), key);
+        return false;
+    }
 }
 
 QString ConfigFile::_confDir;
@@ -306,6 +438,7 @@ void ConfigFile::setThemeMode(ThemeMode mode)
 std::optional<QStringList> ConfigFile::issuesWidgetFilter() const
 {
     const QSettings settings = makeQSettings();
+    warnWhenDamaged(settings);
     if (!settings.contains(issuesWidgetFilterC)) {
         return std::nullopt;
     }
@@ -416,6 +549,9 @@ QString ConfigFile::proxyUser() const
 void ConfigFile::setProxyType(QNetworkProxy::ProxyType type, const QString &host, int port, bool needsAuth, const QString &user)
 {
     QSettings settings = makeQSettings();
+    if (!mayWrite(settings, proxyTypeC)) {
+        return;
+    }
     settings.setValue(proxyTypeC, int(type));
     if (type == QNetworkProxy::Socks5Proxy || type == QNetworkProxy::HttpProxy) {
         settings.setValue(proxyHostC, host);
@@ -429,7 +565,9 @@ void ConfigFile::saveGeometry(QWidget *w)
 {
     VX_ASSERT(!w->objectName().isNull());
     auto settings = settingsWithGroup(w->objectName());
-    settings->setValue(geometryC, w->saveGeometry());
+    if (mayWrite(*settings, geometryC)) {
+        settings->setValue(geometryC, w->saveGeometry());
+    }
 }
 
 void ConfigFile::restoreGeometry(QWidget *w)
@@ -444,12 +582,15 @@ void ConfigFile::saveGeometryHeader(QHeaderView *header)
     }
     VX_ASSERT(!header->objectName().isEmpty());
     auto settings = settingsWithGroup(header->objectName());
-    settings->setValue(geometryC, header->saveState());
+    if (mayWrite(*settings, geometryC)) {
+        settings->setValue(geometryC, header->saveState());
+    }
 }
 
 bool ConfigFile::restoreGeometryHeader(QHeaderView *header)
 {
     const auto settings = settingsWithGroup(header->objectName());
+    warnWhenDamaged(*settings);
     if (!settings->contains(geometryC)) {
         return false;
     }
@@ -460,18 +601,23 @@ bool ConfigFile::restoreGeometryHeader(QHeaderView *header)
 void ConfigFile::storeData(const QString &group, const QString &key, const QVariant &value)
 {
     auto settings = settingsWithGroup(connectionGroup(group));
-    settings->setValue(key, value);
+    if (mayWrite(*settings, key)) {
+        settings->setValue(key, value);
+    }
 }
 
 void ConfigFile::removeData(const QString &group, const QString &key)
 {
     auto settings = settingsWithGroup(connectionGroup(group));
-    settings->remove(key);
+    if (mayWrite(*settings, key)) {
+        settings->remove(key);
+    }
 }
 
 bool ConfigFile::dataExists(const QString &group, const QString &key) const
 {
     const auto settings = settingsWithGroup(connectionGroup(group));
+    warnWhenDamaged(*settings);
     return settings->contains(key);
 }
 
@@ -481,13 +627,17 @@ QVariant ConfigFile::getValue(const QString &key, const QString &group, const QV
     if (!group.isEmpty()) {
         settings.beginGroup(group);
     }
-    return settings.value(key, defaultValue);
+    const QVariant value = settings.value(key, defaultValue);
+    warnWhenDamaged(settings);
+    return value;
 }
 
 void ConfigFile::setValue(const QString &key, const QVariant &value)
 {
     QSettings settings = makeQSettings();
-    settings.setValue(key, value);
+    if (mayWrite(settings, key)) {
+        settings.setValue(key, value);
+    }
 }
 
 QString ConfigFile::connectionGroup(const QString &connection) const

@@ -27,6 +27,11 @@ class ExcludedFiles;
  *
  * Holds no data: every accessor opens the file anew and has written it when it
  * returns, so any ConfigFile sees what another wrote. Use on the GUI thread.
+ *
+ * A file that cannot be read, or holds lines the toolkit would drop, is never
+ * written through these accessors: getters answer what could be read (else
+ * their defaults) with one warning per state of the file, and setters refuse
+ * with a warning, so the damaged file keeps all it holds.
  */
 class TESSARYN_SYNC_EXPORT ConfigFile
 {

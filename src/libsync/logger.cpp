@@ -106,6 +106,13 @@ namespace {
         }
         while (!in.atEnd()) {
             const QByteArray chunk = in.read(compressionChunkSize);
+            // A read error leaves us short of the end for good: give up and
+            // keep the uncompressed log rather than spin on it.
+            if (chunk.isEmpty()) {
+                gzclose(out);
+                QFile::remove(destination);
+                return false;
+            }
             if (gzwrite(out, chunk.constData(), unsigned(chunk.size())) < chunk.size()) {
                 gzclose(out);
                 return false;
@@ -400,13 +407,16 @@ void Logger::dumpCrashLog()
     // The temporary folder is shared: never follow a planted link, and write only
     // into a file of our own that no other name points to.
     const QByteArray path = QFile::encodeName(QStringLiteral("%1/%2-crash.log").arg(QDir::tempPath(), applicationName()));
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Non-blocking, so that a planted FIFO without a reader cannot hold the
+    // process back from ending.
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd < 0) {
         return;
     }
     struct stat info = {};
+    const int flags = ::fcntl(fd, F_GETFL);
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || info.st_nlink != 1
-        || ::ftruncate(fd, 0) != 0) {
+        || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || ::ftruncate(fd, 0) != 0) {
         ::close(fd);
         return;
     }

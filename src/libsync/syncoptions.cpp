@@ -12,15 +12,12 @@ namespace {
     // Diagnosis override of the parallelism; the base follows the prefix (0x hexadecimal, 0 octal).
     std::optional<int> maxParallelFromEnvironment()
     {
-        static const std::optional<int> value = []() -> std::optional<int> {
-            bool ok = false;
-            const int number = qgetenv("TESSARYN_MAX_PARALLEL").toInt(&ok, 0);
-            if (!ok || number <= 0) {
-                return std::nullopt;
-            }
-            return number;
-        }();
-        return value;
+        bool ok = false;
+        const int number = qgetenv("TESSARYN_MAX_PARALLEL").toInt(&ok, 0);
+        if (!ok || number <= 0) {
+            return std::nullopt;
+        }
+        return number;
     }
 } // namespace
 

@@ -23,12 +23,13 @@ public:
     /** Local deletions go to the recycle bin instead. */
     bool _moveFilesToTrash = false;
 
+    /** The folder's virtual-files object, shared with the folder; set once by the constructor. */
+    QSharedPointer<Vfs> _vfs;
+
     /** Listings the discovery runs at once; the propagator derives its job limits from it. */
     int _parallelNetworkJobs = 6;
 
-    const QSharedPointer<Vfs> &vfs() const { return _vfs; }
-
-    /** Applies TESSARYN_MAX_PARALLEL (read once per process) when it holds a positive number. */
+    /** Applies TESSARYN_MAX_PARALLEL when it holds a positive number. */
     void fillFromEnvironmentVariables();
 
     /**
@@ -44,7 +45,6 @@ public:
     QRegularExpression fileRegex() const { return _fileRegex; }
 
 private:
-    QSharedPointer<Vfs> _vfs;
     QRegularExpression _fileRegex;
 };
 

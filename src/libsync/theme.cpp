@@ -179,7 +179,7 @@ QString Theme::about() const
               "<p><small>By the %5 developers and contributors.</small></p>"
               "<p>Copyright %4</p>"
               "<p>Distributed by %4 and licensed under the GNU General Public License (GPL) Version 2.0.<br/>"
-              "%5 and the %5 logo are trademarks of %4.</p>"
+              "%5 and its logo are trademarks of %4.</p>"
               "<p>%6</p>")
         .arg(Utility::escape(Version::displayString()), Utility::escape(familyWebAddress),
             Utility::escape(familyWebHost), Utility::escape(maker), Utility::escape(appNameGUI()),

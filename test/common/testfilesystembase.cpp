@@ -51,7 +51,7 @@ mode_t modeOf(const QString &path)
 
 // How another opener holds the file: the lock a Windows program's share mode
 // or LockFile call becomes here.
-enum class Holder { None, SharesAll, SharesNothing, ByteRange };
+enum class Holder { None, SharesAll, SharesNothing, ByteRange, ReadByteRange };
 
 // Holds a lock through an open file description of its own, as another
 // program would.
@@ -76,9 +76,10 @@ public:
         case Holder::SharesNothing:
             _held = ::flock(_fd, LOCK_EX | LOCK_NB) == 0;
             break;
-        case Holder::ByteRange: {
+        case Holder::ByteRange:
+        case Holder::ReadByteRange: {
             struct flock range = {};
-            range.l_type = F_WRLCK;
+            range.l_type = holder == Holder::ByteRange ? F_WRLCK : F_RDLCK;
             range.l_whence = SEEK_SET;
             range.l_start = 2;
             range.l_len = 3;
@@ -217,6 +218,8 @@ private Q_SLOTS:
             {"holder shares all", Holder::SharesAll, false, true, false},
             {"holder shares nothing", Holder::SharesNothing, true, true, true},
             {"holder locks a byte range", Holder::ByteRange, true, true, true},
+            // Readers' range locks (databases take these) keep out only a writer that shares nothing.
+            {"holder read-locks a byte range", Holder::ReadByteRange, false, true, false},
         };
         for (const auto &row : rows) {
             QTest::addRow("%s, Shared", row.name) << false << row.holder << LockMode::Shared << row.shared;

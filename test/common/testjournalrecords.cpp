@@ -15,7 +15,12 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+
 using namespace VXS;
+
+using RecordChange = std::function<void(SyncJournalFileRecord &)>;
+Q_DECLARE_METATYPE(RecordChange)
 
 namespace {
 
@@ -170,6 +175,46 @@ private Q_SLOTS:
         QTEST(rec.isFile(), "isFile");
         QTEST(rec.isVirtualFile(), "isVirtualFile");
         QTEST(rec.isDirectory(), "isDirectory");
+    }
+
+    void defaultRecord()
+    {
+        const SyncJournalFileRecord rec;
+        QVERIFY(!rec.isValid());
+        QCOMPARE(rec._type, ItemTypeSkip);
+        QVERIFY(rec._remotePerm.isNull());
+        QCOMPARE(rec._inode, quint64(0));
+        QVERIFY(!rec._hasDirtyPlaceholder);
+    }
+
+    void recordEquality_data()
+    {
+        QTest::addColumn<RecordChange>("change");
+        QTest::addColumn<bool>("equal");
+        QTest::newRow("same") << RecordChange([](auto &) {}) << true;
+        // Bookkeeping of the placeholder, not state of the item.
+        QTest::newRow("dirty placeholder") << RecordChange([](auto &r) { r._hasDirtyPlaceholder = !r._hasDirtyPlaceholder; }) << true;
+        QTest::newRow("path") << RecordChange([](auto &r) { r._path += 'x'; }) << false;
+        QTest::newRow("inode") << RecordChange([](auto &r) { ++r._inode; }) << false;
+        QTest::newRow("modtime") << RecordChange([](auto &r) { ++r._modtime; }) << false;
+        QTest::newRow("type") << RecordChange([](auto &r) { r._type = ItemTypeVirtualFile; }) << false;
+        QTest::newRow("etag") << RecordChange([](auto &r) { r._etag += 'x'; }) << false;
+        QTest::newRow("file id") << RecordChange([](auto &r) { r._fileId += 'x'; }) << false;
+        QTest::newRow("size") << RecordChange([](auto &r) { ++r._fileSize; }) << false;
+        QTest::newRow("permissions") << RecordChange([](auto &r) { r._remotePerm = RemotePermissions::fromDbValue("W"); }) << false;
+        QTest::newRow("ignored children") << RecordChange([](auto &r) { r._serverHasIgnoredFiles = true; }) << false;
+        QTest::newRow("checksum") << RecordChange([](auto &r) { r._checksumHeader = "SHA1:abc"; }) << false;
+    }
+
+    void recordEquality()
+    {
+        QFETCH(RecordChange, change);
+        QFETCH(bool, equal);
+        const auto rec = makeRecord("d/f.txt");
+        auto changed = rec;
+        change(changed);
+        QCOMPARE(rec == changed, equal);
+        QCOMPARE(rec != changed, !equal);
     }
 
     void roundTrip_data()
@@ -697,19 +742,17 @@ private Q_SLOTS:
     void damagedFileLosesNothingElse_data()
     {
         QTest::addColumn<bool>("truncate");
-        QTest::addColumn<bool>("usable");
-        // Its schema unreadable, the file is not even checked: the journal refuses
-        // all work and leaves the file as it is.
-        QTest::newRow("cut in half") << true << false;
-        // The check finds a broken page of the records: the file is replaced by an
-        // empty journal, and the next sync rebuilds it from the server and the disk.
-        QTest::newRow("broken records page") << false << true;
+        // Either way the file is replaced by an empty journal, and the next sync
+        // rebuilds it from the server and the disk.
+        // Its schema cut off, SQLite refuses the file before the check can start.
+        QTest::newRow("cut in half") << true;
+        // The check finds a broken page of the records.
+        QTest::newRow("broken records page") << false;
     }
 
     void damagedFileLosesNothingElse()
     {
         QFETCH(bool, truncate);
-        QFETCH(bool, usable);
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral(".sync_journal.db"));
         const QString neighbour = folder.filePath(QStringLiteral("data.txt"));
@@ -742,29 +785,17 @@ private Q_SLOTS:
                 file.write("\xff\xff\xff\xff"); // no valid page type
             }
         }
-        const QByteArray damaged = [&] {
-            QFile file(path);
-            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        }();
 
         Test::LogCapture log;
         SyncJournalDb journal(path);
         SyncJournalFileRecord rec;
-        QCOMPARE(journal.getFileRecord(QByteArrayLiteral("dir/file-399.txt"), &rec), usable);
+        QVERIFY(journal.getFileRecord(QByteArrayLiteral("dir/file-399.txt"), &rec));
         QVERIFY(!rec.isValid());
-        const auto written = journal.setFileRecord(makeRecord("new.txt"));
-        QCOMPARE(bool(written), usable);
-        if (usable) {
-            QVERIFY(log.contains(QtCriticalMsg, QStringLiteral("Consistency check failed, removing broken db")));
-            QVERIFY(journal.getFileRecord(QByteArrayLiteral("new.txt"), &rec));
-            QCOMPARE(rec, makeRecord("new.txt"));
-        } else {
-            QCOMPARE(written.error(), QStringLiteral("Failed to connect database."));
-            QVERIFY(log.contains(QtWarningMsg, QStringLiteral("Error opening the db:")));
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            QCOMPARE(file.readAll(), damaged);
-        }
+        QVERIFY(journal.setFileRecord(makeRecord("new.txt")));
+        QVERIFY2(log.contains(QtCriticalMsg, QStringLiteral("Consistency check failed, removing broken db")), qPrintable(log.dump()));
+        QCOMPARE(log.contains(QtWarningMsg, QStringLiteral("Error preparing quick_check on database")), truncate);
+        QVERIFY(journal.getFileRecord(QByteArrayLiteral("new.txt"), &rec));
+        QCOMPARE(rec, makeRecord("new.txt"));
 
         QFile file(neighbour);
         QVERIFY(file.open(QIODevice::ReadOnly));

@@ -5,6 +5,7 @@
 #include "common/filesystembase.h"
 #include "common/syncjournaldb.h"
 
+#include "logcapture.h"
 #include "testmain.h"
 
 #include <QtCore/QTemporaryDir>
@@ -18,8 +19,10 @@ using namespace VXS;
 using Blacklist = SyncJournalErrorBlacklistRecord;
 using DownloadChange = std::function<void(SyncJournalDb::DownloadInfo &)>;
 using UploadChange = std::function<void(SyncJournalDb::UploadInfo &)>;
+using JournalAction = std::function<void(SyncJournalDb &)>;
 Q_DECLARE_METATYPE(DownloadChange)
 Q_DECLARE_METATYPE(UploadChange)
+Q_DECLARE_METATYPE(JournalAction)
 
 namespace {
 
@@ -77,6 +80,13 @@ SyncJournalDb::UploadInfo uploadInfo(uint transferId)
     info._contentChecksum = "SHA1:0123456789abcdef0123456789abcdef01234567";
     return info;
 }
+
+// Captures the journal's messages, its debug messages included.
+struct JournalLog : Test::LogCapture
+{
+    JournalLog() { QLoggingCategory::setFilterRules(QStringLiteral("sync.database.debug=true")); }
+    ~JournalLog() { QLoggingCategory::setFilterRules(QString()); }
+};
 
 QStringList uploadPaths(const std::vector<SyncJournalDb::UploadInfo> &infos)
 {
@@ -155,6 +165,45 @@ private Q_SLOTS:
         QCOMPARE(replaced._errorCategory, Blacklist::LocalSoftError);
         QCOMPARE(replaced._renameTarget, QString());
         QCOMPARE(replaced._requestId, QByteArray());
+    }
+
+    void blacklistCategories_data()
+    {
+        QTest::addColumn<Blacklist::Category>("category");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("normal") << Blacklist::Normal << "0" << "Normal";
+        QTest::newRow("insufficient remote storage") << Blacklist::InsufficientRemoteStorage << "1" << "InsufficientRemoteStorage";
+        QTest::newRow("local soft error") << Blacklist::LocalSoftError << "2" << "LocalSoftError";
+    }
+    void blacklistCategories()
+    {
+        QFETCH(Blacklist::Category, category);
+        QFETCH(QString, number);
+        QFETCH(QString, name);
+        QCOMPARE(Blacklist()._errorCategory, Blacklist::Normal);
+
+        Blacklist entry = blacklistEntry(QStringLiteral("f"), category);
+        entry._retryCount = 7;
+        entry._errorString = QStringLiteral("boom");
+        entry._ignoreDuration = 60;
+        entry._lastTryModtime = 55;
+        entry._renameTarget = QStringLiteral("r");
+        entry._requestId = "req-77";
+        SyncJournalDb journal(freshPath());
+        Test::LogCapture log;
+        journal.setErrorBlacklistEntry(entry);
+        // Every field but the request id, in this order, the category by name.
+        QVERIFY2(log.contains(QtInfoMsg, QStringLiteral("Setting blacklist entry for \"f\" 7 \"boom\" 1700000000 60 55 \"etag-1\" \"r\" ")),
+            qPrintable(log.dump()));
+        QVERIFY2(log.contains(QtInfoMsg, QStringLiteral("::") + name), qPrintable(log.dump()));
+        QVERIFY(!log.contains(QStringLiteral("req-77")));
+
+        journal.close();
+        QCOMPARE(rawQuery(journal.databaseFilePath(), "SELECT typeof(errorCategory) || ' ' || errorCategory FROM blacklist"),
+            QStringLiteral("integer ") + number);
+        journal.allowReopen();
+        QCOMPARE(journal.errorBlacklistEntry(QStringLiteral("f"))._errorCategory, category);
     }
 
     void blacklistValidity_data()
@@ -250,16 +299,52 @@ private Q_SLOTS:
         QCOMPARE(journal.errorBlackListEntryCount(), 1);
     }
 
+    void failedWipesAreReported_data()
+    {
+        QTest::addColumn<JournalAction>("wipe");
+        QTest::addColumn<QString>("context");
+        QTest::newRow("whole") << JournalAction([](SyncJournalDb &j) { QCOMPARE(j.wipeErrorBlacklist(), -1); })
+                               << "Deletion of whole blacklist failed";
+        QTest::newRow("category") << JournalAction([](SyncJournalDb &j) { j.wipeErrorBlacklistCategory(Blacklist::LocalSoftError); })
+                                  << "Deletion of blacklist category failed.";
+        QTest::newRow("item") << JournalAction([](SyncJournalDb &j) { j.wipeErrorBlacklistEntry(QStringLiteral("x")); })
+                              << "Deletion of blacklist item failed.";
+        QTest::newRow("item of a category")
+            << JournalAction([](SyncJournalDb &j) { j.wipeErrorBlacklistEntry(QStringLiteral("x"), Blacklist::LocalSoftError); })
+            << "Deletion of blacklist item failed.";
+    }
+    void failedWipesAreReported()
+    {
+        QFETCH(JournalAction, wipe);
+        QFETCH(QString, context);
+        SyncJournalDb journal(freshPath());
+        journal.setErrorBlacklistEntry(blacklistEntry(QStringLiteral("x"), Blacklist::LocalSoftError));
+        journal.setErrorBlacklistEntry(blacklistEntry(QStringLiteral("y"), Blacklist::LocalSoftError));
+        QVERIFY(refuseDeletion(journal, "blacklist", "x"));
+
+        Test::LogCapture log;
+        wipe(journal);
+        QVERIFY2(log.contains(QtWarningMsg, QStringLiteral("SQL Error \"%1\"").arg(context)), qPrintable(log.dump()));
+        QVERIFY(!journal.isOpen());
+        // The failed statement took nothing with it; the next call opens the journal again.
+        QCOMPARE(journal.errorBlackListEntryCount(), 2);
+    }
+
     void staleBlacklistEntries()
     {
         SyncJournalDb journal(freshPath());
         for (const auto *path : {"a", "b", "c", "d"}) {
             journal.setErrorBlacklistEntry(blacklistEntry(QString::fromLatin1(path)));
         }
-        QVERIFY(journal.deleteStaleErrorBlacklistEntries({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}));
-        QCOMPARE(journal.errorBlackListEntryCount(), 4);
-        QVERIFY(journal.deleteStaleErrorBlacklistEntries({QStringLiteral("a"), QStringLiteral("B")}));
-        QCOMPARE(journal.errorBlackListEntryCount(), 1);
+        {
+            JournalLog log;
+            QVERIFY(journal.deleteStaleErrorBlacklistEntries({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}));
+            QCOMPARE(journal.errorBlackListEntryCount(), 4);
+            QVERIFY(!log.contains(QStringLiteral("Removing stale")));
+            QVERIFY(journal.deleteStaleErrorBlacklistEntries({QStringLiteral("a"), QStringLiteral("B")}));
+            QCOMPARE(journal.errorBlackListEntryCount(), 1);
+            QVERIFY2(log.contains(QtDebugMsg, QStringLiteral("Removing stale \"blacklist\" entries: \"b, c, d\"")), qPrintable(log.dump()));
+        }
         QVERIFY(journal.errorBlacklistEntry(QStringLiteral("a")).isValid());
 
         // A refused deletion is reported; the ones before it stay done.
@@ -380,20 +465,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("keep");
         QTest::addColumn<QStringList>("removed"); // temporary files of the rows removed, in the order read
-        QTest::newRow("keep none") << QStringList() << QStringList({"tmp-a", "tmp-b", "tmp-c"});
-        QTest::newRow("keep some") << QStringList({"b", "x"}) << QStringList({"tmp-a", "tmp-c"});
-        QTest::newRow("keep other case") << QStringList({"A", "B", "C"}) << QStringList({"tmp-a", "tmp-b", "tmp-c"});
-        QTest::newRow("keep all") << QStringList({"a", "b", "c"}) << QStringList();
+        QTest::addColumn<QString>("logged"); // the paths named, when any
+        QTest::newRow("keep none") << QStringList() << QStringList({"tmp-a", "tmp-b", "tmp-c"}) << "a, b, c";
+        QTest::newRow("keep some") << QStringList({"b", "x"}) << QStringList({"tmp-a", "tmp-c"}) << "a, c";
+        QTest::newRow("keep other case") << QStringList({"A", "B", "C"}) << QStringList({"tmp-a", "tmp-b", "tmp-c"}) << "a, b, c";
+        QTest::newRow("keep all") << QStringList({"a", "b", "c"}) << QStringList() << QString();
     }
     void staleDownloadInfos()
     {
         QFETCH(QStringList, keep);
         QFETCH(QStringList, removed);
+        QFETCH(QString, logged);
 
         SyncJournalDb journal(freshPath());
         for (const auto *path : {"a", "b", "c"}) {
             journal.setDownloadInfo(QString::fromLatin1(path), downloadInfo(QStringLiteral("tmp-") + QString::fromLatin1(path)));
         }
+        JournalLog log;
         QStringList removedFiles;
         for (const auto &info : journal.getAndDeleteStaleDownloadInfos(QSet<QString>(keep.cbegin(), keep.cend()))) {
             QVERIFY(info._valid);
@@ -402,6 +490,11 @@ private Q_SLOTS:
         }
         QCOMPARE(removedFiles, removed);
         QCOMPARE(journal.downloadInfoCount(), 3 - removed.size());
+        if (logged.isEmpty()) {
+            QVERIFY(!log.contains(QStringLiteral("Removing stale")));
+        } else {
+            QVERIFY2(log.contains(QtDebugMsg, QStringLiteral("Removing stale \"downloadinfo\" entries: \"%1\"").arg(logged)), qPrintable(log.dump()));
+        }
     }
 
     void staleDownloadInfosAfterRefusedDeletion()
@@ -488,7 +581,16 @@ private Q_SLOTS:
         journal.setUploadInfo(QStringLiteral("c"), uploadInfo(3));
         journal.setUploadInfo(QStringLiteral("d"), uploadInfo(4));
 
-        QCOMPARE(journal.deleteStaleUploadInfos({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}), QList<uint>());
+        {
+            // Logged also when nothing is stale.
+            JournalLog log;
+            QCOMPARE(journal.deleteStaleUploadInfos({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}),
+                QList<uint>());
+            QVERIFY2(log.contains(QtDebugMsg, QStringLiteral("deleteStaleUploadInfos")) && log.contains(QStringLiteral("Keep:"))
+                    && log.contains(QStringLiteral("Removing Stale: QList()")),
+                qPrintable(log.dump()));
+            QVERIFY(!log.contains(QStringLiteral("Removing stale")));
+        }
         QCOMPARE(journal.deleteStaleUploadInfos({QStringLiteral("c")}), QList<uint>({4000000000u, 2, 4}));
         QCOMPARE(uploadPaths(journal.getUploadInfos()), QStringList({"c"}));
 

@@ -8,6 +8,7 @@
 #include "logcapture.h"
 #include "testmain.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 
 #include <sqlite3.h>
@@ -71,14 +72,38 @@ void writeBrokenDb(const QString &path)
     f.write(QByteArray::fromHex("0bb8"));
 }
 
+// A schema spread over many pages, of which only the first remains: SQLite
+// cannot even read the schema to prepare a statement.
+void writeDbWithSchemaCutOff(const QString &path)
+{
+    {
+        RawConnection raw(path);
+        QVERIFY(raw.exec("PRAGMA page_size=4096;"));
+        for (int i = 0; i < 100; ++i) {
+            const QByteArray sql = "CREATE TABLE table_with_a_rather_long_name_" + QByteArray::number(i) + "(a, b, c, d, e);";
+            QVERIFY(raw.exec(sql.constData()));
+        }
+    }
+    QFile f(path);
+    QVERIFY(f.resize(4096));
+}
+
+void writeNoDatabase(const QString &path)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("these are not the bytes of a database\n").repeated(200));
+}
+
 int readInt(SqlDatabase &db, const QByteArray &sql)
 {
     SqlQuery q(sql, db);
     return q.next().hasData ? q.intValue(0) : -1;
 }
 
-// The default file layer, except that reads of a database file beyond its first
-// page fail while armed: the schema still loads, the pages behind it do not.
+// The default file layer, except that reads of a database file that reach past
+// failFrom fail while armed: by default the schema still loads, the pages
+// behind it do not.
 class FailingReads
 {
 public:
@@ -94,6 +119,7 @@ public:
     ~FailingReads() { sqlite3_vfs_unregister(&_vfs); }
 
     static inline bool armed = false;
+    static inline sqlite3_int64 failFrom = 4096;
 
 private:
     static int open(sqlite3_vfs *vfs, const char *name, sqlite3_file *file, int flags, int *outFlags)
@@ -110,7 +136,7 @@ private:
     }
     static int read(sqlite3_file *file, void *buffer, int amount, sqlite3_int64 offset)
     {
-        if (armed && offset >= 4096) {
+        if (armed && offset + amount > failFrom) {
             return SQLITE_IOERR_READ;
         }
         return _realRead(file, buffer, amount, offset);
@@ -326,6 +352,68 @@ private Q_SLOTS:
 
         QVERIFY(db.openOrCreateReadWrite(file));
         QCOMPARE(readInt(db, "SELECT count(*) FROM t"), 1);
+    }
+
+    // Before the check can even start, SQLite reads the file's header and schema.
+    // Its verdict that they are broken replaces the file like a failed check;
+    // not getting at them keeps it.
+    void checkThatCannotStart_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("schema cut off") << "cut" << SQLITE_CORRUPT << true;
+        QTest::newRow("not a database") << "garbage" << SQLITE_NOTADB << true;
+        QTest::newRow("first page unreadable") << "io" << SQLITE_IOERR << false;
+    }
+    void checkThatCannotStart()
+    {
+        QFETCH(QString, damage);
+        QFETCH(int, code);
+        QFETCH(bool, replaced);
+
+        const QString file = path(QStringLiteral("cannot-start-%1.db").arg(damage));
+        if (damage == QLatin1String("cut")) {
+            writeDbWithSchemaCutOff(file);
+        } else if (damage == QLatin1String("garbage")) {
+            writeNoDatabase(file);
+        } else {
+            writeTwoPageDb(file);
+        }
+        const QByteArray before = readFile(file);
+        // The one side file SQLite leaves alone in a database without a log.
+        QFile stale(file + QStringLiteral("-shm"));
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("stale");
+        stale.close();
+
+        FailingReads failingReads;
+        FailingReads::failFrom = 100; // the header, read by the open itself
+        FailingReads::armed = damage == QLatin1String("io");
+        const auto disarm = qScopeGuard([] {
+            FailingReads::armed = false;
+            FailingReads::failFrom = 4096;
+        });
+
+        Test::LogCapture log;
+        SqlDatabase db;
+        QVERIFY(!db.openReadOnly(file));
+        QVERIFY2(log.contains(QtWarningMsg, QStringLiteral("Sqlite prepare statement error: %1").arg(code)), qPrintable(log.dump()));
+        QVERIFY(log.contains(QtWarningMsg, QStringLiteral("Error preparing quick_check on database")));
+        QVERIFY(log.contains(QtWarningMsg, QStringLiteral("Consistency check failed in readonly mode, giving up")));
+        QCOMPARE(readFile(file), before);
+
+        log.clear();
+        QCOMPARE(db.openOrCreateReadWrite(file), replaced);
+        QVERIFY2(log.contains(QtWarningMsg, QStringLiteral("Sqlite prepare statement error: %1").arg(code)), qPrintable(log.dump()));
+        QCOMPARE(log.contains(QtCriticalMsg, QStringLiteral("Consistency check failed, removing broken db")), replaced);
+        QCOMPARE(QFile::exists(stale.fileName()), !replaced);
+        if (replaced) {
+            QCOMPARE(readInt(db, "SELECT count(*) FROM sqlite_schema"), 0);
+        } else {
+            QVERIFY(!db.isOpen());
+            QCOMPARE(readFile(file), before);
+        }
     }
 
     void tooLongPathFailsCleanly()

@@ -51,6 +51,34 @@ VX_CHILD_SCENARIO(noRestart)
     return manager.exec(argc, argv);
 }
 
+// Notes whether the application was asked to quit.
+class QuitWatch : public QObject
+{
+public:
+    bool quitAsked = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        quitAsked = quitAsked || event->type() == QEvent::Quit;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// No manager in this process: a restart request must not ask the application
+// to quit. Exit code 7: not asked; 3: asked.
+VX_CHILD_SCENARIO(requestWithoutManager)
+{
+    QCoreApplication app(argc, argv);
+    QuitWatch watch;
+    app.installEventFilter(&watch);
+    QTimer::singleShot(0, [&watch] {
+        RestartManager::requestRestart();
+        QTimer::singleShot(0, [&watch] { QCoreApplication::exit(watch.quitAsked ? 3 : 7); });
+    });
+    return app.exec();
+}
+
 class TestRestartManager : public QObject
 {
     Q_OBJECT
@@ -94,21 +122,21 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString record = dir.filePath(QStringLiteral("runs"));
         const auto outcome = Test::ChildProcess::run(QStringLiteral("noRestart"), {QStringLiteral("-s")},
-            {{QStringLiteral("VX_RESTART_RECORD"), record}});
+            {{QStringLiteral("VX_RESTART_RECORD"), record}, {QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("sync.restartmanager.debug=true")}});
         QCOMPARE(outcome.exitCode, 0);
-        QTest::qWait(500);
-        QCOMPARE(readRecords(record).size(), 1);
+        // A start would have been attempted, and logged, before the child ended.
+        QVERIFY2(!outcome.standardError.contains("Detaching"), outcome.standardError.constData());
         QVERIFY(!outcome.standardError.contains("Restarting application"));
+        QCOMPARE(readRecords(record).size(), 1);
     }
 
     void requestWithoutManagerDoesNothing()
     {
-        // No manager registered in this process: the request neither quits nor arms anything.
-        bool quitRequested = false;
-        connect(qApp, &QCoreApplication::aboutToQuit, this, [&] { quitRequested = true; });
-        RestartManager::requestRestart();
-        QTest::qWait(50);
-        QVERIFY(!quitRequested);
+        const auto outcome = Test::ChildProcess::run(QStringLiteral("requestWithoutManager"), {},
+            {{QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("sync.restartmanager.debug=true")}});
+        QVERIFY(outcome.started && !outcome.crashed);
+        QCOMPARE(outcome.exitCode, 7);
+        QVERIFY2(!outcome.standardError.contains("Restarting application"), outcome.standardError.constData());
     }
 
     void versionValues()

@@ -430,9 +430,12 @@ private Q_SLOTS:
         const Utility::ChronoElapsedTimer copy = timer;
         QCOMPARE(copy.duration(), stopped);
 
+        // Whatever the machine's load, the restarted timer cannot have run longer
+        // than the span around reset() and the first reading.
+        const auto beforeReset = std::chrono::steady_clock::now();
         timer.reset();
         const auto afterReset = timer.duration();
-        QVERIFY(afterReset < stopped);
+        QVERIFY(afterReset <= std::chrono::steady_clock::now() - beforeReset);
         while (timer.duration() == afterReset) { }
         QVERIFY(timer.duration() > afterReset);
     }

@@ -10,6 +10,13 @@
 
 using namespace VXS;
 
+VX_CHILD_SCENARIO(enableLaunchOnStartup)
+{
+    QCoreApplication app(argc, argv);
+    Utility::setLaunchOnStartup(QStringLiteral("TessarynTest"), QStringLiteral("Pavoro Test"), true);
+    return 0;
+}
+
 class TestWinUtility : public QObject
 {
     Q_OBJECT
@@ -138,6 +145,33 @@ private Q_SLOTS:
         QVERIFY(!Utility::hasLaunchOnStartup(app));
         QVERIFY(!QFile::exists(entry));
         QVERIFY(!Utility::hasSystemLaunchOnStartup(app));
+    }
+
+    void launchOnStartupQuotesTheProgramPath()
+    {
+        // A program folder with the characters that an Exec line gives a meaning to.
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("100% \"$x\\"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString program = folder + QStringLiteral("/client");
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VX_TEST_CHILD_SCENARIO"), QStringLiteral("enableLaunchOnStartup"));
+        child.setProcessEnvironment(env);
+        child.start(program, {});
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(child.exitCode(), 0);
+
+        QFile f(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart/TessarynTest.desktop"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        // Quoted: '"', '$' and '\' get a backslash, every backslash is doubled for
+        // the string value, and a literal '%' is written "%%".
+        const QString expected = QStringLiteral("\nExec=\"") + dir.path() + QStringLiteral("/100%% \\\\\"\\\\$x\\\\\\\\/client\"\n");
+        QVERIFY2(text.contains(expected), qPrintable(text + QStringLiteral("\nexpected: ") + expected));
+        Utility::setLaunchOnStartup(QStringLiteral("TessarynTest"), QString(), false);
     }
 
     void darkSystrayFollowsTheStore()

@@ -371,8 +371,8 @@ private Q_SLOTS:
         QStringList asked;
         ClassifyingVfs vfs([&](csync_file_stat_t *entry, WIN32_FIND_DATAW *findData) {
             asked.append(QString::fromUtf8(findData->name));
-            // The backend sees the entry before the reader has typed it.
-            if (entry->type != ItemTypeSkip || entry->path != QString::fromUtf8(findData->name)
+            // The backend sees the entry as created, before the reader has typed it or marked it hidden.
+            if (entry->type != ItemTypeSkip || entry->is_hidden || entry->path != QString::fromUtf8(findData->name)
                 || findData->path != dir.filePath(entry->path)) {
                 asked.append(QStringLiteral("unexpected record for ") + entry->path);
             }
@@ -380,6 +380,8 @@ private Q_SLOTS:
                 return false;
             }
             entry->type = ItemTypeVirtualFile;
+            // Whatever the backend says, a hidden entry stays hidden.
+            entry->is_hidden = false;
             return true;
         });
         const Listing listing = listDirectory(dir.path(), &vfs);

@@ -49,6 +49,9 @@ private Q_SLOTS:
         for (int i = 0; i < instructions.keyCount(); ++i) {
             QCOMPARE(instructions.value(i), 2 << i);
         }
+        const QMetaEnum instructionSets = mo.enumerator(mo.indexOfEnumerator("SyncInstructions"));
+        QVERIFY(instructionSets.isFlag());
+        QCOMPARE(instructionSets.valueToKeys(CSYNC_INSTRUCTION_NEW | CSYNC_INSTRUCTION_SYNC), QByteArray("CSYNC_INSTRUCTION_NEW|CSYNC_INSTRUCTION_SYNC"));
 
         const QMetaEnum codes = mo.enumerator(mo.indexOfEnumerator("csync_status_codes_e"));
         QCOMPARE(codes.keyToValue("CSYNC_STATUS_OK"), 0);

@@ -87,6 +87,9 @@ private Q_SLOTS:
         QTest::newRow("empty policy") << QByteArray() << Expected() << QString();
         QTest::newRow("server url only") << QByteArray("[Setup]\nServerUrl=https://files.example.org\n")
                                          << Expected{.serverUrl = url} << QString();
+        // Editors on other systems often start a UTF-8 file with a byte-order mark.
+        QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf[Setup]\nServerUrl=https://files.example.org\n")
+                                         << Expected{.serverUrl = url} << QString();
         QTest::newRow("url change forbidden, no url")
             << QByteArray("[Setup]\nAllowServerUrlChange=false\n") << Expected{.allowChange = false} << QString();
         QTest::newRow("url change allowed")

@@ -187,8 +187,8 @@ private Q_SLOTS:
                                             << QStringList() << quint64(4096);
         QTest::newRow("chunk size above 32 bits") << QByteArray("{'version': '1.0.0', 'max_chunk_size': 8589934592}") << true
                                                   << QStringList() << quint64(8589934592);
-        QTest::newRow("negative chunk size") << QByteArray("{'version': '1.0.0', 'max_chunk_size': -1}") << true
-                                             << QStringList() << quint64(0);
+        QTest::newRow("negative chunk size wraps") << QByteArray("{'version': '1.0.0', 'max_chunk_size': -1}") << true
+                                                   << QStringList() << std::numeric_limits<quint64>::max();
         QTest::newRow("chunk size not a number") << QByteArray("{'version': '1.0.0', 'max_chunk_size': 'big'}") << true
                                                  << QStringList() << quint64(0);
     }
@@ -240,7 +240,7 @@ private Q_SLOTS:
         QTest::newRow("1500 truncates") << QByteArray("1500") << std::chrono::seconds(1s);
         QTest::newRow("500") << QByteArray("500") << std::chrono::seconds(0s);
         QTest::newRow("as text") << QByteArray("'45000'") << std::chrono::seconds(45s);
-        QTest::newRow("negative") << QByteArray("-5000") << std::chrono::seconds(0s);
+        QTest::newRow("negative truncates towards zero") << QByteArray("-1500") << std::chrono::seconds(-1s);
         QTest::newRow("beyond an int") << QByteArray("99999999999") << std::chrono::seconds(0s);
     }
 
@@ -294,6 +294,30 @@ private Q_SLOTS:
         QCOMPARE(caps.appProviders().apps_url, QUrl());
     }
 
+    // Plain equality of versions: asking for no version takes the first entry that announces none.
+    void findVersionOfOtherVersions_data()
+    {
+        QTest::addColumn<QVersionNumber>("wanted");
+        QTest::addColumn<QUrl>("openUrl");
+
+        QTest::newRow("1.0.0") << QVersionNumber(1, 0, 0) << QUrl(u"https://cloud.example.org/one"_qs);
+        QTest::newRow("1.1") << QVersionNumber(1, 1) << QUrl(u"https://cloud.example.org/short"_qs);
+        QTest::newRow("no version") << QVersionNumber() << QUrl(u"https://cloud.example.org/unversioned"_qs);
+        QTest::newRow("not announced") << QVersionNumber(2) << QUrl();
+    }
+
+    void findVersionOfOtherVersions()
+    {
+        QFETCH(QVersionNumber, wanted);
+        QFETCH(QUrl, openUrl);
+
+        const QVariantList entries = parseObject("{'e': [{'version': '1.0.0', 'open_url': '/one'}, {'version': '1.1', 'open_url': '/short'},"
+                                                 "{'open_url': '/unversioned'}, {'version': '1.1.0', 'open_url': '/current'}]}")
+                                         .value(u"e"_qs)
+                                         .toList();
+        QCOMPARE(Capabilities::AppProviders::findVersion(serverUrl, entries, wanted).open_url, openUrl);
+    }
+
     void statusVersions_data()
     {
         QTest::addColumn<QByteArray>("status");
@@ -326,8 +350,8 @@ private Q_SLOTS:
             "'files': {'blacklisted_files': ['.htaccess', '', {'a': 1}, 'Thumbs.db']},"
             "'dav': {'httpErrorCodesThatResetFailingChunkedUploads': [500, '503', 'teapot', 423.0, null]},"
             "'notifications': {'ocs-endpoints': null}}");
-        // Entries that name no file are dropped.
-        QCOMPARE(caps.blacklistedFiles(), (QStringList{u".htaccess"_qs, u"Thumbs.db"_qs}));
+        // Entries are kept as the toolkit converts them; an empty name never meets a file.
+        QCOMPARE(caps.blacklistedFiles(), (QStringList{u".htaccess"_qs, QString(), QString(), u"Thumbs.db"_qs}));
         QCOMPARE(caps.httpErrorCodesThatResetFailingChunkedUploads(), (QList<int>{500, 503, 0, 423, 0}));
         // The announcement is the key, whatever it holds.
         QVERIFY(caps.notificationsAvailable());

@@ -1,6 +1,7 @@
 // The settings file: defaults, stored keys, floors and their warnings, proxy,
-// exclude files, backups, the configuration directory, geometry and the HTTP
-// log switch. Registered once per value of TESSARYN_TIMEOUT (read once per process).
+// exclude files, backups, the configuration directory, geometry, the HTTP log
+// switch, and damaged or unreadable files that must keep their content.
+// Registered once per value of TESSARYN_TIMEOUT (read once per process).
 
 #include "abstractnetworkjob.h"
 #include "configfile.h"
@@ -13,6 +14,7 @@
 #include "testmain.h"
 
 #include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QStandardItemModel>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QTableView>
@@ -62,10 +64,46 @@ void removeSettingsFile()
 {
     QFile::remove(ConfigFile::configFile());
 }
+
+// Writes the file as bytes, as a damaged disk or another program might leave it.
+// The toolkit reads a settings file again only when its size or modification
+// time changed: every write here gets a time of its own.
+void writeRawSettingsFile(const QString &path, const QByteArray &content)
+{
+    static qint64 writes = 0;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size() || !file.flush()
+        || !file.setFileTime(QDateTime::fromSecsSinceEpoch(1700000000 + ++writes), QFileDevice::FileModificationTime)) {
+        qFatal("cannot write %s", qPrintable(path));
+    }
+}
+
+QByteArray readRaw(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
 } // namespace
 
 Q_DECLARE_METATYPE(Getter)
 Q_DECLARE_METATYPE(Setter)
+
+// A settings file this user may not read: getters answer their defaults, and a
+// setter leaves the file as it is.
+VX_CHILD_SCENARIO(unreadableSettings)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tessaryn"));
+    if (!ConfigFile::setConfDir(qEnvironmentVariable("VX_CONF_DIR"))) {
+        return 2;
+    }
+    ConfigFile config;
+    if (config.monoIcons() || !config.clientVersionWithBuildNumberString().isEmpty()) {
+        return 3;
+    }
+    config.setMonoIcons(true);
+    return 0;
+}
 
 class TestConfigFile : public QObject
 {
@@ -491,6 +529,79 @@ private Q_SLOTS:
         config.configureHttpLogging(false);
         QVERIFY(!lcHttpLogProbe().isInfoEnabled());
         QVERIFY(!config.logHttp());
+    }
+
+    void damagedFileKeepsItsContent_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+
+        QTest::newRow("line without value") << QByteArray("[General]\nclientVersion=3.0\nmonoIcons\n[Tessaryn]\nremotePollInterval=60000\n");
+        QTest::newRow("binary garbage") << QByteArray("[General]\nclientVersion=3.0\n\x01\xff\xfe\x80\n[Tessaryn]\nremotePollInterval=60000\n");
+        static const char withNul[] = "[General]\nclientVersion=3.0\nui\0Language=de\n[Tessaryn]\nremotePollInterval=60000\n";
+        QTest::newRow("nul byte") << QByteArray(withNul, sizeof(withNul) - 1);
+        QTest::newRow("open group header") << QByteArray("[General]\nclientVersion=3.0\n[Tessaryn\nremotePollInterval=60000\n");
+    }
+
+    void damagedFileKeepsItsContent()
+    {
+        QFETCH(QByteArray, content);
+
+        const QString path = ConfigFile::configFile();
+        writeRawSettingsFile(path, content);
+        Test::LogCapture log;
+        ConfigFile config;
+        // What can be read still is.
+        QCOMPARE(config.clientVersionWithBuildNumberString(), QStringLiteral("3.0"));
+        QVERIFY2(log.contains(QtWarningMsg,
+                     QStringLiteral("The settings file %1 is damaged; settings that cannot be read use their defaults").arg(path)),
+            qPrintable(log.dump()));
+
+        config.setMonoIcons(true);
+        config.setProxyType(QNetworkProxy::HttpProxy, QStringLiteral("h"), 1, false, QString());
+        config.setRemotePollInterval(10s);
+        QWidget window;
+        window.setObjectName(QStringLiteral("MainWindow"));
+        config.saveGeometry(&window);
+        QCOMPARE(readRaw(path), content);
+        QVERIFY2(log.contains(QtWarningMsg,
+                     QStringLiteral("The settings file %1 is damaged; monoIcons is not saved so that the file keeps its content").arg(path)),
+            qPrintable(log.dump()));
+    }
+
+    // Windows editors start the file with a byte-order mark; that is no damage.
+    void byteOrderMarkIsNoDamage()
+    {
+        const QString path = ConfigFile::configFile();
+        writeRawSettingsFile(path, "\xef\xbb\xbf[General]\nclientVersion=3.0\n");
+        Test::LogCapture log;
+        ConfigFile config;
+        QCOMPARE(config.clientVersionWithBuildNumberString(), QStringLiteral("3.0"));
+        config.setMonoIcons(true);
+        QVERIFY(config.monoIcons());
+        QCOMPARE(config.clientVersionWithBuildNumberString(), QStringLiteral("3.0"));
+        QVERIFY2(!log.contains(QtWarningMsg, QStringLiteral("The settings file")), qPrintable(log.dump()));
+    }
+
+    void unreadableFileKeepsItsContent()
+    {
+        // The unprivileged child could replace the file in this folder, but must not.
+        QTemporaryDir shared;
+        QVERIFY(QFile::setPermissions(shared.path(), QFileDevice::Permissions(0x7777)));
+        const QString path = shared.filePath(QStringLiteral("tessaryn.cfg"));
+        const QByteArray content("[General]\nclientVersion=3.0\nmonoIcons=false\n");
+        writeRawSettingsFile(path, content);
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+
+        const auto outcome = Test::ChildProcess::runUnprivileged(QStringLiteral("unreadableSettings"), {},
+            {{QStringLiteral("VX_CONF_DIR"), shared.path()}});
+        QVERIFY2(outcome.started && !outcome.crashed, outcome.standardError.constData());
+        QVERIFY2(outcome.exitCode == 0, outcome.standardError.constData());
+        QVERIFY2(outcome.standardError.contains(
+                     QStringLiteral("The settings file %1 cannot be read; settings that cannot be read use their defaults").arg(path).toUtf8()),
+            outcome.standardError.constData());
+        QVERIFY2(outcome.standardError.contains("cannot be read; monoIcons is not saved"), outcome.standardError.constData());
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(readRaw(path), content);
     }
 
     void networkTimeoutFromEnvironment()

@@ -77,6 +77,15 @@ VX_CHILD_SCENARIO(fatalMessage)
     qFatal("the end");
 }
 
+// A log that cannot be opened: said on standard error, and not claimed.
+VX_CHILD_SCENARIO(unopenableLog)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(appName);
+    Logger::instance()->setLogFile(QStringLiteral("/nonexistent/folder/Tessaryn.log"));
+    return Logger::instance()->isLoggingToFile() ? 1 : 0;
+}
+
 VX_CHILD_SCENARIO(consoleLog)
 {
     QApplication app(argc, argv);
@@ -331,25 +340,30 @@ private Q_SLOTS:
 
     void crashLogNeverGoesThroughAPlantedFile_data()
     {
-        QTest::addColumn<bool>("symlink");
-        QTest::newRow("symbolic link") << true;
-        QTest::newRow("another user's file") << false;
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("symbolic link") << QStringLiteral("link");
+        QTest::newRow("another user's file") << QStringLiteral("foreign");
+        QTest::newRow("fifo without reader") << QStringLiteral("fifo");
     }
 
     void crashLogNeverGoesThroughAPlantedFile()
     {
-        QFETCH(bool, symlink);
+        QFETCH(QString, planted);
         const QString crashLog = QDir::tempPath() + QStringLiteral("/Tessaryn-crash.log");
         const QString victim = _dir.filePath(QStringLiteral("victim"));
         QFile::remove(crashLog);
         QFile::remove(victim);
-        QFile file(symlink ? victim : crashLog);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("keep me\n");
-        file.close();
-        if (symlink) {
-            QVERIFY(QFile::link(victim, crashLog));
+        if (planted == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(crashLog).constData(), 0666), 0);
         } else {
+            QFile file(planted == QLatin1String("link") ? victim : crashLog);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("keep me\n");
+            file.close();
+        }
+        if (planted == QLatin1String("link")) {
+            QVERIFY(QFile::link(victim, crashLog));
+        } else if (planted == QLatin1String("foreign")) {
             if (::geteuid() != 0) {
                 QSKIP("handing a file to another user needs root");
             }
@@ -357,10 +371,27 @@ private Q_SLOTS:
             QVERIFY(QFile::setPermissions(crashLog, QFile::Permissions(0x7777)));
         }
 
-        const auto outcome = Test::ChildProcess::run(QStringLiteral("fatalMessage"), {QStringLiteral("2")});
-        QVERIFY(outcome.crashed);
-        QCOMPARE(readFile(symlink ? victim : crashLog), QByteArray("keep me\n"));
-        QCOMPARE(QFileInfo(crashLog).isSymLink(), symlink);
+        // Started here rather than through the child helper, which ends a child
+        // that does not finish: a child stuck in the crash log must show as such.
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VX_TEST_CHILD_SCENARIO"), QStringLiteral("fatalMessage"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("2")});
+        QVERIFY(child.waitForStarted());
+        const bool ended = child.waitForFinished(120000);
+        if (!ended) {
+            child.kill();
+            child.waitForFinished();
+        }
+        QVERIFY2(ended, "the fatal message never ended the process");
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        if (planted == QLatin1String("link")) {
+            QCOMPARE(readFile(victim), QByteArray("keep me\n"));
+            QVERIFY(QFileInfo(crashLog).isSymLink());
+        } else if (planted == QLatin1String("foreign")) {
+            QCOMPARE(readFile(crashLog), QByteArray("keep me\n"));
+        }
         QFile::remove(crashLog);
     }
 
@@ -371,6 +402,13 @@ private Q_SLOTS:
         const QStringList lines = QString::fromUtf8(outcome.standardOutput).split(QLatin1Char('\n'));
         QCOMPARE(lines.first(), headerLine());
         QVERIFY2(outcome.standardOutput.contains(" [ info sync.logtest ]:\tto the console\n"), outcome.standardOutput.constData());
+    }
+
+    void logThatCannotBeOpened()
+    {
+        const auto outcome = Test::ChildProcess::run(QStringLiteral("unopenableLog"));
+        QVERIFY2(!outcome.crashed && outcome.exitCode == 0, outcome.standardError.constData());
+        QVERIFY2(outcome.standardError.contains("Failed to open the log file\n"), outcome.standardError.constData());
     }
 
     void temporaryFolder()

@@ -5,7 +5,7 @@ vx_add_test(testcapabilities)
 vx_add_test_variant(testcapabilities adler32 ENV TESSARYN_CONTENT_CHECKSUM_TYPE=adler32)
 vx_add_test_variant(testcapabilities unknowntype ENV TESSARYN_CONTENT_CHECKSUM_TYPE=crc32)
 
-# TESSARYN_MAX_PARALLEL and TESSARYN_TEST_CASE_PRESERVING are read once per process.
+# TESSARYN_TEST_CASE_PRESERVING is read once per process; TESSARYN_MAX_PARALLEL as a folder starts with it.
 vx_add_test(testsyncoptions)
 vx_add_test_variant(testsyncoptions caseinsensitive ENV TESSARYN_TEST_CASE_PRESERVING=1)
 foreach(value IN ITEMS 12 0x10 010 0 -3 many)

@@ -1,12 +1,14 @@
 // Sync options: defaults, the parallelism override and the file filter.
-// Registered once per value of TESSARYN_MAX_PARALLEL and TESSARYN_TEST_CASE_PRESERVING
-// (both read once per process).
+// Registered once per value of TESSARYN_MAX_PARALLEL (as the process starts with it) and of
+// TESSARYN_TEST_CASE_PRESERVING (read once per process).
 
 #include "syncoptions.h"
 
 #include "common/filesystembase.h"
 
 #include "testmain.h"
+
+#include <QtCore/QScopeGuard>
 
 using namespace VXS;
 
@@ -42,7 +44,7 @@ private Q_SLOTS:
         const SyncOptions options({});
         QCOMPARE(options._parallelNetworkJobs, 6);
         QVERIFY(!options._moveFilesToTrash);
-        QVERIFY(options.vfs().isNull());
+        QVERIFY(options._vfs.isNull());
         // No filter until a pattern is set.
         QVERIFY(!options.fileRegex().isValid());
     }
@@ -58,6 +60,31 @@ private Q_SLOTS:
         SyncOptions copy = options;
         copy.fillFromEnvironmentVariables();
         QCOMPARE(copy._parallelNetworkJobs, options._parallelNetworkJobs);
+    }
+
+    // Options are built again whenever the folder's settings change; each time sees the variable as it is then.
+    void maxParallelFollowsTheEnvironment()
+    {
+        const QByteArray original = qgetenv("TESSARYN_MAX_PARALLEL");
+        const bool wasSet = qEnvironmentVariableIsSet("TESSARYN_MAX_PARALLEL");
+        const auto restore = qScopeGuard([&] {
+            if (wasSet) {
+                qputenv("TESSARYN_MAX_PARALLEL", original);
+            } else {
+                qunsetenv("TESSARYN_MAX_PARALLEL");
+            }
+        });
+
+        SyncOptions options({});
+        qputenv("TESSARYN_MAX_PARALLEL", "2");
+        options.fillFromEnvironmentVariables();
+        QCOMPARE(options._parallelNetworkJobs, 2);
+        qputenv("TESSARYN_MAX_PARALLEL", "9");
+        options.fillFromEnvironmentVariables();
+        QCOMPARE(options._parallelNetworkJobs, 9);
+        qunsetenv("TESSARYN_MAX_PARALLEL");
+        options.fillFromEnvironmentVariables();
+        QCOMPARE(options._parallelNetworkJobs, 9);
     }
 
     void filePattern_data()

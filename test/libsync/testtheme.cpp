@@ -327,6 +327,14 @@ private Q_SLOTS:
                                        .arg(Version::displayString())),
             qPrintable(family));
         QVERIFY(family.contains(QStringLiteral("Copyright Brastow Labs")));
+
+        // The family text names the product twice, escaped.
+        class NamedFamilyTheme : public TessarynTheme
+        {
+        public:
+            QString appNameGUI() const override { return QStringLiteral("A&B"); }
+        };
+        QCOMPARE(NamedFamilyTheme().about().count(QStringLiteral("A&amp;B")), 2);
     }
 
     void overrideServerUrlReadOnce()

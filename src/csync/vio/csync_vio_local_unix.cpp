@@ -142,24 +142,31 @@ std::unique_ptr<csync_file_stat_t> csync_vio_local_readdir(csync_vio_handle_t *h
 
     auto file_stat = std::make_unique<csync_file_stat_t>();
     file_stat->path = QFile::decodeName(findData.name);
-    file_stat->is_hidden = findData.name.startsWith('.');
+    const bool hidden = findData.name.startsWith('.');
     findData.path.resize(handle->path.size());
     findData.path.append(file_stat->path);
 
     if (!nameSurvivesDecoding(findData.name, file_stat->path)) {
         qCWarning(lcCSyncVIOLocal) << "Skipping an entry whose name is not valid UTF-8 in" << handle->path
                                    << findData.name.toPercentEncoding("/");
+        file_stat->is_hidden = hidden;
         return file_stat;
     }
 
     const int dirFd = ::dirfd(handle->dir);
     if (!statEntry(dirFd, findData.name.constData(), findData.path, &findData.info)) {
         // Gone since the directory was read: listed, but not synced.
+        file_stat->is_hidden = hidden;
         return file_stat;
     }
 
+    // The backend gets the record as created; the entry's own hidden attribute
+    // counts whatever the backend did with it.
     if (!vfs || !vfs->classifyDirectoryEntry(file_stat.get(), &findData)) {
         file_stat->type = typeFromMode(findData.info.st_mode);
+    }
+    if (hidden) {
+        file_stat->is_hidden = true;
     }
     fillFromStat(findData.info, file_stat.get());
 

@@ -48,6 +48,10 @@ namespace {
         if (!file.open(QIODevice::ReadOnly)) {
             return false;
         }
+        // The toolkit skips a UTF-8 byte-order mark, which many editors write.
+        if (file.peek(3) == "\xef\xbb\xbf") {
+            file.skip(3);
+        }
         while (!file.atEnd()) {
             const QByteArray line = file.readLine().trimmed();
             const bool readable = line.isEmpty() || line.startsWith(';') || line.startsWith('#')
