@@ -16,3 +16,5 @@ vx_add_test_variant(testsyncoptions maxparallel_empty ENV TESSARYN_MAX_PARALLEL=
 vx_add_test(testsyncfileitem)
 vx_add_test(testsyncresult)
 vx_add_test(testfilesystem)
+# Progress record of a sync run, item texts and the dispatcher.
+vx_add_test(testprogressinfo)
