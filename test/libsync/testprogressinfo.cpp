@@ -133,14 +133,19 @@ private Q_SLOTS:
         ProgressInfo info;
         info._runStatus = ProgressInfo::Discovery;
         info._discoveringLocalFolder = QStringLiteral("docs");
+        info._discoveringRemoteFolder = QStringLiteral("remote docs");
         info.adjustTotalsForFile(makeItem("stale", CSYNC_INSTRUCTION_NEW, 10));
         info.setProgressItem(makeItem("stale", CSYNC_INSTRUCTION_NEW, 10), 5);
+        info.setProgressComplete(makeItem("stale too", CSYNC_INSTRUCTION_REMOVE));
         info.startEstimateUpdates();
 
         // A new run starts from nothing.
         info.reset();
         QCOMPARE(info.status(), ProgressInfo::None);
         QVERIFY(info._discoveringLocalFolder.isEmpty());
+        QVERIFY(info._discoveringRemoteFolder.isEmpty());
+        QVERIFY(info._lastFinishedItem.isEmpty());
+        QCOMPARE(info.completedFiles(), 0);
         QCOMPARE(info.totalFiles(), 0);
         QCOMPARE(info.totalSize(), 0);
         QVERIFY(info._itemsInProgress.isEmpty());
