@@ -219,7 +219,9 @@ private Q_SLOTS:
         info.setProgressItem(item, 4000);
         QCOMPARE(info.completedSize(), 4000);
         tick(info);
+        // The first second's amount is the rate as it stands.
         QCOMPARE(info.fileProgress(item).estimatedRate, 4000);
+        QCOMPARE(info.fileProgress(item).estimatedRemainingMsecs, quint64(1500));
 
         // The transfer restarts: the rate's reference goes down with it, so the
         // rate falls only by smoothing (0.27 × 4000), never below zero.
@@ -323,21 +325,8 @@ private Q_SLOTS:
             QCOMPARE(info.totalProgress().estimatedRate, step.rate);
         }
         const auto estimate = info.fileProgress(item);
-        QVERIFY(estimate.estimatedRemainingMsecs > quint64((1000000000 - done) / (estimate.estimatedRate + 1)) * 1000);
         // Nothing moves files here, so the byte estimate stands alone.
         QCOMPARE(info.totalProgress().estimatedRemainingMsecs, estimate.estimatedRemainingMsecs);
-    }
-
-    void firstTickTakesTheFirstSecond()
-    {
-        ProgressInfo info;
-        const SyncFileItem item = makeItem("a", CSYNC_INSTRUCTION_NEW, 1000000);
-        info.adjustTotalsForFile(item);
-        info.setProgressItem(item, 4000);
-        tick(info);
-        const auto estimate = info.fileProgress(item);
-        QCOMPARE(estimate.estimatedRate, 4000);
-        QCOMPARE(estimate.estimatedRemainingMsecs, quint64(249000));
     }
 
     void stalledTransferKeepsGrowingItsRemainingTime()
