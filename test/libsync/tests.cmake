@@ -38,3 +38,5 @@ endforeach()
 # Application log; QT_LOGGING_RULES is read once per process.
 vx_add_test(testlogger LIBS ZLIB::ZLIB)
 vx_add_test_variant(testlogger environmentrules ENV "QT_LOGGING_RULES=sync.probe.debug=false\\;sync.extra.info=true")
+# Progress record of a sync run, item texts and the dispatcher.
+vx_add_test(testprogressinfo)
