@@ -1,30 +1,13 @@
 #include "syncresult.h"
 
 #include "common/asserts.h"
+#include "progressdispatcher.h"
 
 #include <QtCore/QCoreApplication>
 
 namespace VXS {
 
 namespace {
-    // Every status that means the file is not in sync as it should be.
-    bool isWarningKind(SyncFileItem::Status status)
-    {
-        switch (status) {
-        case SyncFileItem::FatalError:
-        case SyncFileItem::NormalError:
-        case SyncFileItem::SoftError:
-        case SyncFileItem::Conflict:
-        case SyncFileItem::FileIgnored:
-        case SyncFileItem::Restoration:
-        case SyncFileItem::DetailError:
-        case SyncFileItem::BlacklistedError:
-            return true;
-        default:
-            return false;
-        }
-    }
-
     void countWithFirst(int &counter, SyncFileItemPtr &first, const SyncFileItemPtr &item)
     {
         ++counter;
@@ -42,7 +25,7 @@ void SyncResult::setStatus(Status status)
 
 void SyncResult::processCompletedItem(const SyncFileItemPtr &item)
 {
-    if (isWarningKind(item->_status)) {
+    if (Progress::isWarningKind(item->_status)) {
         _foundFilesNotSynced = true;
     }
     if (item->isDirectory()
