@@ -19,6 +19,34 @@ using VXS::Test::HttpResponse;
 
 namespace {
 
+// Every secret a test sends or serves contains this, so that one search over
+// everything the tests logged shows whether any of them leaked.
+const QString secretMark = QStringLiteral("s3cret");
+
+const QString httpRule = QStringLiteral("sync.httplogger=true");
+
+// JSON written with single quotes, which keeps the tables readable.
+QString j(const char *text)
+{
+    return QString::fromUtf8(text).replace(QLatin1Char('\''), QLatin1Char('"'));
+}
+
+struct Route
+{
+    QByteArray method;
+    QString path;
+    HttpResponse reply;
+};
+using Routes = QList<Route>;
+using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+enum Setup {
+    NoSetup = 0,
+    Sensitive = 1, // the request carries the sensitive-body attribute
+    ManualRedirect = 2,
+    FromCache = 4, // a disk cache holds the reply from an earlier request
+};
+
 struct Record
 {
     QString kind; // "REQUEST", "RESPONSE" or "ERROR"
@@ -27,25 +55,97 @@ struct Record
     QString text;
 };
 
-// Splits "REQUEST <id> <json>" (the id may be empty: two blanks).
-Record parseRecord(const QString &message)
+// Splits "REQUEST <id> <json>" (an empty id leaves two blanks) and checks the
+// layout every record shares; QVERIFY needs a void function.
+void parseRecord(const QString &message, Record *r)
 {
-    Record r;
-    r.text = message;
+    r->text = message;
     if (message.startsWith(QLatin1String("An error occurred for "))) {
-        r.kind = QStringLiteral("ERROR");
-        return r;
+        r->kind = QStringLiteral("ERROR");
+        return;
     }
     const int first = message.indexOf(QLatin1Char(' '));
     const int second = message.indexOf(QLatin1Char(' '), first + 1);
-    r.kind = message.left(first);
-    r.id = message.mid(first + 1, second - first - 1);
-    const QJsonObject outer = QJsonDocument::fromJson(message.mid(second + 1).toUtf8()).object();
-    r.json = outer.value(r.kind == QLatin1String("REQUEST") ? QStringLiteral("request") : QStringLiteral("response")).toObject();
-    return r;
+    QVERIFY2(first > 0 && second > first, qPrintable(message));
+    r->kind = message.left(first);
+    r->id = message.mid(first + 1, second - first - 1);
+    const QByteArray json = message.mid(second + 1).toUtf8();
+    const QJsonObject outer = QJsonDocument::fromJson(json).object();
+    QCOMPARE(QJsonDocument(outer).toJson(QJsonDocument::Compact), json);
+    const QString name = r->kind == QLatin1String("REQUEST") ? QStringLiteral("request") : QStringLiteral("response");
+    QVERIFY2(r->kind == QLatin1String("REQUEST") || r->kind == QLatin1String("RESPONSE"), qPrintable(message));
+    QCOMPARE(outer.keys(), QStringList{name});
+    r->json = outer.value(name).toObject();
+    QCOMPARE(r->json.keys(), (QStringList{QStringLiteral("body"), QStringLiteral("header"), QStringLiteral("info")}));
+
+    const QJsonObject info = r->json.value(QStringLiteral("info")).toObject();
+    QStringList infoKeys{QStringLiteral("id"), QStringLiteral("method"), QStringLiteral("url")};
+    infoKeys.append(r->kind == QLatin1String("REQUEST") ? QStringLiteral("cached") : QStringLiteral("reply"));
+    if (info.contains(QStringLiteral("redirects"))) {
+        QVERIFY(!info.value(QStringLiteral("redirects")).toArray().isEmpty());
+        infoKeys.append(QStringLiteral("redirects"));
+    }
+    infoKeys.sort();
+    QCOMPARE(info.keys(), infoKeys);
+    QCOMPARE(info.value(QStringLiteral("id")).toString(), r->id);
+
+    if (r->kind == QLatin1String("RESPONSE")) {
+        const QJsonObject reply = info.value(QStringLiteral("reply")).toObject();
+        QStringList replyKeys{QStringLiteral("cached"), QStringLiteral("duration"), QStringLiteral("durationString"), QStringLiteral("status"),
+            QStringLiteral("version")};
+        if (reply.contains(QStringLiteral("error"))) {
+            QVERIFY(reply.value(QStringLiteral("error")).toInt() != 0);
+            replyKeys.append(QStringLiteral("error"));
+        }
+        replyKeys.sort();
+        QCOMPARE(reply.keys(), replyKeys);
+        const QString durationString = reply.value(QStringLiteral("durationString")).toString();
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d+ns$")).match(durationString).hasMatch(), qPrintable(durationString));
+        QCOMPARE(reply.value(QStringLiteral("duration")).toInteger(), durationString.chopped(2).toLongLong() / 1000000);
+        QCOMPARE(reply.value(QStringLiteral("version")).toString(), QStringLiteral("HTTP 1.1"));
+    }
+
+    const QJsonObject header = r->json.value(QStringLiteral("header")).toObject();
+    for (auto it = header.begin(); it != header.end(); ++it) {
+        QVERIFY(it.value().isString());
+    }
+
+    // "data" exactly when there is a body of at least one byte.
+    const QJsonObject body = r->json.value(QStringLiteral("body")).toObject();
+    const QString length = body.value(QStringLiteral("length")).toString();
+    QVERIFY2(length == QLatin1String("null") || QRegularExpression(QStringLiteral("^\\d+$")).match(length).hasMatch(), qPrintable(length));
+    const bool hasData = length != QLatin1String("null") && length.toLongLong() > 0;
+    QCOMPARE(body.keys(), hasData ? (QStringList{QStringLiteral("data"), QStringLiteral("length")}) : QStringList{QStringLiteral("length")});
+}
+
+// True when every member of `expected` is in `actual` with the same value, where
+// objects are compared member by member and a null member must be missing.
+bool containsSubset(const QJsonObject &actual, const QJsonObject &expected, QString *where)
+{
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        const QJsonValue value = actual.value(it.key());
+        if (it.value().isNull()) {
+            if (!value.isUndefined()) {
+                *where = it.key() + QStringLiteral(" is present");
+                return false;
+            }
+        } else if (it.value().isObject() && value.isObject()) {
+            if (!containsSubset(value.toObject(), it.value().toObject(), where)) {
+                where->prepend(it.key() + QLatin1Char('/'));
+                return false;
+            }
+        } else if (value != it.value()) {
+            *where = it.key() + QStringLiteral(": ") + QString::fromUtf8(QJsonDocument(QJsonObject{{it.key(), value}}).toJson(QJsonDocument::Compact));
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Routes)
+Q_DECLARE_METATYPE(Headers)
 
 class TestHttpLogger : public QObject
 {
@@ -53,65 +153,64 @@ class TestHttpLogger : public QObject
 
     Test::TestServer _server;
     QNetworkAccessManager _nam;
+    // Everything the tests log, searched for secrets at the end; made once the
+    // test library has installed its own message handler.
+    std::unique_ptr<Test::LogCapture> _log;
 
-    // Sends the request, logging it the way the account's access manager does,
-    // and returns the records of the HTTP log in order.
-    QList<Record> send(QNetworkRequest request, QNetworkAccessManager::Operation op, const QByteArray &body = {}, bool withBody = false,
-        const QByteArray &verb = {})
+    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(_server.port()); }
+    QString withHost(QString text) const { return text.replace(QLatin1String("HOST"), host()); }
+
+    void serve(const Routes &routes)
     {
-        Test::LogCapture log;
+        for (Route route : routes) {
+            for (auto &h : route.reply.headers) {
+                h.second = withHost(QString::fromUtf8(h.second)).toUtf8();
+            }
+            _server.setReply(route.method, route.path, route.reply);
+        }
+    }
+
+    // Sends the request, logging it the way the account's access manager does, and
+    // returns the messages of the HTTP log in order.
+    QList<Test::LogCapture::Entry> send(const QByteArray &method, QNetworkRequest request, const QByteArray &body)
+    {
+        const int before = _log->entries().size();
         QBuffer *device = nullptr;
-        if (withBody) {
+        if (!body.isNull()) {
             device = new QBuffer;
             device->setData(body);
             device->open(QIODevice::ReadOnly);
         }
+        QNetworkAccessManager::Operation operation = QNetworkAccessManager::CustomOperation;
         QNetworkReply *reply = nullptr;
-        switch (op) {
-        case QNetworkAccessManager::GetOperation:
+        if (method == "GET") {
+            operation = QNetworkAccessManager::GetOperation;
             reply = _nam.get(request);
-            break;
-        case QNetworkAccessManager::PostOperation:
+        } else if (method == "POST") {
+            operation = QNetworkAccessManager::PostOperation;
             reply = _nam.post(request, device);
-            break;
-        case QNetworkAccessManager::PutOperation:
+        } else if (method == "PUT") {
+            operation = QNetworkAccessManager::PutOperation;
             reply = _nam.put(request, device);
-            break;
-        default:
-            reply = _nam.sendCustomRequest(request, verb, device);
-            break;
+        } else {
+            reply = _nam.sendCustomRequest(request, method, device);
         }
-        HttpLogger::logRequest(reply, op, device);
+        HttpLogger::logRequest(reply, operation, device);
         QSignalSpy finished(reply, &QNetworkReply::finished);
         if (!reply->isFinished()) {
             finished.wait(30000);
         }
         delete reply;
         delete device;
-
-        QList<Record> records;
-        for (const auto &e : log.entries()) {
-            if (e.category == QLatin1String("sync.httplogger")) {
-                records.append(parseRecord(e.message));
-            }
-        }
-        return records;
-    }
-
-    QNetworkRequest requestTo(const QString &path, const QByteArray &id = "req-1")
-    {
-        QNetworkRequest request(_server.url(path));
-        if (!id.isNull()) {
-            request.setRawHeader("X-Request-ID", id);
-        }
-        return request;
+        return _log->entries().mid(before);
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
+        _log = std::make_unique<Test::LogCapture>();
         QVERIFY(_server.start());
-        QLoggingCategory::setFilterRules(QStringLiteral("sync.httplogger=true"));
+        QLoggingCategory::setFilterRules(httpRule);
     }
 
     void init()
@@ -121,210 +220,257 @@ private Q_SLOTS:
         _nam.clearConnectionCache();
     }
 
-    void requestAndReplyRecords()
+    void cleanupTestCase()
     {
-        _server.setReply("GET", QStringLiteral("/data"),
-            HttpResponse::make(200, R"({"list":[{"Access_Token":"a"},{"deep":{"access_token":"b","passwords":"kept"}}]})", "application/json")
-                .addHeader("Set-Cookie", "sid=secret"));
-        QNetworkRequest request = requestTo(QStringLiteral("/data"));
-        request.setRawHeader("Authorization", "Bearer xyz");
-        request.setRawHeader("Cookie", "sid=1");
-        request.setRawHeader("Accept", "*/*");
-
-        const auto records = send(request, QNetworkAccessManager::GetOperation);
-        QCOMPARE(records.size(), 2);
-        const Record &req = records[0];
-        QCOMPARE(req.kind, QStringLiteral("REQUEST"));
-        QCOMPARE(req.id, QStringLiteral("req-1"));
-        const QJsonObject info = req.json.value(QStringLiteral("info")).toObject();
-        QCOMPARE(info.value(QStringLiteral("method")).toString(), QStringLiteral("GET"));
-        QCOMPARE(info.value(QStringLiteral("url")).toString(), _server.url(QStringLiteral("/data")).toString());
-        QCOMPARE(info.value(QStringLiteral("cached")).toBool(), false);
-        QVERIFY(!info.contains(QStringLiteral("redirects")));
-        const QJsonObject header = req.json.value(QStringLiteral("header")).toObject();
-        QCOMPARE(header.value(QStringLiteral("Authorization")).toString(), QStringLiteral("[redacted]"));
-        QCOMPARE(header.value(QStringLiteral("Cookie")).toString(), QStringLiteral("[redacted]"));
-        QCOMPARE(header.value(QStringLiteral("Accept")).toString(), QStringLiteral("*/*"));
-        QCOMPARE(req.json.value(QStringLiteral("body")).toObject(), QJsonObject({{QStringLiteral("length"), QStringLiteral("null")}}));
-        QVERIFY(!req.text.contains(QLatin1String("xyz")));
-
-        const Record &rep = records[1];
-        QCOMPARE(rep.kind, QStringLiteral("RESPONSE"));
-        const QJsonObject replyInfo = rep.json.value(QStringLiteral("info")).toObject().value(QStringLiteral("reply")).toObject();
-        QCOMPARE(replyInfo.value(QStringLiteral("status")).toInt(), 200);
-        QCOMPARE(replyInfo.value(QStringLiteral("version")).toString(), QStringLiteral("HTTP 1.1"));
-        QVERIFY(!replyInfo.contains(QStringLiteral("error")));
-        QVERIFY(replyInfo.value(QStringLiteral("durationString")).toString().endsWith(QLatin1String("ns")));
-        const qint64 ns = replyInfo.value(QStringLiteral("durationString")).toString().chopped(2).toLongLong();
-        QCOMPARE(replyInfo.value(QStringLiteral("duration")).toInteger(), ns / 1000000);
-        QCOMPARE(rep.json.value(QStringLiteral("header")).toObject().value(QStringLiteral("Set-Cookie")).toString(), QStringLiteral("[redacted]"));
-        const QJsonObject body = rep.json.value(QStringLiteral("body")).toObject();
-        const QJsonObject data = QJsonDocument::fromJson(body.value(QStringLiteral("data")).toString().toUtf8()).object();
-        const QJsonArray list = data.value(QStringLiteral("list")).toArray();
-        QCOMPARE(list[0].toObject().value(QStringLiteral("Access_Token")).toString(), QStringLiteral("[redacted]"));
-        const QJsonObject deep = list[1].toObject().value(QStringLiteral("deep")).toObject();
-        QCOMPARE(deep.value(QStringLiteral("access_token")).toString(), QStringLiteral("[redacted]"));
-        QCOMPARE(deep.value(QStringLiteral("passwords")).toString(), QStringLiteral("kept"));
-    }
-
-    void formBodyIsRedacted()
-    {
-        _server.setReply("POST", QStringLiteral("/token"), HttpResponse::make(200, "{}", "application/json"));
-        QNetworkRequest request = requestTo(QStringLiteral("/token"));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-        const auto records = send(request, QNetworkAccessManager::PostOperation, "grant_type=refresh_token&refresh_token=s3cr%2Ft", true);
-        QCOMPARE(records.first().kind, QStringLiteral("REQUEST"));
-        QCOMPARE(records.first().json.value(QStringLiteral("body")).toObject().value(QStringLiteral("data")).toString(),
-            QStringLiteral("grant_type=refresh_token&refresh_token=%5Bredacted%5D"));
-        QVERIFY(!records.first().text.contains(QLatin1String("s3cr")));
-    }
-
-    void replyBodies_data()
-    {
-        QTest::addColumn<QByteArray>("contentType");
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<QString>("expected");
-
-        QTest::newRow("json content type, not json") << QByteArray("application/json") << QByteArray("{oops") << QStringLiteral("[unparseable body omitted]");
-        QTest::newRow("text beginning with a brace") << QByteArray("text/plain") << QByteArray(R"({"token":"t"})") << QStringLiteral(R"({"token":"[redacted]"})");
-        QTest::newRow("plain text") << QByteArray("text/plain; charset=utf-8") << QByteArray("hello") << QStringLiteral("hello");
-        QTest::newRow("xml") << QByteArray("application/xml") << QByteArray("<a/>") << QStringLiteral("<a/>");
-        QTest::newRow("binary") << QByteArray("application/octet-stream") << QByteArray(2048, 'x') << QStringLiteral("2048 bytes of application/octet-stream data");
-        QTest::newRow("no content type") << QByteArray() << QByteArray(2048, 'x') << QStringLiteral("2048 bytes of  data");
-        QTest::newRow("json in capitals") << QByteArray("APPLICATION/JSON") << QByteArray("{}") << QStringLiteral("2 bytes of APPLICATION/JSON data");
-        QTest::newRow("exactly the limit") << QByteArray("text/plain") << QByteArray(1048576, 'y') << QString(1048576, QLatin1Char('y'));
-        QTest::newRow("one byte more") << QByteArray("text/plain") << QByteArray(1048577, 'y') << QStringLiteral("[large body omitted]");
-    }
-
-    void replyBodies()
-    {
-        QFETCH(QByteArray, contentType);
-        QFETCH(QByteArray, body);
-        QFETCH(QString, expected);
-        HttpResponse reply = HttpResponse::make(200, body);
-        if (!contentType.isEmpty()) {
-            reply.setHeader("Content-Type", contentType);
-        }
-        _server.setReply("GET", QStringLiteral("/body"), reply);
-        // Collect the reply record before the body is read by anyone.
-        QNetworkRequest request = requestTo(QStringLiteral("/body"));
-        request.setAttribute(QNetworkRequest::HttpPipeliningAllowedAttribute, false);
-        const auto records = send(request, QNetworkAccessManager::GetOperation);
-        QCOMPARE(records.size(), 2);
-        const QJsonObject replyBody = records[1].json.value(QStringLiteral("body")).toObject();
-        QCOMPARE(replyBody.value(QStringLiteral("length")).toString(), QString::number(body.size()));
-        QCOMPARE(replyBody.value(QStringLiteral("data")).toString(), expected);
-    }
-
-    void emptyReplyBodyHasNoData()
-    {
-        _server.setReply("GET", QStringLiteral("/empty"), HttpResponse::make(204));
-        const auto records = send(requestTo(QStringLiteral("/empty")), QNetworkAccessManager::GetOperation);
-        QCOMPARE(records[1].json.value(QStringLiteral("body")).toObject(), QJsonObject({{QStringLiteral("length"), QStringLiteral("0")}}));
-    }
-
-    void sensitiveBodiesAreOmitted()
-    {
-        _server.setReply("PUT", QStringLiteral("/admin"), HttpResponse::make(200, "plain reply", "text/plain"));
-        QNetworkRequest request = requestTo(QStringLiteral("/admin"));
-        request.setAttribute(HttpLogger::SensitiveBodyAttribute, true);
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/plain"));
-        const auto records = send(request, QNetworkAccessManager::PutOperation, "new password", true);
-        QCOMPARE(records.size(), 2);
-        for (const auto &r : records) {
-            QCOMPARE(r.json.value(QStringLiteral("body")).toObject().value(QStringLiteral("data")).toString(), QStringLiteral("[sensitive body omitted]"));
+        const auto entries = _log->entries();
+        _log.reset();
+        QVERIFY(!entries.isEmpty());
+        for (const auto &e : entries) {
+            QVERIFY2(!e.message.contains(secretMark, Qt::CaseInsensitive), qPrintable(e.message.left(2000)));
         }
     }
 
-    void locationIsReducedAndRedirectsListed()
+    void records_data()
     {
-        const QUrl target = _server.url(QStringLiteral("/target"));
-        QUrl withSecrets = target;
-        withSecrets.setUserInfo(QStringLiteral("user:pw"));
-        withSecrets.setQuery(QStringLiteral("token=abc"));
-        _server.setReply("GET", QStringLiteral("/moved"), HttpResponse::make(302).setHeader("Location", withSecrets.toEncoded()));
-        _server.setReply("GET", QStringLiteral("/target"), HttpResponse::make(200, "ok", "text/plain"));
+        QTest::addColumn<Routes>("routes");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("url"); // HOST: the server
+        QTest::addColumn<QByteArray>("id"); // null: no "X-Request-ID"
+        QTest::addColumn<Headers>("headers");
+        QTest::addColumn<QByteArray>("body"); // null: no body device
+        QTest::addColumn<int>("setup");
+        // One line per record: "ERROR <the whole line>", or "REQUEST"/"RESPONSE"
+        // and members the record must have (null: must be missing).
+        QTest::addColumn<QStringList>("expected");
 
-        QNetworkRequest manual = requestTo(QStringLiteral("/moved"));
-        manual.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        auto records = send(manual, QNetworkAccessManager::GetOperation);
-        QCOMPARE(records.size(), 2);
-        QCOMPARE(records[1].json.value(QStringLiteral("header")).toObject().value(QStringLiteral("Location")).toString(), target.toString());
+        const auto get = [](const QString &path, const HttpResponse &reply) { return Routes{{"GET", path, reply}}; };
+        const auto ok = [](const QByteArray &body, const QByteArray &type) { return HttpResponse::make(200, body, type); };
+        const QByteArray mib(1048576, 'y');
 
-        // Followed: the second request record lists the new URL, "url" stays the first one.
-        _server.setReply("GET", QStringLiteral("/moved"), HttpResponse::make(302).setHeader("Location", target.toEncoded()));
-        records = send(requestTo(QStringLiteral("/moved")), QNetworkAccessManager::GetOperation);
-        QCOMPARE(records.size(), 3);
-        QCOMPARE(records[0].kind, QStringLiteral("REQUEST"));
-        QCOMPARE(records[1].kind, QStringLiteral("REQUEST"));
-        const QJsonObject info = records[1].json.value(QStringLiteral("info")).toObject();
-        QCOMPARE(info.value(QStringLiteral("url")).toString(), _server.url(QStringLiteral("/moved")).toString());
-        QCOMPARE(info.value(QStringLiteral("redirects")).toArray(), QJsonArray({target.toString()}));
-        QCOMPARE(records[2].kind, QStringLiteral("RESPONSE"));
-    }
+        QTest::newRow("redacted headers keep their names")
+            << get(QStringLiteral("/h"), ok("", "text/plain").addHeader("Set-Cookie", "sid=s3cret-set").addHeader("X-Kept", "visible"))
+            << QByteArray("GET") << QStringLiteral("http://HOST/h") << QByteArray("req-1")
+            << Headers{{"Authorization", "Bearer s3cret-bearer"}, {"COOKIE", "sid=s3cret-cookie"}, {"Proxy-Authorization", "Basic s3cret-proxy"},
+                   {"X-Auth-Token", "s3cret-auth"}, {"x-access-token", "s3cret-access"}, {"Accept", "application/json"}}
+            << QByteArray() << int(NoSetup)
+            << QStringList{j("REQUEST {'info':{'method':'GET','id':'req-1','url':'http://HOST/h','cached':false,'redirects':null},"
+                                          "'header':{'Authorization':'[redacted]','COOKIE':'[redacted]','Proxy-Authorization':'[redacted]',"
+                                          "'X-Auth-Token':'[redacted]','x-access-token':'[redacted]','Accept':'application/json'},'body':{'length':'null'}}"),
+                   j("RESPONSE {'info':{'method':'GET','id':'req-1','url':'http://HOST/h','redirects':null,"
+                                  "'reply':{'status':200,'cached':false,'error':null}},"
+                                  "'header':{'Set-Cookie':'[redacted]','X-Kept':'visible','Content-Length':'0'},'body':{'length':'0'}}")};
 
-    void failureLogsErrorLineBeforeReply()
-    {
-        _server.setReply("GET", QStringLiteral("/broken"), HttpResponse::withFault(HttpResponse::Fault::Close));
-        const auto records = send(requestTo(QStringLiteral("/broken"), QByteArray()), QNetworkAccessManager::GetOperation);
-        QVERIFY(records.size() >= 3);
-        const int errorAt = [&] {
-            for (int i = 0; i < records.size(); ++i) {
-                if (records[i].kind == QLatin1String("ERROR")) {
-                    return i;
-                }
+        QTest::newRow("url without user information, query and fragment")
+            << get(QStringLiteral("/p a"), ok("x", "text/plain")) << QByteArray("GET")
+            << QStringLiteral("http://user:s3cret-userinfo@HOST/p%20a?access_token=s3cret-query#s3cret-fragment") << QByteArray("req-2") << Headers{}
+            << QByteArray() << int(NoSetup)
+            << QStringList{j("REQUEST {'info':{'url':'http://HOST/p%20a'}}"),
+                   j("RESPONSE {'info':{'url':'http://HOST/p%20a'},'body':{'length':'1','data':'x'}}")};
+
+        QTest::newRow("form body")
+            << Routes{{"POST", QStringLiteral("/token"), ok("{}", "application/json")}} << QByteArray("POST") << QStringLiteral("http://HOST/token")
+            << QByteArray("req-3") << Headers{{"Content-Type", "application/x-www-form-urlencoded; charset=UTF-8"}}
+            << QByteArray("grant_type=refresh_token&refresh_token=s3cret%2Fform&Password=s3cret-pw&note=J%C3%BCrg+a%20b") << int(NoSetup)
+            << QStringList{j("REQUEST {'info':{'method':'POST'},'body':{'length':'92',"
+                                          "'data':'grant_type=refresh_token&refresh_token=%5Bredacted%5D&Password=%5Bredacted%5D&note=J%C3%BCrg%2Ba%20b'}}"),
+                   j("RESPONSE {'body':{'length':'2','data':'{}'}}")};
+
+        QTest::newRow("nested json")
+            << Routes{{"POST", QStringLiteral("/json"),
+                   ok(j("{'list':[{'Access_Token':'s3cret-a'},{'deep':{'access_token':{'v':'s3cret-b'},'passwords':'kept'}}],'TOKEN':7}").toUtf8(),
+                       "application/json")}}
+            << QByteArray("POST") << QStringLiteral("http://HOST/json") << QByteArray("req-4") << Headers{{"content-type", "application/json"}}
+            << j("[{'client_secret':'s3cret-c','codes':['kept']},{'code':'s3cret-d'}]").toUtf8() << int(NoSetup)
+            << QStringList{j("REQUEST {'body':{'data':'[{\\'client_secret\\':\\'[redacted]\\',\\'codes\\':[\\'kept\\']},{\\'code\\':\\'[redacted]\\'}]'}}"),
+                   j("RESPONSE {'body':{'data':'{\\'TOKEN\\':\\'[redacted]\\',\\'list\\':[{\\'Access_Token\\':\\'[redacted]\\'},"
+                                  "{\\'deep\\':{\\'access_token\\':\\'[redacted]\\',\\'passwords\\':\\'kept\\'}}]}'}}")};
+
+        struct BodyRow
+        {
+            const char *name;
+            QByteArray typeHeader;
+            QByteArray type;
+            QByteArray body;
+            QString data;
+        };
+        const QList<BodyRow> bodies{
+            {"json type, not json", "Content-Type", "application/json", "{oops s3cret", QStringLiteral("[unparseable body omitted]")},
+            {"text beginning with a brace", "Content-Type", "text/plain", " \n{\"id_token\":\"s3cret-i\"}",
+                j("{'id_token':'[redacted]'}")},
+            {"text array", "Content-Type", "text/plain", "[1,{\"secret\":\"s3cret-j\"}]", j("[1,{'secret':'[redacted]'}]")},
+            {"problem json", "Content-Type", "application/problem+json; charset=utf-8", "{\"code_verifier\":\"s3cret-v\"}",
+                j("{'code_verifier':'[redacted]'}")},
+            {"lower-case type header", "content-type", "application/json", "{\"token\":\"s3cret-l\"}", j("{'token':'[redacted]'}")},
+            {"type header in capitals", "CONTENT-TYPE", "application/json", "{\"token\":\"s3cret-u\"}", QStringLiteral("20 bytes of  data")},
+            {"plain text", "Content-Type", "text/plain; charset=utf-8", "hello", QStringLiteral("hello")},
+            {"xml", "Content-Type", "application/xml", "<a/>", QStringLiteral("<a/>")},
+            {"binary", "Content-Type", "application/octet-stream", QByteArray(2048, 'x'), QStringLiteral("2048 bytes of application/octet-stream data")},
+            {"no content type", {}, {}, QByteArray(2048, 'x'), QStringLiteral("2048 bytes of  data")},
+            {"json type in capitals", "Content-Type", "APPLICATION/JSON", "{}", QStringLiteral("2 bytes of APPLICATION/JSON data")},
+            {"exactly the limit", "Content-Type", "text/plain", mib, QString::fromLatin1(mib)},
+            {"one byte more", "Content-Type", "text/plain", mib + 'y', QStringLiteral("[large body omitted]")},
+        };
+        for (const auto &row : bodies) {
+            HttpResponse reply = HttpResponse::make(200, row.body);
+            if (!row.typeHeader.isEmpty()) {
+                reply.addHeader(row.typeHeader, row.type);
             }
-            return -1;
-        }();
-        QVERIFY(errorAt > 0);
-        QCOMPARE(records.last().kind, QStringLiteral("RESPONSE"));
-        QVERIFY(errorAt < records.size() - 1);
-        QVERIFY2(QRegularExpression(QStringLiteral("^An error occurred for http://127\\.0\\.0\\.1:\\d+/broken \\(QNetworkReply::\\w+Error, 2\\), request-id: $"))
-                     .match(records[errorAt].text)
-                     .hasMatch(),
-            qPrintable(records[errorAt].text));
-        // No request id: the word and the JSON are two blanks apart.
-        QCOMPARE(records[0].id, QString());
-        QVERIFY(records.last().json.value(QStringLiteral("info")).toObject().value(QStringLiteral("reply")).toObject().contains(QStringLiteral("error")));
+            const QJsonObject expected{{QStringLiteral("body"),
+                QJsonObject{{QStringLiteral("length"), QString::number(row.body.size())}, {QStringLiteral("data"), row.data}}}};
+            QTest::newRow(row.name) << get(QStringLiteral("/body"), reply) << QByteArray("GET") << QStringLiteral("http://HOST/body")
+                                    << QByteArray("req-5") << Headers{} << QByteArray() << int(NoSetup)
+                                    << QStringList{QStringLiteral("REQUEST {}"),
+                                           QStringLiteral("RESPONSE ") + QString::fromUtf8(QJsonDocument(expected).toJson(QJsonDocument::Compact))};
+        }
+
+        QTest::newRow("empty request body")
+            << Routes{{"PUT", QStringLiteral("/empty"), HttpResponse::make(204)}} << QByteArray("PUT") << QStringLiteral("http://HOST/empty")
+            << QByteArray("req-6") << Headers{{"Content-Type", "text/plain"}} << QByteArray("") << int(NoSetup)
+            << QStringList{j("REQUEST {'body':{'length':'0'}}"), j("RESPONSE {'body':{'length':'0'}}")};
+
+        QTest::newRow("sensitive bodies")
+            << Routes{{"PUT", QStringLiteral("/admin"), ok("s3cret-reply", "application/octet-stream")}} << QByteArray("PUT")
+            << QStringLiteral("http://HOST/admin") << QByteArray("req-7") << Headers{{"Content-Type", "text/plain"}} << QByteArray("s3cret-new-password")
+            << int(Sensitive)
+            << QStringList{j("REQUEST {'body':{'length':'19','data':'[sensitive body omitted]'}}"),
+                   j("RESPONSE {'body':{'length':'12','data':'[sensitive body omitted]'}}")};
+
+        QTest::newRow("sensitive, empty reply")
+            << Routes{{"GET", QStringLiteral("/admin"), HttpResponse::make(204)}} << QByteArray("GET") << QStringLiteral("http://HOST/admin")
+            << QByteArray("req-8") << Headers{} << QByteArray() << int(Sensitive)
+            << QStringList{j("REQUEST {'body':{'length':'null'}}"), j("RESPONSE {'body':{'length':'0'}}")};
+
+        QTest::newRow("location with user information and query")
+            << get(QStringLiteral("/moved"), HttpResponse::make(302).setHeader("Location", "http://user:s3cret-pw@HOST/target?token=s3cret-loc#f"))
+            << QByteArray("GET") << QStringLiteral("http://HOST/moved") << QByteArray("req-9") << Headers{} << QByteArray() << int(ManualRedirect)
+            << QStringList{QStringLiteral("REQUEST {}"),
+                   j("RESPONSE {'info':{'reply':{'status':302}},'header':{'Location':'http://HOST/target'}}")};
+
+        QTest::newRow("relative location")
+            << get(QStringLiteral("/moved"), HttpResponse::make(301).setHeader("location", "../new%20place?code=s3cret-rel"))
+            << QByteArray("GET") << QStringLiteral("http://HOST/moved") << QByteArray("req-10") << Headers{} << QByteArray() << int(ManualRedirect)
+            << QStringList{QStringLiteral("REQUEST {}"), j("RESPONSE {'header':{'location':'../new%20place'}}")};
+
+        // On a kept-alive connection the access manager may send the first request
+        // once more while it follows the redirect, which is logged as a re-send:
+        // closing the connection after the redirect keeps to one record per hop.
+        QTest::newRow("followed redirect")
+            << Routes{{"GET", QStringLiteral("/moved"),
+                          HttpResponse::make(302).setHeader("Location", "http://HOST/target?token=s3cret-redirect").setHeader("Connection", "close")},
+                   {"GET", QStringLiteral("/target"), ok("here", "text/plain")}}
+            << QByteArray("GET") << QStringLiteral("http://HOST/moved") << QByteArray("req-11") << Headers{} << QByteArray() << int(NoSetup)
+            << QStringList{j("REQUEST {'info':{'url':'http://HOST/moved','redirects':null,'cached':false}}"),
+                   j("REQUEST {'info':{'url':'http://HOST/moved','redirects':['http://HOST/target'],'cached':false}}"),
+                   j("RESPONSE {'info':{'url':'http://HOST/moved','redirects':['http://HOST/target'],'reply':{'status':200}},"
+                                  "'body':{'data':'here'}}")};
+
+        QTest::newRow("failure, no request id")
+            << Routes{{"PROPFIND", QStringLiteral("/missing"), HttpResponse::make(404, "gone", "text/plain")}} << QByteArray("PROPFIND")
+            << QStringLiteral("http://HOST/missing?token=s3cret-q") << QByteArray() << Headers{} << QByteArray() << int(NoSetup)
+            << QStringList{j("REQUEST {'info':{'method':'PROPFIND','id':''}}"),
+                   QStringLiteral("ERROR An error occurred for http://HOST/missing (QNetworkReply::ContentNotFoundError, 6), request-id: "),
+                   j("RESPONSE {'info':{'id':'','reply':{'status':404,'error':203}},'body':{'data':'gone'}}")};
+
+        QTest::newRow("closed abruptly")
+            << get(QStringLiteral("/broken"), HttpResponse::withFault(HttpResponse::Fault::Close)) << QByteArray("GET") << QStringLiteral("http://HOST/broken")
+            << QByteArray("req-14") << Headers{} << QByteArray() << int(NoSetup)
+            << QStringList{j("REQUEST {}"), QStringLiteral("ERROR An error occurred for http://HOST/broken (QNetworkReply::NoError, 2), request-id: req-14"),
+                   j("REQUEST {}"),
+                   QStringLiteral("ERROR An error occurred for http://HOST/broken (QNetworkReply::RemoteHostClosedError, 2), request-id: req-14"),
+                   j("RESPONSE {'info':{'reply':{'status':0,'error':2}},'body':{'length':'0'}}")};
+
+        HttpResponse dropOnce = ok("done", "text/plain");
+        dropOnce.fault = HttpResponse::Fault::DropFirstConnection;
+        QTest::newRow("sent again after the connection dropped")
+            << get(QStringLiteral("/again"), dropOnce) << QByteArray("GET") << QStringLiteral("http://HOST/again") << QByteArray("req-12") << Headers{}
+            << QByteArray() << int(NoSetup)
+            << QStringList{j("REQUEST {'info':{'redirects':null}}"),
+                   QStringLiteral("ERROR An error occurred for http://HOST/again (QNetworkReply::NoError, 2), request-id: req-12"),
+                   j("REQUEST {'info':{'redirects':null,'cached':false}}"),
+                   j("RESPONSE {'info':{'reply':{'status':200,'error':null}},'body':{'data':'done'}}")};
+
+        QTest::newRow("disk cache hit")
+            << get(QStringLiteral("/cached"), ok("cache me", "text/plain").setHeader("Cache-Control", "max-age=3600")) << QByteArray("GET")
+            << QStringLiteral("http://HOST/cached") << QByteArray("req-13") << Headers{} << QByteArray() << int(FromCache)
+            << QStringList{j("REQUEST {'info':{'cached':true}}"),
+                   j("RESPONSE {'info':{'reply':{'status':200,'cached':true}},'body':{'data':'cache me'}}")};
     }
 
-    void resentAfterDroppedConnectionLogsErrorBetweenRequests()
+    void records()
     {
-        // A kept-alive connection that the server drops makes the access manager
-        // send the same request again.
-        _server.setReply("GET", QStringLiteral("/warm"), HttpResponse::make(200, "warm", "text/plain"));
-        send(requestTo(QStringLiteral("/warm")), QNetworkAccessManager::GetOperation);
-        HttpResponse dropOnce = HttpResponse::make(200, "done", "text/plain");
-        dropOnce.fault = HttpResponse::Fault::DropFirstConnection;
-        _server.setReply("GET", QStringLiteral("/again"), dropOnce);
-        const auto records = send(requestTo(QStringLiteral("/again")), QNetworkAccessManager::GetOperation);
+        QFETCH(Routes, routes);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, url);
+        QFETCH(QByteArray, id);
+        QFETCH(Headers, headers);
+        QFETCH(QByteArray, body);
+        QFETCH(int, setup);
+        QFETCH(QStringList, expected);
+
+        serve(routes);
+        QNetworkRequest request(QUrl(withHost(url)));
+        if (!id.isNull()) {
+            request.setRawHeader("X-Request-ID", id);
+        }
+        for (const auto &h : headers) {
+            request.setRawHeader(h.first, h.second);
+        }
+        request.setAttribute(HttpLogger::SensitiveBodyAttribute, bool(setup & Sensitive));
+        if (setup & ManualRedirect) {
+            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        }
+        QTemporaryDir cacheDir;
+        if (setup & FromCache) {
+            auto *cache = new QNetworkDiskCache(&_nam);
+            cache->setCacheDirectory(cacheDir.path());
+            _nam.setCache(cache);
+            send(method, request, body);
+            request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysCache);
+        }
+        const auto entries = send(method, request, body);
+        _nam.setCache(nullptr);
+
+        QList<Record> records;
+        for (const auto &e : entries) {
+            QCOMPARE(e.category, QStringLiteral("sync.httplogger"));
+            QCOMPARE(e.type, QtInfoMsg);
+            records.append(Record());
+            parseRecord(e.message, &records.last());
+            if (QTest::currentTestFailed()) {
+                return;
+            }
+        }
         QStringList kinds;
         for (const auto &r : records) {
             kinds.append(r.kind);
         }
-        QCOMPARE(kinds, (QStringList{QStringLiteral("REQUEST"), QStringLiteral("ERROR"), QStringLiteral("REQUEST"), QStringLiteral("RESPONSE")}));
-        QVERIFY(!records[2].json.value(QStringLiteral("info")).toObject().contains(QStringLiteral("redirects")));
-        QCOMPARE(records[3].json.value(QStringLiteral("info")).toObject().value(QStringLiteral("reply")).toObject().value(QStringLiteral("status")).toInt(), 200);
-    }
+        QStringList expectedKinds;
+        for (const auto &e : expected) {
+            expectedKinds.append(e.section(QLatin1Char(' '), 0, 0));
+        }
+        QStringList texts;
+        for (const auto &r : records) {
+            texts.append(r.text.left(300));
+        }
+        // What the server saw goes first: the message may be cut short.
+        const auto seen = _server.requests();
+        for (auto it = seen.rbegin(); it != seen.rend(); ++it) {
+            texts.prepend(QStringLiteral("server: %1 %2 on connection %3").arg(QString::fromLatin1(it->method), it->path).arg(it->connection));
+        }
+        QVERIFY2(kinds == expectedKinds, qPrintable(texts.join(QLatin1Char('\n'))));
 
-    void diskCacheHitIsLoggedAsCached()
-    {
-        QTemporaryDir cacheDir;
-        auto *cache = new QNetworkDiskCache(&_nam);
-        cache->setCacheDirectory(cacheDir.path());
-        _nam.setCache(cache);
-        _server.setReply("GET", QStringLiteral("/cached"), HttpResponse::make(200, "cache me", "text/plain").setHeader("Cache-Control", "max-age=3600"));
-        send(requestTo(QStringLiteral("/cached")), QNetworkAccessManager::GetOperation);
-
-        QNetworkRequest request = requestTo(QStringLiteral("/cached"));
-        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysCache);
-        const auto records = send(request, QNetworkAccessManager::GetOperation);
-        _nam.setCache(nullptr);
-        QCOMPARE(records.size(), 2);
-        QCOMPARE(records[0].kind, QStringLiteral("REQUEST"));
-        QCOMPARE(records[0].json.value(QStringLiteral("info")).toObject().value(QStringLiteral("cached")).toBool(), true);
-        QCOMPARE(records[1].kind, QStringLiteral("RESPONSE"));
-        QCOMPARE(records[1].json.value(QStringLiteral("info")).toObject().value(QStringLiteral("reply")).toObject().value(QStringLiteral("cached")).toBool(), true);
+        for (int i = 0; i < records.size(); ++i) {
+            const QString want = withHost(expected[i].section(QLatin1Char(' '), 1));
+            const Record &r = records[i];
+            if (r.kind == QLatin1String("ERROR")) {
+                QCOMPARE(r.text, want);
+                continue;
+            }
+            QCOMPARE(r.id, QString::fromUtf8(id));
+            QString where;
+            QVERIFY2(containsSubset(r.json, QJsonDocument::fromJson(want.toUtf8()).object(), &where),
+                qPrintable(QStringLiteral("record %1: %2\n%3").arg(i).arg(where, r.text.left(2000))));
+        }
     }
 
     void customVerbs_data()
@@ -348,13 +494,34 @@ private Q_SLOTS:
         QCOMPARE(HttpLogger::requestVerb(QNetworkAccessManager::Operation(operation), request), verb);
     }
 
-    void silentWhileSwitchedOff()
+    void silentWithoutTheRule_data()
     {
-        QLoggingCategory::setFilterRules(QString());
-        _server.setReply("GET", QStringLiteral("/quiet"), HttpResponse::make(200, "x", "text/plain"));
-        const auto records = send(requestTo(QStringLiteral("/quiet")), QNetworkAccessManager::GetOperation);
-        QLoggingCategory::setFilterRules(QStringLiteral("sync.httplogger=true"));
-        QVERIFY(records.isEmpty());
+        QTest::addColumn<QString>("rulesAtRequest");
+        QTest::addColumn<QString>("rulesAfterwards");
+        QTest::newRow("no rule") << QString() << QString();
+        QTest::newRow("debug rules") << QStringLiteral("sync.*.debug=true") << QStringLiteral("sync.*.debug=true");
+        // The rule is asked when the request is made and again at each write.
+        QTest::newRow("switched on later") << QString() << httpRule;
+        QTest::newRow("switched off under way") << httpRule << QString();
+    }
+
+    void silentWithoutTheRule()
+    {
+        QFETCH(QString, rulesAtRequest);
+        QFETCH(QString, rulesAfterwards);
+        _server.setReply("GET", QStringLiteral("/quiet"), HttpResponse::make(404, "x", "text/plain"));
+        QLoggingCategory::setFilterRules(rulesAtRequest);
+        const int before = _log->entries().size();
+        std::unique_ptr<QNetworkReply> reply(_nam.get(QNetworkRequest(_server.url(QStringLiteral("/quiet")))));
+        HttpLogger::logRequest(reply.get(), QNetworkAccessManager::GetOperation, nullptr);
+        QLoggingCategory::setFilterRules(rulesAfterwards);
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        QVERIFY(finished.wait(30000));
+        QLoggingCategory::setFilterRules(httpRule);
+        for (const auto &e : _log->entries().mid(before)) {
+            QVERIFY2(e.category != QLatin1String("sync.httplogger"), qPrintable(e.message));
+        }
+        QCOMPARE(_server.requests().size(), 1);
     }
 };
 
