@@ -205,6 +205,13 @@ class TestHttpLogger : public QObject
         return _log->entries().mid(before);
     }
 
+    QNetworkRequest requestWithId(const QString &path) const
+    {
+        QNetworkRequest request(_server.url(path));
+        request.setRawHeader("X-Request-ID", "req-0");
+        return request;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -522,6 +529,26 @@ private Q_SLOTS:
             QVERIFY2(e.category != QLatin1String("sync.httplogger"), qPrintable(e.message));
         }
         QCOMPARE(_server.requests().size(), 1);
+    }
+
+    void destroyedBeforeItFinishes()
+    {
+        _server.setReply("GET", QStringLiteral("/stalled"), HttpResponse::withFault(HttpResponse::Fault::Stall));
+        const int before = _log->entries().size();
+        auto *reply = _nam.get(requestWithId(QStringLiteral("/stalled")));
+        HttpLogger::logRequest(reply, QNetworkAccessManager::GetOperation, nullptr);
+        QSignalSpy sent(reply, &QNetworkReply::requestSent);
+        QSignalSpy received(&_server, &Test::TestServer::requestReceived);
+        QVERIFY(sent.wait(30000));
+        QVERIFY(received.count() > 0 || received.wait(30000));
+        delete reply;
+        QCoreApplication::processEvents();
+
+        QStringList messages;
+        for (const auto &e : _log->entries().mid(before)) {
+            messages.append(e.message.section(QLatin1Char(' '), 0, 0));
+        }
+        QCOMPARE(messages, QStringList{QStringLiteral("REQUEST")});
     }
 };
 
