@@ -360,8 +360,15 @@ private Q_SLOTS:
         file.write("hello from disk");
         file.close();
 
+        QFile replies(data.filePath(QStringLiteral("replies.json")));
+        QVERIFY(replies.open(QIODevice::WriteOnly));
+        replies.write(R"([{"method": "POST", "path": "/ocs/x", "status": 201, "headers": [["X-Thing", "one"]], "body": "scripted"},
+                          {"path": "/flaky", "body": "second time", "fault": "drop-first-connection"}])");
+        replies.close();
+
         QProcess program;
-        program.start(QStringLiteral(VX_BIN_DIR "/vx-testserver"), {QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("0"), data.path()});
+        program.start(QStringLiteral(VX_BIN_DIR "/vx-testserver"),
+            {QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--replies"), replies.fileName(), QStringLiteral("0"), data.path()});
         QVERIFY(program.waitForStarted(waitMs));
         QVERIFY(program.waitForReadyRead(waitMs));
         const QJsonObject ready = QJsonDocument::fromJson(program.readLine()).object();
@@ -385,12 +392,52 @@ private Q_SLOTS:
         QVERIFY(waitForReply(status.get()));
         QVERIFY(QJsonDocument::fromJson(status->readAll()).object().contains(QStringLiteral("installed")));
 
+        request.setUrl(QUrl(QStringLiteral("http://127.0.0.1:%1/ocs/x").arg(port)));
+        std::unique_ptr<QNetworkReply> scripted(_nam->post(request, QByteArray("x")));
+        QVERIFY(waitForReply(scripted.get()));
+        QCOMPARE(scripted->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 201);
+        QCOMPARE(scripted->rawHeader("X-Thing"), QByteArray("one"));
+        QCOMPARE(scripted->readAll(), QByteArray("scripted"));
+        // The access manager sends the request again when the first connection drops.
+        request.setUrl(QUrl(QStringLiteral("http://127.0.0.1:%1/flaky").arg(port)));
+        std::unique_ptr<QNetworkReply> flaky(_nam->get(request));
+        QVERIFY(waitForReply(flaky.get()));
+        QCOMPARE(flaky->readAll(), QByteArray("second time"));
+
         program.terminate();
         QVERIFY(program.waitForFinished(waitMs));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         // Its certificates lived in a temporary directory that went with it.
         QVERIFY(!authorityFile.exists());
+    }
+
+    void programRefusesBadReplies_data()
+    {
+        QTest::addColumn<QByteArray>("replies");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("not an array") << QByteArray(R"({"path": "/x"})") << QByteArray("is not a JSON array");
+        QTest::newRow("no path") << QByteArray(R"([{"body": "x"}])") << QByteArray("has no path");
+        QTest::newRow("unknown fault") << QByteArray(R"([{"path": "/x", "fault": "explode"}])") << QByteArray("/x: unknown fault explode");
+        QTest::newRow("bad header") << QByteArray(R"([{"path": "/x", "headers": [["only-name"]]}])") << QByteArray("/x: a header is not");
+    }
+
+    void programRefusesBadReplies()
+    {
+        QFETCH(QByteArray, replies);
+        QFETCH(QByteArray, message);
+        QTemporaryDir data;
+        QFile file(data.filePath(QStringLiteral("replies.json")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(replies);
+        file.close();
+        QProcess program;
+        program.start(QStringLiteral(VX_BIN_DIR "/vx-testserver"), {QStringLiteral("--replies"), file.fileName(), QStringLiteral("0"), data.path()});
+        QVERIFY(program.waitForFinished(waitMs));
+        QCOMPARE(program.exitCode(), 2);
+        QVERIFY(program.readAllStandardOutput().isEmpty());
+        const QByteArray error = program.readAllStandardError();
+        QVERIFY2(error.contains(message), error.constData());
     }
 };
 
