@@ -474,8 +474,10 @@ private Q_SLOTS:
                 continue;
             }
             QCOMPARE(r.id, QString::fromUtf8(id));
+            const QJsonDocument subset = QJsonDocument::fromJson(want.toUtf8());
+            QVERIFY2(subset.isObject(), qPrintable(want));
             QString where;
-            QVERIFY2(containsSubset(r.json, QJsonDocument::fromJson(want.toUtf8()).object(), &where),
+            QVERIFY2(containsSubset(r.json, subset.object(), &where),
                 qPrintable(QStringLiteral("record %1: %2\n%3").arg(i).arg(where, r.text.left(2000))));
         }
     }
