@@ -158,7 +158,10 @@ bool uncheckedRenameReplace(const QString &originFileName, const QString &destin
 
 bool remove(const QString &fileName, QString *errorString)
 {
-    if (!QFileInfo(fileName).isWritable()) {
+    // Removing a link needs no write permission on it, and making it writable
+    // would change the permissions of its target instead.
+    const QFileInfo info(fileName);
+    if (!info.isSymLink() && !info.isWritable()) {
         setFileReadOnly(fileName, false);
     }
     QFile f(fileName);

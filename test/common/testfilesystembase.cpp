@@ -515,6 +515,21 @@ private Q_SLOTS:
         QVERIFY(log.contains(QtWarningMsg, QStringLiteral("Failed to delete:")));
     }
 
+    void removeOfALinkLeavesItsTargetAlone()
+    {
+        // Making a link writable would change the permissions of what it points to.
+        const QString target = path(QStringLiteral("protected.txt"));
+        const QString link = path(QStringLiteral("protected-link"));
+        writeFile(target, "keep");
+        FileSystem::setFileReadOnly(target, true);
+        QVERIFY(QFile::link(target, link));
+        QString error;
+        QVERIFY2(FileSystem::remove(link, &error), qPrintable(error));
+        QVERIFY(!QFileInfo(link).isSymLink());
+        QVERIFY(QFileInfo::exists(target));
+        QCOMPARE(modeOf(target) & 0222, mode_t(0));
+    }
+
     void readOnlyBits_data()
     {
         QTest::addColumn<bool>("weak");
