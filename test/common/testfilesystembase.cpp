@@ -4,6 +4,7 @@
 #include "common/filesystembase.h"
 #include "common/utility.h"
 
+#include "childprocess.h"
 #include "logcapture.h"
 #include "testmain.h"
 
@@ -146,6 +147,33 @@ VX_CHILD_SCENARIO(unprivilegedFileSystem)
     out << "renamed=" << FileSystem::rename(fileInClosedDir, fileInClosedDir + QStringLiteral(".new"), &renameError) << "\n";
     out << "renameError=" << renameError << "\n";
     out << "renameWarning=" << log.contains(QtWarningMsg, QStringLiteral("Error renaming file")) << "\n";
+    return 0;
+}
+
+// Creates a read-only file and a link to it as the current user, removes the
+// link and prints the file's permission bits (octal).
+VX_CHILD_SCENARIO(removeLinkToReadOnlyFile)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("protected.txt"));
+    const QString link = dir.filePath(QStringLiteral("protected-link"));
+    QFile f(target);
+    if (!f.open(QIODevice::WriteOnly) || f.write("keep") != 4) {
+        return 2;
+    }
+    f.close();
+    FileSystem::setFileReadOnly(target, true);
+    if (!QFile::link(target, link)) {
+        return 3;
+    }
+    QString error;
+    if (!FileSystem::remove(link, &error) || QFileInfo(link).isSymLink() || !QFileInfo::exists(target)) {
+        return 4;
+    }
+    struct stat st;
+    ::stat(QFile::encodeName(target).constData(), &st);
+    printf("%o\n", unsigned(st.st_mode & 0777));
     return 0;
 }
 
@@ -517,17 +545,11 @@ private Q_SLOTS:
 
     void removeOfALinkLeavesItsTargetAlone()
     {
-        // Making a link writable would change the permissions of what it points to.
-        const QString target = path(QStringLiteral("protected.txt"));
-        const QString link = path(QStringLiteral("protected-link"));
-        writeFile(target, "keep");
-        FileSystem::setFileReadOnly(target, true);
-        QVERIFY(QFile::link(target, link));
-        QString error;
-        QVERIFY2(FileSystem::remove(link, &error), qPrintable(error));
-        QVERIFY(!QFileInfo(link).isSymLink());
-        QVERIFY(QFileInfo::exists(target));
-        QCOMPARE(modeOf(target) & 0222, mode_t(0));
+        // Making a link writable would change the permissions of what it points
+        // to; root would not need to, so this runs as an ordinary user.
+        const auto outcome = Test::ChildProcess::runUnprivileged(QStringLiteral("removeLinkToReadOnlyFile"));
+        QVERIFY2(outcome.started && !outcome.crashed && outcome.exitCode == 0, outcome.standardError.constData());
+        QCOMPARE(outcome.standardOutput.trimmed(), QByteArray("444"));
     }
 
     void readOnlyBits_data()
