@@ -195,6 +195,11 @@ private Q_SLOTS:
         QVERIFY(!info.isUpdatingEstimates());
         QCOMPARE(info.completedSize(), 0);
         QCOMPARE(info.completedFiles(), 0);
+
+        // Bytes finished in the last run do not count in the next.
+        info.adjustTotalsForFile(big);
+        info.setProgressItem(big, 100);
+        QCOMPARE(info.completedSize(), 100);
     }
 
     void estimateTimerDrivesTheRates()
@@ -380,6 +385,8 @@ private Q_SLOTS:
         QTest::newRow("small files at peak") << 1000 << 10LL << 20 << 0LL << 1.0 << true;
         QTest::newRow("large files, bytes fast") << 10 << 1000000LL << 0 << 400000LL << 0.0 << true;
         QTest::newRow("files at peak, bytes half slow") << 1000 << 5500LL << 20 << 0LL << 0.5 << true;
+        // 7 files per second lie two thirds of the way from half to four fifths of the starting peak of 10.
+        QTest::newRow("files nearing the starting peak") << 1000 << 10LL << 7 << 0LL << 2.0 / 3.0 << true;
         QTest::newRow("one huge file trickling") << 1 << 1000000000LL << 0 << 1000LL << 0.0 << false;
     }
     void blendedEstimate()
