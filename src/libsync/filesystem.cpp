@@ -16,18 +16,6 @@ namespace VXS::FileSystem {
 
 namespace {
     constexpr qint64 compareBlockSize = 16 * 1024;
-
-    // Removing a file first makes it writable, and permissions here belong to a
-    // link's target: a link goes as it is, so that its target stays untouched.
-    bool removeLink(const QString &path, QString *errorString)
-    {
-        QFile link(path);
-        if (!link.remove()) {
-            *errorString = link.errorString();
-            return false;
-        }
-        return true;
-    }
 }
 
 bool fileChanged(const QFileInfo &info, qint64 previousSize, qint64 previousMtime, std::optional<quint64> previousInode)
@@ -160,7 +148,7 @@ bool removeRecursively(const QString &path, QList<RemoveEntry> &removed, QList<R
             continue;
         }
         QString removeError;
-        if (info.isSymLink() ? removeLink(entryPath, &removeError) : remove(entryPath, &removeError)) {
+        if (remove(entryPath, &removeError)) {
             removed.append({entryPath, false});
         } else {
             errors.append({{entryPath, false}, removeError});
