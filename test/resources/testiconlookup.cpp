@@ -51,26 +51,35 @@ void setBaseColour(const QColor &colour)
 
 }
 
-// Answers the dark-set question in a process whose branded theme is reduced.
-static int darkSetAnswer(bool keepColoredFixture)
+// Answers the dark-set question in a process whose branded theme is reduced to
+// the fixture flavour folders that are kept.
+static int darkSetAnswer(bool keepColored, bool keepDark)
 {
     {
         ResourcesLoader loader; // its end takes the client's trees away
     }
-    if (!keepColoredFixture) {
+    if (!keepColored) {
         Q_CLEANUP_RESOURCE(coloredonly);
+    }
+    if (!keepDark) {
+        Q_CLEANUP_RESOURCE(darkonly);
     }
     return hasDarkTheme() ? 1 : 0;
 }
 
 VX_CHILD_SCENARIO(darkSetWithoutThemes)
 {
-    return darkSetAnswer(false);
+    return darkSetAnswer(false, false);
 }
 
 VX_CHILD_SCENARIO(darkSetWithColoredOnly)
 {
-    return darkSetAnswer(true);
+    return darkSetAnswer(true, false);
+}
+
+VX_CHILD_SCENARIO(darkSetWithDarkOnly)
+{
+    return darkSetAnswer(false, true);
 }
 
 class TestIconLookup : public QObject
@@ -274,6 +283,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("expected");
         QTest::newRow("neither colored nor dark") << "darkSetWithoutThemes" << 1;
         QTest::newRow("colored without dark") << "darkSetWithColoredOnly" << 0;
+        QTest::newRow("dark without colored") << "darkSetWithDarkOnly" << 0;
     }
 
     void darkSets()
