@@ -180,6 +180,11 @@ QString durationToDescriptiveString2(quint64 msecs)
         return first;
     }
     const qint64 secondCount = roundedQuotient(msecs % unitMsecs, durationUnits[next].msecs);
+    if (static_cast<quint64>(secondCount) * durationUnits[next].msecs >= unitMsecs) {
+        // The remainder rounds up to a whole first unit: carry it, so that just
+        // under an hour reads "1 hour(s)", not "59 minute(s) 60 second(s)".
+        return durationToDescriptiveString2((msecs / unitMsecs + 1) * unitMsecs);
+    }
     if (secondCount == 0) {
         return first;
     }

@@ -181,6 +181,9 @@ private Q_SLOTS:
         QTest::newRow("60.5 s") << quint64(60500) << "1 minute(s)" << "1 minute(s) 1 second(s)";
         QTest::newRow("90 min") << quint64(5400000) << "2 hour(s)" << "1 hour(s) 30 minute(s)";
         QTest::newRow("an hour") << quint64(3600000) << "1 hour(s)" << "1 hour(s)";
+        QTest::newRow("just under an hour") << quint64(3599999) << "60 minute(s)" << "1 hour(s)";
+        QTest::newRow("59 min 59.4 s") << quint64(3599400) << "60 minute(s)" << "59 minute(s) 59 second(s)";
+        QTest::newRow("just under two days") << quint64(2 * 86400000ULL - 1000) << "2 day(s)" << "2 day(s)";
         QTest::newRow("36 hours") << quint64(36 * 3600000ULL) << "2 day(s)" << "1 day(s) 12 hour(s)";
         QTest::newRow("45 days") << quint64(45 * 86400000ULL) << "2 month(s)" << "1 month(s) 15 day(s)";
         QTest::newRow("a year") << quint64(31536000000ULL) << "1 year(s)" << "1 year(s)";
