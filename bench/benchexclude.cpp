@@ -4,7 +4,8 @@
 //   benchexclude [files=100000] [directories=1000]
 //
 // Prints paths per second for the walk's per-entry test (traversalPatternMatch),
-// for the whole-path test (isExcludedRemote), and their cost relative to the walk.
+// for the whole-path test (isExcludedRemote), and their cost relative to the walk,
+// for a typical list and for a user list of several thousand patterns.
 
 #include "csync/csync_exclude.h"
 
@@ -70,6 +71,33 @@ QByteArray userPatterns()
         list += "]cache" + QByteArray::number(i) + "/\n";
     }
     return list;
+}
+
+// More patterns than fit into one expression of each kind; the ordinary user
+// patterns come last so that the tree's matches depend on the whole list working.
+constexpr int largeListSize = 6000;
+
+QByteArray largeUserPatterns()
+{
+    QByteArray list;
+    for (int i = 0; i < largeListSize; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        switch (i % 4) {
+        case 0:
+            list += "*.gen" + n + "\n";
+            break;
+        case 1:
+            list += "generated" + n + "/out*/\n";
+            break;
+        case 2:
+            list += "]scratch" + n + "\n";
+            break;
+        default:
+            list += "gen" + n + "-*.log/\n";
+            break;
+        }
+    }
+    return list + userPatterns();
 }
 
 struct Entry
@@ -189,16 +217,27 @@ int main(int argc, char **argv)
         file.write(content);
         return file.fileName();
     };
+    const QString systemList = writeList(QStringLiteral("sync-exclude.lst"), defaultExcludeList);
     ExcludedFiles builtInOnly;
     ExcludedFiles excludes;
-    excludes.addExcludeFilePath(writeList(QStringLiteral("sync-exclude.lst"), defaultExcludeList));
+    excludes.addExcludeFilePath(systemList);
     excludes.addExcludeFilePath(writeList(QStringLiteral("user-exclude.lst"), userPatterns()));
+    ExcludedFiles largeExcludes;
+    largeExcludes.addExcludeFilePath(systemList);
+    largeExcludes.addExcludeFilePath(writeList(QStringLiteral("large-exclude.lst"), largeUserPatterns()));
+
     timer.restart();
     if (!excludes.reloadExcludeFiles()) {
         std::fprintf(stderr, "cannot read the exclude lists\n");
         return 1;
     }
     const qint64 compile = timer.nsecsElapsed();
+    timer.restart();
+    if (!largeExcludes.reloadExcludeFiles()) {
+        std::fprintf(stderr, "cannot read the exclude lists\n");
+        return 1;
+    }
+    const qint64 compileLarge = timer.nsecsElapsed();
 
     const auto timeMatching = [&](const ExcludedFiles &engine, qsizetype *excluded) {
         *excluded = 0;
@@ -210,29 +249,41 @@ int main(int argc, char **argv)
         }
         return timer.nsecsElapsed();
     };
+    const QString root = tree.path() + u'/';
+    const auto timeWholePath = [&](const ExcludedFiles &engine, qsizetype *excluded) {
+        *excluded = 0;
+        timer.restart();
+        for (const Entry &entry : std::as_const(entries)) {
+            if (engine.isExcludedRemote(QString(root + entry.path), root, false, typeOf(entry))) {
+                ++*excluded;
+            }
+        }
+        return timer.nsecsElapsed();
+    };
     qsizetype excludedBuiltIn = 0;
     qsizetype excludedByPatterns = 0;
+    qsizetype excludedWholePath = 0;
+    qsizetype excludedLarge = 0;
+    qsizetype excludedLargeWholePath = 0;
     const qint64 builtIn = timeMatching(builtInOnly, &excludedBuiltIn);
     const qint64 traversal = timeMatching(excludes, &excludedByPatterns);
+    const qint64 wholePath = timeWholePath(excludes, &excludedWholePath);
+    const qint64 traversalLarge = timeMatching(largeExcludes, &excludedLarge);
+    const qint64 wholePathLarge = timeWholePath(largeExcludes, &excludedLargeWholePath);
 
-    const QString root = tree.path() + u'/';
-    qsizetype excludedWholePath = 0;
-    timer.restart();
-    for (const Entry &entry : std::as_const(entries)) {
-        if (excludes.isExcludedRemote(QString(root + entry.path), root, false, typeOf(entry))) {
-            ++excludedWholePath;
-        }
-    }
-    const qint64 wholePath = timer.nsecsElapsed();
-
-    std::printf("tree: %lld entries (%d files in %d directories); exclude lists compiled in %.1f ms\n",
-        static_cast<long long>(entries.size()), files, directories, compile / 1e6);
+    std::printf("tree: %lld entries (%d files in %d directories); exclude lists compiled in %.1f ms, "
+                "with %d more user patterns in %.1f ms\n",
+        static_cast<long long>(entries.size()), files, directories, compile / 1e6, largeListSize, compileLarge / 1e6);
     report("plain readdir + fstatat walk (reference)", walk, entries.size(), walk);
     report("built-in rules only", builtIn, entries.size(), walk);
     report("traversal match, default list + 50 patterns", traversal, entries.size(), walk);
     report("whole-path match (isExcludedRemote)", wholePath, entries.size(), walk);
-    std::printf("excluded: %lld by built-in rules, %lld in the walk, %lld by whole path\n",
+    report("traversal match, + 6000 more patterns", traversalLarge, entries.size(), walk);
+    report("whole-path match, + 6000 more patterns", wholePathLarge, entries.size(), walk);
+    std::printf("excluded: %lld by built-in rules, %lld in the walk, %lld by whole path; "
+                "with the large list %lld in the walk, %lld by whole path\n",
         static_cast<long long>(excludedBuiltIn), static_cast<long long>(excludedByPatterns),
-        static_cast<long long>(excludedWholePath));
+        static_cast<long long>(excludedWholePath), static_cast<long long>(excludedLarge),
+        static_cast<long long>(excludedLargeWholePath));
     return 0;
 }
