@@ -8,6 +8,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
 
+#include <span>
+
 Q_LOGGING_CATEGORY(lcExclude, "sync.csync.exclude", QtInfoMsg)
 
 namespace {
@@ -241,15 +243,76 @@ QString extractBnameTrigger(QStringView pattern, bool wildcardsMatchSlash)
     return QStringLiteral("*") + lastPart.mid(i + 1);
 }
 
-CSYNC_EXCLUDE_TYPE reasonOf(const QRegularExpressionMatch &match)
+/**
+ * Where and why an expression of the patterns matched. Every expression lists its
+ * groups in the same order: "exclude", "excluderemove", then the trigger.
+ */
+struct PatternMatch
 {
-    if (match.hasCaptured(u"exclude")) {
-        return CSYNC_EXCLUDE_PATTERN;
+    enum Group { Exclude, ExcludeRemove, Trigger };
+
+    bool matched = false;
+    qsizetype start = 0;
+    Group group = Trigger;
+
+    bool precedes(const PatternMatch &other) const
+    {
+        return !other.matched || start < other.start || (start == other.start && group < other.group);
     }
-    if (match.hasCaptured(u"excluderemove")) {
-        return CSYNC_EXCLUDE_REMOVABLE;
+
+    CSYNC_EXCLUDE_TYPE reason() const
+    {
+        if (!matched) {
+            return CSYNC_EXCLUDE_NONE;
+        }
+        switch (group) {
+        case Exclude:
+            return CSYNC_EXCLUDE_PATTERN;
+        case ExcludeRemove:
+            return CSYNC_EXCLUDE_REMOVABLE;
+        case Trigger:
+            break;
+        }
+        return CSYNC_EXCLUDE_NONE;
     }
-    return CSYNC_EXCLUDE_NONE;
+};
+
+/**
+ * The match that one expression holding all these expressions' patterns would
+ * give: the leftmost one, and of those starting at the same place the one whose
+ * group comes first, as alternatives are tried in order.
+ */
+PatternMatch firstMatch(const QList<QRegularExpression> &expressions, QStringView subject)
+{
+    PatternMatch best;
+    for (const QRegularExpression &expression : expressions) {
+        const QRegularExpressionMatch match = expression.match(subject);
+        if (!match.hasMatch()) {
+            continue;
+        }
+        PatternMatch candidate;
+        candidate.matched = true;
+        candidate.start = match.capturedStart();
+        candidate.group = match.hasCaptured(u"exclude") ? PatternMatch::Exclude
+            : match.hasCaptured(u"excluderemove")       ? PatternMatch::ExcludeRemove
+                                                        : PatternMatch::Trigger;
+        if (candidate.precedes(best)) {
+            best = candidate;
+        }
+        if (best.start == 0 && best.group == PatternMatch::Exclude) {
+            break; // nothing can win over it
+        }
+    }
+    return best;
+}
+
+void warnIgnoredPattern(const QString &pattern, const QRegularExpression &failed)
+{
+    // Long enough to recognise the line, short enough not to flood the log.
+    constexpr qsizetype shownLength = 200;
+    const QString shown = pattern.size() > shownLength ? pattern.left(shownLength) + QStringLiteral("...") : pattern;
+    qCWarning(lcExclude) << "Ignoring the exclude pattern" << shown << ":" << failed.errorString() << "at offset"
+                         << failed.patternErrorOffset();
 }
 
 /**
@@ -262,13 +325,20 @@ bool isCompilable(const QString &regex, const QString &pattern)
     if (probe.isValid()) {
         return true;
     }
-    // Long enough to recognise the line, short enough not to flood the log.
-    constexpr qsizetype shownLength = 200;
-    const QString shown = pattern.size() > shownLength ? pattern.left(shownLength) + QStringLiteral("...") : pattern;
-    qCWarning(lcExclude) << "Ignoring the exclude pattern" << shown << ":" << probe.errorString() << "at offset"
-                         << probe.patternErrorOffset();
+    warnIgnoredPattern(pattern, probe);
     return false;
 }
+
+/** An active pattern converted, with what decides the lists it joins. */
+struct ConvertedPattern
+{
+    QString pattern;
+    QString regex;
+    QString trigger; // path patterns only
+    int dirOnly = 0;
+    int remove = 0;
+    bool isPath = false;
+};
 
 /** The alternations all patterns are sorted into before they become the six expressions. */
 struct PatternLists
@@ -311,6 +381,135 @@ constexpr int Any = 0;
 constexpr int Dir = 1;
 constexpr int Keep = 0;
 constexpr int Remove = 1;
+
+PatternLists listsOf(std::span<const ConvertedPattern> patterns)
+{
+    PatternLists lists;
+    for (const ConvertedPattern &converted : patterns) {
+        if (converted.isPath) {
+            PatternLists::append(lists.path[converted.dirOnly][converted.remove], converted.regex);
+            PatternLists::append(lists.trigger[converted.dirOnly], converted.trigger);
+        } else {
+            PatternLists::append(lists.name[converted.dirOnly][converted.remove], converted.regex);
+        }
+    }
+    lists.fillEmpty();
+    return lists;
+}
+
+/** One of the six expressions: the patterns it takes and how their lists fill it. */
+struct ExpressionKind
+{
+    bool (*takes)(const ConvertedPattern &);
+    QString (*text)(const PatternLists &);
+};
+
+bool takesAll(const ConvertedPattern &)
+{
+    return true;
+}
+
+bool takesForAnyType(const ConvertedPattern &converted)
+{
+    return converted.dirOnly == Any;
+}
+
+bool takesPath(const ConvertedPattern &converted)
+{
+    return converted.isPath;
+}
+
+bool takesPathForAnyType(const ConvertedPattern &converted)
+{
+    return converted.isPath && converted.dirOnly == Any;
+}
+
+QString nameTriggerFileText(const PatternLists &lists)
+{
+    return QStringLiteral("^(?P<exclude>%1)$|^(?P<excluderemove>%2)$|^(?P<trigger>%3)$")
+        .arg(lists.name[Any][Keep], lists.name[Any][Remove], lists.trigger[Any]);
+}
+
+QString nameTriggerDirText(const PatternLists &lists)
+{
+    const auto &name = lists.name;
+    return QStringLiteral("^(?P<exclude>%1|%2)$|^(?P<excluderemove>%3|%4)$|^(?P<trigger>%5|%6)$")
+        .arg(name[Any][Keep], name[Dir][Keep], name[Any][Remove], name[Dir][Remove], lists.trigger[Any], lists.trigger[Dir]);
+}
+
+QString pathTraversalFileText(const PatternLists &lists)
+{
+    return QStringLiteral("^(?P<exclude>%1)(?:$|/)|^(?P<excluderemove>%2)(?:$|/)")
+        .arg(lists.path[Any][Keep], lists.path[Any][Remove]);
+}
+
+QString pathTraversalDirText(const PatternLists &lists)
+{
+    const auto &path = lists.path;
+    return QStringLiteral("^(?P<exclude>%1|%2)(?:$|/)|^(?P<excluderemove>%3|%4)(?:$|/)")
+        .arg(path[Any][Keep], path[Dir][Keep], path[Any][Remove], path[Dir][Remove]);
+}
+
+// A file below a directory that a directory-only pattern excludes is excluded
+// too: "^(?:%2)/" for path patterns, "(?:^|/)(?:%4)/" for name patterns.
+QString pathFileText(const PatternLists &lists)
+{
+    const auto &path = lists.path;
+    const auto &name = lists.name;
+    return QStringLiteral("(?P<exclude>^(?:%1)(?:$|/)|^(?:%2)/|(?:^|/)(?:%3)(?:$|/)|(?:^|/)(?:%4)/)"
+                          "|(?P<excluderemove>^(?:%5)(?:$|/)|^(?:%6)/|(?:^|/)(?:%7)(?:$|/)|(?:^|/)(?:%8)/)")
+        .arg(path[Any][Keep], path[Dir][Keep], name[Any][Keep], name[Dir][Keep], path[Any][Remove], path[Dir][Remove],
+            name[Any][Remove], name[Dir][Remove]);
+}
+
+QString pathDirText(const PatternLists &lists)
+{
+    const auto &path = lists.path;
+    const auto &name = lists.name;
+    return QStringLiteral("(?P<exclude>^(?:%1|%2)(?:$|/)|(?:^|/)(?:%3|%4)(?:$|/))"
+                          "|(?P<excluderemove>^(?:%5|%6)(?:$|/)|(?:^|/)(?:%7|%8)(?:$|/))")
+        .arg(path[Any][Keep], path[Dir][Keep], name[Any][Keep], name[Dir][Keep], path[Any][Remove], path[Dir][Remove],
+            name[Any][Remove], name[Dir][Remove]);
+}
+
+/**
+ * Each pattern compiles on its own, so only the size of a whole list can make an
+ * expression fail; such a list is halved until every part fits, so that no valid
+ * pattern is lost however long the user's list grows.
+ */
+void compileInParts(const ExpressionKind &kind, std::span<const ConvertedPattern> patterns,
+    QRegularExpression::PatternOptions options, QList<QRegularExpression> &expressions)
+{
+    QRegularExpression expression(kind.text(listsOf(patterns)), options);
+    expression.optimize();
+    if (expression.isValid()) {
+        expressions.append(expression);
+        return;
+    }
+    if (patterns.size() <= 1) {
+        if (!patterns.empty()) {
+            warnIgnoredPattern(patterns.front().pattern, expression);
+        }
+        return;
+    }
+    const std::size_t half = patterns.size() / 2;
+    compileInParts(kind, patterns.first(half), options, expressions);
+    compileInParts(kind, patterns.subspan(half), options, expressions);
+}
+
+QList<QRegularExpression> compile(
+    const ExpressionKind &kind, const QList<ConvertedPattern> &patterns, QRegularExpression::PatternOptions options)
+{
+    QList<ConvertedPattern> taken;
+    for (const ConvertedPattern &converted : patterns) {
+        if (kind.takes(converted)) {
+            taken.append(converted);
+        }
+    }
+    QList<QRegularExpression> expressions;
+    compileInParts(kind, std::span<const ConvertedPattern>(taken.constData(), taken.size()), options, expressions);
+    return expressions;
+}
 
 } // namespace
 
@@ -390,80 +589,54 @@ bool ExcludedFiles::readExcludeFile(const QString &path)
 
 void ExcludedFiles::prepare()
 {
-    PatternLists lists;
-
+    QList<ConvertedPattern> converted;
+    converted.reserve(_allPatterns.size());
     for (const QString &pattern : std::as_const(_allPatterns)) {
         if (pattern.startsWith(u'\n') || pattern.startsWith(u'\r')) {
             continue;
         }
+        ConvertedPattern entry;
+        entry.pattern = pattern;
         QStringView rest = pattern;
-        const int dirOnly = rest.endsWith(u'/') ? Dir : Any;
-        if (dirOnly == Dir) {
+        entry.dirOnly = rest.endsWith(u'/') ? Dir : Any;
+        if (entry.dirOnly == Dir) {
             rest.chop(1);
         }
-        const int remove = rest.startsWith(u']') ? Remove : Keep;
-        if (remove == Remove) {
+        entry.remove = rest.startsWith(u']') ? Remove : Keep;
+        if (entry.remove == Remove) {
             rest = rest.mid(1);
         }
 
-        const QString regex = convertToRegexpSyntax(rest, _wildcardsMatchSlash);
-        if (rest.contains(u'/')) {
-            const QString trigger = convertToRegexpSyntax(extractBnameTrigger(rest, _wildcardsMatchSlash), true);
-            if (!isCompilable(regex, pattern) || !isCompilable(trigger, pattern)) {
-                continue;
-            }
-            PatternLists::append(lists.path[dirOnly][remove], regex);
-            PatternLists::append(lists.trigger[dirOnly], trigger);
-        } else {
-            if (!isCompilable(regex, pattern)) {
-                continue;
-            }
-            PatternLists::append(lists.name[dirOnly][remove], regex);
+        entry.regex = convertToRegexpSyntax(rest, _wildcardsMatchSlash);
+        if (!isCompilable(entry.regex, pattern)) {
+            continue;
         }
+        entry.isPath = rest.contains(u'/');
+        if (entry.isPath) {
+            entry.trigger = convertToRegexpSyntax(extractBnameTrigger(rest, _wildcardsMatchSlash), true);
+            if (!isCompilable(entry.trigger, pattern)) {
+                continue;
+            }
+        }
+        converted.append(entry);
     }
-    lists.fillEmpty();
-
-    const auto &path = lists.path;
-    const auto &name = lists.name;
-    const auto &trigger = lists.trigger;
 
     const QRegularExpression::PatternOptions options = Utility::fsCasePreservingButCaseInsensitive()
         ? QRegularExpression::CaseInsensitiveOption
         : QRegularExpression::NoPatternOption;
-    const auto compile = [this, options](QRegularExpression &target, const QString &text) {
-        target.setPattern(text);
-        target.setPatternOptions(options);
-        target.optimize();
-        // Each pattern compiled on its own, so only the size of the whole list can fail here.
-        if (!target.isValid()) {
-            qCWarning(lcExclude) << "The exclude patterns do not fit into one expression, some of them have no effect:"
-                                 << target.errorString() << "with" << _allPatterns.size() << "patterns";
-        }
-    };
+    _nameTriggerRegexFile = compile({takesForAnyType, nameTriggerFileText}, converted, options);
+    _nameTriggerRegexDir = compile({takesAll, nameTriggerDirText}, converted, options);
+    _pathTraversalRegexFile = compile({takesPathForAnyType, pathTraversalFileText}, converted, options);
+    _pathTraversalRegexDir = compile({takesPath, pathTraversalDirText}, converted, options);
+    _pathRegexFile = compile({takesAll, pathFileText}, converted, options);
+    _pathRegexDir = compile({takesAll, pathDirText}, converted, options);
 
-    compile(_nameTriggerRegexFile,
-        QStringLiteral("^(?P<exclude>%1)$|^(?P<excluderemove>%2)$|^(?P<trigger>%3)$")
-            .arg(name[Any][Keep], name[Any][Remove], trigger[Any]));
-    compile(_nameTriggerRegexDir,
-        QStringLiteral("^(?P<exclude>%1|%2)$|^(?P<excluderemove>%3|%4)$|^(?P<trigger>%5|%6)$")
-            .arg(name[Any][Keep], name[Dir][Keep], name[Any][Remove], name[Dir][Remove], trigger[Any], trigger[Dir]));
-    compile(_pathTraversalRegexFile,
-        QStringLiteral("^(?P<exclude>%1)(?:$|/)|^(?P<excluderemove>%2)(?:$|/)").arg(path[Any][Keep], path[Any][Remove]));
-    compile(_pathTraversalRegexDir,
-        QStringLiteral("^(?P<exclude>%1|%2)(?:$|/)|^(?P<excluderemove>%3|%4)(?:$|/)")
-            .arg(path[Any][Keep], path[Dir][Keep], path[Any][Remove], path[Dir][Remove]));
-    // A file below a directory that a directory-only pattern excludes is excluded
-    // too: "^(?:%2)/" for path patterns, "(?:^|/)(?:%4)/" for name patterns.
-    compile(_pathRegexFile,
-        QStringLiteral("(?P<exclude>^(?:%1)(?:$|/)|^(?:%2)/|(?:^|/)(?:%3)(?:$|/)|(?:^|/)(?:%4)/)"
-                       "|(?P<excluderemove>^(?:%5)(?:$|/)|^(?:%6)/|(?:^|/)(?:%7)(?:$|/)|(?:^|/)(?:%8)/)")
-            .arg(path[Any][Keep], path[Dir][Keep], name[Any][Keep], name[Dir][Keep], path[Any][Remove], path[Dir][Remove],
-                name[Any][Remove], name[Dir][Remove]));
-    compile(_pathRegexDir,
-        QStringLiteral("(?P<exclude>^(?:%1|%2)(?:$|/)|(?:^|/)(?:%3|%4)(?:$|/))"
-                       "|(?P<excluderemove>^(?:%5|%6)(?:$|/)|(?:^|/)(?:%7|%8)(?:$|/))")
-            .arg(path[Any][Keep], path[Dir][Keep], name[Any][Keep], name[Dir][Keep], path[Any][Remove], path[Dir][Remove],
-                name[Any][Remove], name[Dir][Remove]));
+    const qsizetype parts = _nameTriggerRegexFile.size() + _nameTriggerRegexDir.size() + _pathTraversalRegexFile.size()
+        + _pathTraversalRegexDir.size() + _pathRegexFile.size() + _pathRegexDir.size();
+    if (parts > 6) {
+        qCDebug(lcExclude) << "The" << converted.size() << "exclude patterns are too many for one expression of each kind,"
+                           << "split into" << parts << "expressions";
+    }
 }
 
 CSYNC_EXCLUDE_TYPE ExcludedFiles::traversalPatternMatch(QStringView relativePath, ItemType filetype) const
@@ -474,17 +647,12 @@ CSYNC_EXCLUDE_TYPE ExcludedFiles::traversalPatternMatch(QStringView relativePath
     }
 
     const bool isDirectory = filetype == ItemTypeDirectory;
-    const QRegularExpressionMatch nameMatch =
-        (isDirectory ? _nameTriggerRegexDir : _nameTriggerRegexFile).match(fileNameOf(relativePath));
-    if (!nameMatch.hasMatch()) {
-        return CSYNC_EXCLUDE_NONE;
-    }
-    const CSYNC_EXCLUDE_TYPE byName = reasonOf(nameMatch);
-    if (byName != CSYNC_EXCLUDE_NONE) {
-        return byName;
+    const PatternMatch nameMatch = firstMatch(isDirectory ? _nameTriggerRegexDir : _nameTriggerRegexFile, fileNameOf(relativePath));
+    if (!nameMatch.matched || nameMatch.group != PatternMatch::Trigger) {
+        return nameMatch.reason();
     }
     // Only a path pattern's trigger fired: now the whole path has to match.
-    return reasonOf((isDirectory ? _pathTraversalRegexDir : _pathTraversalRegexFile).match(relativePath));
+    return firstMatch(isDirectory ? _pathTraversalRegexDir : _pathTraversalRegexFile, relativePath).reason();
 }
 
 CSYNC_EXCLUDE_TYPE ExcludedFiles::fullPatternMatch(QStringView relativePath, ItemType filetype) const
@@ -494,7 +662,7 @@ CSYNC_EXCLUDE_TYPE ExcludedFiles::fullPatternMatch(QStringView relativePath, Ite
         return builtIn;
     }
     const bool isDirectory = filetype == ItemTypeDirectory;
-    return reasonOf((isDirectory ? _pathRegexDir : _pathRegexFile).match(relativePath));
+    return firstMatch(isDirectory ? _pathRegexDir : _pathRegexFile, relativePath).reason();
 }
 
 bool ExcludedFiles::isExcludedRemote(QStringView filePath, QStringView basePath, bool excludeHidden, ItemType filetype) const

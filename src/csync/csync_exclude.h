@@ -4,6 +4,7 @@
 #include "tessaryncsynclib.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
@@ -40,8 +41,10 @@ namespace VXS {
  * first, then the patterns of the exclude files and the manual patterns.
  *
  * All patterns are compiled into a few alternations so that the walk over a
- * large tree mostly tests one name against one expression. Matching is const
- * and may run on another thread, but never while a reload or a setter runs.
+ * large tree mostly tests one name against one expression. A list too large for
+ * one expression of a kind is spread over several, which together give the same
+ * results. Matching is const and may run on another thread, but never while a
+ * reload or a setter runs.
  */
 class TESSARYN_CSYNC_EXPORT ExcludedFiles : public QObject
 {
@@ -95,12 +98,13 @@ private:
     QStringList _manualPatterns;
     QStringList _allPatterns;
 
-    QRegularExpression _nameTriggerRegexFile;
-    QRegularExpression _nameTriggerRegexDir;
-    QRegularExpression _pathTraversalRegexFile;
-    QRegularExpression _pathTraversalRegexDir;
-    QRegularExpression _pathRegexFile;
-    QRegularExpression _pathRegexDir;
+    // Each holds one expression unless the patterns exceed the size one can have.
+    QList<QRegularExpression> _nameTriggerRegexFile;
+    QList<QRegularExpression> _nameTriggerRegexDir;
+    QList<QRegularExpression> _pathTraversalRegexFile;
+    QList<QRegularExpression> _pathTraversalRegexDir;
+    QList<QRegularExpression> _pathRegexFile;
+    QList<QRegularExpression> _pathRegexDir;
 
     bool _wildcardsMatchSlash = true;
     QVersionNumber _clientVersion;

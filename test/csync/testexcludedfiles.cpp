@@ -7,7 +7,10 @@
 #include "logcapture.h"
 #include "testmain.h"
 
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QTemporaryDir>
+
+#include <memory>
 
 using namespace VXS;
 
@@ -482,18 +485,65 @@ private Q_SLOTS:
         QCOMPARE(match(excludes, QString(100000, u'x')), CSYNC_EXCLUDE_NAME_TOO_LONG);
     }
 
-    void patternListTooLargeIsReported()
+    // A user's list too long for one expression still excludes by every pattern,
+    // with the results one expression of the whole list would give.
+    void largePatternList_data()
     {
-        QTemporaryDir dir;
-        ExcludedFiles excludes;
-        QByteArray list;
-        for (int i = 0; i < 5000; ++i) {
-            list += "folder" + QByteArray::number(i) + "/*.dat\n";
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("isDir");
+        QTest::addColumn<CSYNC_EXCLUDE_TYPE>("expected");
+        QTest::addColumn<bool>("remote");
+
+        const CSYNC_EXCLUDE_TYPE byCase = caseInsensitive() ? CSYNC_EXCLUDE_PATTERN : CSYNC_EXCLUDE_NONE;
+        // The whole-path test gives the walk's verdict, unless noted.
+        const auto row = [](const char *tag, const char *path, bool isDir, CSYNC_EXCLUDE_TYPE expected) {
+            QTest::newRow(tag) << QString::fromUtf8(path) << isDir << expected << (expected != CSYNC_EXCLUDE_NONE);
+        };
+        // Patterns at the start of the list.
+        row("name, first line", "a/b.tmp", false, CSYNC_EXCLUDE_PATTERN);
+        row("deletable name, start", "a/b.swp", false, CSYNC_EXCLUDE_REMOVABLE);
+        // Patterns in the middle.
+        row("directory name, middle", "x/build", true, CSYNC_EXCLUDE_PATTERN);
+        row("directory name, middle, a file", "x/build", false, CSYNC_EXCLUDE_NONE);
+        QTest::newRow("below a directory name, middle") << QStringLiteral("x/build/y.c") << false << CSYNC_EXCLUDE_NONE << true;
+        row("path pattern, middle", "docs/a/b.pdf", false, CSYNC_EXCLUDE_PATTERN);
+        row("path pattern, middle, elsewhere", "x/docs/b.pdf", false, CSYNC_EXCLUDE_NONE);
+        row("deletable directory, middle", "cache", true, CSYNC_EXCLUDE_REMOVABLE);
+        // Patterns at the end.
+        row("name, last lines", "Secret1.key", false, CSYNC_EXCLUDE_PATTERN);
+        row("name, last lines, other case", "secret1.key", false, byCase);
+        row("deletable path pattern, last line", "logs/x.log", false, CSYNC_EXCLUDE_REMOVABLE);
+        // A deletable pattern at the start and a kept one at the end: kept wins, as in one expression.
+        row("kept wins over deletable", "a.bak", false, CSYNC_EXCLUDE_PATTERN);
+        // Near the generated patterns but not matched by any.
+        row("plain file", "src/main.c", false, CSYNC_EXCLUDE_NONE);
+        row("generated name, other number", "x.gen99999", false, CSYNC_EXCLUDE_NONE);
+        row("generated directory as a file", "generated1", false, CSYNC_EXCLUDE_NONE);
+        row("generated path, other parent", "other/out/x", false, CSYNC_EXCLUDE_NONE);
+        row("generated name", "x/y.gen5996", false, CSYNC_EXCLUDE_PATTERN);
+        row("generated path", "generated1/out", true, CSYNC_EXCLUDE_PATTERN);
+        row("generated directory", "y/gen7-a.log", true, CSYNC_EXCLUDE_PATTERN);
+    }
+
+    void largePatternList()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, isDir);
+        QFETCH(CSYNC_EXCLUDE_TYPE, expected);
+        QFETCH(bool, remote);
+
+        if (!_largeList) {
+            QVERIFY(loadLargeList());
         }
-        Test::LogCapture log;
-        QVERIFY(loadExcludeFile(excludes, dir, list));
-        QVERIFY2(log.contains(QtWarningMsg, QStringLiteral("The exclude patterns do not fit into one expression")),
-            qPrintable(log.dump().left(2000)));
+        const ExcludedFiles &large = *_largeList;
+        QCOMPARE(match(large, path, isDir), expected);
+        QCOMPARE(remoteExcluded(large, path, isDir), remote);
+
+        // The same answers as the known patterns alone give.
+        if (!path.contains(QStringLiteral("gen"))) {
+            QCOMPARE(match(large, path, isDir), match(*_knownOnly, path, isDir));
+            QCOMPARE(remoteExcluded(large, path, isDir), remoteExcluded(*_knownOnly, path, isDir));
+        }
     }
 
     void hostilePaths_data()
@@ -598,6 +648,48 @@ private Q_SLOTS:
         QCOMPARE(excludes.isExcluded(QString(root + relativePath), root, excludeHidden), excluded);
         QVERIFY(excludes.isExcluded(QDir::cleanPath(root + QStringLiteral("../elsewhere")), root, excludeHidden));
     }
+
+private:
+    /**
+     * Known patterns at the start, in the middle and at the end of 6,000 generated
+     * ones; loaded once, as it takes a while.
+     */
+    bool loadLargeList()
+    {
+        const QByteArray first = "*.tmp\n]*.bak\n]*.swp\n";
+        const QByteArray middle = "build/\ndocs/*.pdf\n]cache/\n";
+        const QByteArray last = "Secret*.key\n*.bak\n]logs/*.log\n";
+        QByteArray generated[2];
+        for (int i = 0; i < 6000; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            const QByteArray lines[] = {"*.gen" + n, "generated" + n + "/out*", "]scratch" + n + "/", "gen" + n + "-*.log/"};
+            generated[i / 3000] += lines[i % 4] + "\n";
+        }
+
+        auto large = std::make_unique<ExcludedFiles>();
+        QLoggingCategory::setFilterRules(QStringLiteral("sync.csync.exclude.debug=true"));
+        Test::LogCapture log;
+        const bool loaded = loadExcludeFile(*large, _largeListDir, first + generated[0] + middle + generated[1] + last);
+        QLoggingCategory::setFilterRules(QString());
+        if (!loaded || !log.contains(QStringLiteral("split into")) || log.contains(QtWarningMsg, QString())) {
+            qWarning("the list must load, without warnings, and be too long for one expression:\n%s",
+                qPrintable(log.dump().left(2000)));
+            return false;
+        }
+
+        _knownOnly = std::make_unique<ExcludedFiles>();
+        for (const QByteArray &line : QByteArray(first + middle + last).split('\n')) {
+            if (!line.isEmpty()) {
+                _knownOnly->addManualExclude(QString::fromUtf8(line));
+            }
+        }
+        _largeList = std::move(large);
+        return true;
+    }
+
+    QTemporaryDir _largeListDir;
+    std::unique_ptr<ExcludedFiles> _largeList;
+    std::unique_ptr<ExcludedFiles> _knownOnly;
 };
 
 VX_TEST_MAIN(TestExcludedFiles)
