@@ -515,6 +515,7 @@ private Q_SLOTS:
         row("deletable path pattern, last line", "logs/x.log", false, CSYNC_EXCLUDE_REMOVABLE);
         // A deletable pattern at the start and a kept one at the end: kept wins, as in one expression.
         row("kept wins over deletable", "a.bak", false, CSYNC_EXCLUDE_PATTERN);
+        row("kept wins over deletable, directory", "a.bak", true, CSYNC_EXCLUDE_PATTERN);
         // Near the generated patterns but not matched by any.
         row("plain file", "src/main.c", false, CSYNC_EXCLUDE_NONE);
         row("generated name, other number", "x.gen99999", false, CSYNC_EXCLUDE_NONE);
@@ -533,11 +534,12 @@ private Q_SLOTS:
         QFETCH(bool, remote);
 
         if (!_largeList) {
-            QVERIFY(loadLargeList());
+            loadLargeList();
         }
         const ExcludedFiles &large = *_largeList;
         QCOMPARE(match(large, path, isDir), expected);
         QCOMPARE(remoteExcluded(large, path, isDir), remote);
+        QVERIFY2(_largeListProblem.isEmpty(), qPrintable(_largeListProblem));
 
         // The same answers as the known patterns alone give.
         if (!path.contains(QStringLiteral("gen"))) {
@@ -654,7 +656,7 @@ private:
      * Known patterns at the start, in the middle and at the end of 6,000 generated
      * ones; loaded once, as it takes a while.
      */
-    bool loadLargeList()
+    void loadLargeList()
     {
         const QByteArray first = "*.tmp\n]*.bak\n]*.swp\n";
         const QByteArray middle = "build/\ndocs/*.pdf\n]cache/\n";
@@ -662,7 +664,7 @@ private:
         QByteArray generated[2];
         for (int i = 0; i < 6000; ++i) {
             const QByteArray n = QByteArray::number(i);
-            const QByteArray lines[] = {"*.gen" + n, "generated" + n + "/out*", "]scratch" + n + "/", "gen" + n + "-*.log/"};
+            const QByteArray lines[] = {"*.gen" + n, "generated" + n + "/out*", "]scratch" + n, "gen" + n + "-*.log/"};
             generated[i / 3000] += lines[i % 4] + "\n";
         }
 
@@ -672,9 +674,8 @@ private:
         const bool loaded = loadExcludeFile(*large, _largeListDir, first + generated[0] + middle + generated[1] + last);
         QLoggingCategory::setFilterRules(QString());
         if (!loaded || !log.contains(QStringLiteral("split into")) || log.contains(QtWarningMsg, QString())) {
-            qWarning("the list must load, without warnings, and be too long for one expression:\n%s",
-                qPrintable(log.dump().left(2000)));
-            return false;
+            _largeListProblem = QStringLiteral("the list must load, without warnings, and be too long for one expression:\n")
+                + log.dump().left(2000);
         }
 
         _knownOnly = std::make_unique<ExcludedFiles>();
@@ -684,12 +685,12 @@ private:
             }
         }
         _largeList = std::move(large);
-        return true;
     }
 
     QTemporaryDir _largeListDir;
     std::unique_ptr<ExcludedFiles> _largeList;
     std::unique_ptr<ExcludedFiles> _knownOnly;
+    QString _largeListProblem;
 };
 
 VX_TEST_MAIN(TestExcludedFiles)
