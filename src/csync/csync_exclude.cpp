@@ -450,26 +450,29 @@ QString pathTraversalDirText(const PatternLists &lists)
         .arg(path[Any][Keep], path[Dir][Keep], path[Any][Remove], path[Dir][Remove]);
 }
 
+/** Fills the placeholders %1 to %8 with every path list, then every name list. */
+QString withPathAndNameLists(const QString &text, const PatternLists &lists)
+{
+    const auto &path = lists.path;
+    const auto &name = lists.name;
+    return text.arg(path[Any][Keep], path[Dir][Keep], name[Any][Keep], name[Dir][Keep], path[Any][Remove],
+        path[Dir][Remove], name[Any][Remove], name[Dir][Remove]);
+}
+
 // A file below a directory that a directory-only pattern excludes is excluded
 // too: "^(?:%2)/" for path patterns, "(?:^|/)(?:%4)/" for name patterns.
 QString pathFileText(const PatternLists &lists)
 {
-    const auto &path = lists.path;
-    const auto &name = lists.name;
-    return QStringLiteral("(?P<exclude>^(?:%1)(?:$|/)|^(?:%2)/|(?:^|/)(?:%3)(?:$|/)|(?:^|/)(?:%4)/)"
-                          "|(?P<excluderemove>^(?:%5)(?:$|/)|^(?:%6)/|(?:^|/)(?:%7)(?:$|/)|(?:^|/)(?:%8)/)")
-        .arg(path[Any][Keep], path[Dir][Keep], name[Any][Keep], name[Dir][Keep], path[Any][Remove], path[Dir][Remove],
-            name[Any][Remove], name[Dir][Remove]);
+    return withPathAndNameLists(QStringLiteral("(?P<exclude>^(?:%1)(?:$|/)|^(?:%2)/|(?:^|/)(?:%3)(?:$|/)|(?:^|/)(?:%4)/)"
+                                               "|(?P<excluderemove>^(?:%5)(?:$|/)|^(?:%6)/|(?:^|/)(?:%7)(?:$|/)|(?:^|/)(?:%8)/)"),
+        lists);
 }
 
 QString pathDirText(const PatternLists &lists)
 {
-    const auto &path = lists.path;
-    const auto &name = lists.name;
-    return QStringLiteral("(?P<exclude>^(?:%1|%2)(?:$|/)|(?:^|/)(?:%3|%4)(?:$|/))"
-                          "|(?P<excluderemove>^(?:%5|%6)(?:$|/)|(?:^|/)(?:%7|%8)(?:$|/))")
-        .arg(path[Any][Keep], path[Dir][Keep], name[Any][Keep], name[Dir][Keep], path[Any][Remove], path[Dir][Remove],
-            name[Any][Remove], name[Dir][Remove]);
+    return withPathAndNameLists(QStringLiteral("(?P<exclude>^(?:%1|%2)(?:$|/)|(?:^|/)(?:%3|%4)(?:$|/))"
+                                               "|(?P<excluderemove>^(?:%5|%6)(?:$|/)|(?:^|/)(?:%7|%8)(?:$|/))"),
+        lists);
 }
 
 /**
