@@ -1145,6 +1145,18 @@ bool SyncJournalDb::readFileRecords(SqlQuery &query, const FileRecordCallback &r
     }
 }
 
+template <typename T>
+bool SyncJournalDb::readFileRecordsMatching(
+    PreparedSqlQueryManager::Key key, const QByteArray &sql, const T &value, const FileRecordCallback &rowCallback)
+{
+    const auto query = _queryManager.get(key, sql, _db);
+    if (!query) {
+        return false;
+    }
+    query->bindValue(1, value);
+    return readFileRecords(*query, rowCallback);
+}
+
 bool SyncJournalDb::getFileRecord(const QByteArray &filename, SyncJournalFileRecord *rec)
 {
     const QMutexLocker locker(&_mutex);
@@ -1225,12 +1237,7 @@ bool SyncJournalDb::getFileRecordsByFileId(const QByteArray &fileId, const FileR
         return false;
     }
 
-    const auto query = _queryManager.get(PreparedSqlQueryManager::GetFileRecordsByFileIdQuery, selectByFileIdSql, _db);
-    if (!query) {
-        return false;
-    }
-    query->bindValue(1, fileId);
-    return readFileRecords(*query, rowCallback);
+    return readFileRecordsMatching(PreparedSqlQueryManager::GetFileRecordsByFileIdQuery, selectByFileIdSql, fileId, rowCallback);
 }
 
 bool SyncJournalDb::getFilesBelowPath(const QByteArray &path, const FileRecordCallback &rowCallback)
@@ -1252,13 +1259,7 @@ bool SyncJournalDb::getFilesBelowPath(const QByteArray &path, const FileRecordCa
     // "0" follows "/" in byte order: the range holds exactly the paths that
     // begin with path + "/". Sorting by path + "/" puts every directory
     // directly before its contents.
-    const auto query = _queryManager.get(PreparedSqlQueryManager::GetFilesBelowPathQuery,
-        selectBelowPathSql, _db);
-    if (!query) {
-        return false;
-    }
-    query->bindValue(1, path);
-    return readFileRecords(*query, rowCallback);
+    return readFileRecordsMatching(PreparedSqlQueryManager::GetFilesBelowPathQuery, selectBelowPathSql, path, rowCallback);
 }
 
 bool SyncJournalDb::listFilesInPath(const QByteArray &path, const FileRecordCallback &rowCallback)
@@ -1272,17 +1273,10 @@ bool SyncJournalDb::listFilesInPath(const QByteArray &path, const FileRecordCall
         return false;
     }
 
-    const auto query = _queryManager.get(PreparedSqlQueryManager::ListFilesInPathQuery,
-        selectChildrenSql, _db);
-    if (!query) {
-        return false;
-    }
-    query->bindValue(1, getPHash(path));
-
     // The parent hash only narrows the rows down: a row of another directory
     // whose parent hashes alike must not be taken for a child.
     const QByteArray prefix = path.isEmpty() ? QByteArray() : path + '/';
-    return readFileRecords(*query, [&](const SyncJournalFileRecord &rec) {
+    return readFileRecordsMatching(PreparedSqlQueryManager::ListFilesInPathQuery, selectChildrenSql, getPHash(path), [&](const SyncJournalFileRecord &rec) {
         if (!rec._path.startsWith(prefix) || rec._path.indexOf('/', prefix.size()) >= 0) {
             qCWarning(lcDb) << "hash collision" << path << rec._path;
             return;

@@ -265,6 +265,9 @@ private:
     void writePinState(PreparedSqlQueryManager::Key key, const char *sql, const QByteArray &path, Optional<PinState> state);
     int mapChecksumType(CheckSums::Algorithm checksumType);
     bool readFileRecords(SqlQuery &query, const FileRecordCallback &rowCallback);
+    // Prepares the cached statement, binds its one value and reads every row.
+    template <typename T>
+    bool readFileRecordsMatching(PreparedSqlQueryManager::Key key, const QByteArray &sql, const T &value, const FileRecordCallback &rowCallback);
 
     SqlDatabase _db;
     const QString _dbFile;
