@@ -6,7 +6,7 @@
 // virtual-files backend and with the off backend the folders use.
 
 #include "common/vfspluginmanager.h"
-#include "csync_vio_local.h"
+#include "csync/vio/csync_vio_local.h"
 
 #include "benchtiming.h"
 

@@ -1,3 +1,4 @@
+// SqlDatabase and SqlQuery: a thin owner of an SQLite connection and its statements.
 #include "ownsql.h"
 
 #include "asserts.h"

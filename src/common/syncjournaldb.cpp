@@ -1,7 +1,7 @@
 #include "syncjournaldb.h"
 
 #include "asserts.h"
-#include "csync.h"
+#include "csync/csync.h"
 #include "filesystembase.h"
 #include "utility.h"
 #include "version.h"

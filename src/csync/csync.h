@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tessaryncsynclib.h"
+#include "common/tessaryncsynclib.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QFlags>

@@ -1,3 +1,4 @@
+// ExcludedFiles: the exclude-list engine (patterns, their expressions, and the matching).
 #include "csync_exclude.h"
 
 #include "common/filesystembase.h"

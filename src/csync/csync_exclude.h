@@ -1,7 +1,8 @@
+// ExcludedFiles: the exclude-list engine, and its match results CSYNC_EXCLUDE_TYPE.
 #pragma once
 
 #include "csync.h"
-#include "tessaryncsynclib.h"
+#include "common/tessaryncsynclib.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>

@@ -4,7 +4,7 @@
 #include "theme.h"
 
 #include "common/asserts.h"
-#include "csync_exclude.h"
+#include "csync/csync_exclude.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>

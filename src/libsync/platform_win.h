@@ -1,3 +1,4 @@
+// WinPlatform: the platform object of the client, in platform_win.h as on its Windows build; platform_unix.cpp implements it here.
 #pragma once
 
 #include "platform.h"

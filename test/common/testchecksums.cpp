@@ -2,8 +2,8 @@
 
 #include "common/checksums.h"
 
-#include "logcapture.h"
-#include "testmain.h"
+#include "support/logcapture.h"
+#include "support/testmain.h"
 
 #include <QtCore/QMutex>
 #include <QtCore/QThread>

@@ -2,7 +2,7 @@
 
 #include "common/version.h"
 
-#include "testmain.h"
+#include "support/testmain.h"
 
 class TestClientProgram : public QObject
 {

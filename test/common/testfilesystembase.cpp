@@ -4,9 +4,9 @@
 #include "common/filesystembase.h"
 #include "common/utility.h"
 
-#include "childprocess.h"
-#include "logcapture.h"
-#include "testmain.h"
+#include "support/childprocess.h"
+#include "support/logcapture.h"
+#include "support/testmain.h"
 
 #include <QtCore/QMetaEnum>
 #include <QtCore/QRegularExpression>

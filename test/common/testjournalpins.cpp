@@ -5,8 +5,8 @@
 #include "common/syncjournaldb.h"
 
 #include "journalrows.h"
-#include "rawjournaldb.h"
-#include "testmain.h"
+#include "support/rawjournaldb.h"
+#include "support/testmain.h"
 
 #include <QtCore/QTemporaryDir>
 

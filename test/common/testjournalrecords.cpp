@@ -6,10 +6,10 @@
 #include "common/ownsql.h"
 #include "common/syncjournaldb.h"
 
-#include "childprocess.h"
-#include "rawjournaldb.h"
-#include "logcapture.h"
-#include "testmain.h"
+#include "support/childprocess.h"
+#include "support/rawjournaldb.h"
+#include "support/logcapture.h"
+#include "support/testmain.h"
 
 #include <QtCore/QTemporaryDir>
 

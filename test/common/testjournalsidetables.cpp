@@ -5,8 +5,8 @@
 #include "common/filesystembase.h"
 #include "common/syncjournaldb.h"
 
-#include "logcapture.h"
-#include "testmain.h"
+#include "support/logcapture.h"
+#include "support/testmain.h"
 
 #include <QtCore/QTemporaryDir>
 

@@ -4,9 +4,9 @@
 #include "common/preparedsqlquerymanager.h"
 #include "csync/csync.h"
 
-#include "childprocess.h"
-#include "logcapture.h"
-#include "testmain.h"
+#include "support/childprocess.h"
+#include "support/logcapture.h"
+#include "support/testmain.h"
 
 #include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>

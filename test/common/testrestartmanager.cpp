@@ -3,8 +3,8 @@
 #include "common/restartmanager.h"
 #include "common/version.h"
 
-#include "childprocess.h"
-#include "testmain.h"
+#include "support/childprocess.h"
+#include "support/testmain.h"
 
 #include <QtCore/QCoreApplication>
 

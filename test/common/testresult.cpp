@@ -2,9 +2,9 @@
 
 #include "common/result.h"
 
-#include "childprocess.h"
-#include "logcapture.h"
-#include "testmain.h"
+#include "support/childprocess.h"
+#include "support/logcapture.h"
+#include "support/testmain.h"
 
 using namespace VXS;
 

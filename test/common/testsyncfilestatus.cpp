@@ -3,7 +3,7 @@
 #include "common/remotepermissions.h"
 #include "common/syncfilestatus.h"
 
-#include "testmain.h"
+#include "support/testmain.h"
 
 using namespace VXS;
 

@@ -4,7 +4,7 @@
 
 #include "common/checksums.h"
 
-#include "testmain.h"
+#include "support/testmain.h"
 
 using namespace VXS;
 

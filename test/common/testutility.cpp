@@ -5,8 +5,8 @@
 #include "common/utility.h"
 #include "common/version.h"
 
-#include "logcapture.h"
-#include "testmain.h"
+#include "support/logcapture.h"
+#include "support/testmain.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>

@@ -5,8 +5,8 @@
 #include "common/pinstate.h"
 #include "common/vfs.h"
 
-#include "childprocess.h"
-#include "testmain.h"
+#include "support/childprocess.h"
+#include "support/testmain.h"
 #include "plugins/testvfsbackend.h"
 
 #include <QtCore/QDataStream>

@@ -7,7 +7,7 @@
 #include "common/vfspluginmanager.h"
 
 #include "journalrows.h"
-#include "testmain.h"
+#include "support/testmain.h"
 #include "plugins/testvfsbackend.h"
 
 #include <QtCore/QDirIterator>

@@ -4,9 +4,9 @@
 #include "common/vfs.h"
 #include "common/vfspluginmanager.h"
 
-#include "childprocess.h"
-#include "logcapture.h"
-#include "testmain.h"
+#include "support/childprocess.h"
+#include "support/logcapture.h"
+#include "support/testmain.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTextStream>

@@ -3,7 +3,7 @@
 #include "common/registry.h"
 #include "common/utility.h"
 
-#include "testmain.h"
+#include "support/testmain.h"
 
 #include <fcntl.h>
 #include <unistd.h>

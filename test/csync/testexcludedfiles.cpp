@@ -4,8 +4,8 @@
 
 #include "common/filesystembase.h"
 
-#include "logcapture.h"
-#include "testmain.h"
+#include "support/logcapture.h"
+#include "support/testmain.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QTemporaryDir>

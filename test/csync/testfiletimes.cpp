@@ -2,11 +2,11 @@
 // exactly, null times mean now, links are followed, and failures tell a missing
 // file from a missing folder and from a refused change.
 
-#include "c_time.h"
-#include "csync_vio_local.h"
+#include "csync/std/c_time.h"
+#include "csync/vio/csync_vio_local.h"
 
-#include "logcapture.h"
-#include "testmain.h"
+#include "support/logcapture.h"
+#include "support/testmain.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTextStream>

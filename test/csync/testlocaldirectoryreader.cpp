@@ -2,13 +2,13 @@
 // and inodes, hostile names, the virtual-files backend's first say, and the
 // errors of listings that cannot start or cannot go on.
 
-#include "csync_vio_local.h"
+#include "csync/vio/csync_vio_local.h"
 
 #include "common/vfspluginmanager.h"
 #include "plugins/testvfsbackend.h"
 
-#include "logcapture.h"
-#include "testmain.h"
+#include "support/logcapture.h"
+#include "support/testmain.h"
 
 #include <QtCore/QMetaEnum>
 #include <QtCore/QTemporaryDir>

@@ -2,7 +2,7 @@
 
 #include "csync/csync.h"
 
-#include "testmain.h"
+#include "support/testmain.h"
 
 #include <QtCore/QMetaEnum>
 

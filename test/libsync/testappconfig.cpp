@@ -1,11 +1,11 @@
 // Machine policy and OpenID Connect client settings on real policy files.
 // Registered once more with TESSARYN_OVERRIDE_SERVER_URL set (read once per process).
 
-#include "config/appconfig.h"
-#include "pavorotheme.h"
+#include "libsync/config/appconfig.h"
+#include "libsync/pavorotheme.h"
 
-#include "logcapture.h"
-#include "testmain.h"
+#include "support/logcapture.h"
+#include "support/testmain.h"
 
 #include <QtCore/QTemporaryDir>
 

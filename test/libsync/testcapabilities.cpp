@@ -1,9 +1,9 @@
 // Capabilities as the server announces them: parsing, defaults and hostile values.
 // Registered once per value of TESSARYN_CONTENT_CHECKSUM_TYPE (read once per process).
 
-#include "capabilities.h"
+#include "libsync/capabilities.h"
 
-#include "testmain.h"
+#include "support/testmain.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>

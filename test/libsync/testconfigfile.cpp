@@ -3,15 +3,15 @@
 // switch, and damaged or unreadable files that must keep their content.
 // Registered once per value of TESSARYN_TIMEOUT (read once per process).
 
-#include "abstractnetworkjob.h"
-#include "configfile.h"
-#include "pavorotheme.h"
+#include "libsync/abstractnetworkjob.h"
+#include "libsync/configfile.h"
+#include "libsync/pavorotheme.h"
 
-#include "csync.h"
-#include "csync_exclude.h"
+#include "csync/csync.h"
+#include "csync/csync_exclude.h"
 
-#include "logcapture.h"
-#include "testmain.h"
+#include "support/logcapture.h"
+#include "support/testmain.h"
 
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>

@@ -2,10 +2,10 @@
 // sizes, times, identifiers, recursive removal (also as an unprivileged user)
 // and file tags.
 
-#include "filesystem.h"
+#include "libsync/filesystem.h"
 
-#include "logcapture.h"
-#include "testmain.h"
+#include "support/logcapture.h"
+#include "support/testmain.h"
 
 #include <QtCore/QStorageInfo>
 #include <QtCore/QTemporaryDir>

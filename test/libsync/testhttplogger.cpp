@@ -1,10 +1,10 @@
 // The HTTP log: JSON records of real requests and replies, with secrets removed.
 
-#include "httplogger.h"
+#include "libsync/httplogger.h"
 
-#include "logcapture.h"
-#include "testmain.h"
-#include "testserver.h"
+#include "support/logcapture.h"
+#include "support/testmain.h"
+#include "server/testserver.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QJsonArray>

@@ -3,12 +3,12 @@
 // log folder, logging rules and logging from many threads.
 // Registered once more with QT_LOGGING_RULES set (read once per process).
 
-#include "configfile.h"
-#include "logger.h"
-#include "theme.h"
+#include "libsync/configfile.h"
+#include "libsync/logger.h"
+#include "libsync/theme.h"
 
-#include "logcapture.h"
-#include "testmain.h"
+#include "support/logcapture.h"
+#include "support/testmain.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QTemporaryDir>

@@ -1,10 +1,10 @@
 // Platform services: the shut-down watcher with real signals sent to a child
 // process, the TLS configuration beside the program and the QML style.
 
-#include "platform.h"
-#include "platform_win.h"
+#include "libsync/platform.h"
+#include "libsync/platform_win.h"
 
-#include "testmain.h"
+#include "support/testmain.h"
 
 #include <QtCore/QDirIterator>
 #include <QtCore/QTemporaryDir>

@@ -1,9 +1,9 @@
 // The progress record of a sync run, fed the way the engine feeds it: totals,
 // counts, smoothed rates and estimates, the item texts and the dispatcher.
 
-#include "progressdispatcher.h"
+#include "libsync/progressdispatcher.h"
 
-#include "testmain.h"
+#include "support/testmain.h"
 
 #include <limits>
 

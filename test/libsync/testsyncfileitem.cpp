@@ -1,12 +1,12 @@
 // Sync items: their order and the set built on it, the views that list them,
 // display names, and conversion to and from journal records on real files.
 
-#include "syncfileitem.h"
+#include "libsync/syncfileitem.h"
 
-#include "filesystem.h"
+#include "libsync/filesystem.h"
 
-#include "logcapture.h"
-#include "testmain.h"
+#include "support/logcapture.h"
+#include "support/testmain.h"
 
 #include <QtCore/QTemporaryDir>
 

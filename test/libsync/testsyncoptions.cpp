@@ -2,11 +2,11 @@
 // Registered once per value of TESSARYN_MAX_PARALLEL (as the process starts with it) and of
 // TESSARYN_TEST_CASE_PRESERVING (read once per process).
 
-#include "syncoptions.h"
+#include "libsync/syncoptions.h"
 
 #include "common/filesystembase.h"
 
-#include "testmain.h"
+#include "support/testmain.h"
 
 #include <QtCore/QScopeGuard>
 

@@ -1,9 +1,9 @@
 // Sync results: counting completed items, errors, the status texts and their
 // order, the time stamp and reset.
 
-#include "syncresult.h"
+#include "libsync/syncresult.h"
 
-#include "testmain.h"
+#include "support/testmain.h"
 
 #include <QtCore/QMetaEnum>
 

@@ -2,17 +2,17 @@
 // texts, state and tray icons, and the QML singleton.
 // Registered once more with TESSARYN_OVERRIDE_SERVER_URL set (read once per process).
 
-#include "pavorotheme.h"
-#include "syncresult.h"
-#include "tessaryntheme.h"
-#include "theme.h"
+#include "libsync/pavorotheme.h"
+#include "libsync/syncresult.h"
+#include "libsync/tessaryntheme.h"
+#include "libsync/theme.h"
 
 #include "common/registry.h"
 #include "common/utility.h"
 #include "common/version.h"
 #include "common/vfspluginmanager.h"
 
-#include "testmain.h"
+#include "support/testmain.h"
 
 #include <QtGui/QPalette>
 #include <QtNetwork/QSslSocket>

@@ -5,8 +5,8 @@
 #include "resources/resourcesloader.h"
 #include "resources/themewatcher.h"
 
-#include "logcapture.h"
-#include "testmain.h"
+#include "support/logcapture.h"
+#include "support/testmain.h"
 
 #include <QtGui/QPalette>
 

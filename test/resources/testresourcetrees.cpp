@@ -4,8 +4,8 @@
 #include "resources/resources.h"
 #include "resources/resourcesloader.h"
 
-#include "logcapture.h"
-#include "testmain.h"
+#include "support/logcapture.h"
+#include "support/testmain.h"
 
 #include <QtGui/QFontDatabase>
 #include <QtGui/QImageReader>

@@ -1,6 +1,6 @@
 // The loopback test server against a real QNetworkAccessManager and raw sockets.
 
-#include "testmain.h"
+#include "support/testmain.h"
 #include "loopbackclient.h"
 #include "testserver.h"
 

@@ -1,6 +1,6 @@
 // The test server's WebDAV tree over a real directory.
 
-#include "testmain.h"
+#include "support/testmain.h"
 #include "loopbackclient.h"
 #include "testserver.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "csync.h"
-#include "tessaryncsynclib.h"
+#include "csync/csync.h"
+#include "common/tessaryncsynclib.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>

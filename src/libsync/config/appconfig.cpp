@@ -1,6 +1,6 @@
-#include "config/appconfig.h"
+#include "appconfig.h"
 
-#include "theme.h"
+#include "libsync/theme.h"
 
 #include "common/asserts.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "tessarynsynclib.h"
+#include "libsync/tessarynsynclib.h"
 
-#include "config/openidconfig.h"
+#include "openidconfig.h"
 
 #include <QtCore/QOperatingSystemVersion>
 #include <QtCore/QString>

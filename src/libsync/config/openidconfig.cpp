@@ -1,4 +1,4 @@
-#include "config/openidconfig.h"
+#include "openidconfig.h"
 
 namespace VXS {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tessarynsynclib.h"
+#include "libsync/tessarynsynclib.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>

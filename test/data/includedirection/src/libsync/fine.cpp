@@ -1,0 +1,2 @@
+// Downward includes are fine.
+#include "common/utility.h"
