@@ -8,6 +8,7 @@
 
 #include "common/syncjournaldb.h"
 
+#include "benchrecords.h"
 #include "benchtiming.h"
 
 #include <QtCore/QCoreApplication>
@@ -46,17 +47,7 @@ void fillJournal(const QString &path, int count)
     }
     journal.commitIfNeededAndStartNewTransaction(QStringLiteral("bench"));
     for (int i = 0; i < count; ++i) {
-        SyncJournalFileRecord rec;
-        rec._path = "folder-" + QByteArray::number(i % 100) + "/sub/file-" + QByteArray::number(i) + ".txt";
-        rec._inode = static_cast<quint64>(i) + 1000;
-        rec._modtime = 1700000000 + i;
-        rec._type = ItemTypeFile;
-        rec._etag = "\"5f1e" + QByteArray::number(i, 16) + "\"";
-        rec._fileId = "00000" + QByteArray::number(i) + "ocabcdef";
-        rec._fileSize = i * 17;
-        rec._remotePerm = RemotePermissions::fromDbValue("WDNVR");
-        rec._checksumHeader = "SHA1:2fd4e1c67a2d28fced849ee1bb76e7391b93eb12";
-        if (!journal.setFileRecord(rec)) {
+        if (!journal.setFileRecord(Bench::recordOf(i))) {
             fail("setFileRecord");
         }
     }

@@ -7,6 +7,7 @@
 
 #include "common/syncjournaldb.h"
 
+#include "benchrecords.h"
 #include "benchtiming.h"
 
 #include <QtCore/QCoreApplication>
@@ -28,27 +29,6 @@ constexpr auto recordSelect =
     "SELECT path, inode, modtime, type, md5, fileid, remotePerm, filesize, ignoredChildrenRemote, "
     "contentchecksumtype.name || ':' || contentChecksum, hasDirtyPlaceholder "
     "FROM metadata LEFT JOIN checksumtype as contentchecksumtype ON metadata.contentChecksumTypeId == contentchecksumtype.id ";
-
-// 100 directories of files, as a sync folder might hold them.
-QByteArray pathOf(int i)
-{
-    return "folder-" + QByteArray::number(i % 100) + "/sub/file-" + QByteArray::number(i) + ".txt";
-}
-
-SyncJournalFileRecord recordOf(int i)
-{
-    SyncJournalFileRecord rec;
-    rec._path = pathOf(i);
-    rec._inode = static_cast<quint64>(i) + 1000;
-    rec._modtime = 1700000000 + i;
-    rec._type = ItemTypeFile;
-    rec._etag = "\"5f1e" + QByteArray::number(i, 16) + "\"";
-    rec._fileId = "00000" + QByteArray::number(i) + "ocabcdef";
-    rec._fileSize = i * 17;
-    rec._remotePerm = RemotePermissions::fromDbValue("WDNVR");
-    rec._checksumHeader = "SHA1:2fd4e1c67a2d28fced849ee1bb76e7391b93eb12";
-    return rec;
-}
 
 [[noreturn]] void fail(const char *what)
 {
@@ -77,7 +57,7 @@ void journalWrite(SyncJournalDb &journal, int count)
 {
     journal.commitIfNeededAndStartNewTransaction(QStringLiteral("bench"));
     for (int i = 0; i < count; ++i) {
-        if (!journal.setFileRecord(recordOf(i))) {
+        if (!journal.setFileRecord(Bench::recordOf(i))) {
             fail("setFileRecord");
         }
     }
@@ -88,7 +68,7 @@ void journalRead(SyncJournalDb &journal, int count)
 {
     SyncJournalFileRecord rec;
     for (int i = 0; i < count; ++i) {
-        if (!journal.getFileRecord(pathOf(i), &rec) || !rec.isValid()) {
+        if (!journal.getFileRecord(Bench::recordPathOf(i), &rec) || !rec.isValid()) {
             fail("getFileRecord");
         }
     }
@@ -172,7 +152,7 @@ void rawWrite(Raw &raw, int count)
         "ignoredChildrenRemote, contentChecksum, contentChecksumTypeId, hasDirtyPlaceholder) "
         "VALUES (?1, ?2, ?3, ?4, 0, 0, 0, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, 1, ?17);");
     for (int i = 0; i < count; ++i) {
-        const SyncJournalFileRecord rec = recordOf(i);
+        const SyncJournalFileRecord rec = Bench::recordOf(i);
         sqlite3_bind_int64(insert, 1, SyncJournalDb::getPHash(rec._path));
         sqlite3_bind_int(insert, 2, static_cast<int>(rec._path.size()));
         bindText(insert, 3, rec._path);
@@ -216,7 +196,7 @@ void rawRead(Raw &raw, int count)
     sqlite3_stmt *select = raw.prepare(QByteArray(recordSelect) + "WHERE phash=?1");
     SyncJournalFileRecord rec;
     for (int i = 0; i < count; ++i) {
-        sqlite3_bind_int64(select, 1, SyncJournalDb::getPHash(pathOf(i)));
+        sqlite3_bind_int64(select, 1, SyncJournalDb::getPHash(Bench::recordPathOf(i)));
         if (sqlite3_step(select) != SQLITE_ROW) {
             fail("raw select");
         }
