@@ -490,7 +490,12 @@ bool takesPathForAnyType(const ConvertedPattern &converted)
 
 bool takesForWholePath(const ConvertedPattern &converted)
 {
-    return converted.isPath || !converted.nameIndexed;
+    return converted.isPath ? !converted.rooted : !converted.nameIndexed;
+}
+
+bool takesRooted(const ConvertedPattern &converted)
+{
+    return converted.rooted;
 }
 
 QString nameTriggerFileText(const PatternLists &lists)
@@ -544,7 +549,7 @@ QString pathDirText(const PatternLists &lists)
         lists);
 }
 
-enum Kind { NameTriggerFile, NameTriggerDir, PathTraversalFile, PathTraversalDir, PathFile, PathDir };
+enum Kind { NameTriggerFile, NameTriggerDir, PathTraversalFile, PathTraversalDir, PathFile, PathDir, RootedPathFile, RootedPathDir };
 
 const ExpressionKind expressionKinds[] = {
     {takesForNameOfAnyType, nameTriggerFileText},
@@ -553,6 +558,8 @@ const ExpressionKind expressionKinds[] = {
     {takesPath, pathTraversalDirText},
     {takesForWholePath, pathFileText},
     {takesForWholePath, pathDirText},
+    {takesRooted, pathFileText},
+    {takesRooted, pathDirText},
 };
 
 VXS::ExcludeExpression compileKind(int kind, std::span<const ConvertedPattern> patterns, bool caseInsensitive)
@@ -672,6 +679,7 @@ void ExcludedFiles::prepare()
 {
     _caseInsensitive = Utility::fsCasePreservingButCaseInsensitive();
     _nameIndex = ExcludeNameIndex(_caseInsensitive);
+    _rootComponents = ExcludeNameIndex(_caseInsensitive);
     QList<ConvertedExcludePattern> converted;
     converted.reserve(_allPatterns.size());
     for (const QString &pattern : std::as_const(_allPatterns)) {
@@ -711,6 +719,12 @@ void ExcludedFiles::prepare()
         if (!isCompilable(entry.regex, pattern)) {
             continue;
         }
+        // Such a pattern can only match below its own first component.
+        const QString &head = tokens.constFirst().text;
+        entry.rooted = _useNameIndex && tokens.constFirst().kind == GlobToken::Literal && head.contains(u'/');
+        if (entry.rooted) {
+            _rootComponents.addName(QStringView(head).left(head.indexOf(u'/')), 1);
+        }
         const QList<GlobToken> triggerTokens = tokenize(extractBnameTrigger(rest, _wildcardsMatchSlash));
         if (!_useNameIndex || !addToIndex(_nameIndex, triggerTokens, AnyTrigger << entry.dirOnly)) {
             entry.trigger = convertToRegexpSyntax(triggerTokens, Conversion::WildcardsMatchSlash);
@@ -727,10 +741,13 @@ void ExcludedFiles::prepare()
     _pathTraversalRegexDir = compile(PathTraversalDir, converted);
     _pathRegexFile = compile(PathFile, converted);
     _pathRegexDir = compile(PathDir, converted);
+    _rootedPathRegexFile = compile(RootedPathFile, converted);
+    _rootedPathRegexDir = compile(RootedPathDir, converted);
 
     const qsizetype parts = _nameTriggerRegexFile.expressions.size() + _nameTriggerRegexDir.expressions.size()
         + _pathTraversalRegexFile.expressions.size() + _pathTraversalRegexDir.expressions.size()
-        + _pathRegexFile.expressions.size() + _pathRegexDir.expressions.size();
+        + _pathRegexFile.expressions.size() + _pathRegexDir.expressions.size() + _rootedPathRegexFile.expressions.size()
+        + _rootedPathRegexDir.expressions.size();
     if (parts > 6) {
         qCDebug(lcExclude) << "The" << converted.size() << "exclude patterns are too many for one expression of each kind,"
                            << "split into" << parts << "expressions";
@@ -918,11 +935,18 @@ CSYNC_EXCLUDE_TYPE ExcludedFiles::fullPatternMatch(QStringView relativePath, Ite
     }
     const bool isDirectory = filetype == ItemTypeDirectory;
     PatternMatch match = componentIndexMatch(relativePath, isDirectory);
-    if (!match.matched || match.start != 0 || match.group != 0) {
-        const PatternMatch expressionMatch = firstMatch(isDirectory ? _pathRegexDir : _pathRegexFile, relativePath);
+    const auto consider = [&](const ExpressionParts &parts) {
+        if (match.matched && match.start == 0 && match.group == 0) {
+            return; // nothing can win over it
+        }
+        const PatternMatch expressionMatch = firstMatch(parts, relativePath);
         if (expressionMatch.precedes(match)) {
             match = expressionMatch;
         }
+    };
+    consider(isDirectory ? _pathRegexDir : _pathRegexFile);
+    if (_rootComponents.lookup(relativePath.left(relativePath.indexOf(u'/'))) != 0) {
+        consider(isDirectory ? _rootedPathRegexDir : _rootedPathRegexFile);
     }
     return match.reason();
 }

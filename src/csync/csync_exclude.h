@@ -51,6 +51,7 @@ struct ConvertedExcludePattern
     int remove = 0;
     bool isPath = false;
     bool nameIndexed = false; // a name pattern the name index answers
+    bool rooted = false; // a path pattern whose first component is plain text
 };
 
 /**
@@ -151,6 +152,10 @@ private:
     ExpressionParts _pathRegexFile;
     ExpressionParts _pathRegexDir;
     ExcludeNameIndex _nameIndex;
+    // Path patterns with a plain first component, tested only on paths that start with one of them.
+    ExpressionParts _rootedPathRegexFile;
+    ExpressionParts _rootedPathRegexDir;
+    ExcludeNameIndex _rootComponents;
 
     bool _wildcardsMatchSlash = true;
     QVersionNumber _clientVersion;
