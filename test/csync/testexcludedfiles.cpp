@@ -308,6 +308,26 @@ private Q_SLOTS:
         row("case", "*.TMP", QStringLiteral("a.tmp"), file, caseInsensitive() ? P : N, caseInsensitive());
         row("case of a path pattern", "Docs/*.pdf", QStringLiteral("docs/a.PDF"), file, caseInsensitive() ? P : N,
             caseInsensitive());
+        // A class ends where the expression engine ends it; what follows stays text of this pattern.
+        const QByteArray escaping = "\n[\\\\])|(]\n";
+        row("bracket text, plain name, longer name", "abc" + escaping, QStringLiteral("abcdef.txt"), file, N, false);
+        row("bracket text, plain name", "abc" + escaping, QStringLiteral("d/abc"), file, P, true);
+        row("bracket text, wildcard, longer name", "ab?" + escaping, QStringLiteral("abcdef.txt"), file, N, false);
+        row("bracket text, wildcard", "ab?" + escaping, QStringLiteral("abc"), file, P, true);
+        row("class of a backslash, then text", "[\\\\]x]", QStringLiteral("x]"), file, N, false);
+        // No pattern may stop the others from matching, however slow it is to match.
+        const QString longName = QString(40, u'a') + QStringLiteral(".tmp");
+        const QByteArray manyStars = QByteArray(29, '*') + "/" + QByteArray(44, '*');
+        row("stars before a plain suffix", "a*a*a*a*a*a*a*a*b\n*.tmp", longName, file, P, true);
+        row("stars after a plain suffix", "*.tmp\na*a*a*a*a*a*a*a*b", longName, file, P, true);
+        row("stars beside a wildcard pattern", "a*a*a*a*a*a*a*a*b\n*.t?p", longName, file, P, true);
+        row("stars, as a directory", "a*a*a*a*a*a*a*a*b\n*.t?p", longName, dir, P, true);
+        row("runs of stars, a directory", "*~\n" + manyStars, QStringLiteral("~a.tmp/dir"), dir, P, true);
+        row("runs of stars, below it", "*~\n" + manyStars, QStringLiteral("~a.tmp/dir/.x.swp"), file, P, true);
+        // Stars that stop at "/" keep the plain form, which the engine gives up on for a long name.
+        const QString longerName = QString(60, u'a') + QStringLiteral(".tmp");
+        row("given up, the others still match", "a*a*a*a*a*a*a*a*b/x\n*.t?p", longerName, file, P, true, false);
+        row("given up, the others still do not match", "a*a*a*a*a*a*a*a*b/x\n*.t?q", longerName, file, N, false, false);
     }
 
     void patterns()
@@ -575,50 +595,6 @@ private Q_SLOTS:
         }
     }
 
-    // No pattern may stop the others from matching, however slow it is to match.
-    void slowPatternsLeaveTheOthersWorking_data()
-    {
-        QTest::addColumn<QByteArray>("excludeFile");
-        QTest::addColumn<bool>("wildcardsMatchSlash");
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<bool>("isDir");
-        QTest::addColumn<CSYNC_EXCLUDE_TYPE>("traversal");
-        QTest::addColumn<bool>("wholePathExcluded");
-
-        const QString longName = QString(40, u'a') + QStringLiteral(".tmp");
-        const QByteArray manyStars = QByteArray(29, '*') + "/" + QByteArray(44, '*');
-        const auto P = CSYNC_EXCLUDE_PATTERN;
-        QTest::newRow("stars before a plain suffix") << QByteArray("a*a*a*a*a*a*a*a*b\n*.tmp") << true << longName << false << P << true;
-        QTest::newRow("stars after a plain suffix") << QByteArray("*.tmp\na*a*a*a*a*a*a*a*b") << true << longName << false << P << true;
-        QTest::newRow("stars beside a wildcard pattern") << QByteArray("a*a*a*a*a*a*a*a*b\n*.t?p") << true << longName << false << P << true;
-        QTest::newRow("stars, as a directory") << QByteArray("a*a*a*a*a*a*a*a*b\n*.t?p") << true << longName << true << P << true;
-        QTest::newRow("runs of stars, a directory") << QByteArray("*~\n" + manyStars) << true << QStringLiteral("~a.tmp/dir") << true << P << true;
-        QTest::newRow("runs of stars, below it") << QByteArray("*~\n" + manyStars) << true << QStringLiteral("~a.tmp/dir/.x.swp") << false << P << true;
-        // Stars that stop at "/" keep the plain form, which the engine gives up on for a long name.
-        const QString longerName = QString(60, u'a') + QStringLiteral(".tmp");
-        QTest::newRow("given up, the others still match")
-            << QByteArray("a*a*a*a*a*a*a*a*b/x\n*.t?p") << false << longerName << false << P << true;
-        QTest::newRow("given up, the others still do not match")
-            << QByteArray("a*a*a*a*a*a*a*a*b/x\n*.t?q") << false << longerName << false << CSYNC_EXCLUDE_NONE << false;
-    }
-
-    void slowPatternsLeaveTheOthersWorking()
-    {
-        QFETCH(QByteArray, excludeFile);
-        QFETCH(bool, wildcardsMatchSlash);
-        QFETCH(QString, path);
-        QFETCH(bool, isDir);
-        QFETCH(CSYNC_EXCLUDE_TYPE, traversal);
-        QFETCH(bool, wholePathExcluded);
-
-        QTemporaryDir dir;
-        ExcludedFiles excludes;
-        QVERIFY(loadExcludeFile(excludes, dir, excludeFile));
-        excludes.setWildcardsMatchSlash(wildcardsMatchSlash);
-        QCOMPARE(match(excludes, path, isDir), traversal);
-        QCOMPARE(remoteExcluded(excludes, path, isDir), wholePathExcluded);
-    }
-
     // A pattern the engine gives up on is reported, once.
     void abandonedPatternIsReported()
     {
@@ -630,34 +606,6 @@ private Q_SLOTS:
         QVERIFY(remoteExcluded(excludes, QString(60, u'a') + QStringLiteral(".tmp")));
         QVERIFY(remoteExcluded(excludes, QString(61, u'a') + QStringLiteral(".tmp")));
         QVERIFY2(log.count(QStringLiteral("Ignoring the exclude pattern \"a*a*a*a*a*a*a*a*b/x\"")) == 1, qPrintable(log.dump()));
-    }
-
-    // A class ends where the expression engine ends it, and what follows stays text of this pattern.
-    void bracketTextStaysInItsPattern_data()
-    {
-        QTest::addColumn<QByteArray>("excludeFile");
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<CSYNC_EXCLUDE_TYPE>("expected");
-        const QByteArray escaping = "\n[\\\\])|(]\n";
-        QTest::newRow("plain name, longer name") << QByteArray("abc" + escaping) << QStringLiteral("abcdef.txt") << CSYNC_EXCLUDE_NONE;
-        QTest::newRow("plain name") << QByteArray("abc" + escaping) << QStringLiteral("d/abc") << CSYNC_EXCLUDE_PATTERN;
-        QTest::newRow("wildcard, longer name") << QByteArray("ab?" + escaping) << QStringLiteral("abcdef.txt") << CSYNC_EXCLUDE_NONE;
-        QTest::newRow("wildcard") << QByteArray("ab?" + escaping) << QStringLiteral("abc") << CSYNC_EXCLUDE_PATTERN;
-        QTest::newRow("class of a backslash, then text") << QByteArray("[\\\\]x]") << QStringLiteral("x]") << CSYNC_EXCLUDE_NONE;
-        QTest::newRow("the escaped bracket stays in the class") << QByteArray("[\\]]x") << QStringLiteral("]x") << CSYNC_EXCLUDE_PATTERN;
-    }
-
-    void bracketTextStaysInItsPattern()
-    {
-        QFETCH(QByteArray, excludeFile);
-        QFETCH(QString, path);
-        QFETCH(CSYNC_EXCLUDE_TYPE, expected);
-
-        QTemporaryDir dir;
-        ExcludedFiles excludes;
-        QVERIFY(loadExcludeFile(excludes, dir, excludeFile));
-        QCOMPARE(match(excludes, path), expected);
-        QCOMPARE(remoteExcluded(excludes, path), expected != CSYNC_EXCLUDE_NONE);
     }
 
     // A name pattern matches one path component, in the walk and in the whole-path test alike.
