@@ -573,11 +573,12 @@ VXS::ExcludeExpression compileKind(int kind, std::span<const ConvertedPattern> p
  * pattern is lost however long the user's list grows.
  */
 void compileInParts(int kind, std::span<const ConvertedPattern> patterns, qsizetype offset, bool caseInsensitive,
-    QList<VXS::ExcludeExpression> &expressions, QList<qsizetype> &partEnds)
+    QList<VXS::ExcludeExpression> &expressions, QList<qsizetype> &partBegins, QList<qsizetype> &partEnds)
 {
     const VXS::ExcludeExpression expression = compileKind(kind, patterns, caseInsensitive);
     if (expression.isValid()) {
         expressions.append(expression);
+        partBegins.append(offset);
         partEnds.append(offset + qsizetype(patterns.size()));
         return;
     }
@@ -588,8 +589,8 @@ void compileInParts(int kind, std::span<const ConvertedPattern> patterns, qsizet
         return;
     }
     const std::size_t half = patterns.size() / 2;
-    compileInParts(kind, patterns.first(half), offset, caseInsensitive, expressions, partEnds);
-    compileInParts(kind, patterns.subspan(half), offset + qsizetype(half), caseInsensitive, expressions, partEnds);
+    compileInParts(kind, patterns.first(half), offset, caseInsensitive, expressions, partBegins, partEnds);
+    compileInParts(kind, patterns.subspan(half), offset + qsizetype(half), caseInsensitive, expressions, partBegins, partEnds);
 }
 
 } // namespace
@@ -766,7 +767,7 @@ ExcludedFiles::ExpressionParts ExcludedFiles::compile(int kind, const QList<Conv
     // No expression at all when the kind takes no pattern: it could match nothing.
     if (!parts.patterns.isEmpty()) {
         compileInParts(kind, std::span<const ConvertedExcludePattern>(parts.patterns.constData(), parts.patterns.size()), 0,
-            _caseInsensitive, parts.expressions, parts.partEnds);
+            _caseInsensitive, parts.expressions, parts.partBegins, parts.partEnds);
     }
     return parts;
 }
@@ -804,7 +805,7 @@ ExcludedFiles::PatternMatch ExcludedFiles::firstMatch(const ExpressionParts &par
         PatternMatch candidate;
         if (match.status == ExcludeExpression::Match::Abandoned) {
             const ConvertedExcludePattern *patterns = parts.patterns.constData();
-            candidate = matchAbandoned(parts.kind, patterns + (i == 0 ? 0 : parts.partEnds[i - 1]), patterns + parts.partEnds[i], subject);
+            candidate = matchAbandoned(parts.kind, patterns + parts.partBegins[i], patterns + parts.partEnds[i], subject);
         } else if (match.status == ExcludeExpression::Match::Matched) {
             candidate.matched = true;
             candidate.start = match.start;

@@ -117,7 +117,9 @@ private:
         int kind = 0;
         QList<ConvertedExcludePattern> patterns;
         QList<ExcludeExpression> expressions;
-        // expressions[i] holds patterns[partEnds[i - 1] .. partEnds[i])
+        // expressions[i] holds patterns[partBegins[i] .. partEnds[i]); a pattern too
+        // large for any expression is in none
+        QList<qsizetype> partBegins;
         QList<qsizetype> partEnds;
     };
 
