@@ -4,6 +4,8 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QVariant>
 
+#include <limits>
+
 namespace OpenAPI {
 
 namespace {
@@ -188,9 +190,13 @@ bool fromStringValue(const QString &text, QByteArray &value)
 
 bool fromStringValue(const QString &text, qint32 &value)
 {
+    // Read wide and range-checked: the toolkit's narrowing would report a
+    // number beyond 32 bits as read, with its high bits cut off.
     bool ok = false;
-    value = QVariant(text).toInt(&ok);
-    return ok;
+    const qint64 wide = QVariant(text).toLongLong(&ok);
+    const bool fits = ok && wide >= std::numeric_limits<qint32>::min() && wide <= std::numeric_limits<qint32>::max();
+    value = fits ? qint32(wide) : 0;
+    return fits;
 }
 
 bool fromStringValue(const QString &text, qint64 &value)
