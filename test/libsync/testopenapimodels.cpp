@@ -350,17 +350,8 @@ private Q_SLOTS:
             "'specialFolder':{'name':'readme'},"
             "'permissions':[{'roles':['editor'],'grantedToIdentities':[{'group':{'displayName':'Staff','id':'g1'}}]},"
             "{'roles':['viewer'],'expirationDateTime':'2030-01-01T00:00:00Z'}],"
-            "'remoteItem':{'id':'r','driveId':'ignored','parentReference':{'driveId':'other'},'shared':{'scope':'users'}}}",
-            {.written = "{'id':'f','name':'report.pdf','eTag':'\\\"e1\\\"','cTag':'c1','size':12,'webDavUrl':'https://h/dav/f',"
-                        "'webUrl':'https://h/f','description':'d','createdDateTime':'2023-01-01T00:00:00Z',"
-                        "'lastModifiedDateTime':'2023-01-02T00:00:00+01:00','createdBy':{'user':{'displayName':'Ann'}},"
-                        "'lastModifiedBy':{'application':{'displayName':'app'}},'parentReference':{'driveId':'d','path':'/'},"
-                        "'file':{'mimeType':'application/pdf','hashes':{'sha256Hash':'ab'}},'fileSystemInfo':{'lastModifiedDateTime':'2023-01-02T00:00:00Z'},"
-                        "'folder':{'childCount':0},'image':{'height':1,'width':2},'trash':{'trashedDateTime':'2023-01-03T00:00:00Z'},"
-                        "'specialFolder':{'name':'readme'},"
-                        "'permissions':[{'roles':['editor'],'grantedToIdentities':[{'group':{'displayName':'Staff','id':'g1'}}]},"
-                        "{'roles':['viewer'],'expirationDateTime':'2030-01-01T00:00:00Z'}],"
-                        "'remoteItem':{'id':'r','parentReference':{'driveId':'other'},'shared':{'scope':'users'}}}"},
+            "'remoteItem':{'id':'r','parentReference':{'driveId':'other'},'shared':{'scope':'users'}}}",
+            {},
             [](const OAIDriveItem &item) {
                 QVERIFY(item.isPermissionsValid() && item.isPermissionsSet());
                 const QList<OAIPermission> permissions = item.getPermissions();

@@ -6,7 +6,7 @@
 namespace OpenAPI {
 
 #define OAI_COLLECTION_OF_DRIVES_MEMBERS(X) \
-    X(QList<OAIDrive>, Value, "value")            \
+    X(QList<OAIDrive>, Value, "value")      \
     X(QString, OdataNextLink, "@odata.nextLink")
 
 struct OAICollection_of_drivesPrivate;

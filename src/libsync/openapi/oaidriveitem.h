@@ -1,12 +1,10 @@
 #pragma once
 
+#include "oaibaseitem.h"
 #include "oaideleted.h"
 #include "oaifilesysteminfo.h"
 #include "oaifolder.h"
-#include "oaiidentityset.h"
 #include "oaiimage.h"
-#include "oaiitemreference.h"
-#include "oaimodel.h"
 #include "oaiopengraphfile.h"
 #include "oaipermission.h"
 #include "oairemoteitem.h"
@@ -15,31 +13,22 @@
 
 namespace OpenAPI {
 
-#define OAI_DRIVE_ITEM_MEMBERS(X) \
-    X(QString, Id, "id")                                        \
-    X(OAIIdentitySet, CreatedBy, "createdBy")                   \
-    X(QDateTime, CreatedDateTime, "createdDateTime")            \
-    X(QString, Description, "description")                      \
-    X(QString, ETag, "eTag")                                    \
-    X(OAIIdentitySet, LastModifiedBy, "lastModifiedBy")         \
-    X(QDateTime, LastModifiedDateTime, "lastModifiedDateTime")  \
-    X(QString, Name, "name")                                    \
-    X(OAIItemReference, ParentReference, "parentReference")     \
-    X(QString, WebUrl, "webUrl")                                \
-    X(QString, Content, "content")                              \
-    X(QString, CTag, "cTag")                                    \
-    X(OAIDeleted, Deleted, "deleted")                           \
-    X(OAIOpenGraphFile, File, "file")                           \
-    X(OAIFileSystemInfo, FileSystemInfo, "fileSystemInfo")      \
-    X(OAIFolder, Folder, "folder")                              \
-    X(OAIImage, Image, "image")                                 \
-    X(OAIObject, Root, "root")                                  \
-    X(OAITrash, Trash, "trash")                                 \
-    X(OAISpecialFolder, SpecialFolder, "specialFolder")         \
-    X(OAIRemoteItem, RemoteItem, "remoteItem")                  \
-    X(qint64, Size, "size")                                     \
-    X(QString, WebDavUrl, "webDavUrl")                          \
-    X(QList<OAIDriveItem>, Children, "children")                \
+#define OAI_DRIVE_ITEM_MEMBERS(X)                          \
+    OAI_BASE_ITEM_MEMBERS(X)                               \
+    X(QString, Content, "content")                         \
+    X(QString, CTag, "cTag")                               \
+    X(OAIDeleted, Deleted, "deleted")                      \
+    X(OAIOpenGraphFile, File, "file")                      \
+    X(OAIFileSystemInfo, FileSystemInfo, "fileSystemInfo") \
+    X(OAIFolder, Folder, "folder")                         \
+    X(OAIImage, Image, "image")                            \
+    X(OAIObject, Root, "root")                             \
+    X(OAITrash, Trash, "trash")                            \
+    X(OAISpecialFolder, SpecialFolder, "specialFolder")    \
+    X(OAIRemoteItem, RemoteItem, "remoteItem")             \
+    X(qint64, Size, "size")                                \
+    X(QString, WebDavUrl, "webDavUrl")                     \
+    X(QList<OAIDriveItem>, Children, "children")           \
     X(QList<OAIPermission>, Permissions, "permissions")
 
 struct OAIDriveItemPrivate;

@@ -4,9 +4,9 @@
 
 namespace OpenAPI {
 
-#define OAI_FILE_SYSTEM_INFO_MEMBERS(X) \
-    X(QDateTime, CreatedDateTime, "createdDateTime")            \
-    X(QDateTime, LastAccessedDateTime, "lastAccessedDateTime")  \
+#define OAI_FILE_SYSTEM_INFO_MEMBERS(X)                        \
+    X(QDateTime, CreatedDateTime, "createdDateTime")           \
+    X(QDateTime, LastAccessedDateTime, "lastAccessedDateTime") \
     X(QDateTime, LastModifiedDateTime, "lastModifiedDateTime")
 
 struct OAIFileSystemInfoPrivate;

@@ -5,8 +5,8 @@
 
 namespace OpenAPI {
 
-#define OAI_FOLDER_MEMBERS(X) \
-    X(qint32, ChildCount, "childCount")  \
+#define OAI_FOLDER_MEMBERS(X)           \
+    X(qint32, ChildCount, "childCount") \
     X(OAIFolderView, View, "view")
 
 struct OAIFolderPrivate;

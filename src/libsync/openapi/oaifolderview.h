@@ -4,9 +4,9 @@
 
 namespace OpenAPI {
 
-#define OAI_FOLDER_VIEW_MEMBERS(X) \
-    X(QString, SortBy, "sortBy")        \
-    X(QString, SortOrder, "sortOrder")  \
+#define OAI_FOLDER_VIEW_MEMBERS(X)     \
+    X(QString, SortBy, "sortBy")       \
+    X(QString, SortOrder, "sortOrder") \
     X(QString, ViewType, "viewType")
 
 struct OAIFolderViewPrivate;

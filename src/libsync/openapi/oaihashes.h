@@ -4,10 +4,10 @@
 
 namespace OpenAPI {
 
-#define OAI_HASHES_MEMBERS(X) \
-    X(QString, Crc32Hash, "crc32Hash")        \
-    X(QString, QuickXorHash, "quickXorHash")  \
-    X(QString, Sha1Hash, "sha1Hash")          \
+#define OAI_HASHES_MEMBERS(X)                \
+    X(QString, Crc32Hash, "crc32Hash")       \
+    X(QString, QuickXorHash, "quickXorHash") \
+    X(QString, Sha1Hash, "sha1Hash")         \
     X(QString, Sha256Hash, "sha256Hash")
 
 struct OAIHashesPrivate;

@@ -4,8 +4,8 @@
 
 namespace OpenAPI {
 
-#define OAI_IDENTITY_MEMBERS(X) \
-    X(QString, DisplayName, "displayName")  \
+#define OAI_IDENTITY_MEMBERS(X)            \
+    X(QString, DisplayName, "displayName") \
     X(QString, Id, "id")
 
 struct OAIIdentityPrivate;

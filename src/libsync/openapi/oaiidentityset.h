@@ -5,10 +5,10 @@
 
 namespace OpenAPI {
 
-#define OAI_IDENTITY_SET_MEMBERS(X) \
-    X(OAIIdentity, Application, "application")  \
-    X(OAIIdentity, Device, "device")            \
-    X(OAIIdentity, User, "user")                \
+#define OAI_IDENTITY_SET_MEMBERS(X)            \
+    X(OAIIdentity, Application, "application") \
+    X(OAIIdentity, Device, "device")           \
+    X(OAIIdentity, User, "user")               \
     X(OAIIdentity, Group, "group")
 
 struct OAIIdentitySetPrivate;

@@ -4,8 +4,8 @@
 
 namespace OpenAPI {
 
-#define OAI_IMAGE_MEMBERS(X) \
-    X(qint32, Height, "height")  \
+#define OAI_IMAGE_MEMBERS(X)    \
+    X(qint32, Height, "height") \
     X(qint32, Width, "width")
 
 struct OAIImagePrivate;

@@ -4,12 +4,12 @@
 
 namespace OpenAPI {
 
-#define OAI_ITEM_REFERENCE_MEMBERS(X) \
-    X(QString, DriveId, "driveId")      \
-    X(QString, DriveType, "driveType")  \
-    X(QString, Id, "id")                \
-    X(QString, Name, "name")            \
-    X(QString, Path, "path")            \
+#define OAI_ITEM_REFERENCE_MEMBERS(X)  \
+    X(QString, DriveId, "driveId")     \
+    X(QString, DriveType, "driveType") \
+    X(QString, Id, "id")               \
+    X(QString, Name, "name")           \
+    X(QString, Path, "path")           \
     X(QString, ShareId, "shareId")
 
 struct OAIItemReferencePrivate;

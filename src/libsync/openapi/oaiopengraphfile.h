@@ -6,8 +6,8 @@
 namespace OpenAPI {
 
 #define OAI_OPEN_GRAPH_FILE_MEMBERS(X) \
-    X(OAIHashes, Hashes, "hashes")                                           \
-    X(QString, MimeType, "mimeType")                                         \
+    X(OAIHashes, Hashes, "hashes")     \
+    X(QString, MimeType, "mimeType")   \
     X(bool, ProcessingMetadata, "processingMetadata", isProcessingMetadata)
 
 struct OAIOpenGraphFilePrivate;

@@ -5,9 +5,9 @@
 
 namespace OpenAPI {
 
-#define OAI_PERMISSION_MEMBERS(X) \
-    X(QDateTime, ExpirationDateTime, "expirationDateTime")                \
-    X(QList<OAIIdentitySet>, GrantedToIdentities, "grantedToIdentities")  \
+#define OAI_PERMISSION_MEMBERS(X)                                        \
+    X(QDateTime, ExpirationDateTime, "expirationDateTime")               \
+    X(QList<OAIIdentitySet>, GrantedToIdentities, "grantedToIdentities") \
     X(QList<QString>, Roles, "roles")
 
 struct OAIPermissionPrivate;

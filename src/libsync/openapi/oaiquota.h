@@ -4,11 +4,11 @@
 
 namespace OpenAPI {
 
-#define OAI_QUOTA_MEMBERS(X) \
-    X(qint64, Deleted, "deleted")      \
-    X(qint64, Remaining, "remaining")  \
-    X(QString, State, "state")         \
-    X(qint64, Total, "total")          \
+#define OAI_QUOTA_MEMBERS(X)          \
+    X(qint64, Deleted, "deleted")     \
+    X(qint64, Remaining, "remaining") \
+    X(QString, State, "state")        \
+    X(qint64, Total, "total")         \
     X(qint64, Used, "used")
 
 struct OAIQuotaPrivate;

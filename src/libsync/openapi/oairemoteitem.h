@@ -12,24 +12,24 @@
 
 namespace OpenAPI {
 
-#define OAI_REMOTE_ITEM_MEMBERS(X) \
-    X(OAIIdentitySet, CreatedBy, "createdBy")                   \
-    X(QDateTime, CreatedDateTime, "createdDateTime")            \
-    X(OAIOpenGraphFile, File, "file")                           \
-    X(OAIFileSystemInfo, FileSystemInfo, "fileSystemInfo")      \
-    X(OAIFolder, Folder, "folder")                              \
-    X(QString, Id, "id")                                        \
-    X(OAIImage, Image, "image")                                 \
-    X(OAIIdentitySet, LastModifiedBy, "lastModifiedBy")         \
-    X(QDateTime, LastModifiedDateTime, "lastModifiedDateTime")  \
-    X(QString, Name, "name")                                    \
-    X(QString, ETag, "eTag")                                    \
-    X(QString, CTag, "cTag")                                    \
-    X(OAIItemReference, ParentReference, "parentReference")     \
-    X(OAIShared, Shared, "shared")                              \
-    X(qint64, Size, "size")                                     \
-    X(OAISpecialFolder, SpecialFolder, "specialFolder")         \
-    X(QString, WebDavUrl, "webDavUrl")                          \
+#define OAI_REMOTE_ITEM_MEMBERS(X)                             \
+    X(OAIIdentitySet, CreatedBy, "createdBy")                  \
+    X(QDateTime, CreatedDateTime, "createdDateTime")           \
+    X(OAIOpenGraphFile, File, "file")                          \
+    X(OAIFileSystemInfo, FileSystemInfo, "fileSystemInfo")     \
+    X(OAIFolder, Folder, "folder")                             \
+    X(QString, Id, "id")                                       \
+    X(OAIImage, Image, "image")                                \
+    X(OAIIdentitySet, LastModifiedBy, "lastModifiedBy")        \
+    X(QDateTime, LastModifiedDateTime, "lastModifiedDateTime") \
+    X(QString, Name, "name")                                   \
+    X(QString, ETag, "eTag")                                   \
+    X(QString, CTag, "cTag")                                   \
+    X(OAIItemReference, ParentReference, "parentReference")    \
+    X(OAIShared, Shared, "shared")                             \
+    X(qint64, Size, "size")                                    \
+    X(OAISpecialFolder, SpecialFolder, "specialFolder")        \
+    X(QString, WebDavUrl, "webDavUrl")                         \
     X(QString, WebUrl, "webUrl")
 
 struct OAIRemoteItemPrivate;

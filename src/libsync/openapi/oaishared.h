@@ -5,10 +5,10 @@
 
 namespace OpenAPI {
 
-#define OAI_SHARED_MEMBERS(X) \
-    X(OAIIdentitySet, Owner, "owner")               \
-    X(QString, Scope, "scope")                      \
-    X(OAIIdentitySet, SharedBy, "sharedBy")         \
+#define OAI_SHARED_MEMBERS(X)               \
+    X(OAIIdentitySet, Owner, "owner")       \
+    X(QString, Scope, "scope")              \
+    X(OAIIdentitySet, SharedBy, "sharedBy") \
     X(QDateTime, SharedDateTime, "sharedDateTime")
 
 struct OAISharedPrivate;

@@ -5,8 +5,8 @@
 
 namespace OpenAPI {
 
-#define OAI_TRASH_MEMBERS(X) \
-    X(OAIIdentitySet, TrashedBy, "trashedBy")         \
+#define OAI_TRASH_MEMBERS(X)                  \
+    X(OAIIdentitySet, TrashedBy, "trashedBy") \
     X(QDateTime, TrashedDateTime, "trashedDateTime")
 
 struct OAITrashPrivate;
