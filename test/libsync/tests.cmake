@@ -40,3 +40,7 @@ vx_add_test(testlogger LIBS ZLIB::ZLIB)
 vx_add_test_variant(testlogger environmentrules ENV "QT_LOGGING_RULES=sync.probe.debug=false\\;sync.extra.info=true")
 # Progress record of a sync run, item texts and the dispatcher.
 vx_add_test(testprogressinfo)
+
+# Graph API models: the tests link their own copy, as each library does.
+vx_add_test(testopenapiconversions LIBS TessarynOpenApiModels)
+vx_add_test(testopenapimodels LIBS TessarynOpenApiModels TessarynOpenApiDriveList)
