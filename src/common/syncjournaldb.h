@@ -246,6 +246,9 @@ public:
 private:
     bool checkConnect();
     bool setUpConnection();
+    // The PRAGMAs and functions of a new connection; then the tables and the version row.
+    bool applyConnectionSettings();
+    bool setUpSchema();
     bool sqlFail(const QString &log, const SqlQuery &query);
 
     void startTransaction();
