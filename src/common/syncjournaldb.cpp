@@ -105,6 +105,12 @@ namespace {
         return value;
     }
 
+    /** Whether the connection is inside a transaction, as SQLite itself sees it. */
+    bool transactionIsOpen(SqlDatabase &db)
+    {
+        return db.isOpen() && sqlite3_get_autocommit(db.sqliteDb()) == 0;
+    }
+
     QByteArray defaultJournalMode(const QString &dbPath)
     {
         const QString fileSystem = FileSystem::fileSystemForPath(dbPath);
@@ -246,7 +252,7 @@ bool SyncJournalDb::checkConnect()
     if (!QFile::exists(_dbFile)) {
         qCWarning(lcDb) << "Database file" << _dbFile << "does not exist";
         // A connection that was never set up must not answer later calls.
-        _db.close();
+        closeConnection();
         return false;
     }
 
@@ -312,11 +318,18 @@ bool SyncJournalDb::applyConnectionSettings()
     return true;
 }
 
+void SyncJournalDb::closeConnection()
+{
+    // Closing rolls back whatever transaction the connection still had.
+    _db.close();
+    _transaction = 0;
+}
+
 bool SyncJournalDb::sqlFail(const QString &log, const SqlQuery &query)
 {
     commitTransaction();
     qCWarning(lcDb) << "SQL Error" << log << query.error();
-    _db.close();
+    closeConnection();
     VX_ASSERT(false);
     return false;
 }
@@ -342,8 +355,14 @@ void SyncJournalDb::commitTransaction()
     }
     if (_db.commit()) {
         _transaction = 0;
-    } else {
-        qCWarning(lcDb) << "ERROR committing to the database:" << _db.error();
+        return;
+    }
+    qCWarning(lcDb) << "ERROR committing to the database:" << _db.error();
+    // After most failed COMMITs (a full disk) SQLite has rolled the transaction
+    // back itself. The flag must follow, or no batch would ever begin again and
+    // every later statement would be committed on its own.
+    if (!transactionIsOpen(_db)) {
+        _transaction = 0;
     }
 }
 
@@ -392,7 +411,7 @@ void SyncJournalDb::close()
     qCInfo(lcDb) << "Closing DB" << _dbFile;
 
     commitTransaction();
-    _db.close();
+    closeConnection();
     _etagStorageFilter.clear();
     _metadataTableIsEmpty = false;
     _closed = true;

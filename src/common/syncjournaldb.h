@@ -250,6 +250,7 @@ private:
     bool applyConnectionSettings();
     bool setUpSchema();
     bool sqlFail(const QString &log, const SqlQuery &query);
+    void closeConnection();
 
     void startTransaction();
     void commitTransaction();

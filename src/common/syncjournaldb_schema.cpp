@@ -84,7 +84,7 @@ bool SyncJournalDb::setUpSchema()
             qCWarning(lcDb) << "IO error SHMMAP on table creation, attempting with DELETE journal mode";
             _journalMode = QByteArrayLiteral("DELETE");
             commitTransaction();
-            _db.close();
+            closeConnection();
             return checkConnect();
         }
         return sqlFail(QStringLiteral("Create table metadata"), createQuery);
