@@ -141,6 +141,37 @@ namespace {
         "INSERT OR REPLACE INTO uploadinfo (path, chunk, transferid, errorcount, size, modtime, contentChecksum, url) VALUES "
         "( ?1 , ?2, ?3 , ?4 ,  ?5, ?6 , ?7, ?8 )";
 
+    struct CachedStatement
+    {
+        PreparedSqlQueryManager::Key key;
+        const char *sql;
+    };
+
+    /**
+     * Stores a transfer row under the path through the cached insert, the values
+     * binding its parameters from ?2 on; for an invalid record, deletes the row of
+     * the path instead. The outcome is left to the statement's own warning.
+     */
+    void storeOrDeleteRow(PreparedSqlQueryManager &queries, SqlDatabase &db, const QString &path, bool valid, const CachedStatement &insert,
+        PreparedSqlQueryManager::Key deleteKey, const QVariantList &values)
+    {
+        if (!valid) {
+            const auto query = queries.get(deleteKey);
+            query->bindValue(1, path);
+            query->exec();
+            return;
+        }
+        const auto query = queries.get(insert.key, insert.sql, db);
+        if (!query) {
+            return;
+        }
+        query->bindValue(1, path);
+        for (int i = 0; i < values.size(); ++i) {
+            query->bindValue(i + 2, values.at(i));
+        }
+        query->exec();
+    }
+
     SyncJournalDb::DownloadInfo readDownloadInfo(SqlQuery &query)
     {
         SyncJournalDb::DownloadInfo info;
@@ -407,21 +438,8 @@ void SyncJournalDb::setDownloadInfo(const QString &file, const DownloadInfo &i)
     if (!checkConnect()) {
         return;
     }
-    if (i._valid) {
-        const auto query = _queryManager.get(PreparedSqlQueryManager::SetDownloadInfoQuery, setDownloadInfoSql, _db);
-        if (!query) {
-            return;
-        }
-        query->bindValue(1, file);
-        query->bindValue(2, i._tmpfile);
-        query->bindValue(3, i._etag);
-        query->bindValue(4, i._errorCount);
-        query->exec();
-    } else {
-        const auto query = _queryManager.get(PreparedSqlQueryManager::DeleteDownloadInfoQuery);
-        query->bindValue(1, file);
-        query->exec();
-    }
+    storeOrDeleteRow(_queryManager, _db, file, i._valid, {PreparedSqlQueryManager::SetDownloadInfoQuery, setDownloadInfoSql},
+        PreparedSqlQueryManager::DeleteDownloadInfoQuery, {i._tmpfile, i._etag, i._errorCount});
 }
 
 QList<SyncJournalDb::DownloadInfo> SyncJournalDb::getAndDeleteStaleDownloadInfos(const QSet<QString> &keep)
@@ -497,25 +515,9 @@ void SyncJournalDb::setUploadInfo(const QString &file, const UploadInfo &i)
     if (!checkConnect()) {
         return;
     }
-    if (i._valid) {
-        const auto query = _queryManager.get(PreparedSqlQueryManager::SetUploadInfoQuery, setUploadInfoSql, _db);
-        if (!query) {
-            return;
-        }
-        query->bindValue(1, file);
-        query->bindValue(2, i._chunk);
-        query->bindValue(3, i._transferid);
-        query->bindValue(4, i._errorCount);
-        query->bindValue(5, i._size);
-        query->bindValue(6, i._modtime);
-        query->bindValue(7, i._contentChecksum);
-        query->bindValue(8, i._url.toEncoded(QUrl::FullyEncoded));
-        query->exec();
-    } else {
-        const auto query = _queryManager.get(PreparedSqlQueryManager::DeleteUploadInfoQuery);
-        query->bindValue(1, file);
-        query->exec();
-    }
+    storeOrDeleteRow(_queryManager, _db, file, i._valid, {PreparedSqlQueryManager::SetUploadInfoQuery, setUploadInfoSql},
+        PreparedSqlQueryManager::DeleteUploadInfoQuery,
+        {i._chunk, i._transferid, i._errorCount, i._size, i._modtime, i._contentChecksum, i._url.toEncoded(QUrl::FullyEncoded)});
 }
 
 QList<uint> SyncJournalDb::deleteStaleUploadInfos(const QSet<QString> &keep)

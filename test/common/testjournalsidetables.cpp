@@ -108,16 +108,22 @@ class TestJournalSideTables : public QObject
 
     QString freshPath() { return _dir.filePath(QStringLiteral("journal%1.db").arg(++_counter)); }
 
+    // Runs the SQL on the journal's file while the journal has let go of it.
+    static bool changeFile(SyncJournalDb &journal, const QByteArray &sql)
+    {
+        journal.close();
+        const QString error = rawQuery(journal.databaseFilePath(), sql);
+        journal.allowReopen();
+        return error.isEmpty();
+    }
+
     // A trigger makes the deletion of one path fail, the way a full disk or a
     // damaged page would, while the deletions before it succeed.
     static bool refuseDeletion(SyncJournalDb &journal, const QByteArray &table, const QByteArray &path)
     {
-        journal.close();
-        const QString error = rawQuery(journal.databaseFilePath(),
+        return changeFile(journal,
             "CREATE TRIGGER refuse_" + table + " BEFORE DELETE ON " + table + " WHEN old.path = '" + path
                 + "' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
-        journal.allowReopen();
-        return error.isEmpty();
     }
 
     // The table's path becomes a column computed from the stored one, whose
@@ -125,13 +131,10 @@ class TestJournalSideTables : public QObject
     // were read. The stored paths stay in the column "stored_path".
     static bool failReadingAt(SyncJournalDb &journal, const QByteArray &table, const QByteArray &path)
     {
-        journal.close();
-        const QString error = rawQuery(journal.databaseFilePath(),
+        return changeFile(journal,
             "ALTER TABLE " + table + " RENAME COLUMN path TO stored_path; ALTER TABLE " + table
                 + " ADD COLUMN path TEXT GENERATED ALWAYS AS (CASE WHEN stored_path = '" + path
                 + "' THEN abs(-9223372036854775807 - 1) ELSE stored_path END) VIRTUAL;");
-        journal.allowReopen();
-        return error.isEmpty();
     }
 
 private Q_SLOTS:
