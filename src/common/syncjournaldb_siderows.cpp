@@ -10,8 +10,6 @@
 
 #include <sqlite3.h>
 
-#include <optional>
-
 namespace VXS {
 
 namespace {
@@ -53,17 +51,21 @@ namespace {
         return query.exec();
     }
 
-    /** The number a "SELECT count(*)" yields, 0 without a row; nothing when it fails. */
-    std::optional<int> countRows(SqlQuery &query, const QByteArray &sql)
+    /**
+     * The number a "SELECT count(*)" yields, 0 without a row; when the count
+     * fails, onFailure runs and the answer is 0.
+     */
+    template <typename Failure>
+    int countRows(SqlQuery &query, const QByteArray &sql, Failure onFailure)
     {
-        if (!prepareAndExec(query, sql)) {
-            return std::nullopt;
+        if (prepareAndExec(query, sql)) {
+            const auto row = query.next();
+            if (row.ok) {
+                return row.hasData ? query.intValue(0) : 0;
+            }
         }
-        const auto row = query.next();
-        if (!row.ok) {
-            return std::nullopt;
-        }
-        return row.hasData ? query.intValue(0) : 0;
+        onFailure();
+        return 0;
     }
 
     /** What a sweep of stale rows did. */
@@ -256,11 +258,7 @@ int SyncJournalDb::errorBlackListEntryCount()
         return 0;
     }
     SqlQuery query(_db);
-    const auto count = countRows(query, "SELECT count(*) FROM blacklist");
-    if (!count) {
-        sqlFail(QStringLiteral("Count number of blacklist entries failed"), query);
-    }
-    return count.value_or(0);
+    return countRows(query, "SELECT count(*) FROM blacklist", [&] { sqlFail(QStringLiteral("Count number of blacklist entries failed"), query); });
 }
 
 bool SyncJournalDb::deleteStaleErrorBlacklistEntries(const QSet<QString> &keep)
@@ -466,11 +464,7 @@ int SyncJournalDb::downloadInfoCount()
         return 0;
     }
     SqlQuery query(_db);
-    const auto count = countRows(query, "SELECT count(*) FROM downloadinfo");
-    if (!count) {
-        sqlFail(QStringLiteral("Count number of downloadinfo entries failed"), query);
-    }
-    return count.value_or(0);
+    return countRows(query, "SELECT count(*) FROM downloadinfo", [&] { sqlFail(QStringLiteral("Count number of downloadinfo entries failed"), query); });
 }
 
 SyncJournalDb::UploadInfo SyncJournalDb::getUploadInfo(const QString &file)
