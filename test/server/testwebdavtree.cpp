@@ -1,6 +1,7 @@
 // The test server's WebDAV tree over a real directory.
 
 #include "support/networkfixture.h"
+#include "support/testfiles.h"
 #include "support/testmain.h"
 #include "loopbackclient.h"
 #include "testserver.h"
@@ -96,14 +97,6 @@ Multistatus parseMultistatus(const QByteArray &xml)
     return result;
 }
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(content);
-}
-
 /** The whole directory as sorted "path=content" and "path/" lines, hidden files included. */
 QStringList treeOf(const QString &root)
 {
@@ -115,9 +108,7 @@ QStringList treeOf(const QString &root)
         if (it.fileInfo().isDir()) {
             lines.append(relative + QLatin1Char('/'));
         } else {
-            QFile f(it.filePath());
-            f.open(QIODevice::ReadOnly);
-            lines.append(relative + QLatin1Char('=') + QString::fromUtf8(f.readAll()));
+            lines.append(relative + QLatin1Char('=') + QString::fromUtf8(readFile(it.filePath())));
         }
     }
     lines.sort();
@@ -182,9 +173,9 @@ private Q_SLOTS:
         _base = std::make_unique<QTemporaryDir>();
         QVERIFY(_base->isValid());
         _root = _base->filePath(QStringLiteral("data"));
-        writeFile(_root + QStringLiteral("/a.txt"), "A");
-        writeFile(_root + QStringLiteral("/b.txt"), "B");
-        writeFile(_root + QStringLiteral("/d/c.txt"), "C");
+        VX_WRITE_FILE(_root + QStringLiteral("/a.txt"), "A");
+        VX_WRITE_FILE(_root + QStringLiteral("/b.txt"), "B");
+        VX_WRITE_FILE(_root + QStringLiteral("/d/c.txt"), "C");
         _net = std::make_unique<NetworkFixture>();
         _net->server().serveDirectory(prefix, _root);
         _net->server().serveDirectory(QStringLiteral("/remote.php/webdav"), _root);
@@ -199,7 +190,7 @@ private Q_SLOTS:
 
     void propfindListsOneLevel()
     {
-        writeFile(_root + QStringLiteral("/a b#.txt"), "hello");
+        VX_WRITE_FILE(_root + QStringLiteral("/a b#.txt"), "hello");
         QFile::link(_root + QStringLiteral("/a.txt"), _root + QStringLiteral("/link"));
         const QStringList davNames = {QStringLiteral("resourcetype"), QStringLiteral("getetag"), QStringLiteral("getcontentlength"),
             QStringLiteral("getlastmodified")};
@@ -277,7 +268,7 @@ private Q_SLOTS:
         QVERIFY(!rootEtag.isEmpty() && !id.isEmpty());
 
         // A change made on the server's disk shows in every directory above it.
-        writeFile(_root + QStringLiteral("/d/c.txt"), "changed");
+        VX_WRITE_FILE(_root + QStringLiteral("/d/c.txt"), "changed");
         QVERIFY(etagOf(QString(), QString()) != rootEtag);
         QVERIFY(etagOf(QStringLiteral("d"), QStringLiteral("d/")) != dirEtag);
         QCOMPARE(etagOf(QStringLiteral("a.txt"), QStringLiteral("a.txt")), siblingEtag);
@@ -326,7 +317,7 @@ private Q_SLOTS:
             QVERIFY2(isNew(folderId), qPrintable(folderId));
             QCOMPARE(send("DELETE", QStringLiteral("folder")).status, 204);
             // A file the test puts on the server's disk is new as well.
-            writeFile(_root + QStringLiteral("/disk.txt"), "d");
+            VX_WRITE_FILE(_root + QStringLiteral("/disk.txt"), "d");
             const QString diskId = idOf(QStringLiteral("disk.txt"));
             QVERIFY2(isNew(diskId), qPrintable(diskId));
             QVERIFY(QFile::remove(_root + QStringLiteral("/disk.txt")));
@@ -355,7 +346,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QByteArray, contentRange);
-        writeFile(_root + QStringLiteral("/r.bin"), "abcdefghij");
+        VX_WRITE_FILE(_root + QStringLiteral("/r.bin"), "abcdefghij");
         QList<QPair<QByteArray, QByteArray>> headers;
         if (!range.isEmpty()) {
             headers.append({"Range", range});
@@ -495,7 +486,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, request);
         QFETCH(QByteArray, status);
-        writeFile(_base->filePath(QStringLiteral("secret.txt")), "secret");
+        VX_WRITE_FILE(_base->filePath(QStringLiteral("secret.txt")), "secret");
         QVERIFY(QFile::link(_base->path(), _root + QStringLiteral("/out")));
         const QByteArray answer = exchangeRaw(_net->server().port(), request);
         QVERIFY2(answer.startsWith(QByteArray("HTTP/1.1 " + status + ' ')), answer.constData());
@@ -507,7 +498,7 @@ private Q_SLOTS:
 
     void stagedFaultsHitTheTree()
     {
-        writeFile(_root + QStringLiteral("/big.bin"), QByteArray(10000, 'x'));
+        VX_WRITE_FILE(_root + QStringLiteral("/big.bin"), QByteArray(10000, 'x'));
         _net->server().addFault("GET", prefix + QStringLiteral("big.bin"), HttpResponse::Fault::TruncateBody, 1, 100);
         std::unique_ptr<QNetworkReply> cut(_net->nam().get(QNetworkRequest(_net->url(prefix + QStringLiteral("big.bin")))));
         QVERIFY(waitForReply(cut.get()));

@@ -38,3 +38,10 @@ QByteArray readFile(const QString &path, const std::source_location &caller = st
         if (!VXS::Test::writeFile((path), (bytes)))                                                                 \
             return;                                                                                                 \
     } while (false)
+
+/** VX_WRITE_FILE for a path given as the file system's bytes. */
+#define VX_WRITE_NATIVE_FILE(nativePath, bytes)                                                                     \
+    do {                                                                                                            \
+        if (!VXS::Test::writeNativeFile((nativePath), (bytes)))                                                     \
+            return;                                                                                                 \
+    } while (false)
