@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds the client and its tests in ./build (or $VX_BUILD_DIR).
+#   build.sh [cmake options...]
+# The first run configures; a later run configures again only when it is given
+# options, which then add to (or change) the ones the build directory has.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${VX_BUILD_DIR:-$here/build}
@@ -9,5 +12,7 @@ bash "$here/scripts/install-deps.sh"
 
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+elif [ $# -gt 0 ]; then
+  cmake -S "$here" -B "$build" "$@"
 fi
 cmake --build "$build" -j "$jobs"

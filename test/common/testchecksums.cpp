@@ -3,6 +3,7 @@
 #include "common/checksums.h"
 
 #include "support/logcapture.h"
+#include "support/testfiles.h"
 #include "support/testmain.h"
 
 #include <QtCore/QCryptographicHash>
@@ -31,9 +32,8 @@ QByteArray bigContent()
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
 {
     const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) {
-        qFatal("cannot write %s", qPrintable(path));
+    if (!VXS::Test::writeFile(path, content)) {
+        return {};
     }
     return path;
 }

@@ -6,6 +6,7 @@
 
 #include "support/childprocess.h"
 #include "support/logcapture.h"
+#include "support/testfiles.h"
 #include "support/testmain.h"
 
 #include <QtCore/QMetaEnum>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 using namespace VXS;
+using VXS::Test::readFile;
 using FileSystem::LockMode;
 
 namespace {
@@ -26,19 +28,6 @@ namespace {
 bool expectCaseInsensitive()
 {
     return qEnvironmentVariableIntValue("TESSARYN_TEST_CASE_PRESERVING") != 0;
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(f.errorString()));
-    f.write(content);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 mode_t modeOf(const QString &path)
@@ -115,8 +104,8 @@ struct RootOwnedFixture
         ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
         closedFile = dir.filePath(QStringLiteral("closed.txt"));
         fileInClosedDir = dir.filePath(QStringLiteral("victim.txt"));
-        writeFile(closedFile, "secret");
-        writeFile(fileInClosedDir, "keep me");
+        VX_WRITE_FILE(closedFile, "secret");
+        VX_WRITE_FILE(fileInClosedDir, "keep me");
         ::chmod(QFile::encodeName(closedFile).constData(), 0000);
         ::chmod(QFile::encodeName(fileInClosedDir).constData(), 0644);
     }
@@ -272,7 +261,7 @@ private Q_SLOTS:
         if (directory) {
             QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
         } else {
-            writeFile(target, "0123456789");
+            VX_WRITE_FILE(target, "0123456789");
         }
 
         Test::LogCapture log;
@@ -298,7 +287,7 @@ private Q_SLOTS:
     void missingFileIsFreeAndSilent()
     {
         QFETCH(QString, name);
-        writeFile(path(QStringLiteral("plain.txt")), "x");
+        VX_WRITE_FILE(path(QStringLiteral("plain.txt")), "x");
         Test::LogCapture log;
         for (const LockMode mode : {LockMode::Shared, LockMode::Exclusive, LockMode::SharedRead}) {
             QVERIFY(!FileSystem::isFileLocked(path(name), mode));
@@ -329,8 +318,8 @@ private Q_SLOTS:
     {
         const QString from = path(QStringLiteral("a.txt"));
         const QString to = path(QStringLiteral("b.txt"));
-        writeFile(from, "source");
-        writeFile(to, "target");
+        VX_WRITE_FILE(from, "source");
+        VX_WRITE_FILE(to, "target");
 
         QString error = QStringLiteral("untouched");
         Test::LogCapture log;
@@ -364,9 +353,9 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString from = dir.filePath(QStringLiteral("download.~part"));
         const QString to = dir.filePath(QStringLiteral("final.txt"));
-        writeFile(from, "new content");
+        VX_WRITE_FILE(from, "new content");
         if (targetExists) {
-            writeFile(to, "old content");
+            VX_WRITE_FILE(to, "old content");
         }
         if (readOnlyTarget) {
             FileSystem::setFileReadOnly(to, true);
@@ -398,7 +387,7 @@ private Q_SLOTS:
         QVERIFY(other.isValid());
         const QString from = path(QStringLiteral("across.lnk"));
         const QString to = other.filePath(replace ? QStringLiteral("across.txt") : QStringLiteral("across.lnk"));
-        writeFile(from, "moved across");
+        VX_WRITE_FILE(from, "moved across");
         ::chmod(QFile::encodeName(from).constData(), 0640);
         const QDateTime mtime = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
         {
@@ -407,7 +396,7 @@ private Q_SLOTS:
             QVERIFY(f.setFileTime(mtime, QFileDevice::FileModificationTime));
         }
         if (replace) {
-            writeFile(to, "replaced");
+            VX_WRITE_FILE(to, "replaced");
         }
 
         QString error;
@@ -443,8 +432,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString from = dir.filePath(QStringLiteral("a.txt"));
         const QString to = dir.filePath(QStringLiteral("b.txt"));
-        writeFile(from, "source");
-        writeFile(to, "target");
+        VX_WRITE_FILE(from, "source");
+        VX_WRITE_FILE(to, "target");
         const LockHolder sourceHolder(from, lockSource ? Holder::SharesAll : Holder::None);
         const LockHolder targetHolder(to, lockTarget ? Holder::SharesAll : Holder::None);
 
@@ -464,7 +453,7 @@ private Q_SLOTS:
         const QString target = dir.filePath(QStringLiteral("document.txt"));
         const QString shortcut = dir.filePath(QStringLiteral("document.lnk"));
         const QString moved = dir.filePath(QStringLiteral("renamed.lnk"));
-        writeFile(target, "pointed at");
+        VX_WRITE_FILE(target, "pointed at");
         QVERIFY(QFile::link(target, shortcut));
 
         QString error;
@@ -474,7 +463,7 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo(shortcut).isSymLink());
 
         // No replacing for shortcuts either; the error is the system's.
-        writeFile(shortcut, "another shortcut");
+        VX_WRITE_FILE(shortcut, "another shortcut");
         QVERIFY(!FileSystem::rename(shortcut, moved, &error));
         QCOMPARE(error, Utility::formatWinError(EEXIST));
         QVERIFY(QFileInfo(moved).isSymLink());
@@ -496,7 +485,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(bool, exists);
-        writeFile(path(QStringLiteral("present.txt")), "x");
+        VX_WRITE_FILE(path(QStringLiteral("present.txt")), "x");
         QFile::link(path(QStringLiteral("nowhere")), path(QStringLiteral("dangling")));
         QFile::link(path(QStringLiteral("nowhere")), path(QStringLiteral("dangling.lnk")));
         QCOMPARE(FileSystem::fileExists(path(name)), exists);
@@ -505,7 +494,7 @@ private Q_SLOTS:
     void fileExistsReusesTheCallersInformation()
     {
         const QString file = path(QStringLiteral("known.txt"));
-        writeFile(file, "x");
+        VX_WRITE_FILE(file, "x");
         const QFileInfo known(file);
         QVERIFY(known.exists());
         QVERIFY(QFile::remove(file));
@@ -530,7 +519,7 @@ private Q_SLOTS:
     void removeDeletesReadOnlyFiles()
     {
         const QString file = path(QStringLiteral("readonly.txt"));
-        writeFile(file, "x");
+        VX_WRITE_FILE(file, "x");
         FileSystem::setFileReadOnly(file, true);
         QCOMPARE(modeOf(file) & 0222, mode_t(0));
         QString error;
@@ -574,7 +563,7 @@ private Q_SLOTS:
         QFETCH(bool, readOnly);
         QFETCH(int, after);
         const QString file = path(QStringLiteral("bits.txt"));
-        writeFile(file, "x");
+        VX_WRITE_FILE(file, "x");
         QCOMPARE(::chmod(QFile::encodeName(file).constData(), mode_t(before)), 0);
         if (weak) {
             FileSystem::setFileReadOnlyWeak(file, readOnly);
@@ -712,7 +701,7 @@ private Q_SLOTS:
     void openAndSeekFileSharedRead()
     {
         const QString file = path(QStringLiteral("upload.bin"));
-        writeFile(file, "0123456789");
+        VX_WRITE_FILE(file, "0123456789");
         QFile f(file);
         QString error = QStringLiteral("stale");
         QVERIFY2(FileSystem::openAndSeekFileSharedRead(&f, &error, 4), qPrintable(error));

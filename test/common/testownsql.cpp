@@ -6,6 +6,7 @@
 
 #include "support/childprocess.h"
 #include "support/logcapture.h"
+#include "support/testfiles.h"
 #include "support/testmain.h"
 
 #include <QtCore/QScopeGuard>
@@ -14,6 +15,7 @@
 #include <sqlite3.h>
 
 using namespace VXS;
+using VXS::Test::readFile;
 using namespace std::chrono_literals;
 
 namespace {
@@ -47,12 +49,6 @@ public:
 private:
     sqlite3 *_db = nullptr;
 };
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The schema on the first page, one row of table t on the second.
 void writeTwoPageDb(const QString &path)

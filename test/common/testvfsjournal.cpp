@@ -7,6 +7,7 @@
 #include "common/vfspluginmanager.h"
 
 #include "journalrows.h"
+#include "support/testfiles.h"
 #include "support/testmain.h"
 #include "plugins/testvfsbackend.h"
 
@@ -83,10 +84,8 @@ public:
     QString writeFile(const QString &relativeToRoot, const QByteArray &content)
     {
         const QString path = QDir::cleanPath(root() + relativeToRoot);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(content);
+        if (!VXS::Test::writeFile(path, content)) {
+            return {};
         }
         return path;
     }

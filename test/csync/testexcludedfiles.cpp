@@ -5,6 +5,7 @@
 #include "common/filesystembase.h"
 
 #include "support/logcapture.h"
+#include "support/testfiles.h"
 #include "support/testmain.h"
 
 #include <QtCore/QLoggingCategory>
@@ -29,9 +30,8 @@ bool caseInsensitive()
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
 {
     const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size()) {
-        qFatal("cannot write %s", qPrintable(path));
+    if (!VXS::Test::writeFile(path, content)) {
+        return {};
     }
     return path;
 }

@@ -6,6 +6,7 @@
 #include "csync/vio/csync_vio_local.h"
 
 #include "support/logcapture.h"
+#include "support/testfiles.h"
 #include "support/testmain.h"
 
 #include <QtCore/QTemporaryDir>
@@ -21,12 +22,6 @@
 using namespace VXS;
 
 namespace {
-
-bool createFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write("content") == 7;
-}
 
 struct stat statOf(const QString &path)
 {
@@ -90,7 +85,7 @@ private Q_SLOTS:
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("file.txt"));
-        QVERIFY(createFile(path));
+        VX_WRITE_FILE(path, "content");
 
         struct timeval times[2] = {};
         times[0].tv_sec = accessSeconds;
@@ -113,7 +108,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("file.txt"));
-        QVERIFY(createFile(path));
+        VX_WRITE_FILE(path, "content");
         const struct timeval old[2] = {{1000, 0}, {1000, 0}};
         QCOMPARE(c_utimes(path, old), 0);
 
@@ -132,7 +127,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("target"));
         const QString link = dir.filePath(QStringLiteral("link"));
-        QVERIFY(createFile(target));
+        VX_WRITE_FILE(target, "content");
         QVERIFY(QFile::link(target, link));
         const struct timespec linkTimes[2] = {{0, UTIME_OMIT}, {3000, 0}};
         QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(link).constData(), linkTimes, AT_SYMLINK_NOFOLLOW) == 0);
@@ -160,7 +155,7 @@ private Q_SLOTS:
         QFETCH(int, expectedErrno);
 
         QTemporaryDir dir;
-        QVERIFY(createFile(dir.filePath(QStringLiteral("file.txt"))));
+        VX_WRITE_FILE(dir.filePath(QStringLiteral("file.txt")), "content");
         QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone")), dir.filePath(QStringLiteral("dangling"))));
 
         Test::LogCapture log;
@@ -177,7 +172,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
         const QString path = dir.filePath(QStringLiteral("foreign.txt"));
-        QVERIFY(createFile(path));
+        VX_WRITE_FILE(path, "content");
         // Readable by all, writable by the owner only.
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
         const struct stat before = statOf(path);

@@ -8,6 +8,7 @@
 #include "plugins/testvfsbackend.h"
 
 #include "support/logcapture.h"
+#include "support/testfiles.h"
 #include "support/testmain.h"
 
 #include <QtCore/QMetaEnum>
@@ -95,16 +96,6 @@ bool setModTime(const QByteArray &path, time_t seconds, long nanoseconds = 0)
     return ::utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-bool writeFile(const QByteArray &path, const QByteArray &content)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) {
-        return false;
-    }
-    const bool written = ::write(fd, content.constData(), content.size()) == content.size();
-    return ::close(fd) == 0 && written;
-}
-
 // The descriptor this process holds open on the directory, or -1.
 int openDescriptorOf(const QString &dir)
 {
@@ -162,7 +153,7 @@ struct ClosedDirectories
         unsearchable = base.filePath(QStringLiteral("unsearchable"));
         for (const QString &dir : {closed, unsearchable}) {
             QDir().mkpath(dir);
-            writeFile(rawPath(dir, "inside.txt"), "data");
+            VX_WRITE_NATIVE_FILE(rawPath(dir, "inside.txt"), "data");
         }
         ::chmod(QFile::encodeName(closed).constData(), 0000);
         ::chmod(QFile::encodeName(unsearchable).constData(), 0444);
@@ -245,22 +236,22 @@ private Q_SLOTS:
         QCOMPARE(_longName.size(), 255);
 
         const QString dir = _tree.path();
-        QVERIFY(writeFile(rawPath(dir, "file.txt"), "hello"));
+        VX_WRITE_NATIVE_FILE(rawPath(dir, "file.txt"), "hello");
         QVERIFY(::link(rawPath(dir, "file.txt").constData(), rawPath(dir, "hardlink").constData()) == 0);
         QVERIFY(::mkdir(rawPath(dir, "dir").constData(), 0755) == 0);
-        QVERIFY(writeFile(rawPath(dir, "dir/inside"), "not counted"));
+        VX_WRITE_NATIVE_FILE(rawPath(dir, "dir/inside"), "not counted");
         QVERIFY(::symlink("file.txt", rawPath(dir, "link").constData()) == 0);
         QVERIFY(::symlink("missing/target", rawPath(dir, "dangling").constData()) == 0);
         QVERIFY(::mkfifo(rawPath(dir, "fifo").constData(), 0644) == 0);
         QVERIFY(::mknod(rawPath(dir, "socket").constData(), S_IFSOCK | 0644, 0) == 0);
-        QVERIFY(writeFile(rawPath(dir, ".hidden"), "h"));
+        VX_WRITE_NATIVE_FILE(rawPath(dir, ".hidden"), "h");
         QVERIFY(::mkdir(rawPath(dir, ".config").constData(), 0755) == 0);
         QVERIFY(::symlink("dir", rawPath(dir, ".link").constData()) == 0);
-        QVERIFY(writeFile(rawPath(dir, "line\nbreak"), "nl"));
-        QVERIFY(writeFile(rawPath(dir, _longName), "abc"));
-        QVERIFY(writeFile(rawPath(dir, "old"), "past"));
-        QVERIFY(writeFile(rawPath(dir, "older"), "past"));
-        QVERIFY(writeFile(rawPath(dir, "bad\xff\xfe"), "bytes"));
+        VX_WRITE_NATIVE_FILE(rawPath(dir, "line\nbreak"), "nl");
+        VX_WRITE_NATIVE_FILE(rawPath(dir, _longName), "abc");
+        VX_WRITE_NATIVE_FILE(rawPath(dir, "old"), "past");
+        VX_WRITE_NATIVE_FILE(rawPath(dir, "older"), "past");
+        VX_WRITE_NATIVE_FILE(rawPath(dir, "bad\xff\xfe"), "bytes");
 
         for (const TreeEntry &e : treeEntries()) {
             if (e.modtime != 0) {
@@ -362,9 +353,9 @@ private Q_SLOTS:
     void backendClassifiesFirst()
     {
         QTemporaryDir dir;
-        QVERIFY(writeFile(rawPath(dir.path(), "report.pdf.tsr"), "placeholder"));
-        QVERIFY(writeFile(rawPath(dir.path(), ".notes.tsr"), ""));
-        QVERIFY(writeFile(rawPath(dir.path(), "plain.txt"), "plain"));
+        VX_WRITE_NATIVE_FILE(rawPath(dir.path(), "report.pdf.tsr"), "placeholder");
+        VX_WRITE_NATIVE_FILE(rawPath(dir.path(), ".notes.tsr"), "");
+        VX_WRITE_NATIVE_FILE(rawPath(dir.path(), "plain.txt"), "plain");
         QVERIFY(::mkdir(rawPath(dir.path(), "sub").constData(), 0755) == 0);
         QVERIFY(setModTime(rawPath(dir.path(), "report.pdf.tsr"), 1650000000));
 
@@ -412,7 +403,7 @@ private Q_SLOTS:
         QFETCH(bool, claimed);
         QTemporaryDir dir;
         for (const char *name : {"a", "b", "c"}) {
-            QVERIFY(writeFile(rawPath(dir.path(), name), name));
+            VX_WRITE_NATIVE_FILE(rawPath(dir.path(), name), name);
         }
         ClassifyingVfs vfs([claimed](csync_file_stat_t *entry, WIN32_FIND_DATAW *findData) {
             if (entry->path != QLatin1String("b")) {
@@ -566,7 +557,7 @@ private Q_SLOTS:
     void unreadableListingFailsWithEacces()
     {
         QTemporaryDir dir;
-        QVERIFY(writeFile(rawPath(dir.path(), "entry"), "x"));
+        VX_WRITE_NATIVE_FILE(rawPath(dir.path(), "entry"), "x");
         csync_vio_handle_t *handle = csync_vio_local_opendir(dir.path());
         QVERIFY(handle);
         // Put a plain file where the listing's directory descriptor was: reading

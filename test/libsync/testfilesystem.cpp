@@ -5,6 +5,7 @@
 #include "libsync/filesystem.h"
 
 #include "support/logcapture.h"
+#include "support/testfiles.h"
 #include "support/testmain.h"
 
 #include <QtCore/QStorageInfo>
@@ -22,13 +23,6 @@ using FileSystem::RemoveError;
 namespace {
 
 constexpr qint64 someTime = 1700000000;
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(f.errorString()));
-    QCOMPARE(f.write(content), content.size());
-}
 
 struct stat lstatOf(const QString &path)
 {
@@ -155,7 +149,7 @@ private Q_SLOTS:
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("f"));
-        writeFile(path, "abc");
+        VX_WRITE_FILE(path, "abc");
         QVERIFY(FileSystem::setModTime(path, someTime));
         quint64 seenInode = 0;
         QVERIFY(FileSystem::getInode(path, &seenInode));
@@ -164,7 +158,7 @@ private Q_SLOTS:
             QVERIFY(QFile::remove(path));
         } else if (change == QLatin1String("replace")) {
             const QString other = dir.filePath(QStringLiteral("g"));
-            writeFile(other, "xyz");
+            VX_WRITE_FILE(other, "xyz");
             QVERIFY(FileSystem::setModTime(other, someTime));
             QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
         }
@@ -215,8 +209,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString a = dir.filePath(QStringLiteral("a"));
         const QString b = dir.filePath(QStringLiteral("b"));
-        writeFile(a, first);
-        writeFile(b, second);
+        VX_WRITE_FILE(a, first);
+        VX_WRITE_FILE(b, second);
         QTEST(FileSystem::fileEquals(a, b), "equal");
         QTEST(FileSystem::fileEquals(b, a), "equal");
     }
@@ -225,7 +219,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString present = dir.filePath(QStringLiteral("present"));
-        writeFile(present, "");
+        VX_WRITE_FILE(present, "");
         const QString missing = dir.filePath(QStringLiteral("missing"));
         Test::LogCapture log;
         QVERIFY(!FileSystem::fileEquals(present, missing));
@@ -251,7 +245,7 @@ private Q_SLOTS:
         QFETCH(bool, fallback);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("f"));
-        writeFile(path, "abc");
+        VX_WRITE_FILE(path, "abc");
 
         QVERIFY(FileSystem::setModTime(path, seconds));
         QCOMPARE(qint64(lstatOf(path).st_mtim.tv_sec), seconds);
@@ -277,7 +271,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("file"));
-        writeFile(file, QByteArray(100, 'x'));
+        VX_WRITE_FILE(file, QByteArray(100, 'x'));
         const QString hardLink = dir.filePath(QStringLiteral("hardlink"));
         QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(hardLink).constData()), 0);
         const QString copy = dir.filePath(QStringLiteral("copy"));
@@ -319,7 +313,7 @@ private Q_SLOTS:
             QVERIFY(QDir(base).mkpath(QString::fromLatin1(sub)));
         }
         for (const char *file : {"tree/a.txt", "tree/.hidden", "tree/sub/b.txt", "tree/sub/deeper/c.txt", "target/keep.txt", "target/inner/d.txt"}) {
-            writeFile(base + QLatin1Char('/') + QString::fromLatin1(file), "data");
+            VX_WRITE_FILE(base + QLatin1Char('/') + QString::fromLatin1(file), "data");
         }
         QVERIFY(QFile::link(base + QStringLiteral("/target"), base + QStringLiteral("/tree/sub/link")));
         QVERIFY(QFile::link(base + QStringLiteral("/nowhere"), base + QStringLiteral("/tree/dangling")));
@@ -343,7 +337,7 @@ private Q_SLOTS:
         const QString base = dir.path();
         QVERIFY(QDir(base).mkpath(QStringLiteral("tree/sub")));
         for (const char *file : {"tree/a.txt", "tree/sub/locked.txt", "tree/sub/other.txt", "tree/z.txt"}) {
-            writeFile(base + QLatin1Char('/') + QString::fromLatin1(file), "data");
+            VX_WRITE_FILE(base + QLatin1Char('/') + QString::fromLatin1(file), "data");
         }
         {
             const LockHolder holder(base + QStringLiteral("/tree/sub/locked.txt"));
@@ -365,7 +359,7 @@ private Q_SLOTS:
         const QString base = dir.path();
         QVERIFY(QDir(base).mkpath(QStringLiteral("tree/keep")));
         for (const char *file : {"tree/read-only.txt", "tree/keep/f.txt", "tree/late.txt"}) {
-            writeFile(base + QLatin1Char('/') + QString::fromLatin1(file), "data");
+            VX_WRITE_FILE(base + QLatin1Char('/') + QString::fromLatin1(file), "data");
         }
         QVERIFY(QFile::setPermissions(base + QStringLiteral("/tree/read-only.txt"), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
         // A link to a directory the user may not write: the link goes, the target keeps its permissions.
@@ -424,7 +418,7 @@ private Q_SLOTS:
         QFETCH(int, size);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("f"));
-        writeFile(path, "content");
+        VX_WRITE_FILE(path, "content");
         requireUserExtendedAttributes(path);
 
         QByteArray value(size, Qt::Uninitialized);

@@ -3,6 +3,7 @@
 #include "libsync/httplogger.h"
 
 #include "support/logcapture.h"
+#include "support/networkfixture.h"
 #include "support/testmain.h"
 #include "server/testserver.h"
 
@@ -151,8 +152,9 @@ class TestHttpLogger : public QObject
 {
     Q_OBJECT
 
-    Test::TestServer _server;
-    QNetworkAccessManager _nam;
+    Test::NetworkFixture _net;
+    Test::TestServer &_server = _net.server();
+    QNetworkAccessManager &_nam = _net.nam();
     // Everything the tests log, searched for secrets at the end; made once the
     // test library has installed its own message handler.
     std::unique_ptr<Test::LogCapture> _log;
@@ -216,15 +218,13 @@ private Q_SLOTS:
     void initTestCase()
     {
         _log = std::make_unique<Test::LogCapture>();
-        QVERIFY(_server.start());
+        VX_START_NETWORK(_net);
         QLoggingCategory::setFilterRules(httpRule);
     }
 
     void init()
     {
-        _server.clearReplies();
-        _server.clearRequests();
-        _nam.clearConnectionCache();
+        _net.reset();
     }
 
     void cleanupTestCase()

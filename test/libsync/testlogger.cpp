@@ -8,6 +8,7 @@
 #include "libsync/theme.h"
 
 #include "support/logcapture.h"
+#include "support/testfiles.h"
 #include "support/testmain.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -19,6 +20,7 @@
 #include <zlib.h>
 
 using namespace VXS;
+using VXS::Test::readFile;
 
 Q_LOGGING_CATEGORY(lcLogTest, "sync.logtest", QtInfoMsg)
 
@@ -26,12 +28,6 @@ namespace {
 constexpr qint64 rotationSize = 104857600;
 const QString appName = QStringLiteral("Tessaryn");
 const QRegularExpression timeAndType(QStringLiteral("^\\d{2}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}:\\d{3} \\[ "));
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QByteArray gunzip(const QString &path)
 {

@@ -176,6 +176,7 @@ struct DavTree::Entry
 
 DavTree::DavTree(const QString &directory)
     : _root(QDir(directory).absolutePath())
+    , _ids(_root)
 {
 }
 
@@ -314,8 +315,7 @@ QByteArray DavTree::etag(const QString &local) const
 
 QByteArray DavTree::fileId(const QString &local) const
 {
-    const quint64 inode = statOf(local).inode;
-    return _carriedIds.value(inode, QByteArray::number(inode).rightJustified(8, '0'));
+    return _ids.idOf(local);
 }
 
 QByteArray DavTree::checksum(const QString &local)
@@ -544,16 +544,14 @@ HttpResponse DavTree::put(const RecordedRequest &request, const Target &target, 
     }
     // Temporary files are private to their owner; an uploaded file is not.
     file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    const QByteArray oldId = old.exists ? fileId(target.local) : QByteArray();
+    // A replaced file keeps its id, as on a real server.
+    if (old.exists && !_ids.carry(target.local, file->fileName())) {
+        return status(500);
+    }
     if (::rename(QFile::encodeName(file->fileName()).constData(), QFile::encodeName(target.local).constData()) != 0) {
         return status(500);
     }
     file->setAutoRemove(false);
-    if (old.exists) {
-        // A replaced file keeps its id, as on a real server.
-        _carriedIds.remove(old.inode);
-        _carriedIds.insert(statOf(target.local).inode, oldId);
-    }
     const QByteArray checksumHeader = request.header("VX-Checksum");
     if (!checksumHeader.isEmpty()) {
         _checksums.insert(fileId(target.local), {etag(target.local), checksumHeader});
@@ -591,7 +589,6 @@ HttpResponse DavTree::remove(const Target &target)
     if (!removeAny(target.local, st.isDirectory)) {
         return status(500);
     }
-    _carriedIds.remove(st.inode);
     return status(204);
 }
 
@@ -625,7 +622,6 @@ HttpResponse DavTree::move(const RecordedRequest &request, const Target &source)
         if (!removeAny(destination->local, existing.isDirectory)) {
             return status(500);
         }
-        _carriedIds.remove(existing.inode);
     }
     if (::rename(QFile::encodeName(source.local).constData(), QFile::encodeName(destination->local).constData()) != 0) {
         return status(500);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/result.h"
+#include "fileids.h"
 #include "httpresponse.h"
 #include "recordedrequest.h"
 
@@ -21,8 +22,8 @@ namespace VXS::Test {
  *
  * ETags come from the file's inode, size and modification time, and a
  * directory's from its whole content, so any change below a directory changes
- * its ETag. File ids are inode numbers, kept across moves and across uploads
- * that replace a file.
+ * its ETag. File ids are kept with the files (FileIds): unchanged by moves and
+ * by uploads that replace a file, and never given to another file.
  */
 class DavTree
 {
@@ -71,7 +72,7 @@ private:
 
     QString _root;
     QStringList _prefixes;
-    QHash<quint64, QByteArray> _carriedIds; // inode -> the id of the file it replaced
+    FileIds _ids;
     QHash<QByteArray, StoredChecksum> _checksums; // by file id
 };
 

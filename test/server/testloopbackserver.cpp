@@ -1,5 +1,6 @@
 // The loopback test server against a real QNetworkAccessManager and raw sockets.
 
+#include "support/networkfixture.h"
 #include "support/testmain.h"
 #include "loopbackclient.h"
 #include "testserver.h"
@@ -13,6 +14,11 @@
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QSslSocket>
 #include <QtNetwork/QTcpSocket>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <vector>
 
 using namespace VXS::Test;
 
@@ -59,12 +65,68 @@ QByteArray patternSha1(qint64 size)
 
 }
 
+// Serves while the process has no descriptor left for a new connection, then
+// frees them. Prints the processor time the server took while starved, per
+// second of waiting, and exits 0 when the waiting request was answered.
+VX_CHILD_SCENARIO(serveWithoutDescriptors)
+{
+    QCoreApplication app(argc, argv);
+    TestServer server;
+    if (!server.start()) {
+        return 3;
+    }
+    server.setReply("GET", QStringLiteral("/x"), HttpResponse::make(200, "served"));
+
+    const rlimit limit{256, 256};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return 4;
+    }
+    std::vector<int> fillers;
+    for (int fd = ::dup(0); fd >= 0; fd = ::dup(0)) {
+        fillers.push_back(fd);
+    }
+    // One descriptor for the client's socket; the server's accept finds none.
+    ::close(fillers.back());
+    fillers.pop_back();
+    QTcpSocket client;
+    QByteArray answer;
+    QObject::connect(&client, &QTcpSocket::connected, &client, [&] { client.write("GET /x HTTP/1.1\r\nHost: x\r\n\r\n"); });
+    QObject::connect(&client, &QTcpSocket::readyRead, &client, [&] { answer += client.readAll(); });
+    client.connectToHost(QHostAddress::LocalHost, server.port());
+
+    const auto processorSeconds = [] {
+        rusage usage = {};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    QElapsedTimer starved;
+    starved.start();
+    const double before = processorSeconds();
+    QEventLoop wait;
+    QTimer::singleShot(1000, &wait, &QEventLoop::quit);
+    wait.exec();
+    printf("busy %.2f\n", (processorSeconds() - before) / (starved.elapsed() / 1000.0));
+    fflush(stdout);
+
+    for (const int fd : fillers) {
+        ::close(fd);
+    }
+    QTimer::singleShot(waitMs, &wait, &QEventLoop::quit);
+    QObject::connect(&client, &QTcpSocket::readyRead, &wait, [&] {
+        if (answer.endsWith("served")) {
+            wait.quit();
+        }
+    });
+    wait.exec();
+    printf("answer %s\n", answer.constData());
+    return answer.endsWith("served") ? 0 : 1;
+}
+
 class TestLoopbackServer : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestServer> _server;
-    std::unique_ptr<QNetworkAccessManager> _nam;
+    std::unique_ptr<NetworkFixture> _net;
 
     static void addSchemeRows()
     {
@@ -73,33 +135,17 @@ class TestLoopbackServer : public QObject
         QTest::newRow("https") << true;
     }
 
-    QUrl urlFor(bool tls, const QString &path) const { return tls ? _server->tlsUrl(path) : _server->url(path); }
-
-    QNetworkReply *send(const QByteArray &method, const QUrl &url, QIODevice *body = nullptr,
-        const QList<QPair<QByteArray, QByteArray>> &headers = {})
-    {
-        QNetworkRequest request(url);
-        request.setSslConfiguration(_server->clientSslConfiguration());
-        for (const auto &h : headers) {
-            request.setRawHeader(h.first, h.second);
-        }
-        return _nam->sendCustomRequest(request, method, body);
-    }
+    TestServer &server() { return _net->server(); }
+    QUrl urlFor(bool tls, const QString &path) const { return tls ? _net->tlsUrl(path) : _net->url(path); }
 
 private Q_SLOTS:
     void init()
     {
-        _server = std::make_unique<TestServer>();
-        const auto started = _server->start();
-        QVERIFY2(started, qPrintable(started ? QString() : started.error()));
-        _nam = std::make_unique<QNetworkAccessManager>();
+        _net = std::make_unique<NetworkFixture>();
+        VX_START_NETWORK(*_net);
     }
 
-    void cleanup()
-    {
-        _nam.reset();
-        _server.reset();
-    }
+    void cleanup() { _net.reset(); }
 
     void answersScriptedRepliesAndRecordsRequests_data() { addSchemeRows(); }
 
@@ -108,13 +154,13 @@ private Q_SLOTS:
         QFETCH(bool, tls);
         HttpResponse reply = HttpResponse::make(201, "made it", "text/plain");
         reply.addHeader("X-Thing", "one").addHeader("X-Thing", "two");
-        _server->setReply("POST", QStringLiteral("/a b/c"), reply);
+        server().setReply("POST", QStringLiteral("/a b/c"), reply);
 
         QBuffer body;
         body.setData("payload");
         QUrl url = urlFor(tls, QStringLiteral("/a b/c"));
         url.setQuery(QStringLiteral("x=1&y=%2F"));
-        std::unique_ptr<QNetworkReply> r(send("POST", url, &body, {{"X-Client", "yes"}, {"Content-Type", "text/plain"}}));
+        auto r = _net->send("POST", url, &body, {{"X-Client", "yes"}, {"Content-Type", "text/plain"}});
         QVERIFY(waitForReply(r.get()));
         QCOMPARE(r->error(), QNetworkReply::NoError);
         QCOMPARE(r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 201);
@@ -122,11 +168,11 @@ private Q_SLOTS:
         QCOMPARE(r->readAll(), QByteArray("made it"));
 
         // An unscripted path or method is not found.
-        std::unique_ptr<QNetworkReply> other(send("GET", urlFor(tls, QStringLiteral("/a b/c"))));
+        auto other = _net->send("GET", urlFor(tls, QStringLiteral("/a b/c")));
         QVERIFY(waitForReply(other.get()));
         QCOMPARE(other->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
 
-        const auto requests = _server->requests();
+        const auto requests = server().requests();
         QCOMPARE(requests.size(), 2);
         const RecordedRequest &first = requests.first();
         QCOMPARE(first.method, QByteArray("POST"));
@@ -143,25 +189,25 @@ private Q_SLOTS:
 
     void httpsNeedsTheAuthority()
     {
-        _server->setReply("GET", QStringLiteral("/"), HttpResponse::make(200, "secret"));
-        QNetworkRequest request(_server->tlsUrl());
+        server().setReply("GET", QStringLiteral("/"), HttpResponse::make(200, "secret"));
+        QNetworkRequest request(server().tlsUrl());
         {
             // An access manager of its own: one keeps a refused connection's TLS settings for the host.
             QNetworkAccessManager untrusting;
             std::unique_ptr<QNetworkReply> r(untrusting.get(request));
             QVERIFY(waitForReply(r.get()));
             QCOMPARE(r->error(), QNetworkReply::SslHandshakeFailedError);
-            QVERIFY(_server->requests().isEmpty());
+            QVERIFY(server().requests().isEmpty());
         }
 
-        QSslConfiguration trusting = _server->clientSslConfiguration();
+        QSslConfiguration trusting = server().clientSslConfiguration();
         request.setSslConfiguration(trusting);
         // The certificate names both 127.0.0.1 and localhost.
         for (const QString &host : {QStringLiteral("127.0.0.1"), QStringLiteral("localhost")}) {
-            QUrl url = _server->tlsUrl();
+            QUrl url = server().tlsUrl();
             url.setHost(host);
             request.setUrl(url);
-            std::unique_ptr<QNetworkReply> ok(_nam->get(request));
+            std::unique_ptr<QNetworkReply> ok(_net->nam().get(request));
             QVERIFY(waitForReply(ok.get()));
             QCOMPARE(ok->error(), QNetworkReply::NoError);
             QCOMPARE(ok->readAll(), QByteArray("secret"));
@@ -170,29 +216,29 @@ private Q_SLOTS:
 
     void handlersAnswerFromTheRequest()
     {
-        _server->setHandler("*", QStringLiteral("/echo"), [](const RecordedRequest &request) {
+        server().setHandler("*", QStringLiteral("/echo"), [](const RecordedRequest &request) {
             return HttpResponse::make(200, request.method + ' ' + request.body);
         });
         QBuffer body;
         body.setData("abc");
-        std::unique_ptr<QNetworkReply> r(send("PATCH", _server->url(QStringLiteral("/echo")), &body));
+        auto r = _net->send("PATCH", server().url(QStringLiteral("/echo")), &body);
         QVERIFY(waitForReply(r.get()));
         QCOMPARE(r->readAll(), QByteArray("PATCH abc"));
     }
 
     void parsesChunkedAndPipelinedRequests()
     {
-        _server->setHandler("*", QStringLiteral("/echo"), [](const RecordedRequest &request) {
+        server().setHandler("*", QStringLiteral("/echo"), [](const RecordedRequest &request) {
             return HttpResponse::make(200, request.body);
         });
-        const QByteArray answer = exchangeRaw(_server->port(),
+        const QByteArray answer = exchangeRaw(server().port(),
             "PUT /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
             "5;ext=1\r\nhello\r\n7\r\n, world\r\n0\r\nTrailer: t\r\n\r\n"
             "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nConnection: close\r\n\r\nxyz");
         QVERIFY2(answer.startsWith("HTTP/1.1 200 OK\r\n"), answer.constData());
         QVERIFY2(answer.contains("\r\n\r\nhello, worldHTTP/1.1 200 OK\r\n"), answer.constData());
         QVERIFY2(answer.endsWith("\r\n\r\nxyz"), answer.constData());
-        const auto requests = _server->requests();
+        const auto requests = server().requests();
         QCOMPARE(requests.size(), 2);
         QCOMPARE(requests[0].body, QByteArray("hello, world"));
         QCOMPARE(requests[0].bodySha1, QCryptographicHash::hash("hello, world", QCryptographicHash::Sha1).toHex());
@@ -218,9 +264,9 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, request);
         QFETCH(QByteArray, status);
-        const QByteArray answer = exchangeRaw(_server->port(), request);
+        const QByteArray answer = exchangeRaw(server().port(), request);
         QVERIFY2(answer.startsWith(QByteArray("HTTP/1.1 " + status + ' ')), answer.constData());
-        QVERIFY(_server->requests().isEmpty());
+        QVERIFY(server().requests().isEmpty());
     }
 
     void stagesFaults_data()
@@ -259,14 +305,14 @@ private Q_SLOTS:
         reply.fault = fault;
         reply.faultOffset = 1234;
         reply.framing = framing;
-        _server->setReply("GET", QStringLiteral("/f"), reply);
+        server().setReply("GET", QStringLiteral("/f"), reply);
 
-        QNetworkRequest request(_server->url(QStringLiteral("/f")));
+        QNetworkRequest request(server().url(QStringLiteral("/f")));
         if (fault == HttpResponse::Fault::Stall || fault == HttpResponse::Fault::StallInBody) {
             // A stalled server is only noticed by the client giving up.
             request.setTransferTimeout(1000);
         }
-        std::unique_ptr<QNetworkReply> r(_nam->get(request));
+        std::unique_ptr<QNetworkReply> r(_net->nam().get(request));
         QByteArray data;
         connect(r.get(), &QNetworkReply::readyRead, this, [&] { data += r->readAll(); });
         QVERIFY(waitForReply(r.get()));
@@ -275,16 +321,16 @@ private Q_SLOTS:
         }
         QCOMPARE(int(r->error()), error);
         QCOMPARE(data, received);
-        const auto recorded = _server->requests();
+        const auto recorded = server().requests();
         QVERIFY2(recorded.size() >= requests, QByteArray::number(recorded.size()).constData());
         if (fault == HttpResponse::Fault::DropFirstConnection) {
             QCOMPARE(recorded.size(), 2);
             QVERIFY(recorded[0].connection != recorded[1].connection);
             // Later uses answer normally.
-            std::unique_ptr<QNetworkReply> again(_nam->get(request));
+            std::unique_ptr<QNetworkReply> again(_net->nam().get(request));
             QVERIFY(waitForReply(again.get()));
             QCOMPARE(again->readAll(), received);
-            QCOMPARE(_server->requests().size(), 3);
+            QCOMPARE(server().requests().size(), 3);
         }
     }
 
@@ -295,8 +341,8 @@ private Q_SLOTS:
         reply.framing = HttpResponse::Framing::Chunked;
         reply.fault = HttpResponse::Fault::TruncateBody;
         reply.faultOffset = 1234;
-        _server->setReply("GET", QStringLiteral("/f"), reply);
-        const QByteArray answer = exchangeRaw(_server->port(), "GET /f HTTP/1.1\r\n\r\n");
+        server().setReply("GET", QStringLiteral("/f"), reply);
+        const QByteArray answer = exchangeRaw(server().port(), "GET /f HTTP/1.1\r\n\r\n");
         QVERIFY2(answer.contains("Transfer-Encoding: chunked\r\n"), answer.constData());
         QVERIFY2(answer.endsWith(QByteArray("\r\n\r\n2710\r\n" + HttpResponse::pattern(0, 1234))), answer.constData());
     }
@@ -308,20 +354,20 @@ private Q_SLOTS:
         QFETCH(bool, tls);
         const qint64 size = 48 * 1024 * 1024 + 7;
         const QByteArray sha1 = patternSha1(size);
-        _server->setRecordedBodyLimit(100000);
-        _server->setReply("PUT", QStringLiteral("/big"), HttpResponse::make(204));
-        _server->setReply("GET", QStringLiteral("/big"), HttpResponse::withPattern(200, size));
+        server().setRecordedBodyLimit(100000);
+        server().setReply("PUT", QStringLiteral("/big"), HttpResponse::make(204));
+        server().setReply("GET", QStringLiteral("/big"), HttpResponse::withPattern(200, size));
 
         PatternDevice upload(size);
-        std::unique_ptr<QNetworkReply> put(send("PUT", urlFor(tls, QStringLiteral("/big")), &upload));
+        auto put = _net->send("PUT", urlFor(tls, QStringLiteral("/big")), &upload);
         QVERIFY(waitForReply(put.get()));
         QCOMPARE(put->error(), QNetworkReply::NoError);
-        const RecordedRequest recorded = _server->requests().last();
+        const RecordedRequest recorded = server().requests().last();
         QCOMPARE(recorded.bodySize, size);
         QCOMPARE(recorded.body, HttpResponse::pattern(0, 100000));
         QCOMPARE(recorded.bodySha1, sha1);
 
-        std::unique_ptr<QNetworkReply> get(send("GET", urlFor(tls, QStringLiteral("/big"))));
+        auto get = _net->send("GET", urlFor(tls, QStringLiteral("/big")));
         get->setReadBufferSize(1 << 20);
         QCryptographicHash hash(QCryptographicHash::Sha1);
         qint64 received = 0;
@@ -341,10 +387,10 @@ private Q_SLOTS:
 
     void servesStatus()
     {
-        QJsonObject status = _server->status();
+        QJsonObject status = server().status();
         status.insert(QStringLiteral("maintenance"), true);
-        _server->setStatus(status);
-        std::unique_ptr<QNetworkReply> r(send("GET", _server->tlsUrl(QStringLiteral("/status.php"))));
+        server().setStatus(status);
+        auto r = _net->send("GET", server().tlsUrl(QStringLiteral("/status.php")));
         QVERIFY(waitForReply(r.get()));
         const QJsonObject answer = QJsonDocument::fromJson(r->readAll()).object();
         QVERIFY(answer.contains(QStringLiteral("installed")));
@@ -382,25 +428,25 @@ private Q_SLOTS:
         ssl.addCaCertificate(QSslCertificate(authorityFile.readAll()));
         QNetworkRequest request(QUrl(QStringLiteral("https://127.0.0.1:%1/remote.php/dav/files/alice/hello.txt").arg(tlsPort)));
         request.setSslConfiguration(ssl);
-        std::unique_ptr<QNetworkReply> r(_nam->get(request));
+        std::unique_ptr<QNetworkReply> r(_net->nam().get(request));
         QVERIFY(waitForReply(r.get()));
         QCOMPARE(r->error(), QNetworkReply::NoError);
         QCOMPARE(r->readAll(), QByteArray("hello from disk"));
 
         request.setUrl(QUrl(QStringLiteral("http://127.0.0.1:%1/status.php").arg(port)));
-        std::unique_ptr<QNetworkReply> status(_nam->get(request));
+        std::unique_ptr<QNetworkReply> status(_net->nam().get(request));
         QVERIFY(waitForReply(status.get()));
         QVERIFY(QJsonDocument::fromJson(status->readAll()).object().contains(QStringLiteral("installed")));
 
         request.setUrl(QUrl(QStringLiteral("http://127.0.0.1:%1/ocs/x").arg(port)));
-        std::unique_ptr<QNetworkReply> scripted(_nam->post(request, QByteArray("x")));
+        std::unique_ptr<QNetworkReply> scripted(_net->nam().post(request, QByteArray("x")));
         QVERIFY(waitForReply(scripted.get()));
         QCOMPARE(scripted->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 201);
         QCOMPARE(scripted->rawHeader("X-Thing"), QByteArray("one"));
         QCOMPARE(scripted->readAll(), QByteArray("scripted"));
         // The access manager sends the request again when the first connection drops.
         request.setUrl(QUrl(QStringLiteral("http://127.0.0.1:%1/flaky").arg(port)));
-        std::unique_ptr<QNetworkReply> flaky(_nam->get(request));
+        std::unique_ptr<QNetworkReply> flaky(_net->nam().get(request));
         QVERIFY(waitForReply(flaky.get()));
         QCOMPARE(flaky->readAll(), QByteArray("second time"));
 
@@ -410,6 +456,17 @@ private Q_SLOTS:
         QCOMPARE(program.exitCode(), 0);
         // Its certificates lived in a temporary directory that went with it.
         QVERIFY(!authorityFile.exists());
+    }
+
+    void waitsForADescriptorWithoutSpinning()
+    {
+        const auto outcome = ChildProcess::run(QStringLiteral("serveWithoutDescriptors"));
+        const QByteArray out = outcome.standardOutput;
+        QVERIFY2(outcome.started && !outcome.crashed, outcome.standardError.constData());
+        QVERIFY2(outcome.exitCode == 0, out.constData());
+        const QByteArray busy = out.mid(out.indexOf("busy ") + 5).split('\n').value(0);
+        // A server that waits uses next to nothing; one that spins, all of a core.
+        QVERIFY2(busy.toDouble() < 0.5, out.constData());
     }
 
     void programRefusesBadReplies_data()

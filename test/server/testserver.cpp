@@ -2,11 +2,12 @@
 
 #include "davtree.h"
 #include "httpconnection.h"
-#include "testcertificates.h"
+#include "certificateauthority.h"
 #include "tlslistener.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QTimer>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
 
@@ -14,6 +15,7 @@ namespace VXS::Test {
 
 namespace {
     const QString statusPath = QStringLiteral("/status.php");
+    constexpr int acceptRetryMs = 100;
 }
 
 TestServer::TestServer(QObject *parent)
@@ -35,11 +37,12 @@ TestServer::~TestServer()
 
 Result<void, QString> TestServer::start(quint16 port, quint16 tlsPort)
 {
-    const auto &certificates = TestCertificates::shared();
+    const auto &certificates = CertificateAuthority::shared();
     if (!certificates) {
         return certificates.error();
     }
     _clientSsl = certificates->clientConfiguration();
+    _authority = certificates->authority();
     _authorityFile = certificates->authorityFile();
 
     _http = new QTcpServer(this);
@@ -49,7 +52,12 @@ Result<void, QString> TestServer::start(quint16 port, quint16 tlsPort)
             return QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(wanted).arg(listener->errorString());
         }
         connect(listener, &QTcpServer::newConnection, this, [this, listener = listener] { accept(listener); });
+        connect(listener, &QTcpServer::acceptError, this, &TestServer::waitToAccept);
     }
+    _acceptRetry = new QTimer(this);
+    _acceptRetry->setSingleShot(true);
+    _acceptRetry->setInterval(acceptRetryMs);
+    connect(_acceptRetry, &QTimer::timeout, this, &TestServer::resumeAccepting);
     return {};
 }
 
@@ -143,7 +151,27 @@ void TestServer::accept(QTcpServer *listener)
     while (QTcpSocket *socket = listener->nextPendingConnection()) {
         auto *connection = new HttpConnection(socket, ++_connections, this, this);
         connect(connection, &HttpConnection::closed, connection, &QObject::deleteLater);
+        // A closed connection gives back its descriptor.
+        connect(connection, &HttpConnection::closed, this, &TestServer::resumeAccepting);
     }
+}
+
+void TestServer::waitToAccept()
+{
+    // The listener has stopped accepting after the failure (out of descriptors,
+    // a connection reset before it was taken); it would stay stopped for good,
+    // and while the failure lasts, trying again at once would only spin.
+    _http->pauseAccepting();
+    _https->pauseAccepting();
+    if (!_acceptRetry->isActive()) {
+        _acceptRetry->start();
+    }
+}
+
+void TestServer::resumeAccepting()
+{
+    _http->resumeAccepting();
+    _https->resumeAccepting();
 }
 
 TestServer::Route *TestServer::route(const RecordedRequest &request)

@@ -9,6 +9,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QObject>
 #include <QtCore/QUrl>
+#include <QtNetwork/QSslCertificate>
 #include <QtNetwork/QSslConfiguration>
 
 #include <functional>
@@ -16,6 +17,7 @@
 #include <vector>
 
 class QTcpServer;
+class QTimer;
 
 namespace VXS::Test {
 
@@ -57,6 +59,8 @@ public:
 
     /** For the client under test: the default TLS configuration, also trusting the server's authority. */
     QSslConfiguration clientSslConfiguration() const;
+    /** The certificate authority that signed the server's certificate (null before start()). */
+    QSslCertificate authority() const { return _authority; }
     QString authorityFile() const;
 
     /** The reply to every request with that method ("*": any method) and decoded path. */
@@ -106,6 +110,8 @@ private:
     };
 
     void accept(QTcpServer *listener);
+    void waitToAccept();
+    void resumeAccepting();
     Route *route(const RecordedRequest &request);
     Optional<StagedFault> takeFault(const RecordedRequest &request);
     HttpResponse answer(const RecordedRequest &request, QIODevice *body);
@@ -116,7 +122,9 @@ private:
 
     QTcpServer *_http = nullptr;
     QTcpServer *_https = nullptr;
+    QTimer *_acceptRetry = nullptr;
     QSslConfiguration _clientSsl;
+    QSslCertificate _authority;
     QString _authorityFile;
     QHash<QPair<QByteArray, QString>, Route> _routes;
     QHash<QPair<QByteArray, QString>, StagedFault> _faults;

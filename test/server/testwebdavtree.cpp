@@ -1,5 +1,7 @@
 // The test server's WebDAV tree over a real directory.
 
+#include "support/networkfixture.h"
+#include "support/testfiles.h"
 #include "support/testmain.h"
 #include "loopbackclient.h"
 #include "testserver.h"
@@ -95,14 +97,6 @@ Multistatus parseMultistatus(const QByteArray &xml)
     return result;
 }
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(content);
-}
-
 /** The whole directory as sorted "path=content" and "path/" lines, hidden files included. */
 QStringList treeOf(const QString &root)
 {
@@ -114,9 +108,7 @@ QStringList treeOf(const QString &root)
         if (it.fileInfo().isDir()) {
             lines.append(relative + QLatin1Char('/'));
         } else {
-            QFile f(it.filePath());
-            f.open(QIODevice::ReadOnly);
-            lines.append(relative + QLatin1Char('=') + QString::fromUtf8(f.readAll()));
+            lines.append(relative + QLatin1Char('=') + QString::fromUtf8(readFile(it.filePath())));
         }
     }
     lines.sort();
@@ -131,8 +123,7 @@ class TestWebDavTree : public QObject
 
     std::unique_ptr<QTemporaryDir> _base;
     QString _root;
-    std::unique_ptr<TestServer> _server;
-    std::unique_ptr<QNetworkAccessManager> _nam;
+    std::unique_ptr<NetworkFixture> _net;
 
     struct Answer
     {
@@ -144,12 +135,7 @@ class TestWebDavTree : public QObject
     Answer send(const QByteArray &method, const QString &path, const QByteArray &body = {},
         const QList<QPair<QByteArray, QByteArray>> &headers = {})
     {
-        QNetworkRequest request(_server->url(prefix + path));
-        for (const auto &h : headers) {
-            request.setRawHeader(h.first, h.second);
-        }
-        std::unique_ptr<QNetworkReply> reply(_nam->sendCustomRequest(request, method, body));
-        waitForReply(reply.get());
+        const auto reply = _net->sendAndWait(method, _net->url(prefix + path), body, headers);
         Answer answer;
         answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         answer.body = reply->readAll();
@@ -187,27 +173,24 @@ private Q_SLOTS:
         _base = std::make_unique<QTemporaryDir>();
         QVERIFY(_base->isValid());
         _root = _base->filePath(QStringLiteral("data"));
-        writeFile(_root + QStringLiteral("/a.txt"), "A");
-        writeFile(_root + QStringLiteral("/b.txt"), "B");
-        writeFile(_root + QStringLiteral("/d/c.txt"), "C");
-        _server = std::make_unique<TestServer>();
-        _server->serveDirectory(prefix, _root);
-        _server->serveDirectory(QStringLiteral("/remote.php/webdav"), _root);
-        const auto started = _server->start();
-        QVERIFY2(started, qPrintable(started ? QString() : started.error()));
-        _nam = std::make_unique<QNetworkAccessManager>();
+        VX_WRITE_FILE(_root + QStringLiteral("/a.txt"), "A");
+        VX_WRITE_FILE(_root + QStringLiteral("/b.txt"), "B");
+        VX_WRITE_FILE(_root + QStringLiteral("/d/c.txt"), "C");
+        _net = std::make_unique<NetworkFixture>();
+        _net->server().serveDirectory(prefix, _root);
+        _net->server().serveDirectory(QStringLiteral("/remote.php/webdav"), _root);
+        VX_START_NETWORK(*_net);
     }
 
     void cleanup()
     {
-        _nam.reset();
-        _server.reset();
+        _net.reset();
         _base.reset();
     }
 
     void propfindListsOneLevel()
     {
-        writeFile(_root + QStringLiteral("/a b#.txt"), "hello");
+        VX_WRITE_FILE(_root + QStringLiteral("/a b#.txt"), "hello");
         QFile::link(_root + QStringLiteral("/a.txt"), _root + QStringLiteral("/link"));
         const QStringList davNames = {QStringLiteral("resourcetype"), QStringLiteral("getetag"), QStringLiteral("getcontentlength"),
             QStringLiteral("getlastmodified")};
@@ -244,9 +227,7 @@ private Q_SLOTS:
 
         QCOMPARE(propfind(QStringLiteral("d"), "0").hrefs, QStringList{dir});
         // The same tree under its second path.
-        QNetworkRequest request(_server->url(QStringLiteral("/remote.php/webdav/d/c.txt")));
-        request.setRawHeader("Depth", "0");
-        std::unique_ptr<QNetworkReply> other(_nam->sendCustomRequest(request, "PROPFIND"));
+        const auto other = _net->send("PROPFIND", _net->url(QStringLiteral("/remote.php/webdav/d/c.txt")), nullptr, {{"Depth", "0"}});
         QVERIFY(waitForReply(other.get()));
         QCOMPARE(parseMultistatus(other->readAll()).hrefs, QStringList{QStringLiteral("/remote.php/webdav/d/c.txt")});
     }
@@ -287,7 +268,7 @@ private Q_SLOTS:
         QVERIFY(!rootEtag.isEmpty() && !id.isEmpty());
 
         // A change made on the server's disk shows in every directory above it.
-        writeFile(_root + QStringLiteral("/d/c.txt"), "changed");
+        VX_WRITE_FILE(_root + QStringLiteral("/d/c.txt"), "changed");
         QVERIFY(etagOf(QString(), QString()) != rootEtag);
         QVERIFY(etagOf(QStringLiteral("d"), QStringLiteral("d/")) != dirEtag);
         QCOMPARE(etagOf(QStringLiteral("a.txt"), QStringLiteral("a.txt")), siblingEtag);
@@ -301,9 +282,46 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(_root + QStringLiteral("/d/c.txt")).lastModified().toSecsSinceEpoch(), 1234567890);
         QCOMPARE(put.headers.value("etag"), etagOf(QStringLiteral("d/c.txt"), QStringLiteral("d/c.txt")).toUtf8());
 
-        const Answer moved = send("MOVE", QStringLiteral("d/c.txt"), {}, {{"Destination", _server->url(prefix + QStringLiteral("e.txt")).toEncoded()}});
+        const Answer moved = send("MOVE", QStringLiteral("d/c.txt"), {}, {{"Destination", _net->url(prefix + QStringLiteral("e.txt")).toEncoded()}});
         QCOMPARE(moved.status, 201);
         QCOMPARE(idOf(QStringLiteral("e.txt")), id);
+    }
+
+    void newFilesNeverTakeAnEarlierId()
+    {
+        // The kernel tends to hand a freed inode to the next new file; whatever
+        // it hands out, a new file or folder gets an id no other file ever had.
+        const auto idOf = [this](const QString &path) {
+            const QString href = encodedPrefix + path + (path.endsWith(QLatin1String(".txt")) ? QString() : QStringLiteral("/"));
+            return propfind(path, "0").found.value(href).value(QLatin1Char('{') + ns + QStringLiteral("}id"));
+        };
+        const QString kept = idOf(QStringLiteral("a.txt"));
+        QSet<QString> given{kept, idOf(QStringLiteral("b.txt")), idOf(QStringLiteral("d")), idOf(QStringLiteral("d/c.txt"))};
+        QVERIFY(!given.contains(QString()));
+        QCOMPARE(given.size(), 4);
+        const auto isNew = [&given](const QString &id) {
+            const bool fresh = !id.isEmpty() && !given.contains(id);
+            given.insert(id);
+            return fresh;
+        };
+        for (int round = 0; round < 6; ++round) {
+            // A replacing upload frees the inode of the file it replaces, which keeps its id.
+            QCOMPARE(send("PUT", QStringLiteral("a.txt"), "round " + QByteArray::number(round)).status, 204);
+            QCOMPARE(idOf(QStringLiteral("a.txt")), kept);
+            QCOMPARE(send("PUT", QStringLiteral("new.txt"), "n").status, 201);
+            const QString fileId = idOf(QStringLiteral("new.txt"));
+            QVERIFY2(isNew(fileId), qPrintable(fileId));
+            QCOMPARE(send("DELETE", QStringLiteral("new.txt")).status, 204);
+            QCOMPARE(send("MKCOL", QStringLiteral("folder")).status, 201);
+            const QString folderId = idOf(QStringLiteral("folder"));
+            QVERIFY2(isNew(folderId), qPrintable(folderId));
+            QCOMPARE(send("DELETE", QStringLiteral("folder")).status, 204);
+            // A file the test puts on the server's disk is new as well.
+            VX_WRITE_FILE(_root + QStringLiteral("/disk.txt"), "d");
+            const QString diskId = idOf(QStringLiteral("disk.txt"));
+            QVERIFY2(isNew(diskId), qPrintable(diskId));
+            QVERIFY(QFile::remove(_root + QStringLiteral("/disk.txt")));
+        }
     }
 
     void getServesRanges_data()
@@ -328,7 +346,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QByteArray, contentRange);
-        writeFile(_root + QStringLiteral("/r.bin"), "abcdefghij");
+        VX_WRITE_FILE(_root + QStringLiteral("/r.bin"), "abcdefghij");
         QList<QPair<QByteArray, QByteArray>> headers;
         if (!range.isEmpty()) {
             headers.append({"Range", range});
@@ -442,7 +460,7 @@ private Q_SLOTS:
 
     void moveWithoutOverwriteKeepsBoth()
     {
-        const QByteArray destination = _server->url(prefix + QStringLiteral("b.txt")).toEncoded();
+        const QByteArray destination = _net->url(prefix + QStringLiteral("b.txt")).toEncoded();
         QCOMPARE(send("MOVE", QStringLiteral("a.txt"), {}, {{"Destination", destination}, {"Overwrite", "F"}}).status, 412);
         QCOMPARE(treeOf(_root), (QStringList{QStringLiteral("a.txt=A"), QStringLiteral("b.txt=B"), QStringLiteral("d/"), QStringLiteral("d/c.txt=C")}));
         QCOMPARE(send("MOVE", QStringLiteral("a.txt"), {}, {{"Destination", destination}, {"Overwrite", "T"}}).status, 204);
@@ -468,9 +486,9 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, request);
         QFETCH(QByteArray, status);
-        writeFile(_base->filePath(QStringLiteral("secret.txt")), "secret");
+        VX_WRITE_FILE(_base->filePath(QStringLiteral("secret.txt")), "secret");
         QVERIFY(QFile::link(_base->path(), _root + QStringLiteral("/out")));
-        const QByteArray answer = exchangeRaw(_server->port(), request);
+        const QByteArray answer = exchangeRaw(_net->server().port(), request);
         QVERIFY2(answer.startsWith(QByteArray("HTTP/1.1 " + status + ' ')), answer.constData());
         QVERIFY(!answer.contains("secret"));
         QCOMPARE(QDir(_base->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -480,25 +498,24 @@ private Q_SLOTS:
 
     void stagedFaultsHitTheTree()
     {
-        writeFile(_root + QStringLiteral("/big.bin"), QByteArray(10000, 'x'));
-        _server->addFault("GET", prefix + QStringLiteral("big.bin"), HttpResponse::Fault::TruncateBody, 1, 100);
-        QNetworkRequest request(_server->url(prefix + QStringLiteral("big.bin")));
-        std::unique_ptr<QNetworkReply> cut(_nam->get(request));
+        VX_WRITE_FILE(_root + QStringLiteral("/big.bin"), QByteArray(10000, 'x'));
+        _net->server().addFault("GET", prefix + QStringLiteral("big.bin"), HttpResponse::Fault::TruncateBody, 1, 100);
+        std::unique_ptr<QNetworkReply> cut(_net->nam().get(QNetworkRequest(_net->url(prefix + QStringLiteral("big.bin")))));
         QVERIFY(waitForReply(cut.get()));
         QCOMPARE(cut->error(), QNetworkReply::RemoteHostClosedError);
         QCOMPARE(send("GET", QStringLiteral("big.bin")).body, QByteArray(10000, 'x'));
 
         // A dropped connection before the upload is carried out: the client sends it again.
-        _server->addFault("PUT", prefix + QStringLiteral("n.txt"), HttpResponse::Fault::DropFirstConnection);
+        _net->server().addFault("PUT", prefix + QStringLiteral("n.txt"), HttpResponse::Fault::DropFirstConnection);
         QCOMPARE(send("PUT", QStringLiteral("n.txt"), "N").status, 201);
-        QCOMPARE(_server->requests().size(), 4);
+        QCOMPARE(_net->server().requests().size(), 4);
         QVERIFY(treeOf(_root).contains(QStringLiteral("n.txt=N")));
     }
 
     void abandonedUploadLeavesNothing()
     {
         QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, _server->port());
+        socket.connectToHost(QHostAddress::LocalHost, _net->server().port());
         QVERIFY(socket.waitForConnected(waitMs));
         socket.write("PUT " + encodedPrefix.toUtf8() + "part.txt HTTP/1.1\r\nContent-Length: 100000\r\n\r\n" + QByteArray(5000, 'p'));
         QVERIFY(socket.waitForBytesWritten(waitMs));
@@ -510,7 +527,7 @@ private Q_SLOTS:
         QCOMPARE(treeOf(_root),
             (QStringList{QStringLiteral("a.txt=A"), QStringLiteral("b.txt=B"), QStringLiteral("d/"), QStringLiteral("d/c.txt=C"),
                 QStringLiteral("part.txt=whole")}));
-        QCOMPARE(_server->requests().size(), 1);
+        QCOMPARE(_net->server().requests().size(), 1);
     }
 };
 

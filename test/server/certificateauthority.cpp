@@ -1,4 +1,4 @@
-#include "testcertificates.h"
+#include "certificateauthority.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -26,14 +26,14 @@ namespace {
         return {};
     }
 
-    QByteArray readFile(const QString &path)
+    QByteArray contentOf(const QString &path)
     {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 }
 
-Result<TestCertificates, QString> TestCertificates::create(const QString &directory)
+Result<CertificateAuthority, QString> CertificateAuthority::create(const QString &directory)
 {
     const QString ec = QStringLiteral("ec");
     const QString curve = QStringLiteral("ec_paramgen_curve:prime256v1");
@@ -71,12 +71,12 @@ Result<TestCertificates, QString> TestCertificates::create(const QString &direct
         }
     }
 
-    TestCertificates result;
+    CertificateAuthority result;
     const QDir dir(directory);
     result._authorityFile = dir.filePath(QStringLiteral("ca.pem"));
-    result._authority = QSslCertificate(readFile(result._authorityFile));
-    result._certificate = QSslCertificate(readFile(dir.filePath(QStringLiteral("server.pem"))));
-    result._key = QSslKey(readFile(dir.filePath(QStringLiteral("server.key"))), QSsl::Ec);
+    result._authority = QSslCertificate(contentOf(result._authorityFile));
+    result._certificate = QSslCertificate(contentOf(dir.filePath(QStringLiteral("server.pem"))));
+    result._key = QSslKey(contentOf(dir.filePath(QStringLiteral("server.key"))), QSsl::Ec);
     if (result._authority.isNull() || result._certificate.isNull() || result._key.isNull()) {
         return QStringLiteral("openssl wrote certificates that cannot be read in %1").arg(directory);
     }
@@ -85,10 +85,10 @@ Result<TestCertificates, QString> TestCertificates::create(const QString &direct
     return result;
 }
 
-const Result<TestCertificates, QString> &TestCertificates::shared()
+const Result<CertificateAuthority, QString> &CertificateAuthority::shared()
 {
     static std::unique_ptr<QTemporaryDir> directory;
-    static const Result<TestCertificates, QString> certificates = [] () -> Result<TestCertificates, QString> {
+    static const Result<CertificateAuthority, QString> certificates = [] () -> Result<CertificateAuthority, QString> {
         directory = std::make_unique<QTemporaryDir>();
         if (!directory->isValid()) {
             return QStringLiteral("cannot make a directory for test certificates: %1").arg(directory->errorString());
@@ -98,7 +98,7 @@ const Result<TestCertificates, QString> &TestCertificates::shared()
     return certificates;
 }
 
-QSslConfiguration TestCertificates::serverConfiguration() const
+QSslConfiguration CertificateAuthority::serverConfiguration() const
 {
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setLocalCertificateChain({_certificate, _authority});
@@ -107,7 +107,7 @@ QSslConfiguration TestCertificates::serverConfiguration() const
     return configuration;
 }
 
-QSslConfiguration TestCertificates::clientConfiguration() const
+QSslConfiguration CertificateAuthority::clientConfiguration() const
 {
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.addCaCertificate(_authority);

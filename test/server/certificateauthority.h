@@ -12,13 +12,13 @@ namespace VXS::Test {
  * A certificate authority and a server certificate for 127.0.0.1 and localhost,
  * made with the openssl command when a test starts (no key is ever committed).
  */
-class TestCertificates
+class CertificateAuthority
 {
 public:
     /** Makes a new authority and server certificate in the directory. */
-    static Result<TestCertificates, QString> create(const QString &directory);
+    static Result<CertificateAuthority, QString> create(const QString &directory);
     /** One set per process, made on first use in a temporary directory. */
-    static const Result<TestCertificates, QString> &shared();
+    static const Result<CertificateAuthority, QString> &shared();
 
     QSslCertificate authority() const { return _authority; }
     QSslCertificate certificate() const { return _certificate; }

@@ -1,0 +1,77 @@
+#include "fileids.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QFile>
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+namespace VXS::Test {
+
+namespace {
+    constexpr char idAttribute[] = "user.vxts.id";
+    constexpr char counterAttribute[] = "user.vxts.next-id";
+
+    QByteArray attribute(const QString &local, const char *name)
+    {
+        const QByteArray path = QFile::encodeName(local);
+        char value[32];
+        const ssize_t size = ::getxattr(path.constData(), name, value, sizeof value);
+        return size > 0 ? QByteArray(value, size) : QByteArray();
+    }
+
+    bool setAttribute(const QString &local, const char *name, const QByteArray &value)
+    {
+        return ::setxattr(QFile::encodeName(local).constData(), name, value.constData(), value.size(), 0) == 0;
+    }
+
+    // Only where the file system keeps no extended attributes: ids that hold
+    // until the kernel reuses the inode.
+    QByteArray inodeId(const QString &local)
+    {
+        static bool warned = false;
+        if (!warned) {
+            warned = true;
+            qWarning() << "the file system of" << local << "keeps no extended attributes; file ids come from inode numbers";
+        }
+        struct stat st = {};
+        ::lstat(QFile::encodeName(local).constData(), &st);
+        return 'i' + QByteArray::number(quint64(st.st_ino)).rightJustified(8, '0');
+    }
+}
+
+FileIds::FileIds(const QString &root)
+    : _root(root)
+{
+}
+
+QByteArray FileIds::nextId() const
+{
+    bool known = false;
+    const quint64 next = attribute(_root, counterAttribute).toULongLong(&known);
+    const quint64 id = known ? next : 1;
+    if (!setAttribute(_root, counterAttribute, QByteArray::number(id + 1))) {
+        return {};
+    }
+    return QByteArray::number(id).rightJustified(8, '0');
+}
+
+QByteArray FileIds::idOf(const QString &local) const
+{
+    const QByteArray stored = attribute(local, idAttribute);
+    if (!stored.isEmpty()) {
+        return stored;
+    }
+    const QByteArray id = nextId();
+    if (id.isEmpty() || !setAttribute(local, idAttribute, id)) {
+        return inodeId(local);
+    }
+    return id;
+}
+
+bool FileIds::carry(const QString &replaced, const QString &replacement) const
+{
+    return setAttribute(replacement, idAttribute, idOf(replaced));
+}
+
+} // namespace VXS::Test

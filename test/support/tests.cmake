@@ -1,0 +1,2 @@
+# Tests of the test helpers themselves.
+vx_add_test(testfixturefiles)
