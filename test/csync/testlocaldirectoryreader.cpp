@@ -446,7 +446,7 @@ private Q_SLOTS:
             if (!S_ISREG(findData->info.st_mode)) {
                 return false;
             }
-            findData->changedOnDisk = writeFile(path(findData), "longer content") && setModTime(path(findData), 1700000000);
+            findData->changedOnDisk = Test::writeNativeFile(path(findData), "longer content") && setModTime(path(findData), 1700000000);
             return false;
         });
         QTest::newRow("replaces a file by a directory") << Classify([path](csync_file_stat_t *entry, WIN32_FIND_DATAW *findData) {
@@ -467,9 +467,9 @@ private Q_SLOTS:
     {
         QFETCH(ClassifyingVfs::Classify, classify);
         QTemporaryDir dir;
-        QVERIFY(writeFile(rawPath(dir.path(), "a.txt"), "hello"));
-        QVERIFY(writeFile(rawPath(dir.path(), "b.tsr"), "placeholder"));
-        QVERIFY(writeFile(rawPath(dir.path(), ".hidden"), "h"));
+        VX_WRITE_NATIVE_FILE(rawPath(dir.path(), "a.txt"), "hello");
+        VX_WRITE_NATIVE_FILE(rawPath(dir.path(), "b.tsr"), "placeholder");
+        VX_WRITE_NATIVE_FILE(rawPath(dir.path(), ".hidden"), "h");
         QVERIFY(::mkdir(rawPath(dir.path(), "sub").constData(), 0755) == 0);
         QVERIFY(::symlink("a.txt", rawPath(dir.path(), "link").constData()) == 0);
         for (const char *name : {"a.txt", "b.tsr", ".hidden", "sub", "link"}) {

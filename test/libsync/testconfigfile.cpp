@@ -11,6 +11,7 @@
 #include "csync/csync_exclude.h"
 
 #include "support/logcapture.h"
+#include "support/testfiles.h"
 #include "support/testmain.h"
 
 #include <QtCore/QStandardPaths>
@@ -68,21 +69,17 @@ void removeSettingsFile()
 // Writes the file as bytes, as a damaged disk or another program might leave it.
 // The toolkit reads a settings file again only when its size or modification
 // time changed: every write here gets a time of its own.
-void writeRawSettingsFile(const QString &path, const QByteArray &content)
+bool writeRawSettingsFile(const QString &path, const QByteArray &content)
 {
     static qint64 writes = 0;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size() || !file.flush()
-        || !file.setFileTime(QDateTime::fromSecsSinceEpoch(1700000000 + ++writes), QFileDevice::FileModificationTime)) {
-        qFatal("cannot write %s", qPrintable(path));
+    if (!VXS::Test::writeFile(path, content)) {
+        return false;
     }
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite)
+        && file.setFileTime(QDateTime::fromSecsSinceEpoch(1700000000 + ++writes), QFileDevice::FileModificationTime);
 }
 
-QByteArray readRaw(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 } // namespace
 
 Q_DECLARE_METATYPE(Getter)
@@ -560,7 +557,7 @@ private Q_SLOTS:
         QFETCH(QString, state);
 
         const QString path = ConfigFile::configFile();
-        writeRawSettingsFile(path, content);
+        QVERIFY(writeRawSettingsFile(path, content));
         Test::LogCapture log;
         ConfigFile config;
         // What can be read still is.
@@ -577,15 +574,15 @@ private Q_SLOTS:
             config.saveGeometry(&window);
         };
         writeEverything();
-        QCOMPARE(readRaw(path), content);
+        QCOMPARE(VXS::Test::readFile(path), content);
         QVERIFY2(log.contains(QtWarningMsg,
                      QStringLiteral("The settings file %1 %2; monoIcons is not saved so that the file keeps its content").arg(path, state)),
             qPrintable(log.dump()));
 
         // Written anew, the file is parsed again by the first writer.
-        writeRawSettingsFile(path, content);
+        QVERIFY(writeRawSettingsFile(path, content));
         writeEverything();
-        QCOMPARE(readRaw(path), content);
+        QCOMPARE(VXS::Test::readFile(path), content);
     }
 
     // Windows editors start the file with a byte-order mark and end lines with
@@ -601,7 +598,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, content);
         const QString path = ConfigFile::configFile();
-        writeRawSettingsFile(path, content);
+        QVERIFY(writeRawSettingsFile(path, content));
         Test::LogCapture log;
         ConfigFile config;
         QCOMPARE(config.clientVersionWithBuildNumberString(), QStringLiteral("3.0"));
@@ -618,7 +615,7 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(shared.path(), QFileDevice::Permissions(0x7777)));
         const QString path = shared.filePath(QStringLiteral("tessaryn.cfg"));
         const QByteArray content("[General]\nclientVersion=3.0\nmonoIcons=false\n");
-        writeRawSettingsFile(path, content);
+        QVERIFY(writeRawSettingsFile(path, content));
         QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
 
         const auto outcome = Test::ChildProcess::runUnprivileged(QStringLiteral("unreadableSettings"), {},
@@ -630,7 +627,7 @@ private Q_SLOTS:
             outcome.standardError.constData());
         QVERIFY2(outcome.standardError.contains("cannot be read; monoIcons is not saved"), outcome.standardError.constData());
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-        QCOMPARE(readRaw(path), content);
+        QCOMPARE(VXS::Test::readFile(path), content);
     }
 
     void networkTimeoutFromEnvironment()
