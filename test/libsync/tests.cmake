@@ -40,3 +40,6 @@ vx_add_test(testlogger LIBS ZLIB::ZLIB)
 vx_add_test_variant(testlogger environmentrules ENV "QT_LOGGING_RULES=sync.probe.debug=false\\;sync.extra.info=true")
 # Progress record of a sync run, item texts and the dispatcher.
 vx_add_test(testprogressinfo)
+
+# Network jobs, the job queue and the account's request path, against the loopback server.
+vx_add_test(testnetworkjobs)
