@@ -43,3 +43,8 @@ vx_add_test(testprogressinfo)
 
 # Network jobs, the job queue and the account's request path, against the loopback server.
 vx_add_test(testnetworkjobs)
+
+# Access manager; TESSARYN_HTTP2_ENABLED is read once per process.
+vx_add_test(testaccessmanager)
+vx_add_test_variant(testaccessmanager http2_on ENV TESSARYN_HTTP2_ENABLED=1)
+vx_add_test_variant(testaccessmanager http2_off ENV TESSARYN_HTTP2_ENABLED=0)
