@@ -173,7 +173,9 @@ private Q_SLOTS:
         QCOMPARE(reply->request().attribute(QNetworkRequest::RedirectPolicyAttribute).toInt(),
             int(follow ? QNetworkRequest::NoLessSafeRedirectPolicy : QNetworkRequest::ManualRedirectPolicy));
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), follow ? 200 : 302);
-        QCOMPARE(_server->requests().size(), follow ? 2 : 1);
+        const auto sent = _server->requests();
+        // Followed by the toolkit itself (which may re-send on a reused connection), or not at all.
+        QCOMPARE(std::any_of(sent.begin(), sent.end(), [](const RecordedRequest &r) { return r.path == QLatin1String("/echo"); }), follow);
     }
 
     // TESSARYN_HTTP2_ENABLED is read once: each value has its own registration.
