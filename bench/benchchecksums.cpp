@@ -1,9 +1,10 @@
-// Checksum speed over one large file, beside the system's own tools on the same
-// file in the same run.
+// Checksum speed over one large file in the page cache, beside the system's own
+// tools on the same file in the same rounds.
 //   benchchecksums [size in MiB, default 512] [directory, default the temp dir]
-// Prints the throughput of each and the ratio tool time / our time (1.0 = as
-// fast as the tool; the aim is at least 0.9). ADLER32 has no system tool: its
-// reference is a plain read loop feeding zlib in this process.
+// Anchors: the coreutils tool of each hash, and openssl dgst, which uses the
+// processor's hash instructions and so marks what the hardware allows. ADLER32
+// has no system tool: its anchor is a plain read loop feeding zlib in this
+// process. The file is made for the run and removed afterwards.
 
 #include "common/checksums.h"
 
@@ -16,7 +17,6 @@
 #include <QtCore/QTemporaryDir>
 
 #include <cstdio>
-#include <functional>
 
 #include <zlib.h>
 
@@ -24,8 +24,6 @@ using namespace VXS;
 using Algorithm = CheckSums::Algorithm;
 
 namespace {
-
-constexpr int repeats = 3;
 
 bool writeTestFile(const QString &path, qint64 mebibytes)
 {
@@ -50,18 +48,14 @@ bool writeTestFile(const QString &path, qint64 mebibytes)
     return file.flush();
 }
 
-double bestTime(const std::function<QByteArray()> &run, QByteArray *result)
-{
-    return Bench::bestTime(repeats, run, result);
-}
-
-QByteArray runTool(const QString &tool, const QString &path)
+QByteArray runTool(const QStringList &command, const QString &path)
 {
     QProcess process;
-    process.start(tool, {path});
+    process.start(command.first(), command.mid(1) << path);
     if (!process.waitForFinished(-1) || process.exitCode() != 0) {
         return {};
     }
+    // "<hex> <name>" from coreutils, "<hex> *<name>" from openssl dgst -r.
     return process.readAllStandardOutput().split(' ').value(0);
 }
 
@@ -85,6 +79,9 @@ QByteArray zlibReadLoop(const QString &path)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (!Bench::checkBuildType("benchchecksums")) {
+        return 2;
+    }
     const QStringList args = app.arguments();
     const qint64 mebibytes = args.size() > 1 ? args.at(1).toLongLong() : 512;
     QTemporaryDir dir(args.size() > 2 ? args.at(2) + QStringLiteral("/benchchecksums-XXXXXX") : QString());
@@ -100,36 +97,57 @@ int main(int argc, char **argv)
     // Both sides read from the page cache: one read ahead of all timings.
     zlibReadLoop(path);
 
+    struct Anchor
+    {
+        QByteArray name;
+        QStringList command; // empty: the in-process zlib loop
+    };
     struct Case
     {
         Algorithm algorithm;
-        QString tool; // empty: compare with the in-process zlib loop
+        QByteArray name;
+        QList<Anchor> anchors;
+    };
+    const auto openssl = [](const char *digest) {
+        return Anchor{QByteArray("openssl dgst -") + digest, {QStringLiteral("openssl"), QStringLiteral("dgst"), QLatin1String("-") + QLatin1String(digest), QStringLiteral("-r")}};
     };
     const QList<Case> cases{
-        {Algorithm::SHA1, QStringLiteral("sha1sum")},
-        {Algorithm::MD5, QStringLiteral("md5sum")},
-        {Algorithm::SHA256, QStringLiteral("sha256sum")},
-        {Algorithm::ADLER32, QString()},
+        {Algorithm::MD5, "md5", {{"md5sum", {QStringLiteral("md5sum")}}, openssl("md5")}},
+        {Algorithm::SHA1, "sha1", {{"sha1sum", {QStringLiteral("sha1sum")}}, openssl("sha1")}},
+        {Algorithm::SHA256, "sha256", {{"sha256sum", {QStringLiteral("sha256sum")}}, openssl("sha256")}},
+        {Algorithm::SHA3_256, "sha3-256", {openssl("sha3-256")}},
+        {Algorithm::ADLER32, "adler32", {{"read + zlib adler32", {}}}},
     };
 
-    printf("checksums over %lld MiB, best of %d runs\n", mebibytes, repeats);
-    printf("%-8s %12s %12s %8s  %s\n", "algo", "ours MiB/s", "ref MiB/s", "ratio", "reference");
+    const int rounds = Bench::roundCount(5);
+    printf("checksums over %lld MiB in the page cache, %d rounds after a warm-up\n", mebibytes, rounds);
+    printf("%-9s %12s  %s\n", "algo", "median MiB/s", "run");
+    Bench::Report report;
     int failures = 0;
     for (const Case &c : cases) {
-        QByteArray ours;
-        QByteArray reference;
-        const double ourTime = bestTime([&] { return ComputeChecksum::computeNowOnFile(path, c.algorithm); }, &ours);
-        const bool hasTool = !c.tool.isEmpty() && !QStandardPaths::findExecutable(c.tool).isEmpty();
-        const double refTime = hasTool ? bestTime([&] { return runTool(c.tool, path); }, &reference)
-                                       : bestTime([&] { return zlibReadLoop(path); }, &reference);
-        const QString refName = hasTool ? c.tool : QStringLiteral("read + zlib adler32");
-        if (ours != reference) {
-            ++failures;
-            fprintf(stderr, "%s: results differ: %s vs %s\n", qPrintable(Utility::enumToString(c.algorithm)), ours.constData(),
-                reference.constData());
+        QList<QByteArray> results;
+        Bench::Rounds timing(rounds);
+        timing.add(c.name, [&] { results.append(ComputeChecksum::computeNowOnFile(path, c.algorithm)); });
+        for (const Anchor &anchor : c.anchors) {
+            if (!anchor.command.isEmpty() && QStandardPaths::findExecutable(anchor.command.first()).isEmpty()) {
+                fprintf(stderr, "%s: %s not found\n", c.name.constData(), qPrintable(anchor.command.first()));
+                ++failures;
+                continue;
+            }
+            timing.add(anchor.name, [&] { results.append(anchor.command.isEmpty() ? zlibReadLoop(path) : runTool(anchor.command, path)); });
         }
-        printf("%-8s %12.1f %12.1f %8.2f  %s\n", qPrintable(Utility::enumToString(c.algorithm)), mebibytes / ourTime,
-            mebibytes / refTime, refTime / ourTime, qPrintable(refName));
+        timing.run();
+        // Every run of every side must have found the same checksum.
+        if (results.isEmpty() || results.count(results.first()) != results.size() || results.first().isEmpty()) {
+            ++failures;
+            fprintf(stderr, "%s: results differ or are empty: %s\n", c.name.constData(), results.join(' ').constData());
+        }
+        printf("%-9s %12.1f  %s (ours)\n", c.name.constData(), mebibytes / timing.seconds(c.name).median, c.name.constData());
+        for (const Anchor &anchor : c.anchors) {
+            printf("%-9s %12.1f  %s\n", "", mebibytes / timing.seconds(anchor.name).median, anchor.name.constData());
+            report.add(c.name, timing.ratio(c.name, anchor.name), anchor.name);
+        }
     }
+    report.print();
     return failures == 0 ? 0 : 1;
 }

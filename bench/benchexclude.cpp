@@ -5,9 +5,13 @@
 //
 // Prints paths per second for the walk's per-entry test (traversalPatternMatch),
 // for the whole-path test (isExcludedRemote), and their cost relative to the walk,
-// for a typical list and for a user list of several thousand patterns.
+// for a typical list and for a user list of several thousand patterns. The
+// ratio lines give walk time / matching time per round (and, for the large
+// list, default-list time / large-list time).
 
 #include "csync/csync_exclude.h"
+
+#include "benchtiming.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -178,11 +182,9 @@ ItemType typeOf(const Entry &entry)
     return entry.isDirectory ? ItemTypeDirectory : ItemTypeFile;
 }
 
-void report(const char *what, qint64 nanoseconds, qsizetype paths, qint64 walkNanoseconds)
+void report(const char *what, double seconds, qsizetype paths, double walkSeconds)
 {
-    const double seconds = nanoseconds / 1e9;
-    std::printf("%-44s %9.1f ms  %12.0f paths/s  %6.2f x walk\n", what, nanoseconds / 1e6, paths / seconds,
-        double(nanoseconds) / double(walkNanoseconds));
+    std::printf("%-44s %9.1f ms  %12.0f paths/s  %6.2f x walk\n", what, seconds * 1e3, paths / seconds, seconds / walkSeconds);
 }
 
 } // namespace
@@ -190,6 +192,9 @@ void report(const char *what, qint64 nanoseconds, qsizetype paths, qint64 walkNa
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (!Bench::checkBuildType("benchexclude")) {
+        return 2;
+    }
     const int files = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int directories = argc > 2 ? std::atoi(argv[2]) : 1000;
     if (files <= 0 || directories <= 0) {
@@ -204,13 +209,16 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    const auto walkTree = [&](QList<Entry> &entries) {
+        entries.clear();
+        entries.reserve(files + directories);
+        plainWalk(::open(QFile::encodeName(tree.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), QString(), entries);
+    };
     QList<Entry> entries;
-    entries.reserve(files + directories);
-    QElapsedTimer timer;
-    timer.start();
-    plainWalk(::open(QFile::encodeName(tree.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), QString(), entries);
-    const qint64 walk = timer.nsecsElapsed();
+    walkTree(entries);
+    QList<Entry> walked;
 
+    QElapsedTimer timer;
     const auto writeList = [&](const QString &name, const QByteArray &content) {
         QFile file(lists.filePath(name));
         file.open(QIODevice::WriteOnly);
@@ -226,7 +234,7 @@ int main(int argc, char **argv)
     largeExcludes.addExcludeFilePath(systemList);
     largeExcludes.addExcludeFilePath(writeList(QStringLiteral("large-exclude.lst"), largeUserPatterns()));
 
-    timer.restart();
+    timer.start();
     if (!excludes.reloadExcludeFiles()) {
         std::fprintf(stderr, "cannot read the exclude lists\n");
         return 1;
@@ -239,51 +247,61 @@ int main(int argc, char **argv)
     }
     const qint64 compileLarge = timer.nsecsElapsed();
 
-    const auto timeMatching = [&](const ExcludedFiles &engine, qsizetype *excluded) {
+    const auto countMatching = [&](const ExcludedFiles &engine, qsizetype *excluded) {
         *excluded = 0;
-        timer.restart();
         for (const Entry &entry : std::as_const(entries)) {
             if (engine.traversalPatternMatch(entry.path, typeOf(entry)) != CSYNC_EXCLUDE_NONE) {
                 ++*excluded;
             }
         }
-        return timer.nsecsElapsed();
     };
     const QString root = tree.path() + u'/';
-    const auto timeWholePath = [&](const ExcludedFiles &engine, qsizetype *excluded) {
+    const auto countWholePath = [&](const ExcludedFiles &engine, qsizetype *excluded) {
         *excluded = 0;
-        timer.restart();
         for (const Entry &entry : std::as_const(entries)) {
             if (engine.isExcludedRemote(QString(root + entry.path), root, false, typeOf(entry))) {
                 ++*excluded;
             }
         }
-        return timer.nsecsElapsed();
     };
     qsizetype excludedBuiltIn = 0;
     qsizetype excludedByPatterns = 0;
     qsizetype excludedWholePath = 0;
     qsizetype excludedLarge = 0;
     qsizetype excludedLargeWholePath = 0;
-    const qint64 builtIn = timeMatching(builtInOnly, &excludedBuiltIn);
-    const qint64 traversal = timeMatching(excludes, &excludedByPatterns);
-    const qint64 wholePath = timeWholePath(excludes, &excludedWholePath);
-    const qint64 traversalLarge = timeMatching(largeExcludes, &excludedLarge);
-    const qint64 wholePathLarge = timeWholePath(largeExcludes, &excludedLargeWholePath);
+    Bench::Rounds timing(Bench::roundCount(5));
+    timing.add("walk", [&] { walkTree(walked); });
+    timing.add("built-in", [&] { countMatching(builtInOnly, &excludedBuiltIn); });
+    timing.add("traversal", [&] { countMatching(excludes, &excludedByPatterns); });
+    timing.add("whole-path", [&] { countWholePath(excludes, &excludedWholePath); });
+    timing.add("traversal-large", [&] { countMatching(largeExcludes, &excludedLarge); });
+    timing.add("whole-path-large", [&] { countWholePath(largeExcludes, &excludedLargeWholePath); });
+    timing.run();
+    const double walk = timing.seconds("walk").median;
 
     std::printf("tree: %lld entries (%d files in %d directories); exclude lists compiled in %.1f ms, "
                 "with %d more user patterns in %.1f ms\n",
         static_cast<long long>(entries.size()), files, directories, compile / 1e6, largeListSize, compileLarge / 1e6);
+    std::printf("%d rounds after a warm-up, median times\n", timing.count());
     report("plain readdir + fstatat walk (reference)", walk, entries.size(), walk);
-    report("built-in rules only", builtIn, entries.size(), walk);
-    report("traversal match, default list + 50 patterns", traversal, entries.size(), walk);
-    report("whole-path match (isExcludedRemote)", wholePath, entries.size(), walk);
-    report("traversal match, + 6000 more patterns", traversalLarge, entries.size(), walk);
-    report("whole-path match, + 6000 more patterns", wholePathLarge, entries.size(), walk);
+    report("built-in rules only", timing.seconds("built-in").median, entries.size(), walk);
+    report("traversal match, default list + 50 patterns", timing.seconds("traversal").median, entries.size(), walk);
+    report("whole-path match (isExcludedRemote)", timing.seconds("whole-path").median, entries.size(), walk);
+    report("traversal match, + 6000 more patterns", timing.seconds("traversal-large").median, entries.size(), walk);
+    report("whole-path match, + 6000 more patterns", timing.seconds("whole-path-large").median, entries.size(), walk);
     std::printf("excluded: %lld by built-in rules, %lld in the walk, %lld by whole path; "
                 "with the large list %lld in the walk, %lld by whole path\n",
         static_cast<long long>(excludedBuiltIn), static_cast<long long>(excludedByPatterns),
         static_cast<long long>(excludedWholePath), static_cast<long long>(excludedLarge),
         static_cast<long long>(excludedLargeWholePath));
+
+    Bench::Report figures;
+    const QByteArray walkName = "readdir + fstatat walk";
+    for (const char *name : {"built-in", "traversal", "whole-path", "traversal-large", "whole-path-large"}) {
+        figures.add(name, timing.ratio(name, "walk"), walkName);
+    }
+    figures.add("traversal-large", timing.ratio("traversal-large", "traversal"), "traversal");
+    figures.add("whole-path-large", timing.ratio("whole-path-large", "whole-path"), "whole-path");
+    figures.print();
     return 0;
 }

@@ -1,9 +1,10 @@
 // Listing speed of the local directory reader over a generated tree, beside a
-// plain readdir + fstatat walk of the same tree in the same run.
+// plain readdir + fstatat walk of the same tree in the same rounds.
 //   benchlocaldirectory [directories, default 1000] [files per directory, default 100] [parent directory, default the temp dir]
 // Prints entries per second of each walk and the ratio plain time / reader time
-// (1.0 = as fast as the plain walk; the aim is at least 0.8), without a
-// virtual-files backend and with the off backend the folders use.
+// (1.0 = as fast as the plain walk), without a virtual-files backend and with
+// the off backend the folders use; the aim for both is at most 1.2 times the
+// plain walk's time, a ratio of at least 0.83.
 
 #include "common/vfspluginmanager.h"
 #include "csync/vio/csync_vio_local.h"
@@ -16,7 +17,6 @@
 #include <QtCore/QTemporaryDir>
 
 #include <cstdio>
-#include <functional>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -26,8 +26,6 @@
 using namespace VXS;
 
 namespace {
-
-constexpr int repeats = 5;
 
 bool generateTree(const QString &root, int directories, int filesPerDirectory)
 {
@@ -99,25 +97,14 @@ qint64 readerWalk(const QString &path, Vfs *vfs)
     return entries;
 }
 
-double bestTime(const std::function<qint64()> &walk, qint64 *result)
-{
-    return Bench::bestTime(repeats, walk, result);
-}
-
-void report(const char *name, qint64 entries, double seconds, double plainSeconds)
-{
-    std::printf("%-28s %8lld entries  %8.3f s  %12.0f entries/s", name, static_cast<long long>(entries), seconds, entries / seconds);
-    if (plainSeconds > 0) {
-        std::printf("  ratio %.2f", plainSeconds / seconds);
-    }
-    std::printf("\n");
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (!Bench::checkBuildType("benchlocaldirectory")) {
+        return 2;
+    }
     const QStringList args = app.arguments();
     const int directories = args.size() > 1 ? args.at(1).toInt() : 1000;
     const int filesPerDirectory = args.size() > 2 ? args.at(2).toInt() : 100;
@@ -136,19 +123,34 @@ int main(int argc, char **argv)
     const auto offBackend = VfsPluginManager::instance().createVfsFromPlugin(Vfs::Off);
 
     const QByteArray rawRoot = QFile::encodeName(tree.path());
-    qint64 entries = 0;
-    plainWalk(rawRoot); // fills the caches for every walk alike
-    const double plainSeconds = bestTime([&] { return plainWalk(rawRoot); }, &entries);
-    report("readdir + fstatat", entries, plainSeconds, 0);
-
-    const double readerSeconds = bestTime([&] { return readerWalk(tree.path(), nullptr); }, &entries);
-    report("reader", entries, readerSeconds, plainSeconds);
-
+    const qint64 expected = qint64(directories) * (filesPerDirectory + 1);
+    QList<qint64> counts;
+    Bench::Rounds timing(Bench::roundCount(7));
+    timing.add("readdir + fstatat", [&] { counts.append(plainWalk(rawRoot)); });
+    timing.add("reader", [&] { counts.append(readerWalk(tree.path(), nullptr)); });
     if (offBackend) {
-        const double offSeconds = bestTime([&] { return readerWalk(tree.path(), offBackend.get()); }, &entries);
-        report("reader, off backend", entries, offSeconds, plainSeconds);
+        timing.add("reader, off backend", [&] { counts.append(readerWalk(tree.path(), offBackend.get())); });
     } else {
-        std::printf("reader, off backend: plug-in not found\n");
+        std::fprintf(stderr, "reader, off backend: plug-in not found\n");
     }
-    return 0;
+    timing.run();
+    if (counts.count(expected) != counts.size()) {
+        std::fprintf(stderr, "a walk did not find all %lld entries\n", static_cast<long long>(expected));
+        return 1;
+    }
+
+    std::printf("%d rounds after a warm-up; median time and entries per second\n", timing.count());
+    for (const QByteArray &name : {QByteArray("readdir + fstatat"), QByteArray("reader"), QByteArray("reader, off backend")}) {
+        const double seconds = timing.seconds(name).median;
+        if (seconds > 0) {
+            std::printf("%-22s %8.3f s  %12.0f entries/s\n", name.constData(), seconds, expected / seconds);
+        }
+    }
+    Bench::Report report;
+    report.add("reader", timing.ratio("reader", "readdir + fstatat"), "readdir + fstatat");
+    if (offBackend) {
+        report.add("reader-off-backend", timing.ratio("reader, off backend", "readdir + fstatat"), "readdir + fstatat");
+    }
+    report.print();
+    return offBackend ? 0 : 1;
 }

@@ -1,13 +1,17 @@
 // Prints how fast the journal writes, reads and lists file records, beside the
 // same statements run through the SQLite C API on a file set up alike, in the
-// same run. Figures only; nothing is asserted.
+// same rounds (each round writes into new files). Figures only; nothing is
+// asserted. The aim: raw time / journal time at least 0.7.
 //
 // Usage: journalrecordsbench [records]   (100000 by default)
 
 #include "common/syncjournaldb.h"
 
+#include "benchrecords.h"
+#include "benchtiming.h"
+
 #include <QtCore/QCoreApplication>
-#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QTemporaryDir>
 
@@ -15,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 using namespace VXS;
 
@@ -25,80 +30,56 @@ constexpr auto recordSelect =
     "contentchecksumtype.name || ':' || contentChecksum, hasDirtyPlaceholder "
     "FROM metadata LEFT JOIN checksumtype as contentchecksumtype ON metadata.contentChecksumTypeId == contentchecksumtype.id ";
 
-// 100 directories of files, as a sync folder might hold them.
-QByteArray pathOf(int i)
-{
-    return "folder-" + QByteArray::number(i % 100) + "/sub/file-" + QByteArray::number(i) + ".txt";
-}
-
-SyncJournalFileRecord recordOf(int i)
-{
-    SyncJournalFileRecord rec;
-    rec._path = pathOf(i);
-    rec._inode = static_cast<quint64>(i) + 1000;
-    rec._modtime = 1700000000 + i;
-    rec._type = ItemTypeFile;
-    rec._etag = "\"5f1e" + QByteArray::number(i, 16) + "\"";
-    rec._fileId = "00000" + QByteArray::number(i) + "ocabcdef";
-    rec._fileSize = i * 17;
-    rec._remotePerm = RemotePermissions::fromDbValue("WDNVR");
-    rec._checksumHeader = "SHA1:2fd4e1c67a2d28fced849ee1bb76e7391b93eb12";
-    return rec;
-}
-
-double msSince(const QElapsedTimer &timer)
-{
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
-
 [[noreturn]] void fail(const char *what)
 {
     std::fprintf(stderr, "failed: %s\n", what);
     std::exit(1);
 }
 
-struct Times
+void removeDatabase(const QString &path)
 {
-    double write = 0;
-    double read = 0;
-    double list = 0;
-};
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+        QFile::remove(path + QLatin1String(suffix));
+    }
+}
 
-Times runJournal(const QString &path, int count)
+std::unique_ptr<SyncJournalDb> newJournal(const QString &path)
 {
-    Times t;
-    SyncJournalDb journal(path);
-    if (!journal.open()) {
+    removeDatabase(path);
+    auto journal = std::make_unique<SyncJournalDb>(path);
+    if (!journal->open()) {
         fail("open journal");
     }
+    return journal;
+}
 
-    QElapsedTimer timer;
-    timer.start();
+void journalWrite(SyncJournalDb &journal, int count)
+{
     journal.commitIfNeededAndStartNewTransaction(QStringLiteral("bench"));
     for (int i = 0; i < count; ++i) {
-        if (!journal.setFileRecord(recordOf(i))) {
+        if (!journal.setFileRecord(Bench::recordOf(i))) {
             fail("setFileRecord");
         }
     }
     journal.commit(QStringLiteral("bench"), false);
-    t.write = msSince(timer);
+}
 
-    timer.restart();
+void journalRead(SyncJournalDb &journal, int count)
+{
     SyncJournalFileRecord rec;
     for (int i = 0; i < count; ++i) {
-        if (!journal.getFileRecord(pathOf(i), &rec) || !rec.isValid()) {
+        if (!journal.getFileRecord(Bench::recordPathOf(i), &rec) || !rec.isValid()) {
             fail("getFileRecord");
         }
     }
-    t.read = msSince(timer);
+}
 
-    timer.restart();
+void journalList(SyncJournalDb &journal, int count)
+{
     int listed = 0;
     if (!journal.getFilesBelowPath(QByteArray(), [&](const SyncJournalFileRecord &) { ++listed; }) || listed != count) {
         fail("getFilesBelowPath");
     }
-    t.list = msSince(timer);
-    return t;
 }
 
 class Raw
@@ -148,8 +129,9 @@ void bindText(sqlite3_stmt *stmt, int pos, const QByteArray &text)
 
 // What a careful caller of the C API would do for the same work: one prepared
 // statement each, the checksum type id looked up once.
-Times runRaw(const QString &path, int count)
+std::unique_ptr<Raw> newRaw(const QString &path)
 {
+    removeDatabase(path);
     {
         // The same schema and indexes as the journal's.
         SyncJournalDb journal(path);
@@ -157,19 +139,20 @@ Times runRaw(const QString &path, int count)
             fail("set up raw file");
         }
     }
-    Times t;
-    Raw raw(path);
-    raw.exec("INSERT OR IGNORE INTO checksumtype (name) VALUES ('SHA1')");
+    auto raw = std::make_unique<Raw>(path);
+    raw->exec("INSERT OR IGNORE INTO checksumtype (name) VALUES ('SHA1')");
+    return raw;
+}
 
-    QElapsedTimer timer;
-    timer.start();
+void rawWrite(Raw &raw, int count)
+{
     raw.exec("BEGIN");
     sqlite3_stmt *insert = raw.prepare(
         "INSERT OR REPLACE INTO metadata (phash, pathlen, path, inode, uid, gid, mode, modtime, type, md5, fileid, remotePerm, filesize, "
         "ignoredChildrenRemote, contentChecksum, contentChecksumTypeId, hasDirtyPlaceholder) "
         "VALUES (?1, ?2, ?3, ?4, 0, 0, 0, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, 1, ?17);");
     for (int i = 0; i < count; ++i) {
-        const SyncJournalFileRecord rec = recordOf(i);
+        const SyncJournalFileRecord rec = Bench::recordOf(i);
         sqlite3_bind_int64(insert, 1, SyncJournalDb::getPHash(rec._path));
         sqlite3_bind_int(insert, 2, static_cast<int>(rec._path.size()));
         bindText(insert, 3, rec._path);
@@ -190,28 +173,30 @@ Times runRaw(const QString &path, int count)
     }
     sqlite3_finalize(insert);
     raw.exec("COMMIT");
-    t.write = msSince(timer);
+}
 
-    const auto readRow = [](sqlite3_stmt *stmt, SyncJournalFileRecord *rec) {
-        rec->_path = QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(stmt, 0)), sqlite3_column_bytes(stmt, 0));
-        rec->_inode = static_cast<quint64>(sqlite3_column_int64(stmt, 1));
-        rec->_modtime = sqlite3_column_int64(stmt, 2);
-        rec->_type = static_cast<ItemType>(sqlite3_column_int(stmt, 3));
-        rec->_etag = QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(stmt, 4)), sqlite3_column_bytes(stmt, 4));
-        rec->_fileId = QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(stmt, 5)), sqlite3_column_bytes(stmt, 5));
-        rec->_remotePerm = RemotePermissions::fromDbValue(
-            QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(stmt, 6)), sqlite3_column_bytes(stmt, 6)));
-        rec->_fileSize = sqlite3_column_int64(stmt, 7);
-        rec->_serverHasIgnoredFiles = sqlite3_column_int(stmt, 8) > 0;
-        rec->_checksumHeader = QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(stmt, 9)), sqlite3_column_bytes(stmt, 9));
-        rec->_hasDirtyPlaceholder = sqlite3_column_int(stmt, 10) > 0;
-    };
+void readRow(sqlite3_stmt *stmt, SyncJournalFileRecord *rec)
+{
+    rec->_path = QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(stmt, 0)), sqlite3_column_bytes(stmt, 0));
+    rec->_inode = static_cast<quint64>(sqlite3_column_int64(stmt, 1));
+    rec->_modtime = sqlite3_column_int64(stmt, 2);
+    rec->_type = static_cast<ItemType>(sqlite3_column_int(stmt, 3));
+    rec->_etag = QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(stmt, 4)), sqlite3_column_bytes(stmt, 4));
+    rec->_fileId = QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(stmt, 5)), sqlite3_column_bytes(stmt, 5));
+    rec->_remotePerm = RemotePermissions::fromDbValue(
+        QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(stmt, 6)), sqlite3_column_bytes(stmt, 6)));
+    rec->_fileSize = sqlite3_column_int64(stmt, 7);
+    rec->_serverHasIgnoredFiles = sqlite3_column_int(stmt, 8) > 0;
+    rec->_checksumHeader = QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(stmt, 9)), sqlite3_column_bytes(stmt, 9));
+    rec->_hasDirtyPlaceholder = sqlite3_column_int(stmt, 10) > 0;
+}
 
-    timer.restart();
+void rawRead(Raw &raw, int count)
+{
     sqlite3_stmt *select = raw.prepare(QByteArray(recordSelect) + "WHERE phash=?1");
     SyncJournalFileRecord rec;
     for (int i = 0; i < count; ++i) {
-        sqlite3_bind_int64(select, 1, SyncJournalDb::getPHash(pathOf(i)));
+        sqlite3_bind_int64(select, 1, SyncJournalDb::getPHash(Bench::recordPathOf(i)));
         if (sqlite3_step(select) != SQLITE_ROW) {
             fail("raw select");
         }
@@ -219,9 +204,10 @@ Times runRaw(const QString &path, int count)
         sqlite3_reset(select);
     }
     sqlite3_finalize(select);
-    t.read = msSince(timer);
+}
 
-    timer.restart();
+void rawList(Raw &raw, int count)
+{
     sqlite3_stmt *list = raw.prepare(QByteArray(recordSelect) + "ORDER BY path||'/' ASC");
     int listed = 0;
     while (sqlite3_step(list) == SQLITE_ROW) {
@@ -233,14 +219,14 @@ Times runRaw(const QString &path, int count)
     if (listed != count) {
         fail("raw listing");
     }
-    t.list = msSince(timer);
-    return t;
 }
 
-void print(const char *what, int count, double journal, double raw)
+void print(const char *what, int count, const Bench::Rounds &timing, const QByteArray &journal, const QByteArray &raw)
 {
-    std::printf("%-34s journal %9.1f ms  raw SQLite %9.1f ms  raw/journal %.2f  (%.0f per s)\n", what, journal, raw, raw / journal,
-        count / (journal / 1000.0));
+    const double journalSeconds = timing.seconds(journal).median;
+    const double rawSeconds = timing.seconds(raw).median;
+    std::printf("%-34s journal %9.1f ms  raw SQLite %9.1f ms  (%.0f per s)\n", what, journalSeconds * 1e3, rawSeconds * 1e3,
+        count / journalSeconds);
 }
 
 }
@@ -248,17 +234,42 @@ void print(const char *what, int count, double journal, double raw)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (!Bench::checkBuildType("journalrecordsbench")) {
+        return 2;
+    }
     // Every write logs a line at info level; the figures are about the database work.
     QLoggingCategory::setFilterRules(QStringLiteral("sync.database*.info=false"));
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
+    const int rounds = Bench::roundCount(5);
 
     QTemporaryDir dir;
-    const Times raw = runRaw(dir.filePath(QStringLiteral("raw.db")), count);
-    const Times journal = runJournal(dir.filePath(QStringLiteral(".sync_journal.db")), count);
+    const QString journalPath = dir.filePath(QStringLiteral(".sync_journal.db"));
+    const QString rawPath = dir.filePath(QStringLiteral("raw.db"));
+    std::unique_ptr<SyncJournalDb> journal;
+    std::unique_ptr<Raw> raw;
 
-    std::printf("journal file records, %d records (aim: raw/journal at least 0.7)\n", count);
-    print("setFileRecord, one transaction", count, journal.write, raw.write);
-    print("getFileRecord by path", count, journal.read, raw.read);
-    print("getFilesBelowPath of the root", count, journal.list, raw.list);
+    Bench::Rounds writes(rounds);
+    writes.add("journal", [&] { journalWrite(*journal, count); }, [&] { journal.reset(); journal = newJournal(journalPath); });
+    writes.add("raw", [&] { rawWrite(*raw, count); }, [&] { raw.reset(); raw = newRaw(rawPath); });
+    writes.run();
+    Bench::Rounds reads(rounds);
+    reads.add("journal", [&] { journalRead(*journal, count); });
+    reads.add("raw", [&] { rawRead(*raw, count); });
+    reads.run();
+    Bench::Rounds lists(rounds);
+    lists.add("journal", [&] { journalList(*journal, count); });
+    lists.add("raw", [&] { rawList(*raw, count); });
+    lists.run();
+
+    std::printf("journal file records, %d records, %d rounds after a warm-up, median times\n", count, rounds);
+    print("setFileRecord, one transaction", count, writes, "journal", "raw");
+    print("getFileRecord by path", count, reads, "journal", "raw");
+    print("getFilesBelowPath of the root", count, lists, "journal", "raw");
+    const QByteArray anchor = "raw SQLite";
+    Bench::Report report;
+    report.add("journal-write", writes.ratio("journal", "raw"), anchor);
+    report.add("journal-read", reads.ratio("journal", "raw"), anchor);
+    report.add("journal-list", lists.ratio("journal", "raw"), anchor);
+    report.print();
     return 0;
 }

@@ -9,9 +9,12 @@
 #include <QtCore/QFile>
 #include <QtCore/QScopeGuard>
 
+#include <algorithm>
 #include <array>
+#include <memory>
 #include <utility>
 
+#include <openssl/evp.h>
 #include <zlib.h>
 
 namespace VXS {
@@ -60,7 +63,45 @@ namespace {
         return QByteArray::number(static_cast<quint32>(value), 16);
     }
 
-    QByteArray hashOf(QIODevice *device, Algorithm algorithm)
+    // Reads this large keep the hash, not the calls into the device, the limit,
+    // and stay small enough to be hashed while still in the processor's cache.
+    constexpr qint64 hashReadSize = 256 * 1024;
+    constexpr qint64 smallestHashRead = 16 * 1024;
+
+    const EVP_MD *evpDigestOf(Algorithm algorithm)
+    {
+        switch (algorithm) {
+        case Algorithm::MD5:
+            return EVP_md5();
+        case Algorithm::SHA1:
+            return EVP_sha1();
+        case Algorithm::SHA256:
+            return EVP_sha256();
+        case Algorithm::SHA3_256:
+            return EVP_sha3_256();
+        default:
+            return nullptr;
+        }
+    }
+
+    struct EvpContextDeleter
+    {
+        void operator()(EVP_MD_CTX *context) const { EVP_MD_CTX_free(context); }
+    };
+    using EvpContext = std::unique_ptr<EVP_MD_CTX, EvpContextDeleter>;
+
+    // A small file needs no large buffer; a device of unknown length gets the full size.
+    qint64 hashBufferSizeFor(const QIODevice *device)
+    {
+        if (device->isSequential()) {
+            return hashReadSize;
+        }
+        return std::clamp(device->size() - device->pos(), smallestHashRead, hashReadSize);
+    }
+
+    // The toolkit's own hash: the answer wherever libcrypto will not hash (an
+    // algorithm its configuration leaves out).
+    QByteArray toolkitHashOf(QIODevice *device, Algorithm algorithm)
     {
         QCryptographicHash hash(static_cast<QCryptographicHash::Algorithm>(algorithm));
         if (!hash.addData(device)) {
@@ -68,6 +109,38 @@ namespace {
             return {};
         }
         return hash.result().toHex();
+    }
+
+    // Reads like the toolkit's hash does (an unreadable device fails at once; the
+    // device is read until a read brings nothing, and only a device at its end
+    // counts as read whole), so results and failures stay the same.
+    QByteArray hashOf(QIODevice *device, Algorithm algorithm)
+    {
+        const EVP_MD *digest = evpDigestOf(algorithm);
+        EvpContext context(EVP_MD_CTX_new());
+        if (!digest || !context || EVP_DigestInit_ex(context.get(), digest, nullptr) != 1) {
+            return toolkitHashOf(device, algorithm);
+        }
+        const auto fail = [algorithm] {
+            qCWarning(lcChecksums) << "Failed to compoute checksum" << Utility::enumToString(algorithm);
+            return QByteArray();
+        };
+        if (!device->isReadable() || !device->isOpen()) {
+            return fail();
+        }
+        QByteArray buffer(hashBufferSizeFor(device), Qt::Uninitialized);
+        qint64 got;
+        while ((got = device->read(buffer.data(), buffer.size())) > 0) {
+            if (EVP_DigestUpdate(context.get(), buffer.constData(), static_cast<size_t>(got)) != 1) {
+                return fail();
+            }
+        }
+        unsigned char value[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        if (!device->atEnd() || EVP_DigestFinal_ex(context.get(), value, &length) != 1) {
+            return fail();
+        }
+        return QByteArray(reinterpret_cast<const char *>(value), length).toHex();
     }
 
     QByteArray computeOnPoolThread(const std::shared_ptr<QIODevice> &device, Algorithm algorithm)

@@ -177,7 +177,7 @@ public:
     /** Stores the record as it is, valid or not, replacing the row of its path. */
     void setErrorBlacklistEntry(const SyncJournalErrorBlacklistRecord &item);
     int errorBlackListEntryCount();
-    /** Removes every row whose path is not in keep; false when the read or a deletion failed. */
+    /** Removes every row whose path is not in keep; false when the read or a deletion failed (a failed read removes nothing). */
     bool deleteStaleErrorBlacklistEntries(const QSet<QString> &keep);
     /** The number of rows deleted, -1 on failure. */
     int wipeErrorBlacklist();
@@ -229,7 +229,8 @@ public:
     void setDownloadInfo(const QString &file, const DownloadInfo &i);
     /**
      * Removes the rows whose paths are not in keep and returns the records it
-     * removed, so that the caller can delete their temporary files.
+     * removed, so that the caller can delete their temporary files. A table that
+     * cannot be read whole loses no row.
      */
     QList<DownloadInfo> getAndDeleteStaleDownloadInfos(const QSet<QString> &keep);
     int downloadInfoCount();
@@ -238,7 +239,10 @@ public:
     /** Every upload row; does not open the journal (empty while it is not open). */
     std::vector<UploadInfo> getUploadInfos();
     void setUploadInfo(const QString &file, const UploadInfo &i);
-    /** Removes the rows whose paths are not in keep; the transfer ids of all of them. */
+    /**
+     * Removes the rows whose paths are not in keep; the transfer ids of all of
+     * them. Empty, with no row removed, when the table cannot be read whole.
+     */
     QList<uint> deleteStaleUploadInfos(const QSet<QString> &keep);
 
     // ---- end of error blacklist, conflict records and transfer-resume rows ----
@@ -246,7 +250,11 @@ public:
 private:
     bool checkConnect();
     bool setUpConnection();
+    // The PRAGMAs and functions of a new connection; then the tables and the version row.
+    bool applyConnectionSettings();
+    bool setUpSchema();
     bool sqlFail(const QString &log, const SqlQuery &query);
+    void closeConnection();
 
     void startTransaction();
     void commitTransaction();

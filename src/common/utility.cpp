@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace VXS::Utility {
 
@@ -218,7 +219,11 @@ QString timeAgoInWords(const QDateTime &dt, const QDateTime &from)
 
 QDateTime qDateTimeFromTime_t(qint64 t)
 {
-    return QDateTime::fromMSecsSinceEpoch(t * 1000, Qt::LocalTime);
+    // Times come from journals and servers: a value beyond what milliseconds can
+    // hold becomes the nearest one rather than overflowing. A day's margin keeps
+    // the local time of the extremes representable in every time zone.
+    constexpr qint64 limit = std::numeric_limits<qint64>::max() / 1000 - 86400;
+    return QDateTime::fromMSecsSinceEpoch(std::clamp(t, -limit, limit) * 1000, Qt::LocalTime);
 }
 
 qint64 qDateTimeToTime_t(const QDateTime &t)

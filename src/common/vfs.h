@@ -125,7 +125,11 @@ public:
     virtual bool needsMetadataUpdate(const SyncFileItem &item) = 0;
     /** True when the local file is a placeholder whose content is not on disk. */
     virtual bool isDehydratedPlaceholder(const QString &filePath) = 0;
-    /** True when the backend has set the entry's type itself. */
+    /**
+     * True when the backend has set the entry's type itself. A backend that
+     * changes the entry on disk meanwhile sets findData->changedOnDisk, so that
+     * the reader looks at the entry again.
+     */
     virtual bool classifyDirectoryEntry(csync_file_stat_t *entry, WIN32_FIND_DATAW *findData) = 0;
     /** Sets the pin state of a file or folder, given relative to the sync folder. */
     virtual bool setPinState(const QString &relativePath, PinState state) = 0;

@@ -8,6 +8,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QRegularExpression>
 
 #include <span>
 
@@ -134,11 +135,16 @@ bool versionDirectiveHolds(const QByteArray &directive, const QVersionNumber &cl
     return true;
 }
 
-/** The position of the "]" that closes a bracket expression opened before from, or -1. */
+/**
+ * The position of the "]" that closes a bracket expression opened before from,
+ * or -1. A backslash inside the class takes the next character with it, as in the
+ * expression engine: a scan that disagreed would let the rest of the pattern
+ * reach the combined expression as raw syntax.
+ */
 qsizetype findBracketEnd(QStringView pattern, qsizetype from)
 {
     for (qsizetype i = from; i < pattern.size(); ++i) {
-        if (pattern[i] == u'\\' && i + 1 < pattern.size() && pattern[i + 1] == u']') {
+        if (pattern[i] == u'\\' && i + 1 < pattern.size()) {
             ++i;
             continue;
         }
@@ -149,17 +155,23 @@ qsizetype findBracketEnd(QStringView pattern, qsizetype from)
     return -1;
 }
 
-/** Regular-expression text for one exclude pattern (without anchors). */
-QString convertToRegexpSyntax(QStringView pattern, bool wildcardsMatchSlash)
+/** One element of an exclude pattern. */
+struct GlobToken
 {
-    QString regex;
-    // Ordinary characters are collected and escaped together.
-    QString literal;
-    const auto flushLiteral = [&] {
-        if (!literal.isEmpty()) {
-            regex += QRegularExpression::escape(literal);
-            literal.clear();
+    enum Kind { Literal, Star, AnyCharacter, Class };
+    Kind kind = Literal;
+    QString text; // the characters of a literal, or a class as written, brackets included
+};
+
+/** The elements of a pattern; a run of "*" is one star, as it matches the same. */
+QList<GlobToken> tokenize(QStringView pattern)
+{
+    QList<GlobToken> tokens;
+    const auto appendLiteral = [&](QStringView text) {
+        if (tokens.isEmpty() || tokens.last().kind != GlobToken::Literal) {
+            tokens.append({GlobToken::Literal, QString()});
         }
+        tokens.last().text += text;
     };
 
     const qsizetype len = pattern.size();
@@ -167,33 +179,26 @@ QString convertToRegexpSyntax(QStringView pattern, bool wildcardsMatchSlash)
         const QChar c = pattern[i];
         switch (c.unicode()) {
         case u'*':
-            flushLiteral();
-            regex += wildcardsMatchSlash ? QStringLiteral(".*") : QStringLiteral("[^/]*");
+            if (tokens.isEmpty() || tokens.last().kind != GlobToken::Star) {
+                tokens.append({GlobToken::Star, QString()});
+            }
             break;
         case u'?':
-            flushLiteral();
-            regex += wildcardsMatchSlash ? QStringLiteral(".") : QStringLiteral("[^/]");
+            tokens.append({GlobToken::AnyCharacter, QString()});
             break;
         case u'[': {
             const qsizetype end = findBracketEnd(pattern, i + 1);
             if (end < 0) {
-                literal += c;
+                appendLiteral(pattern.mid(i, 1));
                 break;
             }
-            flushLiteral();
-            regex += u'[';
-            qsizetype from = i + 1;
-            if (from < end && pattern[from] == u'!') {
-                regex += u'^';
-                ++from;
-            }
-            regex += pattern.mid(from, end - from + 1);
+            tokens.append({GlobToken::Class, pattern.mid(i, end - i + 1).toString()});
             i = end;
             break;
         }
         case u'\\':
             if (i + 1 == len) {
-                literal += c;
+                appendLiteral(pattern.mid(i, 1));
                 break;
             }
             switch (pattern[i + 1].unicode()) {
@@ -201,21 +206,104 @@ QString convertToRegexpSyntax(QStringView pattern, bool wildcardsMatchSlash)
             case u'?':
             case u'[':
             case u'\\':
-                literal += pattern[i + 1];
+                appendLiteral(pattern.mid(i + 1, 1));
                 break;
             default:
-                literal += c;
-                literal += pattern[i + 1];
+                appendLiteral(pattern.mid(i, 2));
                 break;
             }
             ++i;
             break;
         default:
-            literal += c;
+            appendLiteral(pattern.mid(i, 1));
             break;
         }
     }
-    flushLiteral();
+    return tokens;
+}
+
+/** How the elements of a pattern become expression syntax. */
+enum class Conversion {
+    WildcardsMatchSlash, // a path pattern or a trigger: "*" and "?" cross "/"
+    WildcardsStopAtSlash, // a path pattern when wildcards must not match "/"
+    OneComponent, // a name pattern: nothing of it matches "/"
+};
+
+QString classRegex(const QString &written, Conversion conversion)
+{
+    QString regex;
+    // A name pattern's class must not take the "/" between two components.
+    if (conversion == Conversion::OneComponent) {
+        regex += QStringLiteral("(?!/)");
+    }
+    regex += u'[';
+    qsizetype from = 1;
+    if (from < written.size() - 1 && written[from] == u'!') {
+        regex += u'^';
+        ++from;
+    }
+    regex += QStringView(written).mid(from);
+    return regex;
+}
+
+QString elementRegex(const GlobToken &token, Conversion conversion)
+{
+    switch (token.kind) {
+    case GlobToken::Literal:
+        return QRegularExpression::escape(token.text);
+    case GlobToken::AnyCharacter:
+        return conversion == Conversion::WildcardsMatchSlash ? QStringLiteral(".") : QStringLiteral("[^/]");
+    case GlobToken::Class:
+        return classRegex(token.text, conversion);
+    case GlobToken::Star:
+        break;
+    }
+    return conversion == Conversion::WildcardsMatchSlash ? QStringLiteral(".*") : QStringLiteral("[^/]*");
+}
+
+/**
+ * Expression text for the elements of one pattern (without anchors).
+ *
+ * Every star but the last takes the text up to the first place where the part
+ * after it fits, and never gives it back: the parts between stars have a fixed
+ * length, so when any placement of them matches, the leftmost one does too.
+ * Without that, a pattern such as "a*a*a*a*a*b" backtracks through every
+ * split of a long name until the engine gives up. This needs stars that take
+ * whatever the parts may match: where a star stops at "/" and the parts may
+ * hold one, the leftmost placement can be cut off by it, so such a pattern keeps
+ * the plain form.
+ */
+QString convertToRegexpSyntax(const QList<GlobToken> &tokens, Conversion conversion)
+{
+    qsizetype lastStar = -1;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].kind == GlobToken::Star) {
+            lastStar = i;
+        }
+    }
+    const bool leftmostParts = conversion != Conversion::WildcardsStopAtSlash;
+
+    QString regex;
+    bool insideAtomic = false;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const GlobToken &token = tokens[i];
+        if (token.kind == GlobToken::Star && leftmostParts && i != lastStar) {
+            if (insideAtomic) {
+                regex += u')';
+            }
+            regex += QStringLiteral("(?>") + elementRegex(token, conversion) + u'?';
+            insideAtomic = true;
+            continue;
+        }
+        if (token.kind == GlobToken::Star && insideAtomic) {
+            regex += u')';
+            insideAtomic = false;
+        }
+        regex += elementRegex(token, conversion);
+    }
+    if (insideAtomic) {
+        regex += u')';
+    }
     return regex;
 }
 
@@ -245,75 +333,56 @@ QString extractBnameTrigger(QStringView pattern, bool wildcardsMatchSlash)
 }
 
 /**
- * Where and why an expression of the patterns matched. Every expression lists its
- * groups in the same order: "exclude", "excluderemove", then the trigger.
+ * Adds a pattern that is a plain name or "prefix*suffix" to the index and says
+ * so; any other pattern is left to the expressions.
  */
-struct PatternMatch
+bool addToIndex(VXS::ExcludeNameIndex &index, const QList<GlobToken> &tokens, uint flags)
 {
-    enum Group { Exclude, ExcludeRemove, Trigger };
-
-    bool matched = false;
-    qsizetype start = 0;
-    Group group = Trigger;
-
-    bool precedes(const PatternMatch &other) const
-    {
-        return !other.matched || start < other.start || (start == other.start && group < other.group);
+    const auto literalAt = [&](qsizetype i) {
+        return i < tokens.size() && tokens[i].kind == GlobToken::Literal ? tokens[i].text : QString();
+    };
+    qsizetype i = 0;
+    const QString prefix = literalAt(i);
+    if (!prefix.isEmpty()) {
+        ++i;
     }
-
-    CSYNC_EXCLUDE_TYPE reason() const
-    {
-        if (!matched) {
-            return CSYNC_EXCLUDE_NONE;
-        }
-        switch (group) {
-        case Exclude:
-            return CSYNC_EXCLUDE_PATTERN;
-        case ExcludeRemove:
-            return CSYNC_EXCLUDE_REMOVABLE;
-        case Trigger:
-            break;
-        }
-        return CSYNC_EXCLUDE_NONE;
+    if (i == tokens.size()) {
+        index.addName(prefix, flags);
+        return true;
     }
-};
-
-/**
- * The match that one expression holding all these expressions' patterns would
- * give: the leftmost one, and of those starting at the same place the one whose
- * group comes first, as alternatives are tried in order.
- */
-PatternMatch firstMatch(const QList<QRegularExpression> &expressions, QStringView subject)
-{
-    PatternMatch best;
-    for (const QRegularExpression &expression : expressions) {
-        const QRegularExpressionMatch match = expression.match(subject);
-        if (!match.hasMatch()) {
-            continue;
-        }
-        PatternMatch candidate;
-        candidate.matched = true;
-        candidate.start = match.capturedStart();
-        candidate.group = match.hasCaptured(u"exclude") ? PatternMatch::Exclude
-            : match.hasCaptured(u"excluderemove")       ? PatternMatch::ExcludeRemove
-                                                        : PatternMatch::Trigger;
-        if (candidate.precedes(best)) {
-            best = candidate;
-        }
-        if (best.start == 0 && best.group == PatternMatch::Exclude) {
-            break; // nothing can win over it
-        }
+    if (tokens[i].kind != GlobToken::Star) {
+        return false;
     }
-    return best;
+    ++i;
+    const QString suffix = literalAt(i);
+    if (!suffix.isEmpty()) {
+        ++i;
+    }
+    if (i != tokens.size()) {
+        return false;
+    }
+    index.addWildcard(prefix, suffix, flags);
+    return true;
 }
 
-void warnIgnoredPattern(const QString &pattern, const QRegularExpression &failed)
+// Flags of the name index.
+enum IndexFlag : uint {
+    AnyKeep = 1,
+    DirKeep = 2,
+    AnyRemove = 4,
+    DirRemove = 8,
+    AnyTrigger = 16,
+    DirTrigger = 32,
+};
+
+constexpr uint anyTypeFlags = AnyKeep | AnyRemove | AnyTrigger;
+
+void warnIgnoredPattern(const QString &pattern, const QString &error, qsizetype offset)
 {
     // Long enough to recognise the line, short enough not to flood the log.
     constexpr qsizetype shownLength = 200;
     const QString shown = pattern.size() > shownLength ? pattern.left(shownLength) + QStringLiteral("...") : pattern;
-    qCWarning(lcExclude) << "Ignoring the exclude pattern" << shown << ":" << failed.errorString() << "at offset"
-                         << failed.patternErrorOffset();
+    qCWarning(lcExclude) << "Ignoring the exclude pattern" << shown << ":" << error << "at offset" << offset;
 }
 
 /**
@@ -322,24 +391,15 @@ void warnIgnoredPattern(const QString &pattern, const QRegularExpression &failed
  */
 bool isCompilable(const QString &regex, const QString &pattern)
 {
-    const QRegularExpression probe(QStringLiteral("^(?:%1)$").arg(regex));
+    const VXS::ExcludeExpression probe(QStringLiteral("^(?:%1)$").arg(regex), false);
     if (probe.isValid()) {
         return true;
     }
-    warnIgnoredPattern(pattern, probe);
+    warnIgnoredPattern(pattern, probe.errorString(), probe.patternErrorOffset());
     return false;
 }
 
-/** An active pattern converted, with what decides the lists it joins. */
-struct ConvertedPattern
-{
-    QString pattern;
-    QString regex;
-    QString trigger; // path patterns only
-    int dirOnly = 0;
-    int remove = 0;
-    bool isPath = false;
-};
+using ConvertedPattern = VXS::ConvertedExcludePattern;
 
 /** The alternations all patterns are sorted into before they become the six expressions. */
 struct PatternLists
@@ -389,8 +449,10 @@ PatternLists listsOf(std::span<const ConvertedPattern> patterns)
     for (const ConvertedPattern &converted : patterns) {
         if (converted.isPath) {
             PatternLists::append(lists.path[converted.dirOnly][converted.remove], converted.regex);
-            PatternLists::append(lists.trigger[converted.dirOnly], converted.trigger);
-        } else {
+            if (!converted.trigger.isEmpty()) {
+                PatternLists::append(lists.trigger[converted.dirOnly], converted.trigger);
+            }
+        } else if (!converted.nameIndexed) {
             PatternLists::append(lists.name[converted.dirOnly][converted.remove], converted.regex);
         }
     }
@@ -405,14 +467,15 @@ struct ExpressionKind
     QString (*text)(const PatternLists &);
 };
 
-bool takesAll(const ConvertedPattern &)
+// What the name expressions hold of a pattern: a name pattern, or a path pattern's trigger.
+bool takesForName(const ConvertedPattern &converted)
 {
-    return true;
+    return converted.isPath ? !converted.trigger.isEmpty() : !converted.nameIndexed;
 }
 
-bool takesForAnyType(const ConvertedPattern &converted)
+bool takesForNameOfAnyType(const ConvertedPattern &converted)
 {
-    return converted.dirOnly == Any;
+    return converted.dirOnly == Any && takesForName(converted);
 }
 
 bool takesPath(const ConvertedPattern &converted)
@@ -423,6 +486,16 @@ bool takesPath(const ConvertedPattern &converted)
 bool takesPathForAnyType(const ConvertedPattern &converted)
 {
     return converted.isPath && converted.dirOnly == Any;
+}
+
+bool takesForWholePath(const ConvertedPattern &converted)
+{
+    return converted.isPath ? !converted.rooted : !converted.nameIndexed;
+}
+
+bool takesRooted(const ConvertedPattern &converted)
+{
+    return converted.rooted;
 }
 
 QString nameTriggerFileText(const PatternLists &lists)
@@ -476,43 +549,48 @@ QString pathDirText(const PatternLists &lists)
         lists);
 }
 
+enum Kind { NameTriggerFile, NameTriggerDir, PathTraversalFile, PathTraversalDir, PathFile, PathDir, RootedPathFile, RootedPathDir };
+
+const ExpressionKind expressionKinds[] = {
+    {takesForNameOfAnyType, nameTriggerFileText},
+    {takesForName, nameTriggerDirText},
+    {takesPathForAnyType, pathTraversalFileText},
+    {takesPath, pathTraversalDirText},
+    {takesForWholePath, pathFileText},
+    {takesForWholePath, pathDirText},
+    {takesRooted, pathFileText},
+    {takesRooted, pathDirText},
+};
+
+VXS::ExcludeExpression compileKind(int kind, std::span<const ConvertedPattern> patterns, bool caseInsensitive)
+{
+    return VXS::ExcludeExpression(expressionKinds[kind].text(listsOf(patterns)), caseInsensitive);
+}
+
 /**
  * Each pattern compiles on its own, so only the size of a whole list can make an
  * expression fail; such a list is halved until every part fits, so that no valid
  * pattern is lost however long the user's list grows.
  */
-void compileInParts(const ExpressionKind &kind, std::span<const ConvertedPattern> patterns,
-    QRegularExpression::PatternOptions options, QList<QRegularExpression> &expressions)
+void compileInParts(int kind, std::span<const ConvertedPattern> patterns, qsizetype offset, bool caseInsensitive,
+    QList<VXS::ExcludeExpression> &expressions, QList<qsizetype> &partBegins, QList<qsizetype> &partEnds)
 {
-    QRegularExpression expression(kind.text(listsOf(patterns)), options);
-    expression.optimize();
+    const VXS::ExcludeExpression expression = compileKind(kind, patterns, caseInsensitive);
     if (expression.isValid()) {
         expressions.append(expression);
+        partBegins.append(offset);
+        partEnds.append(offset + qsizetype(patterns.size()));
         return;
     }
     if (patterns.size() <= 1) {
         if (!patterns.empty()) {
-            warnIgnoredPattern(patterns.front().pattern, expression);
+            warnIgnoredPattern(patterns.front().pattern, expression.errorString(), expression.patternErrorOffset());
         }
         return;
     }
     const std::size_t half = patterns.size() / 2;
-    compileInParts(kind, patterns.first(half), options, expressions);
-    compileInParts(kind, patterns.subspan(half), options, expressions);
-}
-
-QList<QRegularExpression> compile(
-    const ExpressionKind &kind, const QList<ConvertedPattern> &patterns, QRegularExpression::PatternOptions options)
-{
-    QList<ConvertedPattern> taken;
-    for (const ConvertedPattern &converted : patterns) {
-        if (kind.takes(converted)) {
-            taken.append(converted);
-        }
-    }
-    QList<QRegularExpression> expressions;
-    compileInParts(kind, std::span<const ConvertedPattern>(taken.constData(), taken.size()), options, expressions);
-    return expressions;
+    compileInParts(kind, patterns.first(half), offset, caseInsensitive, expressions, partBegins, partEnds);
+    compileInParts(kind, patterns.subspan(half), offset + qsizetype(half), caseInsensitive, expressions, partBegins, partEnds);
 }
 
 } // namespace
@@ -575,8 +653,15 @@ bool ExcludedFiles::readExcludeFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly)) {
         return false;
     }
+    bool firstLine = true;
     while (!file.atEnd()) {
-        QByteArray line = file.readLine().trimmed();
+        QByteArray line = file.readLine();
+        // A byte-order mark is no part of the first line, be it a directive or a pattern.
+        if (firstLine && line.startsWith("\xEF\xBB\xBF")) {
+            line.remove(0, 3);
+        }
+        firstLine = false;
+        line = line.trimmed();
         if (line.startsWith("#!version")) {
             if (!versionDirectiveHolds(line, _clientVersion)) {
                 file.readLine();
@@ -593,13 +678,16 @@ bool ExcludedFiles::readExcludeFile(const QString &path)
 
 void ExcludedFiles::prepare()
 {
-    QList<ConvertedPattern> converted;
+    _caseInsensitive = Utility::fsCasePreservingButCaseInsensitive();
+    _nameIndex = ExcludeNameIndex(_caseInsensitive);
+    _rootComponents = ExcludeNameIndex(_caseInsensitive);
+    QList<ConvertedExcludePattern> converted;
     converted.reserve(_allPatterns.size());
     for (const QString &pattern : std::as_const(_allPatterns)) {
         if (pattern.startsWith(u'\n') || pattern.startsWith(u'\r')) {
             continue;
         }
-        ConvertedPattern entry;
+        ConvertedExcludePattern entry;
         entry.pattern = pattern;
         QStringView rest = pattern;
         entry.dirOnly = rest.endsWith(u'/') ? Dir : Any;
@@ -610,14 +698,37 @@ void ExcludedFiles::prepare()
         if (entry.remove == Remove) {
             rest = rest.mid(1);
         }
+        entry.isPath = rest.contains(u'/');
 
-        entry.regex = convertToRegexpSyntax(rest, _wildcardsMatchSlash);
+        const QList<GlobToken> tokens = tokenize(rest);
+        if (!entry.isPath) {
+            const uint flags = (entry.remove == Remove ? AnyRemove : AnyKeep) << entry.dirOnly;
+            entry.nameIndexed = _useNameIndex && addToIndex(_nameIndex, tokens, flags);
+            if (entry.nameIndexed) {
+                converted.append(entry);
+                continue;
+            }
+            entry.regex = convertToRegexpSyntax(tokens, Conversion::OneComponent);
+            if (isCompilable(entry.regex, pattern)) {
+                converted.append(entry);
+            }
+            continue;
+        }
+
+        entry.regex = convertToRegexpSyntax(
+            tokens, _wildcardsMatchSlash ? Conversion::WildcardsMatchSlash : Conversion::WildcardsStopAtSlash);
         if (!isCompilable(entry.regex, pattern)) {
             continue;
         }
-        entry.isPath = rest.contains(u'/');
-        if (entry.isPath) {
-            entry.trigger = convertToRegexpSyntax(extractBnameTrigger(rest, _wildcardsMatchSlash), true);
+        // Such a pattern can only match below its own first component.
+        const QString &head = tokens.constFirst().text;
+        entry.rooted = _useNameIndex && tokens.constFirst().kind == GlobToken::Literal && head.contains(u'/');
+        if (entry.rooted) {
+            _rootComponents.addName(QStringView(head).left(head.indexOf(u'/')), 1);
+        }
+        const QList<GlobToken> triggerTokens = tokenize(extractBnameTrigger(rest, _wildcardsMatchSlash));
+        if (!_useNameIndex || !addToIndex(_nameIndex, triggerTokens, AnyTrigger << entry.dirOnly)) {
+            entry.trigger = convertToRegexpSyntax(triggerTokens, Conversion::WildcardsMatchSlash);
             if (!isCompilable(entry.trigger, pattern)) {
                 continue;
             }
@@ -625,34 +736,192 @@ void ExcludedFiles::prepare()
         converted.append(entry);
     }
 
-    const QRegularExpression::PatternOptions options = Utility::fsCasePreservingButCaseInsensitive()
-        ? QRegularExpression::CaseInsensitiveOption
-        : QRegularExpression::NoPatternOption;
-    _nameTriggerRegexFile = compile({takesForAnyType, nameTriggerFileText}, converted, options);
-    _nameTriggerRegexDir = compile({takesAll, nameTriggerDirText}, converted, options);
-    _pathTraversalRegexFile = compile({takesPathForAnyType, pathTraversalFileText}, converted, options);
-    _pathTraversalRegexDir = compile({takesPath, pathTraversalDirText}, converted, options);
-    _pathRegexFile = compile({takesAll, pathFileText}, converted, options);
-    _pathRegexDir = compile({takesAll, pathDirText}, converted, options);
+    _nameTriggerRegexFile = compile(NameTriggerFile, converted);
+    _nameTriggerRegexDir = compile(NameTriggerDir, converted);
+    _pathTraversalRegexFile = compile(PathTraversalFile, converted);
+    _pathTraversalRegexDir = compile(PathTraversalDir, converted);
+    _pathRegexFile = compile(PathFile, converted);
+    _pathRegexDir = compile(PathDir, converted);
+    _rootedPathRegexFile = compile(RootedPathFile, converted);
+    _rootedPathRegexDir = compile(RootedPathDir, converted);
 
-    const qsizetype parts = _nameTriggerRegexFile.size() + _nameTriggerRegexDir.size() + _pathTraversalRegexFile.size()
-        + _pathTraversalRegexDir.size() + _pathRegexFile.size() + _pathRegexDir.size();
+    const qsizetype parts = _nameTriggerRegexFile.expressions.size() + _nameTriggerRegexDir.expressions.size()
+        + _pathTraversalRegexFile.expressions.size() + _pathTraversalRegexDir.expressions.size()
+        + _pathRegexFile.expressions.size() + _pathRegexDir.expressions.size() + _rootedPathRegexFile.expressions.size()
+        + _rootedPathRegexDir.expressions.size();
     if (parts > 6) {
         qCDebug(lcExclude) << "The" << converted.size() << "exclude patterns are too many for one expression of each kind,"
                            << "split into" << parts << "expressions";
     }
 }
 
+ExcludedFiles::ExpressionParts ExcludedFiles::compile(int kind, const QList<ConvertedExcludePattern> &converted) const
+{
+    ExpressionParts parts;
+    parts.kind = kind;
+    for (const ConvertedExcludePattern &entry : converted) {
+        if (expressionKinds[kind].takes(entry)) {
+            parts.patterns.append(entry);
+        }
+    }
+    // No expression at all when the kind takes no pattern: it could match nothing.
+    if (!parts.patterns.isEmpty()) {
+        compileInParts(kind, std::span<const ConvertedExcludePattern>(parts.patterns.constData(), parts.patterns.size()), 0,
+            _caseInsensitive, parts.expressions, parts.partBegins, parts.partEnds);
+    }
+    return parts;
+}
+
+bool ExcludedFiles::PatternMatch::precedes(const PatternMatch &other) const
+{
+    return matched && (!other.matched || start < other.start || (start == other.start && group < other.group));
+}
+
+CSYNC_EXCLUDE_TYPE ExcludedFiles::PatternMatch::reason() const
+{
+    if (!matched) {
+        return CSYNC_EXCLUDE_NONE;
+    }
+    switch (group) {
+    case 0:
+        return CSYNC_EXCLUDE_PATTERN;
+    case 1:
+        return CSYNC_EXCLUDE_REMOVABLE;
+    default:
+        return CSYNC_EXCLUDE_NONE;
+    }
+}
+
+/**
+ * The match that one expression holding all these expressions' patterns would
+ * give: the leftmost one, and of those starting at the same place the one whose
+ * group comes first, as alternatives are tried in order.
+ */
+ExcludedFiles::PatternMatch ExcludedFiles::firstMatch(const ExpressionParts &parts, QStringView subject) const
+{
+    PatternMatch best;
+    for (qsizetype i = 0; i < parts.expressions.size(); ++i) {
+        const ExcludeExpression::Match match = parts.expressions[i].match(subject);
+        PatternMatch candidate;
+        if (match.status == ExcludeExpression::Match::Abandoned) {
+            const ConvertedExcludePattern *patterns = parts.patterns.constData();
+            candidate = matchAbandoned(parts.kind, patterns + parts.partBegins[i], patterns + parts.partEnds[i], subject);
+        } else if (match.status == ExcludeExpression::Match::Matched) {
+            candidate.matched = true;
+            candidate.start = match.start;
+            candidate.group = match.group - 1;
+        }
+        if (candidate.precedes(best)) {
+            best = candidate;
+        }
+        if (best.matched && best.start == 0 && best.group == 0) {
+            break; // nothing can win over it
+        }
+    }
+    return best;
+}
+
+/**
+ * The engine gave up on an expression: rather than taking that for "no match"
+ * for all of its patterns, match them in halves, until only the patterns the
+ * engine gives up on alone are left out, each reported once.
+ */
+ExcludedFiles::PatternMatch ExcludedFiles::matchAbandoned(
+    int kind, const ConvertedExcludePattern *begin, const ConvertedExcludePattern *end, QStringView subject) const
+{
+    const std::span<const ConvertedExcludePattern> patterns(begin, end);
+    if (patterns.size() == 1) {
+        const QMutexLocker lock(&_abandonedMutex);
+        if (!_abandonedPatterns.contains(begin->pattern)) {
+            _abandonedPatterns.insert(begin->pattern);
+            warnIgnoredPattern(begin->pattern, QStringLiteral("the expression engine gave up on the name"), 0);
+        }
+        return {};
+    }
+    const std::size_t half = patterns.size() / 2;
+    PatternMatch best;
+    for (const auto &part : {patterns.first(half), patterns.subspan(half)}) {
+        const ExcludeExpression expression = compileKind(kind, part, _caseInsensitive);
+        const ExcludeExpression::Match match = expression.match(subject);
+        PatternMatch candidate;
+        if (match.status == ExcludeExpression::Match::Abandoned || !expression.isValid()) {
+            candidate = matchAbandoned(kind, part.data(), part.data() + part.size(), subject);
+        } else if (match.status == ExcludeExpression::Match::Matched) {
+            candidate = {true, match.start, match.group - 1};
+        }
+        if (candidate.precedes(best)) {
+            best = candidate;
+        }
+    }
+    return best;
+}
+
+/** What the name index says of one name met in the walk. */
+ExcludedFiles::PatternMatch ExcludedFiles::nameIndexMatch(QStringView name, bool isDirectory) const
+{
+    uint flags = _nameIndex.lookup(name);
+    if (!isDirectory) {
+        flags &= anyTypeFlags;
+    }
+    PatternMatch match;
+    if (flags != 0) {
+        match.matched = true;
+        match.group = (flags & (AnyKeep | DirKeep)) ? 0 : (flags & (AnyRemove | DirRemove)) ? 1 : 2;
+    }
+    return match;
+}
+
+/**
+ * What the name index says of a whole path: the first component it excludes,
+ * found where the whole-path expression would find it (a component's match
+ * starts at the "/" before it). The parents of a file are directories.
+ */
+ExcludedFiles::PatternMatch ExcludedFiles::componentIndexMatch(QStringView relativePath, bool isDirectory) const
+{
+    PatternMatch best;
+    qsizetype componentStart = 0;
+    while (true) {
+        qsizetype componentEnd = relativePath.indexOf(u'/', componentStart);
+        const bool last = componentEnd < 0;
+        if (last) {
+            componentEnd = relativePath.size();
+        }
+        const qsizetype matchStart = componentStart == 0 ? 0 : componentStart - 1;
+        if (best.matched && best.start < matchStart) {
+            break;
+        }
+        PatternMatch candidate = nameIndexMatch(relativePath.mid(componentStart, componentEnd - componentStart), isDirectory || !last);
+        if (candidate.matched && candidate.group != 2) {
+            candidate.start = matchStart;
+            if (candidate.precedes(best)) {
+                best = candidate;
+            }
+        }
+        if (last) {
+            break;
+        }
+        componentStart = componentEnd + 1;
+    }
+    return best;
+}
+
 CSYNC_EXCLUDE_TYPE ExcludedFiles::traversalPatternMatch(QStringView relativePath, ItemType filetype) const
 {
     const CSYNC_EXCLUDE_TYPE builtIn = builtInExclusion(relativePath);
-    if (builtIn != CSYNC_EXCLUDE_NONE || _allPatterns.isEmpty()) {
+    if (builtIn != CSYNC_EXCLUDE_NONE || _allPatterns.isEmpty() || !relativePath.isValidUtf16()) {
         return builtIn;
     }
 
     const bool isDirectory = filetype == ItemTypeDirectory;
-    const PatternMatch nameMatch = firstMatch(isDirectory ? _nameTriggerRegexDir : _nameTriggerRegexFile, fileNameOf(relativePath));
-    if (!nameMatch.matched || nameMatch.group != PatternMatch::Trigger) {
+    const QStringView name = fileNameOf(relativePath);
+    PatternMatch nameMatch = nameIndexMatch(name, isDirectory);
+    if (!nameMatch.matched || nameMatch.group != 0) {
+        const PatternMatch expressionMatch = firstMatch(isDirectory ? _nameTriggerRegexDir : _nameTriggerRegexFile, name);
+        if (expressionMatch.precedes(nameMatch)) {
+            nameMatch = expressionMatch;
+        }
+    }
+    if (!nameMatch.matched || nameMatch.group != 2) {
         return nameMatch.reason();
     }
     // Only a path pattern's trigger fired: now the whole path has to match.
@@ -662,11 +931,25 @@ CSYNC_EXCLUDE_TYPE ExcludedFiles::traversalPatternMatch(QStringView relativePath
 CSYNC_EXCLUDE_TYPE ExcludedFiles::fullPatternMatch(QStringView relativePath, ItemType filetype) const
 {
     const CSYNC_EXCLUDE_TYPE builtIn = builtInExclusion(relativePath);
-    if (builtIn != CSYNC_EXCLUDE_NONE || _allPatterns.isEmpty()) {
+    if (builtIn != CSYNC_EXCLUDE_NONE || _allPatterns.isEmpty() || !relativePath.isValidUtf16()) {
         return builtIn;
     }
     const bool isDirectory = filetype == ItemTypeDirectory;
-    return firstMatch(isDirectory ? _pathRegexDir : _pathRegexFile, relativePath).reason();
+    PatternMatch match = componentIndexMatch(relativePath, isDirectory);
+    const auto consider = [&](const ExpressionParts &parts) {
+        if (match.matched && match.start == 0 && match.group == 0) {
+            return; // nothing can win over it
+        }
+        const PatternMatch expressionMatch = firstMatch(parts, relativePath);
+        if (expressionMatch.precedes(match)) {
+            match = expressionMatch;
+        }
+    };
+    consider(isDirectory ? _pathRegexDir : _pathRegexFile);
+    if (_rootComponents.lookup(relativePath.left(relativePath.indexOf(u'/'))) != 0) {
+        consider(isDirectory ? _rootedPathRegexDir : _rootedPathRegexFile);
+    }
+    return match.reason();
 }
 
 bool ExcludedFiles::isExcludedRemote(QStringView filePath, QStringView basePath, bool excludeHidden, ItemType filetype) const

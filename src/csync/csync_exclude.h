@@ -2,12 +2,14 @@
 #pragma once
 
 #include "csync.h"
+#include "excludeexpression.h"
+#include "excludenameindex.h"
 #include "common/tessaryncsynclib.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
+#include <QtCore/QMutex>
 #include <QtCore/QObject>
-#include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -35,17 +37,33 @@ enum CSYNC_EXCLUDE_TYPE {
     CSYNC_EXCLUDE_REPORTED = 12,
 };
 
+class TestExcludedFiles;
+
 namespace VXS {
+
+/** An active exclude pattern converted, with what decides the expressions it joins. */
+struct ConvertedExcludePattern
+{
+    QString pattern;
+    QString regex; // the whole pattern; for a name pattern it never matches "/"
+    QString trigger; // path patterns only, empty when the name index holds it
+    int dirOnly = 0;
+    int remove = 0;
+    bool isPath = false;
+    bool nameIndexed = false; // a name pattern the name index answers
+    bool rooted = false; // a path pattern whose first component is plain text
+};
 
 /**
  * Decides which paths of a sync folder the client leaves alone: built-in rules
  * first, then the patterns of the exclude files and the manual patterns.
  *
- * All patterns are compiled into a few alternations so that the walk over a
- * large tree mostly tests one name against one expression. A list too large for
- * one expression of a kind is spread over several, which together give the same
- * results. Matching is const and may run on another thread, but never while a
- * reload or a setter runs.
+ * Plain names and "prefix*suffix" patterns are answered from hash lookups;
+ * all other patterns are compiled into a few alternations so that the walk over
+ * a large tree mostly tests one name against one expression. A list too large
+ * for one expression of a kind is spread over several, which together give the
+ * same results. Matching is const and may run on another thread, but never
+ * while a reload or a setter runs.
  */
 class TESSARYN_CSYNC_EXPORT ExcludedFiles : public QObject
 {
@@ -91,24 +109,66 @@ public Q_SLOTS:
     bool reloadExcludeFiles();
 
 private:
+    friend class ::TestExcludedFiles;
+
+    /** One kind of expression: the patterns it takes and the parts they are compiled into. */
+    struct ExpressionParts
+    {
+        int kind = 0;
+        QList<ConvertedExcludePattern> patterns;
+        QList<ExcludeExpression> expressions;
+        // expressions[i] holds patterns[partBegins[i] .. partEnds[i]); a pattern too
+        // large for any expression is in none
+        QList<qsizetype> partBegins;
+        QList<qsizetype> partEnds;
+    };
+
+    /** Where and why an expression matched: its start, and its group (0 exclude, 1 remove, 2 trigger). */
+    struct PatternMatch
+    {
+        bool matched = false;
+        qsizetype start = 0;
+        int group = 2;
+        bool precedes(const PatternMatch &other) const;
+        CSYNC_EXCLUDE_TYPE reason() const;
+    };
+
     CSYNC_EXCLUDE_TYPE fullPatternMatch(QStringView relativePath, ItemType filetype) const;
     bool readExcludeFile(const QString &path);
     void prepare();
+    ExpressionParts compile(int kind, const QList<ConvertedExcludePattern> &converted) const;
+    PatternMatch firstMatch(const ExpressionParts &parts, QStringView subject) const;
+    PatternMatch matchAbandoned(int kind, const ConvertedExcludePattern *begin, const ConvertedExcludePattern *end, QStringView subject) const;
+    PatternMatch nameIndexMatch(QStringView name, bool isDirectory) const;
+    PatternMatch componentIndexMatch(QStringView relativePath, bool isDirectory) const;
 
     QSet<QString> _excludeFilePaths;
     QStringList _manualPatterns;
     QStringList _allPatterns;
 
     // Each holds one expression unless the patterns exceed the size one can have.
-    QList<QRegularExpression> _nameTriggerRegexFile;
-    QList<QRegularExpression> _nameTriggerRegexDir;
-    QList<QRegularExpression> _pathTraversalRegexFile;
-    QList<QRegularExpression> _pathTraversalRegexDir;
-    QList<QRegularExpression> _pathRegexFile;
-    QList<QRegularExpression> _pathRegexDir;
+    ExpressionParts _nameTriggerRegexFile;
+    ExpressionParts _nameTriggerRegexDir;
+    ExpressionParts _pathTraversalRegexFile;
+    ExpressionParts _pathTraversalRegexDir;
+    ExpressionParts _pathRegexFile;
+    ExpressionParts _pathRegexDir;
+    ExcludeNameIndex _nameIndex;
+    // Path patterns with a plain first component, tested only on paths that start with one of them.
+    ExpressionParts _rootedPathRegexFile;
+    ExpressionParts _rootedPathRegexDir;
+    ExcludeNameIndex _rootComponents;
 
     bool _wildcardsMatchSlash = true;
     QVersionNumber _clientVersion;
+
+    // Off only to compare the lookups with the expressions alone.
+    bool _useNameIndex = true;
+    bool _caseInsensitive = false;
+
+    // A pattern the expression engine gave up on is reported once.
+    mutable QMutex _abandonedMutex;
+    mutable QSet<QString> _abandonedPatterns;
 };
 
 } // namespace VXS

@@ -10,10 +10,10 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
-#include <QtCore/QHash>
 #include <QtCore/QMutex>
 #include <QtCore/QSet>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QStringDecoder>
 #include <QtCore/QStandardPaths>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QWidget>
@@ -66,80 +66,90 @@ namespace {
     enum class Damage {
         None,
         Unreadable,
+        // Values the toolkit cannot read as written.
         Malformed,
+        // Every value reads, but writing the file again would drop text of it.
+        Unkeepable,
     };
 
-    /**
-     * Lines the toolkit would silently drop when it writes the file again: text
-     * that is neither a comment, a group header nor a key with a value. The
-     * toolkit flags only some of them itself.
-     */
-    bool hasMalformedLines(const QByteArray &content)
+    bool isValidUtf8(const QByteArray &content)
     {
-        if (content.contains('\0')) {
-            return true;
-        }
-        bool continued = false;
-        for (const QByteArray &rawLine : content.split('\n')) {
-            const QByteArray line = rawLine.trimmed();
-            const bool wasContinued = std::exchange(continued, line.endsWith('\\'));
-            if (wasContinued || line.isEmpty() || line.startsWith(';') || line.startsWith('#') || line.contains('=')) {
-                continue;
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        static_cast<void>(QString(decoder.decode(content)));
+        return !decoder.hasError();
+    }
+
+    bool hasBareCarriageReturn(const QByteArray &content)
+    {
+        for (qsizetype cr = content.indexOf('\r'); cr >= 0; cr = content.indexOf('\r', cr + 1)) {
+            if (cr + 1 == content.size() || content.at(cr + 1) != '\n') {
+                return true;
             }
-            if (line.startsWith('[') && line.endsWith(']')) {
-                continue;
-            }
-            return true;
         }
         return false;
     }
 
-    struct Verdict
+    /**
+     * Malformed: text that is neither a comment, a group header nor a key with a
+     * value, or that is no UTF-8; the toolkit drops or changes it silently (it
+     * flags only some of it, and only while it parses). Unkeepable: comments and
+     * bare carriage returns, which read well but are not written back.
+     */
+    Damage damageOfContent(QByteArray content)
     {
-        qint64 size = -1;
-        QDateTime modified;
-        bool malformed = false;
-        bool byteOrderMark = false;
-    };
-
-    Damage damageOf(const QSettings &settings)
-    {
-        if (settings.status() == QSettings::AccessError) {
-            return Damage::Unreadable;
-        }
-        const QFileInfo info(settings.fileName());
-        if (!info.exists()) {
-            return settings.status() == QSettings::FormatError ? Damage::Malformed : Damage::None;
-        }
-        // Settings files are small, but getters run often: a file is looked at
-        // again only when it changed.
-        static QMutex mutex;
-        static QHash<QString, Verdict> verdicts;
-        QMutexLocker lock(&mutex);
-        Verdict &verdict = verdicts[info.filePath()];
-        if (verdict.size != info.size() || verdict.modified != info.lastModified()) {
-            QFile file(info.filePath());
-            if (!file.open(QIODevice::ReadOnly)) {
-                verdicts.remove(info.filePath());
-                return Damage::Unreadable;
-            }
-            QByteArray content = file.readAll();
-            verdict.size = info.size();
-            verdict.modified = info.lastModified();
-            // Editors on Windows start the file with one; the toolkit reads past it
-            // (calling it a format error) and only the mark is lost on writing.
-            verdict.byteOrderMark = content.startsWith("\xef\xbb\xbf");
-            verdict.malformed = hasMalformedLines(verdict.byteOrderMark ? content.mid(3) : content);
-        }
-        if (verdict.malformed || (settings.status() == QSettings::FormatError && !verdict.byteOrderMark)) {
+        if (content.contains('\0') || !isValidUtf8(content)) {
             return Damage::Malformed;
         }
-        return Damage::None;
+        bool unkeepable = hasBareCarriageReturn(content);
+        content.replace("\r\n", "\n").replace('\r', '\n');
+        bool continued = false;
+        for (const QByteArray &rawLine : content.split('\n')) {
+            const QByteArray line = rawLine.trimmed();
+            if (std::exchange(continued, line.endsWith('\\')) || line.isEmpty()) {
+                continue;
+            }
+            if (line.startsWith(';') || line.startsWith('#')) {
+                unkeepable = true;
+            } else if (line.startsWith('[') ? !line.endsWith(']') : !line.contains('=')) {
+                return Damage::Malformed;
+            }
+        }
+        return unkeepable ? Damage::Unkeepable : Damage::None;
+    }
+
+    /**
+     * Judged from the bytes on disk every time: the toolkit reports a format
+     * error only to the settings object that parsed the file, and later objects
+     * of the process share that parse without a word.
+     */
+    Damage damageOf(const QString &path)
+    {
+        QFile file(path);
+        if (!file.exists()) {
+            return Damage::None;
+        }
+        if (!file.open(QIODevice::ReadOnly)) {
+            return Damage::Unreadable;
+        }
+        QByteArray content = file.readAll();
+        // Editors on Windows start the file with one; the toolkit reads past it
+        // and only the mark is lost on writing. Their line ends fare the same.
+        if (content.startsWith("\xef\xbb\xbf")) {
+            content.remove(0, 3);
+        }
+        return damageOfContent(content);
     }
 
     QString describe(Damage damage)
     {
-        return damage == Damage::Unreadable ? QStringLiteral("cannot be read") : QStringLiteral("is damaged");
+        switch (damage) {
+        case Damage::Unreadable:
+            return QStringLiteral("cannot be read");
+        case Damage::Unkeepable:
+            return QStringLiteral("holds comments or line ends that saving would drop");
+        default:
+            return QStringLiteral("is damaged");
+        }
     }
 
     /**
@@ -148,8 +158,9 @@ namespace {
      */
     void warnWhenDamaged(const QSettings &settings)
     {
-        const Damage damage = damageOf(settings);
-        if (damage == Damage::None) {
+        const Damage damage = damageOf(settings.fileName());
+        // A file whose values all read needs no word until something is saved.
+        if (damage == Damage::None || damage == Damage::Unkeepable) {
             return;
         }
         static QMutex mutex;
@@ -178,10 +189,7 @@ namespace {
      */
     bool mayWrite(const QSettings &settings, const QString &key)
     {
-        // A fresh object without a group: listing every key makes the toolkit parse every group.
-        QSettings probe(settings.fileName(), QSettings::IniFormat);
-        probe.allKeys();
-        const Damage damage = damageOf(probe);
+        const Damage damage = damageOf(settings.fileName());
         if (damage == Damage::None) {
             return true;
         }

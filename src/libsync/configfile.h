@@ -28,10 +28,12 @@ class ExcludedFiles;
  * Holds no data: every accessor opens the file anew and has written it when it
  * returns, so any ConfigFile sees what another wrote. Use on the GUI thread.
  *
- * A file that cannot be read, or holds lines the toolkit would drop, is never
- * written through these accessors: getters answer what could be read (else
- * their defaults) with one warning per state of the file, and setters refuse
- * with a warning, so the damaged file keeps all it holds.
+ * A file that cannot be read, or holds text the toolkit would drop or change on
+ * writing (malformed lines, bytes that are no UTF-8, comments, bare carriage
+ * returns), is never written through these accessors, whatever was read before:
+ * getters answer what could be read (else their defaults), with one warning per
+ * state of a file whose values do not all read, and setters refuse with a
+ * warning, so the file keeps all it holds.
  */
 class TESSARYN_SYNC_EXPORT ConfigFile
 {

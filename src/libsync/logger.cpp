@@ -1,6 +1,7 @@
 #include "logger.h"
 
 #include "configfile.h"
+#include "logger_p.h"
 #include "theme.h"
 
 #include "common/utility.h"
@@ -18,10 +19,8 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <utility>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 namespace VXS {
@@ -63,74 +62,75 @@ namespace {
         return QCoreApplication::applicationName();
     }
 
-    // Creates dir (mode 0700, parents as usual) when it is missing.
-    bool isOwnDirectory(const QString &dir)
-    {
-        const QByteArray path = QFile::encodeName(QDir::cleanPath(QDir(dir).absolutePath()));
-        struct stat info = {};
-        if (::lstat(path.constData(), &info) != 0) {
-            QDir().mkpath(QFileInfo(QString::fromLocal8Bit(path)).absolutePath());
-            if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
-                return false;
-            }
-            if (::lstat(path.constData(), &info) != 0) {
-                return false;
-            }
-        }
-        return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
-    }
-
     /**
      * Accepts dir as the log directory only when it is a real directory of this
-     * user: a log directory in a shared place must not be one that somebody else
-     * prepared, or a link to anywhere.
+     * user that nobody else may write into: a log directory in a shared place must
+     * not be one that somebody else prepared, or a link to anywhere.
      */
     bool prepareLogDir(const QString &dir)
     {
-        const bool usable = isOwnDirectory(dir);
+        const bool usable = LoggerPlatform::makeOwnDirectory(dir);
         if (!usable) {
             std::fprintf(stderr, "Refusing to log into %s: not a directory of this user\n", QFile::encodeName(dir).constData());
         }
         return usable;
     }
 
-    bool compressLog(const QString &source, const QString &destination)
+    // Hands the descriptor over to an owner that closes it itself.
+    Utility::Handle::NativeHandle release(Utility::Handle &handle)
     {
-        QFile in(source);
-        if (!in.open(QIODevice::ReadOnly)) {
-            return false;
-        }
-        gzFile out = gzopen(destination.toUtf8().constData(), "wb");
-        if (!out) {
-            return false;
-        }
+        return std::exchange(handle.handle(), Utility::Handle::InvalidHandleValue);
+    }
+
+    bool copyCompressed(QFile &in, gzFile out)
+    {
         while (!in.atEnd()) {
             const QByteArray chunk = in.read(compressionChunkSize);
             // A read error leaves us short of the end for good: give up and
             // keep the uncompressed log rather than spin on it.
-            if (chunk.isEmpty()) {
-                gzclose(out);
-                QFile::remove(destination);
-                return false;
-            }
-            if (gzwrite(out, chunk.constData(), unsigned(chunk.size())) < chunk.size()) {
-                gzclose(out);
+            if (chunk.isEmpty() || gzwrite(out, chunk.constData(), unsigned(chunk.size())) < chunk.size()) {
                 return false;
             }
         }
-        return gzclose(out) == Z_OK;
+        return true;
+    }
+
+    /**
+     * Neither name is followed through a link: the source must be the rotated log
+     * itself, and the destination a file made here, so that nothing else is
+     * compressed or overwritten. A destination made here is removed on failure.
+     */
+    bool compressLog(const QString &source, const QString &destination)
+    {
+        Utility::Handle sourceHandle = LoggerPlatform::openFile(source, LoggerPlatform::FileUse::Read);
+        QFile in;
+        if (!sourceHandle || !in.open(sourceHandle, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+            return false;
+        }
+        Utility::Handle destinationHandle = LoggerPlatform::openFile(destination, LoggerPlatform::FileUse::NewFile);
+        if (!destinationHandle) {
+            return false;
+        }
+        gzFile out = gzdopen(destinationHandle, "wb");
+        if (!out) {
+            destinationHandle.close();
+            QFile::remove(destination);
+            return false;
+        }
+        release(destinationHandle);
+        const bool copied = copyCompressed(in, out);
+        if (gzclose(out) != Z_OK || !copied) {
+            QFile::remove(destination);
+            return false;
+        }
+        return true;
     }
 
     // Runs on the thread pool; touches only the rotated log and the compressed logs.
     void compressAndCleanUp(const QString &rotatedPath, const QString &logDirectory, int logsToKeep, const QString &appName)
     {
-        if (!rotatedPath.isEmpty() && QFileInfo::exists(rotatedPath)) {
-            const QString compressed = QStringLiteral("%1.gz").arg(rotatedPath);
-            if (compressLog(rotatedPath, compressed)) {
-                QFile::remove(rotatedPath);
-            } else {
-                QFile::remove(compressed);
-            }
+        if (!rotatedPath.isEmpty() && compressLog(rotatedPath, QStringLiteral("%1.gz").arg(rotatedPath))) {
+            QFile::remove(rotatedPath);
         }
 
         const QDir dir(logDirectory);
@@ -202,11 +202,10 @@ void Logger::doLog(QtMsgType type, const QMessageLogContext &context, const QStr
 qint64 Logger::currentLogSize() const
 {
     // Lines are appended: what is on disk plus what still waits in the buffer.
-    struct stat info = {};
-    if (!_logOpen || ::fstat(_logFile.handle(), &info) != 0) {
+    if (!_logOpen) {
         return 0;
     }
-    return qint64(info.st_size) + _logFile.bytesToWrite();
+    return LoggerPlatform::fileSize(_logFile.handle()) + _logFile.bytesToWrite();
 }
 
 void Logger::setLogFile(const QString &name)
@@ -288,10 +287,9 @@ void Logger::attacheToConsole()
     if (_consoleAttached) {
         return;
     }
-    _consoleAttached = true;
     // A process here writes to the terminal it was started from, if any: there
     // is no console of a parent to attach to, with or without a debugger.
-    Q_UNUSED(isDebuggerPresent());
+    _consoleAttached = true;
 }
 
 QString Logger::temporaryFolderLogDirPath() const
@@ -323,13 +321,7 @@ void Logger::disableTemporaryFolderLogDir()
 
 void Logger::open(const QString &name)
 {
-    // Made once, by the first open (setLogFile or setLogDir on the main thread):
-    // a rotation may run on any thread that logs, and the version report asks
-    // objects of the main thread. Made before the log opens, as it may log.
-    if (_header.isEmpty()) {
-        _header = Theme::instance()->aboutVersions(Theme::OneLiner) + QLatin1Char(' ') + applicationName() + QLatin1Char('\n');
-    }
-
+    prepareHeader();
     bool opened = false;
     if (name == QLatin1String("-")) {
         attacheToConsole();
@@ -337,10 +329,38 @@ void Logger::open(const QString &name)
         _logFile.setFileName(QString());
         opened = _logFile.open(stdout, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
     } else {
+        // A name the user gave is taken as it is, a link (such as /dev/stderr) included.
         _logFile.setFileName(name);
         // Appending keeps the size test right whatever else grows the file.
         opened = _logFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Append);
     }
+    startLog(opened, name);
+}
+
+void Logger::openInLogDirectory(const QString &path)
+{
+    prepareHeader();
+    Utility::Handle handle = LoggerPlatform::openFile(path, LoggerPlatform::FileUse::Log);
+    _logFile.setFileName(QString());
+    const bool opened = handle && _logFile.open(handle, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle);
+    if (opened) {
+        release(handle);
+    }
+    startLog(opened, path);
+}
+
+void Logger::prepareHeader()
+{
+    // Made once, by the first open (setLogFile or setLogDir on the main thread):
+    // a rotation may run on any thread that logs, and the version report asks
+    // objects of the main thread. Made before the log opens, as it may log.
+    if (_header.isEmpty()) {
+        _header = Theme::instance()->aboutVersions(Theme::OneLiner) + QLatin1Char(' ') + applicationName() + QLatin1Char('\n');
+    }
+}
+
+void Logger::startLog(bool opened, const QString &name)
+{
     if (!opened) {
         std::fputs("Failed to open the log file\n", stderr);
         // Lines written now would be lost: say so rather than claim a log.
@@ -387,9 +407,11 @@ void Logger::rotateLog()
     const QString logPath = dir.filePath(QStringLiteral("%1.log").arg(appName));
     close();
 
+    // Only the log itself moves aside: whatever else is at its name (a link
+    // above all) stays, and the log then fails to open there.
     QString rotatedPath;
     const QFileInfo info(logPath);
-    if (info.exists() && info.size() != 0) {
+    if (!info.isSymLink() && info.isFile() && info.size() != 0) {
         rotatedPath = dir.filePath(
             QStringLiteral("%1-%2.log").arg(appName, creationTime(logPath).toString(QStringLiteral("MMdd_hh.mm.ss.zzz"))));
         if (!QFile::rename(logPath, rotatedPath)) {
@@ -397,42 +419,23 @@ void Logger::rotateLog()
                 rotatedPath.toLocal8Bit().constData());
         }
     }
-    open(logPath);
+    openInLogDirectory(logPath);
     // Nobody waits for the compression.
     static_cast<void>(QtConcurrent::run(QThreadPool::globalInstance(), compressAndCleanUp, rotatedPath, _logDirectory, _maxLogFiles, appName));
 }
 
 void Logger::dumpCrashLog()
 {
-    // The temporary folder is shared: never follow a planted link, and write only
-    // into a file of our own that no other name points to.
-    const QByteArray path = QFile::encodeName(QStringLiteral("%1/%2-crash.log").arg(QDir::tempPath(), applicationName()));
-    // Non-blocking, so that a planted FIFO without a reader cannot hold the
-    // process back from ending.
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-    if (fd < 0) {
+    const QString path = QStringLiteral("%1/%2-crash.log").arg(QDir::tempPath(), applicationName());
+    Utility::Handle handle = LoggerPlatform::openFile(path, LoggerPlatform::FileUse::CrashLog);
+    QFile crashLog;
+    if (!handle || !crashLog.open(handle, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
         return;
     }
-    struct stat info = {};
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || info.st_nlink != 1
-        || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || ::ftruncate(fd, 0) != 0) {
-        ::close(fd);
-        return;
-    }
-    ::fchmod(fd, 0600);
     for (int i = 1; i <= CrashLogSize; ++i) {
-        const QByteArray line = _crashLog[(_crashLogIndex + i) % CrashLogSize].toUtf8();
-        qsizetype written = 0;
-        while (written < line.size()) {
-            const ssize_t n = ::write(fd, line.constData() + written, size_t(line.size() - written));
-            if (n <= 0) {
-                break;
-            }
-            written += n;
-        }
+        crashLog.write(_crashLog[(_crashLogIndex + i) % CrashLogSize].toUtf8());
     }
-    ::close(fd);
+    crashLog.close();
 }
 
 } // namespace VXS

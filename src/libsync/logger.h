@@ -60,13 +60,17 @@ public:
 private:
     explicit Logger(QObject *parent = nullptr);
 
+    /** A file the user named ("-": the console). */
     void open(const QString &name);
+    /** The log of the log directory: only a regular file at that name, never one behind a link. */
+    void openInLogDirectory(const QString &path);
+    void prepareHeader();
+    void startLog(bool opened, const QString &name);
     void close();
     void rotateLog();
     void dumpCrashLog();
     qint64 currentLogSize() const;
     QDateTime creationTime(const QString &path) const;
-    static bool isDebuggerPresent();
 
     static constexpr int CrashLogSize = 20;
 

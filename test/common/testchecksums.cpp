@@ -5,6 +5,7 @@
 #include "support/logcapture.h"
 #include "support/testmain.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QMutex>
 #include <QtCore/QThread>
 
@@ -66,6 +67,48 @@ private:
     QList<Answer> _answers;
 };
 
+// A readable stream with the failures real devices have: it hands out its
+// content in small pieces, and may fail or run dry (a read that brings nothing
+// before the end) at a given offset.
+class ScriptedDevice : public QIODevice
+{
+public:
+    enum Fault { NoFault, FailsAt, RunsDryAt };
+
+    ScriptedDevice(const QByteArray &content, Fault fault = NoFault, qint64 faultOffset = 0)
+        : _content(content)
+        , _fault(fault)
+        , _faultOffset(faultOffset)
+    {
+    }
+
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return _content.size() - _offset + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (_fault != NoFault && _offset >= _faultOffset) {
+            return _fault == FailsAt ? -1 : 0;
+        }
+        const qint64 end = _fault == NoFault ? _content.size() : std::min<qint64>(_faultOffset, _content.size());
+        const qint64 count = std::min({maxSize, end - _offset, pieceSize});
+        memcpy(data, _content.constData() + _offset, size_t(count));
+        _offset += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    static constexpr qint64 pieceSize = 7000;
+    QByteArray _content;
+    Fault _fault;
+    qint64 _faultOffset;
+    qint64 _offset = 0;
+};
+
+enum class DeviceKind { File, Buffer, Stream, StreamFailing, StreamRunningDry };
+
 const QByteArray sha1OfAbc = "a9993e364706816aba3e25717850c26c9cd0d89d";
 
 // Started by the unreadable-file test, possibly as an unprivileged user: prints
@@ -89,6 +132,36 @@ VX_CHILD_SCENARIO(startWithoutDevice)
     ComputeChecksum calculator;
     calculator.start(std::unique_ptr<QIODevice>());
     return 0;
+}
+
+std::unique_ptr<QIODevice> openDevice(DeviceKind kind, const QByteArray &content, const QTemporaryDir &dir)
+{
+    std::unique_ptr<QIODevice> device;
+    const qint64 middle = content.size() / 2;
+    switch (kind) {
+    case DeviceKind::File:
+        device = std::make_unique<QFile>(writeFile(dir, QStringLiteral("content"), content));
+        break;
+    case DeviceKind::Buffer: {
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(content);
+        device = std::move(buffer);
+        break;
+    }
+    case DeviceKind::Stream:
+        device = std::make_unique<ScriptedDevice>(content);
+        break;
+    case DeviceKind::StreamFailing:
+        device = std::make_unique<ScriptedDevice>(content, ScriptedDevice::FailsAt, middle);
+        break;
+    case DeviceKind::StreamRunningDry:
+        device = std::make_unique<ScriptedDevice>(content, ScriptedDevice::RunsDryAt, middle);
+        break;
+    }
+    if (!device->open(QIODevice::ReadOnly)) {
+        qFatal("cannot open the test device");
+    }
+    return device;
 }
 
 } // namespace
@@ -288,6 +361,50 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = writeFile(dir, QStringLiteral("file"), content);
         QCOMPARE(ComputeChecksum::computeNowOnFile(path, algorithm), checksum);
+    }
+
+    // Every hash answers exactly what the toolkit's own hash answers over the
+    // same device: the same digest, and a failure wherever it fails.
+    void hashesMatchTheToolkit_data()
+    {
+        QTest::addColumn<Algorithm>("algorithm");
+        QTest::addColumn<DeviceKind>("kind");
+        QTest::addColumn<QByteArray>("content");
+        const QList<std::pair<const char *, Algorithm>> algorithms{
+            {"md5", Algorithm::MD5}, {"sha1", Algorithm::SHA1}, {"sha256", Algorithm::SHA256}, {"sha3-256", Algorithm::SHA3_256}};
+        const QList<std::pair<const char *, DeviceKind>> kinds{{"file", DeviceKind::File}, {"buffer", DeviceKind::Buffer},
+            {"stream", DeviceKind::Stream}, {"failing stream", DeviceKind::StreamFailing},
+            {"stream running dry", DeviceKind::StreamRunningDry}};
+        // Empty, one byte, either side of the read and block sizes, and larger than several reads.
+        const QList<qsizetype> sizes{0, 1, 63, 64, 65, 16383, 16384, 16385, 262143, 262144, 262145, 1300000};
+        const QByteArray big = bigContent();
+        for (const auto &[algorithmName, algorithm] : algorithms) {
+            for (const auto &[kindName, kind] : kinds) {
+                for (const qsizetype size : sizes) {
+                    QTest::addRow("%s, %s, %lld bytes", algorithmName, kindName, static_cast<long long>(size))
+                        << algorithm << kind << big.left(size);
+                }
+            }
+        }
+    }
+
+    void hashesMatchTheToolkit()
+    {
+        QFETCH(Algorithm, algorithm);
+        QFETCH(DeviceKind, kind);
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const auto reference = openDevice(kind, content, dir);
+        QCryptographicHash hash(static_cast<QCryptographicHash::Algorithm>(algorithm));
+        const QByteArray expected = hash.addData(reference.get()) ? hash.result().toHex() : QByteArray();
+        reference->close();
+
+        Test::LogCapture log;
+        const auto device = openDevice(kind, content, dir);
+        QCOMPARE(ComputeChecksum::computeNow(device.get(), algorithm), expected);
+        QCOMPARE(log.contains(QtWarningMsg, QStringLiteral("Failed to compoute checksum")), expected.isEmpty());
+        const bool faulty = kind == DeviceKind::StreamFailing || kind == DeviceKind::StreamRunningDry;
+        QCOMPARE(expected.isEmpty(), faulty && !content.isEmpty());
     }
 
     void computeNowLeavesTheDeviceOpen()

@@ -108,16 +108,33 @@ class TestJournalSideTables : public QObject
 
     QString freshPath() { return _dir.filePath(QStringLiteral("journal%1.db").arg(++_counter)); }
 
+    // Runs the SQL on the journal's file while the journal has let go of it.
+    static bool changeFile(SyncJournalDb &journal, const QByteArray &sql)
+    {
+        journal.close();
+        const QString error = rawQuery(journal.databaseFilePath(), sql);
+        journal.allowReopen();
+        return error.isEmpty();
+    }
+
     // A trigger makes the deletion of one path fail, the way a full disk or a
     // damaged page would, while the deletions before it succeed.
     static bool refuseDeletion(SyncJournalDb &journal, const QByteArray &table, const QByteArray &path)
     {
-        journal.close();
-        const QString error = rawQuery(journal.databaseFilePath(),
+        return changeFile(journal,
             "CREATE TRIGGER refuse_" + table + " BEFORE DELETE ON " + table + " WHEN old.path = '" + path
                 + "' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
-        journal.allowReopen();
-        return error.isEmpty();
+    }
+
+    // The table's path becomes a column computed from the stored one, whose
+    // reading fails with an error at the row of path, after the rows before it
+    // were read. The stored paths stay in the column "stored_path".
+    static bool failReadingAt(SyncJournalDb &journal, const QByteArray &table, const QByteArray &path)
+    {
+        return changeFile(journal,
+            "ALTER TABLE " + table + " RENAME COLUMN path TO stored_path; ALTER TABLE " + table
+                + " ADD COLUMN path TEXT GENERATED ALWAYS AS (CASE WHEN stored_path = '" + path
+                + "' THEN abs(-9223372036854775807 - 1) ELSE stored_path END) VIRTUAL;");
     }
 
 private Q_SLOTS:
@@ -600,6 +617,48 @@ private Q_SLOTS:
         QVERIFY(refuseDeletion(journal, "uploadinfo", "e"));
         QCOMPARE(journal.deleteStaleUploadInfos({}), QList<uint>({3, 5, 6}));
         QCOMPARE(uploadPaths(journal.getUploadInfos()), QStringList({"e", "f"}));
+    }
+
+    // Each sweep of stale rows reads the whole table before it deletes: a read
+    // that fails part-way deletes nothing and reports the failure.
+    void staleSweepsStopAtAFailedRead_data()
+    {
+        QTest::addColumn<QByteArray>("table");
+        QTest::addColumn<JournalAction>("fill");
+        QTest::addColumn<JournalAction>("sweepFails");
+        QTest::newRow("blacklist") << QByteArray("blacklist") << JournalAction([](SyncJournalDb &j) {
+            for (const auto *path : {"a", "b", "c", "d"}) {
+                j.setErrorBlacklistEntry(blacklistEntry(QString::fromLatin1(path)));
+            }
+        }) << JournalAction([](SyncJournalDb &j) { QVERIFY(!j.deleteStaleErrorBlacklistEntries({})); });
+        QTest::newRow("downloads") << QByteArray("downloadinfo") << JournalAction([](SyncJournalDb &j) {
+            for (const auto *path : {"a", "b", "c", "d"}) {
+                j.setDownloadInfo(QString::fromLatin1(path), downloadInfo(QString::fromLatin1(path)));
+            }
+        }) << JournalAction([](SyncJournalDb &j) { QCOMPARE(j.getAndDeleteStaleDownloadInfos({}), QList<SyncJournalDb::DownloadInfo>()); });
+        QTest::newRow("uploads") << QByteArray("uploadinfo") << JournalAction([](SyncJournalDb &j) {
+            uint id = 0;
+            for (const auto *path : {"a", "b", "c", "d"}) {
+                j.setUploadInfo(QString::fromLatin1(path), uploadInfo(++id));
+            }
+        }) << JournalAction([](SyncJournalDb &j) { QCOMPARE(j.deleteStaleUploadInfos({}), QList<uint>()); });
+    }
+    void staleSweepsStopAtAFailedRead()
+    {
+        QFETCH(QByteArray, table);
+        QFETCH(JournalAction, fill);
+        QFETCH(JournalAction, sweepFails);
+
+        SyncJournalDb journal(freshPath());
+        fill(journal);
+        QVERIFY(failReadingAt(journal, table, "c"));
+
+        JournalLog log;
+        sweepFails(journal);
+        QVERIFY2(log.contains(QtWarningMsg, QStringLiteral("integer overflow")), qPrintable(log.dump()));
+        QVERIFY(!log.contains(QStringLiteral("Removing stale")));
+        journal.close();
+        QCOMPARE(rawQuery(journal.databaseFilePath(), "SELECT group_concat(stored_path) FROM " + table), QStringLiteral("a,b,c,d"));
     }
 
     void downloadInfoEquality_data()

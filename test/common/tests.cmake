@@ -28,3 +28,4 @@ vx_add_test(testvfsjournal SOURCES ../plugins/testvfsbackend.h)
 # The off backend is loaded from the application directory at run time.
 add_dependencies(testvfsjournal Tessaryn_vfs_off)
 vx_add_test(testjournalrecords LIBS SQLite::SQLite3)
+vx_add_test(testjournaltransactions)

@@ -12,6 +12,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimeZone>
 
+#include <limits>
+
 #include <sys/statvfs.h>
 
 using namespace VXS;
@@ -240,6 +242,16 @@ private Q_SLOTS:
         QCOMPARE(Utility::qDateTimeToTime_t(QDateTime::fromMSecsSinceEpoch(1709647629999, Qt::UTC)), qint64(1709647629));
         // Towards zero, not downwards.
         QCOMPARE(Utility::qDateTimeToTime_t(QDateTime::fromMSecsSinceEpoch(-1500, Qt::UTC)), qint64(-1));
+
+        // Beyond what milliseconds hold (a damaged journal's time): the extremes
+        // stay valid, in order and on their side of the epoch.
+        const QDateTime far = Utility::qDateTimeFromTime_t(qint64(1e15));
+        const QDateTime latest = Utility::qDateTimeFromTime_t(std::numeric_limits<qint64>::max());
+        const QDateTime earliest = Utility::qDateTimeFromTime_t(std::numeric_limits<qint64>::min());
+        QVERIFY(latest.isValid() && earliest.isValid());
+        QVERIFY(latest > far);
+        QVERIFY(earliest < Utility::qDateTimeFromTime_t(-qint64(1e15)));
+        QCOMPARE(Utility::qDateTimeFromTime_t(qint64(1e16)), latest);
     }
 
     void rfc1123Dates_data()

@@ -8,6 +8,7 @@
 #include "support/testmain.h"
 
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QRandomGenerator>
 #include <QtCore/QTemporaryDir>
 
 #include <memory>
@@ -50,6 +51,27 @@ CSYNC_EXCLUDE_TYPE match(const ExcludedFiles &excludes, const QString &relativeP
 bool remoteExcluded(const ExcludedFiles &excludes, const QString &relativePath, bool isDir = false)
 {
     return excludes.isExcludedRemote(QString(syncRoot + relativePath), syncRoot, false, isDir ? ItemTypeDirectory : ItemTypeFile);
+}
+
+/** The verdict of the tree walk, which meets every parent directory before the path. */
+CSYNC_EXCLUDE_TYPE walk(const ExcludedFiles &excludes, const QString &relativePath, bool isDir)
+{
+    for (qsizetype slash = relativePath.indexOf(u'/'); slash >= 0; slash = relativePath.indexOf(u'/', slash + 1)) {
+        const CSYNC_EXCLUDE_TYPE parent = match(excludes, relativePath.left(slash), true);
+        if (parent != CSYNC_EXCLUDE_NONE) {
+            return parent;
+        }
+    }
+    return match(excludes, relativePath, isDir);
+}
+
+/** Lines as an exclude file would give them, loaded in one reload. */
+void setPatterns(ExcludedFiles &excludes, const QStringList &patterns)
+{
+    excludes.clearManualExcludes();
+    for (const QString &pattern : patterns) {
+        excludes.addManualExclude(pattern);
+    }
 }
 
 // Patterns that must keep working whatever else the exclude file holds.
@@ -242,6 +264,7 @@ private Q_SLOTS:
         row("percent signs are literal", "%2\n]%1", QStringLiteral("%2"), file, P, true);
         row("unicode", "äpfel*", QStringLiteral("d/äpfelmus"), file, P, true);
         row("white space around a line", " \t*.log \r\n", QStringLiteral("a.log"), file, P, true);
+        row("byte-order mark before the first line", "\xEF\xBB\xBF*.log", QStringLiteral("a.log"), file, P, true);
         // Directory-only patterns.
         row("build/ directory", "build/", QStringLiteral("x/build"), dir, P, true);
         row("build/ file", "build/", QStringLiteral("build"), file, N, false);
@@ -285,6 +308,26 @@ private Q_SLOTS:
         row("case", "*.TMP", QStringLiteral("a.tmp"), file, caseInsensitive() ? P : N, caseInsensitive());
         row("case of a path pattern", "Docs/*.pdf", QStringLiteral("docs/a.PDF"), file, caseInsensitive() ? P : N,
             caseInsensitive());
+        // A class ends where the expression engine ends it; what follows stays text of this pattern.
+        const QByteArray escaping = "\n[\\\\])|(]\n";
+        row("bracket text, plain name, longer name", "abc" + escaping, QStringLiteral("abcdef.txt"), file, N, false);
+        row("bracket text, plain name", "abc" + escaping, QStringLiteral("d/abc"), file, P, true);
+        row("bracket text, wildcard, longer name", "ab?" + escaping, QStringLiteral("abcdef.txt"), file, N, false);
+        row("bracket text, wildcard", "ab?" + escaping, QStringLiteral("abc"), file, P, true);
+        row("class of a backslash, then text", "[\\\\]x]", QStringLiteral("x]"), file, N, false);
+        // No pattern may stop the others from matching, however slow it is to match.
+        const QString longName = QString(40, u'a') + QStringLiteral(".tmp");
+        const QByteArray manyStars = QByteArray(29, '*') + "/" + QByteArray(44, '*');
+        row("stars before a plain suffix", "a*a*a*a*a*a*a*a*b\n*.tmp", longName, file, P, true);
+        row("stars after a plain suffix", "*.tmp\na*a*a*a*a*a*a*a*b", longName, file, P, true);
+        row("stars beside a wildcard pattern", "a*a*a*a*a*a*a*a*b\n*.t?p", longName, file, P, true);
+        row("stars, as a directory", "a*a*a*a*a*a*a*a*b\n*.t?p", longName, dir, P, true);
+        row("runs of stars, a directory", "*~\n" + manyStars, QStringLiteral("~a.tmp/dir"), dir, P, true);
+        row("runs of stars, below it", "*~\n" + manyStars, QStringLiteral("~a.tmp/dir/.x.swp"), file, P, true);
+        // Stars that stop at "/" keep the plain form, which the engine gives up on for a long name.
+        const QString longerName = QString(60, u'a') + QStringLiteral(".tmp");
+        row("given up, the others still match", "a*a*a*a*a*a*a*a*b/x\n*.t?p", longerName, file, P, true, false);
+        row("given up, the others still do not match", "a*a*a*a*a*a*a*a*b/x\n*.t?q", longerName, file, N, false, false);
     }
 
     void patterns()
@@ -305,7 +348,8 @@ private Q_SLOTS:
         QCOMPARE(remoteExcluded(excludes, path, isDir), wholePathExcluded);
 
         // A manual pattern behaves as the same line of a file.
-        if (!excludeFile.contains('\\') && !excludeFile.contains('\n') && !excludeFile.contains(' ')) {
+        if (!excludeFile.contains('\\') && !excludeFile.contains('\n') && !excludeFile.contains(' ')
+            && !excludeFile.startsWith("\xEF\xBB\xBF")) {
             ExcludedFiles manual;
             manual.addManualExclude(QString::fromUtf8(excludeFile));
             manual.setWildcardsMatchSlash(wildcardsMatchSlash);
@@ -335,6 +379,7 @@ private Q_SLOTS:
         QTest::newRow("no spaces") << QByteArray("#!version<7.0.0") << true;
         QTest::newRow("four parts") << QByteArray("#!version < 7.0.0 x") << true;
         QTest::newRow("trimmed") << QByteArray("  #!version < 7.0.0\t\r") << false;
+        QTest::newRow("after a byte-order mark") << QByteArray("\xEF\xBB\xBF#!version < 7.0.0") << false;
         // The skipped line is not read: a directive there drops nothing, an empty line is skipped too.
         QTest::newRow("skipped directive") << QByteArray("#!version < 1.0.0\n#!version < 1.0.0") << true;
         QTest::newRow("skipped empty line") << QByteArray("#!version < 1.0.0\n") << true;
@@ -536,16 +581,178 @@ private Q_SLOTS:
         if (!_largeList) {
             loadLargeList();
         }
-        const ExcludedFiles &large = *_largeList;
-        QCOMPARE(match(large, path, isDir), expected);
-        QCOMPARE(remoteExcluded(large, path, isDir), remote);
         QVERIFY2(_largeListProblem.isEmpty(), qPrintable(_largeListProblem));
+        for (const ExcludedFiles *engine : {_largeList.get(), _largeListIndexed.get()}) {
+            const ExcludedFiles &large = *engine;
+            QCOMPARE(match(large, path, isDir), expected);
+            QCOMPARE(remoteExcluded(large, path, isDir), remote);
 
-        // The same answers as the known patterns alone give.
-        if (!path.contains(QStringLiteral("gen"))) {
-            QCOMPARE(match(large, path, isDir), match(*_knownOnly, path, isDir));
-            QCOMPARE(remoteExcluded(large, path, isDir), remoteExcluded(*_knownOnly, path, isDir));
+            // The same answers as the known patterns alone give.
+            if (!path.contains(QStringLiteral("gen"))) {
+                QCOMPARE(match(large, path, isDir), match(*_knownOnly, path, isDir));
+                QCOMPARE(remoteExcluded(large, path, isDir), remoteExcluded(*_knownOnly, path, isDir));
+            }
         }
+    }
+
+    // A pattern the engine gives up on is reported, once.
+    void abandonedPatternIsReported()
+    {
+        QTemporaryDir dir;
+        ExcludedFiles excludes;
+        QVERIFY(loadExcludeFile(excludes, dir, "a*a*a*a*a*a*a*a*b/x\n*.t?p\n"));
+        excludes.setWildcardsMatchSlash(false);
+        Test::LogCapture log;
+        QVERIFY(remoteExcluded(excludes, QString(60, u'a') + QStringLiteral(".tmp")));
+        QVERIFY(remoteExcluded(excludes, QString(61, u'a') + QStringLiteral(".tmp")));
+        QVERIFY2(log.count(QStringLiteral("Ignoring the exclude pattern \"a*a*a*a*a*a*a*a*b/x\"")) == 1, qPrintable(log.dump()));
+    }
+
+    // A name pattern matches one path component, in the walk and in the whole-path test alike.
+    void wholePathAgreesWithTheWalk_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("isDir");
+        QTest::addColumn<bool>("excluded");
+        const auto row = [](const char *path, bool isDir, bool excluded) {
+            QTest::newRow(path) << QString::fromUtf8(path) << isDir << excluded;
+        };
+        row(".config/app.swf", false, false);
+        row("~drafts/notes.tmp", false, false);
+        row("~drafts/notes.tmp", true, false);
+        row("~notes.tmp", false, true);
+        row("a/.x.swp", false, true);
+        row(".a/.b/c.swp", false, false);
+        row("notes~/a", false, true);
+        row("c~d/e", false, false);
+        row("x/~$y/z", false, true);
+        row("a/b", false, false); // "a[!x]b" must not take the "/"
+        row("a/axb", false, false);
+        row("d/ayb", false, true);
+        row("w/x", true, false); // "w[!.]*x" neither
+        row("wyx", true, true);
+        // A directory-only name pattern: the directory and everything below it, never a file.
+        row("x/build", false, false);
+        row("x/build", true, true);
+        row("x/build/y.c", false, true);
+        row("build.c/x", false, false);
+    }
+
+    void wholePathAgreesWithTheWalk()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, isDir);
+        QFETCH(bool, excluded);
+
+        QTemporaryDir dir;
+        ExcludedFiles excludes;
+        QVERIFY(loadExcludeFile(excludes, dir, "*~\n~$*\n~*.tmp\n]*.~*\n.*.sw?\n.*.*sw?\na[!x]b\nw[!.]*x\nbuild/\n"));
+        QCOMPARE(walk(excludes, path, isDir) != CSYNC_EXCLUDE_NONE, excluded);
+        QCOMPARE(remoteExcluded(excludes, path, isDir), excluded);
+    }
+
+    // The name lookups give every answer the expressions alone give, and the
+    // whole-path test gives the walk's verdict, on random lists and paths.
+    void nameIndexMatchesTheExpressions_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<bool>("wildcardsMatchSlash");
+        for (quint32 seed = 1; seed <= 4; ++seed) {
+            QTest::addRow("seed %u", seed) << seed << true;
+            QTest::addRow("seed %u, wildcards stop at /", seed) << seed << false;
+        }
+    }
+
+    void nameIndexMatchesTheExpressions()
+    {
+        QFETCH(quint32, seed);
+        QFETCH(bool, wildcardsMatchSlash);
+
+        QRandomGenerator random(seed);
+        // Few characters, so that names and patterns meet often; with pairs that differ only in case.
+        const QStringList characters = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("A"), QStringLiteral("x"),
+            QStringLiteral("."), QStringLiteral("~"), QStringLiteral("k"), QStringLiteral("\u212A"), QStringLiteral("ä"),
+            QStringLiteral("Ä"), QStringLiteral("😀")};
+        const QStringList elements = {QStringLiteral("*"), QStringLiteral("**"), QStringLiteral("?"), QStringLiteral("[ab]"),
+            QStringLiteral("[!a]"), QStringLiteral("[a-c]"), QStringLiteral("[!.]"), QStringLiteral("\\*"), QStringLiteral("\\["),
+            QStringLiteral("\\\\"), QStringLiteral("[\\]a]"), QStringLiteral("["), QStringLiteral("/"), QStringLiteral("**/")};
+        const auto text = [&](int maxLength) {
+            QString result;
+            for (int n = random.bounded(maxLength + 1); n > 0; --n) {
+                result += characters[random.bounded(characters.size())];
+            }
+            return result;
+        };
+        const auto randomPattern = [&] {
+            QString pattern = random.bounded(4) == 0 ? QStringLiteral("]") : QString();
+            // Mostly the simple forms the lookups answer, some with anything else in them.
+            switch (random.bounded(5)) {
+            case 0:
+                pattern += text(3);
+                break;
+            case 1:
+                pattern += QStringLiteral("*") + text(3);
+                break;
+            case 2:
+                pattern += text(3) + QStringLiteral("*") + text(2);
+                break;
+            default:
+                for (int n = 1 + random.bounded(4); n > 0; --n) {
+                    pattern += random.bounded(2) ? text(2) : elements[random.bounded(elements.size())];
+                }
+                break;
+            }
+            if (random.bounded(4) == 0) {
+                pattern += u'/';
+            }
+            return pattern;
+        };
+        const auto randomPath = [&] {
+            QString path;
+            for (int n = 1 + random.bounded(4); n > 0; --n) {
+                QString component = text(4);
+                if (component.isEmpty() || component.endsWith(u'.')) {
+                    component += u'b';
+                }
+                path += (path.isEmpty() ? QString() : QStringLiteral("/")) + component;
+            }
+            return path;
+        };
+
+        int excludedCount = 0;
+        int comparisons = 0;
+        for (int round = 0; round < 40; ++round) {
+            QStringList patterns;
+            for (int n = 1 + random.bounded(30); n > 0; --n) {
+                patterns.append(randomPattern());
+            }
+            ExcludedFiles indexed;
+            ExcludedFiles expressionsOnly;
+            expressionsOnly._useNameIndex = false;
+            for (ExcludedFiles *excludes : {&indexed, &expressionsOnly}) {
+                excludes->setWildcardsMatchSlash(wildcardsMatchSlash);
+                setPatterns(*excludes, patterns);
+            }
+            for (int n = 0; n < 150; ++n) {
+                const QString path = randomPath();
+                for (const ItemType type : {ItemTypeFile, ItemTypeDirectory}) {
+                    const CSYNC_EXCLUDE_TYPE walked = expressionsOnly.traversalPatternMatch(path, type);
+                    const CSYNC_EXCLUDE_TYPE whole = expressionsOnly.fullPatternMatch(path, type);
+                    const QString context = QStringLiteral("path %1, type %2, patterns %3")
+                                                .arg(path, QString::number(type), patterns.join(QStringLiteral(" ")));
+                    QVERIFY2(indexed.traversalPatternMatch(path, type) == walked, qPrintable(context));
+                    QVERIFY2(indexed.fullPatternMatch(path, type) == whole, qPrintable(context));
+                    QVERIFY2((walk(expressionsOnly, path, type == ItemTypeDirectory) != CSYNC_EXCLUDE_NONE)
+                            == (whole != CSYNC_EXCLUDE_NONE),
+                        qPrintable(context));
+                    excludedCount += whole != CSYNC_EXCLUDE_NONE;
+                    ++comparisons;
+                }
+            }
+        }
+        // Both answers must come up often enough for the comparison to mean something.
+        QVERIFY2(excludedCount > comparisons / 10 && excludedCount < comparisons * 9 / 10,
+            qPrintable(QStringLiteral("%1 of %2 excluded").arg(excludedCount).arg(comparisons)));
     }
 
     void hostilePaths_data()
@@ -668,14 +875,23 @@ private:
             generated[i / 3000] += lines[i % 4] + "\n";
         }
 
+        // The expressions alone hold all of it, which is too much for one of each kind;
+        // with the name lookups the rest must still load without warnings.
+        const QByteArray content = first + generated[0] + middle + generated[1] + last;
         auto large = std::make_unique<ExcludedFiles>();
+        large->_useNameIndex = false;
         QLoggingCategory::setFilterRules(QStringLiteral("sync.csync.exclude.debug=true"));
         Test::LogCapture log;
-        const bool loaded = loadExcludeFile(*large, _largeListDir, first + generated[0] + middle + generated[1] + last);
+        const bool loaded = loadExcludeFile(*large, _largeListDir, content);
         QLoggingCategory::setFilterRules(QString());
         if (!loaded || !log.contains(QStringLiteral("split into")) || log.contains(QtWarningMsg, QString())) {
             _largeListProblem = QStringLiteral("the list must load, without warnings, and be too long for one expression:\n")
                 + log.dump().left(2000);
+        }
+        _largeListIndexed = std::make_unique<ExcludedFiles>();
+        Test::LogCapture indexedLog;
+        if (!loadExcludeFile(*_largeListIndexed, _largeListDir, content) || indexedLog.contains(QtWarningMsg, QString())) {
+            _largeListProblem += QStringLiteral("the list must load without warnings:\n") + indexedLog.dump().left(2000);
         }
 
         _knownOnly = std::make_unique<ExcludedFiles>();
@@ -688,7 +904,8 @@ private:
     }
 
     QTemporaryDir _largeListDir;
-    std::unique_ptr<ExcludedFiles> _largeList;
+    std::unique_ptr<ExcludedFiles> _largeList; // the expressions alone
+    std::unique_ptr<ExcludedFiles> _largeListIndexed;
     std::unique_ptr<ExcludedFiles> _knownOnly;
     QString _largeListProblem;
 };

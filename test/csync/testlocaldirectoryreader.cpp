@@ -419,6 +419,7 @@ private Q_SLOTS:
                 return false;
             }
             ::unlink(QFile::encodeName(findData->path).constData());
+            findData->changedOnDisk = true;
             entry->type = ItemTypeVirtualFile;
             return claimed;
         });
@@ -431,6 +432,100 @@ private Q_SLOTS:
         QCOMPARE(listing.entry(QStringLiteral("c"))->type, ItemTypeFile);
         QVERIFY2(log.contains(QtCriticalMsg, QStringLiteral("CreateFileW failed on")), qPrintable(log.dump()));
         QVERIFY(log.contains(dir.filePath(QStringLiteral("b"))));
+    }
+
+    // Whatever a backend does, each record is the entry as it is once the
+    // backend is done with it: a fresh look at every entry after classifying
+    // gives the same records as the reader, which looks again only at entries
+    // the backend says it changed.
+    void recordsMatchAFreshLookAfterClassifying_data()
+    {
+        using Classify = ClassifyingVfs::Classify;
+        QTest::addColumn<Classify>("classify");
+        const auto path = [](WIN32_FIND_DATAW *findData) { return QFile::encodeName(findData->path); };
+        QTest::newRow("off backend") << Classify();
+        QTest::newRow("claims placeholders, changes nothing") << Classify([](csync_file_stat_t *entry, WIN32_FIND_DATAW *findData) {
+            if (!findData->name.endsWith(".tsr")) {
+                return false;
+            }
+            entry->type = ItemTypeVirtualFile;
+            return true;
+        });
+        QTest::newRow("rewrites files") << Classify([path](csync_file_stat_t *, WIN32_FIND_DATAW *findData) {
+            if (!S_ISREG(findData->info.st_mode)) {
+                return false;
+            }
+            findData->changedOnDisk = writeFile(path(findData), "longer content") && setModTime(path(findData), 1700000000);
+            return false;
+        });
+        QTest::newRow("replaces a file by a directory") << Classify([path](csync_file_stat_t *entry, WIN32_FIND_DATAW *findData) {
+            if (findData->name != "a.txt") {
+                return false;
+            }
+            findData->changedOnDisk = ::unlink(path(findData).constData()) == 0 && ::mkdir(path(findData).constData(), 0755) == 0;
+            entry->type = ItemTypeVirtualFile;
+            return true;
+        });
+        QTest::newRow("removes entries") << Classify([path](csync_file_stat_t *, WIN32_FIND_DATAW *findData) {
+            findData->changedOnDisk = ::unlink(path(findData).constData()) == 0;
+            return false;
+        });
+    }
+
+    void recordsMatchAFreshLookAfterClassifying()
+    {
+        QFETCH(ClassifyingVfs::Classify, classify);
+        QTemporaryDir dir;
+        QVERIFY(writeFile(rawPath(dir.path(), "a.txt"), "hello"));
+        QVERIFY(writeFile(rawPath(dir.path(), "b.tsr"), "placeholder"));
+        QVERIFY(writeFile(rawPath(dir.path(), ".hidden"), "h"));
+        QVERIFY(::mkdir(rawPath(dir.path(), "sub").constData(), 0755) == 0);
+        QVERIFY(::symlink("a.txt", rawPath(dir.path(), "link").constData()) == 0);
+        for (const char *name : {"a.txt", "b.tsr", ".hidden", "sub", "link"}) {
+            QVERIFY(setModTime(rawPath(dir.path(), name), 1600000000));
+        }
+        // What the listing sees first, and what the backend claimed.
+        QHash<QString, mode_t> firstModes;
+        QHash<QString, ItemType> claimed;
+        ClassifyingVfs backend([&](csync_file_stat_t *entry, WIN32_FIND_DATAW *findData) {
+            firstModes.insert(entry->path, findData->info.st_mode);
+            if (classify && classify(entry, findData)) {
+                claimed.insert(entry->path, entry->type);
+                return true;
+            }
+            return false;
+        });
+        std::unique_ptr<Vfs> off;
+        if (!classify) {
+            off = VfsPluginManager::instance().createVfsFromPlugin(Vfs::Off);
+            QVERIFY(off);
+        }
+        Vfs *vfs = classify ? static_cast<Vfs *>(&backend) : off.get();
+
+        Test::LogCapture log;
+        const Listing listing = listDirectory(dir.path(), vfs);
+        QCOMPARE(listing.endErrno, 0);
+        QStringList expected;
+        for (const auto &e : listing.entries) {
+            csync_file_stat_t fresh;
+            fresh.path = e.path;
+            fresh.is_hidden = e.path.startsWith(u'.');
+            struct stat now;
+            if (::lstat(rawPath(dir.path(), QFile::encodeName(e.path)).constData(), &now) != 0) {
+                fresh.type = ItemTypeSkip;
+                QVERIFY(log.contains(QtCriticalMsg, dir.filePath(e.path)));
+            } else {
+                const mode_t first = classify ? firstModes.value(e.path) : now.st_mode;
+                fresh.type = claimed.value(e.path, S_ISDIR(first) ? ItemTypeDirectory : S_ISLNK(first) ? ItemTypeSoftLink : ItemTypeFile);
+                fresh.size = S_ISDIR(now.st_mode) ? 0 : now.st_size;
+                fresh.modtime = now.st_mtim.tv_sec;
+                fresh.inode = uint64_t(now.st_ino) & maxFileIndex;
+            }
+            expected.append(describe(fresh));
+        }
+        expected.sort();
+        QCOMPARE(describeAll(listing), expected);
+        QCOMPARE(listing.entries.size(), 5);
     }
 
     void openingFails_data()

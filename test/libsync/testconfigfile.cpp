@@ -534,17 +534,30 @@ private Q_SLOTS:
     void damagedFileKeepsItsContent_data()
     {
         QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("state");
 
-        QTest::newRow("line without value") << QByteArray("[General]\nclientVersion=3.0\nmonoIcons\n[Tessaryn]\nremotePollInterval=60000\n");
-        QTest::newRow("binary garbage") << QByteArray("[General]\nclientVersion=3.0\n\x01\xff\xfe\x80\n[Tessaryn]\nremotePollInterval=60000\n");
+        const QString damaged = QStringLiteral("is damaged");
+        QTest::newRow("line without value") << QByteArray("[General]\nclientVersion=3.0\nmonoIcons\n[Tessaryn]\nremotePollInterval=60000\n") << damaged;
+        QTest::newRow("binary garbage") << QByteArray("[General]\nclientVersion=3.0\n\x01\xff\xfe\x80\n[Tessaryn]\nremotePollInterval=60000\n") << damaged;
         static const char withNul[] = "[General]\nclientVersion=3.0\nui\0Language=de\n[Tessaryn]\nremotePollInterval=60000\n";
-        QTest::newRow("nul byte") << QByteArray(withNul, sizeof(withNul) - 1);
-        QTest::newRow("open group header") << QByteArray("[General]\nclientVersion=3.0\n[Tessaryn\nremotePollInterval=60000\n");
+        QTest::newRow("nul byte") << QByteArray(withNul, sizeof(withNul) - 1) << damaged;
+        QTest::newRow("open group header") << QByteArray("[General]\nclientVersion=3.0\n[Tessaryn\nremotePollInterval=60000\n") << damaged;
+        QTest::newRow("open group header with =") << QByteArray("[General]\nclientVersion=3.0\n[Tess=aryn\nremotePollInterval=60000\n") << damaged;
+        QTest::newRow("value not UTF-8") << QByteArray("[General]\nclientVersion=3.0\n[Proxy]\nuser=caf\xe9\n") << damaged;
+
+        // Every value reads; only writing would lose text.
+        const QString unkeepable = QStringLiteral("holds comments or line ends that saving would drop");
+        QTest::newRow("comment line") << QByteArray("[General]\n; keep me\nclientVersion=3.0\n[Tessaryn]\nremotePollInterval=60000\n") << unkeepable;
+        QTest::newRow("hash comment line") << QByteArray("[General]\nclientVersion=3.0\n  # and me\n[Tessaryn]\nremotePollInterval=60000\n") << unkeepable;
+        QTest::newRow("carriage returns only") << QByteArray("[General]\rclientVersion=3.0\r[Tessaryn]\rremotePollInterval=60000\r") << unkeepable;
     }
 
+    // Whatever the order of reads and writes: the toolkit tells a parse's
+    // trouble only to the first reader, so the guard must not rely on it.
     void damagedFileKeepsItsContent()
     {
         QFETCH(QByteArray, content);
+        QFETCH(QString, state);
 
         const QString path = ConfigFile::configFile();
         writeRawSettingsFile(path, content);
@@ -552,27 +565,43 @@ private Q_SLOTS:
         ConfigFile config;
         // What can be read still is.
         QCOMPARE(config.clientVersionWithBuildNumberString(), QStringLiteral("3.0"));
-        QVERIFY2(log.contains(QtWarningMsg,
-                     QStringLiteral("The settings file %1 is damaged; settings that cannot be read use their defaults").arg(path)),
-            qPrintable(log.dump()));
+        const QString unreadable = QStringLiteral("The settings file %1 %2; settings that cannot be read use their defaults").arg(path, state);
+        QVERIFY2(log.contains(QtWarningMsg, unreadable) == state.startsWith(QLatin1String("is damaged")), qPrintable(log.dump()));
 
-        config.setMonoIcons(true);
-        config.setProxyType(QNetworkProxy::HttpProxy, QStringLiteral("h"), 1, false, QString());
-        config.setRemotePollInterval(10s);
-        QWidget window;
-        window.setObjectName(QStringLiteral("MainWindow"));
-        config.saveGeometry(&window);
+        const auto writeEverything = [&config] {
+            config.setMonoIcons(true);
+            config.setProxyType(QNetworkProxy::HttpProxy, QStringLiteral("h"), 1, false, QString());
+            config.setRemotePollInterval(10s);
+            QWidget window;
+            window.setObjectName(QStringLiteral("MainWindow"));
+            config.saveGeometry(&window);
+        };
+        writeEverything();
         QCOMPARE(readRaw(path), content);
         QVERIFY2(log.contains(QtWarningMsg,
-                     QStringLiteral("The settings file %1 is damaged; monoIcons is not saved so that the file keeps its content").arg(path)),
+                     QStringLiteral("The settings file %1 %2; monoIcons is not saved so that the file keeps its content").arg(path, state)),
             qPrintable(log.dump()));
+
+        // Written anew, the file is parsed again by the first writer.
+        writeRawSettingsFile(path, content);
+        writeEverything();
+        QCOMPARE(readRaw(path), content);
     }
 
-    // Windows editors start the file with a byte-order mark; that is no damage.
-    void byteOrderMarkIsNoDamage()
+    // Windows editors start the file with a byte-order mark and end lines with
+    // CR LF; the toolkit reads both, and only they are lost on writing.
+    void windowsTextIsNoDamage_data()
     {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf[General]\nclientVersion=3.0\n");
+        QTest::newRow("CR LF line ends") << QByteArray("[General]\r\nclientVersion=3.0\r\n");
+    }
+
+    void windowsTextIsNoDamage()
+    {
+        QFETCH(QByteArray, content);
         const QString path = ConfigFile::configFile();
-        writeRawSettingsFile(path, "\xef\xbb\xbf[General]\nclientVersion=3.0\n");
+        writeRawSettingsFile(path, content);
         Test::LogCapture log;
         ConfigFile config;
         QCOMPARE(config.clientVersionWithBuildNumberString(), QStringLiteral("3.0"));

@@ -434,37 +434,72 @@ private Q_SLOTS:
 
     void plantedTemporaryFolderIsRefused_data()
     {
-        QTest::addColumn<bool>("symlink");
-        QTest::newRow("symbolic link") << true;
-        QTest::newRow("another user's folder") << false;
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("symbolic link") << QStringLiteral("link");
+        QTest::newRow("another user's folder") << QStringLiteral("foreign");
+        // Others could plant a link under the log's name there.
+        QTest::newRow("own folder writable by others") << QStringLiteral("open");
     }
 
     void plantedTemporaryFolderIsRefused()
     {
-        QFETCH(bool, symlink);
+        QFETCH(QString, planted);
         Logger *logger = Logger::instance();
         const QString dir = logger->temporaryFolderLogDirPath();
         QDir(dir).removeRecursively();
         QFile::remove(dir);
         const QString elsewhere = freshDir(QStringLiteral("elsewhere"));
         QDir().mkpath(elsewhere);
-        if (symlink) {
+        if (planted == QLatin1String("link")) {
             QVERIFY(QFile::link(elsewhere, dir));
         } else {
-            if (::geteuid() != 0) {
-                QSKIP("handing a folder to another user needs root");
-            }
             QVERIFY(QDir().mkdir(dir));
-            QVERIFY(::chown(QFile::encodeName(dir).constData(), 65534, 65534) == 0);
-            QVERIFY(::chmod(QFile::encodeName(dir).constData(), 0777) == 0);
+            if (planted == QLatin1String("foreign")) {
+                if (::geteuid() != 0) {
+                    QSKIP("handing a folder to another user needs root");
+                }
+                QVERIFY(::chown(QFile::encodeName(dir).constData(), 65534, 65534) == 0);
+            }
+            QVERIFY(::chmod(QFile::encodeName(dir).constData(), planted == QLatin1String("open") ? 0757 : 0777) == 0);
         }
 
         logger->setupTemporaryFolderLogDir();
         QVERIFY(!logger->isLoggingToFile());
         QVERIFY(!logger->logDebug());
-        QVERIFY(QDir(symlink ? elsewhere : dir).entryList(QDir::Files).isEmpty());
+        QVERIFY(QDir(planted == QLatin1String("link") ? elsewhere : dir).entryList(QDir::Files).isEmpty());
         QFile::remove(dir);
         QDir().rmdir(dir);
+    }
+
+    // A link at the log's name is neither moved aside, compressed nor written
+    // through: what it points to stays as it was and stays out of the logs.
+    void rotationNeverFollowsALink_data()
+    {
+        QTest::addColumn<QByteArray>("secret");
+        QTest::newRow("to a file with content") << QByteArray("private key\n");
+        QTest::newRow("to an empty file") << QByteArray();
+    }
+
+    void rotationNeverFollowsALink()
+    {
+        QFETCH(QByteArray, secret);
+        const QString dir = freshDir(QStringLiteral("planted"));
+        QVERIFY(QDir().mkpath(dir));
+        const QString victim = _dir.filePath(QStringLiteral("secret"));
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(secret);
+        file.close();
+        const QString logPath = dir + QStringLiteral("/Tessaryn.log");
+        QVERIFY(QFile::link(victim, logPath));
+
+        Logger::instance()->setLogDir(dir);
+        qCInfo(lcLogTest) << "not into the link";
+        waitForCompression();
+        QVERIFY(!Logger::instance()->isLoggingToFile());
+        QCOMPARE(readFile(victim), secret);
+        QVERIFY(QFileInfo(logPath).isSymLink());
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::System), QStringList{QStringLiteral("Tessaryn.log")});
     }
 
     void rules()

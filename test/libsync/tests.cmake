@@ -48,3 +48,6 @@ vx_add_test(testnetworkjobs)
 vx_add_test(testaccessmanager)
 vx_add_test_variant(testaccessmanager http2_on ENV TESSARYN_HTTP2_ENABLED=1)
 vx_add_test_variant(testaccessmanager http2_off ENV TESSARYN_HTTP2_ENABLED=0)
+# Graph API models: the tests link their own copy, as each library does.
+vx_add_test(testopenapiconversions LIBS TessarynOpenApiModels)
+vx_add_test(testopenapimodels LIBS TessarynOpenApiModels TessarynOpenApiDriveList)

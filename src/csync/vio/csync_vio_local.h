@@ -44,6 +44,12 @@ struct WIN32_FIND_DATAW
     QString path;
     /** The entry itself; a symbolic link is not followed. */
     struct stat info;
+    /**
+     * Set by a backend that changed the entry on disk while classifying it
+     * (rewrote, converted or removed it): the reader then examines it again.
+     * Otherwise the entry's size, time and file index come from `info`.
+     */
+    bool changedOnDisk = false;
 };
 
 /** A listing in progress; opaque to callers. */

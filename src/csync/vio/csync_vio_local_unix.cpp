@@ -162,23 +162,23 @@ std::unique_ptr<csync_file_stat_t> csync_vio_local_readdir(csync_vio_handle_t *h
 
     // The backend gets the record as created; the entry's own hidden attribute
     // counts whatever the backend did with it.
+    findData.changedOnDisk = false;
     if (!vfs || !vfs->classifyDirectoryEntry(file_stat.get(), &findData)) {
         file_stat->type = typeFromMode(findData.info.st_mode);
     }
     if (hidden) {
         file_stat->is_hidden = true;
     }
-    fillFromStat(findData.info, file_stat.get());
 
-    // The backend may have looked at or changed the entry meanwhile: the entry
-    // as it is now decides, and one that went away is not synced.
-    if (vfs) {
-        struct stat now;
-        if (statEntry(dirFd, findData.name.constData(), findData.path, &now)) {
-            fillFromStat(now, file_stat.get());
-        } else {
-            file_stat->type = ItemTypeSkip;
-        }
+    // An entry the backend changed is taken as it is now, and one that went away
+    // is not synced. Any other entry is as the first look found it: a second
+    // look would only cost a system call per entry.
+    if (!findData.changedOnDisk) {
+        fillFromStat(findData.info, file_stat.get());
+    } else if (struct stat now; statEntry(dirFd, findData.name.constData(), findData.path, &now)) {
+        fillFromStat(now, file_stat.get());
+    } else {
+        file_stat->type = ItemTypeSkip;
     }
     return file_stat;
 }
