@@ -57,6 +57,11 @@ AbstractNetworkJob::~AbstractNetworkJob()
     }
 }
 
+Account *AbstractNetworkJob::account() const
+{
+    return _account;
+}
+
 void AbstractNetworkJob::start()
 {
     qCInfo(lcNetworkJob) << "Created" << this << "for" << parent();

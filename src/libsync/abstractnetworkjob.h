@@ -63,7 +63,7 @@ public:
     bool timedOut() const { return _timedout; }
     int retryCount() const { return _retryCount; }
     QNetworkReply *reply() const { return _reply; }
-    Account *account() const { return _account; }
+    Account *account() const;
     QString path() const { return _path; }
     QByteArray verb() const { return _verb; }
 
