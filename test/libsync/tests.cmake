@@ -41,6 +41,13 @@ vx_add_test_variant(testlogger environmentrules ENV "QT_LOGGING_RULES=sync.probe
 # Progress record of a sync run, item texts and the dispatcher.
 vx_add_test(testprogressinfo)
 
+# Network jobs, the job queue and the account's request path, against the loopback server.
+vx_add_test(testnetworkjobs)
+
+# Access manager; TESSARYN_HTTP2_ENABLED is read once per process.
+vx_add_test(testaccessmanager)
+vx_add_test_variant(testaccessmanager http2_on ENV TESSARYN_HTTP2_ENABLED=1)
+vx_add_test_variant(testaccessmanager http2_off ENV TESSARYN_HTTP2_ENABLED=0)
 # Graph API models: the tests link their own copy, as each library does.
 vx_add_test(testopenapiconversions LIBS TessarynOpenApiModels)
 vx_add_test(testopenapimodels LIBS TessarynOpenApiModels TessarynOpenApiDriveList)

@@ -1,0 +1,135 @@
+#include "accessmanager.h"
+
+#include "cookiejar.h"
+#include "httplogger.h"
+
+#include "common/utility.h"
+
+#include <QtCore/QLocale>
+#include <QtCore/QUuid>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QSslConfiguration>
+
+namespace VXS {
+
+namespace {
+    // Read once, on the first https request of the process.
+    bool http2EnabledByEnvironment()
+    {
+        static const bool enabled = [] {
+            bool ok = false;
+            return qEnvironmentVariableIntValue("TESSARYN_HTTP2_ENABLED", &ok) == 1 && ok;
+        }();
+        return enabled;
+    }
+}
+
+AccessManager::AccessManager(QObject *parent)
+    : QNetworkAccessManager(parent)
+{
+    setCookieJar(new CookieJar);
+    connect(this, &QNetworkAccessManager::sslErrors, this, &AccessManager::ignoreTrustedSslErrors);
+}
+
+AccessManager::~AccessManager() = default;
+
+QByteArray AccessManager::generateRequestId()
+{
+    return QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+}
+
+QNetworkReply *AccessManager::createRequest(Operation op, const QNetworkRequest &request, QIODevice *outgoingData)
+{
+    QNetworkRequest decorated(request);
+    decorated.setRawHeader("User-Agent", Utility::userAgentString());
+    decorated.setRawHeader("Accept", "*/*");
+    decorated.setRawHeader("Accept-Language", QLocale().name().toUtf8());
+    if (!decorated.attribute(QNetworkRequest::RedirectPolicyAttribute).isValid()) {
+        // A redirect reaches the job, which decides what to do with it.
+        decorated.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    }
+    if (decorated.attribute(QNetworkRequest::CustomVerbAttribute).toByteArray() == "PROPFIND") {
+        decorated.setRawHeader("Content-Type", "text/xml; charset=utf-8");
+    }
+
+    const QByteArray requestId = generateRequestId();
+    decorated.setRawHeader("X-Request-ID", requestId);
+    if (!decorated.hasRawHeader("Original-Request-ID")) {
+        // A re-sent request keeps the id of its first attempt here.
+        decorated.setRawHeader("Original-Request-ID", requestId);
+    }
+
+    if (decorated.url().scheme() == QLatin1String("https")) {
+        decorated.setAttribute(QNetworkRequest::Http2AllowedAttribute, http2EnabledByEnvironment());
+    }
+    decorated.setAttribute(QNetworkRequest::HttpPipeliningAllowedAttribute, true);
+
+    QSslConfiguration ssl = decorated.sslConfiguration();
+    ssl.setSslOption(QSsl::SslOptionDisableSessionTickets, false);
+    ssl.setSslOption(QSsl::SslOptionDisableSessionSharing, false);
+    ssl.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
+    if (!_customTrustedCaCertificates.isEmpty()) {
+        ssl.addCaCertificates(_customTrustedCaCertificates.values());
+    }
+    decorated.setSslConfiguration(ssl);
+
+    QNetworkReply *reply = QNetworkAccessManager::createRequest(op, decorated, outgoingData);
+    HttpLogger::logRequest(reply, op, outgoingData);
+    return reply;
+}
+
+void AccessManager::setCustomTrustedCaCertificates(const QSet<QSslCertificate> &certificates)
+{
+    _customTrustedCaCertificates = certificates;
+    forgetConnections();
+}
+
+void AccessManager::addCustomTrustedCaCertificates(const QSet<QSslCertificate> &certificates)
+{
+    _customTrustedCaCertificates.unite(certificates);
+    forgetConnections();
+}
+
+QList<QSslError> AccessManager::filterSslErrors(const QList<QSslError> &errors) const
+{
+    QList<QSslError> remaining;
+    for (const auto &error : errors) {
+        if (!error.certificate().isNull() && !_customTrustedCaCertificates.contains(error.certificate())) {
+            remaining.append(error);
+        }
+    }
+    return remaining;
+}
+
+void AccessManager::reset()
+{
+    _customTrustedCaCertificates.clear();
+    clearAccessCache();
+    setCookieJar(new CookieJar);
+}
+
+CookieJar *AccessManager::tessarynCookieJar() const
+{
+    return qobject_cast<CookieJar *>(cookieJar());
+}
+
+void AccessManager::ignoreTrustedSslErrors(QNetworkReply *reply, const QList<QSslError> &errors)
+{
+    QList<QSslError> trusted;
+    for (const auto &error : errors) {
+        if (_customTrustedCaCertificates.contains(error.certificate())) {
+            trusted.append(error);
+        }
+    }
+    if (!trusted.isEmpty()) {
+        reply->ignoreSslErrors(trusted);
+    }
+}
+
+void AccessManager::forgetConnections()
+{
+    // The next request opens a new connection, which checks the server against the new set.
+    clearConnectionCache();
+}
+
+} // namespace VXS

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "tessarynsynclib.h"
+
+#include <QtCore/QSet>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QSslCertificate>
+#include <QtNetwork/QSslError>
+
+namespace VXS {
+
+class CookieJar;
+
+/**
+ * The network access manager of an account: every request gets the headers,
+ * attributes and TLS settings all requests of the client share, trusts the CA
+ * certificates the user approved, and is handed to the HTTP log.
+ */
+class TESSARYN_SYNC_EXPORT AccessManager : public QNetworkAccessManager
+{
+    Q_OBJECT
+
+public:
+    explicit AccessManager(QObject *parent = nullptr);
+    ~AccessManager() override;
+
+    /** A new random request id: 36 characters, lower-case. */
+    static QByteArray generateRequestId();
+
+    QSet<QSslCertificate> customTrustedCaCertificates() const { return _customTrustedCaCertificates; }
+    void setCustomTrustedCaCertificates(const QSet<QSslCertificate> &certificates);
+    void addCustomTrustedCaCertificates(const QSet<QSslCertificate> &certificates);
+
+    /** The errors the trusted set does not cover (order kept). */
+    QList<QSslError> filterSslErrors(const QList<QSslError> &errors) const;
+
+    /** Forgets the trusted certificates, the cached connections and every cookie. */
+    void reset();
+
+    /** The current cookie jar when it is one of ours, else null. */
+    CookieJar *tessarynCookieJar() const;
+
+protected:
+    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *outgoingData = nullptr) override;
+
+private:
+    void ignoreTrustedSslErrors(QNetworkReply *reply, const QList<QSslError> &errors);
+    void forgetConnections();
+
+    QSet<QSslCertificate> _customTrustedCaCertificates;
+};
+
+} // namespace VXS

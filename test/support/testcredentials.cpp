@@ -1,0 +1,56 @@
+#include "testcredentials.h"
+
+#include "libsync/accessmanager.h"
+#include "libsync/account.h"
+
+#include <QtNetwork/QNetworkReply>
+
+namespace VXS::Test {
+
+namespace {
+    class BearerAccessManager : public AccessManager
+    {
+    public:
+        explicit BearerAccessManager(const QByteArray &token)
+            : _token(token)
+        {
+        }
+
+    protected:
+        QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *outgoingData) override
+        {
+            QNetworkRequest withToken(request);
+            withToken.setRawHeader("Authorization", "Bearer " + _token);
+            return AccessManager::createRequest(op, withToken, outgoingData);
+        }
+
+    private:
+        const QByteArray _token;
+    };
+}
+
+TestCredentials::TestCredentials(Account *account)
+    : AbstractCredentials(account, account)
+{
+}
+
+AccessManager *TestCredentials::createAccessManager() const
+{
+    if (_token.isEmpty()) {
+        return new AccessManager;
+    }
+    return new BearerAccessManager(_token);
+}
+
+void TestCredentials::fetchFromKeychain()
+{
+    _wasFetched = true;
+    Q_EMIT fetched();
+}
+
+bool TestCredentials::stillValid(QNetworkReply *reply)
+{
+    return _validOnAuthenticationError || reply->error() != QNetworkReply::AuthenticationRequiredError;
+}
+
+} // namespace VXS::Test
