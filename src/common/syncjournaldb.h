@@ -255,6 +255,8 @@ private:
     bool setUpSchema();
     bool sqlFail(const QString &log, const SqlQuery &query);
     void closeConnection();
+    // One DELETE on the blacklist under the lock; a failure is logged with the text given.
+    void deleteBlacklistRows(const QByteArray &sql, const QVariantList &values, const QString &failure);
 
     void startTransaction();
     void commitTransaction();

@@ -291,16 +291,22 @@ int SyncJournalDb::wipeErrorBlacklist()
     return query.numRowsAffected();
 }
 
-void SyncJournalDb::wipeErrorBlacklistCategory(SyncJournalErrorBlacklistRecord::Category category)
+void SyncJournalDb::deleteBlacklistRows(const QByteArray &sql, const QVariantList &values, const QString &failure)
 {
     const QMutexLocker locker(&_mutex);
     if (!checkConnect()) {
         return;
     }
     SqlQuery query(_db);
-    if (!prepareAndExec(query, "DELETE FROM blacklist WHERE errorCategory=?1", {static_cast<int>(category)})) {
-        sqlFail(QStringLiteral("Deletion of blacklist category failed."), query);
+    if (!prepareAndExec(query, sql, values)) {
+        sqlFail(failure, query);
     }
+}
+
+void SyncJournalDb::wipeErrorBlacklistCategory(SyncJournalErrorBlacklistRecord::Category category)
+{
+    deleteBlacklistRows("DELETE FROM blacklist WHERE errorCategory=?1", {static_cast<int>(category)},
+        QStringLiteral("Deletion of blacklist category failed."));
 }
 
 void SyncJournalDb::wipeErrorBlacklistEntry(const QString &file)
@@ -308,15 +314,8 @@ void SyncJournalDb::wipeErrorBlacklistEntry(const QString &file)
     if (file.isEmpty()) {
         return;
     }
-    const QMutexLocker locker(&_mutex);
-    if (!checkConnect()) {
-        return;
-    }
     // Exact comparison: only the row of this very path goes, also where lookups ignore case.
-    SqlQuery query(_db);
-    if (!prepareAndExec(query, "DELETE FROM blacklist WHERE path=?1", {file})) {
-        sqlFail(QStringLiteral("Deletion of blacklist item failed."), query);
-    }
+    deleteBlacklistRows("DELETE FROM blacklist WHERE path=?1", {file}, QStringLiteral("Deletion of blacklist item failed."));
 }
 
 void SyncJournalDb::wipeErrorBlacklistEntry(const QString &file, SyncJournalErrorBlacklistRecord::Category category)
@@ -324,14 +323,8 @@ void SyncJournalDb::wipeErrorBlacklistEntry(const QString &file, SyncJournalErro
     if (file.isEmpty()) {
         return;
     }
-    const QMutexLocker locker(&_mutex);
-    if (!checkConnect()) {
-        return;
-    }
-    SqlQuery query(_db);
-    if (!prepareAndExec(query, "DELETE FROM blacklist WHERE path=?1 AND errorCategory=?2", {file, static_cast<int>(category)})) {
-        sqlFail(QStringLiteral("Deletion of blacklist item failed."), query);
-    }
+    deleteBlacklistRows("DELETE FROM blacklist WHERE path=?1 AND errorCategory=?2", {file, static_cast<int>(category)},
+        QStringLiteral("Deletion of blacklist item failed."));
 }
 
 void SyncJournalDb::setConflictRecord(const ConflictRecord &record)
