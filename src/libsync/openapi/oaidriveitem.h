@@ -8,7 +8,7 @@
 #include "oaiopengraphfile.h"
 #include "oaipermission.h"
 #include "oairemoteitem.h"
-#include "oaispecialfolder.h"
+#include "oaiwellknownfolder.h"
 #include "oaitrash.h"
 
 namespace OpenAPI {

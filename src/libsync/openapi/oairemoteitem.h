@@ -8,7 +8,7 @@
 #include "oaimodel.h"
 #include "oaiopengraphfile.h"
 #include "oaishared.h"
-#include "oaispecialfolder.h"
+#include "oaiwellknownfolder.h"
 
 namespace OpenAPI {
 

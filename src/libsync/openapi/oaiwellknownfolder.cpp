@@ -1,4 +1,5 @@
-#include "oaispecialfolder.h"
+// OAISpecialFolder: the facet that names a well-known folder of a drive ("documents", "image" …).
+#include "oaiwellknownfolder.h"
 
 #include "oaimodeldefinition.h"
 

@@ -1,3 +1,4 @@
+// OAISpecialFolder: the facet that names a well-known folder of a drive ("documents", "image" …).
 #pragma once
 
 #include "oaimodel.h"
