@@ -75,7 +75,25 @@ QNetworkReply *AccessManager::createRequest(Operation op, const QNetworkRequest 
 
     QNetworkReply *reply = QNetworkAccessManager::createRequest(op, decorated, outgoingData);
     HttpLogger::logRequest(reply, op, outgoingData);
+    trackPendingReply(reply);
     return reply;
+}
+
+void AccessManager::trackPendingReply(QNetworkReply *reply)
+{
+    if (reply->isFinished()) {
+        return;
+    }
+    _pendingReplies.insert(reply);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { pendingReplyEnded(reply); });
+    connect(reply, &QObject::destroyed, this, &AccessManager::pendingReplyEnded);
+}
+
+void AccessManager::pendingReplyEnded(QObject *reply)
+{
+    if (_pendingReplies.remove(reply) && _pendingReplies.isEmpty()) {
+        Q_EMIT pendingRepliesEnded();
+    }
 }
 
 void AccessManager::setCustomTrustedCaCertificates(const QSet<QSslCertificate> &certificates)
