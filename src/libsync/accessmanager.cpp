@@ -31,7 +31,14 @@ AccessManager::AccessManager(QObject *parent)
     connect(this, &QNetworkAccessManager::sslErrors, this, &AccessManager::ignoreTrustedSslErrors);
 }
 
-AccessManager::~AccessManager() = default;
+AccessManager::~AccessManager()
+{
+    // The base class deletes the replies it still owns after this object's members
+    // are gone: they must not report to it any more.
+    for (QNetworkReply *reply : findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly)) {
+        disconnect(reply, nullptr, this, nullptr);
+    }
+}
 
 QByteArray AccessManager::generateRequestId()
 {
