@@ -105,7 +105,9 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, expected);
         QCOMPARE(Translations::pavoroLocale(name), expected);
-        QCOMPARE(Translations::installLanguage(name), expected);
+        if (!name.isEmpty()) { // an empty setting means the system's language
+            QCOMPARE(Translations::installLanguage(name), expected);
+        }
     }
 
     void listsOnlyClientCatalogues()

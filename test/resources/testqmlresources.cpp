@@ -155,7 +155,7 @@ private Q_SLOTS:
                 property url coreUrl: QMLResources.resourcePath("core", "settings", true)
                 property url avatarUrl: QMLResources.resourcePath2("avatar", "user", true, { "theme": "x" })
                 source: coreUrl
-                sourceSize: Qt.size(40, 40)
+                sourceSize: Qt.size(20, 20)
             }
         )",
             QUrl(QStringLiteral("qrc:/test/image.qml")));
@@ -164,7 +164,8 @@ private Q_SLOTS:
         QCOMPARE(image->property("coreUrl").toUrl(), QMLResources::resourcePath(QStringLiteral("core"), QStringLiteral("settings"), true));
         QCOMPARE(QMLResources::parseIcon(idOf(image->property("avatarUrl").toUrl())).theme, QStringLiteral("x"));
         QTRY_COMPARE(image->property("status").toInt(), 1); // Image.Ready
-        QCOMPARE(image->property("implicitWidth").toReal(), 40.0);
+        // The requested size reaches the provider (the core icon is drawn for 24 x 24).
+        QCOMPARE(image->property("implicitWidth").toReal(), 20.0);
     }
 };
 
