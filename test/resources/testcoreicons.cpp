@@ -8,7 +8,10 @@
 #include "support/logcapture.h"
 #include "support/testmain.h"
 
+#include "uimode.h"
+
 #include <QtGui/QPalette>
+
 
 using namespace VXS;
 using namespace VXS::Resources;
@@ -20,18 +23,6 @@ const QStringList coreIconNames = {"activity", "ban", "bell", "check", "checkbox
     "defaultSpaceImage", "delete", "folder-sync", "folder-sync-small", "more", "open", "plus-solid", "quit", "settings",
     "space", "step-forward", "undo", "warning", "states/error", "states/information", "states/offline", "states/ok",
     "states/pause", "states/sync", "states/warning"};
-
-// Switches the user interface between light and dark the way the platform does:
-// a new palette, then a theme-change event.
-void setDarkMode(bool dark)
-{
-    QPalette palette = QGuiApplication::palette();
-    palette.setColor(QPalette::Base, dark ? QColor(Qt::black) : QColor(Qt::white));
-    QGuiApplication::setPalette(palette);
-    QObject target;
-    QEvent change(QEvent::ThemeChange);
-    QCoreApplication::sendEvent(&target, &change);
-}
 
 // The colour of the first fully opaque pixel: the drawing's fill or stroke.
 QColor drawnColour(const QIcon &icon)
@@ -56,7 +47,7 @@ class TestCoreIcons : public QObject
     ResourcesLoader _loader;
 
 private Q_SLOTS:
-    void cleanup() { setDarkMode(false); }
+    void cleanup() { Test::setDarkMode(false); }
 
     void renderTemplate_data()
     {
@@ -106,7 +97,7 @@ private Q_SLOTS:
     void everyCoreIconInBothModes()
     {
         for (const bool dark : {false, true}) {
-            setDarkMode(dark);
+            Test::setDarkMode(dark);
             QCOMPARE(isUsingDarkTheme(), dark);
             for (const QString &name : coreIconNames) {
                 QVERIFY2(!getCoreIcon(name).isNull(), qPrintable(name));
@@ -125,9 +116,9 @@ private Q_SLOTS:
         palette.setColor(QPalette::Base, Qt::black);
         QGuiApplication::setPalette(palette);
         QCOMPARE(drawnColour(getCoreIcon(QStringLiteral("states/ok"))), light);
-        setDarkMode(true);
+        Test::setDarkMode(true);
         QCOMPARE(drawnColour(getCoreIcon(QStringLiteral("states/ok"))), dark);
-        setDarkMode(false);
+        Test::setDarkMode(false);
         QCOMPARE(drawnColour(getCoreIcon(QStringLiteral("states/ok"))), light);
     }
 

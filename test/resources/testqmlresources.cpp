@@ -8,7 +8,8 @@
 
 #include "support/testmain.h"
 
-#include <QtGui/QPalette>
+#include "uimode.h"
+
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -17,16 +18,6 @@ using namespace VXS;
 using namespace VXS::Resources;
 
 namespace {
-void setDarkMode(bool dark)
-{
-    QPalette palette = QGuiApplication::palette();
-    palette.setColor(QPalette::Base, dark ? QColor(Qt::black) : QColor(Qt::white));
-    QGuiApplication::setPalette(palette);
-    QObject target;
-    QEvent change(QEvent::ThemeChange);
-    QCoreApplication::sendEvent(&target, &change);
-}
-
 QString idOf(const QUrl &url)
 {
     return url.path().mid(1);
@@ -40,7 +31,7 @@ class TestQmlResources : public QObject
     ResourcesLoader _loader;
 
 private Q_SLOTS:
-    void cleanup() { setDarkMode(false); }
+    void cleanup() { Test::setDarkMode(false); }
 
     void coreSettingsUrlInLightMode()
     {
@@ -58,7 +49,7 @@ private Q_SLOTS:
     void darkModeChangesTheUrlNotTheIcon()
     {
         const QUrl light = QMLResources::resourcePath(QStringLiteral("core"), QStringLiteral("settings"), true);
-        setDarkMode(true);
+        Test::setDarkMode(true);
         const QUrl dark = QMLResources::resourcePath(QStringLiteral("core"), QStringLiteral("settings"), true);
         QVERIFY(light != dark);
         const auto fromLight = QMLResources::parseIcon(idOf(light));
