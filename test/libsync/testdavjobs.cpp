@@ -582,7 +582,7 @@ private Q_SLOTS:
         QVERIFY2(links.first().toString().startsWith(_account->url().toString() + QStringLiteral("f/")), qPrintable(links.first().toString()));
         const RecordedRequest sent = requestsTo(QStringLiteral("/dav/f.txt")).value(0);
         QCOMPARE(sent.header("Depth"), QByteArray("0"));
-        QVERIFY(sent.body.contains("<privatelink xmlns=\"" + QByteArray(privateNamespace) + "\"/>"));
+        QVERIFY(sent.body.contains(QByteArray(QByteArray("<privatelink xmlns=\"") + privateNamespace + "\"/>")));
     }
 
     void jsonApiQueries()
@@ -614,7 +614,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("hasData");
         QTest::addColumn<bool>("parseError");
 
-        const auto ocs = [](int code, const QByteArray &message) {
+        const auto ocs = [](int code, const QByteArray &message) -> QByteArray {
             return "{\"ocs\":{\"meta\":{\"statuscode\":" + QByteArray::number(code) + ",\"message\":\"" + message + "\"},\"data\":{}}}";
         };
         const QString noError = QJsonParseError().errorString();
