@@ -4,11 +4,19 @@
 
 #include "libsync/networkjobs/lscolxmlparser.h"
 
+#include <QtCore/QLoggingCategory>
+
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    // The parser's warnings print every refused body: too slow for a fuzzer.
+    static const bool quiet = [] {
+        QLoggingCategory::setFilterRules(QStringLiteral("sync.*=false"));
+        return true;
+    }();
+    (void)quiet;
     const QString expected = QStringLiteral("/dav/Docs");
     const QByteArray body(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     VXS::LsColXMLParser parser;
