@@ -59,6 +59,7 @@ public:
     QUrl davUrl() const;
 
     const Capabilities &capabilities() const { return _capabilities; }
+    void setCapabilities(const Capabilities &capabilities) { _capabilities = capabilities; }
 
     AbstractCredentials *credentials() const;
     /**
