@@ -17,7 +17,7 @@ PACKAGES=(
   gnome-keyring dbus-bin dbus-x11 libsecret-tools xvfb xauth
   attr util-linux binutils
   clang libclang-rt-14-dev
-  fonts-sil-mondulkiri
+  fonts-sil-mondulkiri qt6-translations-l10n
 )
 
 missing=()

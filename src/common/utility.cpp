@@ -30,12 +30,12 @@ namespace {
 
     // Largest first: the wording picks the first unit that fits.
     constexpr std::array<DurationUnit, 6> durationUnits = {{
-        {QT_TRANSLATE_NOOP("Utility", "%n year(s)"), 365ULL * 24 * 3600 * 1000},
-        {QT_TRANSLATE_NOOP("Utility", "%n month(s)"), 30ULL * 24 * 3600 * 1000},
-        {QT_TRANSLATE_NOOP("Utility", "%n day(s)"), 24ULL * 3600 * 1000},
-        {QT_TRANSLATE_NOOP("Utility", "%n hour(s)"), 3600ULL * 1000},
-        {QT_TRANSLATE_NOOP("Utility", "%n minute(s)"), 60ULL * 1000},
-        {QT_TRANSLATE_NOOP("Utility", "%n second(s)"), 1000ULL},
+        {QT_TRANSLATE_N_NOOP("Utility", "%n year(s)"), 365ULL * 24 * 3600 * 1000},
+        {QT_TRANSLATE_N_NOOP("Utility", "%n month(s)"), 30ULL * 24 * 3600 * 1000},
+        {QT_TRANSLATE_N_NOOP("Utility", "%n day(s)"), 24ULL * 3600 * 1000},
+        {QT_TRANSLATE_N_NOOP("Utility", "%n hour(s)"), 3600ULL * 1000},
+        {QT_TRANSLATE_N_NOOP("Utility", "%n minute(s)"), 60ULL * 1000},
+        {QT_TRANSLATE_N_NOOP("Utility", "%n second(s)"), 1000ULL},
     }};
 
     QString unitText(size_t unit, qint64 count)
@@ -197,7 +197,7 @@ QString timeAgoInWords(const QDateTime &dt, const QDateTime &from)
     const QDateTime now = from.isValid() ? from : QDateTime::currentDateTimeUtc();
     const qint64 days = dt.daysTo(now);
     if (days > 0) {
-        return agoText(QT_TRANSLATE_NOOP("QObject", "%n day(s) ago"), days);
+        return agoText(QT_TRANSLATE_N_NOOP("QObject", "%n day(s) ago"), days);
     }
     const qint64 secs = dt.secsTo(now);
     if (secs < 0) {
@@ -205,11 +205,11 @@ QString timeAgoInWords(const QDateTime &dt, const QDateTime &from)
     }
     const qint64 hours = secs / 3600;
     if (hours > 0) {
-        return agoText(QT_TRANSLATE_NOOP("QObject", "%n hour(s) ago"), hours);
+        return agoText(QT_TRANSLATE_N_NOOP("QObject", "%n hour(s) ago"), hours);
     }
     const qint64 minutes = std::llround(static_cast<double>(secs) / 60.0);
     if (minutes != 0) {
-        return agoText(QT_TRANSLATE_NOOP("QObject", "%n minute(s) ago"), minutes);
+        return agoText(QT_TRANSLATE_N_NOOP("QObject", "%n minute(s) ago"), minutes);
     }
     if (secs >= 5) {
         return QCoreApplication::translate("QObject", "less than a minute ago");

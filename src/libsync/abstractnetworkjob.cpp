@@ -267,6 +267,11 @@ void AbstractNetworkJob::retry()
 void AbstractNetworkJob::abort()
 {
     if (_ended) {
+        // Within the finish handling (a subclass's finished): the job ends as it
+        // was going to, but callers must see that it was aborted.
+        if (_reply) {
+            _aborted = true;
+        }
         return;
     }
     _aborted = true;

@@ -1,6 +1,7 @@
 #include "resources.h"
 
 #include "fontfallback.h"
+#include "template.h"
 #include "themewatcher.h"
 
 #include <QtCore/QCoreApplication>
@@ -145,6 +146,44 @@ bool isUsingDarkTheme()
     static const float halfLightness = float(qRound(0.5 * USHRT_MAX)) / float(USHRT_MAX);
     const QColor base = QPalette().brush(QPalette::Current, QPalette::Base).color();
     return base.lightnessF() <= halfLightness;
+}
+
+QIcon getCoreIcon(const QString &iconName)
+{
+    if (iconName.isEmpty()) {
+        return {};
+    }
+    QIcon &cached = iconCache()[iconName];
+    if (cached.isNull()) {
+        const QString colour = isUsingDarkTheme() ? QStringLiteral("#ADACAB") : QStringLiteral("#435671");
+        const QString svg = Template::renderTemplateFromFile(
+            QStringLiteral(":/client/resources/core/%1.svg").arg(iconName), {{QStringLiteral("color"), colour}});
+        QPixmap rendered;
+        rendered.loadFromData(svg.toUtf8(), "svg");
+        cached = QIcon(rendered);
+    }
+    return cached;
+}
+
+QPixmap pixmap(const QSize &requestedSize, const QIcon &icon, QIcon::Mode mode, QSize *usedSize)
+{
+    QSize size = requestedSize;
+    if (!size.isValid()) {
+        const QList<QSize> available = icon.availableSizes(QIcon::Normal, QIcon::Off);
+        if (available.isEmpty()) {
+            // Nothing to size by: asking the icon for a made-up size would
+            // hand the provider a picture of arbitrary size.
+            if (usedSize) {
+                *usedSize = QSize();
+            }
+            return {};
+        }
+        size = available.first();
+    }
+    if (usedSize) {
+        *usedSize = size;
+    }
+    return icon.pixmap(size.expandedTo(QSize(16, 16)), mode, QIcon::Off);
 }
 
 bool loadPavoroFonts()

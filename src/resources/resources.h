@@ -5,6 +5,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtGui/QIcon>
+#include <QtGui/QPixmap>
 
 namespace VXS {
 namespace Resources {
@@ -45,6 +46,20 @@ namespace Resources {
      * (read once per process), else a base colour of lightness 0.5 or less.
      */
     TESSARYN_RESOURCES_EXPORT bool isUsingDarkTheme();
+
+    /**
+     * The core icon of that name (":/client/resources/core/<name>.svg"), its
+     * colour placeholders filled for the current light or dark mode. Cached
+     * like the themed icons, so a theme change colours it anew.
+     */
+    TESSARYN_RESOURCES_EXPORT QIcon getCoreIcon(const QString &iconName);
+
+    /**
+     * The icon's pixmap for an image provider: the requested size when valid,
+     * else the icon's first size (a null pixmap when it has none); never
+     * smaller than 16 x 16. usedSize gets the size before that minimum.
+     */
+    TESSARYN_RESOURCES_EXPORT QPixmap pixmap(const QSize &requestedSize, const QIcon &icon, QIcon::Mode mode, QSize *usedSize = nullptr);
 
     /**
      * Installs the bundled font and makes it the fallback for Khmer text.

@@ -56,3 +56,5 @@ vx_add_test_variant(testaccessmanager http2_off ENV TESSARYN_HTTP2_ENABLED=0)
 # Graph API models: the tests link their own copy, as each library does.
 vx_add_test(testopenapiconversions LIBS TessarynOpenApiModels)
 vx_add_test(testopenapimodels LIBS TessarynOpenApiModels TessarynOpenApiDriveList)
+# PROPFIND, the small WebDAV and HTTP jobs and the JSON and OCS jobs, against the loopback server.
+vx_add_test(testdavjobs)

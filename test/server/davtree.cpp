@@ -1,5 +1,7 @@
 #include "davtree.h"
 
+#include "libsync/networkjobs/privatenamespace.h"
+
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
@@ -15,8 +17,6 @@
 #include <cstdio>
 
 namespace VXS::Test {
-
-const char DavTree::privateNamespace[] = "http://tessaryn.org/ns";
 
 namespace {
     const QString davNamespace = QStringLiteral("DAV:");
@@ -361,11 +361,12 @@ HttpResponse DavTree::withIdentity(HttpResponse response, const QString &local) 
 HttpResponse DavTree::propfind(const RecordedRequest &request, const Target &target)
 {
     const QByteArray depth = request.header("Depth").trimmed();
-    if (depth.compare("infinity", Qt::CaseInsensitive) == 0) {
+    // A missing Depth means "infinity" to WebDAV, refused as such: listing one
+    // level instead would let a client that forgot the header pass unnoticed.
+    if (depth.isNull() || depth.compare("infinity", Qt::CaseInsensitive) == 0) {
         return status(403);
     }
-    // Without a Depth header a listing of one level is what every client means.
-    if (!depth.isNull() && depth != "0" && depth != "1") {
+    if (depth != "0" && depth != "1") {
         return status(400);
     }
     const FileStat targetStat = statOf(target.local);
@@ -378,7 +379,7 @@ HttpResponse DavTree::propfind(const RecordedRequest &request, const Target &tar
     }
     QList<PropertyName> names = *requested;
     if (names.isEmpty()) {
-        const QString vx = QString::fromLatin1(privateNamespace);
+        const QString vx = QString::fromLatin1(VXS::privateNamespace);
         for (const char *name : {"resourcetype", "getetag", "getlastmodified", "getcontentlength"}) {
             names.append({davNamespace, QString::fromLatin1(name)});
         }
@@ -419,6 +420,8 @@ HttpResponse DavTree::propfind(const RecordedRequest &request, const Target &tar
         writer.writeStartElement(davNamespace, QStringLiteral("prop"));
         for (const auto &n : std::as_const(names)) {
             const bool isDav = n.ns == davNamespace;
+            // The server's own properties exist only in its namespace; asked in any other they are unknown.
+            const bool isOwn = n.ns == QLatin1String(VXS::privateNamespace);
             const QString &name = n.name;
             QString value;
             if (isDav && name == QLatin1String("resourcetype")) {
@@ -436,20 +439,20 @@ HttpResponse DavTree::propfind(const RecordedRequest &request, const Target &tar
                 value = QString::number(entry.stat.size);
             } else if (isDav && name == QLatin1String("getcontenttype") && !dir) {
                 value = QStringLiteral("application/octet-stream");
-            } else if (!isDav && (name == QLatin1String("id") || name == QLatin1String("fileid"))) {
+            } else if (isOwn && (name == QLatin1String("id") || name == QLatin1String("fileid"))) {
                 value = QString::fromLatin1(fileId(entry.local));
-            } else if (!isDav && name == QLatin1String("permissions")) {
+            } else if (isOwn && name == QLatin1String("permissions")) {
                 value = QString::fromLatin1(dir ? directoryPermissions : filePermissions);
-            } else if (!isDav && name == QLatin1String("size")) {
+            } else if (isOwn && name == QLatin1String("size")) {
                 value = QString::number(treeSize(entry.local));
-            } else if (!isDav && name == QLatin1String("checksums") && !dir) {
+            } else if (isOwn && name == QLatin1String("checksums") && !dir) {
                 writer.writeStartElement(n.ns, name);
                 writer.writeTextElement(n.ns, QStringLiteral("checksum"), QString::fromLatin1(checksum(entry.local)));
                 writer.writeEndElement();
                 continue;
-            } else if (!isDav && (name == QLatin1String("share-types") || name == QLatin1String("data-fingerprint"))) {
+            } else if (isOwn && (name == QLatin1String("share-types") || name == QLatin1String("data-fingerprint"))) {
                 value = QStringLiteral("");
-            } else if (!isDav && name == QLatin1String("privatelink") && !host.isEmpty()) {
+            } else if (isOwn && name == QLatin1String("privatelink") && !host.isEmpty()) {
                 value = QStringLiteral("%1://%2/f/%3")
                             .arg(request.tls ? QStringLiteral("https") : QStringLiteral("http"), QString::fromLatin1(host),
                                 QString::fromLatin1(fileId(entry.local)));

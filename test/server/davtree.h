@@ -30,8 +30,6 @@ class DavTree
 public:
     explicit DavTree(const QString &directory);
 
-    static const char privateNamespace[];
-
     QString directory() const { return _root; }
     /** Serves the tree under that URL path as well (for example "/remote.php/webdav/"). */
     void addPrefix(const QString &urlPrefix);

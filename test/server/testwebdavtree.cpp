@@ -1,5 +1,6 @@
 // The test server's WebDAV tree over a real directory.
 
+#include "libsync/networkjobs/privatenamespace.h"
 #include "support/networkfixture.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
@@ -19,7 +20,7 @@ namespace {
 constexpr int waitMs = 60000;
 const QString prefix = QStringLiteral("/remote.php/dav/files/al ice/");
 const QString encodedPrefix = QStringLiteral("/remote.php/dav/files/al%20ice/");
-const QString ns = QStringLiteral("http://example.org/ns");
+const QString ns = QString::fromLatin1(VXS::privateNamespace);
 
 /** One PROPFIND reply: per href, the properties found ("name" for DAV:, "{ns}name" for others) and those not found. */
 struct Multistatus
@@ -226,6 +227,12 @@ private Q_SLOTS:
         QVERIFY(m.missing.value(dir).contains(QStringLiteral("getcontentlength")));
 
         QCOMPARE(propfind(QStringLiteral("d"), "0").hrefs, QStringList{dir});
+        // The server's own properties asked in a foreign namespace are unknown there.
+        const QByteArray foreign = "<?xml version=\"1.0\"?><d:propfind xmlns:d=\"DAV:\"><d:prop><id xmlns=\"http://example.org/ns\"/>"
+                                   "<size xmlns=\"http://example.org/ns\"/></d:prop></d:propfind>";
+        const Multistatus f = parseMultistatus(send("PROPFIND", QStringLiteral("d"), foreign, {{"Depth", "0"}}).body);
+        QCOMPARE(f.found.value(dir), (QMap<QString, QString>{}));
+        QCOMPARE(f.missing.value(dir), (QStringList{QStringLiteral("{http://example.org/ns}id"), QStringLiteral("{http://example.org/ns}size")}));
         // The same tree under its second path.
         const auto other = _net->send("PROPFIND", _net->url(QStringLiteral("/remote.php/webdav/d/c.txt")), nullptr, {{"Depth", "0"}});
         QVERIFY(waitForReply(other.get()));
@@ -240,6 +247,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::newRow("missing") << QStringLiteral("nothing") << QByteArray("1") << QByteArray() << 404;
         QTest::newRow("infinity") << QString() << QByteArray("infinity") << QByteArray() << 403;
+        QTest::newRow("no depth") << QString() << QByteArray() << QByteArray() << 403;
         QTest::newRow("odd depth") << QString() << QByteArray("2") << QByteArray() << 400;
         QTest::newRow("broken body") << QString() << QByteArray("1") << QByteArray("<d:propfind xmlns:d=\"DAV:\"><d:prop>") << 400;
     }
@@ -250,7 +258,11 @@ private Q_SLOTS:
         QFETCH(QByteArray, depth);
         QFETCH(QByteArray, body);
         QFETCH(int, status);
-        QCOMPARE(send("PROPFIND", path, body, {{"Depth", depth}}).status, status);
+        QList<QPair<QByteArray, QByteArray>> headers;
+        if (!depth.isNull()) {
+            headers.append({"Depth", depth});
+        }
+        QCOMPARE(send("PROPFIND", path, body, headers).status, status);
     }
 
     void etagsAndIdsFollowChanges()
