@@ -36,7 +36,7 @@ unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 
 if [ "$keyring" = 1 ]; then
   dbus-run-session -- bash -c '
-    printf "" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
+    printf "vxtest" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
     "$@"' vx-keyring "$@"
   exit $?
 fi

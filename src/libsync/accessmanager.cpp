@@ -31,7 +31,14 @@ AccessManager::AccessManager(QObject *parent)
     connect(this, &QNetworkAccessManager::sslErrors, this, &AccessManager::ignoreTrustedSslErrors);
 }
 
-AccessManager::~AccessManager() = default;
+AccessManager::~AccessManager()
+{
+    // The base class deletes the replies it still owns after this object's members
+    // are gone: they must not report to it any more.
+    for (QNetworkReply *reply : findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly)) {
+        disconnect(reply, nullptr, this, nullptr);
+    }
+}
 
 QByteArray AccessManager::generateRequestId()
 {
@@ -75,7 +82,25 @@ QNetworkReply *AccessManager::createRequest(Operation op, const QNetworkRequest 
 
     QNetworkReply *reply = QNetworkAccessManager::createRequest(op, decorated, outgoingData);
     HttpLogger::logRequest(reply, op, outgoingData);
+    trackPendingReply(reply);
     return reply;
+}
+
+void AccessManager::trackPendingReply(QNetworkReply *reply)
+{
+    if (reply->isFinished()) {
+        return;
+    }
+    _pendingReplies.insert(reply);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { pendingReplyEnded(reply); });
+    connect(reply, &QObject::destroyed, this, &AccessManager::pendingReplyEnded);
+}
+
+void AccessManager::pendingReplyEnded(QObject *reply)
+{
+    if (_pendingReplies.remove(reply) && _pendingReplies.isEmpty()) {
+        Q_EMIT pendingRepliesEnded();
+    }
 }
 
 void AccessManager::setCustomTrustedCaCertificates(const QSet<QSslCertificate> &certificates)

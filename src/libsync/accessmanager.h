@@ -40,14 +40,24 @@ public:
     /** The current cookie jar when it is one of ours, else null. */
     CookieJar *tessarynCookieJar() const;
 
+    /** True while a reply of this manager has neither finished nor been deleted. */
+    bool hasPendingReplies() const { return !_pendingReplies.isEmpty(); }
+
+Q_SIGNALS:
+    /** The last pending reply finished or was deleted. */
+    void pendingRepliesEnded();
+
 protected:
     QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *outgoingData = nullptr) override;
 
 private:
     void ignoreTrustedSslErrors(QNetworkReply *reply, const QList<QSslError> &errors);
     void forgetConnections();
+    void trackPendingReply(QNetworkReply *reply);
+    void pendingReplyEnded(QObject *reply);
 
     QSet<QSslCertificate> _customTrustedCaCertificates;
+    QSet<QObject *> _pendingReplies;
 };
 
 } // namespace VXS

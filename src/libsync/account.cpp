@@ -3,6 +3,7 @@
 #include "accessmanager.h"
 #include "cookiejar.h"
 #include "creds/abstractcredentials.h"
+#include "creds/credentialmanager.h"
 
 #include "common/utility.h"
 
@@ -32,10 +33,12 @@ Account::Account(const QUuid &uuid, const QString &user, const QUrl &url, QObjec
     , _capabilities(QUrl(), QVariantMap())
     , _jobQueue(this)
     , _queueGuard(&_jobQueue)
+    , _credentialManager(new CredentialManager(this))
 {
     qRegisterMetaType<Account *>("Account");
     _cacheDirectory = QStringLiteral("%1/accounts/%2").arg(commonCacheDirectory(), _uuid.toString(QUuid::WithoutBraces));
     QDir().mkpath(_cacheDirectory);
+    emptyResourcesFolder();
 }
 
 Account::~Account()
@@ -43,6 +46,17 @@ Account::~Account()
     // The queue dies with the account: its jobs end as jobs of a gone account
     // instead of waiting for a release that can no longer come.
     _jobQueue.dropForGoneAccount();
+    retireAccessManager();
+}
+
+void Account::emptyResourcesFolder()
+{
+    const QString folder = _cacheDirectory + QStringLiteral("/resources/");
+    QDir resources(folder);
+    if (resources.exists() && !resources.removeRecursively()) {
+        qCWarning(lcAccount) << "Resources cache was not fully cleaned";
+    }
+    QDir().mkpath(folder);
 }
 
 QString Account::davDisplayName() const
@@ -52,12 +66,81 @@ QString Account::davDisplayName() const
 
 QString Account::displayNameWithHost() const
 {
-    QString host = _url.host(QUrl::FullyDecoded);
+    QString host = hostName();
     const int port = _url.port();
     if (port > 0 && port != 80 && port != 443) {
         host += QStringLiteral(":%1").arg(port);
     }
     return tr("%1@%2").arg(davDisplayName(), host);
+}
+
+void Account::setDavDisplayName(const QString &name)
+{
+    if (_displayName != name) {
+        _displayName = name;
+        Q_EMIT displayNameChanged();
+    }
+}
+
+QString Account::initials() const
+{
+    QString initials;
+    const QStringList words = davDisplayName().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString &word : words) {
+        // A character outside the basic plane takes two code units.
+        initials += word.left(word.front().isHighSurrogate() ? 2 : 1);
+    }
+    return initials;
+}
+
+QString Account::hostName() const
+{
+    return _url.host(QUrl::FullyDecoded);
+}
+
+void Account::setAvatar(const QIcon &avatar)
+{
+    _avatarImg = avatar;
+    Q_EMIT avatarChanged();
+}
+
+QGradient::Preset Account::avatarGradient() const
+{
+    const quint64 hash = qHash(QStringView(displayNameWithHost()), 0);
+    return static_cast<QGradient::Preset>(hash % 181 + 1);
+}
+
+void Account::setDefaultSyncRoot(const QString &path)
+{
+    if (!path.isEmpty()) {
+        _defaultSyncRoot = path;
+    }
+}
+
+void Account::setCapabilities(const Capabilities &capabilities)
+{
+    if (!capabilities.isValid()) {
+        return;
+    }
+    if (!capabilities.spacesSupport().enabled) {
+        qCWarning(lcAccount) << "trying to set capabilities instance that doesn't support spaces - aborting";
+        return;
+    }
+    const Status &before = _capabilities.status();
+    const Status &after = capabilities.status();
+    const bool versionChanged = before.versionNumber.segments() != after.versionNumber.segments() || before.productversion != after.productversion;
+    _capabilities = capabilities;
+    if (versionChanged) {
+        Q_EMIT serverVersionChanged();
+    }
+}
+
+Account::ServerSupportLevel Account::serverSupportLevel() const
+{
+    if (!hasCapabilities()) {
+        return ServerSupportLevel::Unknown;
+    }
+    return _capabilities.status().productversion.isEmpty() ? ServerSupportLevel::Unsupported : ServerSupportLevel::Supported;
 }
 
 QString Account::commonCacheDirectory()
@@ -105,6 +188,7 @@ void Account::setCredentials(AbstractCredentials *credentials)
     delete _credentials.data();
     _credentials = credentials;
 
+    retireAccessManager();
     _am = credentials->createAccessManager();
     if (jar) {
         _am->setCookieJar(jar);
@@ -113,9 +197,7 @@ void Account::setCredentials(AbstractCredentials *credentials)
     if (!_approvedCerts.isEmpty()) {
         _am->setCustomTrustedCaCertificates(_approvedCerts);
     }
-    _diskCache = new QNetworkDiskCache(this);
-    _diskCache->setCacheDirectory(_cacheDirectory + QStringLiteral("/network/"));
-    _am->setCache(_diskCache);
+    attachDiskCacheWhenAlone();
 
     connect(credentials, &AbstractCredentials::fetched, this, [this] {
         Q_EMIT credentialsFetched();
@@ -123,6 +205,34 @@ void Account::setCredentials(AbstractCredentials *credentials)
     });
     connect(credentials, &AbstractCredentials::authenticationStarted, this, [this] { _queueGuard.block(); });
     connect(credentials, &AbstractCredentials::authenticationFailed, this, [this] { _queueGuard.clear(); });
+}
+
+void Account::retireAccessManager()
+{
+    AccessManager *retired = std::exchange(_am, nullptr);
+    if (!retired) {
+        return;
+    }
+    // The manager owns its disk cache (setCache adopts it): both go together, and
+    // neither while a reply still reads from or writes into the cache.
+    if (!retired->hasPendingReplies()) {
+        retired->deleteLater();
+        return;
+    }
+    _retiredAccessManagers.append(retired);
+    connect(retired, &AccessManager::pendingRepliesEnded, retired, &QObject::deleteLater);
+    connect(retired, &QObject::destroyed, this, &Account::attachDiskCacheWhenAlone);
+}
+
+void Account::attachDiskCacheWhenAlone()
+{
+    _retiredAccessManagers.removeAll(nullptr);
+    if (!_am || _am->cache() || !_retiredAccessManagers.isEmpty()) {
+        return;
+    }
+    _diskCache = new QNetworkDiskCache(this);
+    _diskCache->setCacheDirectory(_cacheDirectory + QStringLiteral("/network/"));
+    _am->setCache(_diskCache);
 }
 
 void Account::setApprovedCerts(const QSet<QSslCertificate> &certificates)
@@ -194,6 +304,16 @@ void Account::clearAMCache()
 void Account::invalidCredentialsEncountered()
 {
     Q_EMIT invalidCredentials(QPrivateSignal());
+}
+
+void Account::cleanupForRemoval()
+{
+    // Through the guard first, so that it does not count a block it no longer holds.
+    _queueGuard.clear();
+    _jobQueue.clear();
+    if (!QDir(_cacheDirectory).removeRecursively()) {
+        qCWarning(lcAccount) << "Cache directory" << _cacheDirectory << "was not fully removed";
+    }
 }
 
 } // namespace VXS

@@ -12,8 +12,11 @@
 #include <QtCore/QSet>
 #include <QtCore/QUrl>
 #include <QtCore/QUuid>
+#include <QtGui/QBrush>
+#include <QtGui/QIcon>
 #include <QtNetwork/QNetworkRequest>
 #include <QtNetwork/QSslCertificate>
+#include <QtQml/qqmlregistration.h>
 
 class QIODevice;
 class QNetworkDiskCache;
@@ -23,6 +26,7 @@ namespace VXS {
 
 class AbstractCredentials;
 class AccessManager;
+class CredentialManager;
 
 /**
  * One server account of the user: who the user is on which server, and the means
@@ -33,8 +37,23 @@ class AccessManager;
 class TESSARYN_SYNC_EXPORT Account : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Only created in the C++ code")
+    Q_PROPERTY(QUuid uid READ uuid CONSTANT)
+    Q_PROPERTY(QString davUser READ davUser CONSTANT)
+    Q_PROPERTY(QString davDisplayName READ davDisplayName NOTIFY displayNameChanged)
+    Q_PROPERTY(QString displayNameWithHost READ displayNameWithHost NOTIFY displayNameChanged)
+    Q_PROPERTY(QString initials READ initials NOTIFY displayNameChanged)
+    Q_PROPERTY(QString hostName READ hostName CONSTANT)
+    Q_PROPERTY(bool hasAvatar READ hasAvatar NOTIFY avatarChanged)
+    Q_PROPERTY(QGradient::Preset avatarGradient READ avatarGradient NOTIFY displayNameChanged)
+    Q_PROPERTY(QUrl url READ url CONSTANT)
 
 public:
+    enum class ServerSupportLevel { Supported = 0, Unknown = 1, Unsupported = 2 };
+    Q_ENUM(ServerSupportLevel)
+
+    /** Empties the account's resources folder, which never survives a restart. */
     Account(const QUuid &uuid, const QString &user, const QUrl &url, QObject *parent = nullptr);
     ~Account() override;
     Q_DISABLE_COPY_MOVE(Account)
@@ -43,9 +62,26 @@ public:
     QString davUser() const { return _davUser; }
     /** The display name, or the user name while the server has not named one. */
     QString davDisplayName() const;
+    void setDavDisplayName(const QString &name);
     /** "name@host", with the port when it is not 80 or 443. */
     QString displayNameWithHost() const;
+    /** The first character of every word of the display name, case kept. */
+    QString initials() const;
+    QString hostName() const;
     QUrl url() const { return _url; }
+    /** The account's group in the settings file; only the account manager writes it. */
+    QString groupIndex() const { return _groupIndex; }
+
+    QIcon avatar() const { return _avatarImg; }
+    void setAvatar(const QIcon &avatar);
+    bool hasAvatar() const { return !_avatarImg.isNull(); }
+    /** The colour of the initials badge; depends only on displayNameWithHost, so it is the same in every run. */
+    QGradient::Preset avatarGradient() const;
+
+    QString defaultSyncRoot() const { return _defaultSyncRoot; }
+    /** An empty path is ignored. */
+    void setDefaultSyncRoot(const QString &path);
+    bool hasDefaultSyncRoot() const { return !_defaultSyncRoot.isEmpty(); }
 
     /** The folder below which every account keeps its cache directory. */
     static QString commonCacheDirectory();
@@ -59,7 +95,16 @@ public:
     QUrl davUrl() const;
 
     const Capabilities &capabilities() const { return _capabilities; }
-    void setCapabilities(const Capabilities &capabilities) { _capabilities = capabilities; }
+    bool hasCapabilities() const { return _capabilities.isValid(); }
+    /**
+     * Invalid capabilities are ignored and those without spaces refused; a change
+     * of the server or product version emits serverVersionChanged.
+     */
+    void setCapabilities(const Capabilities &capabilities);
+    ServerSupportLevel serverSupportLevel() const;
+
+    bool isHttp2Supported() const { return _http2Supported; }
+    void setHttp2Supported(bool supported) { _http2Supported = supported; }
 
     AbstractCredentials *credentials() const;
     /**
@@ -70,6 +115,8 @@ public:
     void setCredentials(AbstractCredentials *credentials);
     AccessManager *accessManager() const;
     JobQueue *jobQueue() { return &_jobQueue; }
+    /** The account's entries in the credential store; never null. */
+    CredentialManager *credentialManager() const { return _credentialManager; }
 
     QSet<QSslCertificate> approvedCerts() const { return _approvedCerts; }
     void setApprovedCerts(const QSet<QSslCertificate> &certificates);
@@ -88,10 +135,16 @@ public:
     /** Tells the account that a reply refused its credentials. */
     void invalidCredentialsEncountered();
 
+    /** Before the account is deleted for good: aborts its queued jobs and removes its cache directory. */
+    void cleanupForRemoval();
+
 Q_SIGNALS:
     void invalidCredentials(QPrivateSignal);
     void credentialsFetched();
     void wantsAccountSaved(VXS::Account *account);
+    void serverVersionChanged();
+    void avatarChanged();
+    void displayNameChanged();
     /** A job saw a redirect it cannot follow: the connection must be validated again. */
     void unknownConnectionState();
 
@@ -100,12 +153,21 @@ public Q_SLOTS:
     void clearAMCache();
 
 private:
+    friend class AccountManager;
+
+    void emptyResourcesFolder();
     void handOverApprovedCerts();
+    /** Lets the access manager go once no reply of it is pending, its disk cache with it. */
+    void retireAccessManager();
+    /** One disk cache on the network folder at a time: none while a retired manager still has one. */
+    void attachDiskCacheWhenAlone();
 
     QString _groupIndex;
     QUuid _uuid;
     QString _davUser;
     QString _displayName;
+    QString _defaultSyncRoot;
+    QIcon _avatarImg;
     QUrl _url;
     QString _cacheDirectory;
     QSet<QSslCertificate> _approvedCerts;
@@ -113,8 +175,11 @@ private:
     QPointer<AccessManager> _am;
     QPointer<QNetworkDiskCache> _diskCache;
     QPointer<AbstractCredentials> _credentials;
+    bool _http2Supported = false;
     JobQueue _jobQueue;
     JobQueueGuard _queueGuard;
+    CredentialManager *_credentialManager;
+    QList<QPointer<AccessManager>> _retiredAccessManagers;
 };
 
 } // namespace VXS

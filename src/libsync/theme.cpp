@@ -1,5 +1,7 @@
 #include "theme.h"
 
+#include "account.h"
+
 #include "pavorotheme.h"
 #include "resources/themewatcher.h"
 #include "syncresult.h"
@@ -520,7 +522,7 @@ void registerLibSyncQmlTypes()
 {
     static const bool registered = [] {
         const char uri[] = "org.Tessaryn.libsync";
-        qmlRegisterTypesAndRevisions<Theme, QmlButtonColor, QmlUrlButton>(uri, 1);
+        qmlRegisterTypesAndRevisions<Theme, QmlButtonColor, QmlUrlButton, Account>(uri, 1);
         qmlRegisterModule(uri, 1, 0);
         return true;
     }();

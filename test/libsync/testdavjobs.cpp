@@ -572,7 +572,9 @@ private Q_SLOTS:
         QVERIFY(_server->requests().isEmpty());
 
         const QVariantMap files{{QStringLiteral("privateLinks"), true}};
-        _account->setCapabilities(Capabilities(_account->url(), {{QStringLiteral("files"), files}}));
+        // The account takes only capabilities that announce spaces.
+        const QVariantMap spaces{{QStringLiteral("enabled"), true}};
+        _account->setCapabilities(Capabilities(_account->url(), {{QStringLiteral("files"), files}, {QStringLiteral("spaces"), spaces}}));
         fetchPrivateLinkUrl(_account.get(), _account->url(), QStringLiteral("dav/f.txt"), &target, remember);
         auto *job = target.findChild<PropfindJob *>();
         QVERIFY(job);

@@ -44,6 +44,11 @@ vx_add_test(testprogressinfo)
 # Network jobs, the job queue and the account's request path, against the loopback server.
 vx_add_test(testnetworkjobs)
 
+# The account model: names, capabilities, cache folder, removal and access managers.
+vx_add_test(testaccount)
+# The credential store, through a real Secret Service (gnome-keyring on a private D-Bus session).
+vx_add_test(testcredentialmanager KEYRING)
+
 # Access manager; TESSARYN_HTTP2_ENABLED is read once per process.
 vx_add_test(testaccessmanager)
 vx_add_test_variant(testaccessmanager http2_on ENV TESSARYN_HTTP2_ENABLED=1)
