@@ -51,3 +51,7 @@ vx_add_test_variant(testaccessmanager http2_off ENV TESSARYN_HTTP2_ENABLED=0)
 # Graph API models: the tests link their own copy, as each library does.
 vx_add_test(testopenapiconversions LIBS TessarynOpenApiModels)
 vx_add_test(testopenapimodels LIBS TessarynOpenApiModels TessarynOpenApiDriveList)
+
+# Transfers: the download request and the upload device, against the loopback server.
+vx_add_test(testgetfilejob)
+vx_add_test(testuploaddevice)
