@@ -140,8 +140,11 @@ class TestGetFileJob : public QObject
             }
             outcome->ended = true;
         });
+        // A real event loop: QTRY's pauses between rounds would throttle the body
+        // to one 16 KiB read buffer per pause.
+        QSignalSpy finished(job, &AbstractNetworkJob::finishedSignal);
         job->start();
-        [[maybe_unused]] const bool ended = QTest::qWaitFor([&] { return outcome->ended; }, 60000);
+        [[maybe_unused]] const bool ended = finished.wait(60000);
         return outcome;
     }
 
@@ -382,32 +385,41 @@ private Q_SLOTS:
         QTest::addColumn<HttpResponse::Framing>("framing");
         QTest::addColumn<qint64>("cut");
         QTest::addColumn<QNetworkReply::NetworkError>("replyError");
-        QTest::newRow("content-length") << HttpResponse::Framing::ContentLength << qint64(30000) << QNetworkReply::RemoteHostClosedError;
-        QTest::newRow("chunked, inside a chunk") << HttpResponse::Framing::Chunked << qint64(30000) << QNetworkReply::RemoteHostClosedError;
-        QTest::newRow("chunked, after a whole chunk") << HttpResponse::Framing::Chunked << qint64(65536) << QNetworkReply::NoError;
-        QTest::newRow("close-delimited") << HttpResponse::Framing::CloseDelimited << qint64(30000) << QNetworkReply::NoError;
+        QTest::addColumn<SyncFileItem::Status>("status");
+        QTest::newRow("content-length") << HttpResponse::Framing::ContentLength << qint64(30000) << QNetworkReply::RemoteHostClosedError
+                                        << SyncFileItem::NoStatus;
+        QTest::newRow("chunked, inside a chunk") << HttpResponse::Framing::Chunked << qint64(30000) << QNetworkReply::RemoteHostClosedError
+                                                 << SyncFileItem::NoStatus;
+        QTest::newRow("chunked, after a whole chunk") << HttpResponse::Framing::Chunked << qint64(65536) << QNetworkReply::OperationCanceledError
+                                                      << SyncFileItem::FatalError;
+        QTest::newRow("close-delimited") << HttpResponse::Framing::CloseDelimited << qint64(30000) << QNetworkReply::NoError
+                                         << SyncFileItem::NoStatus;
     }
 
-    // What the job reports for a body the server cut short: the reply's error
-    // (the job adds no diagnosis of its own) and the bytes that arrived. A
-    // chunked body cut inside a chunk fails here (Qt 6.4.2); one cut after a
-    // whole chunk, like a close-delimited one, ends as a success, so only the
-    // download's own length check can catch it.
+    // What the job reports for a body the server cut short, and what arrived.
+    // With Qt 6.4.2: a cut inside a chunk or before the announced length fails
+    // the reply; a close-delimited body cannot tell and ends as a success; and a
+    // chunked body cut after a whole chunk never ends, so the transfer time-out
+    // ends it (5 s here, 300 s by default) as "Connection Timeout", a fatal error.
     void bodyCutShort()
     {
         QFETCH(HttpResponse::Framing, framing);
         QFETCH(qint64, cut);
         QFETCH(QNetworkReply::NetworkError, replyError);
+        QFETCH(SyncFileItem::Status, status);
         HttpResponse reply = tagged(200, HttpResponse::pattern(0, 100000));
         reply.framing = framing;
         _server->setReply("GET", filePath, reply);
         _server->addFault("GET", filePath, HttpResponse::Fault::TruncateBody, 1, cut);
         MeteredDevice device;
         QVERIFY(device.open(QIODevice::WriteOnly));
+        auto *job = makeJob(&device);
+        job->setTimeout(std::chrono::seconds(5));
 
-        const auto outcome = run(makeJob(&device));
+        const auto outcome = run(job);
+        QVERIFY(outcome->ended);
         QCOMPARE(outcome->replyError, replyError);
-        QCOMPARE(outcome->status, SyncFileItem::NoStatus);
+        QCOMPARE(outcome->status, status);
         // A failed reply may drop what it still held; what arrived is the file's start.
         if (replyError == QNetworkReply::NoError) {
             QCOMPARE(device.written, cut);
