@@ -8,6 +8,7 @@
 
 #include "common/checksums.h"
 
+#include "benchfiles.h"
 #include "benchtiming.h"
 
 #include <QtCore/QCoreApplication>
@@ -24,29 +25,6 @@ using namespace VXS;
 using Algorithm = CheckSums::Algorithm;
 
 namespace {
-
-bool writeTestFile(const QString &path, qint64 mebibytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    quint64 state = 0x9e3779b97f4a7c15ULL;
-    for (qint64 i = 0; i < mebibytes; ++i) {
-        auto *words = reinterpret_cast<quint64 *>(block.data());
-        for (qsizetype w = 0; w < block.size() / qsizetype(sizeof(quint64)); ++w) {
-            state ^= state << 13;
-            state ^= state >> 7;
-            state ^= state << 17;
-            words[w] = state;
-        }
-        if (file.write(block) != block.size()) {
-            return false;
-        }
-    }
-    return file.flush();
-}
 
 QByteArray runTool(const QStringList &command, const QString &path)
 {
@@ -90,7 +68,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString path = dir.filePath(QStringLiteral("data.bin"));
-    if (!writeTestFile(path, mebibytes)) {
+    if (!Bench::writeTestFile(path, mebibytes)) {
         fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return 1;
     }

@@ -15,7 +15,7 @@ PACKAGES=(
   qml6-module-qtquick-shapes qml6-module-qt5compat-graphicaleffects
   gstreamer1.0-plugins-good
   gnome-keyring dbus-bin dbus-x11 libsecret-tools xvfb xauth
-  attr util-linux binutils
+  attr util-linux binutils curl
   clang libclang-rt-14-dev
   fonts-sil-mondulkiri qt6-translations-l10n
 )

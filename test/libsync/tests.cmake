@@ -58,3 +58,7 @@ vx_add_test(testopenapiconversions LIBS TessarynOpenApiModels)
 vx_add_test(testopenapimodels LIBS TessarynOpenApiModels TessarynOpenApiDriveList)
 # PROPFIND, the small WebDAV and HTTP jobs and the JSON and OCS jobs, against the loopback server.
 vx_add_test(testdavjobs)
+
+# Transfers: the download request and the upload device, against the loopback server.
+vx_add_test(testgetfilejob)
+vx_add_test(testuploaddevice)

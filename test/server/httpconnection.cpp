@@ -78,6 +78,9 @@ HttpConnection::HttpConnection(QTcpSocket *socket, int id, HttpHandler *handler,
     , _handler(handler)
 {
     _socket->setParent(this);
+    // A reply's head and body go out in separate writes: with Nagle's algorithm the
+    // body would wait for the client's delayed acknowledgement of the head (some 40 ms).
+    _socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(_socket, &QTcpSocket::readyRead, this, &HttpConnection::readAvailable);
     connect(_socket, &QTcpSocket::bytesWritten, this, &HttpConnection::writeMore);
     if (auto *ssl = qobject_cast<QSslSocket *>(_socket)) {

@@ -1,0 +1,201 @@
+// Download speed over loopback: GETFileJob fetching one file from the test
+// server into a file, beside curl fetching the same file from the same server
+// in the same rounds, and the peak memory of the downloads.
+//   benchdownload [size in MiB] [directory, default the temp dir]
+// The size comes from the argument, else from VX_BENCH_DOWNLOAD_MIB, else 64
+// (1024 for the 1 GiB figure). The server is the vx-testserver program, one
+// process for both sides; the file is made for the run and removed afterwards.
+
+#include "libsync/account.h"
+#include "libsync/getfilejob.h"
+
+#include "support/testcredentials.h"
+
+#include "benchfiles.h"
+#include "benchtiming.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QEventLoop>
+#include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUuid>
+
+#include <cstdio>
+
+using namespace VXS;
+
+namespace {
+
+const QString remotePath = QStringLiteral("/remote.php/webdav/data.bin");
+
+qint64 sizeInMebibytes(const QStringList &args)
+{
+    if (args.size() > 1) {
+        return args.at(1).toLongLong();
+    }
+    bool ok = false;
+    const qint64 fromEnvironment = qEnvironmentVariable("VX_BENCH_DOWNLOAD_MIB").toLongLong(&ok);
+    return ok ? fromEnvironment : 64;
+}
+
+/** A value of /proc/self/status in KiB ("VmHWM", "VmRSS"); -1 when missing. */
+qint64 statusKiB(const QByteArray &key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(QByteArray(key + ':'))) {
+            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    return -1;
+}
+
+/** Starts the peak resident size (VmHWM) over from the current size. */
+void resetPeakMemory()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly)) {
+        clearRefs.write("5");
+    }
+}
+
+/** The server program with the directory as its WebDAV tree; its HTTP port, 0 when it did not start. */
+quint16 startServer(QProcess *server, const QString &directory)
+{
+    server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server->start(QStringLiteral(VX_TESTSERVER_PROGRAM), {QStringLiteral("0"), directory});
+    if (!server->waitForStarted() || !server->waitForReadyRead(30000)) {
+        return 0;
+    }
+    const QJsonObject ready = QJsonDocument::fromJson(server->readLine()).object();
+    return static_cast<quint16>(ready.value(QStringLiteral("http")).toInt());
+}
+
+/** Runs one GETFileJob into the file; true when the whole body arrived without error. */
+bool downloadWithJob(Account *account, const QString &target, qint64 size)
+{
+    QFile file(target);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return false;
+    }
+    auto *job = new GETFileJob(account, account->url(), remotePath, &file, {}, {}, 0);
+    job->setExpectedContentLength(size);
+    bool ok = false;
+    QEventLoop loop;
+    QObject::connect(job, &AbstractNetworkJob::finishedSignal, &loop, [&] {
+        ok = job->errorStatus() == SyncFileItem::NoStatus && job->reply() && job->reply()->error() == QNetworkReply::NoError;
+        loop.quit();
+    });
+    job->start();
+    loop.exec();
+    file.close();
+    return ok && QFileInfo(target).size() == size;
+}
+
+bool downloadWithCurl(const QString &url, const QString &target, qint64 size)
+{
+    QProcess curl;
+    curl.start(QStringLiteral("curl"), {QStringLiteral("--silent"), QStringLiteral("--fail"), QStringLiteral("--output"), target, url});
+    return curl.waitForFinished(-1) && curl.exitStatus() == QProcess::NormalExit && curl.exitCode() == 0 && QFileInfo(target).size() == size;
+}
+
+QByteArray sha1Of(const QString &path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    return file.open(QIODevice::ReadOnly) && hash.addData(&file) ? hash.result().toHex() : QByteArray();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (!Bench::checkBuildType("benchdownload")) {
+        return 2;
+    }
+    const QStringList args = app.arguments();
+    const qint64 mebibytes = sizeInMebibytes(args);
+    QTemporaryDir dir(args.size() > 2 ? args.at(2) + QStringLiteral("/benchdownload-XXXXXX") : QString());
+    if (mebibytes <= 0 || !dir.isValid()) {
+        std::fprintf(stderr, "usage: benchdownload [MiB] [directory]\n");
+        return 2;
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("curl")).isEmpty()) {
+        std::fprintf(stderr, "benchdownload: curl not found\n");
+        return 2;
+    }
+    const QString served = dir.filePath(QStringLiteral("served"));
+    const QString source = served + QStringLiteral("/data.bin");
+    const QString ours = dir.filePath(QStringLiteral("job.bin"));
+    const QString theirs = dir.filePath(QStringLiteral("curl.bin"));
+    const qint64 size = mebibytes << 20;
+    if (!QDir().mkpath(served) || !Bench::writeTestFile(source, mebibytes)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(source));
+        return 1;
+    }
+
+    QProcess server;
+    const quint16 port = startServer(&server, served);
+    if (port == 0) {
+        std::fprintf(stderr, "benchdownload: the test server did not start\n");
+        return 1;
+    }
+    QUrl base;
+    base.setScheme(QStringLiteral("http"));
+    base.setHost(QStringLiteral("127.0.0.1"));
+    base.setPort(port);
+    Account account(QUuid::createUuid(), QStringLiteral("admin"), base);
+    account.setCredentials(new Test::TestCredentials(&account));
+    const QString url = base.toString() + remotePath;
+
+    const int rounds = Bench::roundCount(3);
+    std::printf("download of %lld MiB over loopback from vx-testserver into a file, %d rounds after a warm-up\n", mebibytes, rounds);
+    int failures = 0;
+    const auto failed = [&failures](const char *side) {
+        ++failures;
+        std::fprintf(stderr, "benchdownload: a download by %s failed\n", side);
+    };
+    const qint64 residentBefore = statusKiB("VmRSS");
+    resetPeakMemory();
+    Bench::Rounds timing(rounds);
+    timing.add("GETFileJob", [&] {
+        if (!downloadWithJob(&account, ours, size)) {
+            failed("GETFileJob");
+        }
+    });
+    timing.add("curl", [&] {
+        if (!downloadWithCurl(url, theirs, size)) {
+            failed("curl");
+        }
+    });
+    timing.run();
+    const qint64 peak = statusKiB("VmHWM");
+
+    const QByteArray expected = sha1Of(source);
+    if (expected.isEmpty() || sha1Of(ours) != expected || sha1Of(theirs) != expected) {
+        ++failures;
+        std::fprintf(stderr, "benchdownload: a downloaded file differs from the served one\n");
+    }
+    server.terminate();
+    server.waitForFinished();
+
+    std::printf("%-10s %12s\n", "side", "median MiB/s");
+    for (const char *side : {"GETFileJob", "curl"}) {
+        std::printf("%-10s %12.1f\n", side, mebibytes / timing.seconds(side).median);
+    }
+    std::printf("peak resident memory during the downloads: %.1f MiB (%.1f MiB before them, growth %.1f MiB)\n", peak / 1024.0,
+        residentBefore / 1024.0, (peak - residentBefore) / 1024.0);
+    Bench::Report report;
+    report.add("download", timing.ratio("GETFileJob", "curl"), "curl");
+    report.print();
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,212 @@
+// The upload body over a byte range of a local file: the clamp at open, reads,
+// seeks, refused writes, and a file shortened while it is sent.
+
+#include "libsync/account.h"
+#include "libsync/uploaddevice.h"
+
+#include "server/testserver.h"
+#include "support/logcapture.h"
+#include "support/testcredentials.h"
+#include "support/testfiles.h"
+#include "support/testmain.h"
+
+#include <QtCore/QTemporaryDir>
+
+#include <memory>
+
+using namespace VXS;
+using VXS::Test::HttpResponse;
+
+namespace {
+
+// The protected reads and writes, called directly.
+class OpenUploadDevice : public UploadDevice
+{
+public:
+    using UploadDevice::UploadDevice;
+    using UploadDevice::readData;
+    using UploadDevice::writeData;
+};
+
+const QByteArray content = HttpResponse::pattern(0, 120);
+
+} // namespace
+
+class TestUploadDevice : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> _dir;
+    QString _path;
+
+private Q_SLOTS:
+    void init()
+    {
+        _dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(_dir->isValid());
+        _path = _dir->filePath(QStringLiteral("source.bin"));
+        VX_WRITE_FILE(_path, content);
+    }
+
+    void ranges_data()
+    {
+        QTest::addColumn<qint64>("start");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QByteArray>("bytes");
+
+        QTest::newRow("whole file") << qint64(0) << qint64(120) << content;
+        QTest::newRow("inside") << qint64(10) << qint64(50) << content.mid(10, 50);
+        QTest::newRow("clamped to the file") << qint64(100) << qint64(50) << content.mid(100);
+        QTest::newRow("start at the end") << qint64(120) << qint64(10) << QByteArray();
+        QTest::newRow("start past the end") << qint64(500) << qint64(10) << QByteArray();
+        QTest::newRow("empty range") << qint64(10) << qint64(0) << QByteArray();
+    }
+
+    void ranges()
+    {
+        QFETCH(qint64, start);
+        QFETCH(qint64, size);
+        QFETCH(QByteArray, bytes);
+        OpenUploadDevice device(_path, start, size);
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        QVERIFY(!device.isSequential());
+        QCOMPARE(device.size(), bytes.size());
+        QCOMPARE(device.bytesAvailable(), bytes.size());
+
+        QCOMPARE(device.readAll(), bytes);
+        QVERIFY(device.atEnd());
+        char c = 0;
+        QCOMPARE(device.readData(&c, 1), qint64(-1));
+    }
+
+    void readDataOfNothingLeavesTheFileAlone()
+    {
+        OpenUploadDevice device(_path, 10, 50);
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        char buffer[8];
+        QCOMPARE(device.readData(buffer, 0), qint64(0));
+        QCOMPARE(device.readData(buffer, 8), qint64(8));
+        QCOMPARE(QByteArray(buffer, 8), content.mid(10, 8));
+    }
+
+    void seeks_data()
+    {
+        QTest::addColumn<qint64>("position");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QByteArray>("next"); // what reading on gives
+
+        QTest::newRow("back to 0") << qint64(0) << true << content.mid(100, 20);
+        // Inside what an earlier read had taken from the file: nothing is delivered twice.
+        QTest::newRow("inside") << qint64(12) << true << content.mid(112, 8);
+        QTest::newRow("to the end") << qint64(20) << true << QByteArray();
+        QTest::newRow("past the end") << qint64(21) << false << QByteArray();
+        QTest::newRow("negative") << qint64(-1) << false << QByteArray();
+    }
+
+    void seeks()
+    {
+        QFETCH(qint64, position);
+        QFETCH(bool, accepted);
+        QFETCH(QByteArray, next);
+        OpenUploadDevice device(_path, 100, 50);
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        QCOMPARE(device.read(5), content.mid(100, 5));
+
+        if (position < 0) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Invalid pos")));
+        }
+        QCOMPARE(device.seek(position), accepted);
+        if (!accepted) {
+            return;
+        }
+        QCOMPARE(device.atEnd(), next.isEmpty());
+        QCOMPARE(device.readAll(), next);
+        char c = 0;
+        QCOMPARE(device.readData(&c, 1), qint64(-1));
+    }
+
+    void refusesToWrite()
+    {
+        OpenUploadDevice device(_path, 0, 120);
+        QVERIFY(!device.open(QIODevice::ReadWrite));
+        QVERIFY(!device.open(QIODevice::WriteOnly));
+        QVERIFY(!device.isOpen());
+        QVERIFY(device.open(QIODevice::ReadOnly));
+
+        VXS::Test::LogCapture log;
+        QCOMPARE(device.writeData("x", 1), qint64(0));
+        QVERIFY2(log.contains(QtCriticalMsg, QStringLiteral("write to read only device")), qPrintable(log.dump()));
+        QCOMPARE(VXS::Test::readFile(_path), content);
+    }
+
+    void missingFileDoesNotOpen()
+    {
+        UploadDevice device(_dir->filePath(QStringLiteral("missing")), 0, 10);
+        QVERIFY(!device.open(QIODevice::ReadOnly));
+        QVERIFY(!device.errorString().isEmpty());
+    }
+
+    void shortenedFileFailsTheRead()
+    {
+        const QByteArray large = HttpResponse::pattern(0, 100000);
+        VX_WRITE_FILE(_path, large);
+        OpenUploadDevice device(_path, 1000, 50000);
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        QVERIFY(QFile::resize(_path, 2000));
+
+        QByteArray buffer(50000, Qt::Uninitialized);
+        QCOMPARE(device.readData(buffer.data(), buffer.size()), qint64(1000));
+        QCOMPARE(buffer.left(1000), large.mid(1000, 1000));
+        QCOMPARE(device.readData(buffer.data(), buffer.size()), qint64(-1));
+        QCOMPARE(device.errorString(), QStringLiteral("The file changed while it was being sent: it ended before byte 2000 of 51000"));
+    }
+
+    // The request's body: a range goes out whole, and a file shortened after open
+    // fails the request at once rather than at the transfer time-out.
+    void putBody_data()
+    {
+        QTest::addColumn<bool>("shorten");
+        QTest::newRow("range sent") << false;
+        QTest::newRow("file shortened after open") << true;
+    }
+
+    void putBody()
+    {
+        QFETCH(bool, shorten);
+        VXS::Test::TestServer server;
+        QVERIFY(server.start());
+        server.setReply("PUT", QStringLiteral("/upload"), HttpResponse::make(201));
+        Account account(QUuid::createUuid(), QStringLiteral("alice"), server.url());
+        account.setCredentials(new VXS::Test::TestCredentials(&account));
+
+        const QByteArray large = HttpResponse::pattern(0, 1000000);
+        VX_WRITE_FILE(_path, large);
+        auto *device = new UploadDevice(_path, 1000, 900000);
+        QVERIFY(device->open(QIODevice::ReadOnly));
+        if (shorten) {
+            QVERIFY(QFile::resize(_path, 200000));
+        }
+
+        QNetworkRequest request;
+        request.setHeader(QNetworkRequest::ContentLengthHeader, device->size());
+        request.setTransferTimeout(300000);
+        std::unique_ptr<QNetworkReply> reply(account.sendRawRequest("PUT", server.url(QStringLiteral("/upload")), request, device));
+        QVERIFY(reply);
+        device->setParent(reply.get());
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 30000);
+
+        if (!shorten) {
+            QCOMPARE(reply->error(), QNetworkReply::NoError);
+            QCOMPARE(server.requests().size(), 1);
+            QCOMPARE(server.requests().first().bodySize, 900000);
+            QCOMPARE(server.requests().first().bodySha1, QCryptographicHash::hash(large.mid(1000, 900000), QCryptographicHash::Sha1).toHex());
+            return;
+        }
+        QVERIFY(reply->error() != QNetworkReply::NoError);
+        QVERIFY(reply->error() != QNetworkReply::OperationCanceledError); // not the time-out
+        QVERIFY2(device->errorString().startsWith(QLatin1String("The file changed while it was being sent")), qPrintable(device->errorString()));
+    }
+};
+
+VX_TEST_MAIN(TestUploadDevice)
+#include "testuploaddevice.moc"
