@@ -27,6 +27,10 @@ namespace VXS {
 class AbstractCredentials;
 class AccessManager;
 class CredentialManager;
+class ResourcesCache;
+namespace GraphApi {
+    class SpacesManager;
+}
 
 /**
  * One server account of the user: who the user is on which server, and the means
@@ -117,6 +121,10 @@ public:
     JobQueue *jobQueue() { return &_jobQueue; }
     /** The account's entries in the credential store; never null. */
     CredentialManager *credentialManager() const { return _credentialManager; }
+    /** Downloaded resources such as space images; null after cleanupForRemoval. */
+    ResourcesCache *resourcesCache() const;
+    /** The account's spaces; null after cleanupForRemoval. */
+    GraphApi::SpacesManager *spacesManager() const { return _spacesManager; }
 
     QSet<QSslCertificate> approvedCerts() const { return _approvedCerts; }
     void setApprovedCerts(const QSet<QSslCertificate> &certificates);
@@ -135,7 +143,10 @@ public:
     /** Tells the account that a reply refused its credentials. */
     void invalidCredentialsEncountered();
 
-    /** Before the account is deleted for good: aborts its queued jobs and removes its cache directory. */
+    /**
+     * Before the account is deleted for good: aborts its queued jobs, deletes its
+     * spaces and resources cache and removes its cache directory.
+     */
     void cleanupForRemoval();
 
 Q_SIGNALS:
@@ -179,6 +190,8 @@ private:
     JobQueue _jobQueue;
     JobQueueGuard _queueGuard;
     CredentialManager *_credentialManager;
+    QPointer<ResourcesCache> _resourcesCache;
+    GraphApi::SpacesManager *_spacesManager = nullptr;
     QList<QPointer<AccessManager>> _retiredAccessManagers;
 };
 

@@ -62,3 +62,6 @@ vx_add_test(testdavjobs)
 # Transfers: the download request and the upload device, against the loopback server.
 vx_add_test(testgetfilejob)
 vx_add_test(testuploaddevice)
+
+# The account's spaces and resources cache, against the loopback server's Graph drives; the test links its own copy of the Graph models.
+vx_add_test(testspaces LIBS TessarynOpenApiModels)
