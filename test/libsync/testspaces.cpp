@@ -11,6 +11,7 @@
 #include "libsync/graphapi/spacesmanager.h"
 #include "libsync/networkjobs/resourcejob.h"
 #include "libsync/networkjobs/resources.h"
+#include "libsync/theme.h"
 
 #include "server/testserver.h"
 #include "support/testcredentials.h"
@@ -23,6 +24,8 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
 
 #include <memory>
 
@@ -108,12 +111,8 @@ class TestSpaces : public QObject
 
     void makeAccount(bool tls = false, bool hasManySpaces = false)
     {
-        _account = std::make_unique<Account>(QUuid::createUuid(), QStringLiteral("alice"), tls ? _server->tlsUrl() : _server->url());
-        _credentials = new VXS::Test::TestCredentials(_account.get());
-        _account->setCredentials(_credentials);
-        if (tls) {
-            _account->setApprovedCerts({QSslCertificate::fromPath(_server->authorityFile()).value(0)});
-        }
+        _account = VXS::Test::makeTestAccount(*_server, tls);
+        _credentials = qobject_cast<VXS::Test::TestCredentials *>(_account->credentials());
         const QVariantMap spaces{{QStringLiteral("enabled"), true}, {QStringLiteral("has_multiple_personal_spaces"), hasManySpaces}};
         _account->setCapabilities(Capabilities(_account->url(), {{QStringLiteral("spaces"), spaces}}));
         _log = {};
@@ -442,7 +441,7 @@ private Q_SLOTS:
                                           << QJsonValue(QStringLiteral("http://127.0.0.1:1/dav/spaces/r/")) << QStringLiteral("http://127.0.0.1:1/dav/spaces/r/.space/x.png");
         QTest::newRow("relative root") << item({}) << QJsonValue(QStringLiteral("dav/spaces/r")) << QStringLiteral("dav/spaces/r/.space/image.png");
         QTest::newRow("nothing") << item({}) << QJsonValue() << QStringLiteral("dav/spaces/rootid/.space/image.png");
-        QTest::newRow("other special") << QJsonObject{{QStringLiteral("specialFolder"), QJsonObject{{QStringLiteral("name"), QStringLiteral("readme")}}}}
+        QTest::newRow("readme item") << QJsonObject{{QStringLiteral("specialFolder"), QJsonObject{{QStringLiteral("name"), QStringLiteral("readme")}}}}
                                        << QJsonValue() << QString();
         QTest::newRow("Image") << QJsonObject{{QStringLiteral("specialFolder"), QJsonObject{{QStringLiteral("name"), QStringLiteral("Image")}}}}
                                << QJsonValue() << QString();
@@ -613,6 +612,20 @@ private Q_SLOTS:
         _server->setReply("GET", QStringLiteral("/r"), HttpResponse::make(404, picture("PNG"), "image/png"));
         QVERIFY(download(QStringLiteral("/r")));
         QCOMPARE(folder.entryList(QDir::Files).size(), 3);
+    }
+
+    void qmlCreatesNoSpaces()
+    {
+        registerLibSyncQmlTypes();
+        QQmlEngine engine;
+        const QList<QPair<QByteArray, QString>> types{
+            {"Space", QStringLiteral("Spaces can only be created by the SpacesManager")}, {"SpaceImage", QStringLiteral("C++ only")}};
+        for (const auto &[type, reason] : types) {
+            QQmlComponent component(&engine);
+            component.setData("import org.Tessaryn.libsync 1.0\n" + type + " {}\n", QUrl(QStringLiteral("qrc:/spaces.qml")));
+            QVERIFY(component.isError());
+            QVERIFY2(component.errorString().contains(reason), qPrintable(component.errorString()));
+        }
     }
 
     void cleanupForRemovalDeletesSpacesAndCache()

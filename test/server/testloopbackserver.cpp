@@ -1,6 +1,7 @@
 // The loopback test server against a real QNetworkAccessManager and raw sockets.
 
 #include "support/networkfixture.h"
+#include "support/testfiles.h"
 #include "support/testmain.h"
 #include "loopbackclient.h"
 #include "testserver.h"
@@ -472,16 +473,22 @@ private Q_SLOTS:
 
     void programRefusesBadReplies_data()
     {
+        QTest::addColumn<QString>("option");
         QTest::addColumn<QByteArray>("replies");
         QTest::addColumn<QByteArray>("message");
-        QTest::newRow("not an array") << QByteArray(R"({"path": "/x"})") << QByteArray("is not a JSON array");
-        QTest::newRow("no path") << QByteArray(R"([{"body": "x"}])") << QByteArray("has no path");
-        QTest::newRow("unknown fault") << QByteArray(R"([{"path": "/x", "fault": "explode"}])") << QByteArray("/x: unknown fault explode");
-        QTest::newRow("bad header") << QByteArray(R"([{"path": "/x", "headers": [["only-name"]]}])") << QByteArray("/x: a header is not");
+        const QString replies = QStringLiteral("--replies");
+        const QString drives = QStringLiteral("--drives");
+        QTest::newRow("not an array") << replies << QByteArray(R"({"path": "/x"})") << QByteArray("is not a JSON array");
+        QTest::newRow("no path") << replies << QByteArray(R"([{"body": "x"}])") << QByteArray("has no path");
+        QTest::newRow("unknown fault") << replies << QByteArray(R"([{"path": "/x", "fault": "explode"}])") << QByteArray("/x: unknown fault explode");
+        QTest::newRow("bad header") << replies << QByteArray(R"([{"path": "/x", "headers": [["only-name"]]}])") << QByteArray("/x: a header is not");
+        QTest::newRow("drives not an object") << drives << QByteArray(R"([])") << QByteArray("not a JSON object with a \"drives\" array");
+        QTest::newRow("drive without root") << drives << QByteArray(R"({"drives": [{"id": "x"}]})") << QByteArray("drive 0: a drive needs an \"id\" and a \"root\"");
     }
 
     void programRefusesBadReplies()
     {
+        QFETCH(QString, option);
         QFETCH(QByteArray, replies);
         QFETCH(QByteArray, message);
         QTemporaryDir data;
@@ -490,30 +497,26 @@ private Q_SLOTS:
         file.write(replies);
         file.close();
         QProcess program;
-        program.start(QStringLiteral(VX_BIN_DIR "/vx-testserver"), {QStringLiteral("--replies"), file.fileName(), QStringLiteral("0"), data.path()});
+        program.start(QStringLiteral(VX_BIN_DIR "/vx-testserver"), {option, file.fileName(), QStringLiteral("0"), data.path()});
         QVERIFY(program.waitForFinished(waitMs));
         QCOMPARE(program.exitCode(), 2);
         QVERIFY(program.readAllStandardOutput().isEmpty());
         const QByteArray error = program.readAllStandardError();
         QVERIFY2(error.contains(message), error.constData());
     }
+
     void programServesGraphDrives()
     {
         QTemporaryDir data;
         QVERIFY(data.isValid());
-        QFile picture(data.filePath(QStringLiteral("pic.png")));
-        QVERIFY(picture.open(QIODevice::WriteOnly));
-        picture.write("not really a picture");
-        picture.close();
-        QFile drives(data.filePath(QStringLiteral("drives.json")));
-        QVERIFY(drives.open(QIODevice::WriteOnly));
-        drives.write(R"({"pageSize": 1, "drives": [
+        VX_WRITE_FILE(data.filePath(QStringLiteral("pic.png")), "not really a picture");
+        const QString drives = data.filePath(QStringLiteral("drives.json"));
+        VX_WRITE_FILE(drives, R"({"pageSize": 1, "drives": [
             {"id": "p", "driveType": "personal", "name": "Alice", "root": "/remote.php/webdav", "image": "pic.png"},
             {"id": "a0ca6a90-a365-4782-871e-d44447bbc668$a0ca6a90-a365-4782-871e-d44447bbc668", "driveType": "virtual", "root": "/remote.php/webdav/", "trashed": true}]})");
-        drives.close();
 
         QProcess program;
-        program.start(QStringLiteral(VX_BIN_DIR "/vx-testserver"), {QStringLiteral("--drives"), drives.fileName(), QStringLiteral("0"), data.path()});
+        program.start(QStringLiteral(VX_BIN_DIR "/vx-testserver"), {QStringLiteral("--drives"), drives, QStringLiteral("0"), data.path()});
         QVERIFY(program.waitForStarted(waitMs));
         QVERIFY(program.waitForReadyRead(waitMs));
         const int port = QJsonDocument::fromJson(program.readLine()).object().value(QStringLiteral("http")).toInt();
@@ -543,31 +546,6 @@ private Q_SLOTS:
             QStringLiteral("trashed"));
         program.terminate();
         QVERIFY(program.waitForFinished(waitMs));
-    }
-
-    void programRefusesBadDrives_data()
-    {
-        QTest::addColumn<QByteArray>("drives");
-        QTest::addColumn<QByteArray>("message");
-        QTest::newRow("no list") << QByteArray(R"([])") << QByteArray("not a JSON object with a \"drives\" array");
-        QTest::newRow("no root") << QByteArray(R"({"drives": [{"id": "x"}]})") << QByteArray("drive 0: a drive needs an \"id\" and a \"root\"");
-    }
-
-    void programRefusesBadDrives()
-    {
-        QFETCH(QByteArray, drives);
-        QFETCH(QByteArray, message);
-        QTemporaryDir data;
-        QFile file(data.filePath(QStringLiteral("drives.json")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(drives);
-        file.close();
-        QProcess program;
-        program.start(QStringLiteral(VX_BIN_DIR "/vx-testserver"), {QStringLiteral("--drives"), file.fileName(), QStringLiteral("0"), data.path()});
-        QVERIFY(program.waitForFinished(waitMs));
-        QCOMPARE(program.exitCode(), 2);
-        const QByteArray error = program.readAllStandardError();
-        QVERIFY2(error.contains(message), error.constData());
     }
 };
 

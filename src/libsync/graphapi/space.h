@@ -61,10 +61,11 @@ private:
     friend class SpacesManager;
     friend class SpaceImage;
 
-    Space(SpacesManager *spaceManager, const OpenAPI::OAIDrive &drive, bool hasManySpaces);
+    // Hidden, like every function that takes a Graph model: each library keeps its own copy of the models.
+    Q_DECL_HIDDEN Space(SpacesManager *spaceManager, const OpenAPI::OAIDrive &drive, bool hasManySpaces);
 
     /** Takes a new record of the drive; whether it differs from the last. The image is looked at in either case. */
-    bool setDrive(const OpenAPI::OAIDrive &drive);
+    Q_DECL_HIDDEN bool setDrive(const OpenAPI::OAIDrive &drive);
     /** One of the user's two own drives, with its fixed name, while the server has one personal space. */
     QString fixedName() const;
     bool isPersonal() const;

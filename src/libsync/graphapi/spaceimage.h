@@ -51,7 +51,8 @@ Q_SIGNALS:
 private:
     /** Forgets the picture, and any download under way. */
     void reset();
-    QUrl addressOf(const OpenAPI::OAIDriveItem &item, const Account *account) const;
+    // Hidden: each library keeps its own copy of the Graph models.
+    Q_DECL_HIDDEN QUrl addressOf(const OpenAPI::OAIDriveItem &item, const Account *account) const;
     void download(Account *account);
     void takeDownload(ResourceJob *job, quint64 generation);
 

@@ -65,7 +65,8 @@ private:
     void takePage(Drives *job);
     /** Whether a later page lies on the account's server, where the request's credentials belong. */
     bool isOnAccountServer(const QUrl &page) const;
-    void apply(const QList<OpenAPI::OAIDrive> &drives);
+    // Hidden: each library keeps its own copy of the Graph models.
+    Q_DECL_HIDDEN void apply(const QList<OpenAPI::OAIDrive> &drives);
     void finishAnswer();
 
     QPointer<Account> _account;
