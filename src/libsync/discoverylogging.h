@@ -6,5 +6,5 @@
 
 namespace VXS {
 /** "sync.discovery": the listings and the discovery phase. */
-Q_DECLARE_EXPORTED_LOGGING_CATEGORY(lcDiscovery, TESSARYN_SYNC_EXPORT)
+TESSARYN_SYNC_EXPORT const QLoggingCategory &lcDiscovery();
 }

@@ -1,5 +1,7 @@
 #include "syncengine.h"
 
+#include "libsync/account.h"
+
 #include "common/asserts.h"
 #include "common/syncjournaldb.h"
 

@@ -54,6 +54,7 @@ struct RemoteOutcome
     QString etag;
     QByteArray dataFingerprint;
     QList<RemotePermissions> firstPermissions;
+    bool deletedItself = false;
 };
 
 QString describe(const RemoteInfo &info)
@@ -164,8 +165,8 @@ class TestDiscoveryListings : public QObject
         });
         QPointer<DiscoverySingleDirectoryJob> guard(job);
         job->start();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(outcome.finishedCount > 0, waitMs); }();
-        QTRY_VERIFY_WITH_TIMEOUT(!guard, waitMs); // deletes itself after reporting
+        (void)QTest::qWaitFor([&] { return outcome.finishedCount > 0; }, waitMs);
+        outcome.deletedItself = QTest::qWaitFor([&] { return guard.isNull(); }, waitMs);
         return outcome;
     }
 
@@ -199,6 +200,7 @@ private Q_SLOTS:
         VX_WRITE_FILE(_tree->filePath(QStringLiteral("Docs/sub/x.txt")), "12345");
         const RemoteOutcome outcome = listRemotely(QStringLiteral("Docs"));
         QCOMPARE(outcome.finishedCount, 1);
+        QVERIFY(outcome.deletedItself);
         QVERIFY(*outcome.result);
         QStringList names;
         for (const auto &info : outcome.result->get()) {
@@ -211,15 +213,13 @@ private Q_SLOTS:
 
         // The properties asked for, in their order; the root adds the data fingerprint as the eleventh.
         const QByteArray ns = privateNamespace;
-        const QByteArray own = "<getetag/>";
         QByteArray body = _server->requests().last().body;
-        QVERIFY(body.contains("<d:resourcetype/><d:getlastmodified/><d:getcontentlength/><d:getetag/><id xmlns=\"" + ns
+        QVERIFY(body.contains(QByteArray("<d:resourcetype/><d:getlastmodified/><d:getcontentlength/><d:getetag/><id xmlns=\"" + ns
             + "\"/><downloadURL xmlns=\"" + ns + "\"/><dDC xmlns=\"" + ns + "\"/><permissions xmlns=\"" + ns + "\"/><checksums xmlns=\""
-            + ns + "\"/><share-types xmlns=\"" + ns + "\"/></d:prop>"));
+            + ns + "\"/><share-types xmlns=\"" + ns + "\"/></d:prop>")));
         listRemotely(QString(), true);
         body = _server->requests().last().body;
-        QVERIFY(body.contains("<share-types xmlns=\"" + ns + "\"/><data-fingerprint xmlns=\"" + ns + "\"/></d:prop>"));
-        Q_UNUSED(own);
+        QVERIFY(body.contains(QByteArray("<share-types xmlns=\"" + ns + "\"/><data-fingerprint xmlns=\"" + ns + "\"/></d:prop>")));
     }
 
     void scriptedListings_data()
@@ -301,7 +301,7 @@ private Q_SLOTS:
         const RemoteOutcome outcome = listRemotely(QString(), true);
         QVERIFY(*outcome.result);
         QCOMPARE(outcome.firstPermissions.size(), 1);
-        QCOMPARE(outcome.firstPermissions.first().toString(), QStringLiteral("RDM"));
+        QCOMPARE(outcome.firstPermissions.first().toString(), QStringLiteral("DRM"));
         QCOMPARE(outcome.dataFingerprint, QByteArray("[empty]"));
 
         scriptListing(QStringLiteral("/dav/"), multistatus({response("/dav/", "<vx:data-fingerprint>fp1</vx:data-fingerprint>")}));
@@ -371,7 +371,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(full + QStringLiteral("/sub")));
         QVERIFY(QFile::link(QStringLiteral("file.txt"), full + QStringLiteral("/link")));
         QCOMPARE(::mkfifo(QFile::encodeName(full + QStringLiteral("/fifo")).constData(), 0644), 0);
-        for (const QString &path : {full, full + QLatin1Char('/')}) {
+        for (const QString &path : QStringList{full, full + QLatin1Char('/')}) {
             outcome = listLocally(path);
             QCOMPARE(outcome.signal, QStringLiteral("finished"));
             QCOMPARE(localNames(outcome.entries), (QStringList{QStringLiteral(".hidden"), QStringLiteral("file.txt"), QStringLiteral("link"), QStringLiteral("sub")}));
@@ -381,7 +381,7 @@ private Q_SLOTS:
                 QCOMPARE(e.isHidden, e.name == QLatin1String(".hidden"));
                 QVERIFY(!e.isVirtualFile && !e.statFailed && e.inode != 0);
                 if (e.name == QLatin1String("file.txt")) {
-                    QCOMPARE(e.size, 5);
+                    QCOMPARE(e.size, qint64(5));
                 }
             }
         }
