@@ -62,3 +62,9 @@ vx_add_test(testdavjobs)
 # Transfers: the download request and the upload device, against the loopback server.
 vx_add_test(testgetfilejob)
 vx_add_test(testuploaddevice)
+
+# One directory listed on the server (loopback server) and on disk; closed directories as an unprivileged user.
+vx_add_test(testdiscoverylistings)
+
+# The discovery phase's bookkeeping and scheduling, and the engine's choice of local directories to list.
+vx_add_test(testdiscoveryphase)
