@@ -62,3 +62,8 @@ vx_add_test(testdavjobs)
 # Transfers: the download request and the upload device, against the loopback server.
 vx_add_test(testgetfilejob)
 vx_add_test(testuploaddevice)
+
+# Core job factories: the status check and the user info request, against the loopback server.
+vx_add_test(testcorejobs)
+# The server's web applications and opening files in them, against the loopback server.
+vx_add_test(testappprovider)
