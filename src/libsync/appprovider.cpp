@@ -1,7 +1,7 @@
 #include "appprovider.h"
 
 #include "account.h"
-#include "networkjobs/jsonjob.h"
+#include "libsync/networkjobs/jsonjob.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QLoggingCategory>

@@ -14,6 +14,7 @@
 #include "support/testmain.h"
 
 #include <QtCore/QJsonDocument>
+#include <QtNetwork/QHstsPolicy>
 #include <QtNetwork/QNetworkCookie>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QTcpServer>
@@ -251,6 +252,30 @@ private Q_SLOTS:
         if (QByteArray(QTest::currentDataTag()).startsWith("not JSON")) {
             QVERIFY(log.contains(QtWarningMsg, QStringLiteral("status.php from server is not valid JSON!")));
         }
+    }
+
+    void statusCheckUpgradedToHttpsIsARedirect()
+    {
+        // A known HSTS host makes the network layer send the check as https, to
+        // the same port: here the server's TLS port, named in a plain URL.
+        auto *nam = new AccessManager;
+        nam->setStrictTransportSecurityEnabled(true);
+        // The policy is kept only for names, not for addresses.
+        nam->addStrictTransportSecurityHosts({QHstsPolicy(QDateTime::currentDateTimeUtc().addDays(1), {}, QStringLiteral("localhost"))});
+        QUrl url = _server->url(QStringLiteral("/"));
+        url.setHost(QStringLiteral("localhost"));
+        url.setPort(_server->tlsPort());
+        VXS::Test::LogCapture log;
+        QObject owner;
+        CoreJob *job = CheckServerJobFactory(nam).startJob(url, &owner);
+        QSignalSpy finished(job, &CoreJob::finished);
+        QVERIFY(finished.wait(waitMs));
+        QCOMPARE(job->reply()->url().scheme(), QStringLiteral("https"));
+        QCOMPARE(job->errorMessage(), QStringLiteral("Redirect from server"));
+        QVERIFY(log.contains(QtWarningMsg, QStringLiteral("We got a redirect from ")));
+        QTest::qWait(50);
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!log.contains(QStringLiteral("ASSERT: ")));
     }
 
     void statusCheckOfAServerNotThere()
