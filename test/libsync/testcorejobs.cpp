@@ -23,7 +23,6 @@
 
 using namespace VXS;
 using VXS::Test::HttpResponse;
-using VXS::Test::RecordedRequest;
 
 Q_DECLARE_METATYPE(VXS::Test::HttpResponse)
 
@@ -79,17 +78,6 @@ class TestCoreJobs : public QObject
         auto *nam = new AccessManager;
         nam->setCustomTrustedCaCertificates({_server->authority()});
         return nam;
-    }
-
-    QList<RecordedRequest> requestsTo(const QString &path) const
-    {
-        QList<RecordedRequest> found;
-        for (const auto &request : _server->requests()) {
-            if (request.path == path) {
-                found.append(request);
-            }
-        }
-        return found;
     }
 
     static void addSchemeRows(const char *name, std::function<void(QTestData &)> &&fill)
@@ -326,7 +314,8 @@ private Q_SLOTS:
             QVERIFY(_server->requests().isEmpty());
         } else {
             QVERIFY2(job->success(), qPrintable(job->errorMessage()));
-            QCOMPARE(requestsTo(QStringLiteral("/status.php")).size(), 1);
+            QCOMPARE(_server->requests().size(), 1);
+            QCOMPARE(_server->requests().first().path, QStringLiteral("/status.php"));
             QCOMPARE(_server->requests().first().header("Cookie"), clearCookies ? QByteArray() : QByteArray("session=s1"));
         }
         const auto accountCookies = accountJar->cookiesForUrl(account.url());
