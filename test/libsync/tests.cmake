@@ -68,3 +68,7 @@ vx_add_test(testdiscoverylistings)
 
 # The discovery phase's bookkeeping and scheduling, and the engine's choice of local directories to list.
 vx_add_test(testdiscoveryphase)
+# Core job factories: the status check and the user info request, against the loopback server.
+vx_add_test(testcorejobs)
+# The server's web applications and opening files in them, against the loopback server.
+vx_add_test(testappprovider)
