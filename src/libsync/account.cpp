@@ -36,6 +36,7 @@ Account::Account(const QUuid &uuid, const QString &user, const QUrl &url, QObjec
     , _jobQueue(this)
     , _queueGuard(&_jobQueue)
     , _credentialManager(new CredentialManager(this))
+    , _appProvider(QJsonObject())
 {
     qRegisterMetaType<Account *>("Account");
     _cacheDirectory = QStringLiteral("%1/accounts/%2").arg(commonCacheDirectory(), _uuid.toString(QUuid::WithoutBraces));

@@ -2,6 +2,7 @@
 
 #include "tessarynsynclib.h"
 
+#include "appprovider.h"
 #include "capabilities.h"
 #include "jobqueue.h"
 #include "jobqueueguard.h"
@@ -126,6 +127,10 @@ public:
     /** The account's spaces; null after cleanupForRemoval. */
     GraphApi::SpacesManager *spacesManager() const { return _spacesManager; }
 
+    /** The server's web applications that open files; none until the apps list was fetched. */
+    const AppProvider &appProvider() const { return _appProvider; }
+    void setAppProvider(AppProvider &&appProvider) { _appProvider = std::move(appProvider); }
+
     QSet<QSslCertificate> approvedCerts() const { return _approvedCerts; }
     void setApprovedCerts(const QSet<QSslCertificate> &certificates);
     /** Adds to the approved set, hands it to the access manager and asks to be saved. */
@@ -158,6 +163,8 @@ Q_SIGNALS:
     void displayNameChanged();
     /** A job saw a redirect it cannot follow: the connection must be validated again. */
     void unknownConnectionState();
+    /** Opening a file in a web application failed; the text is for the user. */
+    void appProviderErrorOccured(const QString &error);
 
 public Q_SLOTS:
     /** Forgets cached connections and credentials of the access manager. */
@@ -192,6 +199,7 @@ private:
     CredentialManager *_credentialManager;
     QPointer<ResourcesCache> _resourcesCache;
     GraphApi::SpacesManager *_spacesManager = nullptr;
+    AppProvider _appProvider;
     QList<QPointer<AccessManager>> _retiredAccessManagers;
 };
 

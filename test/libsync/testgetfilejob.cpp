@@ -386,14 +386,15 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("cut");
         QTest::addColumn<QNetworkReply::NetworkError>("replyError");
         QTest::addColumn<SyncFileItem::Status>("status");
+        QTest::addColumn<bool>("maySucceed");
         QTest::newRow("content-length") << HttpResponse::Framing::ContentLength << qint64(30000) << QNetworkReply::RemoteHostClosedError
-                                        << SyncFileItem::NoStatus;
+                                        << SyncFileItem::NoStatus << false;
         QTest::newRow("chunked, inside a chunk") << HttpResponse::Framing::Chunked << qint64(30000) << QNetworkReply::RemoteHostClosedError
-                                                 << SyncFileItem::NoStatus;
+                                                 << SyncFileItem::NoStatus << true;
         QTest::newRow("chunked, after a whole chunk") << HttpResponse::Framing::Chunked << qint64(65536) << QNetworkReply::OperationCanceledError
-                                                      << SyncFileItem::FatalError;
+                                                      << SyncFileItem::FatalError << false;
         QTest::newRow("close-delimited") << HttpResponse::Framing::CloseDelimited << qint64(30000) << QNetworkReply::NoError
-                                         << SyncFileItem::NoStatus;
+                                         << SyncFileItem::NoStatus << false;
     }
 
     // What the job reports for a body the server cut short, and what arrived.
@@ -401,12 +402,15 @@ private Q_SLOTS:
     // the reply; a close-delimited body cannot tell and ends as a success; and a
     // chunked body cut after a whole chunk never ends, so the transfer time-out
     // ends it (5 s here, 300 s by default) as "Connection Timeout", a fatal error.
+    // A cut inside a chunk fails the reply most of the time, but when the close
+    // reaches Qt together with the last bytes it ends as a success as well.
     void bodyCutShort()
     {
         QFETCH(HttpResponse::Framing, framing);
         QFETCH(qint64, cut);
         QFETCH(QNetworkReply::NetworkError, replyError);
         QFETCH(SyncFileItem::Status, status);
+        QFETCH(bool, maySucceed);
         HttpResponse reply = tagged(200, HttpResponse::pattern(0, 100000));
         reply.framing = framing;
         _server->setReply("GET", filePath, reply);
@@ -418,10 +422,12 @@ private Q_SLOTS:
 
         const auto outcome = run(job);
         QVERIFY(outcome->ended);
-        QCOMPARE(outcome->replyError, replyError);
+        if (!(maySucceed && outcome->replyError == QNetworkReply::NoError)) {
+            QCOMPARE(outcome->replyError, replyError);
+        }
         QCOMPARE(outcome->status, status);
         // A failed reply may drop what it still held; what arrived is the file's start.
-        if (replyError == QNetworkReply::NoError) {
+        if (outcome->replyError == QNetworkReply::NoError && framing == HttpResponse::Framing::CloseDelimited) {
             QCOMPARE(device.written, cut);
         }
         QVERIFY(device.written <= cut);

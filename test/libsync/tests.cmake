@@ -65,3 +65,12 @@ vx_add_test(testuploaddevice)
 
 # The account's spaces and resources cache, against the loopback server's Graph drives; the test links its own copy of the Graph models.
 vx_add_test(testspaces LIBS TessarynOpenApiModels)
+# One directory listed on the server (loopback server) and on disk; closed directories as an unprivileged user.
+vx_add_test(testdiscoverylistings)
+
+# The discovery phase's bookkeeping and scheduling, and the engine's choice of local directories to list.
+vx_add_test(testdiscoveryphase)
+# Core job factories: the status check and the user info request, against the loopback server.
+vx_add_test(testcorejobs)
+# The server's web applications and opening files in them, against the loopback server.
+vx_add_test(testappprovider)

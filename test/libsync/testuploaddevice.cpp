@@ -2,6 +2,7 @@
 // seeks, refused writes, and a file shortened while it is sent.
 
 #include "libsync/account.h"
+#include "libsync/networkjobs/simplenetworkjob.h"
 #include "libsync/uploaddevice.h"
 
 #include "server/testserver.h"
@@ -11,6 +12,7 @@
 #include "support/testmain.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
 
 #include <memory>
 
@@ -189,22 +191,28 @@ private Q_SLOTS:
 
         QNetworkRequest request;
         request.setHeader(QNetworkRequest::ContentLengthHeader, device->size());
-        request.setTransferTimeout(300000);
-        std::unique_ptr<QNetworkReply> reply(account.sendRawRequest("PUT", server.url(QStringLiteral("/upload")), request, device));
-        QVERIFY(reply);
-        device->setParent(reply.get());
-        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 30000);
+        auto *job = new SimpleNetworkJob(&account, server.url(), QStringLiteral("/upload"), "PUT", device, request);
+        job->setTimeout(std::chrono::seconds(300));
+        QNetworkReply::NetworkError replyError = QNetworkReply::NoError;
+        QString deviceError;
+        QObject::connect(job, &AbstractNetworkJob::finishedSignal, job, [&] {
+            replyError = job->reply() ? job->reply()->error() : QNetworkReply::UnknownNetworkError;
+            deviceError = device->errorString();
+        });
+        QSignalSpy ended(job, &AbstractNetworkJob::finishedSignal);
+        job->start();
+        QVERIFY(ended.wait(30000));
 
         if (!shorten) {
-            QCOMPARE(reply->error(), QNetworkReply::NoError);
+            QCOMPARE(replyError, QNetworkReply::NoError);
             QCOMPARE(server.requests().size(), 1);
             QCOMPARE(server.requests().first().bodySize, 900000);
             QCOMPARE(server.requests().first().bodySha1, QCryptographicHash::hash(large.mid(1000, 900000), QCryptographicHash::Sha1).toHex());
             return;
         }
-        QVERIFY(reply->error() != QNetworkReply::NoError);
-        QVERIFY(reply->error() != QNetworkReply::OperationCanceledError); // not the time-out
-        QVERIFY2(device->errorString().startsWith(QLatin1String("The file changed while it was being sent")), qPrintable(device->errorString()));
+        QVERIFY(replyError != QNetworkReply::NoError);
+        QVERIFY(replyError != QNetworkReply::OperationCanceledError); // not the time-out
+        QVERIFY2(deviceError.startsWith(QLatin1String("The file changed while it was being sent")), qPrintable(deviceError));
     }
 };
 

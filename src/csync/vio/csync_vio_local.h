@@ -28,6 +28,12 @@ struct TESSARYN_CSYNC_EXPORT csync_file_stat_t
     uint64_t inode = 0;
     ItemType type : 8 = ItemTypeSkip;
     bool is_hidden = false;
+    /**
+     * The entry exists but could not be examined (no search permission on its
+     * directory, an I/O error...): it comes back as ItemTypeSkip like a device,
+     * yet it must not look deleted to the sync.
+     */
+    bool stat_failed = false;
     /** The entry's name within its directory. */
     QString path;
 };
@@ -61,7 +67,8 @@ TESSARYN_CSYNC_EXPORT csync_vio_handle_t *csync_vio_local_opendir(const QString 
 /**
  * The next entry of the listing, asking vfs (may be null) to classify it first.
  * Null at the end (errno 0) or on a failed listing (errno EACCES). An entry that
- * vanished or cannot be examined comes back as ItemTypeSkip.
+ * vanished or cannot be examined comes back as ItemTypeSkip; stat_failed tells
+ * the second kind from the first.
  */
 TESSARYN_CSYNC_EXPORT std::unique_ptr<csync_file_stat_t> csync_vio_local_readdir(csync_vio_handle_t *handle, VXS::Vfs *vfs);
 

@@ -155,7 +155,9 @@ std::unique_ptr<csync_file_stat_t> csync_vio_local_readdir(csync_vio_handle_t *h
 
     const int dirFd = ::dirfd(handle->dir);
     if (!statEntry(dirFd, findData.name.constData(), findData.path, &findData.info)) {
-        // Gone since the directory was read: listed, but not synced.
+        // Gone since the directory was read: listed, but not synced. Any other
+        // failure leaves an entry that exists and must be kept by the caller.
+        file_stat->stat_failed = errno != ENOENT;
         file_stat->is_hidden = hidden;
         return file_stat;
     }
@@ -178,6 +180,7 @@ std::unique_ptr<csync_file_stat_t> csync_vio_local_readdir(csync_vio_handle_t *h
     } else if (struct stat now; statEntry(dirFd, findData.name.constData(), findData.path, &now)) {
         fillFromStat(now, file_stat.get());
     } else {
+        file_stat->stat_failed = errno != ENOENT;
         file_stat->type = ItemTypeSkip;
     }
     return file_stat;

@@ -41,6 +41,10 @@ namespace {
     /** The href names the expected path itself or something below it, never a sibling that merely shares its first letters. */
     bool isWithin(const QString &href, const QString &expectedPath)
     {
+        // A folder requested with its trailing "/" may describe itself without it.
+        if (expectedPath.endsWith(QLatin1Char('/')) && QStringView(href) == QStringView(expectedPath).chopped(1)) {
+            return true;
+        }
         if (!href.startsWith(expectedPath)) {
             return false;
         }

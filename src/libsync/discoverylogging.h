@@ -1,0 +1,10 @@
+#pragma once
+
+#include "libsync/tessarynsynclib.h"
+
+#include <QtCore/QLoggingCategory>
+
+namespace VXS {
+/** "sync.discovery": the listings and the discovery phase. */
+TESSARYN_SYNC_EXPORT const QLoggingCategory &lcDiscovery();
+}

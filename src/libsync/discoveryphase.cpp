@@ -1,0 +1,178 @@
+#include "discoveryphase.h"
+
+#include "libsync/account.h"
+#include "libsync/discovery.h"
+#include "libsync/discoverylogging.h"
+
+#include "common/asserts.h"
+#include "common/utility.h"
+
+#include <QtCore/QMetaEnum>
+
+namespace VXS {
+
+Q_LOGGING_CATEGORY(lcDiscovery, "sync.discovery", QtInfoMsg)
+
+namespace {
+    bool isAllowedCancelledInstruction(const SyncFileItem &item)
+    {
+        const auto instruction = item.instruction();
+        return instruction == CSYNC_INSTRUCTION_REMOVE || (item._type == ItemTypeVirtualFile && instruction == CSYNC_INSTRUCTION_NEW)
+            || (item._isRestoration && instruction == CSYNC_INSTRUCTION_NEW)
+            || (item._hasBlacklistEntry && instruction == CSYNC_INSTRUCTION_IGNORE);
+    }
+
+    template <typename Enum>
+    const char *enumName(Enum value)
+    {
+        return QMetaEnum::fromType<Enum>().valueToKey(value);
+    }
+}
+
+QString adjustRenamedPath(const QHash<QString, QString> &renamedItems, const QString &path)
+{
+    qsizetype slashPos = path.size();
+    while ((slashPos = path.lastIndexOf(QLatin1Char('/'), slashPos - 1)) > 0) {
+        const auto it = renamedItems.constFind(path.left(slashPos));
+        if (it != renamedItems.cend()) {
+            return *it + path.mid(slashPos);
+        }
+    }
+    return path;
+}
+
+DiscoveryPhase::DiscoveryPhase(Account *account, const SyncOptions &options, const QUrl &baseUrl, QObject *parent)
+    : QObject(parent)
+    , _syncOptions(options)
+    , _baseUrl(baseUrl)
+    , _account(account)
+{
+}
+
+void DiscoveryPhase::startJob(ProcessDirectoryJob *job)
+{
+    VX_ENFORCE(!_currentRootJob);
+    connect(job, &ProcessDirectoryJob::finished, this, &DiscoveryPhase::currentRootJobFinished);
+    _currentRootJob = job;
+    job->start();
+}
+
+void DiscoveryPhase::currentRootJobFinished()
+{
+    auto *job = qobject_cast<ProcessDirectoryJob *>(sender());
+    VX_ENFORCE(_currentRootJob == sender());
+    _currentRootJob = nullptr;
+    if (job->_dirItem) {
+        Q_EMIT itemDiscovered(job->_dirItem);
+    }
+    job->deleteLater();
+
+    if (_queuedDeletedDirectories.isEmpty()) {
+        Q_EMIT finished();
+        return;
+    }
+    // QMap keeps its keys in code-unit order: the smallest path runs first.
+    auto *next = _queuedDeletedDirectories.take(_queuedDeletedDirectories.firstKey());
+    startJob(next);
+}
+
+void DiscoveryPhase::scheduleMoreJobs()
+{
+    const int limit = qMax(1, _syncOptions._parallelNetworkJobs);
+    if (_currentRootJob && _currentlyActiveJobs < limit) {
+        _currentRootJob->processSubJobs(limit - _currentlyActiveJobs);
+    }
+}
+
+std::pair<bool, QString> DiscoveryPhase::findAndCancelDeletedJob(const QString &originalPath)
+{
+    bool found = false;
+    QString oldEtag;
+    if (const auto it = _deletedItem.find(originalPath); it != _deletedItem.end()) {
+        SyncFileItem &item = **it;
+        const bool virtualFileKeepsIgnore = item.instruction() == CSYNC_INSTRUCTION_IGNORE && item._type == ItemTypeVirtualFile;
+        if (!virtualFileKeepsIgnore) {
+            if (isAllowedCancelledInstruction(item)) {
+                item.setInstruction(CSYNC_INSTRUCTION_NONE);
+            } else {
+                reportInconsistentDeletion(originalPath, item);
+            }
+        }
+        oldEtag = item._etag;
+        _deletedItem.erase(it);
+        found = true;
+    }
+    if (auto *job = _queuedDeletedDirectories.take(originalPath)) {
+        oldEtag = job->_dirItem->_etag;
+        delete job;
+        found = true;
+    }
+    return {found, oldEtag};
+}
+
+void DiscoveryPhase::reportInconsistentDeletion(const QString &path, const SyncFileItem &item)
+{
+    const auto instruction = item.instruction();
+    qCWarning(lcDiscovery) << "VX_ENFORCE(FAILING)" << path;
+    qCWarning(lcDiscovery) << "instruction == CSYNC_INSTRUCTION_REMOVE" << (instruction == CSYNC_INSTRUCTION_REMOVE);
+    qCWarning(lcDiscovery) << "(item->_type == ItemTypeVirtualFile && instruction == CSYNC_INSTRUCTION_NEW)"
+                           << (item._type == ItemTypeVirtualFile && instruction == CSYNC_INSTRUCTION_NEW);
+    qCWarning(lcDiscovery) << "(item->_isRestoration && instruction == CSYNC_INSTRUCTION_NEW)"
+                           << (item._isRestoration && instruction == CSYNC_INSTRUCTION_NEW);
+    qCWarning(lcDiscovery) << "(item->_hasBlacklistEntry && instruction == CSYNC_INSTRUCTION_IGNORE)"
+                           << (item._hasBlacklistEntry && instruction == CSYNC_INSTRUCTION_IGNORE);
+    qCWarning(lcDiscovery) << "instruction" << enumName(instruction);
+    qCWarning(lcDiscovery) << "item->_type" << enumName(item._type);
+    qCWarning(lcDiscovery) << "item->_isRestoration " << item._isRestoration;
+    qCWarning(lcDiscovery) << "item->_remotePerm" << item._remotePerm.toString();
+    // One run's inconsistent decision must not end the client: this run stops, the next one starts afresh.
+    Q_EMIT fatalError(tr("Internal error: the discovery of \"%1\" reached inconsistent decisions").arg(path));
+}
+
+QString DiscoveryPhase::adjustRenamedPath(const QString &path, SyncFileItem::Direction direction) const
+{
+    return VXS::adjustRenamedPath(direction == SyncFileItem::Down ? _renamedItemsRemote : _renamedItemsLocal, path);
+}
+
+bool DiscoveryPhase::isRenamed(const QString &path) const
+{
+    return _renamedItemsLocal.contains(path) || _renamedItemsRemote.contains(path);
+}
+
+void DiscoveryPhase::setSelectiveSyncBlackList(const QStringList &list)
+{
+    _selectiveSyncBlackList = std::set<QString>(list.cbegin(), list.cend());
+}
+
+bool DiscoveryPhase::isInSelectiveSyncBlackList(const QString &path) const
+{
+    if (_selectiveSyncBlackList.empty()) {
+        return false;
+    }
+    if (_selectiveSyncBlackList.size() == 1 && *_selectiveSyncBlackList.begin() == QLatin1String("/")) {
+        return true;
+    }
+    const QString key = path + QLatin1Char('/');
+    const auto it = _selectiveSyncBlackList.lower_bound(key);
+    if (it != _selectiveSyncBlackList.end() && *it == key) {
+        return true;
+    }
+    if (it == _selectiveSyncBlackList.begin()) {
+        return false;
+    }
+    return key.startsWith(*std::prev(it));
+}
+
+bool DiscoveryPhase::isSpace() const
+{
+    if (!_account) {
+        return false;
+    }
+    const QUrl davUrl = _account->davUrl();
+    if (Utility::urlEqual(davUrl, _baseUrl)) {
+        return false;
+    }
+    return !davUrl.isParentOf(_baseUrl);
+}
+
+} // namespace VXS

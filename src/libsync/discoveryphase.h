@@ -1,0 +1,97 @@
+#pragma once
+
+#include "libsync/syncfileitem.h"
+#include "libsync/syncoptions.h"
+#include "libsync/tessarynsynclib.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QMap>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QStringList>
+#include <QtCore/QUrl>
+
+#include <functional>
+#include <set>
+#include <utility>
+
+namespace VXS {
+
+class Account;
+class ExcludedFiles;
+class ProcessDirectoryJob;
+class SyncJournalDb;
+
+/**
+ * The discovery of one sync run: the settings and bookkeeping that all its
+ * directory jobs share, the limit of parallel listings, and the signals by
+ * which the discovery reports.
+ */
+class TESSARYN_SYNC_EXPORT DiscoveryPhase : public QObject
+{
+    Q_OBJECT
+
+public:
+    DiscoveryPhase(Account *account, const SyncOptions &options, const QUrl &baseUrl, QObject *parent = nullptr);
+
+    /** Makes the job the top job and starts it; a second top job while one runs is a fatal programming error. */
+    void startJob(ProcessDirectoryJob *job);
+    /** Starts further directory jobs while listing slots are free. */
+    void scheduleMoreJobs();
+
+    /**
+     * Takes back what was decided for the source of a rename found elsewhere:
+     * a reported deletion or a parked deleted directory. Returns whether there
+     * was one, and its old ETag.
+     */
+    std::pair<bool, QString> findAndCancelDeletedJob(const QString &originalPath);
+    /** The path rewritten by its nearest renamed ancestor (remote renames for Down, local ones otherwise). */
+    QString adjustRenamedPath(const QString &path, SyncFileItem::Direction direction) const;
+    bool isRenamed(const QString &path) const;
+
+    void setSelectiveSyncBlackList(const QStringList &list);
+    bool isInSelectiveSyncBlackList(const QString &path) const;
+
+    /** A folder whose WebDAV URL lies outside the account's own WebDAV tree. */
+    bool isSpace() const;
+
+    QPointer<ProcessDirectoryJob> _currentRootJob;
+    QHash<QString, SyncFileItemPtr> _deletedItem;
+    QMap<QString, ProcessDirectoryJob *> _queuedDeletedDirectories;
+    QHash<QString, QString> _renamedItemsRemote;
+    QHash<QString, QString> _renamedItemsLocal;
+    std::set<QString> _forbiddenDeletes;
+    int _currentlyActiveJobs = 0;
+    std::set<QString> _selectiveSyncBlackList;
+    SyncOptions _syncOptions;
+    QUrl _baseUrl;
+    QString _localDir;
+    QString _remoteFolder;
+    SyncJournalDb *_statedb = nullptr;
+    ExcludedFiles *_excludes = nullptr;
+    QRegularExpression _invalidFilenameRx;
+    QStringList _serverBlacklistedFiles;
+    bool _ignoreHiddenFiles = false;
+    std::function<bool(const QString &)> _shouldDiscoverLocally;
+    QByteArray _dataFingerprint;
+    bool _anotherSyncNeeded = false;
+    QPointer<Account> _account;
+
+Q_SIGNALS:
+    void fatalError(const QString &errorString);
+    void itemDiscovered(const VXS::SyncFileItemPtr &item);
+    void finished();
+    void silentlyExcluded(const QString &folderPath);
+    void excluded(const QString &folderPath);
+
+private:
+    void currentRootJobFinished();
+    /** A rename source whose instruction no rename may take back: the run's own decisions disagree. */
+    void reportInconsistentDeletion(const QString &path, const SyncFileItem &item);
+};
+
+/** The path rewritten by its nearest ancestor in renamedItems (old path → new path); the path itself is not looked up. */
+TESSARYN_SYNC_EXPORT QString adjustRenamedPath(const QHash<QString, QString> &renamedItems, const QString &path);
+
+} // namespace VXS

@@ -1,0 +1,218 @@
+#include "discoverysingledirectoryjob.h"
+
+#include "libsync/account.h"
+#include "libsync/discoverylogging.h"
+#include "libsync/networkjobs/privatenamespace.h"
+#include "libsync/networkjobs/propfindjob.h"
+
+#include "common/checksums.h"
+#include "common/utility.h"
+
+#include <QtNetwork/QNetworkReply>
+
+namespace VXS {
+
+namespace {
+    const QLatin1String expectedContentType("application/xml; charset=utf-8");
+
+    QList<QByteArray> listingProperties(bool isRootPath)
+    {
+        QList<QByteArray> properties{
+            "resourcetype",
+            "getlastmodified",
+            "getcontentlength",
+            "getetag",
+            privateProperty("id"),
+            privateProperty("downloadURL"),
+            privateProperty("dDC"),
+            privateProperty("permissions"),
+            privateProperty("checksums"),
+            privateProperty("share-types"),
+        };
+        if (isRootPath) {
+            properties.append(privateProperty("data-fingerprint"));
+        }
+        return properties;
+    }
+
+    bool isValidChildName(const QString &name)
+    {
+        return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(QLatin1Char('\0'))
+            && !name.contains(QLatin1Char('/'));
+    }
+}
+
+void propertyMapToRemoteInfo(const QMap<QString, QString> &map, RemoteInfo &info)
+{
+    info.directDownloadUrl = map.value(QStringLiteral("downloadURL"));
+    info.directDownloadCookies = map.value(QStringLiteral("dDC"));
+    if (const auto it = map.constFind(QStringLiteral("resourcetype")); it != map.cend()) {
+        info.isDirectory = it->contains(QLatin1String("collection"));
+    }
+    if (const auto it = map.constFind(QStringLiteral("getlastmodified")); it != map.cend()) {
+        info.modtime = Utility::parseRFC1123Date(*it).toSecsSinceEpoch();
+    }
+    if (const auto it = map.constFind(QStringLiteral("getcontentlength")); it != map.cend()) {
+        const qint64 size = it->toLongLong();
+        info.size = size > 0 ? size : 0;
+    }
+    if (const auto it = map.constFind(QStringLiteral("getetag")); it != map.cend()) {
+        info.etag = Utility::normalizeEtag(*it);
+    }
+    if (const auto it = map.constFind(QStringLiteral("id")); it != map.cend()) {
+        info.fileId = it->toUtf8();
+    }
+    if (const auto it = map.constFind(QStringLiteral("checksums")); it != map.cend()) {
+        info.checksumHeader = findBestChecksum(it->toUtf8());
+    }
+    const auto permissions = map.constFind(QStringLiteral("permissions"));
+    if (permissions != map.cend()) {
+        info.remotePerm = RemotePermissions::fromServerString(*permissions);
+    }
+    if (const auto it = map.constFind(QStringLiteral("share-types")); it != map.cend() && !it->isEmpty()) {
+        if (permissions != map.cend()) {
+            info.remotePerm.setPermission(RemotePermissions::Shared);
+        } else {
+            qCWarning(lcDiscovery) << "Server returned a share type, but no permissions?";
+        }
+    }
+}
+
+DiscoverySingleDirectoryJob::DiscoverySingleDirectoryJob(Account *account, const QUrl &baseUrl, const QString &path, QObject *parent)
+    : QObject(parent)
+    , _subPath(path)
+    , _account(account)
+    , _baseUrl(baseUrl)
+{
+}
+
+void DiscoverySingleDirectoryJob::start()
+{
+    if (!_account) {
+        finish(HttpError{0, tr("The account was deleted before we could start the propfind job")});
+        return;
+    }
+    _proFindJob = new PropfindJob(_account, _baseUrl, _subPath, PropfindJob::Depth::One, this);
+    _proFindJob->setProperties(listingProperties(_isRootPath));
+    connect(_proFindJob, &PropfindJob::directoryListingIterated, this, &DiscoverySingleDirectoryJob::directoryListingIteratedSlot);
+    connect(_proFindJob, &PropfindJob::finishedWithError, this, &DiscoverySingleDirectoryJob::lsJobFinishedWithErrorSlot);
+    connect(_proFindJob, &PropfindJob::finishedWithoutError, this, &DiscoverySingleDirectoryJob::lsJobFinishedWithoutErrorSlot);
+    _proFindJob->start();
+}
+
+void DiscoverySingleDirectoryJob::abort()
+{
+    if (_proFindJob) {
+        _proFindJob->abort();
+    }
+}
+
+QString DiscoverySingleDirectoryJob::requestedPath() const
+{
+    QString path = Utility::concatUrlPath(_baseUrl, _subPath).path(QUrl::FullyDecoded);
+    if (path.endsWith(QLatin1Char('/'))) {
+        path.chop(1);
+    }
+    return path;
+}
+
+void DiscoverySingleDirectoryJob::directoryListingIteratedSlot(const QString &path, const QMap<QString, QString> &map)
+{
+    if (!_error.isEmpty()) {
+        return;
+    }
+    if (!_ignoredFirst) {
+        _ignoredFirst = true;
+        handleOwnEntry(path, map);
+    } else {
+        handleChildEntry(path, map);
+    }
+    if (_error.isEmpty() && _firstEtag.isEmpty()) {
+        if (const auto it = map.constFind(QStringLiteral("getetag")); it != map.cend()) {
+            _firstEtag = Utility::normalizeEtag(*it);
+        }
+    }
+}
+
+void DiscoverySingleDirectoryJob::handleOwnEntry(const QString &path, const QMap<QString, QString> &map)
+{
+    if (path != requestedPath() || path.contains(QLatin1Char('\0'))) {
+        qCWarning(lcDiscovery) << "The listing of" << requestedPath() << "began with" << path;
+        _error = tr("Server returned an invalid file name.");
+        return;
+    }
+    if (const auto it = map.constFind(QStringLiteral("permissions")); it != map.cend()) {
+        const auto permissions = RemotePermissions::fromServerString(*it);
+        Q_EMIT firstDirectoryPermissions(permissions);
+        _isExternalStorage = permissions.hasPermission(RemotePermissions::LetterM);
+    }
+    if (const auto it = map.constFind(QStringLiteral("data-fingerprint")); it != map.cend()) {
+        _dataFingerprint = it->isEmpty() ? QByteArrayLiteral("[empty]") : it->toUtf8();
+    }
+}
+
+void DiscoverySingleDirectoryJob::handleChildEntry(const QString &path, const QMap<QString, QString> &map)
+{
+    const QString folder = requestedPath();
+    if (path == folder) {
+        // A server that lists the folder twice: the folder is no child of itself.
+        qCWarning(lcDiscovery) << "Ignoring a second entry for the listed folder" << path;
+        return;
+    }
+    // The name is what follows the folder's own path; a decoded "/" in it would
+    // put the entry elsewhere in the tree than the folder being listed.
+    const QString prefix = folder + QLatin1Char('/');
+    const QString name = path.startsWith(prefix) ? path.mid(prefix.size()) : QString();
+    if (!isValidChildName(name)) {
+        qCWarning(lcDiscovery) << "Invalid child entry" << path << "in" << folder;
+        _error = tr("Server returned an invalid file name.");
+        return;
+    }
+    RemoteInfo info;
+    info.name = name;
+    propertyMapToRemoteInfo(map, info);
+    if (info.isDirectory) {
+        info.size = 0;
+    }
+    if (_isExternalStorage && info.remotePerm.hasPermission(RemotePermissions::LetterM)) {
+        info.remotePerm.unsetPermission(RemotePermissions::LetterM);
+        info.remotePerm.setPermission(RemotePermissions::LetterLowerM);
+    }
+    _results.append(info);
+}
+
+void DiscoverySingleDirectoryJob::lsJobFinishedWithoutErrorSlot()
+{
+    if (!_ignoredFirst) {
+        finish(HttpError{0, tr("Server error: PROPFIND reply is not XML formatted!")});
+    } else if (!_error.isEmpty()) {
+        finish(HttpError{0, _error});
+    } else {
+        QDateTime time = _proFindJob ? _proFindJob->responseQTimeStamp() : QDateTime();
+        if (!time.isValid()) {
+            time = QDateTime::currentDateTimeUtc();
+        }
+        Q_EMIT etag(_firstEtag, time);
+        finish(_results);
+    }
+}
+
+void DiscoverySingleDirectoryJob::lsJobFinishedWithErrorSlot()
+{
+    QNetworkReply *reply = _proFindJob ? _proFindJob->reply() : nullptr;
+    QString message = _proFindJob ? _proFindJob->errorString() : QString();
+    const int code = _proFindJob ? _proFindJob->httpStatusCode() : 0;
+    if (reply && reply->error() == QNetworkReply::NoError
+        && !reply->header(QNetworkRequest::ContentTypeHeader).toString().contains(expectedContentType)) {
+        message = tr("Server error: PROPFIND reply is not XML formatted!");
+    }
+    finish(HttpError{code, message});
+}
+
+void DiscoverySingleDirectoryJob::finish(const HttpResult<QVector<RemoteInfo>> &result)
+{
+    Q_EMIT finished(result);
+    deleteLater();
+}
+
+} // namespace VXS
