@@ -68,3 +68,6 @@ vx_add_test(testdiscoverylistings)
 
 # The discovery phase's bookkeeping and scheduling, and the engine's choice of local directories to list.
 vx_add_test(testdiscoveryphase)
+
+# Whole discovery runs: walk order, the listing limit, listing errors, the end of a folder's job, permissions, conflicts, exclusions, selective sync.
+vx_add_test(testdirectoryprocessing)
