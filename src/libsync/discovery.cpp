@@ -204,6 +204,8 @@ void ProcessDirectoryJob::localListingFailedFatally(const QString &errorString)
     if (!listingReturned()) {
         return;
     }
+    // The run ends with this text alone: the aborted server listing's error is dropped.
+    _pendingAsyncJobs = -1;
     if (_serverJob) {
         _serverJob->abort();
     }
