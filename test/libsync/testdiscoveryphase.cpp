@@ -44,11 +44,18 @@ class TestDiscoveryPhase : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir _journalDir;
+    std::unique_ptr<SyncJournalDb> _journal;
+
+    /** A phase with an empty journal: jobs that run find no rows. */
     std::unique_ptr<DiscoveryPhase> makePhase(int parallel = 6)
     {
         SyncOptions options(nullptr);
         options._parallelNetworkJobs = parallel;
-        return std::make_unique<DiscoveryPhase>(nullptr, options, baseUrl);
+        auto phase = std::make_unique<DiscoveryPhase>(nullptr, options, baseUrl);
+        _journal = std::make_unique<SyncJournalDb>(_journalDir.filePath(QStringLiteral(".sync_journal.db")));
+        phase->_statedb = _journal.get();
+        return phase;
     }
 
     /** A job of a deleted directory, parked on the phase as the finalisation would park it. */
@@ -178,7 +185,10 @@ private Q_SLOTS:
     void parkedDirectoriesRunInPathOrderUnlessCancelled()
     {
         auto phase = makePhase();
-        auto *root = new ProcessDirectoryJob(phase.get(), PinStateEnums::PinState::AlwaysLocal, phase.get());
+        // A top job whose sides need no listing: the phase has no account to list the server with.
+        auto *owner = new ProcessDirectoryJob(phase.get(), PinStateEnums::PinState::AlwaysLocal, phase.get());
+        auto *root = new ProcessDirectoryJob({}, {}, ProcessDirectoryJob::ParentNotChanged, ProcessDirectoryJob::ParentNotChanged, owner);
+        root->setParent(phase.get());
         parkDeletedDirectory(phase.get(), root, QStringLiteral("b"));
         parkDeletedDirectory(phase.get(), root, QStringLiteral("c"));
         QPointer<ProcessDirectoryJob> cancelled = parkDeletedDirectory(phase.get(), root, QStringLiteral("a/x"));

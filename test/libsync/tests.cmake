@@ -74,3 +74,6 @@ vx_add_test(testdiscoveryphase)
 vx_add_test(testcorejobs)
 # The server's web applications and opening files in them, against the loopback server.
 vx_add_test(testappprovider)
+
+# Whole discovery runs: walk order, the listing limit, listing errors, the end of a folder's job, permissions, conflicts, exclusions, selective sync.
+vx_add_test(testdirectoryprocessing)

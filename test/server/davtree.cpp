@@ -307,8 +307,10 @@ QByteArray DavTree::etag(const QString &local) const
     const FileStat st = statOf(local);
     QCryptographicHash hash(QCryptographicHash::Sha1);
     if (st.isDirectory) {
-        // Built from the content, so that any change anywhere below shows at every level up.
+        // Built from the content, so that any change anywhere below shows at every level up,
+        // and from the folder's own id, so that a folder deleted and made again is a new one.
         hash.addData("d");
+        hash.addData(fileId(local));
         for (const auto &name : children(local)) {
             hash.addData(name.toUtf8());
             hash.addData("/");

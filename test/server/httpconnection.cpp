@@ -4,6 +4,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QLocale>
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtNetwork/QSslSocket>
 
@@ -338,6 +339,16 @@ void HttpConnection::respond()
         closeNow();
         return;
     default:
+        if (response.delayMs > 0) {
+            _state = State::Delayed;
+            QTimer::singleShot(response.delayMs, this, [this, response] {
+                if (_state == State::Delayed) {
+                    _handler->delayedReplyReleased();
+                    startResponse(response);
+                }
+            });
+            return;
+        }
         startResponse(response);
     }
 }
@@ -469,6 +480,9 @@ void HttpConnection::reject(int status)
 
 void HttpConnection::closeNow()
 {
+    if (_state == State::Delayed) {
+        _handler->delayedReplyReleased();
+    }
     _state = State::Done;
     _sink.reset();
     _file.reset();
@@ -478,6 +492,9 @@ void HttpConnection::closeNow()
 
 void HttpConnection::markClosed()
 {
+    if (_state == State::Delayed) {
+        _handler->delayedReplyReleased();
+    }
     _state = State::Done;
     if (!_closedSignalled) {
         _closedSignalled = true;

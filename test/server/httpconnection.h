@@ -34,7 +34,7 @@ Q_SIGNALS:
     void closed();
 
 private:
-    enum class State { Head, Body, Responding, Stalled, Done };
+    enum class State { Head, Body, Delayed, Responding, Stalled, Done };
     enum class ChunkState { Size, Data, DataEnd, Trailer };
 
     void readAvailable();

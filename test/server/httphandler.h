@@ -27,6 +27,9 @@ public:
 
     /** Called when the whole body has been read, with the device openBody gave. */
     virtual HttpResponse respond(const RecordedRequest &request, QIODevice *body) = 0;
+
+    /** A delayed answer is now sent, or will never be (its connection closed first). */
+    virtual void delayedReplyReleased() { }
 };
 
 } // namespace VXS::Test

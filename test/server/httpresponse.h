@@ -34,6 +34,7 @@ struct HttpResponse
     Fault fault = Fault::None;
     qint64 faultOffset = -1; // body bytes sent before the fault; -1: half of the body
     Framing framing = Framing::ContentLength;
+    int delayMs = 0; // the answer goes out this long after the request was read
 
     BodyKind bodyKind = BodyKind::Bytes;
     QByteArray bytes;

@@ -53,6 +53,7 @@ Result<HttpResponse, QString> ReplyScript::replyFromJson(const QJsonObject &obje
         reply.fault = *fault;
         reply.faultOffset = object.value(QStringLiteral("faultOffset")).toInteger(-1);
     }
+    reply.delayMs = object.value(QStringLiteral("delayMs")).toInt(0);
     return reply;
 }
 

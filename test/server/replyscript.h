@@ -17,7 +17,8 @@ class TestServer;
  * "path", "status", "headers" (an array of [name, value] pairs, in order), a
  * body as "body" (text), "bodyFile" (a path) or "patternSize" (generated
  * bytes), and optionally "fault" ("stall", "close", "drop-first-connection",
- * "truncate-body", "stall-in-body") with "faultOffset".
+ * "truncate-body", "stall-in-body") with "faultOffset", and "delayMs" (the
+ * answer goes out that many milliseconds after the request).
  */
 class ReplyScript
 {

@@ -7,6 +7,7 @@
 #include "testserver.h"
 
 #include <QtCore/QCryptographicHash>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -226,6 +227,39 @@ private Q_SLOTS:
         auto r = _net->send("PATCH", server().url(QStringLiteral("/echo")), &body);
         QVERIFY(waitForReply(r.get()));
         QCOMPARE(r->readAll(), QByteArray("PATCH abc"));
+    }
+
+    void delaysAnswersAndCountsTheWaitingOnes()
+    {
+        server().setReply("GET", QStringLiteral("/slow"), HttpResponse::make(200, "late"));
+        HttpResponse quick = HttpResponse::make(200, "own delay");
+        quick.delayMs = 1;
+        server().setReply("GET", QStringLiteral("/own"), quick);
+        server().setReplyDelay(300);
+
+        QElapsedTimer timer;
+        timer.start();
+        auto a = _net->send("GET", server().url(QStringLiteral("/slow")));
+        auto b = _net->send("GET", server().tlsUrl(QStringLiteral("/slow")));
+        QVERIFY(waitForReply(a.get()) && waitForReply(b.get()));
+        QVERIFY(timer.elapsed() >= 300);
+        QCOMPARE(a->readAll(), QByteArray("late"));
+        QCOMPARE(b->readAll(), QByteArray("late"));
+        // Both waited at the same time, on their own connections.
+        QCOMPARE(server().maxWaitingReplies(), 2);
+        QCOMPARE(server().waitingReplies(), 0);
+
+        // A reply's own delay wins over the server's.
+        timer.restart();
+        auto own = _net->send("GET", server().url(QStringLiteral("/own")));
+        QVERIFY(waitForReply(own.get()));
+        QVERIFY(timer.elapsed() < 300);
+
+        // A client that gives up while its answer waits leaves nothing waiting.
+        auto dropped = _net->send("GET", server().url(QStringLiteral("/slow")));
+        QTRY_COMPARE(server().waitingReplies(), 1);
+        dropped->abort();
+        QTRY_COMPARE(server().waitingReplies(), 0);
     }
 
     void parsesChunkedAndPipelinedRequests()

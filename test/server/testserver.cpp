@@ -209,7 +209,7 @@ HttpResponse TestServer::respond(const RecordedRequest &request, QIODevice *body
 
     const auto staged = takeFault(request);
     if (!staged) {
-        return answer(request, body);
+        return delayed(answer(request, body));
     }
     switch (staged->fault) {
     case HttpResponse::Fault::TruncateBody:
@@ -217,13 +217,24 @@ HttpResponse TestServer::respond(const RecordedRequest &request, QIODevice *body
         HttpResponse reply = answer(request, body);
         reply.fault = staged->fault;
         reply.faultOffset = staged->offset;
-        return reply;
+        return delayed(reply);
     }
     case HttpResponse::Fault::DropFirstConnection:
         return HttpResponse::withFault(HttpResponse::Fault::Close);
     default:
         return HttpResponse::withFault(staged->fault);
     }
+}
+
+HttpResponse TestServer::delayed(HttpResponse reply)
+{
+    if (reply.delayMs == 0) {
+        reply.delayMs = _replyDelay;
+    }
+    if (reply.delayMs > 0) {
+        _maxWaitingReplies = qMax(_maxWaitingReplies, ++_waitingReplies);
+    }
+    return reply;
 }
 
 HttpResponse TestServer::answer(const RecordedRequest &request, QIODevice *body)

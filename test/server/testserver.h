@@ -77,6 +77,15 @@ public:
      */
     void addFault(const QByteArray &method, const QString &path, HttpResponse::Fault fault, int times = 1, qint64 faultOffset = -1);
 
+    /**
+     * Every answer (scripted or from a tree) goes out this long after its request
+     * was read, unless the reply sets its own delay; 0: at once.
+     */
+    void setReplyDelay(int milliseconds) { _replyDelay = milliseconds; }
+    /** Delayed answers not sent yet, and the most there ever were at once. */
+    int waitingReplies() const { return _waitingReplies; }
+    int maxWaitingReplies() const { return _maxWaitingReplies; }
+
     /** The JSON object "status.php" answers with. */
     QJsonObject status() const { return _status; }
     void setStatus(const QJsonObject &status) { _status = status; }
@@ -123,6 +132,8 @@ private:
     std::unique_ptr<QIODevice> openBody(const RecordedRequest &request) override;
     qint64 recordedBodyLimit() const override { return _recordLimit; }
     HttpResponse respond(const RecordedRequest &request, QIODevice *body) override;
+    void delayedReplyReleased() override { --_waitingReplies; }
+    HttpResponse delayed(HttpResponse reply);
 
     QTcpServer *_http = nullptr;
     QTcpServer *_https = nullptr;
@@ -138,6 +149,9 @@ private:
     QList<RecordedRequest> _requests;
     qint64 _recordLimit = 1024 * 1024;
     int _connections = 0;
+    int _replyDelay = 0;
+    int _waitingReplies = 0;
+    int _maxWaitingReplies = 0;
 };
 
 } // namespace VXS::Test

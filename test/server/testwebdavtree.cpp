@@ -297,6 +297,15 @@ private Q_SLOTS:
         const Answer moved = send("MOVE", QStringLiteral("d/c.txt"), {}, {{"Destination", _net->url(prefix + QStringLiteral("e.txt")).toEncoded()}});
         QCOMPARE(moved.status, 201);
         QCOMPARE(idOf(QStringLiteral("e.txt")), id);
+
+        // An empty folder deleted and made again is a new folder, with a new ETag.
+        QVERIFY(QDir(_root).mkpath(QStringLiteral("empty1")));
+        QVERIFY(QDir(_root).mkpath(QStringLiteral("empty2")));
+        const QString emptyEtag = etagOf(QStringLiteral("empty1"), QStringLiteral("empty1/"));
+        QVERIFY(emptyEtag != etagOf(QStringLiteral("empty2"), QStringLiteral("empty2/")));
+        QVERIFY(QDir(_root).rmdir(QStringLiteral("empty1")));
+        QVERIFY(QDir(_root).mkpath(QStringLiteral("empty1")));
+        QVERIFY(etagOf(QStringLiteral("empty1"), QStringLiteral("empty1/")) != emptyEtag);
     }
 
     void newFilesNeverTakeAnEarlierId()
