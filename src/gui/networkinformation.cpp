@@ -60,7 +60,13 @@ void NetworkInformation::followBackend(QObject *backend)
     if (!backend) {
         return;
     }
-    // By signature: the toolkit's back end and a test's stand-in share these signals, not a class.
+    if (auto *toolkitBackend = qobject_cast<QNetworkInformation *>(backend)) {
+        connect(toolkitBackend, &QNetworkInformation::isMeteredChanged, this, &NetworkInformation::isMeteredChanged);
+        connect(toolkitBackend, &QNetworkInformation::reachabilityChanged, this, &NetworkInformation::reachabilityChanged);
+        connect(toolkitBackend, &QNetworkInformation::isBehindCaptivePortalChanged, this, &NetworkInformation::slotIsBehindCaptivePortalChanged);
+        return;
+    }
+    // A stand-in shares the signals, not the class: connected by signature.
     connect(backend, SIGNAL(isMeteredChanged(bool)), this, SIGNAL(isMeteredChanged(bool)));
     connect(backend, SIGNAL(reachabilityChanged(QNetworkInformation::Reachability)), this,
         SIGNAL(reachabilityChanged(QNetworkInformation::Reachability)));
@@ -98,10 +104,11 @@ void NetworkInformation::setForcedCaptivePortal(bool enable)
     if (_forcedCaptivePortal == enable) {
         return;
     }
+    const bool wasBehindCaptivePortal = isBehindCaptivePortal();
     _forcedCaptivePortal = enable;
     qCDebug(lcNetInfo) << "Switching forced captive portal to" << enable;
-    // The effective value changes only when the system says otherwise.
-    if (backendIsBehindCaptivePortal() != enable) {
+    // Behind a portal the system reports, the switch changes nothing that listeners see.
+    if (isBehindCaptivePortal() != wasBehindCaptivePortal) {
         Q_EMIT isBehindCaptivePortalChanged(enable);
     }
 }

@@ -24,6 +24,7 @@ using namespace VXS;
 namespace {
 
 constexpr int waitMs = 30000;
+const QString proxiedHost = QStringLiteral("cloud.proxied.test");
 
 void writeProxySettings(int type, const QString &host = {}, int port = 0, bool needsAuth = false)
 {
@@ -60,13 +61,26 @@ class TestClientProxy : public QObject
     std::unique_ptr<VXS::Test::TestServer> _server;
     std::unique_ptr<VXS::Test::ForwardProxy> _proxy;
 
-    /** GET of the server's status through a new access manager (it takes the application proxy); the HTTP status. */
+    /** The URL on the server by a host name that is not a loopback address, which the toolkit would never proxy. */
+    static QUrl proxiedUrl(QUrl url)
+    {
+        url.setHost(proxiedHost);
+        return url;
+    }
+
+    /** GET of the URL through a new access manager (it takes the application proxy); the HTTP status. */
     int fetchStatus(const QUrl &url)
     {
         QNetworkAccessManager nam;
         QNetworkRequest request(url);
         request.setSslConfiguration(_server->clientSslConfiguration());
         std::unique_ptr<QNetworkReply> reply(nam.get(request));
+        // The certificate names 127.0.0.1, not the made-up host: only that is forgiven.
+        QObject::connect(reply.get(), &QNetworkReply::sslErrors, reply.get(), [reply = reply.get()](const QList<QSslError> &errors) {
+            if (errors.size() == 1 && errors.first().error() == QSslError::HostNameMismatch) {
+                reply->ignoreSslErrors(errors);
+            }
+        });
         QSignalSpy finished(reply.get(), &QNetworkReply::finished);
         if (!finished.wait(waitMs)) {
             return -1;
@@ -106,12 +120,13 @@ private Q_SLOTS:
         QVERIFY(applied.password().isEmpty());
         QVERIFY(!ClientProxy::isUsingSystemDefault());
 
-        QCOMPARE(fetchStatus(_server->url(QStringLiteral("/status.php"))), 200);
-        QCOMPARE(fetchStatus(_server->tlsUrl(QStringLiteral("/status.php"))), 200);
+        const QUrl plainUrl = proxiedUrl(_server->url(QStringLiteral("/status.php")));
+        QCOMPARE(fetchStatus(plainUrl), 200);
+        QCOMPARE(fetchStatus(proxiedUrl(_server->tlsUrl(QStringLiteral("/status.php")))), 200);
         const QList<QByteArray> lines = _proxy->requestLines();
         QCOMPARE(lines.size(), 2);
-        QCOMPARE(lines[0], "GET " + _server->url(QStringLiteral("/status.php")).toEncoded() + " HTTP/1.1");
-        QCOMPARE(lines[1], QByteArray("CONNECT 127.0.0.1:%1 HTTP/1.1").replace("%1", QByteArray::number(_server->tlsPort())));
+        QCOMPARE(lines[0], "GET " + plainUrl.toEncoded() + " HTTP/1.1");
+        QCOMPARE(lines[1], QStringLiteral("CONNECT %1:%2 HTTP/1.1").arg(proxiedHost).arg(_server->tlsPort()).toLatin1());
     }
 
     void proxyCredentialsOnlyWhenNeeded()
@@ -140,7 +155,8 @@ private Q_SLOTS:
         ClientProxy::setupQtProxyFromConfig({});
         QVERIFY(log.contains(QStringLiteral("Set proxy configuration to use NO proxy")));
         QCOMPARE(QNetworkProxy::applicationProxy(), QNetworkProxy(QNetworkProxy::NoProxy));
-        QCOMPARE(fetchStatus(_server->url(QStringLiteral("/status.php"))), 200);
+        // Without the proxy the made-up host leads nowhere.
+        QCOMPARE(fetchStatus(proxiedUrl(_server->url(QStringLiteral("/status.php")))), 0);
         QVERIFY(_proxy->requestLines().isEmpty());
     }
 

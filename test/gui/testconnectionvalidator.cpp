@@ -271,7 +271,7 @@ private Q_SLOTS:
         QFETCH(QString, scheme);
         QFETCH(Mode, mode);
         QFETCH(Setup, setup);
-        QFETCH(Status, status);
+        QFETCH(Outcome, status);
         QFETCH(QStringList, errors);
         QFETCH(QStringList, requests);
 

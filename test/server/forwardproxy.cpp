@@ -51,7 +51,7 @@ bool ForwardProxy::openUpstream(QTcpSocket *client, QTcpSocket *upstream, QByteA
     }
     const bool tunnel = parts[0] == "CONNECT";
     const QUrl target = tunnel ? QUrl(QStringLiteral("//") + QString::fromLatin1(parts[1])) : QUrl::fromEncoded(parts[1]);
-    upstream->connectToHost(target.host(), static_cast<quint16>(target.port(80)));
+    upstream->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(target.port(80)));
     if (tunnel) {
         pending->clear();
         connect(upstream, &QTcpSocket::connected, client, [client] { client->write("HTTP/1.1 200 Connection established\r\n\r\n"); });

@@ -16,6 +16,10 @@ namespace VXS::Test {
  * target) is passed to its host as it is, a CONNECT opens a tunnel; the first
  * request line of every client connection is recorded.
  *
+ * The toolkit never sends a request for a loopback address through a proxy:
+ * tests name the server by any other host, and the proxy reaches every target
+ * on 127.0.0.1 at the target's port.
+ *
  *     ForwardProxy proxy;
  *     QVERIFY(proxy.start());
  *     QNetworkProxy::setApplicationProxy({QNetworkProxy::HttpProxy, "127.0.0.1", proxy.port()});
