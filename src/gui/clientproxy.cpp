@@ -25,6 +25,13 @@ namespace {
         QNetworkProxyFactory::setUseSystemConfiguration(false);
         QNetworkProxy::setApplicationProxy(proxy);
     }
+
+    void useConfiguredProxy(QNetworkProxy proxy, QNetworkProxy::ProxyType type, const char *typeName)
+    {
+        proxy.setType(type);
+        qCInfo(lcClientProxy) << "Set proxy configuration to" << typeName << ClientProxy::printQNetworkProxy(proxy);
+        useApplicationProxy(proxy);
+    }
 }
 
 QNetworkProxy ClientProxy::proxyFromConfig(const QString &password, const ConfigFile &config)
@@ -49,24 +56,20 @@ void ClientProxy::setupQtProxyFromConfig(const QString &password)
         return;
     }
     const ConfigFile config;
-    QNetworkProxy proxy = proxyFromConfig(password, config);
+    const QNetworkProxy proxy = proxyFromConfig(password, config);
     switch (config.proxyType()) {
     case QNetworkProxy::DefaultProxy:
         useSystemConfiguration();
         break;
     case QNetworkProxy::Socks5Proxy:
-        proxy.setType(QNetworkProxy::Socks5Proxy);
-        qCInfo(lcClientProxy) << "Set proxy configuration to SOCKS5" << printQNetworkProxy(proxy);
-        useApplicationProxy(proxy);
+        useConfiguredProxy(proxy, QNetworkProxy::Socks5Proxy, "SOCKS5");
         break;
     case QNetworkProxy::NoProxy:
         qCInfo(lcClientProxy) << "Set proxy configuration to use NO proxy";
         useApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
         break;
     case QNetworkProxy::HttpProxy:
-        proxy.setType(QNetworkProxy::HttpProxy);
-        qCInfo(lcClientProxy) << "Set proxy configuration to HTTP" << printQNetworkProxy(proxy);
-        useApplicationProxy(proxy);
+        useConfiguredProxy(proxy, QNetworkProxy::HttpProxy, "HTTP");
         break;
     default:
         break;

@@ -430,6 +430,37 @@ private Q_SLOTS:
         QVERIFY(log.contains(QtWarningMsg, QStringLiteral("Bailing out, Account had been deleted")));
     }
 
+    void proxyOfTheAccount_data()
+    {
+        QTest::addColumn<int>("proxyType");
+        QTest::addColumn<QNetworkProxy::ProxyType>("accountProxyType");
+        QTest::addColumn<QString>("logLine");
+        // The system has no proxy for a loopback address.
+        QTest::newRow("system proxy looked up") << 0 << QNetworkProxy::NoProxy << QStringLiteral("No system proxy set by OS");
+        QTest::newRow("application proxy") << 2 << QNetworkProxy::DefaultProxy << QString();
+    }
+
+    void proxyOfTheAccount()
+    {
+        QFETCH(int, proxyType);
+        QFETCH(QNetworkProxy::ProxyType, accountProxyType);
+        QFETCH(QString, logLine);
+        ConfigFile::makeQSettings().setValue(QStringLiteral("Proxy/type"), proxyType);
+        makeAccount(QStringLiteral("http"));
+        _account->accessManager()->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("stale.example"), 8080));
+        ConnectionValidator validator(_account.get());
+        QSignalSpy result(&validator, &ConnectionValidator::connectionResult);
+        VXS::Test::LogCapture log;
+        validator.checkServer(Mode::ValidateAuth);
+        QVERIFY(result.wait(waitMs));
+        QCOMPARE(result.first().at(0).value<Outcome>(), Outcome::Connected);
+        QCOMPARE(_account->accessManager()->proxy().type(), accountProxyType);
+        QVERIFY(_account->accessManager()->proxy().hostName().isEmpty());
+        if (!logLine.isEmpty()) {
+            QVERIFY2(log.contains(QtInfoMsg, logLine), qPrintable(log.dump()));
+        }
+    }
+
     void withoutAccount()
     {
         ConnectionValidator validator(nullptr);
