@@ -4,6 +4,8 @@
 #include "cookiejar.h"
 #include "creds/abstractcredentials.h"
 #include "creds/credentialmanager.h"
+#include "graphapi/spacesmanager.h"
+#include "networkjobs/resources.h"
 
 #include "common/utility.h"
 
@@ -40,6 +42,8 @@ Account::Account(const QUuid &uuid, const QString &user, const QUrl &url, QObjec
     _cacheDirectory = QStringLiteral("%1/accounts/%2").arg(commonCacheDirectory(), _uuid.toString(QUuid::WithoutBraces));
     QDir().mkpath(_cacheDirectory);
     emptyResourcesFolder();
+    _resourcesCache = new ResourcesCache(_cacheDirectory + QStringLiteral("/resources/"), this);
+    _spacesManager = new GraphApi::SpacesManager(this);
 }
 
 Account::~Account()
@@ -168,6 +172,11 @@ QUrl Account::davUrl() const
 AbstractCredentials *Account::credentials() const
 {
     return _credentials;
+}
+
+ResourcesCache *Account::resourcesCache() const
+{
+    return _resourcesCache;
 }
 
 AccessManager *Account::accessManager() const
@@ -312,6 +321,9 @@ void Account::cleanupForRemoval()
     // Through the guard first, so that it does not count a block it no longer holds.
     _queueGuard.clear();
     _jobQueue.clear();
+    delete std::exchange(_spacesManager, nullptr);
+    delete _resourcesCache.data();
+    _resourcesCache = nullptr;
     if (!QDir(_cacheDirectory).removeRecursively()) {
         qCWarning(lcAccount) << "Cache directory" << _cacheDirectory << "was not fully removed";
     }

@@ -28,6 +28,10 @@ namespace VXS {
 class AbstractCredentials;
 class AccessManager;
 class CredentialManager;
+class ResourcesCache;
+namespace GraphApi {
+    class SpacesManager;
+}
 
 /**
  * One server account of the user: who the user is on which server, and the means
@@ -118,6 +122,10 @@ public:
     JobQueue *jobQueue() { return &_jobQueue; }
     /** The account's entries in the credential store; never null. */
     CredentialManager *credentialManager() const { return _credentialManager; }
+    /** Downloaded resources such as space images; null after cleanupForRemoval. */
+    ResourcesCache *resourcesCache() const;
+    /** The account's spaces; null after cleanupForRemoval. */
+    GraphApi::SpacesManager *spacesManager() const { return _spacesManager; }
 
     /** The server's web applications that open files; none until the apps list was fetched. */
     const AppProvider &appProvider() const { return _appProvider; }
@@ -140,7 +148,10 @@ public:
     /** Tells the account that a reply refused its credentials. */
     void invalidCredentialsEncountered();
 
-    /** Before the account is deleted for good: aborts its queued jobs and removes its cache directory. */
+    /**
+     * Before the account is deleted for good: aborts its queued jobs, deletes its
+     * spaces and resources cache and removes its cache directory.
+     */
     void cleanupForRemoval();
 
 Q_SIGNALS:
@@ -186,6 +197,8 @@ private:
     JobQueue _jobQueue;
     JobQueueGuard _queueGuard;
     CredentialManager *_credentialManager;
+    QPointer<ResourcesCache> _resourcesCache;
+    GraphApi::SpacesManager *_spacesManager = nullptr;
     AppProvider _appProvider;
     QList<QPointer<AccessManager>> _retiredAccessManagers;
 };

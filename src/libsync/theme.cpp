@@ -1,6 +1,7 @@
 #include "theme.h"
 
 #include "account.h"
+#include "graphapi/space.h"
 
 #include "pavorotheme.h"
 #include "resources/themewatcher.h"
@@ -522,7 +523,7 @@ void registerLibSyncQmlTypes()
 {
     static const bool registered = [] {
         const char uri[] = "org.Tessaryn.libsync";
-        qmlRegisterTypesAndRevisions<Theme, QmlButtonColor, QmlUrlButton, Account>(uri, 1);
+        qmlRegisterTypesAndRevisions<Theme, QmlButtonColor, QmlUrlButton, Account, GraphApi::Space, GraphApi::SpaceImage>(uri, 1);
         qmlRegisterModule(uri, 1, 0);
         return true;
     }();

@@ -212,7 +212,7 @@ private:
     bool _mono = false;
 };
 
-/** Registers the QML module org.Tessaryn.libsync 1.0: the Theme singleton and its value types. */
+/** Registers the QML module org.Tessaryn.libsync 1.0: the Theme singleton, its value types, the account and its spaces. */
 TESSARYN_SYNC_EXPORT void registerLibSyncQmlTypes();
 
 } // namespace VXS

@@ -222,7 +222,12 @@ private Q_SLOTS:
         VX_WRITE_FILE(accountCache + QStringLiteral("/network/data"), "kept");
         const auto account = makeAccount(QStringLiteral("https://h.example"), QStringLiteral("alice"), uuid);
         QVERIFY(QDir(accountCache + QStringLiteral("/resources")).exists());
-        QVERIFY(QDir(accountCache + QStringLiteral("/resources")).isEmpty());
+        // Nothing old is left: the one entry is the new resources cache's own empty folder.
+        const QDir resources(accountCache + QStringLiteral("/resources"));
+        const QStringList entries = resources.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(entries.size(), 1);
+        QVERIFY2(entries.first().startsWith(QLatin1String("tmp.")), qPrintable(entries.first()));
+        QVERIFY(QDir(resources.filePath(entries.first())).isEmpty());
         QVERIFY(QFile::exists(accountCache + QStringLiteral("/network/data")));
 
         account->cleanupForRemoval();

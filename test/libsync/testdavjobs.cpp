@@ -142,14 +142,7 @@ class TestDavJobs : public QObject
     std::unique_ptr<Account> _account;
     std::unique_ptr<QTemporaryDir> _tree;
 
-    void makeAccount(bool tls)
-    {
-        _account = std::make_unique<Account>(QUuid::createUuid(), QStringLiteral("alice"), tls ? _server->tlsUrl() : _server->url());
-        _account->setCredentials(new VXS::Test::TestCredentials(_account.get()));
-        if (tls) {
-            _account->setApprovedCerts({QSslCertificate::fromPath(_server->authorityFile()).value(0)});
-        }
-    }
+    void makeAccount(bool tls) { _account = VXS::Test::makeTestAccount(*_server, tls); }
 
     /** Runs a PROPFIND of the path below the account URL. */
     Listing listing(const QString &path, PropfindJob::Depth depth, const QList<QByteArray> &properties = {"getetag"})

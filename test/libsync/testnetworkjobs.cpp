@@ -369,7 +369,8 @@ private Q_SLOTS:
         QCOMPARE(dropped.events, goneEnd);
         QVERIFY(dropped.aborted);
         QCOMPARE(dropped.error, QStringLiteral("Operation canceled"));
-        QCOMPARE(_server->requests().size(), 1);
+        // Only the released job reached the server (the fetch also starts the account's spaces refresh).
+        QCOMPARE(requestsTo(_server->requests(), QStringLiteral("/ok")).size(), 1);
     }
 
     // A cleared queue ends each of its jobs once, whether it waited for its first

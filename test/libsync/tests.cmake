@@ -63,6 +63,8 @@ vx_add_test(testdavjobs)
 vx_add_test(testgetfilejob)
 vx_add_test(testuploaddevice)
 
+# The account's spaces and resources cache, against the loopback server's Graph drives; the test links its own copy of the Graph models.
+vx_add_test(testspaces LIBS TessarynOpenApiModels)
 # One directory listed on the server (loopback server) and on disk; closed directories as an unprivileged user.
 vx_add_test(testdiscoverylistings)
 

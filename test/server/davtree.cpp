@@ -293,6 +293,15 @@ QStringList DavTree::children(const QString &local) const
     return names;
 }
 
+QByteArray DavTree::etagAt(const QString &path) const
+{
+    const auto target = resolve(path);
+    if (!target || !statOf(target->local).exists) {
+        return {};
+    }
+    return etag(target->local);
+}
+
 QByteArray DavTree::etag(const QString &local) const
 {
     const FileStat st = statOf(local);

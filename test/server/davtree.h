@@ -36,6 +36,9 @@ public:
     /** Whether a request path lies under one of the prefixes. */
     bool serves(const QString &path) const;
 
+    /** The ETag PROPFIND and GET give the file or directory at that URL path; empty when there is none. */
+    QByteArray etagAt(const QString &path) const;
+
     std::unique_ptr<QIODevice> openUpload(const RecordedRequest &request);
     HttpResponse respond(const RecordedRequest &request, QIODevice *uploaded);
 

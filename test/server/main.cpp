@@ -1,11 +1,14 @@
 // The loopback test server as a program, for end-to-end runs and manual tests:
-//   vx-testserver [--tls-port N] [--user NAME] [--replies FILE] <port> <data-directory>
+//   vx-testserver [--tls-port N] [--user NAME] [--replies FILE] [--drives FILE] <port> <data-directory>
 // Serves the data directory over WebDAV as the files of the user, plus
-// "status.php", on 127.0.0.1; scripted replies from the file come first. Once
+// "status.php" and, with --drives, the Graph API's drives list, on 127.0.0.1;
+// scripted replies from the file come first. Once
 // listening it prints one JSON line with the ports and the authority file a
 // client must trust, then runs until SIGTERM or SIGINT.
 //
-// The replies file is described at ReplyScript.
+// The replies file is described at ReplyScript, the drives file at GraphDrives;
+// a drive's root names a URL path of the data directory (for example
+// "/remote.php/webdav/project/").
 
 #include "replyscript.h"
 #include "testserver.h"
@@ -50,7 +53,9 @@ int main(int argc, char **argv)
     const QCommandLineOption repliesOption(QStringLiteral("replies"), QStringLiteral("JSON file of scripted replies."), QStringLiteral("file"));
     parser.addOption(tlsPortOption);
     parser.addOption(userOption);
+    const QCommandLineOption drivesOption(QStringLiteral("drives"), QStringLiteral("JSON file of the Graph API drives."), QStringLiteral("file"));
     parser.addOption(repliesOption);
+    parser.addOption(drivesOption);
     parser.addPositionalArgument(QStringLiteral("port"), QStringLiteral("Port for HTTP (0: any)."));
     parser.addPositionalArgument(QStringLiteral("data-directory"), QStringLiteral("Directory served over WebDAV."));
     parser.process(app);
@@ -60,7 +65,7 @@ int main(int argc, char **argv)
     quint16 tlsPort = 0;
     const QString user = parser.value(userOption);
     if (arguments.size() != 2 || !parsePort(arguments[0], &port) || !parsePort(parser.value(tlsPortOption), &tlsPort)) {
-        std::fprintf(stderr, "usage: vx-testserver [--tls-port N] [--user NAME] [--replies FILE] <port> <data-directory>\n");
+        std::fprintf(stderr, "usage: vx-testserver [--tls-port N] [--user NAME] [--replies FILE] [--drives FILE] <port> <data-directory>\n");
         return 2;
     }
     if (user.isEmpty() || user.contains(QLatin1Char('/'))) {
@@ -87,6 +92,12 @@ int main(int argc, char **argv)
     server.serveDirectory(QStringLiteral("/remote.php/webdav/"), dataDirectory);
     if (parser.isSet(repliesOption)) {
         if (const auto loaded = VXS::Test::ReplyScript::load(parser.value(repliesOption), &server); !loaded) {
+            std::fprintf(stderr, "vx-testserver: %s\n", qPrintable(loaded.error()));
+            return 2;
+        }
+    }
+    if (parser.isSet(drivesOption)) {
+        if (const auto loaded = VXS::Test::GraphDrives::load(parser.value(drivesOption), &server.graphDrives()); !loaded) {
             std::fprintf(stderr, "vx-testserver: %s\n", qPrintable(loaded.error()));
             return 2;
         }

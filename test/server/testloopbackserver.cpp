@@ -1,11 +1,13 @@
 // The loopback test server against a real QNetworkAccessManager and raw sockets.
 
 #include "support/networkfixture.h"
+#include "support/testfiles.h"
 #include "support/testmain.h"
 #include "loopbackclient.h"
 #include "testserver.h"
 
 #include <QtCore/QCryptographicHash>
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
@@ -471,16 +473,22 @@ private Q_SLOTS:
 
     void programRefusesBadReplies_data()
     {
+        QTest::addColumn<QString>("option");
         QTest::addColumn<QByteArray>("replies");
         QTest::addColumn<QByteArray>("message");
-        QTest::newRow("not an array") << QByteArray(R"({"path": "/x"})") << QByteArray("is not a JSON array");
-        QTest::newRow("no path") << QByteArray(R"([{"body": "x"}])") << QByteArray("has no path");
-        QTest::newRow("unknown fault") << QByteArray(R"([{"path": "/x", "fault": "explode"}])") << QByteArray("/x: unknown fault explode");
-        QTest::newRow("bad header") << QByteArray(R"([{"path": "/x", "headers": [["only-name"]]}])") << QByteArray("/x: a header is not");
+        const QString replies = QStringLiteral("--replies");
+        const QString drives = QStringLiteral("--drives");
+        QTest::newRow("not an array") << replies << QByteArray(R"({"path": "/x"})") << QByteArray("is not a JSON array");
+        QTest::newRow("no path") << replies << QByteArray(R"([{"body": "x"}])") << QByteArray("has no path");
+        QTest::newRow("unknown fault") << replies << QByteArray(R"([{"path": "/x", "fault": "explode"}])") << QByteArray("/x: unknown fault explode");
+        QTest::newRow("bad header") << replies << QByteArray(R"([{"path": "/x", "headers": [["only-name"]]}])") << QByteArray("/x: a header is not");
+        QTest::newRow("drives not an object") << drives << QByteArray(R"([])") << QByteArray("not a JSON object with a \"drives\" array");
+        QTest::newRow("drive without root") << drives << QByteArray(R"({"drives": [{"id": "x"}]})") << QByteArray("drive 0: a drive needs an \"id\" and a \"root\"");
     }
 
     void programRefusesBadReplies()
     {
+        QFETCH(QString, option);
         QFETCH(QByteArray, replies);
         QFETCH(QByteArray, message);
         QTemporaryDir data;
@@ -489,12 +497,55 @@ private Q_SLOTS:
         file.write(replies);
         file.close();
         QProcess program;
-        program.start(QStringLiteral(VX_BIN_DIR "/vx-testserver"), {QStringLiteral("--replies"), file.fileName(), QStringLiteral("0"), data.path()});
+        program.start(QStringLiteral(VX_BIN_DIR "/vx-testserver"), {option, file.fileName(), QStringLiteral("0"), data.path()});
         QVERIFY(program.waitForFinished(waitMs));
         QCOMPARE(program.exitCode(), 2);
         QVERIFY(program.readAllStandardOutput().isEmpty());
         const QByteArray error = program.readAllStandardError();
         QVERIFY2(error.contains(message), error.constData());
+    }
+
+    void programServesGraphDrives()
+    {
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        VX_WRITE_FILE(data.filePath(QStringLiteral("pic.png")), "not really a picture");
+        const QString drives = data.filePath(QStringLiteral("drives.json"));
+        VX_WRITE_FILE(drives, R"({"pageSize": 1, "drives": [
+            {"id": "p", "driveType": "personal", "name": "Alice", "root": "/remote.php/webdav", "image": "pic.png"},
+            {"id": "a0ca6a90-a365-4782-871e-d44447bbc668$a0ca6a90-a365-4782-871e-d44447bbc668", "driveType": "virtual", "root": "/remote.php/webdav/", "trashed": true}]})");
+
+        QProcess program;
+        program.start(QStringLiteral(VX_BIN_DIR "/vx-testserver"), {QStringLiteral("--drives"), drives, QStringLiteral("0"), data.path()});
+        QVERIFY(program.waitForStarted(waitMs));
+        QVERIFY(program.waitForReadyRead(waitMs));
+        const int port = QJsonDocument::fromJson(program.readLine()).object().value(QStringLiteral("http")).toInt();
+        const auto get = [&](const QUrl &url) {
+            std::unique_ptr<QNetworkReply> reply(_net->nam().get(QNetworkRequest(url)));
+            [[maybe_unused]] const bool done = waitForReply(reply.get());
+            return reply;
+        };
+        const QUrl base(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        const QJsonObject first = QJsonDocument::fromJson(get(base.resolved(QUrl(QStringLiteral("/graph/v1.0/me/drives"))))->readAll()).object();
+        const QJsonObject personal = first.value(QStringLiteral("value")).toArray().first().toObject();
+        QCOMPARE(personal.value(QStringLiteral("root")).toObject().value(QStringLiteral("webDavUrl")).toString(), base.toString() + QStringLiteral("/remote.php/webdav/"));
+        const QJsonObject image = personal.value(QStringLiteral("special")).toArray().first().toObject();
+        QCOMPARE(image.value(QStringLiteral("specialFolder")).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("image"));
+        // The picture is a file of the tree: its record and its GET agree on the ETag.
+        const auto pictureReply = get(QUrl(image.value(QStringLiteral("webDavUrl")).toString()));
+        QCOMPARE(pictureReply->readAll(), QByteArray("not really a picture"));
+        QCOMPARE(image.value(QStringLiteral("eTag")).toString().toLatin1(), pictureReply->rawHeader("ETag"));
+
+        const QUrl next(first.value(QStringLiteral("@odata.nextLink")).toString());
+        QCOMPARE(next.port(), port);
+        const QJsonObject second = QJsonDocument::fromJson(get(next)->readAll()).object();
+        QVERIFY(!second.contains(QStringLiteral("@odata.nextLink")));
+        const QJsonObject shares = second.value(QStringLiteral("value")).toArray().first().toObject();
+        QCOMPARE(shares.value(QStringLiteral("id")).toString().size(), 73);
+        QCOMPARE(shares.value(QStringLiteral("root")).toObject().value(QStringLiteral("deleted")).toObject().value(QStringLiteral("state")).toString(),
+            QStringLiteral("trashed"));
+        program.terminate();
+        QVERIFY(program.waitForFinished(waitMs));
     }
 };
 

@@ -239,6 +239,13 @@ HttpResponse TestServer::answer(const RecordedRequest &request, QIODevice *body)
     if (request.path == statusPath && (request.method == "GET" || request.method == "HEAD")) {
         return HttpResponse::make(200, QJsonDocument(_status).toJson(QJsonDocument::Compact), "application/json; charset=utf-8");
     }
+    if (request.path == GraphDrives::path && _graphDrives.isEnabled()) {
+        const auto etagOf = [this](const QString &path) {
+            const DavTree *tree = treeFor(path);
+            return tree ? tree->etagAt(path) : QByteArray();
+        };
+        return _graphDrives.respond(request, request.tls ? tlsUrl() : url(), etagOf);
+    }
     if (DavTree *tree = treeFor(request.path)) {
         return tree->respond(request, body);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/result.h"
+#include "graphdrives.h"
 #include "httphandler.h"
 #include "httpresponse.h"
 #include "recordedrequest.h"
@@ -28,8 +29,8 @@ class HttpConnection;
  * The loopback server of the network tests: HTTP and HTTPS on 127.0.0.1.
  *
  * A request is answered, in this order, by a scripted reply or handler for its
- * method and path, by "status.php", by a WebDAV tree served from a directory,
- * or with 404. Every request is recorded.
+ * method and path, by "status.php", by the Graph drives list (once drives are
+ * set), by a WebDAV tree served from a directory, or with 404. Every request is recorded.
  *
  *     TestServer server;
  *     QVERIFY(server.start());
@@ -90,6 +91,9 @@ public:
     /** Serves the directory as a WebDAV tree below the URL path; one directory may have several paths. */
     void serveDirectory(const QString &urlPrefix, const QString &directory);
 
+    /** The Graph API's drives of the user; their roots and pictures lie in served trees. */
+    GraphDrives &graphDrives() { return _graphDrives; }
+
     QList<RecordedRequest> requests() const { return _requests; }
     void clearRequests() { _requests.clear(); }
     /**
@@ -137,6 +141,7 @@ private:
     QHash<QPair<QByteArray, QString>, Route> _routes;
     QHash<QPair<QByteArray, QString>, StagedFault> _faults;
     QJsonObject _status;
+    GraphDrives _graphDrives;
     std::vector<std::unique_ptr<DavTree>> _trees;
     QList<RecordedRequest> _requests;
     qint64 _recordLimit = 1024 * 1024;

@@ -3,6 +3,8 @@
 #include "libsync/accessmanager.h"
 #include "libsync/account.h"
 
+#include "server/testserver.h"
+
 #include <QtNetwork/QNetworkReply>
 
 namespace VXS::Test {
@@ -51,6 +53,16 @@ void TestCredentials::fetchFromKeychain()
 bool TestCredentials::stillValid(QNetworkReply *reply)
 {
     return _validOnAuthenticationError || reply->error() != QNetworkReply::AuthenticationRequiredError;
+}
+
+std::unique_ptr<Account> makeTestAccount(const TestServer &server, bool tls)
+{
+    auto account = std::make_unique<Account>(QUuid::createUuid(), QStringLiteral("alice"), tls ? server.tlsUrl() : server.url());
+    account->setCredentials(new TestCredentials(account.get()));
+    if (tls) {
+        account->setApprovedCerts({QSslCertificate::fromPath(server.authorityFile()).value(0)});
+    }
+    return account;
 }
 
 } // namespace VXS::Test

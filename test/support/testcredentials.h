@@ -4,7 +4,11 @@
 
 #include <QtCore/QByteArray>
 
+#include <memory>
+
 namespace VXS::Test {
+
+class TestServer;
 
 /**
  * Credentials for tests: a real AccessManager (adding "Authorization: Bearer
@@ -43,5 +47,11 @@ private:
     bool _ready = true;
     bool _validOnAuthenticationError = true;
 };
+
+/**
+ * An account of the user "alice" on the server, with TestCredentials: on its
+ * HTTPS address, trusting the server's authority, when tls is set.
+ */
+std::unique_ptr<Account> makeTestAccount(const TestServer &server, bool tls = false);
 
 } // namespace VXS::Test
