@@ -1,3 +1,16 @@
 # Tests of the user-interface library.
 vx_add_test(testtranslations SOURCES translationsfixture.qrc LIBS tessarynGui ENV LANGUAGE=fr_FR)
 vx_add_test_variant(testtranslations traditionalchinese ENV LANGUAGE=zh_TW)
+
+# Network information: a stand-in back end plays the system's signals.
+vx_add_test(testnetworkinformation)
+
+# Proxy set-up against the loopback forward proxy; the system lookup reads the
+# proxy environment once per process: one registration per value.
+vx_add_test(testclientproxy)
+vx_add_test_variant(testclientproxy environmentproxy ENV http_proxy=http://proxy.invalid:3128)
+
+# The connection validator against the loopback server; TESSARYN_TIMEOUT is read
+# once per process: a short one lets a stalled status request time out.
+vx_add_test(testconnectionvalidator)
+vx_add_test_variant(testconnectionvalidator shorttimeout ENV TESSARYN_TIMEOUT=3)

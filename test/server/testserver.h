@@ -58,6 +58,13 @@ public:
     QUrl url(const QString &path = QStringLiteral("/")) const;
     QUrl tlsUrl(const QString &path = QStringLiteral("/")) const;
 
+    /**
+     * Listens for HTTPS on one more port, with a certificate of another authority
+     * than authority(): a client that trusts the test authority fails the handshake.
+     */
+    Result<void, QString> listenUntrustedTls();
+    QUrl untrustedTlsUrl(const QString &path = QStringLiteral("/")) const;
+
     /** For the client under test: the default TLS configuration, also trusting the server's authority. */
     QSslConfiguration clientSslConfiguration() const;
     /** The certificate authority that signed the server's certificate (null before start()). */
@@ -137,6 +144,7 @@ private:
 
     QTcpServer *_http = nullptr;
     QTcpServer *_https = nullptr;
+    QTcpServer *_untrustedHttps = nullptr;
     QTimer *_acceptRetry = nullptr;
     QSslConfiguration _clientSsl;
     QSslCertificate _authority;

@@ -1,2 +1,0 @@
-// The user-interface library; its classes arrive with the sync folders.
-#include "tessaryngui.h"
