@@ -42,7 +42,7 @@ struct ServerEntry
     QByteArray permissions;
     QByteArray etag = "e1";
     qint64 size = 3;
-    QByteArray checksums;
+    QByteArray checksums = {};
 };
 
 /**
