@@ -346,7 +346,7 @@ namespace {
 
 void PropagateItemJob::done(SyncFileItem::Status status, const QString &errorString)
 {
-    VX_ENFORCE(_state != Finished);
+    VX_ENFORCE(state() != Finished);
     _state = Finished;
 
     _item->_status = status;
@@ -615,10 +615,10 @@ void PropagateRootDirectory::slotSubJobsFinished(SyncFileItem::Status status)
     }
     _errorStatus = status;
     if (_state != Finished) {
-        auto *failedJobs = qobject_cast<PropagatorCompositeJob *>(sender());
-        VX_ASSERT_X(failedJobs, "subJob");
-        if (failedJobs) {
-            holdBackDeletionsBelowFailures(*failedJobs);
+        auto *subJob = qobject_cast<PropagatorCompositeJob *>(sender());
+        VX_ASSERT(subJob);
+        if (subJob) {
+            holdBackDeletionsBelowFailures(*subJob);
         }
     }
     propagator()->scheduleNextJob();
