@@ -44,6 +44,21 @@ namespace {
         }
     }
 
+    // Jobs that may replace an entry of another type learn it before they run.
+    template <typename Job>
+    Job *withReplaceExisting(Job *job, bool replace)
+    {
+        job->setReplaceExisting(replace);
+        return job;
+    }
+
+    template <typename Job>
+    Job *withDeleteRemoteFirst(Job *job, bool replace)
+    {
+        job->setDeleteRemoteFirst(replace);
+        return job;
+    }
+
     bool letsContentRun(SyncFileItem::Status status)
     {
         return status == SyncFileItem::Success || status == SyncFileItem::Conflict || status == SyncFileItem::Restoration;
@@ -834,35 +849,41 @@ PropagateItemJob *TessarynPropagator::createJob(const SyncFileItemPtr &item)
 
 PropagateItemJob *TessarynPropagator::createDefaultJob(const SyncFileItemPtr &item)
 {
-    // The jobs that move data come with their own work; until then their items get no job.
+    // The jobs that move data come with their own work; until then their items
+    // get no job. Each comment names the job its line returns.
+    const bool replace = item->instruction() == CSYNC_INSTRUCTION_TYPE_CHANGE;
+    Q_UNUSED(replace)
     switch (item->instruction()) {
     case CSYNC_INSTRUCTION_NONE:
         return nullptr;
     case CSYNC_INSTRUCTION_REMOVE:
         if (item->_direction == SyncFileItem::Down) {
-            return nullptr; // local removal
+            return nullptr; // PropagateLocalRemove
         }
-        return nullptr; // remote deletion
+        return nullptr; // PropagateRemoteDelete
     case CSYNC_INSTRUCTION_RENAME:
         if (item->_direction == SyncFileItem::Up) {
-            return nullptr; // remote move
+            return nullptr; // PropagateRemoteMove
         }
-        return nullptr; // local rename
+        return nullptr; // PropagateLocalRename
     case CSYNC_INSTRUCTION_NEW:
     case CSYNC_INSTRUCTION_CONFLICT:
     case CSYNC_INSTRUCTION_TYPE_CHANGE:
         if (item->isDirectory()) {
             if (item->_direction == SyncFileItem::Up) {
-                return nullptr; // remote mkdir
+                return nullptr; // withReplaceExisting(new PropagateRemoteMkdir(this, item), replace)
             }
-            return nullptr; // local mkdir
+            return nullptr; // withReplaceExisting(new PropagateLocalMkdir(this, item), replace)
         }
         [[fallthrough]];
     case CSYNC_INSTRUCTION_SYNC:
         if (item->_direction == SyncFileItem::Up) {
-            return nullptr; // upload
+            if (accountSupportsTus()) {
+                return nullptr; // withDeleteRemoteFirst(new PropagateUploadFileTUS(this, item), replace)
+            }
+            return nullptr; // withDeleteRemoteFirst(new PropagateUploadFile(this, item), replace)
         }
-        return nullptr; // download
+        return nullptr; // withReplaceExisting(new PropagateDownloadFile(this, item), replace)
     case CSYNC_INSTRUCTION_IGNORE:
     case CSYNC_INSTRUCTION_ERROR:
         return new PropagateIgnoreJob(this, item);
@@ -874,6 +895,11 @@ PropagateItemJob *TessarynPropagator::createDefaultJob(const SyncFileItemPtr &it
         return new PropagateUpdateMetaDataJob(this, item);
     }
     return nullptr;
+}
+
+bool TessarynPropagator::accountSupportsTus() const
+{
+    return _account && _account->capabilities().tusSupport().isValid();
 }
 
 void TessarynPropagator::scheduleNextJob()
