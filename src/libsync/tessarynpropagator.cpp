@@ -720,17 +720,6 @@ void TessarynPropagator::reportFileTotal(const SyncFileItem &item, qint64 newSiz
     Q_EMIT updateFileTotal(item, newSize);
 }
 
-Result<Vfs::ConvertToPlaceholderResult, QString> TessarynPropagator::updateMetadata(const SyncFileItem &item)
-{
-    // Only the journal record for now; the placeholder step comes with the local metadata work.
-    const auto record = item.toSyncJournalFileRecordWithInode(fullLocalPath(item.destination()));
-    const auto written = _journal->setFileRecord(record);
-    if (!written) {
-        return written.error();
-    }
-    return Vfs::ConvertToPlaceholderResult::Ok;
-}
-
 void TessarynPropagator::start(SyncFileItemSet &&items)
 {
     delete _rootJob.data();
