@@ -829,14 +829,14 @@ PropagateItemJob *TessarynPropagator::createDefaultJob(const SyncFileItemPtr &it
         return nullptr;
     case CSYNC_INSTRUCTION_REMOVE:
         if (item->_direction == SyncFileItem::Down) {
-            return nullptr; // local removal
+            return new PropagateLocalRemove(this, item);
         }
         return nullptr; // remote deletion
     case CSYNC_INSTRUCTION_RENAME:
         if (item->_direction == SyncFileItem::Up) {
             return nullptr; // remote move
         }
-        return nullptr; // local rename
+        return new PropagateLocalRename(this, item);
     case CSYNC_INSTRUCTION_NEW:
     case CSYNC_INSTRUCTION_CONFLICT:
     case CSYNC_INSTRUCTION_TYPE_CHANGE:
@@ -844,7 +844,9 @@ PropagateItemJob *TessarynPropagator::createDefaultJob(const SyncFileItemPtr &it
             if (item->_direction == SyncFileItem::Up) {
                 return nullptr; // remote mkdir
             }
-            return nullptr; // local mkdir
+            auto *job = new PropagateLocalMkdir(this, item);
+            job->setReplaceExisting(item->instruction() == CSYNC_INSTRUCTION_TYPE_CHANGE);
+            return job;
         }
         [[fallthrough]];
     case CSYNC_INSTRUCTION_SYNC:
