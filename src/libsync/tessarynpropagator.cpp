@@ -44,6 +44,21 @@ namespace {
         }
     }
 
+    // Jobs that may replace an entry of another type learn it before they run.
+    template <typename Job>
+    Job *withReplaceExisting(Job *job, bool replace)
+    {
+        job->setReplaceExisting(replace);
+        return job;
+    }
+
+    template <typename Job>
+    Job *withDeleteRemoteFirst(Job *job, bool replace)
+    {
+        job->setDeleteRemoteFirst(replace);
+        return job;
+    }
+
     bool letsContentRun(SyncFileItem::Status status)
     {
         return status == SyncFileItem::Success || status == SyncFileItem::Conflict || status == SyncFileItem::Restoration;
@@ -346,7 +361,7 @@ namespace {
 
 void PropagateItemJob::done(SyncFileItem::Status status, const QString &errorString)
 {
-    VX_ENFORCE(_state != Finished);
+    VX_ENFORCE(state() != Finished);
     _state = Finished;
 
     _item->_status = status;
@@ -615,10 +630,10 @@ void PropagateRootDirectory::slotSubJobsFinished(SyncFileItem::Status status)
     }
     _errorStatus = status;
     if (_state != Finished) {
-        auto *failedJobs = qobject_cast<PropagatorCompositeJob *>(sender());
-        VX_ASSERT_X(failedJobs, "subJob");
-        if (failedJobs) {
-            holdBackDeletionsBelowFailures(*failedJobs);
+        auto *subJob = qobject_cast<PropagatorCompositeJob *>(sender());
+        VX_ASSERT(subJob);
+        if (subJob) {
+            holdBackDeletionsBelowFailures(*subJob);
         }
     }
     propagator()->scheduleNextJob();
@@ -823,7 +838,10 @@ PropagateItemJob *TessarynPropagator::createJob(const SyncFileItemPtr &item)
 
 PropagateItemJob *TessarynPropagator::createDefaultJob(const SyncFileItemPtr &item)
 {
-    // The jobs that move data come with their own work; until then their items get no job.
+    // The jobs that move data come with their own work; until then their items
+    // get no job. Each comment names the job its line returns.
+    const bool replace = item->instruction() == CSYNC_INSTRUCTION_TYPE_CHANGE;
+    Q_UNUSED(replace)
     switch (item->instruction()) {
     case CSYNC_INSTRUCTION_NONE:
         return nullptr;
@@ -831,10 +849,10 @@ PropagateItemJob *TessarynPropagator::createDefaultJob(const SyncFileItemPtr &it
         if (item->_direction == SyncFileItem::Down) {
             return new PropagateLocalRemove(this, item);
         }
-        return nullptr; // remote deletion
+        return nullptr; // PropagateRemoteDelete
     case CSYNC_INSTRUCTION_RENAME:
         if (item->_direction == SyncFileItem::Up) {
-            return nullptr; // remote move
+            return nullptr; // PropagateRemoteMove
         }
         return new PropagateLocalRename(this, item);
     case CSYNC_INSTRUCTION_NEW:
@@ -842,18 +860,19 @@ PropagateItemJob *TessarynPropagator::createDefaultJob(const SyncFileItemPtr &it
     case CSYNC_INSTRUCTION_TYPE_CHANGE:
         if (item->isDirectory()) {
             if (item->_direction == SyncFileItem::Up) {
-                return nullptr; // remote mkdir
+                return nullptr; // withReplaceExisting(new PropagateRemoteMkdir(this, item), replace)
             }
-            auto *job = new PropagateLocalMkdir(this, item);
-            job->setReplaceExisting(item->instruction() == CSYNC_INSTRUCTION_TYPE_CHANGE);
-            return job;
+            return withReplaceExisting(new PropagateLocalMkdir(this, item), replace);
         }
         [[fallthrough]];
     case CSYNC_INSTRUCTION_SYNC:
         if (item->_direction == SyncFileItem::Up) {
-            return nullptr; // upload
+            if (accountSupportsTus()) {
+                return nullptr; // withDeleteRemoteFirst(new PropagateUploadFileTUS(this, item), replace)
+            }
+            return nullptr; // withDeleteRemoteFirst(new PropagateUploadFile(this, item), replace)
         }
-        return nullptr; // download
+        return nullptr; // withReplaceExisting(new PropagateDownloadFile(this, item), replace)
     case CSYNC_INSTRUCTION_IGNORE:
     case CSYNC_INSTRUCTION_ERROR:
         return new PropagateIgnoreJob(this, item);
@@ -865,6 +884,11 @@ PropagateItemJob *TessarynPropagator::createDefaultJob(const SyncFileItemPtr &it
         return new PropagateUpdateMetaDataJob(this, item);
     }
     return nullptr;
+}
+
+bool TessarynPropagator::accountSupportsTus() const
+{
+    return _account && _account->capabilities().tusSupport().isValid();
 }
 
 void TessarynPropagator::scheduleNextJob()

@@ -325,6 +325,8 @@ private Q_SLOTS:
 
 private:
     void buildJobTree(SyncFileItemSet &items);
+    /** The server takes resumable uploads. */
+    bool accountSupportsTus() const;
     /** Starts one more job through the root; asks for another pass when one started. */
     void scheduleThroughRoot();
     /** Emits finished(false) unless finished was emitted already. */

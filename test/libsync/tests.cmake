@@ -89,3 +89,12 @@ vx_add_test_variant(testfreespacelimits critical_negative ENV TESSARYN_CRITICAL_
 vx_add_test_variant(testfreespacelimits free_negative ENV TESSARYN_FREE_SPACE_BYTES=-10)
 vx_add_test_variant(testfreespacelimits both ENV TESSARYN_FREE_SPACE_BYTES=400000000 TESSARYN_CRITICAL_FREE_SPACE_BYTES=100000000)
 vx_add_test_variant(testfreespacelimits not_decimal ENV TESSARYN_FREE_SPACE_BYTES=lots TESSARYN_CRITICAL_FREE_SPACE_BYTES=0x10)
+# The propagator's job tree, scheduling, abort, item completion and the error
+# blacklist; TESSARYN_BLACKLIST_TIME_MIN/MAX are read once per process, and
+# VX_EXPECTED_BACKOFF gives each registration its ignore durations.
+vx_add_test(testpropagator)
+vx_add_test_variant(testpropagator blacklistmin_10 ENV TESSARYN_BLACKLIST_TIME_MIN=10 VX_EXPECTED_BACKOFF=25,125,625)
+vx_add_test_variant(testpropagator blacklistmin_100_max_50 ENV TESSARYN_BLACKLIST_TIME_MIN=100 TESSARYN_BLACKLIST_TIME_MAX=50
+    VX_EXPECTED_BACKOFF=100,100,100)
+vx_add_test_variant(testpropagator blacklistmax_1000 ENV TESSARYN_BLACKLIST_TIME_MAX=1000 VX_EXPECTED_BACKOFF=25,125,625,1000,1000)
+vx_add_test_variant(testpropagator blacklistmin_text ENV TESSARYN_BLACKLIST_TIME_MIN=soon VX_EXPECTED_BACKOFF=25,125)
