@@ -735,17 +735,6 @@ void TessarynPropagator::reportFileTotal(const SyncFileItem &item, qint64 newSiz
     Q_EMIT updateFileTotal(item, newSize);
 }
 
-Result<Vfs::ConvertToPlaceholderResult, QString> TessarynPropagator::updateMetadata(const SyncFileItem &item)
-{
-    // Only the journal record for now; the placeholder step comes with the local metadata work.
-    const auto record = item.toSyncJournalFileRecordWithInode(fullLocalPath(item.destination()));
-    const auto written = _journal->setFileRecord(record);
-    if (!written) {
-        return written.error();
-    }
-    return Vfs::ConvertToPlaceholderResult::Ok;
-}
-
 void TessarynPropagator::start(SyncFileItemSet &&items)
 {
     delete _rootJob.data();
@@ -858,14 +847,14 @@ PropagateItemJob *TessarynPropagator::createDefaultJob(const SyncFileItemPtr &it
         return nullptr;
     case CSYNC_INSTRUCTION_REMOVE:
         if (item->_direction == SyncFileItem::Down) {
-            return nullptr; // PropagateLocalRemove
+            return new PropagateLocalRemove(this, item);
         }
         return nullptr; // PropagateRemoteDelete
     case CSYNC_INSTRUCTION_RENAME:
         if (item->_direction == SyncFileItem::Up) {
             return nullptr; // PropagateRemoteMove
         }
-        return nullptr; // PropagateLocalRename
+        return new PropagateLocalRename(this, item);
     case CSYNC_INSTRUCTION_NEW:
     case CSYNC_INSTRUCTION_CONFLICT:
     case CSYNC_INSTRUCTION_TYPE_CHANGE:
@@ -873,7 +862,7 @@ PropagateItemJob *TessarynPropagator::createDefaultJob(const SyncFileItemPtr &it
             if (item->_direction == SyncFileItem::Up) {
                 return nullptr; // withReplaceExisting(new PropagateRemoteMkdir(this, item), replace)
             }
-            return nullptr; // withReplaceExisting(new PropagateLocalMkdir(this, item), replace)
+            return withReplaceExisting(new PropagateLocalMkdir(this, item), replace);
         }
         [[fallthrough]];
     case CSYNC_INSTRUCTION_SYNC:

@@ -271,8 +271,29 @@ public:
     void reportProgress(const SyncFileItem &item, qint64 bytes);
     void reportFileTotal(const SyncFileItem &item, qint64 newSize);
 
-    /** Writes the item's journal record. */
+    /** Before a download: whether the disk keeps enough free space once the running downloads are written. */
+    DiskSpaceResult diskSpaceCheck() const;
+    /**
+     * Moves the item's local file aside under a conflict name and records the
+     * conflict with the file's base; false, with the reason in error, when the
+     * file is in use or cannot be moved.
+     */
+    bool createConflict(const SyncFileItemPtr &item, QString *error);
+    /**
+     * Brings the item's placeholder and journal record up to date. A placeholder
+     * in use is no failure: the record is marked dirty and written again later.
+     */
     Result<Vfs::ConvertToPlaceholderResult, QString> updateMetadata(const SyncFileItem &item);
+    /** The backend's update of the placeholder at fileName; Locked when the file is in use. */
+    Result<Vfs::ConvertToPlaceholderResult, QString> updatePlaceholder(
+        const SyncFileItem &item, const QString &fileName, const QString &replacesFile);
+    /**
+     * Where names ignore letter case: the absolute path of the entry that stands at
+     * relFile under another case. The error side means no clash.
+     */
+    Result<QString, bool> localFileNameClash(const QString &relFile);
+    /** Where names ignore letter case: true when two entries differ only in case, so one cannot be reached. */
+    bool hasCaseClashAccessibilityProblem(const QString &relFile);
 
     /** The folder's journal; not owned. */
     SyncJournalDb *const _journal;
@@ -321,5 +342,10 @@ private:
     QUrl _webDavUrl;
     JobFactory _jobFactory;
 };
+
+/** Bytes a download must leave free on the local disk (TESSARYN_FREE_SPACE_BYTES, read once). */
+TESSARYN_SYNC_EXPORT qint64 freeSpaceLimit();
+/** Below this much free space no download starts (TESSARYN_CRITICAL_FREE_SPACE_BYTES, read once; 0 to freeSpaceLimit). */
+TESSARYN_SYNC_EXPORT qint64 criticalFreeSpaceLimit();
 
 } // namespace VXS

@@ -78,6 +78,17 @@ vx_add_test(testappprovider)
 # Whole discovery runs: walk order, the listing limit, listing errors, the end of a folder's job, permissions, conflicts, exclusions, selective sync.
 vx_add_test(testdirectoryprocessing)
 
+# Local propagation: directory creation, removal and renames, conflict copies, metadata and the free-space check, on a
+# real tree and journal. Conflict names carry the local time; TESSARYN_TEST_CASE_PRESERVING is read once per process.
+vx_add_test(testlocalpropagation SOURCES ../plugins/testvfsbackend.h ENV TZ=UTC)
+vx_add_test_variant(testlocalpropagation casepreserving ENV TZ=UTC TESSARYN_TEST_CASE_PRESERVING=1)
+# The free-space limits, read once per process: one registration per value.
+vx_add_test(testfreespacelimits)
+vx_add_test_variant(testfreespacelimits free_1000 ENV TESSARYN_FREE_SPACE_BYTES=1000)
+vx_add_test_variant(testfreespacelimits critical_negative ENV TESSARYN_CRITICAL_FREE_SPACE_BYTES=-5)
+vx_add_test_variant(testfreespacelimits free_negative ENV TESSARYN_FREE_SPACE_BYTES=-10)
+vx_add_test_variant(testfreespacelimits both ENV TESSARYN_FREE_SPACE_BYTES=400000000 TESSARYN_CRITICAL_FREE_SPACE_BYTES=100000000)
+vx_add_test_variant(testfreespacelimits not_decimal ENV TESSARYN_FREE_SPACE_BYTES=lots TESSARYN_CRITICAL_FREE_SPACE_BYTES=0x10)
 # The propagator's job tree, scheduling, abort, item completion and the error
 # blacklist; TESSARYN_BLACKLIST_TIME_MIN/MAX are read once per process, and
 # VX_EXPECTED_BACKOFF gives each registration its ignore durations.
