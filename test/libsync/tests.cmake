@@ -77,3 +77,6 @@ vx_add_test(testappprovider)
 
 # Whole discovery runs: walk order, the listing limit, listing errors, the end of a folder's job, permissions, conflicts, exclusions, selective sync.
 vx_add_test(testdirectoryprocessing)
+
+# The DELETE and MOVE requests against the loopback server, and the classification of failed requests.
+vx_add_test(testremotejobs)
