@@ -80,3 +80,23 @@ vx_add_test(testdirectoryprocessing)
 
 # The DELETE and MOVE requests against the loopback server, and the classification of failed requests.
 vx_add_test(testremotejobs)
+# Local propagation: directory creation, removal and renames, conflict copies, metadata and the free-space check, on a
+# real tree and journal. Conflict names carry the local time; TESSARYN_TEST_CASE_PRESERVING is read once per process.
+vx_add_test(testlocalpropagation SOURCES ../plugins/testvfsbackend.h ENV TZ=UTC)
+vx_add_test_variant(testlocalpropagation casepreserving ENV TZ=UTC TESSARYN_TEST_CASE_PRESERVING=1)
+# The free-space limits, read once per process: one registration per value.
+vx_add_test(testfreespacelimits)
+vx_add_test_variant(testfreespacelimits free_1000 ENV TESSARYN_FREE_SPACE_BYTES=1000)
+vx_add_test_variant(testfreespacelimits critical_negative ENV TESSARYN_CRITICAL_FREE_SPACE_BYTES=-5)
+vx_add_test_variant(testfreespacelimits free_negative ENV TESSARYN_FREE_SPACE_BYTES=-10)
+vx_add_test_variant(testfreespacelimits both ENV TESSARYN_FREE_SPACE_BYTES=400000000 TESSARYN_CRITICAL_FREE_SPACE_BYTES=100000000)
+vx_add_test_variant(testfreespacelimits not_decimal ENV TESSARYN_FREE_SPACE_BYTES=lots TESSARYN_CRITICAL_FREE_SPACE_BYTES=0x10)
+# The propagator's job tree, scheduling, abort, item completion and the error
+# blacklist; TESSARYN_BLACKLIST_TIME_MIN/MAX are read once per process, and
+# VX_EXPECTED_BACKOFF gives each registration its ignore durations.
+vx_add_test(testpropagator)
+vx_add_test_variant(testpropagator blacklistmin_10 ENV TESSARYN_BLACKLIST_TIME_MIN=10 VX_EXPECTED_BACKOFF=25,125,625)
+vx_add_test_variant(testpropagator blacklistmin_100_max_50 ENV TESSARYN_BLACKLIST_TIME_MIN=100 TESSARYN_BLACKLIST_TIME_MAX=50
+    VX_EXPECTED_BACKOFF=100,100,100)
+vx_add_test_variant(testpropagator blacklistmax_1000 ENV TESSARYN_BLACKLIST_TIME_MAX=1000 VX_EXPECTED_BACKOFF=25,125,625,1000,1000)
+vx_add_test_variant(testpropagator blacklistmin_text ENV TESSARYN_BLACKLIST_TIME_MIN=soon VX_EXPECTED_BACKOFF=25,125)

@@ -1,0 +1,351 @@
+#pragma once
+
+#include "libsync/syncfileitem.h"
+#include "libsync/syncoptions.h"
+#include "libsync/tessarynsynclib.h"
+
+#include "common/filesystembase.h"
+#include "common/result.h"
+#include "common/vfs.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QMap>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+
+#include <functional>
+
+namespace VXS {
+
+class Account;
+class SyncJournalDb;
+class TessarynPropagator;
+
+/**
+ * A node of a run's job tree. The propagator is the parent object of every job
+ * it creates, so whatever is still alive at the end of the run goes with it.
+ */
+class TESSARYN_SYNC_EXPORT PropagatorJob : public QObject
+{
+    Q_OBJECT
+public:
+    enum AbortType {
+        Synchronous = 0,
+        Asynchronous = 1, // the job reports abortFinished once it has stopped
+    };
+    Q_ENUM(AbortType)
+
+    enum JobState {
+        NotYetStarted = 0,
+        Running = 1,
+        Finished = 2,
+    };
+    Q_ENUM(JobState)
+
+    enum JobParallelism {
+        FullParallelism = 0,
+        /** No later sibling, nor anything after the enclosing directory, starts while this job runs. */
+        WaitForFinished = 1,
+    };
+    Q_ENUM(JobParallelism)
+
+    /** path is relative to the sync root. */
+    PropagatorJob(TessarynPropagator *propagator, const QString &path);
+
+    virtual JobParallelism parallelism() const { return FullParallelism; }
+    /** Lets the scheduler start more jobs than its transfer limit while this one runs. */
+    virtual bool isLikelyFinishedQuickly() const { return false; }
+    /** Bytes this job will still write to the local disk. */
+    virtual qint64 committedDiskSpace() const { return 0; }
+
+    JobState state() const { return _state; }
+    QString path() const { return _path; }
+    TessarynPropagator *propagator() const;
+
+public Q_SLOTS:
+    virtual void abort(VXS::PropagatorJob::AbortType abortType);
+    /** Starts this job or at most one job below it; true when something started. */
+    virtual bool scheduleSelfOrChild() = 0;
+
+Q_SIGNALS:
+    void finished(VXS::SyncFileItem::Status status);
+    void abortFinished(VXS::SyncFileItem::Status status = SyncFileItem::NormalError);
+
+protected:
+    QString _path;
+    JobState _state = NotYetStarted;
+
+private:
+    TessarynPropagator *_propagator;
+};
+
+/**
+ * Runs its children in order, as many at once as their parallelism allows.
+ * Tasks get their job only when they come to run, so a large run keeps only
+ * the running jobs in memory.
+ */
+class TESSARYN_SYNC_EXPORT PropagatorCompositeJob : public PropagatorJob
+{
+    Q_OBJECT
+public:
+    PropagatorCompositeJob(TessarynPropagator *propagator, const QString &path);
+
+    void appendJob(PropagatorJob *job) { _jobsToDo.append(job); }
+    void appendTask(const SyncFileItemPtr &item) { _tasksToDo.insert(item); }
+
+    JobParallelism parallelism() const override;
+    qint64 committedDiskSpace() const override;
+
+    void abort(VXS::PropagatorJob::AbortType abortType) override;
+    bool scheduleSelfOrChild() override;
+
+    /** Created children not yet started, first in first out. */
+    QList<PropagatorJob *> _jobsToDo;
+    /** Items whose job is created when they come to run. */
+    SyncFileItemSet _tasksToDo;
+    /** Started children that have not finished. */
+    QList<PropagatorJob *> _runningJobs;
+    /** Failures of finished children by path, in plain character-code order. */
+    QMap<QString, SyncFileItem::Status> _errors;
+    /** Running children whose asynchronous abort has not reported back. */
+    qint64 _pendingAborts = 0;
+
+private Q_SLOTS:
+    void slotSubJobAbortFinished();
+    bool possiblyRunNextJob(VXS::PropagatorJob *next);
+    void slotSubJobFinished(VXS::SyncFileItem::Status status);
+    void finalize();
+};
+
+/**
+ * The job of one item. Every subclass ends through done exactly once; a job
+ * that does network or transfer work stands in the propagator's active-job
+ * list while that work runs.
+ */
+class TESSARYN_SYNC_EXPORT PropagateItemJob : public PropagatorJob
+{
+    Q_OBJECT
+public:
+    PropagateItemJob(TessarynPropagator *propagator, const SyncFileItemPtr &item);
+    ~PropagateItemJob() override;
+
+    bool scheduleSelfOrChild() override;
+
+    SyncFileItemPtr item() const { return _item; }
+
+public Q_SLOTS:
+    /** Records the outcome in the item and the blacklist, reports it, and ends the job. */
+    virtual void done(VXS::SyncFileItem::Status status, const QString &errorString = QString());
+    virtual void start() = 0;
+
+protected:
+    SyncFileItemPtr _item;
+};
+
+/**
+ * A directory: its own first job (mkdir, removal, move, or none) runs before
+ * its content, and the directory item is reported once, after the content.
+ */
+class TESSARYN_SYNC_EXPORT PropagateDirectory : public PropagateItemJob
+{
+    Q_OBJECT
+public:
+    PropagateDirectory(TessarynPropagator *propagator, const SyncFileItemPtr &item);
+    ~PropagateDirectory() override;
+
+    void appendJob(PropagatorJob *job) { _subJobs.appendJob(job); }
+    void appendTask(const SyncFileItemPtr &item) { _subJobs.appendTask(item); }
+    /** One more item the removal of this directory stands for. */
+    void increaseAffectedCount();
+
+    JobParallelism parallelism() const override;
+    qint64 committedDiskSpace() const override { return _subJobs.committedDiskSpace(); }
+
+    void abort(VXS::PropagatorJob::AbortType abortType) override;
+    bool scheduleSelfOrChild() override;
+
+    /** The job of the directory item itself; null once it finished or when the item needs none. */
+    PropagateItemJob *_firstJob = nullptr;
+    PropagatorCompositeJob _subJobs;
+
+public Q_SLOTS:
+    void start() override { }
+
+protected Q_SLOTS:
+    void slotFirstJobFinished(VXS::SyncFileItem::Status status);
+    virtual void slotSubJobsFinished(VXS::SyncFileItem::Status status);
+
+private:
+    /** Ends the directory with the outcome its first job recorded in the item. */
+    void reportFirstJobOutcome();
+};
+
+/** The top of the tree: the run's entries, then the deletions held back until everything else ended. */
+class TESSARYN_SYNC_EXPORT PropagateRootDirectory : public PropagateDirectory
+{
+    Q_OBJECT
+public:
+    explicit PropagateRootDirectory(TessarynPropagator *propagator);
+
+    void addDeleteJob(PropagatorJob *job) { _dirDeletionJobs.appendJob(job); }
+
+    JobParallelism parallelism() const override { return WaitForFinished; }
+    qint64 committedDiskSpace() const override;
+
+    void abort(VXS::PropagatorJob::AbortType abortType) override;
+    bool scheduleSelfOrChild() override;
+
+    PropagatorCompositeJob _dirDeletionJobs;
+    /** How the normal jobs failed, when they did; the run ends with it. */
+    SyncFileItem::Status _errorStatus = SyncFileItem::NoStatus;
+
+protected Q_SLOTS:
+    void slotSubJobsFinished(VXS::SyncFileItem::Status status) override;
+    void slotDirDeletionJobsFinished(VXS::SyncFileItem::Status status);
+
+private:
+    /** Drops the queued deletions below a directory whose normal jobs failed. */
+    void holdBackDeletionsBelowFailures(const PropagatorCompositeJob &failedJobs);
+};
+
+/**
+ * Carries out one sync run of one folder: builds the job tree from the run's
+ * ordered items, runs it under the limits on active jobs and reports the end
+ * once. Every job reaches the run's shared services through it.
+ */
+class TESSARYN_SYNC_EXPORT TessarynPropagator : public QObject
+{
+    Q_OBJECT
+public:
+    enum DiskSpaceResult {
+        DiskSpaceOk = 0,
+        DiskSpaceFailure = 1,
+        DiskSpaceCritical = 2,
+    };
+    Q_ENUM(DiskSpaceResult)
+
+    /** Makes the job of an item, or null when the item needs none; the caller owns the job. */
+    using JobFactory = std::function<PropagateItemJob *(TessarynPropagator *propagator, const SyncFileItemPtr &item)>;
+
+    TessarynPropagator(Account *account, const SyncOptions &options, const QUrl &webDavUrl, const QString &localDir,
+        const QString &remoteFolder, SyncJournalDb *journal);
+    ~TessarynPropagator() override;
+
+    /** Builds the job tree and begins scheduling; once per run. */
+    void start(SyncFileItemSet &&items);
+
+    /** The job for the item through the job factory; null when the item needs none. */
+    PropagateItemJob *createJob(const SyncFileItemPtr &item);
+    /** The job the item's instruction, type and direction call for. */
+    PropagateItemJob *createDefaultJob(const SyncFileItemPtr &item);
+    /** Replaces how jobs are made; an empty factory restores the default. */
+    void setJobFactory(JobFactory factory) { _jobFactory = std::move(factory); }
+
+    /** Asks for one scheduling pass; cheap and idempotent until the pass runs. */
+    void scheduleNextJob();
+
+    int hardMaximumActiveJob() const;
+    int maximumActiveTransferJob() const;
+    static constexpr qint64 smallFileSize() { return 102400; }
+
+    /** Ends the run early; finished follows within the abort time-out. */
+    void abort();
+
+    Account *account() const;
+    const SyncOptions &syncOptions() const { return _syncOptions; }
+    /** The sync root, ending with "/". */
+    QString localPath() const { return _localDir; }
+    /** The synced folder on the server, ending with "/". */
+    QString remotePath() const { return _remoteFolder; }
+    QUrl webDavUrl() const { return _webDavUrl; }
+    QString fullLocalPath(const QString &relative) const { return _localDir + relative; }
+    QString fullRemotePath(const QString &relative) const { return _remoteFolder + relative; }
+    /** The path with its moved parent directory replaced by the directory's new path. */
+    QString adjustRenamedPath(const QString &path) const;
+
+    PropagateRootDirectory *rootJob() const { return _rootJob; }
+
+    void reportProgress(const SyncFileItem &item, qint64 bytes);
+    void reportFileTotal(const SyncFileItem &item, qint64 newSize);
+
+    /** Before a download: whether the disk keeps enough free space once the running downloads are written. */
+    DiskSpaceResult diskSpaceCheck() const;
+    /**
+     * Moves the item's local file aside under a conflict name and records the
+     * conflict with the file's base; false, with the reason in error, when the
+     * file is in use or cannot be moved.
+     */
+    bool createConflict(const SyncFileItemPtr &item, QString *error);
+    /**
+     * Brings the item's placeholder and journal record up to date. A placeholder
+     * in use is no failure: the record is marked dirty and written again later.
+     */
+    Result<Vfs::ConvertToPlaceholderResult, QString> updateMetadata(const SyncFileItem &item);
+    /** The backend's update of the placeholder at fileName; Locked when the file is in use. */
+    Result<Vfs::ConvertToPlaceholderResult, QString> updatePlaceholder(
+        const SyncFileItem &item, const QString &fileName, const QString &replacesFile);
+    /**
+     * Where names ignore letter case: the absolute path of the entry that stands at
+     * relFile under another case. The error side means no clash.
+     */
+    Result<QString, bool> localFileNameClash(const QString &relFile);
+    /** Where names ignore letter case: true when two entries differ only in case, so one cannot be reached. */
+    bool hasCaseClashAccessibilityProblem(const QString &relFile);
+
+    /** The folder's journal; not owned. */
+    SyncJournalDb *const _journal;
+    /** abort has begun: jobs stop early and errors are soft. */
+    bool _abortRequested = false;
+    /** Item jobs that occupy a transfer slot; not owned. */
+    QList<PropagateItemJob *> _activeJobList;
+    /** The run left items for a later run. */
+    bool _anotherSyncNeeded = false;
+    /** Remaining server quota per folder, learned from uploads. */
+    QHash<QString, qint64> _knownFolderQuota;
+    /** Directories moved during this run, old relative path to new. */
+    QHash<QString, QString> _renamedDirectories;
+
+Q_SIGNALS:
+    void newItem(const VXS::SyncFileItemPtr &item);
+    void itemCompleted(const VXS::SyncFileItemPtr &item);
+    void progress(const VXS::SyncFileItem &item, qint64 bytes);
+    void updateFileTotal(const VXS::SyncFileItem &item, qint64 newSize);
+    void finished(bool success);
+    void seenLockedFile(const QString &fileName, VXS::FileSystem::LockMode mode);
+    void insufficientLocalStorage();
+    void insufficientRemoteStorage();
+
+private Q_SLOTS:
+    void abortTimeout();
+    void emitFinished(VXS::SyncFileItem::Status status);
+    void scheduleNextJobImpl();
+
+private:
+    void buildJobTree(SyncFileItemSet &items);
+    /** The server takes resumable uploads. */
+    bool accountSupportsTus() const;
+    /** Starts one more job through the root; asks for another pass when one started. */
+    void scheduleThroughRoot();
+    /** Emits finished(false) unless finished was emitted already. */
+    void emitFinishedFailure();
+
+    bool _finishedEmitted = false;
+    QPointer<Account> _account;
+    QPointer<PropagateRootDirectory> _rootJob;
+    SyncOptions _syncOptions;
+    bool _jobScheduled = false;
+    QString _localDir;
+    QString _remoteFolder;
+    QUrl _webDavUrl;
+    JobFactory _jobFactory;
+};
+
+/** Bytes a download must leave free on the local disk (TESSARYN_FREE_SPACE_BYTES, read once). */
+TESSARYN_SYNC_EXPORT qint64 freeSpaceLimit();
+/** Below this much free space no download starts (TESSARYN_CRITICAL_FREE_SPACE_BYTES, read once; 0 to freeSpaceLimit). */
+TESSARYN_SYNC_EXPORT qint64 criticalFreeSpaceLimit();
+
+} // namespace VXS

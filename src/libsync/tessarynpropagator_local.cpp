@@ -1,0 +1,192 @@
+// The propagator's services for the local side of the jobs: free-space limits
+// and the check before a download, conflict copies, the metadata written after
+// an item and the letter-case lookups.
+
+#include "tessarynpropagator.h"
+
+#include "filesystem.h"
+#include "syncfileitem.h"
+
+#include "common/asserts.h"
+#include "common/filesystembase.h"
+#include "common/syncjournaldb.h"
+#include "common/utility.h"
+#include "common/vfs.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QLoggingCategory>
+
+namespace VXS {
+
+Q_DECLARE_LOGGING_CATEGORY(lcPropagator)
+
+namespace {
+
+    constexpr qint64 defaultFreeSpaceLimit = 250000000;
+    constexpr qint64 defaultCriticalFreeSpaceLimit = 50000000;
+
+    /** The variable as a decimal 64-bit number, or the fallback when it is unset or not one. */
+    qint64 bytesFromEnvironment(const char *name, qint64 fallback)
+    {
+        bool ok = false;
+        const qint64 value = qgetenv(name).toLongLong(&ok, 10);
+        return ok ? value : fallback;
+    }
+
+    /**
+     * The entries of the path's folder whose names equal the path's name when
+     * letter case is ignored, the exact name first when it is there: what a
+     * case-insensitive lookup of the path finds, in the order it finds them.
+     */
+    QStringList entriesMatchingIgnoringCase(const QString &path)
+    {
+        const QFileInfo info(path);
+        const QString name = info.fileName();
+        QStringList matches;
+        if (name.isEmpty()) {
+            return matches;
+        }
+        const QStringList entries =
+            QDir(info.absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString &entry : entries) {
+            if (entry.compare(name, Qt::CaseInsensitive) == 0) {
+                matches.append(entry);
+            }
+        }
+        if (const qsizetype exact = matches.indexOf(name); exact > 0) {
+            matches.move(exact, 0);
+        }
+        return matches;
+    }
+
+} // namespace
+
+qint64 freeSpaceLimit()
+{
+    static const qint64 limit = bytesFromEnvironment("TESSARYN_FREE_SPACE_BYTES", defaultFreeSpaceLimit);
+    return limit;
+}
+
+qint64 criticalFreeSpaceLimit()
+{
+    static const qint64 limit =
+        std::max<qint64>(0, std::min(bytesFromEnvironment("TESSARYN_CRITICAL_FREE_SPACE_BYTES", defaultCriticalFreeSpaceLimit), freeSpaceLimit()));
+    return limit;
+}
+
+TessarynPropagator::DiskSpaceResult TessarynPropagator::diskSpaceCheck() const
+{
+    const qint64 freeBytes = Utility::freeDiskSpace(_localDir);
+    if (freeBytes < 0) {
+        // Unknown free space never blocks a download.
+        return DiskSpaceOk;
+    }
+    if (freeBytes < criticalFreeSpaceLimit()) {
+        return DiskSpaceCritical;
+    }
+    const qint64 committed = _rootJob ? _rootJob->committedDiskSpace() : 0;
+    if (freeBytes - committed < freeSpaceLimit()) {
+        return DiskSpaceFailure;
+    }
+    return DiskSpaceOk;
+}
+
+bool TessarynPropagator::createConflict(const SyncFileItemPtr &item, QString *error)
+{
+    const QString fn = fullLocalPath(item->_file);
+    const QString conflictFileName =
+        Utility::makeConflictFileName(item->_file, QDateTime::fromSecsSinceEpoch(FileSystem::getModTime(fn)));
+    const QString conflictFilePath = fullLocalPath(conflictFileName);
+
+    if (FileSystem::isFileLocked(fn, FileSystem::LockMode::Exclusive)) {
+        Q_EMIT seenLockedFile(fn, FileSystem::LockMode::Exclusive);
+        if (error) {
+            *error = tr("File %1 is currently in use").arg(fn);
+        }
+        return false;
+    }
+
+    QString renameError;
+    if (!FileSystem::rename(fn, conflictFilePath, &renameError)) {
+        if (error) {
+            *error = renameError;
+        }
+        return false;
+    }
+    qCInfo(lcPropagator) << "Created conflict file" << fn << "->" << conflictFileName;
+
+    ConflictRecord conflictRecord;
+    conflictRecord._path = conflictFileName.toUtf8();
+    conflictRecord._baseModtime = item->_previousModtime;
+    conflictRecord._initialBasePath = item->_file.toUtf8();
+    SyncJournalFileRecord baseRecord;
+    if (_journal->getFileRecord(item->_originalFile, &baseRecord) && baseRecord.isValid()) {
+        conflictRecord._baseEtag = baseRecord._etag;
+        conflictRecord._baseFileId = baseRecord._fileId;
+    }
+    _journal->setConflictRecord(conflictRecord);
+    return true;
+}
+
+Result<Vfs::ConvertToPlaceholderResult, QString> TessarynPropagator::updatePlaceholder(
+    const SyncFileItem &item, const QString &fileName, const QString &replacesFile)
+{
+    if (!_syncOptions._vfs) {
+        // Without a virtual-files backend every file is an ordinary file already.
+        return Vfs::ConvertToPlaceholderResult::Ok;
+    }
+    return _syncOptions._vfs->updateMetadata(item, fileName, replacesFile);
+}
+
+Result<Vfs::ConvertToPlaceholderResult, QString> TessarynPropagator::updateMetadata(const SyncFileItem &item)
+{
+    const QString fsPath = fullLocalPath(item.destination());
+    const auto placeholder = updatePlaceholder(item, fsPath, QString());
+    if (!placeholder) {
+        return placeholder.error();
+    }
+    SyncJournalFileRecord record = item.toSyncJournalFileRecordWithInode(fsPath);
+    if (*placeholder == Vfs::ConvertToPlaceholderResult::Locked) {
+        // The item itself is done; the engine writes the placeholder again after the run.
+        record._hasDirtyPlaceholder = true;
+        Q_EMIT seenLockedFile(fsPath, FileSystem::LockMode::Exclusive);
+    }
+    if (const auto stored = _journal->setFileRecord(record); !stored) {
+        return stored.error();
+    }
+    return Vfs::ConvertToPlaceholderResult::Ok;
+}
+
+Result<QString, bool> TessarynPropagator::localFileNameClash(const QString &relFile)
+{
+    VX_ASSERT(!relFile.isEmpty());
+    if (relFile.isEmpty() || !Utility::fsCasePreservingButCaseInsensitive()) {
+        return false;
+    }
+    const QString path = QFileInfo(_localDir + relFile).filePath();
+    const QStringList found = entriesMatchingIgnoringCase(path);
+    if (found.isEmpty() || path.endsWith(found.first(), Qt::CaseSensitive)) {
+        return false;
+    }
+    const QString clashPath = QFileInfo(path).path() + QLatin1Char('/') + found.first();
+    qCWarning(lcPropagator) << "Detected case clash between" << path << "and" << clashPath;
+    return clashPath;
+}
+
+bool TessarynPropagator::hasCaseClashAccessibilityProblem(const QString &relFile)
+{
+    // Only a file system that ignores case can confuse two such names.
+    if (!Utility::fsCasePreservingButCaseInsensitive()) {
+        return false;
+    }
+    const QStringList found = entriesMatchingIgnoringCase(_localDir + relFile);
+    if (found.size() < 2) {
+        return false;
+    }
+    qCWarning(lcPropagator) << "Found two filepaths that only differ in case: " << found.at(0) << found.at(1);
+    return true;
+}
+
+} // namespace VXS
