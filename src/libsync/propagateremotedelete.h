@@ -3,11 +3,16 @@
 #include "tessarynsynclib.h"
 
 #include "libsync/syncfileitem.h"
+#include "libsync/tessarynpropagator.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QPointer>
 #include <QtNetwork/QNetworkReply>
 
 namespace VXS {
+
+class AbstractNetworkJob;
+class DeleteJob;
 
 /**
  * The item status of a failed request: connection-level errors stop the run
@@ -19,5 +24,39 @@ namespace VXS {
  */
 TESSARYN_SYNC_EXPORT SyncFileItem::Status classifyNetworkError(
     QNetworkReply::NetworkError error, int httpCode, bool *anotherSyncNeeded, const QByteArray &errorBody);
+
+/** The network error of the job's reply; a job that ended without a reply counts as a failed connection. */
+TESSARYN_SYNC_EXPORT QNetworkReply::NetworkError replyNetworkError(const AbstractNetworkJob &job);
+
+/** The reply's HTTP reason phrase, for the wrong-code messages. */
+TESSARYN_SYNC_EXPORT QString replyReasonPhrase(const AbstractNetworkJob &job);
+
+/** Copies the reply's HTTP status, "Date" and the request's id into the item, before the reply is judged. */
+TESSARYN_SYNC_EXPORT void recordReplyInItem(SyncFileItem &item, const AbstractNetworkJob &job);
+
+/**
+ * Deletes on the server an item that was removed locally; a directory goes with
+ * everything below it in one request. Gone already (404) counts as done.
+ */
+class TESSARYN_SYNC_EXPORT PropagateRemoteDelete : public PropagateItemJob
+{
+    Q_OBJECT
+
+public:
+    PropagateRemoteDelete(TessarynPropagator *propagator, const SyncFileItemPtr &item);
+
+    /** A file delete lets the scheduler start one more job beside it. */
+    bool isLikelyFinishedQuickly() const override { return !_item->isDirectory(); }
+    void abort(VXS::PropagatorJob::AbortType abortType) override;
+
+public Q_SLOTS:
+    void start() override;
+
+private Q_SLOTS:
+    void slotDeleteJobFinished();
+
+private:
+    QPointer<DeleteJob> _job;
+};
 
 } // namespace VXS

@@ -100,3 +100,5 @@ vx_add_test_variant(testpropagator blacklistmin_100_max_50 ENV TESSARYN_BLACKLIS
     VX_EXPECTED_BACKOFF=100,100,100)
 vx_add_test_variant(testpropagator blacklistmax_1000 ENV TESSARYN_BLACKLIST_TIME_MAX=1000 VX_EXPECTED_BACKOFF=25,125,625,1000,1000)
 vx_add_test_variant(testpropagator blacklistmin_text ENV TESSARYN_BLACKLIST_TIME_MIN=soon VX_EXPECTED_BACKOFF=25,125)
+# Remote deletion, move and directory creation in propagation runs against the loopback server's tree.
+vx_add_test(testremotepropagation SOURCES ../plugins/testvfsbackend.h)
