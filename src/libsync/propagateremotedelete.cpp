@@ -68,19 +68,19 @@ void recordReplyInItem(SyncFileItem &item, const AbstractNetworkJob &job)
     item._requestId = job.requestId();
 }
 
-PropagateRemoteDelete::PropagateRemoteDelete(TessarynPropagator *propagator, const SyncFileItemPtr &item)
-    : PropagateItemJob(propagator, item)
+void abortRequestOf(PropagatorJob &job, AbstractNetworkJob *request, PropagatorJob::AbortType abortType)
 {
+    if (request) {
+        request->abort();
+    }
+    if (abortType == PropagatorJob::Asynchronous) {
+        Q_EMIT job.abortFinished();
+    }
 }
 
 void PropagateRemoteDelete::abort(PropagatorJob::AbortType abortType)
 {
-    if (_job) {
-        _job->abort();
-    }
-    if (abortType == Asynchronous) {
-        Q_EMIT abortFinished();
-    }
+    abortRequestOf(*this, _job, abortType);
 }
 
 void PropagateRemoteDelete::start()

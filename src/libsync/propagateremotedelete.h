@@ -31,6 +31,13 @@ TESSARYN_SYNC_EXPORT QNetworkReply::NetworkError replyNetworkError(const Abstrac
 /** The reply's HTTP reason phrase, for the wrong-code messages. */
 TESSARYN_SYNC_EXPORT QString replyReasonPhrase(const AbstractNetworkJob &job);
 
+/**
+ * The abort of an item job that waits for one request: the request is
+ * cancelled (its end reaches the job as a cancellation), and an asynchronous
+ * abort is over at once.
+ */
+TESSARYN_SYNC_EXPORT void abortRequestOf(PropagatorJob &job, AbstractNetworkJob *request, PropagatorJob::AbortType abortType);
+
 /** Copies the reply's HTTP status, "Date" and the request's id into the item, before the reply is judged. */
 TESSARYN_SYNC_EXPORT void recordReplyInItem(SyncFileItem &item, const AbstractNetworkJob &job);
 
@@ -43,7 +50,7 @@ class TESSARYN_SYNC_EXPORT PropagateRemoteDelete : public PropagateItemJob
     Q_OBJECT
 
 public:
-    PropagateRemoteDelete(TessarynPropagator *propagator, const SyncFileItemPtr &item);
+    using PropagateItemJob::PropagateItemJob;
 
     /** A file delete lets the scheduler start one more job beside it. */
     bool isLikelyFinishedQuickly() const override { return !_item->isDirectory(); }

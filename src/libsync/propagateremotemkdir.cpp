@@ -19,19 +19,9 @@ namespace {
     const QString resourceTypeProperty = QStringLiteral("resourcetype");
 }
 
-PropagateRemoteMkdir::PropagateRemoteMkdir(TessarynPropagator *propagator, const SyncFileItemPtr &item)
-    : PropagateItemJob(propagator, item)
-{
-}
-
 void PropagateRemoteMkdir::abort(PropagatorJob::AbortType abortType)
 {
-    if (_job) {
-        _job->abort();
-    }
-    if (abortType == Asynchronous) {
-        Q_EMIT abortFinished();
-    }
+    abortRequestOf(*this, _job, abortType);
 }
 
 void PropagateRemoteMkdir::start()

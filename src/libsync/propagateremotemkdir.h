@@ -19,7 +19,7 @@ class TESSARYN_SYNC_EXPORT PropagateRemoteMkdir : public PropagateItemJob
     Q_OBJECT
 
 public:
-    PropagateRemoteMkdir(TessarynPropagator *propagator, const SyncFileItemPtr &item);
+    using PropagateItemJob::PropagateItemJob;
 
     void setReplaceExisting(bool replaceExisting) { _replaceExisting = replaceExisting; }
 

@@ -48,12 +48,7 @@ bool PropagateRemoteMove::adjustSelectiveSync(SyncJournalDb *journal, const QStr
 
 void PropagateRemoteMove::abort(PropagatorJob::AbortType abortType)
 {
-    if (_job) {
-        _job->abort();
-    }
-    if (abortType == Asynchronous) {
-        Q_EMIT abortFinished();
-    }
+    abortRequestOf(*this, _job, abortType);
 }
 
 void PropagateRemoteMove::start()
