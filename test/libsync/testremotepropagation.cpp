@@ -277,6 +277,32 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(serverPath(QStringLiteral("a.txt"))));
     }
 
+    void abortCancelsAPendingDelete()
+    {
+        makeServerFile(QStringLiteral("a.txt"));
+        addRecord(QStringLiteral("a.txt"), ItemTypeFile);
+        _server->setReply("DELETE", urlPath(QStringLiteral("a.txt")), HttpResponse::withFault(HttpResponse::Fault::Stall));
+
+        auto propagator = makePropagator();
+        QSignalSpy finished(propagator.get(), &TessarynPropagator::finished);
+        QSignalSpy completed(propagator.get(), &TessarynPropagator::itemCompleted);
+        connect(_server.get(), &VXS::Test::TestServer::requestReceived, propagator.get(), [&propagator](const RecordedRequest &request) {
+            if (request.method == "DELETE") {
+                propagator->abort();
+            }
+        });
+        propagator->start({makeItem(QStringLiteral("a.txt"), ItemTypeFile, CSYNC_INSTRUCTION_REMOVE)});
+        QVERIFY(finished.wait(waitMs));
+        QCOMPARE(finished.first().first().toBool(), false);
+
+        // The cancelled request ends the item, softly since the run was aborted; the record stays for the next run.
+        QVERIFY(!completed.isEmpty() || completed.wait(waitMs));
+        QCOMPARE(completed.size(), 1);
+        QCOMPARE(completed.first().first().value<SyncFileItemPtr>()->_status, SyncFileItem::SoftError);
+        QVERIFY(record(QStringLiteral("a.txt")).isValid());
+        QCOMPARE(finished.size(), 1);
+    }
+
     // Remote move
 
     void moveCarriesTheRecordToAnEncodedTarget()
