@@ -4,6 +4,7 @@
 
 #include "libsync/filesystem.h"
 
+#include "support/lockholder.h"
 #include "support/logcapture.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
@@ -11,14 +12,13 @@
 #include <QtCore/QStorageInfo>
 #include <QtCore/QTemporaryDir>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace VXS;
 using FileSystem::RemoveEntry;
 using FileSystem::RemoveError;
+using Test::LockHolder;
 
 namespace {
 
@@ -82,27 +82,6 @@ void chownTree(const QString &path, uid_t uid)
     }
 }
 
-// Holds an exclusive lock through an open file description of its own, as another program would.
-class LockHolder
-{
-public:
-    explicit LockHolder(const QString &path)
-        : _fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC))
-    {
-        _held = _fd != -1 && ::flock(_fd, LOCK_EX | LOCK_NB) == 0;
-    }
-    ~LockHolder()
-    {
-        if (_fd != -1) {
-            ::close(_fd);
-        }
-    }
-    bool held() const { return _held; }
-
-private:
-    int _fd;
-    bool _held = false;
-};
 
 } // namespace
 

@@ -15,16 +15,13 @@
 #include "libsync/filesystem.h"
 
 #include "plugins/testvfsbackend.h"
+#include "support/lockholder.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <memory>
 
@@ -64,27 +61,6 @@ public:
     Result<ConvertToPlaceholderResult, QString> answer = ConvertToPlaceholderResult::Ok;
 };
 
-// Holds an exclusive lock through an open file description of its own, as another program would.
-class LockHolder
-{
-public:
-    explicit LockHolder(const QString &path)
-        : _fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC))
-    {
-        _held = _fd != -1 && ::flock(_fd, LOCK_EX | LOCK_NB) == 0;
-    }
-    ~LockHolder()
-    {
-        if (_fd != -1) {
-            ::close(_fd);
-        }
-    }
-    bool held() const { return _held; }
-
-private:
-    int _fd;
-    bool _held = false;
-};
 
 SyncFileItemPtr makeItem(const QString &file, SyncInstruction instruction, ItemType type = ItemTypeFile,
     SyncFileItem::Direction direction = SyncFileItem::Down)
