@@ -78,6 +78,8 @@ vx_add_test(testappprovider)
 # Whole discovery runs: walk order, the listing limit, listing errors, the end of a folder's job, permissions, conflicts, exclusions, selective sync.
 vx_add_test(testdirectoryprocessing)
 
+# The DELETE and MOVE requests against the loopback server, and the classification of failed requests.
+vx_add_test(testremotejobs)
 # Local propagation: directory creation, removal and renames, conflict copies, metadata and the free-space check, on a
 # real tree and journal. Conflict names carry the local time; TESSARYN_TEST_CASE_PRESERVING is read once per process.
 vx_add_test(testlocalpropagation SOURCES ../plugins/testvfsbackend.h ENV TZ=UTC)
@@ -98,3 +100,5 @@ vx_add_test_variant(testpropagator blacklistmin_100_max_50 ENV TESSARYN_BLACKLIS
     VX_EXPECTED_BACKOFF=100,100,100)
 vx_add_test_variant(testpropagator blacklistmax_1000 ENV TESSARYN_BLACKLIST_TIME_MAX=1000 VX_EXPECTED_BACKOFF=25,125,625,1000,1000)
 vx_add_test_variant(testpropagator blacklistmin_text ENV TESSARYN_BLACKLIST_TIME_MIN=soon VX_EXPECTED_BACKOFF=25,125)
+# Remote deletion, move and directory creation in propagation runs against the loopback server's tree.
+vx_add_test(testremotepropagation SOURCES ../plugins/testvfsbackend.h)
