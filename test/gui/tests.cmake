@@ -19,3 +19,5 @@ vx_add_test_variant(testconnectionvalidator shorttimeout ENV TESSARYN_TIMEOUT=3)
 # the main window its callers reach through the application object.
 vx_add_test(testtlserrordialog)
 
+# The account state machine with real checks against the loopback server.
+vx_add_test(testaccountstate)
