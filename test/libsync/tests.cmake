@@ -77,3 +77,6 @@ vx_add_test(testappprovider)
 
 # Whole discovery runs: walk order, the listing limit, listing errors, the end of a folder's job, permissions, conflicts, exclusions, selective sync.
 vx_add_test(testdirectoryprocessing)
+# The analysis of each name on the server and the local side, renames; TESSARYN_TEST_CASE_PRESERVING is read once per process.
+vx_add_test(testdiscoveryanalysis SOURCES ../plugins/testvfsbackend.h)
+vx_add_test_variant(testdiscoveryanalysis caseinsensitive ENV TESSARYN_TEST_CASE_PRESERVING=1)
