@@ -89,6 +89,12 @@ ProcessDirectoryJob::~ProcessDirectoryJob()
         disconnect(_serverJob, nullptr, this, nullptr);
         _serverJob->abort();
     }
+    // Rename checks still waiting for the server end the same way.
+    const auto checks = findChildren<RequestEtagJob *>(Qt::FindDirectChildrenOnly);
+    for (RequestEtagJob *check : checks) {
+        disconnect(check, nullptr, this, nullptr);
+        check->abort();
+    }
     if (_discoveryData) {
         _discoveryData->_currentlyActiveJobs -= _runningListings;
     }

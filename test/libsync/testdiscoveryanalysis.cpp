@@ -17,6 +17,13 @@
 using namespace VXS;
 using namespace VXS::Test;
 
+/** Runs the harness's discovery, which must end without a fatal error. */
+#define VX_RUN_TO_THE_END(harness, ...)                                                                             \
+    do {                                                                                                            \
+        QVERIFY((harness).run(__VA_ARGS__));                                                                        \
+        QVERIFY2((harness).fatal.isEmpty(), qPrintable((harness).fatal.join(QLatin1Char('|'))));                    \
+    } while (false)
+
 namespace {
 
 const QByteArray abcSha1 = "SHA1:a9993e364706816aba3e25717850c26c9cd0d89d";
@@ -125,8 +132,7 @@ private Q_SLOTS:
         }
 
         VXS::Test::LogCapture log;
-        QVERIFY(h.run());
-        QVERIFY2(h.fatal.isEmpty(), qPrintable(h.fatal.join(QLatin1Char('|'))));
+        VX_RUN_TO_THE_END(h);
         checkItems(h,
             {{QStringLiteral("a-type"), CSYNC_INSTRUCTION_TYPE_CHANGE, SyncFileItem::Down},
                 {QStringLiteral("b-download"), CSYNC_INSTRUCTION_SYNC, SyncFileItem::Down},
@@ -164,8 +170,7 @@ private Q_SLOTS:
         VX_WRITE_FILE(h.local + QStringLiteral("r.vx"), "");
 
         VXS::Test::LogCapture log;
-        QVERIFY(h.run(PinStateEnums::PinState::Unspecified));
-        QVERIFY2(h.fatal.isEmpty(), qPrintable(h.fatal.join(QLatin1Char('|'))));
+        VX_RUN_TO_THE_END(h, PinStateEnums::PinState::Unspecified);
         checkItems(h,
             {{QStringLiteral("n-new.txt"), CSYNC_INSTRUCTION_NEW, SyncFileItem::Down},
                 {QStringLiteral("p.vx"), CSYNC_INSTRUCTION_UPDATE_METADATA, SyncFileItem::Down},
@@ -270,8 +275,7 @@ private Q_SLOTS:
         h.store(rec);
 
         VXS::Test::LogCapture log;
-        QVERIFY(h.run());
-        QVERIFY2(h.fatal.isEmpty(), qPrintable(h.fatal.join(QLatin1Char('|'))));
+        VX_RUN_TO_THE_END(h);
         QVERIFY2(log.contains(logText), qPrintable(log.dump()));
         if (renamed) {
             checkItems(h, {{QStringLiteral("z-old.txt"), CSYNC_INSTRUCTION_RENAME, SyncFileItem::Up, QStringLiteral("a-new.txt")}});
@@ -290,8 +294,7 @@ private Q_SLOTS:
         QVERIFY(hardLink(h.local + QStringLiteral("a.txt"), h.local + QStringLiteral("b.txt")));
 
         VXS::Test::LogCapture log;
-        QVERIFY(h.run());
-        QVERIFY2(h.fatal.isEmpty(), qPrintable(h.fatal.join(QLatin1Char('|'))));
+        VX_RUN_TO_THE_END(h);
         // The source's deletion was already known: no request, and the deletion is taken back.
         QCOMPARE(h.propfinds("0"), QStringList{});
         const auto source = h.items.first();
@@ -337,8 +340,7 @@ private Q_SLOTS:
         h.store(rec);
 
         VXS::Test::LogCapture log;
-        QVERIFY(h.run());
-        QVERIFY2(h.fatal.isEmpty(), qPrintable(h.fatal.join(QLatin1Char('|'))));
+        VX_RUN_TO_THE_END(h);
         if (renamed) {
             checkItems(h, {{prefix + QStringLiteral("a-old.txt"), CSYNC_INSTRUCTION_RENAME, SyncFileItem::Up, prefix + QStringLiteral("b-new.txt")}});
         } else {
@@ -375,8 +377,7 @@ private Q_SLOTS:
         const bool sourceFirst = source < target;
 
         VXS::Test::LogCapture log;
-        QVERIFY(h.run());
-        QVERIFY2(h.fatal.isEmpty(), qPrintable(h.fatal.join(QLatin1Char('|'))));
+        VX_RUN_TO_THE_END(h);
         const auto moved = h.item(target + QStringLiteral("/f.txt"));
         QVERIFY(moved);
         QCOMPARE(moved->instruction(), CSYNC_INSTRUCTION_ERROR);
@@ -418,8 +419,7 @@ private Q_SLOTS:
         h.store(syncedFile(h, nfd, nfc));
 
         VXS::Test::LogCapture log;
-        QVERIFY(h.run());
-        QVERIFY2(h.fatal.isEmpty(), qPrintable(h.fatal.join(QLatin1Char('|'))));
+        VX_RUN_TO_THE_END(h);
         checkItems(h,
             {{QStringLiteral("mail.eml"), CSYNC_INSTRUCTION_UPDATE_METADATA, SyncFileItem::Up},
                 {QStringLiteral("changed.EML"), CSYNC_INSTRUCTION_SYNC, SyncFileItem::Up},
@@ -486,6 +486,23 @@ private Q_SLOTS:
         }
     }
 
+    void runEndedDuringARenameCheck()
+    {
+        DiscoveryHarness h;
+        h.scriptListing(QString(), "WDNVCK", {{"z-old.txt", false, "WDNVCK"}});
+        auto slowCheck = h.etagReply(QStringLiteral("z-old.txt"), 207, "e1");
+        slowCheck.delayMs = 5000;
+        h.setPropfindReply(QStringLiteral("z-old.txt"), slowCheck);
+        h.store(syncedFile(h, QStringLiteral("a-new.txt"), QStringLiteral("z-old.txt")));
+        VXS::Test::LogCapture log;
+        h.phase->startJob(new ProcessDirectoryJob(h.phase.get(), PinStateEnums::PinState::AlwaysLocal, h.phase.get()));
+        QVERIFY(QTest::qWaitFor([&] { return !h.propfinds("0").isEmpty(); }, discoveryWaitMs));
+        // An aborted run deletes its discovery; the waiting check still ends as a network job does.
+        h.phase.reset();
+        QVERIFY2(!log.contains(QtCriticalMsg, QStringLiteral("Deleting running job")), qPrintable(log.dump()));
+        QVERIFY(!findItem(h, QStringLiteral("z-old.txt"), QStringLiteral("a-new.txt")));
+    }
+
     void caseOnlyRename()
     {
         DiscoveryHarness h;
@@ -496,8 +513,7 @@ private Q_SLOTS:
         QVERIFY(hardLink(h.local + QStringLiteral("foo.txt"), h.local + QStringLiteral("Foo.txt")));
 
         VXS::Test::LogCapture log;
-        QVERIFY(h.run());
-        QVERIFY2(h.fatal.isEmpty(), qPrintable(h.fatal.join(QLatin1Char('|'))));
+        VX_RUN_TO_THE_END(h);
         if (Utility::fsCasePreservingButCaseInsensitive()) {
             checkItems(h, {{QStringLiteral("foo.txt"), CSYNC_INSTRUCTION_RENAME, SyncFileItem::Up, QStringLiteral("Foo.txt")}});
         } else {
