@@ -102,3 +102,6 @@ vx_add_test_variant(testpropagator blacklistmax_1000 ENV TESSARYN_BLACKLIST_TIME
 vx_add_test_variant(testpropagator blacklistmin_text ENV TESSARYN_BLACKLIST_TIME_MIN=soon VX_EXPECTED_BACKOFF=25,125)
 # Remote deletion, move and directory creation in propagation runs against the loopback server's tree.
 vx_add_test(testremotepropagation SOURCES ../plugins/testvfsbackend.h)
+# The analysis of each name on the server and the local side, renames; TESSARYN_TEST_CASE_PRESERVING is read once per process.
+vx_add_test(testdiscoveryanalysis SOURCES ../plugins/testvfsbackend.h)
+vx_add_test_variant(testdiscoveryanalysis caseinsensitive ENV TESSARYN_TEST_CASE_PRESERVING=1)
