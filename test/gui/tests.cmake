@@ -14,3 +14,6 @@ vx_add_test_variant(testclientproxy environmentproxy ENV http_proxy=http://proxy
 # once per process: a short one lets a stalled status request time out.
 vx_add_test(testconnectionvalidator)
 vx_add_test_variant(testconnectionvalidator shorttimeout ENV TESSARYN_TIMEOUT=3)
+
+# The network adapters of the sign-in against the loopback server.
+vx_add_test(testnetworkadapters)
