@@ -31,7 +31,8 @@ namespace {
     /** One of 60, 120, 180 or 240 s, so that accounts of many clients do not come back at once. */
     std::chrono::milliseconds drawReconnectDelay()
     {
-        return ((QRandomGenerator64::global()->generate64() & 3) + 1) * std::chrono::milliseconds(60s);
+        const auto minutes = static_cast<qint64>(QRandomGenerator64::global()->generate64() & 3) + 1;
+        return minutes * std::chrono::milliseconds(60s);
     }
 }
 

@@ -14,7 +14,7 @@ namespace {
         return Utility::escape(entries.join(QStringLiteral(", ")));
     }
 
-    QString nameFieldOrNotSpecified(const QStringList &entries)
+    QString nameFieldOrPlaceholder(const QStringList &entries)
     {
         return entries.isEmpty() ? TlsErrorDialog::tr("&lt;not specified&gt;") : nameField(entries);
     }
@@ -57,14 +57,14 @@ QString TlsErrorDialog::describeCertificateHtml(const QSslCertificate &certifica
               "Effective Date: %8Expiration Date: %9</div><h3>Issuer: %10</h3><div id=\"issuer\"><p>Organization: %11<br/>Unit: %12<br/>"
               "Country: %13</p></div></div>")
         .arg(nameField(certificate.subjectInfo(QSslCertificate::CommonName)),
-            nameFieldOrNotSpecified(certificate.subjectInfo(QSslCertificate::Organization)),
-            nameFieldOrNotSpecified(certificate.subjectInfo(QSslCertificate::OrganizationalUnitName)),
-            nameFieldOrNotSpecified(certificate.subjectInfo(QSslCertificate::CountryName)), fingerprint(certificate, QCryptographicHash::Md5),
+            nameFieldOrPlaceholder(certificate.subjectInfo(QSslCertificate::Organization)),
+            nameFieldOrPlaceholder(certificate.subjectInfo(QSslCertificate::OrganizationalUnitName)),
+            nameFieldOrPlaceholder(certificate.subjectInfo(QSslCertificate::CountryName)), fingerprint(certificate, QCryptographicHash::Md5),
             fingerprint(certificate, QCryptographicHash::Sha1), fingerprint(certificate, QCryptographicHash::Sha256),
             certificate.effectiveDate().toString(Qt::TextDate), certificate.expiryDate().toString(Qt::TextDate),
-            nameField(certificate.issuerInfo(QSslCertificate::CommonName)), nameFieldOrNotSpecified(certificate.issuerInfo(QSslCertificate::Organization)),
-            nameFieldOrNotSpecified(certificate.issuerInfo(QSslCertificate::OrganizationalUnitName)),
-            nameFieldOrNotSpecified(certificate.issuerInfo(QSslCertificate::CountryName)));
+            nameField(certificate.issuerInfo(QSslCertificate::CommonName)), nameFieldOrPlaceholder(certificate.issuerInfo(QSslCertificate::Organization)),
+            nameFieldOrPlaceholder(certificate.issuerInfo(QSslCertificate::OrganizationalUnitName)),
+            nameFieldOrPlaceholder(certificate.issuerInfo(QSslCertificate::CountryName)));
 }
 
 } // namespace VXS

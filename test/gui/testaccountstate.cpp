@@ -15,8 +15,10 @@
 #include "libsync/configfile.h"
 #include "libsync/cookiejar.h"
 #include "libsync/networkjobs/jsonapijob.h"
+#include "libsync/theme.h"
 
 #include "server/testserver.h"
+#include "support/fakenetworkbackend.h"
 #include "support/logcapture.h"
 #include "support/modalanswer.h"
 #include "support/ocsreplies.h"
@@ -26,6 +28,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QSettings>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMessageBox>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QNetworkCookie>
@@ -46,27 +49,10 @@ constexpr int waitMs = 60000;
 const QString userName = QStringLiteral("alice");
 const QString davPath = QStringLiteral("/remote.php/webdav/");
 
-/** Plays the system's network information: metered and captive-portal values and the three signals. */
-class FakeNetwork : public QObject
-{
-    Q_OBJECT
-    Q_PROPERTY(bool isMetered MEMBER metered)
-    Q_PROPERTY(bool isBehindCaptivePortal MEMBER captivePortal)
-
-public:
-    bool metered = false;
-    bool captivePortal = false;
-
-Q_SIGNALS:
-    void isMeteredChanged(bool isMetered);
-    void reachabilityChanged(QNetworkInformation::Reachability reachability);
-    void isBehindCaptivePortalChanged(bool state);
-};
-
 /** What a row changes before the check: the server, the network, the settings. */
 struct Setup
 {
-    std::function<void(TestServer &server, FakeNetwork &network)> apply;
+    std::function<void(TestServer &server, FakeNetworkBackend &network)> apply;
 };
 
 HttpResponse statusReply(const QJsonObject &status)
@@ -85,7 +71,7 @@ class TestAccountState : public QObject
 
     std::unique_ptr<Application> _application;
     std::unique_ptr<TestServer> _server;
-    std::unique_ptr<FakeNetwork> _network;
+    std::unique_ptr<FakeNetworkBackend> _network;
     std::unique_ptr<Account> _account;
     TestCredentials *_credentials = nullptr;
     std::unique_ptr<AccountState> _state;
@@ -192,7 +178,7 @@ private Q_SLOTS:
     void init()
     {
         QFile::remove(ConfigFile::configFile());
-        _network = std::make_unique<FakeNetwork>();
+        _network = std::make_unique<FakeNetworkBackend>();
         NetworkInformation::instance()->followBackend(_network.get());
         NetworkInformation::instance()->setForcedCaptivePortal(false);
         _server = std::make_unique<TestServer>();
@@ -246,48 +232,48 @@ private Q_SLOTS:
         QTest::addColumn<States>("states");
 
         const auto pauseWhenMetered = [](bool pause) { ConfigFile::makeQSettings().setValue(QStringLiteral("pauseWhenMetered"), pause); };
-        QTest::newRow("connected") << Setup{[](TestServer &, FakeNetwork &) { }} << Check::Connected
+        QTest::newRow("connected") << Setup{[](TestServer &, FakeNetworkBackend &) { }} << Check::Connected
                                    << States{AccountState::Connecting, AccountState::Connected};
         QTest::newRow("connected, metered, sync pauses on metered")
-            << Setup{[pauseWhenMetered](TestServer &, FakeNetwork &network) {
+            << Setup{[pauseWhenMetered](TestServer &, FakeNetworkBackend &network) {
                    pauseWhenMetered(true);
                    network.metered = true;
                }} << Check::Connected
             << States{AccountState::Connecting};
         QTest::newRow("connected, metered, sync goes on")
-            << Setup{[pauseWhenMetered](TestServer &, FakeNetwork &network) {
+            << Setup{[pauseWhenMetered](TestServer &, FakeNetworkBackend &network) {
                    pauseWhenMetered(false);
                    network.metered = true;
                }} << Check::Connected
             << States{AccountState::Connecting, AccountState::Connected};
         QTest::newRow("connected behind a captive portal")
-            << Setup{[](TestServer &, FakeNetwork &) { NetworkInformation::instance()->setForcedCaptivePortal(true); }} << Check::Connected
+            << Setup{[](TestServer &, FakeNetworkBackend &) { NetworkInformation::instance()->setForcedCaptivePortal(true); }} << Check::Connected
             << States{AccountState::Connecting};
-        QTest::newRow("maintenance") << Setup{[this](TestServer &, FakeNetwork &) { setStatusMaintenance(true); }} << Check::MaintenanceMode
+        QTest::newRow("maintenance") << Setup{[this](TestServer &, FakeNetworkBackend &) { setStatusMaintenance(true); }} << Check::MaintenanceMode
                                      << States{AccountState::Connecting, AccountState::MaintenanceMode};
         QTest::newRow("status refused: client unsupported")
-            << Setup{[](TestServer &server, FakeNetwork &) { server.setReply("GET", QStringLiteral("/status.php"), HttpResponse::make(403)); }}
+            << Setup{[](TestServer &server, FakeNetworkBackend &) { server.setReply("GET", QStringLiteral("/status.php"), HttpResponse::make(403)); }}
             << Check::ClientUnsupported << States{AccountState::Connecting, AccountState::ConfigurationError};
-        QTest::newRow("status not found") << Setup{[](TestServer &server, FakeNetwork &) {
+        QTest::newRow("status not found") << Setup{[](TestServer &server, FakeNetworkBackend &) {
             server.setReply("GET", QStringLiteral("/status.php"), HttpResponse::make(404));
         }} << Check::StatusNotFound << States{AccountState::Connecting, AccountState::NetworkError};
-        QTest::newRow("no DAV answer: time-out") << Setup{[](TestServer &server, FakeNetwork &) {
+        QTest::newRow("no DAV answer: time-out") << Setup{[](TestServer &server, FakeNetworkBackend &) {
             server.setReply("PROPFIND", davPath, HttpResponse::make(200, "<html/>", "text/html"));
         }} << Check::Timeout << States{AccountState::Connecting, AccountState::NetworkError};
-        QTest::newRow("server version mismatch") << Setup{[](TestServer &server, FakeNetwork &) {
+        QTest::newRow("server version mismatch") << Setup{[](TestServer &server, FakeNetworkBackend &) {
             server.setReply("GET", QStringLiteral("/ocs/v2.php/cloud/capabilities"), capabilitiesReply(serverCapabilities(QString())));
         }} << Check::ServerVersionMismatch << States{AccountState::Connecting, AccountState::ConfigurationError};
-        QTest::newRow("undefined") << Setup{[](TestServer &server, FakeNetwork &) {
+        QTest::newRow("undefined") << Setup{[](TestServer &server, FakeNetworkBackend &) {
             server.setReply("GET", QStringLiteral("/ocs/v2.php/cloud/capabilities"),
                 HttpResponse::make(200, "<?xml version=\"1.0\"?><ocs><meta><status>failure</status><statuscode>997</statuscode></meta></ocs>",
                     "text/xml; charset=UTF-8"));
         }} << Check::Undefined << States{AccountState::Connecting, AccountState::Disconnected};
         // Unavailable: a new check starts at once, and announces Connecting from there.
-        QTest::newRow("service unavailable") << Setup{[](TestServer &server, FakeNetwork &) {
+        QTest::newRow("service unavailable") << Setup{[](TestServer &server, FakeNetworkBackend &) {
             server.setReply("PROPFIND", davPath, HttpResponse::make(503));
         }} << Check::ServiceUnavailable << States{AccountState::Connecting, AccountState::Connecting};
         QTest::newRow("untrusted certificate behind a captive portal: no question")
-            << Setup{[](TestServer &, FakeNetwork &) { NetworkInformation::instance()->setForcedCaptivePortal(true); }} << Check::CaptivePortal
+            << Setup{[](TestServer &, FakeNetworkBackend &) { NetworkInformation::instance()->setForcedCaptivePortal(true); }} << Check::CaptivePortal
             << States{AccountState::Connecting};
     }
 
@@ -624,6 +610,24 @@ private Q_SLOTS:
         QCOMPARE(_state->state(), AccountState::Connecting);
         QVERIFY(waitForCheck());
         QCOMPARE(_state->state(), AccountState::Connected);
+    }
+
+    void appProviderErrorOverTheMainWindow()
+    {
+        makeState();
+        Q_EMIT _account->appProviderErrorOccured(QStringLiteral("Opening the file in the web app failed"));
+        auto *window = vxApp()->gui()->settingsDialog();
+        QVERIFY(window->isVisible());
+        QPointer<QMessageBox> box = window->findChild<QMessageBox *>();
+        QVERIFY(box && box->isVisible());
+        QCOMPARE(box->text(), QStringLiteral("Opening the file in the web app failed"));
+        QCOMPARE(box->windowTitle(), Theme::instance()->appNameGUI());
+        QCOMPARE(box->icon(), QMessageBox::Information);
+        // Open without blocking: the event loop is back here.
+        box->close();
+        QTest::qWait(0);
+        QVERIFY(!box);
+        window->hide();
     }
 
     void untrustedCertificate_data()

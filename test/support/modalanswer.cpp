@@ -65,26 +65,28 @@ ModalAnswer::Answer ModalAnswer::clickButton(QDialogButtonBox::StandardButton bu
     };
 }
 
+namespace {
+    /** Through accept() or reject(), which a dialog may override. */
+    ModalAnswer::Answer finishDialog(bool accepted)
+    {
+        return [accepted](QWidget *modal) {
+            if (auto *dialog = qobject_cast<QDialog *>(modal)) {
+                accepted ? dialog->accept() : dialog->reject();
+            } else {
+                modal->close();
+            }
+        };
+    }
+}
+
 ModalAnswer::Answer ModalAnswer::accept()
 {
-    return [](QWidget *modal) {
-        if (auto *dialog = qobject_cast<QDialog *>(modal)) {
-            dialog->accept();
-        } else {
-            modal->close();
-        }
-    };
+    return finishDialog(true);
 }
 
 ModalAnswer::Answer ModalAnswer::reject()
 {
-    return [](QWidget *modal) {
-        if (auto *dialog = qobject_cast<QDialog *>(modal)) {
-            dialog->reject();
-        } else {
-            modal->close();
-        }
-    };
+    return finishDialog(false);
 }
 
 ModalAnswer::Answer ModalAnswer::lookThen(Answer look, Answer answer)
