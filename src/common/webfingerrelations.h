@@ -17,7 +17,7 @@ inline QString openIdConnectIssuer()
  */
 inline QString serverInstance()
 {
-    return QStringLiteral("http://webfinger.owncloud/rel/server-instance");
+    return QStringLiteral("http://webfinger.tessaryn/rel/server-instance");
 }
 
 } // namespace VXS::WebFingerRelations
