@@ -249,10 +249,19 @@ private Q_SLOTS:
             QCOMPARE(outcome->resumeStart, reply.header("Content-Range").isEmpty() ? 0 : resumeStart);
         }
 
+        // The toolkit sends a GET once more on its own when the connection closes
+        // before it has read any of the reply; a close-delimited reply can meet
+        // that on a loaded machine. Every request sent must still be the same.
         const auto requests = _server->requests();
-        QCOMPARE(requests.size(), 1);
-        QCOMPARE(requests.first().header("Range"), resumeStart > 0 ? QByteArray("bytes=1000-") : QByteArray());
-        QCOMPARE(requests.first().header("Accept-Ranges"), resumeStart > 0 ? QByteArray("bytes") : QByteArray());
+        if (reply.framing == HttpResponse::Framing::CloseDelimited) {
+            QVERIFY(!requests.isEmpty() && requests.size() <= 2);
+        } else {
+            QCOMPARE(requests.size(), 1);
+        }
+        for (const auto &request : requests) {
+            QCOMPARE(request.header("Range"), resumeStart > 0 ? QByteArray("bytes=1000-") : QByteArray());
+            QCOMPARE(request.header("Accept-Ranges"), resumeStart > 0 ? QByteArray("bytes") : QByteArray());
+        }
     }
 
     void ignoredRangeWithDeviceThatCannotReopen()
