@@ -69,7 +69,8 @@ SyncEngine::~SyncEngine()
 
 const SyncOptions &SyncEngine::syncOptions() const
 {
-    static const SyncOptions defaults;
+    // Only before the owner set the options, which it does before the first run.
+    static const SyncOptions defaults{QSharedPointer<Vfs>()};
     return _syncOptions ? *_syncOptions : defaults;
 }
 

@@ -109,3 +109,7 @@ vx_add_test(testlocaldiscoverytracker)
 vx_add_test(testsyncengine LIBS SQLite::SQLite3)
 vx_add_test_variant(testsyncengine criticalspace
     ENV TESSARYN_FREE_SPACE_BYTES=9000000000000000000 TESSARYN_CRITICAL_FREE_SPACE_BYTES=9000000000000000000)
+
+# Shell statuses of an engine's paths; TESSARYN_TEST_CASE_PRESERVING is read once per process.
+vx_add_test(testsyncfilestatustracker)
+vx_add_test_variant(testsyncfilestatustracker caseinsensitive ENV TESSARYN_TEST_CASE_PRESERVING=1)

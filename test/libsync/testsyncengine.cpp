@@ -40,6 +40,7 @@ struct EngineHarness
     std::unique_ptr<SyncJournalDb> journal;
     std::unique_ptr<SyncEngine> engine;
     QStringList events;
+    QString lastStatus;
     QStringList errors;
     QList<SyncFileItemPtr> propagated;
     QList<SyncFileItemPtr> completed;
@@ -62,10 +63,12 @@ struct EngineHarness
     void record()
     {
         auto *e = engine.get();
+        // A status once, when it changes.
         QObject::connect(e, &SyncEngine::transmissionProgress, e, [this](const ProgressInfo &info) {
             const QString status = QString::fromLatin1(QMetaEnum::fromType<ProgressInfo::Status>().valueToKey(info.status()));
-            if (events.isEmpty() || events.last() != status) {
+            if (status != lastStatus) {
                 events.append(status);
+                lastStatus = status;
             }
         });
         QObject::connect(e, &SyncEngine::rootEtag, e, [this] { events.append(QStringLiteral("rootEtag")); });
@@ -89,6 +92,7 @@ struct EngineHarness
     bool run()
     {
         events.clear();
+        lastStatus.clear();
         errors.clear();
         propagated.clear();
         completed.clear();
@@ -140,6 +144,14 @@ class TestSyncEngine : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void init()
+    {
+        // The registration whose critical limit exceeds any disk checks that refusal alone.
+        if (qstrcmp(QTest::currentTestFunction(), "criticalFreeSpace") != 0 && Utility::freeDiskSpace(QDir::tempPath()) < criticalFreeSpaceLimit()) {
+            QSKIP("every run is refused for disk space in this registration");
+        }
+    }
+
     void runSignalOrder()
     {
         EngineHarness h;
@@ -148,7 +160,7 @@ private Q_SLOTS:
         const QStringList expected = {QStringLiteral("Discovery"), QStringLiteral("rootEtag"), QStringLiteral("Reconcile"),
             QStringLiteral("aboutToPropagate"), QStringLiteral("Propagation"), QStringLiteral("started"), QStringLiteral("itemCompleted"),
             QStringLiteral("Done"), QStringLiteral("finished(true)")};
-        QCOMPARE(h.events, expected);
+        QVERIFY2(h.events == expected, qPrintable(h.events.join(QLatin1Char(' '))));
         QVERIFY(QFileInfo(h.local + QStringLiteral("newdir")).isDir());
         QCOMPARE(h.completed.first()->_status, SyncFileItem::Success);
         QVERIFY(!h.engine->isSyncRunning());
@@ -189,10 +201,11 @@ private Q_SLOTS:
             QVERIFY(QDir(h.local).removeRecursively());
         } else {
             // A list table without the columns the read needs.
-            QVERIFY(h.journal->open());
-            h.journal->close();
-            VXS::Test::RawDb raw(h.journal->databaseFilePath());
-            QCOMPARE(raw.exec("DROP TABLE selectivesync; CREATE TABLE selectivesync (other INTEGER);"), 0);
+            {
+                SyncJournalDb creator(h.journal->databaseFilePath());
+                QVERIFY(creator.open());
+            }
+            QCOMPARE(VXS::Test::RawDb(h.journal->databaseFilePath()).exec("DROP TABLE selectivesync; CREATE VIEW selectivesync AS SELECT abs(-9223372036854775807 - 1) AS path, 1 AS type;"), 0);
         }
         QVERIFY(h.run());
         const QStringList expected = message.isEmpty() ? QStringList{QStringLiteral("finished(false)")}
@@ -351,7 +364,7 @@ private Q_SLOTS:
     void fileFilterKeepsAncestorsAndFreesDropped()
     {
         SyncOptions options(nullptr);
-        options._fileRegex = QRegularExpression(QStringLiteral("^docs/a\\.txt$"));
+        options.setPathPattern(QStringLiteral("^docs/a\\.txt$"));
         EngineHarness h(options);
         QDir().mkpath(h.remote + QStringLiteral("/docs"));
         for (const auto *name : {"/docs/a.txt", "/docs/b.txt", "/other.txt"}) {
@@ -406,12 +419,13 @@ private Q_SLOTS:
         }
         QSignalSpy finished(h.engine.get(), &SyncEngine::finished);
         int completedCount = 0;
-        connect(h.engine.get(), &SyncEngine::itemCompleted, h.engine.get(), [&] {
+        const auto aborting = connect(h.engine.get(), &SyncEngine::itemCompleted, h.engine.get(), [&] {
             ++completedCount;
             h.engine->abort(QStringLiteral("a test"));
         });
         h.engine->startSync();
         QVERIFY(finished.wait(waitMs));
+        disconnect(aborting);
         QTest::qWait(300);
         QCOMPARE(finished.size(), 1);
         QVERIFY(!finished.first().first().toBool());
@@ -420,7 +434,7 @@ private Q_SLOTS:
 
         // The engine runs again normally after the abort.
         QVERIFY(h.run());
-        QCOMPARE(h.events.last(), QStringLiteral("finished(true)"));
+        QVERIFY2(h.events.last() == QStringLiteral("finished(true)"), qPrintable(h.events.join(QLatin1Char(' ')) + h.errors.join(QLatin1Char(' '))));
         QCOMPARE(h.events.count(QStringLiteral("finished(true)")), 1);
     }
 
