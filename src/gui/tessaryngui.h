@@ -1,10 +1,40 @@
 #pragma once
 
-#include <QtCore/qglobal.h>
+#include "tessaryngui_export.h"
 
-// Export macro of the user-interface library (tessarynGui).
-#if defined(TESSARYN_GUI_BUILDING)
-#define TESSARYN_GUI_EXPORT Q_DECL_EXPORT
-#else
-#define TESSARYN_GUI_EXPORT Q_DECL_IMPORT
-#endif
+#include <QtCore/QObject>
+
+#include <memory>
+
+namespace VXS {
+
+class Application;
+class SettingsDialog;
+
+/**
+ * The tray object: a child of the application object that owns the client's
+ * main window. Windows that need the user parent their dialogs on
+ * settingsDialog() and call raise() before they show themselves.
+ */
+class TESSARYN_GUI_EXPORT tessarynGui : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit tessarynGui(Application *parent);
+    ~tessarynGui() override;
+
+    /** The main window; never null while the tray object lives. */
+    SettingsDialog *settingsDialog() const;
+
+    /** Shows the main window, raises it and activates it. */
+    static void raise();
+
+public Q_SLOTS:
+    void slotShowSettings();
+
+private:
+    std::unique_ptr<SettingsDialog> _settingsDialog;
+};
+
+} // namespace VXS

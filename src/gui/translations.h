@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tessaryngui.h"
+#include "tessaryngui_export.h"
 
 #include <QtCore/QSet>
 #include <QtCore/QString>

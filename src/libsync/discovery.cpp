@@ -5,14 +5,19 @@
 #include "libsync/discoveryphase.h"
 #include "libsync/discoverysingledirectoryjob.h"
 #include "libsync/discoverysinglelocaldirectoryjob.h"
+#include "libsync/networkjobs/requestetagjob.h"
 #include "libsync/theme.h"
 
 #include "common/asserts.h"
+#include "common/checksums.h"
+#include "common/filesystembase.h"
 #include "common/syncjournaldb.h"
 #include "common/vfs.h"
 
 #include "csync/csync_exclude.h"
+#include "csync/vio/csync_vio_local.h"
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QMetaEnum>
 #include <QtCore/QTextStream>
 #include <QtCore/QThreadPool>
@@ -22,6 +27,23 @@
 #include <map>
 
 namespace VXS {
+
+namespace {
+    /** The file's checksum, by the algorithm the header names, into the item's header; false when none results. */
+    bool computeLocalChecksum(const QByteArray &header, const QString &path, const SyncFileItemPtr &item)
+    {
+        const auto parsed = ChecksumHeader::parseChecksumHeader(header);
+        if (!parsed.isValid()) {
+            return false;
+        }
+        const QByteArray checksum = ComputeChecksum::computeNowOnFile(path, parsed.type());
+        if (checksum.isEmpty()) {
+            return false;
+        }
+        item->_checksumHeader = ChecksumHeader(parsed.type(), checksum).makeChecksumHeader();
+        return true;
+    }
+}
 
 QString ProcessDirectoryJob::PathTuple::pathAppend(const QString &base, const QString &name)
 {
@@ -66,6 +88,12 @@ ProcessDirectoryJob::~ProcessDirectoryJob()
         // Its result has nowhere to go; abort it so that it still ends as a network job should.
         disconnect(_serverJob, nullptr, this, nullptr);
         _serverJob->abort();
+    }
+    // Rename checks still waiting for the server end the same way.
+    const auto checks = findChildren<RequestEtagJob *>(Qt::FindDirectChildrenOnly);
+    for (RequestEtagJob *check : checks) {
+        disconnect(check, nullptr, this, nullptr);
+        check->abort();
     }
     if (_discoveryData) {
         _discoveryData->_currentlyActiveJobs -= _runningListings;
@@ -349,112 +377,651 @@ void ProcessDirectoryJob::processFile(
     } else if (item->_type == ItemTypeVirtualFileDehydration) {
         item->_type = ItemTypeFile;
     }
-    classifyByPresence(item, path, localEntry, serverEntry, dbEntry);
+    if (serverEntry.isValid()) {
+        processFileAnalyzeRemoteInfo(item, path, localEntry, serverEntry, dbEntry);
+        return;
+    }
+    const bool downloadRequested = dbEntry._type == ItemTypeVirtualFileDownload || localEntry.type == ItemTypeVirtualFileDownload;
+    if (_queryServer == ParentNotChanged && dbEntry.isValid() && downloadRequested && (localEntry.isValid() || _queryLocal == ParentNotChanged)) {
+        item->_direction = SyncFileItem::Down;
+        item->setInstruction(CSYNC_INSTRUCTION_SYNC);
+        item->_type = ItemTypeVirtualFileDownload;
+    }
+    processFileAnalyzeLocalInfo(item, path, localEntry, serverEntry, dbEntry, _queryServer);
 }
 
-// Interim decision until the remote-side and local-side analysis replace it:
-// which sides have the name, and for a file on both sides whether its size or
-// modification time (local) or its ETag (server) moved away from the journal.
-void ProcessDirectoryJob::classifyByPresence(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry,
-    const RemoteInfo &serverEntry, const SyncJournalFileRecord &dbEntry)
+Vfs::Mode ProcessDirectoryJob::vfsMode() const
 {
-    const bool onServer = serverEntry.isValid() || (_queryServer == ParentNotChanged && dbEntry.isValid());
-    const bool onDisk = localEntry.isValid() || (_queryLocal == ParentNotChanged && dbEntry.isValid());
-    const auto takeServer = [&] {
-        item->_type = serverEntry.isDirectory ? ItemTypeDirectory : ItemTypeFile;
-        item->_etag = serverEntry.etag;
-        item->_fileId = serverEntry.fileId;
-        item->_remotePerm = serverEntry.remotePerm;
-        item->_checksumHeader = serverEntry.checksumHeader;
-        item->_size = serverEntry.size;
+    const Vfs *vfs = _discoveryData->_syncOptions._vfs.data();
+    return vfs ? vfs->mode() : Vfs::Off;
+}
+
+void ProcessDirectoryJob::asyncCheckDone()
+{
+    --_pendingAsyncJobs;
+    QTimer::singleShot(0, _discoveryData.data(), &DiscoveryPhase::scheduleMoreJobs);
+}
+
+void ProcessDirectoryJob::processFileAnalyzeRemoteInfo(
+    const SyncFileItemPtr &item, PathTuple path, const LocalInfo &localEntry, const RemoteInfo &serverEntry, const SyncJournalFileRecord &dbEntry)
+{
+    // Even a refused entry carries the server's data.
+    item->_checksumHeader = serverEntry.checksumHeader;
+    item->_fileId = serverEntry.fileId;
+    item->_remotePerm = serverEntry.remotePerm;
+    item->_type = serverEntry.isDirectory ? ItemTypeDirectory : ItemTypeFile;
+    item->_etag = serverEntry.etag;
+    item->_directDownloadUrl = serverEntry.directDownloadUrl;
+    item->_directDownloadCookies = serverEntry.directDownloadCookies;
+
+    if (refuseIncompleteServerEntry(item, serverEntry)) {
+        return;
+    }
+
+    if (dbEntry.isValid()) {
+        const QueryMode serverMode = decideServerChange(item, localEntry, serverEntry, dbEntry);
+        processFileAnalyzeLocalInfo(item, path, localEntry, serverEntry, dbEntry, serverMode);
+        return;
+    }
+
+    item->setInstruction(CSYNC_INSTRUCTION_NEW);
+    item->_direction = SyncFileItem::Down;
+    item->_modtime = serverEntry.modtime;
+    item->_size = serverEntry.size;
+    if (localEntry.isValid()) {
+        postProcessServerNew(item, path, localEntry, serverEntry, dbEntry);
+        return;
+    }
+
+    // Possibly moved on the server: the journal knows the file id at another path.
+    bool done = false;
+    bool checking = false;
+    const bool dbOk = _discoveryData->_statedb->getFileRecordsByFileId(serverEntry.fileId, [&](const SyncJournalFileRecord &candidate) {
+        if (done || !candidate.isValid()) {
+            return;
+        }
+        const auto outcome = processServerRenameCandidate(item, path, localEntry, serverEntry, dbEntry, candidate);
+        done = outcome != CandidateOutcome::Skipped;
+        checking = outcome == CandidateOutcome::Checking;
+    });
+    if (!dbOk) {
+        dbError();
+        return;
+    }
+    if (checking) {
+        return;
+    }
+    if (item->instruction() == CSYNC_INSTRUCTION_NEW) {
+        postProcessServerNew(item, path, localEntry, serverEntry, dbEntry);
+        return;
+    }
+    processFileAnalyzeLocalInfo(item, path, localEntry, serverEntry, dbEntry, _queryServer);
+}
+
+bool ProcessDirectoryJob::refuseIncompleteServerEntry(const SyncFileItemPtr &item, const RemoteInfo &serverEntry)
+{
+    QStringList missing;
+    if (serverEntry.size == -1) {
+        missing.append(QStringLiteral("size"));
+    }
+    if (serverEntry.remotePerm.isNull()) {
+        missing.append(QStringLiteral("permissions"));
+    }
+    if (serverEntry.etag.isEmpty()) {
+        missing.append(QStringLiteral("etag"));
+    }
+    if (serverEntry.fileId.isEmpty()) {
+        missing.append(QStringLiteral("id"));
+    }
+    if (missing.isEmpty()) {
+        return false;
+    }
+    item->setInstruction(CSYNC_INSTRUCTION_ERROR);
+    _childIgnored = true;
+    item->_errorString = tr("server reported no %1").arg(missing.join(QStringLiteral(", ")));
+    qCWarning(lcDiscovery).noquote() << item->_errorString;
+    Q_EMIT _discoveryData->itemDiscovered(item);
+    return true;
+}
+
+ProcessDirectoryJob::QueryMode ProcessDirectoryJob::decideServerChange(
+    const SyncFileItemPtr &item, const LocalInfo &localEntry, const RemoteInfo &serverEntry, const SyncJournalFileRecord &dbEntry)
+{
+    const auto takeServerTimeAndSize = [&] {
         item->_modtime = serverEntry.modtime;
-        item->_directDownloadUrl = serverEntry.directDownloadUrl;
-        item->_directDownloadCookies = serverEntry.directDownloadCookies;
+        item->_size = serverEntry.size;
     };
-    const auto takeLocal = [&] {
-        item->_type = localEntry.isDirectory ? ItemTypeDirectory : localEntry.type;
+    const auto decide = [&](SyncInstruction instruction) {
+        item->setInstruction(instruction);
+        item->_direction = SyncFileItem::Down;
+    };
+    const bool localMissing = !localEntry.isValid() && _queryLocal != ParentNotChanged;
+
+    if (dbEntry.isDirectory() != serverEntry.isDirectory) {
+        decide(CSYNC_INSTRUCTION_TYPE_CHANGE);
+        takeServerTimeAndSize();
+        if (dbEntry.isDirectory() && vfsMode() != Vfs::Off && _pinState != PinStateEnums::PinState::AlwaysLocal) {
+            item->_type = ItemTypeVirtualFile;
+        }
+    } else if ((dbEntry._type == ItemTypeVirtualFileDownload || localEntry.type == ItemTypeVirtualFileDownload)
+        && (localEntry.isValid() || _queryLocal == ParentNotChanged)) {
+        decide(CSYNC_INSTRUCTION_SYNC);
+        item->_type = ItemTypeVirtualFileDownload;
+        item->_size = serverEntry.size;
+    } else if (dbEntry._etag != serverEntry.etag.toUtf8()) {
+        decide(serverEntry.isDirectory ? CSYNC_INSTRUCTION_UPDATE_METADATA
+                : localMissing         ? CSYNC_INSTRUCTION_NEW
+                                       : CSYNC_INSTRUCTION_SYNC);
+        takeServerTimeAndSize();
+    } else if (dbEntry._remotePerm != serverEntry.remotePerm || dbEntry._fileId != serverEntry.fileId) {
+        decide(CSYNC_INSTRUCTION_UPDATE_METADATA);
+    } else {
+        // Unchanged: the journal stands for the server side of everything below.
+        return ParentNotChanged;
+    }
+    return _queryServer;
+}
+
+void ProcessDirectoryJob::postProcessServerNew(
+    const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const RemoteInfo &serverEntry, const SyncJournalFileRecord &dbEntry)
+{
+    if (!localEntry.isValid() && item->_type == ItemTypeFile && vfsMode() != Vfs::Off && _pinState != PinStateEnums::PinState::AlwaysLocal) {
+        item->_type = ItemTypeVirtualFile;
+    }
+    processFileAnalyzeLocalInfo(item, path, localEntry, serverEntry, dbEntry, _queryServer);
+}
+
+ProcessDirectoryJob::CandidateOutcome ProcessDirectoryJob::processServerRenameCandidate(const SyncFileItemPtr &item, PathTuple &path,
+    const LocalInfo &localEntry, const RemoteInfo &serverEntry, const SyncJournalFileRecord &dbEntry, const SyncJournalFileRecord &candidate)
+{
+    if (candidate._type == ItemTypeVirtualFileDownload) {
+        item->_type = ItemTypeVirtualFileDownload;
+        return CandidateOutcome::NoRename;
+    }
+    if (candidate._type == ItemTypeVirtualFileDehydration) {
+        return CandidateOutcome::NoRename;
+    }
+    if (candidate.isDirectory() != serverEntry.isDirectory) {
+        qCInfo(lcDiscovery) << "file types different, not a rename";
+        return CandidateOutcome::NoRename;
+    }
+    if (!serverEntry.isDirectory && candidate._etag != serverEntry.etag.toUtf8()) {
+        qCInfo(lcDiscovery) << "file etag different, not a rename";
+        return CandidateOutcome::NoRename;
+    }
+    const QString oldPath = QString::fromUtf8(candidate._path);
+    if (_discoveryData->isRenamed(oldPath)) {
+        qCInfo(lcDiscovery) << "folder already has a rename entry, skipping";
+        return CandidateOutcome::Skipped;
+    }
+    if (!serverRenameSourceOnDisk(candidate, oldPath)) {
+        return CandidateOutcome::Skipped;
+    }
+
+    if (candidate.isVirtualFile()) {
+        item->_type = ItemTypeVirtualFile;
+    }
+    if (_discoveryData->findAndCancelDeletedJob(oldPath).first) {
+        postProcessServerRename(item, path, candidate);
+        return CandidateOutcome::Renamed;
+    }
+    if (!_discoveryData->_account) {
+        Q_EMIT _discoveryData->fatalError(tr("account was deleted. Unable to continue"));
+        return CandidateOutcome::Skipped;
+    }
+    // Whether the old path is gone on the server decides between a rename and a second copy.
+    ++_pendingAsyncJobs;
+    auto *job = new RequestEtagJob(_discoveryData->_account, _discoveryData->_baseUrl, _discoveryData->_remoteFolder + oldPath, this);
+    connect(job, &AbstractNetworkJob::finishedSignal, this, [=, this] {
+        serverRenameChecked(job->httpStatusCode(), item, path, localEntry, serverEntry, dbEntry, candidate);
+    });
+    job->start();
+    return CandidateOutcome::Checking;
+}
+
+bool ProcessDirectoryJob::serverRenameSourceOnDisk(const SyncJournalFileRecord &candidate, const QString &oldPath) const
+{
+    // Where the old file lies now, after the local renames of its parents found so far.
+    const QString adjustedOldPath = _discoveryData->adjustRenamedPath(oldPath, SyncFileItem::Up);
+    const QString localPath = _discoveryData->_localDir + adjustedOldPath;
+    if (candidate.isDirectory()) {
+        if (!QFileInfo(localPath).isDir()) {
+            qCInfo(lcDiscovery) << "Local directory does not exist anymore." << adjustedOldPath;
+            return false;
+        }
+        return true;
+    }
+    csync_file_stat_t buf;
+    if (csync_vio_local_stat(localPath, &buf) != 0) {
+        qCInfo(lcDiscovery) << "Local file does not exist anymore." << adjustedOldPath;
+        return false;
+    }
+    if (buf.modtime != candidate._modtime || buf.size != candidate._fileSize || QFileInfo(localPath).isDir()) {
+        qCInfo(lcDiscovery) << "File has changed locally, not a rename." << oldPath;
+        return false;
+    }
+    return true;
+}
+
+void ProcessDirectoryJob::postProcessServerRename(const SyncFileItemPtr &item, PathTuple &path, const SyncJournalFileRecord &candidate)
+{
+    const QString oldPath = QString::fromUtf8(candidate._path);
+    const QString adjusted = _discoveryData->adjustRenamedPath(oldPath, SyncFileItem::Up);
+    _discoveryData->_renamedItemsRemote.insert(oldPath, path._target);
+    item->_modtime = candidate._modtime;
+    item->_inode = candidate._inode;
+    item->setInstruction(CSYNC_INSTRUCTION_RENAME);
+    item->_direction = SyncFileItem::Down;
+    item->_renameTarget = path._target;
+    item->_file = adjusted;
+    item->_originalFile = oldPath;
+    path._original = oldPath;
+    path._local = adjusted;
+    qCInfo(lcDiscovery).nospace().noquote() << "Rename detected (down) " << item->_file << " -> " << item->_renameTarget;
+}
+
+void ProcessDirectoryJob::serverRenameChecked(int httpStatus, const SyncFileItemPtr &item, PathTuple path, const LocalInfo &localEntry,
+    const RemoteInfo &serverEntry, const SyncJournalFileRecord &dbEntry, const SyncJournalFileRecord &candidate)
+{
+    asyncCheckDone();
+    const QString oldPath = QString::fromUtf8(candidate._path);
+    if (httpStatus == 207 || _discoveryData->isRenamed(oldPath)) {
+        // The old path is still there, or claimed meanwhile: a new entry beside it.
+        postProcessServerNew(item, path, localEntry, serverEntry, dbEntry);
+    } else if (httpStatus == 404) {
+        _discoveryData->findAndCancelDeletedJob(oldPath);
+        postProcessServerRename(item, path, candidate);
+        processFileFinalize(item, path, item->isDirectory(), NormalQuery, _queryServer);
+    } else {
+        Q_EMIT _discoveryData->fatalError(tr("Error while doing a rename, unhandled status code: %1").arg(httpStatus));
+    }
+}
+
+void ProcessDirectoryJob::processFileAnalyzeLocalInfo(const SyncFileItemPtr &item, PathTuple path, const LocalInfo &localEntry,
+    const RemoteInfo &serverEntry, const SyncJournalFileRecord &dbEntry, QueryMode recurseQueryServer)
+{
+    const bool noServerEntry =
+        (_queryServer != ParentNotChanged && !serverEntry.isValid()) || (_queryServer == ParentNotChanged && !dbEntry.isValid());
+    const auto instruction = item->instruction();
+    bool serverModified = instruction == CSYNC_INSTRUCTION_NEW || instruction == CSYNC_INSTRUCTION_SYNC || instruction == CSYNC_INSTRUCTION_RENAME
+        || instruction == CSYNC_INSTRUCTION_TYPE_CHANGE;
+    const bool hasLocalVirtual = localEntry.isVirtualFile || (_queryLocal == ParentNotChanged && dbEntry.isVirtualFile());
+    const bool virtualFileDownload = item->_type == ItemTypeVirtualFileDownload || instruction == CSYNC_INSTRUCTION_TYPE_CHANGE;
+
+    if (noServerEntry) {
+        recurseQueryServer = ParentDontExist;
+    }
+    if (serverModified && !virtualFileDownload && hasLocalVirtual) {
+        // A placeholder only needs the server's new metadata.
+        item->setInstruction(CSYNC_INSTRUCTION_UPDATE_METADATA);
+        item->_type = ItemTypeVirtualFile;
+        serverModified = false;
+    }
+    if (dbEntry.isVirtualFile() && !virtualFileDownload) {
+        item->_type = ItemTypeVirtualFile;
+    }
+    _childModified |= serverModified;
+
+    if (!localEntry.isValid()) {
+        const bool journalStandsForLocal = _queryLocal == ParentNotChanged && dbEntry.isValid();
+        if (!journalStandsForLocal && noServerEntry) {
+            qCInfo(lcDiscovery) << "Stale DB entry";
+            _discoveryData->_statedb->deleteFileRecord(path._original, true);
+            return;
+        }
+        analyzeLocalAbsent(item, dbEntry, noServerEntry, serverModified);
+        finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
+        return;
+    }
+
+    item->_inode = localEntry.inode;
+    if (dbEntry.isValid()) {
+        analyzeLocalWithRecord(item, path, localEntry, serverEntry, dbEntry, noServerEntry, serverModified);
+        finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
+        return;
+    }
+    if (localEntry.isVirtualFile && !noServerEntry) {
+        VX_ASSERT(item->instruction() == CSYNC_INSTRUCTION_UPDATE_METADATA);
+        VX_ASSERT(item->_type == ItemTypeVirtualFile);
+        finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
+        return;
+    }
+    if (serverModified) {
+        processFileConflict(item, path, localEntry, serverEntry, dbEntry);
+        finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
+        return;
+    }
+
+    item->setInstruction(CSYNC_INSTRUCTION_NEW);
+    item->_direction = SyncFileItem::Up;
+    item->_checksumHeader.clear();
+    item->_size = localEntry.size;
+    item->_modtime = localEntry.modtime;
+    item->_type = localEntry.isDirectory ? ItemTypeDirectory : localEntry.isVirtualFile ? ItemTypeVirtualFile : ItemTypeFile;
+    _childModified = true;
+    detectLocalRename(item, path, localEntry, serverEntry, recurseQueryServer);
+}
+
+void ProcessDirectoryJob::analyzeLocalAbsent(
+    const SyncFileItemPtr &item, const SyncJournalFileRecord &dbEntry, bool noServerEntry, bool serverModified)
+{
+    if (_queryLocal == ParentNotChanged && dbEntry.isValid()) {
+        // The folder was not read again: the journal stands for the local side.
+        if (noServerEntry) {
+            item->setInstruction(CSYNC_INSTRUCTION_REMOVE);
+            item->_direction = SyncFileItem::Down;
+        } else if (dbEntry._type == ItemTypeVirtualFileDehydration) {
+            item->setInstruction(CSYNC_INSTRUCTION_SYNC);
+            item->_direction = SyncFileItem::Down;
+            item->_type = ItemTypeVirtualFileDehydration;
+        }
+        return;
+    }
+    if (serverModified || dbEntry._serverHasIgnoredFiles) {
+        return;
+    }
+    if (_dirItem && _dirItem->_isRestoration && _dirItem->instruction() == CSYNC_INSTRUCTION_NEW) {
+        // The server refused to delete the folder and it comes back: so does everything in it.
+        item->setInstruction(CSYNC_INSTRUCTION_NEW);
+        item->_direction = SyncFileItem::Down;
+        item->_isRestoration = true;
+        return;
+    }
+    item->setInstruction(CSYNC_INSTRUCTION_REMOVE);
+    item->_direction = SyncFileItem::Up;
+}
+
+void ProcessDirectoryJob::analyzeLocalWithRecord(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry,
+    const RemoteInfo &serverEntry, const SyncJournalFileRecord &dbEntry, bool noServerEntry, bool serverModified)
+{
+    const bool typeChange = localEntry.isDirectory != dbEntry.isDirectory();
+    const bool localUnchanged =
+        (dbEntry._modtime == localEntry.modtime && dbEntry._fileSize == localEntry.size) || localEntry.isDirectory;
+    const auto decide = [&](SyncInstruction instruction, SyncFileItem::Direction direction) {
+        item->setInstruction(instruction);
+        item->_direction = direction;
+    };
+
+    if (!typeChange && localEntry.isVirtualFile) {
+        if (noServerEntry) {
+            decide(CSYNC_INSTRUCTION_REMOVE, SyncFileItem::Down);
+        }
+    } else if (!typeChange && localUnchanged) {
+        if (noServerEntry) {
+            decide(CSYNC_INSTRUCTION_REMOVE, SyncFileItem::Down);
+        } else if (dbEntry._type == ItemTypeVirtualFileDehydration || localEntry.type == ItemTypeVirtualFileDehydration) {
+            decide(CSYNC_INSTRUCTION_SYNC, SyncFileItem::Down);
+            item->_type = ItemTypeVirtualFileDehydration;
+        } else if (!serverModified && (dbEntry._inode != localEntry.inode || needsMetadataUpdate(*item))) {
+            decide(CSYNC_INSTRUCTION_UPDATE_METADATA, SyncFileItem::Down);
+        }
+    } else if (serverModified) {
+        processFileConflict(item, path, localEntry, serverEntry, dbEntry);
+    } else if (typeChange) {
+        decide(CSYNC_INSTRUCTION_TYPE_CHANGE, SyncFileItem::Up);
+        item->_checksumHeader.clear();
         item->_size = localEntry.size;
         item->_modtime = localEntry.modtime;
-        item->_inode = localEntry.inode;
-    };
-    if (serverEntry.isValid()) {
-        takeServer();
-    }
-
-    if (serverEntry.isValid() && localEntry.isValid()) {
-        const ItemType localType = localEntry.isDirectory ? ItemTypeDirectory : localEntry.type;
-        const ItemType serverType = serverEntry.isDirectory ? ItemTypeDirectory : ItemTypeFile;
-        if (!dbEntry.isValid()) {
-            processFileConflict(item, path, localEntry, serverEntry, dbEntry);
-        } else if (localType != dbEntry._type && serverType == dbEntry._type) {
-            takeLocal();
-            item->setInstruction(CSYNC_INSTRUCTION_TYPE_CHANGE);
-            item->_direction = SyncFileItem::Up;
-        } else if (serverType != dbEntry._type && localType == dbEntry._type) {
-            item->setInstruction(CSYNC_INSTRUCTION_TYPE_CHANGE);
-            item->_direction = SyncFileItem::Down;
-        } else if (localType != serverType) {
-            item->setInstruction(CSYNC_INSTRUCTION_CONFLICT);
-            item->_direction = SyncFileItem::None;
-        } else if (!serverEntry.isDirectory) {
-            const bool localChanged = localEntry.size != dbEntry._fileSize || localEntry.modtime != dbEntry._modtime;
-            const bool serverChanged = serverEntry.etag.toUtf8() != dbEntry._etag;
-            if (localChanged && serverChanged) {
-                processFileConflict(item, path, localEntry, serverEntry, dbEntry);
-            } else if (localChanged) {
-                takeLocal();
-                item->_remotePerm = serverEntry.remotePerm;
-                item->setInstruction(CSYNC_INSTRUCTION_SYNC);
-                item->_direction = SyncFileItem::Up;
-            } else if (serverChanged) {
-                item->setInstruction(CSYNC_INSTRUCTION_SYNC);
-                item->_direction = SyncFileItem::Down;
-            }
-        }
-    } else if (onServer && !onDisk) {
-        if (!dbEntry.isValid() || (_dirItem && _dirItem->_isRestoration && _dirItem->instruction() == CSYNC_INSTRUCTION_NEW)) {
-            item->setInstruction(CSYNC_INSTRUCTION_NEW);
-            item->_direction = SyncFileItem::Down;
-            item->_isRestoration = dbEntry.isValid();
-        } else {
-            item->setInstruction(CSYNC_INSTRUCTION_REMOVE);
-            item->_direction = SyncFileItem::Up;
-        }
-    } else if (!onServer && onDisk && localEntry.isValid()) {
-        takeLocal();
-        if (dbEntry.isValid()) {
-            item->setInstruction(CSYNC_INSTRUCTION_REMOVE);
-            item->_direction = SyncFileItem::Down;
-        } else {
-            item->setInstruction(CSYNC_INSTRUCTION_NEW);
-            item->_direction = SyncFileItem::Up;
-        }
-    } else if (!onServer && !onDisk && dbEntry.isValid()) {
-        // Gone on both sides: only the journal's row is left to drop.
-        item->setInstruction(CSYNC_INSTRUCTION_REMOVE);
-        item->_direction = SyncFileItem::None;
-    }
-
-    const auto instruction = item->instruction();
-    if (instruction != CSYNC_INSTRUCTION_NONE && instruction != CSYNC_INSTRUCTION_REMOVE && instruction != CSYNC_INSTRUCTION_IGNORE
-        && instruction != CSYNC_INSTRUCTION_UPDATE_METADATA) {
+        item->_type = localEntry.isDirectory ? ItemTypeDirectory : ItemTypeFile;
         _childModified = true;
+    } else {
+        analyzeLocalModified(item, path, localEntry, dbEntry, noServerEntry);
     }
+}
 
+bool ProcessDirectoryJob::needsMetadataUpdate(const SyncFileItem &item) const
+{
+    Vfs *vfs = _discoveryData->_syncOptions._vfs.data();
+    return vfs && vfs->needsMetadataUpdate(item);
+}
+
+void ProcessDirectoryJob::analyzeLocalModified(
+    const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry, bool noServerEntry)
+{
+    // Deleted on the server and changed locally: uploaded anew.
+    item->setInstruction(noServerEntry ? CSYNC_INSTRUCTION_NEW : CSYNC_INSTRUCTION_SYNC);
+    item->_direction = SyncFileItem::Up;
+    item->_checksumHeader.clear();
+    item->_size = localEntry.size;
+    item->_modtime = localEntry.modtime;
+    _childModified = true;
+
+    // Mail programs touch the time of mail files without changing them: a checksum avoids the upload.
+    if (path._original.endsWith(QLatin1String(".eml"), Qt::CaseInsensitive) && dbEntry._fileSize == localEntry.size
+        && !dbEntry._checksumHeader.isEmpty()) {
+        if (computeLocalChecksum(dbEntry._checksumHeader, _discoveryData->_localDir + path._local, item)
+            && item->_checksumHeader == dbEntry._checksumHeader) {
+            qCInfo(lcDiscovery) << "NOTE: Checksums are identical, file did not actually change: " << path._local;
+            item->setInstruction(CSYNC_INSTRUCTION_UPDATE_METADATA);
+        }
+    }
+}
+
+void ProcessDirectoryJob::finalizeLocal(
+    const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const RemoteInfo &serverEntry, QueryMode recurseQueryServer)
+{
     bool recurse = item->isDirectory() || localEntry.isDirectory || serverEntry.isDirectory;
-    if (instruction == CSYNC_INSTRUCTION_CONFLICT && !item->isDirectory()) {
+    if (item->instruction() == CSYNC_INSTRUCTION_CONFLICT && !item->isDirectory()) {
+        // A server file in conflict with a local directory is not descended into.
         recurse = false;
     }
     if (_queryLocal != NormalQuery && _queryServer != NormalQuery) {
         recurse = false;
     }
-    const QueryMode recurseQueryLocal = _queryLocal == ParentNotChanged ? ParentNotChanged
-        : localEntry.isDirectory                                        ? NormalQuery
-                                                                        : ParentDontExist;
-    const QueryMode recurseQueryServer = _queryServer == ParentNotChanged ? ParentNotChanged
-        : serverEntry.isDirectory                                         ? NormalQuery
-                                                                          : ParentDontExist;
+    const QueryMode recurseQueryLocal = _queryLocal == ParentNotChanged                                  ? ParentNotChanged
+        : localEntry.isDirectory || item->instruction() == CSYNC_INSTRUCTION_RENAME ? NormalQuery
+                                                                                     : ParentDontExist;
     processFileFinalize(item, path, recurse, recurseQueryLocal, recurseQueryServer);
+}
+
+void ProcessDirectoryJob::detectLocalRename(
+    const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const RemoteInfo &serverEntry, QueryMode recurseQueryServer)
+{
+    SyncJournalFileRecord base;
+    if (!_discoveryData->_statedb->getFileRecordByInode(localEntry.inode, &base)) {
+        dbError();
+        return;
+    }
+    const QString basePath = QString::fromUtf8(base._path);
+    if (!isMove(item, path, localEntry, base, basePath)) {
+        postProcessLocalNew(item, path, localEntry);
+        finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
+        return;
+    }
+    if (path._local.normalized(QString::NormalizationForm_C) == basePath.normalized(QString::NormalizationForm_C)) {
+        processLocalNormalizationRename(item, path, base, basePath);
+        finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
+        return;
+    }
+
+    const auto permissions = checkMovePermissions(base._remotePerm, basePath, item->isDirectory());
+    if (!permissions.sourceOk || !permissions.destinationOk) {
+        refuseForbiddenMove(item, path, localEntry, serverEntry, recurseQueryServer, permissions, basePath);
+        return;
+    }
+    if (const auto [found, oldEtag] = _discoveryData->findAndCancelDeletedJob(basePath); found) {
+        const QueryMode serverMode = oldEtag.toUtf8() == base._etag ? ParentNotChanged : NormalQuery;
+        const PathTuple renamed = processRename(item, path, base, basePath);
+        finalizeLocal(item, renamed, localEntry, serverEntry, serverMode);
+        return;
+    }
+    if (!_discoveryData->_account) {
+        Q_EMIT _discoveryData->fatalError(tr("account was deleted. Unable to continue"));
+        return;
+    }
+    // The source's deletion is not known yet: its server copy must still be what the journal knows.
+    ++_pendingAsyncJobs;
+    const QString serverPath = _discoveryData->_remoteFolder + _discoveryData->adjustRenamedPath(basePath, SyncFileItem::Down);
+    auto *job = new RequestEtagJob(_discoveryData->_account, _discoveryData->_baseUrl, serverPath, this);
+    connect(job, &AbstractNetworkJob::finishedSignal, this, [=, this] {
+        localRenameChecked(job->httpStatusCode(), job->etag(), item, path, localEntry, base, basePath, recurseQueryServer);
+    });
+    job->start();
+}
+
+void ProcessDirectoryJob::processLocalNormalizationRename(
+    const SyncFileItemPtr &item, const PathTuple &path, const SyncJournalFileRecord &base, const QString &basePath)
+{
+    // Only the Unicode normalisation of the local name changed: the file gets the journal's name back.
+    const QString adjusted = _discoveryData->adjustRenamedPath(basePath, SyncFileItem::Down);
+    _discoveryData->_renamedItemsLocal.insert(basePath, path._local);
+    item->_modtime = base._modtime;
+    item->_inode = base._inode;
+    item->_etag = QString::fromUtf8(base._etag);
+    item->_checksumHeader = base._checksumHeader;
+    item->_fileId = base._fileId;
+    item->_remotePerm = base._remotePerm;
+    item->setInstruction(CSYNC_INSTRUCTION_RENAME);
+    item->_direction = SyncFileItem::Down;
+    item->_renameTarget = adjusted;
+    item->_file = path._local;
+    item->_originalFile = basePath;
+    qCInfo(lcDiscovery).nospace().noquote() << "Rename detected (down) " << item->_file << " -> " << item->_renameTarget;
+}
+
+void ProcessDirectoryJob::refuseForbiddenMove(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry,
+    const RemoteInfo &serverEntry, QueryMode recurseQueryServer, const MovePermissionResult &permissions, const QString &basePath)
+{
+    qCInfo(lcDiscovery).nospace() << "Move without permission to rename base file, "
+                                  << "source:" << permissions.sourceOk << ", target:" << permissions.destinationOk
+                                  << ", targetNew:" << permissions.destinationNewOk;
+    postProcessLocalNew(item, path, localEntry);
+    finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
+    if (permissions.destinationNewOk) {
+        return;
+    }
+    // Nothing arrives at the target, so the source must not go either.
+    if (_discoveryData->findAndCancelDeletedJob(basePath).first) {
+        qCInfo(lcDiscovery) << "Undid remove instruction on source" << basePath;
+        _discoveryData->_statedb->deleteFileRecord(basePath, true);
+        _discoveryData->_statedb->schedulePathForRemoteDiscovery(basePath);
+        _discoveryData->_anotherSyncNeeded = true;
+    } else {
+        qCInfo(lcDiscovery) << "Preventing future remove on source" << basePath;
+        _discoveryData->_forbiddenDeletes.insert(basePath + QLatin1Char('/'));
+    }
+}
+
+void ProcessDirectoryJob::localRenameChecked(int httpStatus, const QString &etag, const SyncFileItemPtr &item, const PathTuple &path,
+    const LocalInfo &localEntry, const SyncJournalFileRecord &base, const QString &basePath, QueryMode recurseQueryServer)
+{
+    // A failed request gives no ETag: a file whose server copy cannot be confirmed is uploaded anew.
+    const bool refused =
+        httpStatus == 404 || (etag.toUtf8() != base._etag && !item->isDirectory()) || _discoveryData->isRenamed(basePath);
+    if (refused) {
+        qCInfo(lcDiscovery) << "Can't rename because the etag has changed or the directory is gone" << basePath;
+        postProcessLocalNew(item, path, localEntry);
+        processFileFinalize(item, path, item->isDirectory(), NormalQuery, recurseQueryServer);
+    } else {
+        _discoveryData->findAndCancelDeletedJob(basePath);
+        const QueryMode serverMode = etag.toUtf8() == base._etag ? ParentNotChanged : NormalQuery;
+        const PathTuple renamed = processRename(item, path, base, basePath);
+        processFileFinalize(item, renamed, item->isDirectory(), NormalQuery, serverMode);
+    }
+    asyncCheckDone();
+}
+
+bool ProcessDirectoryJob::isMove(
+    const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &base, const QString &basePath) const
+{
+    if (!base.isValid()) {
+        qCInfo(lcDiscovery) << "Not a move, no item in db with inode" << localEntry.inode;
+        return false;
+    }
+    if (base.isDirectory() != item->isDirectory()) {
+        qCInfo(lcDiscovery) << "Not a move, types don't match" << base._type << item->_type << localEntry.type;
+        return false;
+    }
+    // Inodes are reused: size and time must match too.
+    if (!localEntry.isDirectory && !base.isVirtualFile() && (base._modtime != localEntry.modtime || base._fileSize != localEntry.size)) {
+        qCInfo(lcDiscovery).nospace() << "Not a move, mtime or size differs, "
+                                      << "modtime:" << base._modtime << " " << localEntry.modtime << ", "
+                                      << "size:" << base._fileSize << " " << localEntry.size;
+        return false;
+    }
+    if (_discoveryData->isRenamed(basePath)) {
+        qCInfo(lcDiscovery) << "Not a move, base path already renamed";
+        return false;
+    }
+    if (QFileInfo::exists(_discoveryData->_localDir + basePath)) {
+        // On a case-insensitive file system, and for names differing only in normalisation, the old name still finds the moved file.
+        const bool caseOnlyRename = Utility::fsCasePreservingButCaseInsensitive()
+            && basePath.compare(path._local, Qt::CaseInsensitive) == 0 && basePath != path._local;
+        const bool normalizationOnlyRename =
+            basePath != path._local && basePath.normalized(QString::NormalizationForm_C) == path._local.normalized(QString::NormalizationForm_C);
+        if (!caseOnlyRename && !normalizationOnlyRename) {
+            qCInfo(lcDiscovery) << "Not a move, base file still exists at" << basePath;
+            return false;
+        }
+    }
+    if (!base._checksumHeader.isEmpty() && item->_type == ItemTypeFile && base._type == ItemTypeFile) {
+        if (!computeLocalChecksum(base._checksumHeader, _discoveryData->_localDir + path._original, item)) {
+            return false;
+        }
+        qCInfo(lcDiscovery) << "checking checksum of potential rename " << path._original << item->_checksumHeader << base._checksumHeader;
+        if (item->_checksumHeader != base._checksumHeader) {
+            qCInfo(lcDiscovery) << "Not a move, checksums differ";
+            return false;
+        }
+    }
+    return true;
+}
+
+ProcessDirectoryJob::MovePermissionResult ProcessDirectoryJob::checkMovePermissions(
+    RemotePermissions srcPerm, const QString &srcPath, bool isDirectory) const
+{
+    const RemotePermissions destPerms = !_rootPermissions.isNull() ? _rootPermissions : _dirItem ? _dirItem->_remotePerm : _rootPermissions;
+    // A root-level name has no "/": every root-level rename counts as a move.
+    const QString &folder = _currentFolder._original;
+    const bool isRename = srcPath.startsWith(folder) && srcPath.lastIndexOf(QLatin1Char('/')) == folder.size();
+    MovePermissionResult result;
+    result.destinationNewOk = destPerms.isNull()
+        || destPerms.hasPermission(isDirectory ? RemotePermissions::MayAddSubdirectory : RemotePermissions::MayAddFile);
+    result.destinationOk = isRename || result.destinationNewOk;
+    result.sourceOk = srcPerm.isNull() || srcPerm.hasPermission(isRename ? RemotePermissions::MayRename : RemotePermissions::MayMove);
+    return result;
+}
+
+void ProcessDirectoryJob::postProcessLocalNew(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry) const
+{
+    if (!localEntry.isVirtualFile) {
+        return;
+    }
+    Vfs *vfs = _discoveryData->_syncOptions._vfs.data();
+    if (vfs && vfs->isDehydratedPlaceholder(_discoveryData->_localDir + path._local)) {
+        qCWarning(lcDiscovery) << "Wiping virtual file without db entry for" << path._local;
+        item->setInstruction(CSYNC_INSTRUCTION_REMOVE);
+        item->_direction = SyncFileItem::Down;
+    } else {
+        qCWarning(lcDiscovery) << "Virtual file without db entry for" << path._local << "but looks odd, keeping";
+        item->setInstruction(CSYNC_INSTRUCTION_IGNORE);
+    }
+}
+
+ProcessDirectoryJob::PathTuple ProcessDirectoryJob::processRename(
+    const SyncFileItemPtr &item, PathTuple path, const SyncJournalFileRecord &base, const QString &basePath)
+{
+    // The server still has the source where the server-side renames found so far put it.
+    const QString adjusted = _discoveryData->adjustRenamedPath(basePath, SyncFileItem::Down);
+    _discoveryData->_renamedItemsLocal.insert(basePath, path._target);
+    item->_renameTarget = path._target;
+    path._server = adjusted;
+    item->_file = adjusted;
+    path._original = basePath;
+    item->_originalFile = basePath;
+    item->_modtime = base._modtime;
+    item->_inode = base._inode;
+    item->_fileId = base._fileId;
+    item->_remotePerm = base._remotePerm;
+    item->_etag = QString::fromUtf8(base._etag);
+    // Pending download or dehydration requests of the source are dropped.
+    item->_type = base._type == ItemTypeVirtualFileDownload ? ItemTypeVirtualFile
+        : base._type == ItemTypeVirtualFileDehydration      ? ItemTypeFile
+                                                            : base._type;
+    item->setInstruction(CSYNC_INSTRUCTION_RENAME);
+    item->_direction = SyncFileItem::Up;
+    qCInfo(lcDiscovery).nospace().noquote() << "Rename detected (up) " << item->_file << " -> " << item->_renameTarget;
+    return path;
 }
 
 void ProcessDirectoryJob::processFileConflict(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry,

@@ -8,6 +8,7 @@
 #include "common/pinstate.h"
 #include "common/remotepermissions.h"
 #include "common/syncjournalfilerecord.h"
+#include "common/vfs.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -106,12 +107,64 @@ private:
     void processFile(PathTuple path, const LocalInfo &localEntry, const RemoteInfo &serverEntry, const SyncJournalFileRecord &dbEntry);
     void logProcessing(const PathTuple &path, const LocalInfo &localEntry, const RemoteInfo &serverEntry,
         const SyncJournalFileRecord &dbEntry) const;
-    /**
-     * Decides a name from which sides have it and whether either side changed
-     * since the journal's row; stands in for the full remote and local analysis.
-     */
-    void classifyByPresence(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const RemoteInfo &serverEntry,
+    /** Compares the server's entry with the journal's row; looks for a server-side rename of a name new on the server. */
+    void processFileAnalyzeRemoteInfo(const SyncFileItemPtr &item, PathTuple path, const LocalInfo &localEntry, const RemoteInfo &serverEntry,
         const SyncJournalFileRecord &dbEntry);
+    /** Decides against the local side; looks for a local rename of a name new on disk. */
+    void processFileAnalyzeLocalInfo(const SyncFileItemPtr &item, PathTuple path, const LocalInfo &localEntry, const RemoteInfo &serverEntry,
+        const SyncJournalFileRecord &dbEntry, QueryMode recurseQueryServer);
+
+    // Server side.
+    /** An entry without size, permissions, ETag or id is refused at once; true when it was. */
+    bool refuseIncompleteServerEntry(const SyncFileItemPtr &item, const RemoteInfo &serverEntry);
+    /** The server's change since the journal's row; returns the server mode for the item's children. */
+    QueryMode decideServerChange(const SyncFileItemPtr &item, const LocalInfo &localEntry, const RemoteInfo &serverEntry,
+        const SyncJournalFileRecord &dbEntry);
+    void postProcessServerNew(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const RemoteInfo &serverEntry,
+        const SyncJournalFileRecord &dbEntry);
+    enum class CandidateOutcome { Skipped, NoRename, Renamed, Checking };
+    /** One journal row with the server entry's file id, as the source of a server-side rename. */
+    CandidateOutcome processServerRenameCandidate(const SyncFileItemPtr &item, PathTuple &path, const LocalInfo &localEntry,
+        const RemoteInfo &serverEntry, const SyncJournalFileRecord &dbEntry, const SyncJournalFileRecord &candidate);
+    /** True when the candidate's old path is still there on disk, unchanged. */
+    bool serverRenameSourceOnDisk(const SyncJournalFileRecord &candidate, const QString &oldPath) const;
+    void postProcessServerRename(const SyncFileItemPtr &item, PathTuple &path, const SyncJournalFileRecord &candidate);
+    void serverRenameChecked(int httpStatus, const SyncFileItemPtr &item, PathTuple path, const LocalInfo &localEntry,
+        const RemoteInfo &serverEntry, const SyncJournalFileRecord &dbEntry, const SyncJournalFileRecord &candidate);
+
+    // Local side.
+    struct MovePermissionResult
+    {
+        bool sourceOk = false;
+        bool destinationOk = false;
+        bool destinationNewOk = false;
+    };
+    void analyzeLocalAbsent(const SyncFileItemPtr &item, const SyncJournalFileRecord &dbEntry, bool noServerEntry, bool serverModified);
+    void analyzeLocalWithRecord(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const RemoteInfo &serverEntry,
+        const SyncJournalFileRecord &dbEntry, bool noServerEntry, bool serverModified);
+    bool needsMetadataUpdate(const SyncFileItem &item) const;
+    void analyzeLocalModified(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry,
+        bool noServerEntry);
+    /** Looks for the journal row of the new local entry's inode; ends in the finalize step or in an ETag check. */
+    void detectLocalRename(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const RemoteInfo &serverEntry,
+        QueryMode recurseQueryServer);
+    void processLocalNormalizationRename(const SyncFileItemPtr &item, const PathTuple &path, const SyncJournalFileRecord &base, const QString &basePath);
+    void refuseForbiddenMove(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const RemoteInfo &serverEntry,
+        QueryMode recurseQueryServer, const MovePermissionResult &permissions, const QString &basePath);
+    void localRenameChecked(int httpStatus, const QString &etag, const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry,
+        const SyncJournalFileRecord &base, const QString &basePath, QueryMode recurseQueryServer);
+    bool isMove(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &base,
+        const QString &basePath) const;
+    MovePermissionResult checkMovePermissions(RemotePermissions srcPerm, const QString &srcPath, bool isDirectory) const;
+    void postProcessLocalNew(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry) const;
+    PathTuple processRename(const SyncFileItemPtr &item, PathTuple path, const SyncJournalFileRecord &base, const QString &basePath);
+    /** The last step of the local analysis: whether and how to look into the item's children. */
+    void finalizeLocal(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const RemoteInfo &serverEntry,
+        QueryMode recurseQueryServer);
+    /** Ends a pending ETag check: the job may end again, and further directories may start. */
+    void asyncCheckDone();
+    Vfs::Mode vfsMode() const;
+
     void processFileConflict(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const RemoteInfo &serverEntry,
         const SyncJournalFileRecord &dbEntry);
     void processFileFinalize(const SyncFileItemPtr &item, PathTuple path, bool recurse, QueryMode recurseQueryLocal, QueryMode recurseQueryServer);

@@ -1,11 +1,21 @@
 #include "propagateremotemove.h"
 
+#include "propagateremotedelete.h"
+
+#include "libsync/networkjobs/movejob.h"
+
 #include "common/asserts.h"
 #include "common/syncjournaldb.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QSet>
 
 namespace VXS {
+
+namespace {
+    Q_LOGGING_CATEGORY(lcRemoteMove, "sync.propagator.remotemove", QtInfoMsg)
+}
 
 bool PropagateRemoteMove::adjustSelectiveSync(SyncJournalDb *journal, const QString &from_, const QString &to_)
 {
@@ -34,6 +44,91 @@ bool PropagateRemoteMove::adjustSelectiveSync(SyncJournalDb *journal, const QStr
         journal->setSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList, adjusted);
     }
     return true;
+}
+
+void PropagateRemoteMove::abort(PropagatorJob::AbortType abortType)
+{
+    abortRequestOf(*this, _job, abortType);
+}
+
+void PropagateRemoteMove::start()
+{
+    if (propagator()->_abortRequested) {
+        return;
+    }
+    const QString origin = propagator()->adjustRenamedPath(_item->_file);
+    qCDebug(lcRemoteMove) << origin << _item->_renameTarget;
+    if (origin == _item->_renameTarget) {
+        // The move of a parent directory has already moved this item on the server.
+        finalize();
+        return;
+    }
+    const QString source = propagator()->fullRemotePath(origin);
+    const QString destination =
+        QDir::cleanPath(propagator()->webDavUrl().path(QUrl::FullyDecoded) + propagator()->fullRemotePath(_item->_renameTarget));
+    VX_ASSERT(_item->_type != ItemTypeVirtualFileDownload && _item->_type != ItemTypeVirtualFileDehydration);
+
+    _job = new MoveJob(propagator()->account(), propagator()->webDavUrl(), source, destination, {}, this);
+    connect(_job.data(), &AbstractNetworkJob::finishedSignal, this, &PropagateRemoteMove::slotMoveJobFinished);
+    propagator()->_activeJobList.append(this);
+    _job->start();
+}
+
+void PropagateRemoteMove::slotMoveJobFinished()
+{
+    propagator()->_activeJobList.removeOne(this);
+    recordReplyInItem(*_item, *_job);
+    const int httpCode = _item->_httpErrorCode;
+    const auto error = replyNetworkError(*_job);
+    if (error != QNetworkReply::NoError) {
+        done(classifyNetworkError(error, httpCode, &propagator()->_anotherSyncNeeded, {}), _job->errorString());
+        return;
+    }
+    if (httpCode != 201) {
+        done(SyncFileItem::NormalError,
+            tr("Wrong HTTP code returned by server. Expected 201, but received \"%1 %2\".").arg(httpCode).arg(replyReasonPhrase(*_job)));
+        return;
+    }
+    finalize();
+}
+
+void PropagateRemoteMove::finalize()
+{
+    SyncJournalDb *journal = propagator()->_journal;
+    Vfs &vfs = *propagator()->syncOptions()._vfs;
+    SyncJournalFileRecord oldRecord;
+    journal->getFileRecord(_item->_originalFile, &oldRecord);
+    const auto pinState = vfs.pinState(_item->_originalFile);
+    journal->deleteFileRecord(_item->_originalFile);
+    vfs.setPinState(_item->_originalFile, PinState::Inherited);
+
+    // The content did not change: the record keeps its checksum, and the size the journal knew.
+    SyncFileItem newItem(*_item);
+    if (oldRecord.isValid()) {
+        newItem._checksumHeader = oldRecord._checksumHeader;
+        if (oldRecord._fileSize != newItem._size) {
+            qCWarning(lcRemoteMove) << "File sizes differ on server vs sync journal: " << newItem._size << oldRecord._fileSize;
+            newItem._size = oldRecord._fileSize;
+        }
+    }
+    const auto written = propagator()->updateMetadata(newItem);
+    if (!written) {
+        done(SyncFileItem::FatalError, tr("Error updating metadata: %1").arg(written.error()));
+        return;
+    }
+    if (pinState && *pinState != PinState::Inherited && !vfs.setPinState(_item->_renameTarget, *pinState)) {
+        done(SyncFileItem::NormalError, tr("Error setting pin state"));
+        return;
+    }
+    if (_item->isDirectory()) {
+        propagator()->_renamedDirectories.insert(_item->_file, _item->_renameTarget);
+        if (!adjustSelectiveSync(journal, _item->_file, _item->_renameTarget)) {
+            done(SyncFileItem::FatalError, tr("Error writing metadata to the database"));
+            return;
+        }
+    }
+    journal->commit(QStringLiteral("Remote Rename"));
+    done(SyncFileItem::Success);
 }
 
 } // namespace VXS

@@ -3,6 +3,9 @@
 #include "account.h"
 #include "discoveryphase.h"
 #include "filesystem.h"
+#include "propagateremotedelete.h"
+#include "propagateremotemkdir.h"
+#include "propagateremotemove.h"
 #include "propagatorjobs.h"
 
 #include "common/asserts.h"
@@ -849,10 +852,10 @@ PropagateItemJob *TessarynPropagator::createDefaultJob(const SyncFileItemPtr &it
         if (item->_direction == SyncFileItem::Down) {
             return new PropagateLocalRemove(this, item);
         }
-        return nullptr; // PropagateRemoteDelete
+        return new PropagateRemoteDelete(this, item);
     case CSYNC_INSTRUCTION_RENAME:
         if (item->_direction == SyncFileItem::Up) {
-            return nullptr; // PropagateRemoteMove
+            return new PropagateRemoteMove(this, item);
         }
         return new PropagateLocalRename(this, item);
     case CSYNC_INSTRUCTION_NEW:
@@ -860,7 +863,7 @@ PropagateItemJob *TessarynPropagator::createDefaultJob(const SyncFileItemPtr &it
     case CSYNC_INSTRUCTION_TYPE_CHANGE:
         if (item->isDirectory()) {
             if (item->_direction == SyncFileItem::Up) {
-                return nullptr; // withReplaceExisting(new PropagateRemoteMkdir(this, item), replace)
+                return withReplaceExisting(new PropagateRemoteMkdir(this, item), replace);
             }
             return withReplaceExisting(new PropagateLocalMkdir(this, item), replace);
         }

@@ -14,6 +14,7 @@
 
 #include "server/testserver.h"
 #include "support/logcapture.h"
+#include "support/ocsreplies.h"
 #include "support/testcredentials.h"
 #include "support/testmain.h"
 
@@ -30,6 +31,7 @@
 
 using namespace VXS;
 using namespace std::chrono_literals;
+using namespace VXS::Test;
 using VXS::Test::HttpResponse;
 using VXS::Test::TestServer;
 using Outcome = ConnectionValidator::Status;
@@ -38,42 +40,12 @@ using Mode = ConnectionValidator::ValidationMode;
 namespace {
 
 constexpr int waitMs = 60000;
-const QByteArray jsonType = "application/json; charset=utf-8";
 const QString userName = QStringLiteral("alice");
 
 const QString statusRequest = QStringLiteral("GET /status.php");
 const QString authRequest = QStringLiteral("PROPFIND /remote.php/webdav/");
 const QString capabilitiesRequest = QStringLiteral("GET /ocs/v2.php/cloud/capabilities");
 const QString userRequest = QStringLiteral("GET /ocs/v2.php/cloud/user");
-
-QByteArray ocsDocument(int statusCode, const QJsonObject &data)
-{
-    const QJsonObject meta{{QStringLiteral("status"), statusCode == 200 ? QStringLiteral("ok") : QStringLiteral("failure")},
-        {QStringLiteral("statuscode"), statusCode}};
-    return QJsonDocument(QJsonObject{{QStringLiteral("ocs"), QJsonObject{{QStringLiteral("meta"), meta}, {QStringLiteral("data"), data}}}})
-        .toJson(QJsonDocument::Compact);
-}
-
-/** A server's capabilities: spaces announced unless told otherwise, avatars and app providers off. */
-QJsonObject capabilities(const QString &productVersion = QStringLiteral("7.1.0"), bool spaces = true)
-{
-    QJsonObject result{{QStringLiteral("core"),
-        QJsonObject{{QStringLiteral("status"), QJsonObject{{QStringLiteral("productversion"), productVersion}, {QStringLiteral("version"), QStringLiteral("10.0.11.5")}}}}}};
-    if (spaces) {
-        result.insert(QStringLiteral("spaces"), QJsonObject{{QStringLiteral("enabled"), true}, {QStringLiteral("version"), QStringLiteral("1.0.0")}});
-    }
-    return result;
-}
-
-HttpResponse capabilitiesReply(const QJsonObject &caps)
-{
-    return HttpResponse::make(200, ocsDocument(200, {{QStringLiteral("capabilities"), caps}}), jsonType);
-}
-
-HttpResponse userReply(const QString &id, const QString &displayName = QStringLiteral("Alice Liddell"))
-{
-    return HttpResponse::make(200, ocsDocument(200, {{QStringLiteral("id"), id}, {QStringLiteral("display-name"), displayName}}), jsonType);
-}
 
 QByteArray davErrorBody(const QString &message)
 {
@@ -145,7 +117,7 @@ private Q_SLOTS:
         QVERIFY(_server->listenUntrustedTls());
         QVERIFY(_davRoot.isValid());
         _server->serveDirectory(QStringLiteral("/remote.php/webdav"), _davRoot.path());
-        _server->setReply("GET", QStringLiteral("/ocs/v2.php/cloud/capabilities"), capabilitiesReply(capabilities()));
+        _server->setReply("GET", QStringLiteral("/ocs/v2.php/cloud/capabilities"), capabilitiesReply(serverCapabilities()));
         _server->setReply("GET", QStringLiteral("/ocs/v2.php/cloud/user"), userReply(userName));
     }
 
@@ -229,17 +201,17 @@ private Q_SLOTS:
 
         QTest::newRow("empty product version")
             << "http" << Mode::ValidateAuthAndUpdate << Setup{[](TestServer &server, VXS::Test::TestCredentials &) {
-                   server.setReply("GET", QStringLiteral("/ocs/v2.php/cloud/capabilities"), capabilitiesReply(capabilities(QString())));
+                   server.setReply("GET", QStringLiteral("/ocs/v2.php/cloud/capabilities"), capabilitiesReply(serverCapabilities(QString())));
                }} << Outcome::ServerVersionMismatch
             << tooOldTexts << QStringList{statusRequest, authRequest, capabilitiesRequest};
         QTest::newRow("no spaces")
             << "http" << Mode::ValidateAuthAndUpdate << Setup{[](TestServer &server, VXS::Test::TestCredentials &) {
-                   server.setReply("GET", QStringLiteral("/ocs/v2.php/cloud/capabilities"), capabilitiesReply(capabilities(QStringLiteral("7.1.0"), false)));
+                   server.setReply("GET", QStringLiteral("/ocs/v2.php/cloud/capabilities"), capabilitiesReply(serverCapabilities(QStringLiteral("7.1.0"), false)));
                }} << Outcome::Connected
             << tooOldTexts << allRequests;
         QTest::newRow("capabilities 401")
             << "http" << Mode::ValidateAuthAndUpdate << Setup{[](TestServer &server, VXS::Test::TestCredentials &) {
-                   server.setReply("GET", QStringLiteral("/ocs/v2.php/cloud/capabilities"), HttpResponse::make(401, ocsDocument(997, {}), jsonType));
+                   server.setReply("GET", QStringLiteral("/ocs/v2.php/cloud/capabilities"), HttpResponse::make(401, ocsDocument(997, {}), jsonContentType));
                }} << Outcome::CredentialsWrong
             << QStringList() << QStringList{statusRequest, authRequest, capabilitiesRequest};
         QTest::newRow("capabilities with XML status 997")
@@ -256,7 +228,7 @@ private Q_SLOTS:
             << QStringList() << allRequests;
         QTest::newRow("user 401")
             << "http" << Mode::ValidateAuthAndUpdate << Setup{[](TestServer &server, VXS::Test::TestCredentials &) {
-                   server.setReply("GET", QStringLiteral("/ocs/v2.php/cloud/user"), HttpResponse::make(401, ocsDocument(997, {}), jsonType));
+                   server.setReply("GET", QStringLiteral("/ocs/v2.php/cloud/user"), HttpResponse::make(401, ocsDocument(997, {}), jsonContentType));
                }} << Outcome::CredentialsWrong
             << QStringList() << allRequests;
         QTest::newRow("user with an empty id")
@@ -312,7 +284,7 @@ private Q_SLOTS:
         const QUrl url = _account->url();
         _account->accessManager()->cookieJar()->setCookiesFromUrl({QNetworkCookie("old", "1")}, url);
         _server->setReply("GET", QStringLiteral("/status.php"),
-            HttpResponse::make(200, QJsonDocument(_server->status()).toJson(QJsonDocument::Compact), jsonType).setHeader("Set-Cookie", "fresh=2; Path=/"));
+            HttpResponse::make(200, QJsonDocument(_server->status()).toJson(QJsonDocument::Compact), jsonContentType).setHeader("Set-Cookie", "fresh=2; Path=/"));
 
         ConnectionValidator validator(_account.get());
         validator.setClearCookies(clearCookies);
@@ -343,7 +315,7 @@ private Q_SLOTS:
         });
         _server->setHandler("GET", QStringLiteral("/ocs/v2.php/cloud/capabilities"), [&](const VXS::Test::RecordedRequest &) {
             timeouts.append(validator.findChild<JsonApiJob *>()->timeoutSec().count());
-            return capabilitiesReply(capabilities());
+            return capabilitiesReply(serverCapabilities());
         });
         QSignalSpy result(&validator, &ConnectionValidator::connectionResult);
         validator.checkServer();
@@ -370,14 +342,14 @@ private Q_SLOTS:
     void asyncUpdatesFollowTheResult()
     {
         makeAccount(QStringLiteral("http"));
-        QJsonObject caps = capabilities();
+        QJsonObject caps = serverCapabilities();
         caps.insert(QStringLiteral("files_sharing"), QJsonObject{{QStringLiteral("user"), QJsonObject{{QStringLiteral("profile_picture"), true}}}});
         caps.insert(QStringLiteral("files"),
             QJsonObject{{QStringLiteral("app_providers"),
                 QJsonArray{QJsonObject{{QStringLiteral("enabled"), true}, {QStringLiteral("version"), QStringLiteral("1.1.0")},
                     {QStringLiteral("apps_url"), QStringLiteral("/app/list")}, {QStringLiteral("open_url"), QStringLiteral("/app/open")}}}}});
         _server->setReply("GET", QStringLiteral("/ocs/v2.php/cloud/capabilities"), capabilitiesReply(caps));
-        _server->setReply("GET", QStringLiteral("/app/list"), HttpResponse::make(200, R"({"mime-types":[]})", jsonType));
+        _server->setReply("GET", QStringLiteral("/app/list"), HttpResponse::make(200, R"({"mime-types":[]})", jsonContentType));
         _server->setReply("GET", QStringLiteral("/remote.php/dav/avatars/alice/128.png"), HttpResponse::make(404));
 
         auto validator = std::make_unique<ConnectionValidator>(_account.get());
@@ -419,7 +391,7 @@ private Q_SLOTS:
         } else {
             _server->setHandler("GET", QStringLiteral("/status.php"), [this](const VXS::Test::RecordedRequest &) {
                 _account.reset();
-                return HttpResponse::make(200, QJsonDocument(_server->status()).toJson(QJsonDocument::Compact), jsonType);
+                return HttpResponse::make(200, QJsonDocument(_server->status()).toJson(QJsonDocument::Compact), jsonContentType);
             });
             validator.checkServer();
         }

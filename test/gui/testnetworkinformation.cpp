@@ -3,35 +3,14 @@
 
 #include "gui/networkinformation.h"
 
+#include "support/fakenetworkbackend.h"
 #include "support/logcapture.h"
 #include "support/testmain.h"
 
 using namespace VXS;
+using FakeBackend = VXS::Test::FakeNetworkBackend;
 
 namespace {
-
-/** Plays the toolkit's back end: its three signals and the two values they change. */
-class FakeBackend : public QObject
-{
-    Q_OBJECT
-    Q_PROPERTY(bool isMetered MEMBER metered)
-    Q_PROPERTY(bool isBehindCaptivePortal MEMBER captivePortal)
-
-public:
-    bool metered = false;
-    bool captivePortal = false;
-
-    void reportCaptivePortal(bool state)
-    {
-        captivePortal = state;
-        Q_EMIT isBehindCaptivePortalChanged(state);
-    }
-
-Q_SIGNALS:
-    void isMeteredChanged(bool isMetered);
-    void reachabilityChanged(QNetworkInformation::Reachability reachability);
-    void isBehindCaptivePortalChanged(bool state);
-};
 
 QList<bool> emittedValues(const QSignalSpy &spy)
 {

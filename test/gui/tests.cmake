@@ -14,3 +14,16 @@ vx_add_test_variant(testclientproxy environmentproxy ENV http_proxy=http://proxy
 # once per process: a short one lets a stalled status request time out.
 vx_add_test(testconnectionvalidator)
 vx_add_test_variant(testconnectionvalidator shorttimeout ENV TESSARYN_TIMEOUT=3)
+
+# The network adapters of the sign-in against the loopback server.
+vx_add_test(testnetworkadapters)
+
+# The untrusted-certificate dialog answered under the offscreen platform, and
+# the main window its callers reach through the application object.
+vx_add_test(testtlserrordialog)
+
+# The account state machine with real checks against the loopback server.
+vx_add_test(testaccountstate)
+
+# The status-address adapter, with the certificate question over the main window.
+vx_add_test(testresolveurladapter)

@@ -1,194 +1,21 @@
 // Whole discovery runs: directory jobs against the loopback server, a real
 // local tree and a real journal.
 
-#include "libsync/account.h"
-#include "libsync/discovery.h"
-#include "libsync/discoveryphase.h"
-#include "libsync/networkjobs/privatenamespace.h"
+#include "libsync/discoveryharness.h"
 
-#include "common/asserts.h"
-#include "common/syncjournaldb.h"
-#include "common/utility.h"
-#include "csync/csync_exclude.h"
-
-#include "server/testserver.h"
 #include "support/childprocess.h"
 #include "support/logcapture.h"
-#include "support/testcredentials.h"
-#include "support/testfiles.h"
 #include "support/testmain.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QFileInfo>
-#include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 
 #include <sys/stat.h>
 
-#include <memory>
-
 using namespace VXS;
 using VXS::Test::HttpResponse;
 
-namespace {
+using namespace VXS::Test;
 
-constexpr int waitMs = 30000;
-
-/** One child of a scripted listing. */
-struct ServerEntry
-{
-    QByteArray name;
-    bool isDirectory = false;
-    QByteArray permissions;
-    QByteArray etag = "e1";
-    qint64 size = 3;
-    QByteArray checksums = {};
-};
-
-/**
- * One discovery run: the server serves `remote` at the account's WebDAV path
- * (or at a space's path), the local tree is `local`, the journal lives beside.
- */
-struct DiscoveryHarness
-{
-    QTemporaryDir dir;
-    QString remote = dir.filePath(QStringLiteral("remote"));
-    QString local = dir.filePath(QStringLiteral("local")) + QLatin1Char('/');
-    VXS::Test::TestServer server;
-    std::unique_ptr<Account> account;
-    std::unique_ptr<SyncJournalDb> journal;
-    ExcludedFiles excludes;
-    std::unique_ptr<DiscoveryPhase> phase;
-    QString davPath;
-    QList<SyncFileItemPtr> items;
-    QStringList fatal;
-    bool finished = false;
-
-    explicit DiscoveryHarness(int parallel = 6, bool space = false)
-    {
-        QDir().mkpath(remote);
-        QDir().mkpath(local);
-        const auto started = server.start();
-        VX_ASSERT(started);
-        account = std::make_unique<Account>(QUuid::createUuid(), QStringLiteral("alice"), server.url());
-        account->setCredentials(new VXS::Test::TestCredentials(account.get()));
-        davPath = space ? QStringLiteral("/dav/spaces/s1/") : account->davPath();
-        server.serveDirectory(davPath, remote);
-        journal = std::make_unique<SyncJournalDb>(local + QStringLiteral(".sync_journal.db"));
-        excludes.addManualExclude(QStringLiteral(".sync_journal.db*"));
-        SyncOptions options(nullptr);
-        options._parallelNetworkJobs = parallel;
-        phase = std::make_unique<DiscoveryPhase>(account.get(), options, server.url(davPath));
-        phase->_localDir = local;
-        phase->_statedb = journal.get();
-        phase->_excludes = &excludes;
-        QObject::connect(phase.get(), &DiscoveryPhase::itemDiscovered, [this](const SyncFileItemPtr &item) { items.append(item); });
-        QObject::connect(phase.get(), &DiscoveryPhase::fatalError, [this](const QString &error) { fatal.append(error); });
-        QObject::connect(phase.get(), &DiscoveryPhase::finished, [this] { finished = true; });
-    }
-
-    void both(const QString &path, const QByteArray &content = "abc")
-    {
-        VX_WRITE_FILE(remote + QLatin1Char('/') + path, content);
-        VX_WRITE_FILE(local + path, content);
-    }
-
-    /** A journal row as a finished sync leaves it: size, time and ETag of the server's copy. */
-    void record(const QString &path, ItemType type, qint64 size = 3, qint64 mtime = 1000, const QByteArray &etag = "e1")
-    {
-        SyncJournalFileRecord rec;
-        rec._path = path.toUtf8();
-        rec._type = type;
-        rec._fileSize = size;
-        rec._modtime = mtime;
-        rec._etag = etag;
-        rec._fileId = "id-" + path.toUtf8();
-        rec._remotePerm = RemotePermissions::fromServerString(QStringLiteral("WDNVCK"));
-        QVERIFY(journal->setFileRecord(rec));
-    }
-
-    /** The server's listing of a directory, scripted; the directory's own permissions first. */
-    void scriptListing(const QString &path, const QByteArray &ownPermissions, const QList<ServerEntry> &children)
-    {
-        const QByteArray base = QUrl(davPath + path).toEncoded(QUrl::FullyEncoded);
-        const auto response = [](const QByteArray &href, const QByteArray &props) -> QByteArray {
-            return "<d:response><d:href>" + href + "</d:href><d:propstat><d:prop>" + props
-                + "</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
-        };
-        QByteArray body = "<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\" xmlns:vx=\"" + QByteArray(privateNamespace) + "\">";
-        body += response(base, "<d:resourcetype><d:collection/></d:resourcetype><d:getetag>\"dir\"</d:getetag><vx:permissions>" + ownPermissions
-                + "</vx:permissions>");
-        const QByteArray date = Utility::formatRFC1123Date(QDateTime::fromSecsSinceEpoch(1000, Qt::UTC)).toUtf8();
-        for (const auto &child : children) {
-            QByteArray props = "<d:getetag>\"" + child.etag + "\"</d:getetag><d:getlastmodified>" + date + "</d:getlastmodified><vx:id>id-"
-                + child.name + "</vx:id>";
-            props += child.isDirectory ? QByteArray("<d:resourcetype><d:collection/></d:resourcetype>")
-                                       : "<d:resourcetype/><d:getcontentlength>" + QByteArray::number(child.size) + "</d:getcontentlength>";
-            if (!child.permissions.isNull()) {
-                props += "<vx:permissions>" + child.permissions + "</vx:permissions>";
-            }
-            if (!child.checksums.isEmpty()) {
-                props += "<vx:checksums><vx:checksum>" + child.checksums + "</vx:checksum></vx:checksums>";
-            }
-            const QByteArray folder = base.endsWith('/') ? base : base + '/';
-            body += response(folder + child.name + (child.isDirectory ? "/" : ""), props);
-        }
-        body += "</d:multistatus>";
-        const auto reply = HttpResponse::make(207, body, "application/xml; charset=utf-8");
-        server.setReply("PROPFIND", davPath + path, reply);
-        if (!path.isEmpty()) {
-            server.setReply("PROPFIND", davPath + path + QLatin1Char('/'), reply);
-        }
-    }
-
-    void failListing(const QString &path, int status)
-    {
-        auto reply = HttpResponse::make(status);
-        reply.setHeader("VX-ErrorString", "refused: " + QByteArray::number(status));
-        server.setReply("PROPFIND", davPath + path, reply);
-        server.setReply("PROPFIND", davPath + path + QLatin1Char('/'), reply);
-    }
-
-    /** Runs the discovery to its end or its first fatal error. */
-    bool run()
-    {
-        phase->startJob(new ProcessDirectoryJob(phase.get(), PinStateEnums::PinState::AlwaysLocal, phase.get()));
-        return QTest::qWaitFor([this] { return finished || !fatal.isEmpty(); }, waitMs);
-    }
-
-    SyncFileItemPtr item(const QString &file) const
-    {
-        for (const auto &i : items) {
-            if (i->_file == file) {
-                return i;
-            }
-        }
-        return {};
-    }
-
-    QStringList files() const
-    {
-        QStringList result;
-        for (const auto &i : items) {
-            result.append(i->_file);
-        }
-        return result;
-    }
-};
-
-void setModtime(const QString &path, qint64 mtime)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.setFileTime(QDateTime::fromSecsSinceEpoch(mtime), QFileDevice::FileModificationTime));
-}
-
-const char *instructionName(SyncInstruction instruction)
-{
-    return QMetaEnum::fromType<SyncInstruction>().valueToKey(instruction);
-}
-
-} // namespace
 
 // Local folders that cannot be read are skipped with the reader's text while
 // their server listings are still on the way; under a limit of one listing the
@@ -338,7 +165,9 @@ private Q_SLOTS:
         // Deleted on the server while it holds an ignored file locally: it stays.
         h.record(QStringLiteral("kept"), ItemTypeDirectory);
         h.record(QStringLiteral("kept/a.txt"), ItemTypeFile);
+        // Unchanged since the last sync: a changed one would be uploaded again and bring the folder back.
         VX_WRITE_FILE(h.local + QStringLiteral("kept/a.txt"), "abc");
+        setModtime(h.local + QStringLiteral("kept/a.txt"), 1000);
         VX_WRITE_FILE(h.local + QStringLiteral("kept/scratch.tmp"), "abc");
         h.excludes.addManualExclude(QStringLiteral("*.tmp"));
         // Turned into a file locally while the server got a new file inside: a conflict, the folder comes down.
@@ -467,7 +296,8 @@ private Q_SLOTS:
         check(QStringLiteral("resumed.txt"), CSYNC_INSTRUCTION_UPDATE_METADATA, SyncFileItem::Up);
         check(QStringLiteral("resumed-changed.txt"), CSYNC_INSTRUCTION_SYNC, SyncFileItem::Up);
         check(QStringLiteral("other.txt"), CSYNC_INSTRUCTION_CONFLICT, SyncFileItem::None);
-        check(QStringLiteral("both"), CSYNC_INSTRUCTION_UPDATE_METADATA, SyncFileItem::None);
+        // Keeps the direction of the server's side: new there, so down.
+        check(QStringLiteral("both"), CSYNC_INSTRUCTION_UPDATE_METADATA, SyncFileItem::Down);
         const auto resumed = h.item(QStringLiteral("resumed.txt"));
         QCOMPARE(resumed->_etag, QStringLiteral("e9"));
         QCOMPARE(resumed->_fileId, QByteArray("id-resumed.txt"));

@@ -78,6 +78,8 @@ vx_add_test(testappprovider)
 # Whole discovery runs: walk order, the listing limit, listing errors, the end of a folder's job, permissions, conflicts, exclusions, selective sync.
 vx_add_test(testdirectoryprocessing)
 
+# The DELETE and MOVE requests against the loopback server, and the classification of failed requests.
+vx_add_test(testremotejobs)
 # Local propagation: directory creation, removal and renames, conflict copies, metadata and the free-space check, on a
 # real tree and journal. Conflict names carry the local time; TESSARYN_TEST_CASE_PRESERVING is read once per process.
 vx_add_test(testlocalpropagation SOURCES ../plugins/testvfsbackend.h ENV TZ=UTC)
@@ -113,3 +115,8 @@ vx_add_test_variant(testsyncengine criticalspace
 # Shell statuses of an engine's paths; TESSARYN_TEST_CASE_PRESERVING is read once per process.
 vx_add_test(testsyncfilestatustracker)
 vx_add_test_variant(testsyncfilestatustracker caseinsensitive ENV TESSARYN_TEST_CASE_PRESERVING=1)
+# Remote deletion, move and directory creation in propagation runs against the loopback server's tree.
+vx_add_test(testremotepropagation SOURCES ../plugins/testvfsbackend.h)
+# The analysis of each name on the server and the local side, renames; TESSARYN_TEST_CASE_PRESERVING is read once per process.
+vx_add_test(testdiscoveryanalysis SOURCES ../plugins/testvfsbackend.h)
+vx_add_test_variant(testdiscoveryanalysis caseinsensitive ENV TESSARYN_TEST_CASE_PRESERVING=1)

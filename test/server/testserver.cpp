@@ -15,6 +15,7 @@ namespace VXS::Test {
 
 namespace {
     const QString statusPath = QStringLiteral("/status.php");
+    const QString davPrefix = QStringLiteral("/remote.php/");
     constexpr int acceptRetryMs = 100;
 }
 
@@ -250,6 +251,15 @@ HttpResponse TestServer::answer(const RecordedRequest &request, QIODevice *body)
     if (request.path == statusPath && (request.method == "GET" || request.method == "HEAD")) {
         return HttpResponse::make(200, QJsonDocument(_status).toJson(QJsonDocument::Compact), "application/json; charset=utf-8");
     }
+    if (request.path == WebFinger::path && _webFinger.isEnabled()) {
+        return _webFinger.respond(request, carriesAccessToken(request));
+    }
+    if (_ocs.serves(request.path)) {
+        return _ocs.respond(request, carriesAccessToken(request));
+    }
+    if (challenges(request)) {
+        return HttpResponse::make(401).setHeader("WWW-Authenticate", _authChallenge);
+    }
     if (request.path == GraphDrives::path && _graphDrives.isEnabled()) {
         const auto etagOf = [this](const QString &path) {
             const DavTree *tree = treeFor(path);
@@ -261,6 +271,16 @@ HttpResponse TestServer::answer(const RecordedRequest &request, QIODevice *body)
         return tree->respond(request, body);
     }
     return HttpResponse::make(404);
+}
+
+bool TestServer::carriesAccessToken(const RecordedRequest &request) const
+{
+    return !_accessToken.isEmpty() && request.header("Authorization") == QByteArray("Bearer " + _accessToken);
+}
+
+bool TestServer::challenges(const RecordedRequest &request) const
+{
+    return !_authChallenge.isEmpty() && request.path.startsWith(davPrefix) && !request.hasHeader("Authorization");
 }
 
 } // namespace VXS::Test

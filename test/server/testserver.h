@@ -4,7 +4,9 @@
 #include "graphdrives.h"
 #include "httphandler.h"
 #include "httpresponse.h"
+#include "ocsendpoints.h"
 #include "recordedrequest.h"
+#include "webfinger.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QJsonObject>
@@ -29,8 +31,10 @@ class HttpConnection;
  * The loopback server of the network tests: HTTP and HTTPS on 127.0.0.1.
  *
  * A request is answered, in this order, by a scripted reply or handler for its
- * method and path, by "status.php", by the Graph drives list (once drives are
- * set), by a WebDAV tree served from a directory, or with 404. Every request is recorded.
+ * method and path, by "status.php", by WebFinger and the OCS user and
+ * capabilities (once set), by the authentication challenge (once set), by the
+ * Graph drives list (once drives are set), by a WebDAV tree served from a
+ * directory, or with 404. Every request is recorded.
  *
  *     TestServer server;
  *     QVERIFY(server.start());
@@ -100,6 +104,20 @@ public:
     /** Serves the directory as a WebDAV tree below the URL path; one directory may have several paths. */
     void serveDirectory(const QString &urlPrefix, const QString &directory);
 
+    /**
+     * The access token the bearer endpoints (WebFinger's instances, OCS) accept
+     * in "Authorization: Bearer <token>"; empty: none is accepted.
+     */
+    void setAccessToken(const QByteArray &token) { _accessToken = token; }
+    /**
+     * Answers every request below "/remote.php/" that carries no "Authorization"
+     * header with 401 and this "WWW-Authenticate" value; empty: no challenge.
+     */
+    void setAuthChallenge(const QByteArray &wwwAuthenticate) { _authChallenge = wwwAuthenticate; }
+
+    WebFinger &webFinger() { return _webFinger; }
+    OcsEndpoints &ocs() { return _ocs; }
+
     /** The Graph API's drives of the user; their roots and pictures lie in served trees. */
     GraphDrives &graphDrives() { return _graphDrives; }
 
@@ -141,6 +159,8 @@ private:
     HttpResponse respond(const RecordedRequest &request, QIODevice *body) override;
     void delayedReplyReleased() override { --_waitingReplies; }
     HttpResponse delayed(HttpResponse reply);
+    bool carriesAccessToken(const RecordedRequest &request) const;
+    bool challenges(const RecordedRequest &request) const;
 
     QTcpServer *_http = nullptr;
     QTcpServer *_https = nullptr;
@@ -153,6 +173,10 @@ private:
     QHash<QPair<QByteArray, QString>, StagedFault> _faults;
     QJsonObject _status;
     GraphDrives _graphDrives;
+    WebFinger _webFinger;
+    OcsEndpoints _ocs;
+    QByteArray _accessToken;
+    QByteArray _authChallenge;
     std::vector<std::unique_ptr<DavTree>> _trees;
     QList<RecordedRequest> _requests;
     qint64 _recordLimit = 1024 * 1024;

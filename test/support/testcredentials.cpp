@@ -46,8 +46,45 @@ AccessManager *TestCredentials::createAccessManager() const
 
 void TestCredentials::fetchFromKeychain()
 {
+    _calls.append(QStringLiteral("fetchFromKeychain"));
     _wasFetched = true;
+    if (_fetchCompletesAtOnce) {
+        Q_EMIT fetched();
+    }
+}
+
+void TestCredentials::completeFetch()
+{
+    _ready = true;
     Q_EMIT fetched();
+}
+
+void TestCredentials::askFromUser()
+{
+    _calls.append(QStringLiteral("askFromUser"));
+}
+
+void TestCredentials::persist()
+{
+    _calls.append(QStringLiteral("persist"));
+}
+
+void TestCredentials::invalidateToken()
+{
+    _calls.append(QStringLiteral("invalidateToken"));
+    _ready = false;
+}
+
+void TestCredentials::forgetSensitiveData()
+{
+    _calls.append(QStringLiteral("forgetSensitiveData"));
+    _ready = false;
+}
+
+bool TestCredentials::refreshAccessToken()
+{
+    _calls.append(QStringLiteral("refreshAccessToken"));
+    return _refreshPossible;
 }
 
 bool TestCredentials::stillValid(QNetworkReply *reply)

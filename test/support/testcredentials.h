@@ -3,6 +3,7 @@
 #include "libsync/creds/abstractcredentials.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QStringList>
 
 #include <memory>
 
@@ -18,6 +19,10 @@ class TestServer;
  *     auto *credentials = new TestCredentials(&account);
  *     account.setCredentials(credentials);
  *     Q_EMIT credentials->authenticationStarted(); // blocks the account's queue
+ *
+ * Every call of the credentials' operations is logged by name, in order:
+ *
+ *     QCOMPARE(credentials->calls(), QStringList{"fetchFromKeychain", "refreshAccessToken"});
  */
 class TestCredentials : public AbstractCredentials
 {
@@ -31,21 +36,38 @@ public:
     void setReady(bool ready) { _ready = ready; }
     /** What stillValid answers for a reply refused with 401. */
     void setValidOnAuthenticationError(bool valid) { _validOnAuthenticationError = valid; }
+    /** What refreshAccessToken answers: whether a refresh could be started. */
+    void setRefreshPossible(bool possible) { _refreshPossible = possible; }
+    /**
+     * Whether fetchFromKeychain reports `fetched` at once (the default); when not,
+     * the fetch stays pending until the test calls completeFetch().
+     */
+    void setFetchCompletesAtOnce(bool atOnce) { _fetchCompletesAtOnce = atOnce; }
+    /** Ends a pending fetch, refresh or sign-in: the credentials are ready and report `fetched`. */
+    void completeFetch();
+
+    /** The names of the operations called so far, in order (ready and stillValid are not logged). */
+    QStringList calls() const { return _calls; }
+    int callCount(const QString &name) const { return static_cast<int>(_calls.count(name)); }
+    void clearCalls() { _calls.clear(); }
 
     AccessManager *createAccessManager() const override;
     bool ready() const override { return _ready; }
     void fetchFromKeychain() override;
-    void askFromUser() override { }
+    void askFromUser() override;
     bool stillValid(QNetworkReply *reply) override;
-    void persist() override { }
-    void invalidateToken() override { _ready = false; }
-    void forgetSensitiveData() override { invalidateToken(); }
-    bool refreshAccessToken() override { return false; }
+    void persist() override;
+    void invalidateToken() override;
+    void forgetSensitiveData() override;
+    bool refreshAccessToken() override;
 
 private:
     QByteArray _token;
     bool _ready = true;
     bool _validOnAuthenticationError = true;
+    bool _refreshPossible = false;
+    bool _fetchCompletesAtOnce = true;
+    QStringList _calls;
 };
 
 /**

@@ -1,0 +1,40 @@
+#include "tessaryngui.h"
+
+#include "application.h"
+#include "settingsdialog.h"
+
+namespace VXS {
+
+tessarynGui::tessarynGui(Application *parent)
+    : QObject(parent)
+    , _settingsDialog(std::make_unique<SettingsDialog>(this))
+{
+}
+
+tessarynGui::~tessarynGui() = default;
+
+SettingsDialog *tessarynGui::settingsDialog() const
+{
+    return _settingsDialog.get();
+}
+
+void tessarynGui::raise()
+{
+    auto *gui = vxApp()->gui();
+    if (!gui) {
+        return;
+    }
+    // No foreground-window steps here: the window system gives the focus to an
+    // activated window of the client.
+    auto *window = gui->settingsDialog();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void tessarynGui::slotShowSettings()
+{
+    raise();
+}
+
+} // namespace VXS

@@ -1,0 +1,563 @@
+// Remote deletion, move and directory creation in whole propagation runs: a
+// real journal, the local folder, and the loopback server's WebDAV tree.
+
+#include "libsync/account.h"
+#include "libsync/networkjobs/privatenamespace.h"
+#include "libsync/networkjobs/propfindjob.h"
+#include "libsync/propagateremotedelete.h"
+#include "libsync/propagateremotemkdir.h"
+#include "libsync/propagateremotemove.h"
+#include "libsync/tessarynpropagator.h"
+
+#include "common/syncjournaldb.h"
+
+#include "plugins/testvfsbackend.h"
+#include "server/testserver.h"
+#include "support/logcapture.h"
+#include "support/testcredentials.h"
+#include "support/testfiles.h"
+#include "support/testmain.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(VXS::Test::HttpResponse)
+
+using namespace VXS;
+using VXS::Test::HttpResponse;
+using VXS::Test::RecordedRequest;
+
+namespace {
+
+constexpr int waitMs = 30000;
+// The synced folder lies below the WebDAV root, with a space in its name.
+const QString davRoot = QStringLiteral("/dav/");
+const QString remoteFolder = QStringLiteral("/synced folder/");
+const QString serverFolder = QStringLiteral("/dav/synced folder/");
+
+SyncFileItemPtr makeItem(const QString &file, ItemType type, SyncInstruction instruction, const QString &renameTarget = {})
+{
+    auto item = SyncFileItemPtr::create();
+    item->_file = file;
+    item->_originalFile = file;
+    item->_renameTarget = renameTarget;
+    item->_type = type;
+    item->_direction = SyncFileItem::Up;
+    item->setInstruction(instruction);
+    item->_modtime = 1700000000;
+    item->_remotePerm = RemotePermissions::fromServerString(QStringLiteral("WDNVR"));
+    return item;
+}
+
+QByteArray multistatus(const QByteArray &responses)
+{
+    return "<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\" xmlns:x=\"" + QByteArray(privateNamespace) + "\">" + responses
+        + "</d:multistatus>";
+}
+
+} // namespace
+
+class TestRemotePropagation : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<VXS::Test::TestServer> _server;
+    std::unique_ptr<Account> _account;
+    std::unique_ptr<QTemporaryDir> _dir;
+    std::unique_ptr<SyncJournalDb> _journal;
+    QList<SyncFileItemPtr> _completed;
+    bool _anotherSyncNeeded = false;
+
+    QString serverPath(const QString &relative) const { return _dir->filePath(QStringLiteral("server/synced folder/") + relative); }
+    QString localPath(const QString &relative) const { return _dir->filePath(QStringLiteral("local/") + relative); }
+    /** The decoded URL path of an item on the server. */
+    static QString urlPath(const QString &relative) { return serverFolder + relative; }
+
+    std::unique_ptr<TessarynPropagator> makePropagator()
+    {
+        SyncOptions options(QSharedPointer<Vfs>(new VXS::Test::TestVfsBackend(Vfs::Off)));
+        return std::make_unique<TessarynPropagator>(
+            _account.get(), options, _server->url(davRoot), _dir->filePath(QStringLiteral("local")), remoteFolder, _journal.get());
+    }
+
+    /** Runs the items through one propagation run; whether it succeeded, or nothing when it did not end. */
+    std::optional<bool> run(const QList<SyncFileItemPtr> &items)
+    {
+        _completed.clear();
+        auto propagator = makePropagator();
+        connect(propagator.get(), &TessarynPropagator::itemCompleted, this, [this](const SyncFileItemPtr &item) { _completed.append(item); });
+        QSignalSpy finished(propagator.get(), &TessarynPropagator::finished);
+        propagator->start(SyncFileItemSet(items.cbegin(), items.cend()));
+        if (!finished.wait(waitMs)) {
+            return {};
+        }
+        _anotherSyncNeeded = propagator->_anotherSyncNeeded;
+        return finished.first().first().toBool();
+    }
+
+    /** Writes the journal record of a path, as an earlier run left it. */
+    void addRecord(const QString &path, ItemType type, const QByteArray &checksum = {}, qint64 size = 0)
+    {
+        SyncJournalFileRecord record;
+        record._path = path.toUtf8();
+        record._type = type;
+        record._etag = "etag-" + path.toUtf8();
+        record._fileId = "id-" + path.toUtf8();
+        record._checksumHeader = checksum;
+        record._fileSize = size;
+        record._modtime = 1700000000;
+        record._remotePerm = RemotePermissions::fromServerString(QStringLiteral("WDNVR"));
+        QVERIFY(_journal->setFileRecord(record));
+    }
+
+    SyncJournalFileRecord record(const QString &path) const
+    {
+        SyncJournalFileRecord found;
+        _journal->getFileRecord(path, &found);
+        return found;
+    }
+
+    QStringList recordPaths() const
+    {
+        QStringList paths;
+        _journal->getFilesBelowPath({}, [&paths](const SyncJournalFileRecord &rec) { paths.append(QString::fromUtf8(rec._path)); });
+        paths.sort();
+        return paths;
+    }
+
+    QList<RecordedRequest> requests(const QByteArray &method) const
+    {
+        QList<RecordedRequest> found;
+        for (const auto &request : _server->requests()) {
+            if (request.method == method) {
+                found.append(request);
+            }
+        }
+        return found;
+    }
+
+    /** Files and folders on the server below the synced folder and in the local folder. */
+    void makeServerFile(const QString &relative, const QByteArray &content = "content") { QVERIFY(VXS::Test::writeFile(serverPath(relative), content)); }
+    void makeServerDir(const QString &relative) { QVERIFY(QDir().mkpath(serverPath(relative))); }
+    void makeLocalDir(const QString &relative) { QVERIFY(QDir().mkpath(localPath(relative))); }
+
+private Q_SLOTS:
+    void init()
+    {
+        _server = std::make_unique<VXS::Test::TestServer>();
+        QVERIFY(_server->start());
+        _dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(_dir->isValid());
+        QVERIFY(QDir().mkpath(_dir->filePath(QStringLiteral("server/synced folder"))));
+        QVERIFY(QDir().mkpath(_dir->filePath(QStringLiteral("local"))));
+        _server->serveDirectory(davRoot, _dir->filePath(QStringLiteral("server")));
+        _account = VXS::Test::makeTestAccount(*_server);
+        _journal = std::make_unique<SyncJournalDb>(_dir->filePath(QStringLiteral("journal.db")));
+        _anotherSyncNeeded = false;
+    }
+
+    void cleanup()
+    {
+        _journal.reset();
+        _account.reset();
+        QTest::qWait(0);
+        _server.reset();
+        _dir.reset();
+    }
+
+    // Remote delete
+
+    void deleteRemovesItemsAndTheirRecords()
+    {
+        makeServerFile(QStringLiteral("a.txt"));
+        makeServerFile(QStringLiteral("d/x.txt"));
+        makeServerFile(QStringLiteral("d/sub/y.txt"));
+        for (const auto &path : {QStringLiteral("a.txt"), QStringLiteral("gone.txt"), QStringLiteral("keep.txt"), QStringLiteral("d/x.txt"),
+                 QStringLiteral("d/sub/y.txt"), QStringLiteral("dx.txt")}) {
+            addRecord(path, ItemTypeFile);
+        }
+        addRecord(QStringLiteral("d"), ItemTypeDirectory);
+        addRecord(QStringLiteral("d/sub"), ItemTypeDirectory);
+
+        // gone.txt is not on the server any more: 404 counts as deleted.
+        const auto result = run({makeItem(QStringLiteral("a.txt"), ItemTypeFile, CSYNC_INSTRUCTION_REMOVE),
+            makeItem(QStringLiteral("gone.txt"), ItemTypeFile, CSYNC_INSTRUCTION_REMOVE),
+            makeItem(QStringLiteral("d"), ItemTypeDirectory, CSYNC_INSTRUCTION_REMOVE),
+            makeItem(QStringLiteral("d/x.txt"), ItemTypeFile, CSYNC_INSTRUCTION_REMOVE)});
+        QCOMPARE(result, std::optional<bool>(true));
+
+        QVERIFY(!QFileInfo::exists(serverPath(QStringLiteral("a.txt"))));
+        QVERIFY(!QFileInfo::exists(serverPath(QStringLiteral("d"))));
+        QCOMPARE(recordPaths(), (QStringList{QStringLiteral("dx.txt"), QStringLiteral("keep.txt")}));
+        // The directory went in one request; its content needed none.
+        QStringList deleted;
+        for (const auto &request : requests("DELETE")) {
+            deleted.append(request.path);
+        }
+        deleted.sort();
+        QCOMPARE(deleted, (QStringList{urlPath(QStringLiteral("a.txt")), urlPath(QStringLiteral("d")), urlPath(QStringLiteral("gone.txt"))}));
+        for (const auto &item : std::as_const(_completed)) {
+            QCOMPARE(item->_status, SyncFileItem::Success);
+        }
+        QCOMPARE(_completed.size(), 3);
+    }
+
+    void deleteFailures_data()
+    {
+        QTest::addColumn<HttpResponse>("reply");
+        QTest::addColumn<SyncFileItem::Status>("status");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("anotherSync");
+
+        const QByteArray maintenance = R"(<s:exception>Sabre\DAV\Exception\ServiceUnavailable</s:exception>)";
+        QTest::newRow("200") << HttpResponse::make(200, "deleted") << SyncFileItem::NormalError
+                             << QStringLiteral("Wrong HTTP code returned by server. Expected 204, but received \"200 OK\".") << false;
+        QTest::newRow("200 own reason") << [] {
+            auto reply = HttpResponse::make(200);
+            reply.reason = "Fine Anyway";
+            return reply;
+        }() << SyncFileItem::NormalError
+                                        << QStringLiteral("Wrong HTTP code returned by server. Expected 204, but received \"200 Fine Anyway\".")
+                                        << false;
+        // The job passes no body: even the maintenance answer only fails the item.
+        QTest::newRow("503 maintenance") << HttpResponse::make(503, maintenance, "application/xml") << SyncFileItem::NormalError << QString()
+                                         << false;
+        QTest::newRow("503 storage") << HttpResponse::make(503, maintenance + "Storage is temporarily not available", "application/xml")
+                                     << SyncFileItem::NormalError << QString() << false;
+        QTest::newRow("closed") << HttpResponse::withFault(HttpResponse::Fault::Close) << SyncFileItem::NormalError << QString() << false;
+    }
+
+    void deleteFailures()
+    {
+        QFETCH(HttpResponse, reply);
+        QFETCH(SyncFileItem::Status, status);
+        QFETCH(QString, message);
+        QFETCH(bool, anotherSync);
+
+        makeServerFile(QStringLiteral("a.txt"));
+        addRecord(QStringLiteral("a.txt"), ItemTypeFile);
+        _server->setReply("DELETE", urlPath(QStringLiteral("a.txt")), reply);
+
+        const auto result = run({makeItem(QStringLiteral("a.txt"), ItemTypeFile, CSYNC_INSTRUCTION_REMOVE)});
+        QCOMPARE(result, std::optional<bool>(false));
+        QCOMPARE(_completed.size(), 1);
+        const auto item = _completed.first();
+        QCOMPARE(item->_status, status);
+        if (message.isEmpty()) {
+            QVERIFY(!item->_errorString.isEmpty());
+        } else {
+            QCOMPARE(item->_errorString, message);
+        }
+        QCOMPARE(_anotherSyncNeeded, anotherSync);
+        // The record stays, so that the next run sees the deletion again.
+        QVERIFY(record(QStringLiteral("a.txt")).isValid());
+        QVERIFY(QFileInfo::exists(serverPath(QStringLiteral("a.txt"))));
+    }
+
+    void deleteOfALockedItemWaitsForAnotherRun()
+    {
+        addRecord(QStringLiteral("a.txt"), ItemTypeFile);
+        makeServerFile(QStringLiteral("a.txt"));
+        auto locked = HttpResponse::make(423);
+        locked.setHeader("VX-ErrorString", "a.txt is locked by Bob");
+        _server->setReply("DELETE", urlPath(QStringLiteral("a.txt")), locked);
+        // A message is no failure of the run.
+        QCOMPARE(run({makeItem(QStringLiteral("a.txt"), ItemTypeFile, CSYNC_INSTRUCTION_REMOVE)}), std::optional<bool>(true));
+        QCOMPARE(_completed.value(0)->_status, SyncFileItem::Message);
+        QCOMPARE(_completed.value(0)->_errorString, QStringLiteral("a.txt is locked by Bob"));
+        QCOMPARE(_completed.value(0)->_httpErrorCode, 423);
+        QVERIFY(_anotherSyncNeeded);
+
+        // Unlocked: the next run deletes it.
+        _server->clearReplies();
+        QCOMPARE(run({makeItem(QStringLiteral("a.txt"), ItemTypeFile, CSYNC_INSTRUCTION_REMOVE)}), std::optional<bool>(true));
+        QVERIFY(!record(QStringLiteral("a.txt")).isValid());
+        QVERIFY(!QFileInfo::exists(serverPath(QStringLiteral("a.txt"))));
+    }
+
+    void abortCancelsAPendingDelete()
+    {
+        makeServerFile(QStringLiteral("a.txt"));
+        addRecord(QStringLiteral("a.txt"), ItemTypeFile);
+        _server->setReply("DELETE", urlPath(QStringLiteral("a.txt")), HttpResponse::withFault(HttpResponse::Fault::Stall));
+
+        auto propagator = makePropagator();
+        QSignalSpy finished(propagator.get(), &TessarynPropagator::finished);
+        QSignalSpy completed(propagator.get(), &TessarynPropagator::itemCompleted);
+        connect(_server.get(), &VXS::Test::TestServer::requestReceived, propagator.get(), [&propagator](const RecordedRequest &request) {
+            if (request.method == "DELETE") {
+                propagator->abort();
+            }
+        });
+        propagator->start({makeItem(QStringLiteral("a.txt"), ItemTypeFile, CSYNC_INSTRUCTION_REMOVE)});
+        QVERIFY(finished.wait(waitMs));
+        QCOMPARE(finished.first().first().toBool(), false);
+
+        // The cancelled request ends the item, softly since the run was aborted; the record stays for the next run.
+        QVERIFY(!completed.isEmpty() || completed.wait(waitMs));
+        QCOMPARE(completed.size(), 1);
+        QCOMPARE(completed.first().first().value<SyncFileItemPtr>()->_status, SyncFileItem::SoftError);
+        QVERIFY(record(QStringLiteral("a.txt")).isValid());
+        QCOMPARE(finished.size(), 1);
+    }
+
+    // Remote move
+
+    void moveCarriesTheRecordToAnEncodedTarget()
+    {
+        makeServerFile(QStringLiteral("old name.txt"), "12345");
+        makeServerDir(QStringLiteral("dir ü"));
+        addRecord(QStringLiteral("old name.txt"), ItemTypeFile, "SHA1:0123abcd", 7);
+        VX_WRITE_FILE(localPath(QStringLiteral("dir ü/Grüße €.txt")), "12345");
+        VXS::Test::LogCapture log;
+
+        // Discovery's item carries another size and no checksum: the journal's values stay.
+        auto item = makeItem(QStringLiteral("old name.txt"), ItemTypeFile, CSYNC_INSTRUCTION_RENAME, QStringLiteral("dir ü/Grüße €.txt"));
+        item->_size = 5;
+        item->_fileId = "id-old name.txt";
+        QCOMPARE(run({item}), std::optional<bool>(true));
+
+        const auto moves = requests("MOVE");
+        QCOMPARE(moves.size(), 1);
+        QCOMPARE(moves.first().path, urlPath(QStringLiteral("old name.txt")));
+        QCOMPARE(moves.first().header("Destination"), QByteArray("/dav/synced%20folder/dir%20%C3%BC/Gr%C3%BC%C3%9Fe%20%E2%82%AC.txt"));
+        QCOMPARE(moves.first().header("Overwrite"), QByteArray("F"));
+        QCOMPARE(VXS::Test::readFile(serverPath(QStringLiteral("dir ü/Grüße €.txt"))), QByteArray("12345"));
+
+        QCOMPARE(recordPaths(), QStringList{QStringLiteral("dir ü/Grüße €.txt")});
+        const auto moved = record(QStringLiteral("dir ü/Grüße €.txt"));
+        QCOMPARE(moved._checksumHeader, QByteArray("SHA1:0123abcd"));
+        QCOMPARE(moved._fileSize, 7);
+        QCOMPARE(moved._fileId, QByteArray("id-old name.txt"));
+        QVERIFY(log.contains(QtWarningMsg, QStringLiteral("File sizes differ on server vs sync journal")));
+    }
+
+    void moveOfADirectoryCarriesItsContent()
+    {
+        makeServerFile(QStringLiteral("a/x.txt"), "x");
+        makeServerFile(QStringLiteral("a/z.txt"), "z");
+        makeServerDir(QStringLiteral("a/sub"));
+        for (const auto &path : {QStringLiteral("a"), QStringLiteral("a/sub")}) {
+            addRecord(path, ItemTypeDirectory);
+        }
+        for (const auto &path : {QStringLiteral("a/x.txt"), QStringLiteral("a/z.txt")}) {
+            addRecord(path, ItemTypeFile);
+        }
+        VX_WRITE_FILE(localPath(QStringLiteral("b/y.txt")), "x");
+        VX_WRITE_FILE(localPath(QStringLiteral("b/z.txt")), "z");
+        _journal->setSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList,
+            {QStringLiteral("a/"), QStringLiteral("a/sub/"), QStringLiteral("ab/"), QStringLiteral("other/a/")});
+
+        // a/x.txt moves on inside the moved directory; a/z.txt only follows its parent.
+        const auto result = run({makeItem(QStringLiteral("a"), ItemTypeDirectory, CSYNC_INSTRUCTION_RENAME, QStringLiteral("b")),
+            makeItem(QStringLiteral("a/x.txt"), ItemTypeFile, CSYNC_INSTRUCTION_RENAME, QStringLiteral("b/y.txt")),
+            makeItem(QStringLiteral("a/z.txt"), ItemTypeFile, CSYNC_INSTRUCTION_RENAME, QStringLiteral("b/z.txt"))});
+        QCOMPARE(result, std::optional<bool>(true));
+
+        QStringList moves;
+        for (const auto &request : requests("MOVE")) {
+            moves.append(request.path + QStringLiteral(" -> ") + QString::fromUtf8(request.header("Destination")));
+        }
+        QCOMPARE(moves,
+            (QStringList{urlPath(QStringLiteral("a")) + QStringLiteral(" -> /dav/synced%20folder/b"),
+                urlPath(QStringLiteral("b/x.txt")) + QStringLiteral(" -> /dav/synced%20folder/b/y.txt")}));
+        QCOMPARE(VXS::Test::readFile(serverPath(QStringLiteral("b/y.txt"))), QByteArray("x"));
+        QCOMPARE(VXS::Test::readFile(serverPath(QStringLiteral("b/z.txt"))), QByteArray("z"));
+        QCOMPARE(recordPaths(), (QStringList{QStringLiteral("b"), QStringLiteral("b/y.txt"), QStringLiteral("b/z.txt")}));
+
+        bool ok = false;
+        auto blockList = _journal->getSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList, ok).values();
+        blockList.sort();
+        QVERIFY(ok);
+        QCOMPARE(blockList, (QStringList{QStringLiteral("ab/"), QStringLiteral("b/"), QStringLiteral("b/sub/"), QStringLiteral("other/a/")}));
+    }
+
+    void moveFailures_data()
+    {
+        QTest::addColumn<HttpResponse>("reply"); // status 0: the tree answers
+        QTest::addColumn<bool>("sourceOnServer");
+        QTest::addColumn<SyncFileItem::Status>("status");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("204") << HttpResponse::make(204) << true << SyncFileItem::NormalError
+                             << QStringLiteral("Wrong HTTP code returned by server. Expected 201, but received \"204 No Content\".");
+        QTest::newRow("404 source gone") << HttpResponse::make(0) << false << SyncFileItem::NormalError << QString();
+        // Something appeared at the target meanwhile: the server refuses to replace it, the next run sees both.
+        QTest::newRow("412 target taken") << HttpResponse::make(0) << true << SyncFileItem::SoftError << QString();
+    }
+
+    void moveFailures()
+    {
+        QFETCH(HttpResponse, reply);
+        QFETCH(bool, sourceOnServer);
+        QFETCH(SyncFileItem::Status, status);
+        QFETCH(QString, message);
+
+        if (sourceOnServer) {
+            makeServerFile(QStringLiteral("a.txt"), "moved");
+        }
+        makeServerFile(QStringLiteral("b.txt"), "appeared meanwhile");
+        if (reply.status != 0) {
+            _server->setReply("MOVE", urlPath(QStringLiteral("a.txt")), reply);
+        }
+        addRecord(QStringLiteral("a.txt"), ItemTypeFile);
+
+        const auto result = run({makeItem(QStringLiteral("a.txt"), ItemTypeFile, CSYNC_INSTRUCTION_RENAME, QStringLiteral("b.txt"))});
+        QCOMPARE(result, std::optional<bool>(false));
+        QCOMPARE(_completed.size(), 1);
+        QCOMPARE(_completed.first()->_status, status);
+        if (message.isEmpty()) {
+            QVERIFY(!_completed.first()->_errorString.isEmpty());
+        } else {
+            QCOMPARE(_completed.first()->_errorString, message);
+        }
+        // The journal is untouched: the next run finds the same rename again.
+        QCOMPARE(recordPaths(), QStringList{QStringLiteral("a.txt")});
+        QCOMPARE(VXS::Test::readFile(serverPath(QStringLiteral("b.txt"))), QByteArray("appeared meanwhile"));
+    }
+
+    // Remote directory creation
+
+    void mkcolCreatesTheDirectoryAndItsRecord()
+    {
+        makeLocalDir(QStringLiteral("new"));
+        auto item = makeItem(QStringLiteral("new"), ItemTypeDirectory, CSYNC_INSTRUCTION_NEW);
+        QCOMPARE(run({item}), std::optional<bool>(true));
+
+        QVERIFY(QFileInfo(serverPath(QStringLiteral("new"))).isDir());
+        const auto created = record(QStringLiteral("new"));
+        QVERIFY(created.isValid());
+        QCOMPARE(created._type, ItemTypeDirectory);
+        QVERIFY(created._etag.isEmpty());
+        QVERIFY(!created._fileId.isEmpty());
+        QCOMPARE(created._fileId, item->_fileId);
+        QVERIFY(!created._remotePerm.isNull());
+
+        const auto propfinds = requests("PROPFIND");
+        QCOMPARE(propfinds.size(), 1);
+        QCOMPARE(propfinds.first().path, urlPath(QStringLiteral("new")));
+        QCOMPARE(propfinds.first().header("Depth"), QByteArray("0"));
+        QCOMPARE(propfinds.first().body, PropfindJob::requestBody({privateProperty("permissions")}));
+    }
+
+    void mkcolOfAnExistingDirectory()
+    {
+        // 405: the directory is there already; the tree's 405 carries no id.
+        makeServerDir(QStringLiteral("there"));
+        makeLocalDir(QStringLiteral("there"));
+        QCOMPARE(run({makeItem(QStringLiteral("there"), ItemTypeDirectory, CSYNC_INSTRUCTION_NEW)}), std::optional<bool>(true));
+        const auto created = record(QStringLiteral("there"));
+        QVERIFY(created.isValid());
+        QVERIFY(created._etag.isEmpty());
+        QVERIFY(created._fileId.isEmpty());
+        QVERIFY(!created._remotePerm.isNull());
+        QCOMPARE(requests("PROPFIND").value(0).body, PropfindJob::requestBody({privateProperty("permissions"), "resourcetype"}));
+    }
+
+    void mkcolReadsTheFileIdInAnyCase()
+    {
+        makeServerDir(QStringLiteral("new"));
+        makeLocalDir(QStringLiteral("new"));
+        auto created = HttpResponse::make(201);
+        created.setHeader("vx-fileid", "00000042");
+        _server->setReply("MKCOL", urlPath(QStringLiteral("new")), created);
+        QCOMPARE(run({makeItem(QStringLiteral("new"), ItemTypeDirectory, CSYNC_INSTRUCTION_NEW)}), std::optional<bool>(true));
+        QCOMPARE(record(QStringLiteral("new"))._fileId, QByteArray("00000042"));
+    }
+
+    void typeChangeDeletesThenCreates()
+    {
+        makeServerFile(QStringLiteral("t"), "a file");
+        makeLocalDir(QStringLiteral("t"));
+        addRecord(QStringLiteral("t"), ItemTypeFile);
+        QCOMPARE(run({makeItem(QStringLiteral("t"), ItemTypeDirectory, CSYNC_INSTRUCTION_TYPE_CHANGE)}), std::optional<bool>(true));
+
+        QStringList sequence;
+        for (const auto &request : _server->requests()) {
+            sequence.append(QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path);
+        }
+        QCOMPARE(sequence,
+            (QStringList{QStringLiteral("DELETE ") + urlPath(QStringLiteral("t")), QStringLiteral("MKCOL ") + urlPath(QStringLiteral("t")),
+                QStringLiteral("PROPFIND ") + urlPath(QStringLiteral("t"))}));
+        QVERIFY(QFileInfo(serverPath(QStringLiteral("t"))).isDir());
+        QCOMPARE(record(QStringLiteral("t"))._type, ItemTypeDirectory);
+    }
+
+    void typeChangeWhoseDeleteFailedKeepsTheFileRecord()
+    {
+        // The DELETE is refused, the MKCOL follows anyway and meets the file: 405.
+        makeServerFile(QStringLiteral("t"), "a file");
+        makeLocalDir(QStringLiteral("t"));
+        addRecord(QStringLiteral("t"), ItemTypeFile);
+        _server->setReply("DELETE", urlPath(QStringLiteral("t")), HttpResponse::make(403));
+        QCOMPARE(run({makeItem(QStringLiteral("t"), ItemTypeDirectory, CSYNC_INSTRUCTION_TYPE_CHANGE)}), std::optional<bool>(false));
+
+        QCOMPARE(requests("MKCOL").size(), 1);
+        QCOMPARE(_completed.size(), 1);
+        QCOMPARE(_completed.first()->_status, SyncFileItem::NormalError);
+        QCOMPARE(_completed.first()->_errorString, QStringLiteral("The server has a file where the folder t should be created"));
+        QCOMPARE(VXS::Test::readFile(serverPath(QStringLiteral("t"))), QByteArray("a file"));
+        QCOMPARE(record(QStringLiteral("t"))._type, ItemTypeFile);
+    }
+
+    void mkcolFailures_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<HttpResponse>("reply");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("MKCOL 200") << QByteArray("MKCOL") << HttpResponse::make(200)
+                                   << QStringLiteral("Wrong HTTP code returned by server. Expected 201, but received \"200 OK\".");
+        QTest::newRow("PROPFIND 500") << QByteArray("PROPFIND") << HttpResponse::make(500) << QString();
+        // A listing without any entry ends the job like a failed one.
+        QTest::newRow("PROPFIND 207 empty") << QByteArray("PROPFIND") << HttpResponse::make(207, multistatus({}), "application/xml; charset=utf-8")
+                                            << QString();
+    }
+
+    void mkcolFailures()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(HttpResponse, reply);
+        QFETCH(QString, message);
+
+        makeLocalDir(QStringLiteral("new"));
+        _server->setReply(method, urlPath(QStringLiteral("new")), reply);
+        QCOMPARE(run({makeItem(QStringLiteral("new"), ItemTypeDirectory, CSYNC_INSTRUCTION_NEW)}), std::optional<bool>(false));
+        QCOMPARE(_completed.size(), 1);
+        QCOMPARE(_completed.first()->_status, SyncFileItem::NormalError);
+        QCOMPARE(_completed.first()->_errorString, message);
+        QVERIFY(recordPaths().isEmpty());
+    }
+
+    void abortWhileThePermissionsAreRead()
+    {
+        makeLocalDir(QStringLiteral("new"));
+        auto listing = HttpResponse::make(207, multistatus("<d:response><d:href>/dav/synced%20folder/new/</d:href><d:propstat><d:prop>"
+                                                        "<x:permissions>RDNVCK</x:permissions></d:prop>"
+                                                        "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"),
+            "application/xml; charset=utf-8");
+        listing.delayMs = 300;
+        _server->setReply("PROPFIND", urlPath(QStringLiteral("new")), listing);
+
+        auto propagator = makePropagator();
+        QSignalSpy finished(propagator.get(), &TessarynPropagator::finished);
+        connect(_server.get(), &VXS::Test::TestServer::requestReceived, propagator.get(), [&propagator](const RecordedRequest &request) {
+            if (request.method == "PROPFIND") {
+                propagator->abort();
+            }
+        });
+        propagator->start({makeItem(QStringLiteral("new"), ItemTypeDirectory, CSYNC_INSTRUCTION_NEW)});
+        QVERIFY(finished.wait(waitMs));
+        QCOMPARE(finished.first().first().toBool(), false);
+
+        // The answer still arrives and is read: the directory exists on the server and gets its record.
+        QVERIFY(QTest::qWaitFor([this] { return record(QStringLiteral("new")).isValid(); }, waitMs));
+        QCOMPARE(record(QStringLiteral("new"))._remotePerm, RemotePermissions::fromServerString(QStringLiteral("RDNVCK")));
+        QCOMPARE(finished.size(), 1);
+    }
+};
+
+VX_TEST_MAIN(TestRemotePropagation)
+#include "testremotepropagation.moc"

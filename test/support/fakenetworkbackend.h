@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QtCore/QObject>
+#include <QtNetwork/QNetworkInformation>
+
+namespace VXS::Test {
+
+/**
+ * Plays the system's network information for NetworkInformation::followBackend:
+ * the toolkit back end's three signals and the two values they change.
+ *
+ *     FakeNetworkBackend network;
+ *     NetworkInformation::instance()->followBackend(&network);
+ *     network.metered = true;                     // read by NetworkInformation::isMetered
+ *     Q_EMIT network.isMeteredChanged(true);
+ */
+class FakeNetworkBackend : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isMetered MEMBER metered)
+    Q_PROPERTY(bool isBehindCaptivePortal MEMBER captivePortal)
+
+public:
+    bool metered = false;
+    bool captivePortal = false;
+
+    /** Sets the value and signals it. */
+    void reportCaptivePortal(bool state)
+    {
+        captivePortal = state;
+        Q_EMIT isBehindCaptivePortalChanged(state);
+    }
+
+Q_SIGNALS:
+    void isMeteredChanged(bool isMetered);
+    void reachabilityChanged(QNetworkInformation::Reachability reachability);
+    void isBehindCaptivePortalChanged(bool state);
+};
+
+} // namespace VXS::Test
