@@ -57,9 +57,7 @@ SyncEngine::~SyncEngine()
 {
     _destroying = true;
     abort(tr("application exit", "abort reason"));
-    // Local listing results may still be queued for the phase's jobs: they
-    // must not reach the exclusion rules freed below.
-    fenceDiscardedPhase();
+    releaseDiscardedParts();
     _excludedFiles.reset();
     _syncFileStatusTracker.reset();
     _progressInfo.reset();
@@ -608,29 +606,45 @@ void SyncEngine::finalize(bool success)
     qCInfo(lcEngine) << "Sync run took" << _duration.duration();
     _duration.stop();
     if (_discoveryPhase) {
+        // Whatever the phase still finds belongs to a run that is over.
+        disconnectFromEngine(_discoveryPhase.get());
         _discardedPhase = _discoveryPhase.release();
         _discardedPhase->deleteLater();
     }
     _syncRunning = false;
     Q_EMIT finished(success);
-    _propagator.reset();
+    if (_propagator) {
+        // Jobs still winding down after an abort report to no one.
+        _propagator->disconnect(this);
+        _discardedPropagator = _propagator.data();
+        _propagator.reset();
+    }
     _seenConflictFiles.clear();
     _uniqueErrors.clear();
     _localDiscoveryPaths.clear();
     _localDiscoveryStyle = LocalDiscoveryStyle::ReadFilesystem;
 }
 
-void SyncEngine::fenceDiscardedPhase()
+void SyncEngine::disconnectFromEngine(DiscoveryPhase *phase)
 {
-    if (!_discardedPhase) {
-        return;
+    phase->disconnect(this);
+    if (phase->_currentRootJob) {
+        phase->_currentRootJob->disconnect(this);
     }
+}
+
+void SyncEngine::releaseDiscardedParts()
+{
     // Deleting the phase now takes its directory jobs with it, and with them
-    // the queued results of their listings: none of them reaches the rules.
-    // The phase's signals reach only this engine and were cut by abort, so
-    // no emission of the phase is on the stack here.
-    _discardedPhase->_excludes = nullptr;
-    delete _discardedPhase.data();
+    // the queued results of their listings: none of them reaches the rules
+    // freed next. Jobs of an aborted propagator would otherwise go on writing
+    // to a journal that the owner frees after the engine. The owner does not
+    // delete the engine from inside one of these objects' emissions.
+    if (_discardedPhase) {
+        _discardedPhase->_excludes = nullptr;
+        delete _discardedPhase.data();
+    }
+    delete _discardedPropagator.data();
 }
 
 void SyncEngine::abort(const QString &reason)
@@ -638,10 +652,7 @@ void SyncEngine::abort(const QString &reason)
     if (_propagator) {
         _propagator->abort();
     } else if (_discoveryPhase) {
-        _discoveryPhase->disconnect(this);
-        if (_discoveryPhase->_currentRootJob) {
-            _discoveryPhase->_currentRootJob->disconnect(this);
-        }
+        disconnectFromEngine(_discoveryPhase.get());
     } else {
         return;
     }

@@ -138,8 +138,10 @@ private:
     void conflictRecordMaintenance();
     void updateDirtyPlaceholders();
     void finalize(bool success);
-    /** Keeps a discarded phase from reaching rules that are about to go away. */
-    void fenceDiscardedPhase();
+    /** Cuts the phase and its root job off from the engine; their links to the status tracker stay. */
+    void disconnectFromEngine(DiscoveryPhase *phase);
+    /** On destruction: the parts of the last run that still wait for their deferred delete go now. */
+    void releaseDiscardedParts();
     void emitProgress();
 
     SyncFileItemSet _syncItems;
@@ -155,6 +157,8 @@ private:
     /** A phase that finalize gave to the event loop to delete; guarded, since it may already be gone. */
     QPointer<DiscoveryPhase> _discardedPhase;
     QSharedPointer<TessarynPropagator> _propagator;
+    /** The last run's propagator until its deferred delete. */
+    QPointer<TessarynPropagator> _discardedPropagator;
     QSet<QString> _seenConflictFiles;
     std::unique_ptr<ProgressInfo> _progressInfo;
     std::unique_ptr<ExcludedFiles> _excludedFiles;

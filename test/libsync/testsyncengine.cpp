@@ -333,31 +333,46 @@ private Q_SLOTS:
     void dataFingerprint_data()
     {
         QTest::addColumn<QByteArray>("journalFingerprint");
+        QTest::addColumn<QByteArray>("serverFingerprint");
         QTest::addColumn<bool>("restored");
-        QTest::newRow("A, server none") << QByteArray("A") << true;
-        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("A to B") << QByteArray("A") << QByteArray("B") << true;
+        QTest::newRow("A to none") << QByteArray("A") << QByteArray() << true;
+        QTest::newRow("same") << QByteArray("A") << QByteArray("A") << false;
+        QTest::newRow("empty") << QByteArray() << QByteArray("B") << false;
     }
     void dataFingerprint()
     {
         QFETCH(QByteArray, journalFingerprint);
+        QFETCH(QByteArray, serverFingerprint);
         QFETCH(bool, restored);
         EngineHarness h;
+        h.server.setDataFingerprint(serverFingerprint);
         VX_WRITE_FILE(h.local + QStringLiteral("kept.txt"), "abc");
+        VX_WRITE_FILE(h.local + QStringLiteral("changed.txt"), "abc");
+        VX_WRITE_FILE(h.remote + QStringLiteral("/changed.txt"), "server");
         QVERIFY(h.journal->open());
         h.recordFile(QStringLiteral("kept.txt"), "e1");
+        h.recordFile(QStringLiteral("changed.txt"), "e1");
         h.journal->setDataFingerprint(journalFingerprint);
 
-        // The file is in the journal but no longer on the server.
+        // kept.txt is in the journal but no longer on the server; changed.txt changed there only.
         QVERIFY(h.run());
-        const auto item = h.propagatedItem(QStringLiteral("kept.txt"));
-        QVERIFY(item);
+        const auto kept = h.propagatedItem(QStringLiteral("kept.txt"));
+        const auto changed = h.propagatedItem(QStringLiteral("changed.txt"));
+        QVERIFY(kept && changed);
         if (restored) {
-            QCOMPARE(item->instruction(), CSYNC_INSTRUCTION_NEW);
-            QCOMPARE(item->_direction, SyncFileItem::Up);
+            QCOMPARE(kept->instruction(), CSYNC_INSTRUCTION_NEW);
+            QCOMPARE(kept->_direction, SyncFileItem::Up);
+            QCOMPARE(changed->instruction(), CSYNC_INSTRUCTION_CONFLICT);
             QVERIFY(QFileInfo::exists(h.local + QStringLiteral("kept.txt")));
         } else {
-            QCOMPARE(item->instruction(), CSYNC_INSTRUCTION_REMOVE);
-            QCOMPARE(item->_direction, SyncFileItem::Down);
+            QCOMPARE(kept->instruction(), CSYNC_INSTRUCTION_REMOVE);
+            QCOMPARE(kept->_direction, SyncFileItem::Down);
+            QCOMPARE(changed->instruction(), CSYNC_INSTRUCTION_SYNC);
+        }
+        // A successful run stores the server's fingerprint, an empty one included.
+        if (h.events.last() == QStringLiteral("finished(true)")) {
+            QCOMPARE(h.journal->dataFingerprint(), serverFingerprint);
         }
     }
 
