@@ -100,6 +100,21 @@ vx_add_test_variant(testpropagator blacklistmin_100_max_50 ENV TESSARYN_BLACKLIS
     VX_EXPECTED_BACKOFF=100,100,100)
 vx_add_test_variant(testpropagator blacklistmax_1000 ENV TESSARYN_BLACKLIST_TIME_MAX=1000 VX_EXPECTED_BACKOFF=25,125,625,1000,1000)
 vx_add_test_variant(testpropagator blacklistmin_text ENV TESSARYN_BLACKLIST_TIME_MIN=soon VX_EXPECTED_BACKOFF=25,125)
+
+# The local-discovery tracker's settled and failed paths across runs.
+vx_add_test(testlocaldiscoverytracker)
+
+# Whole sync runs on a real tree, journal and the loopback server: start-up
+# checks, signal order, blacklist, fingerprint, file filter, abort, destruction.
+# TESSARYN_CRITICAL_FREE_SPACE_BYTES is read once per process: one registration
+# with a limit above any free space (the free-space limit caps it, so it is raised too).
+vx_add_test(testsyncengine LIBS SQLite::SQLite3)
+vx_add_test_variant(testsyncengine criticalspace
+    ENV TESSARYN_FREE_SPACE_BYTES=9000000000000000000 TESSARYN_CRITICAL_FREE_SPACE_BYTES=9000000000000000000)
+
+# Shell statuses of an engine's paths; TESSARYN_TEST_CASE_PRESERVING is read once per process.
+vx_add_test(testsyncfilestatustracker)
+vx_add_test_variant(testsyncfilestatustracker caseinsensitive ENV TESSARYN_TEST_CASE_PRESERVING=1)
 # Remote deletion, move and directory creation in propagation runs against the loopback server's tree.
 vx_add_test(testremotepropagation SOURCES ../plugins/testvfsbackend.h)
 # The analysis of each name on the server and the local side, renames; TESSARYN_TEST_CASE_PRESERVING is read once per process.

@@ -461,8 +461,10 @@ HttpResponse DavTree::propfind(const RecordedRequest &request, const Target &tar
                 writer.writeTextElement(n.ns, QStringLiteral("checksum"), QString::fromLatin1(checksum(entry.local)));
                 writer.writeEndElement();
                 continue;
-            } else if (isOwn && (name == QLatin1String("share-types") || name == QLatin1String("data-fingerprint"))) {
+            } else if (isOwn && name == QLatin1String("share-types")) {
                 value = QStringLiteral("");
+            } else if (isOwn && name == QLatin1String("data-fingerprint")) {
+                value = QString::fromUtf8(_dataFingerprint);
             } else if (isOwn && name == QLatin1String("privatelink") && !host.isEmpty()) {
                 value = QStringLiteral("%1://%2/f/%3")
                             .arg(request.tls ? QStringLiteral("https") : QStringLiteral("http"), QString::fromLatin1(host),

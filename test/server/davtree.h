@@ -39,6 +39,9 @@ public:
     /** The ETag PROPFIND and GET give the file or directory at that URL path; empty when there is none. */
     QByteArray etagAt(const QString &path) const;
 
+    /** What PROPFIND reports as the data fingerprint; empty at first, as a server that was never restored. */
+    void setDataFingerprint(const QByteArray &fingerprint) { _dataFingerprint = fingerprint; }
+
     std::unique_ptr<QIODevice> openUpload(const RecordedRequest &request);
     HttpResponse respond(const RecordedRequest &request, QIODevice *uploaded);
 
@@ -75,6 +78,7 @@ private:
     QStringList _prefixes;
     FileIds _ids;
     QHash<QByteArray, StoredChecksum> _checksums; // by file id
+    QByteArray _dataFingerprint;
 };
 
 } // namespace VXS::Test

@@ -145,6 +145,15 @@ void TestServer::serveDirectory(const QString &urlPrefix, const QString &directo
     }
     _trees.push_back(std::make_unique<DavTree>(absolute));
     _trees.back()->addPrefix(urlPrefix);
+    _trees.back()->setDataFingerprint(_dataFingerprint);
+}
+
+void TestServer::setDataFingerprint(const QByteArray &fingerprint)
+{
+    _dataFingerprint = fingerprint;
+    for (const auto &tree : _trees) {
+        tree->setDataFingerprint(fingerprint);
+    }
 }
 
 void TestServer::accept(QTcpServer *listener)

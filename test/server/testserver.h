@@ -103,6 +103,8 @@ public:
 
     /** Serves the directory as a WebDAV tree below the URL path; one directory may have several paths. */
     void serveDirectory(const QString &urlPrefix, const QString &directory);
+    /** The data fingerprint every served tree reports from now on. */
+    void setDataFingerprint(const QByteArray &fingerprint);
 
     /**
      * The access token the bearer endpoints (WebFinger's instances, OCS) accept
@@ -178,6 +180,7 @@ private:
     QByteArray _accessToken;
     QByteArray _authChallenge;
     std::vector<std::unique_ptr<DavTree>> _trees;
+    QByteArray _dataFingerprint;
     QList<RecordedRequest> _requests;
     qint64 _recordLimit = 1024 * 1024;
     int _connections = 0;

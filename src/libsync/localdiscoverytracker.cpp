@@ -1,0 +1,81 @@
+#include "localdiscoverytracker.h"
+
+#include <QtCore/QLoggingCategory>
+
+namespace VXS {
+
+Q_LOGGING_CATEGORY(lcLocalDiscoveryTracker, "sync.localdiscoverytracker", QtInfoMsg)
+
+LocalDiscoveryTracker::LocalDiscoveryTracker() = default;
+
+void LocalDiscoveryTracker::addTouchedPath(const QString &relativePath)
+{
+    qCDebug(lcLocalDiscoveryTracker) << "inserted touched" << relativePath;
+    _localDiscoveryPaths.insert(relativePath);
+}
+
+void LocalDiscoveryTracker::startSyncFullDiscovery()
+{
+    _localDiscoveryPaths.clear();
+    _previousLocalDiscoveryPaths.clear();
+    qCDebug(lcLocalDiscoveryTracker) << "full discovery";
+}
+
+void LocalDiscoveryTracker::startSyncPartialDiscovery()
+{
+    if (lcLocalDiscoveryTracker().isDebugEnabled()) {
+        QStringList paths(_localDiscoveryPaths.begin(), _localDiscoveryPaths.end());
+        qCDebug(lcLocalDiscoveryTracker) << "partial discovery with paths: " << paths;
+    }
+    _previousLocalDiscoveryPaths = std::move(_localDiscoveryPaths);
+    _localDiscoveryPaths.clear();
+}
+
+bool LocalDiscoveryTracker::isSettled(const SyncFileItem &item)
+{
+    switch (item._status) {
+    case SyncFileItem::Success:
+    case SyncFileItem::Conflict:
+    case SyncFileItem::FileIgnored:
+    case SyncFileItem::Restoration:
+    case SyncFileItem::Message:
+        return true;
+    case SyncFileItem::NoStatus:
+        return item.instruction() == CSYNC_INSTRUCTION_NONE || item.instruction() == CSYNC_INSTRUCTION_UPDATE_METADATA;
+    default:
+        return false;
+    }
+}
+
+void LocalDiscoveryTracker::forgetSettledPath(const QString &path)
+{
+    if (_previousLocalDiscoveryPaths.erase(path) > 0) {
+        qCDebug(lcLocalDiscoveryTracker) << "wiped successful item" << path;
+    }
+}
+
+void LocalDiscoveryTracker::slotItemCompleted(const SyncFileItemPtr &item)
+{
+    if (isSettled(*item)) {
+        forgetSettledPath(item->_file);
+        if (!item->_renameTarget.isEmpty()) {
+            forgetSettledPath(item->_renameTarget);
+        }
+        return;
+    }
+    _localDiscoveryPaths.insert(item->_file);
+    qCDebug(lcLocalDiscoveryTracker) << "inserted error item" << item->_file;
+}
+
+void LocalDiscoveryTracker::slotSyncFinished(bool success)
+{
+    if (success) {
+        qCDebug(lcLocalDiscoveryTracker) << "sync success, forgetting last sync's local discovery path list";
+    } else {
+        _localDiscoveryPaths.insert(_previousLocalDiscoveryPaths.begin(), _previousLocalDiscoveryPaths.end());
+        qCDebug(lcLocalDiscoveryTracker) << "sync failed, keeping last sync's local discovery path list";
+    }
+    _previousLocalDiscoveryPaths.clear();
+}
+
+} // namespace VXS

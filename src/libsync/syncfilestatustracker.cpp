@@ -1,0 +1,269 @@
+#include "syncfilestatustracker.h"
+
+#include "libsync/syncengine.h"
+
+#include "common/asserts.h"
+#include "common/filesystembase.h"
+#include "common/syncjournaldb.h"
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QLoggingCategory>
+
+namespace VXS {
+
+Q_LOGGING_CATEGORY(lcStatusTracker, "sync.statustracker", QtInfoMsg)
+
+namespace {
+    Qt::CaseSensitivity pathCaseSensitivity()
+    {
+        return Utility::fsCasePreservingButCaseInsensitive() ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    }
+
+    bool hasErrorStatus(const SyncFileItem &item)
+    {
+        const auto status = item._status;
+        return item.instruction() == CSYNC_INSTRUCTION_ERROR || status == SyncFileItem::FatalError || status == SyncFileItem::NormalError
+            || status == SyncFileItem::DetailError || status == SyncFileItem::BlacklistedError || item._hasBlacklistEntry;
+    }
+
+    bool hasExcludedStatus(const SyncFileItem &item)
+    {
+        const auto status = item._status;
+        return item.instruction() == CSYNC_INSTRUCTION_IGNORE || status == SyncFileItem::Conflict || status == SyncFileItem::FileIgnored
+            || status == SyncFileItem::Restoration;
+    }
+
+    bool isPropagating(const SyncFileItem &item)
+    {
+        const auto instruction = item.instruction();
+        return instruction != CSYNC_INSTRUCTION_NONE && instruction != CSYNC_INSTRUCTION_UPDATE_METADATA
+            && instruction != CSYNC_INSTRUCTION_IGNORE && instruction != CSYNC_INSTRUCTION_ERROR;
+    }
+
+    SyncFileStatusTracker::SharedFlag sharedFlagOf(const RemotePermissions &permissions)
+    {
+        return permissions.hasPermission(RemotePermissions::Shared) ? SyncFileStatusTracker::Shared : SyncFileStatusTracker::NotShared;
+    }
+
+    /** The parent directory's path, the root ("") for a top-level path. */
+    QString parentPath(const QString &relativePath)
+    {
+        const auto slash = relativePath.lastIndexOf(QLatin1Char('/'));
+        return slash > 0 ? relativePath.left(slash) : QString();
+    }
+}
+
+bool SyncFileStatusTracker::PathComparator::operator()(const QString &lhs, const QString &rhs) const
+{
+    static const Qt::CaseSensitivity sensitivity = pathCaseSensitivity();
+    return lhs.compare(rhs, sensitivity) < 0;
+}
+
+SyncFileStatusTracker::SyncFileStatusTracker(SyncEngine *syncEngine)
+    : _syncEngine(syncEngine)
+    , _caseSensitivity(pathCaseSensitivity())
+{
+    connect(syncEngine, &SyncEngine::aboutToPropagate, this, &SyncFileStatusTracker::slotAboutToPropagate);
+    connect(syncEngine, &SyncEngine::itemCompleted, this, &SyncFileStatusTracker::slotItemCompleted);
+    connect(syncEngine, &SyncEngine::finished, this, &SyncFileStatusTracker::slotSyncFinished);
+    connect(syncEngine, &SyncEngine::started, this, &SyncFileStatusTracker::slotSyncEngineRunningChanged);
+    connect(syncEngine, &SyncEngine::finished, this, &SyncFileStatusTracker::slotSyncEngineRunningChanged);
+}
+
+SyncFileStatus::SyncFileStatusTag SyncFileStatusTracker::lookupProblem(const QString &pathToMatch, const ProblemsMap &problemMap) const
+{
+    for (auto it = problemMap.lower_bound(pathToMatch); it != problemMap.end(); ++it) {
+        const QString &problemPath = it->first;
+        if (problemPath.compare(pathToMatch, _caseSensitivity) == 0) {
+            return it->second;
+        }
+        if (!problemPath.startsWith(pathToMatch, _caseSensitivity)) {
+            break;
+        }
+        const bool isDescendant = pathToMatch.isEmpty() || problemPath.at(pathToMatch.size()) == QLatin1Char('/');
+        if (it->second == SyncFileStatus::StatusError && isDescendant) {
+            return SyncFileStatus::StatusWarning;
+        }
+    }
+    return SyncFileStatus::StatusNone;
+}
+
+SyncFileStatus SyncFileStatusTracker::fileStatus(const QString &relativePath)
+{
+    VX_ASSERT(!relativePath.endsWith(QLatin1Char('/')));
+    if (relativePath.isEmpty()) {
+        return resolveSyncAndErrorStatus(QString(), NotShared, PathKnown);
+    }
+    const QString absolutePath = getSystemDestination(relativePath);
+    if (!QFileInfo::exists(absolutePath)) {
+        return SyncFileStatus::StatusNone;
+    }
+    if (_syncEngine->isExcluded(absolutePath)) {
+        return SyncFileStatus::StatusExcluded;
+    }
+    if (_dirtyPaths.contains(relativePath)) {
+        return SyncFileStatus::StatusSync;
+    }
+    SyncJournalFileRecord record;
+    if (_syncEngine->journal()->getFileRecord(relativePath, &record) && record.isValid()) {
+        return resolveSyncAndErrorStatus(relativePath, sharedFlagOf(record._remotePerm), PathKnown);
+    }
+    return resolveSyncAndErrorStatus(relativePath, NotShared, PathUnknown);
+}
+
+SyncFileStatus SyncFileStatusTracker::resolveSyncAndErrorStatus(const QString &relativePath, SharedFlag sharedState, PathKnownFlag isPathKnown)
+{
+    SyncFileStatus status = isPathKnown == PathKnown ? SyncFileStatus::StatusUpToDate : SyncFileStatus::StatusNone;
+    if (_syncCount.value(relativePath) != 0) {
+        status.set(SyncFileStatus::StatusSync);
+    } else if (const auto problem = lookupProblem(relativePath, _syncProblems); problem != SyncFileStatus::StatusNone) {
+        status.set(problem);
+    }
+    VX_ASSERT_X(sharedState != UnknownShared, "The shared status needs to have been fetched from a SyncFileItem or the DB at this point.");
+    if (sharedState == Shared) {
+        status.setShared(true);
+    }
+    return status;
+}
+
+void SyncFileStatusTracker::invalidateParentPaths(const QString &path)
+{
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString parent = parts.mid(0, i).join(QLatin1Char('/'));
+        Q_EMIT fileStatusChanged(getSystemDestination(parent), fileStatus(parent));
+    }
+}
+
+QString SyncFileStatusTracker::getSystemDestination(const QString &relativePath) const
+{
+    QString systemPath = _syncEngine->localPath() + relativePath;
+    if (systemPath.endsWith(QLatin1Char('/'))) {
+        systemPath.chop(1);
+    }
+    return systemPath;
+}
+
+void SyncFileStatusTracker::emitStatusOf(const QString &relativePath, SharedFlag sharedState)
+{
+    const SyncFileStatus status =
+        sharedState == UnknownShared ? fileStatus(relativePath) : resolveSyncAndErrorStatus(relativePath, sharedState, PathKnown);
+    Q_EMIT fileStatusChanged(getSystemDestination(relativePath), status);
+}
+
+void SyncFileStatusTracker::incSyncCountAndEmitStatusChanged(const QString &relativePath, SharedFlag sharedState)
+{
+    VX_ASSERT(!relativePath.endsWith(QLatin1Char('/')));
+    if (_syncCount[relativePath]++ != 0) {
+        return;
+    }
+    emitStatusOf(relativePath, sharedState);
+    if (!relativePath.isEmpty()) {
+        incSyncCountAndEmitStatusChanged(parentPath(relativePath), UnknownShared);
+    }
+}
+
+void SyncFileStatusTracker::decSyncCountAndEmitStatusChanged(const QString &relativePath, SharedFlag sharedState)
+{
+    VX_ASSERT(!relativePath.endsWith(QLatin1Char('/')));
+    auto it = _syncCount.find(relativePath);
+    if (it == _syncCount.end() || --it.value() != 0) {
+        return;
+    }
+    _syncCount.erase(it);
+    emitStatusOf(relativePath, sharedState);
+    if (!relativePath.isEmpty()) {
+        decSyncCountAndEmitStatusChanged(parentPath(relativePath), UnknownShared);
+    }
+}
+
+bool SyncFileStatusTracker::recordProblemOf(const SyncFileItem &item)
+{
+    const QString destination = item.destination();
+    if (hasErrorStatus(item)) {
+        _syncProblems[destination] = SyncFileStatus::StatusError;
+        invalidateParentPaths(destination);
+        return true;
+    }
+    if (hasExcludedStatus(item)) {
+        _syncProblems[destination] = SyncFileStatus::StatusExcluded;
+        return true;
+    }
+    return false;
+}
+
+void SyncFileStatusTracker::slotAboutToPropagate(const SyncFileItemSet &items)
+{
+    VX_ASSERT(_syncCount.isEmpty());
+    ProblemsMap oldProblems;
+    std::swap(_syncProblems, oldProblems);
+
+    for (const auto &item : items) {
+        qCDebug(lcStatusTracker) << "Investigating" << item->destination() << item->_status << item->instruction();
+        _dirtyPaths.remove(item->destination());
+        _dirtyPaths.remove(item->_originalFile);
+        recordProblemOf(*item);
+        if (isPropagating(*item)) {
+            incSyncCountAndEmitStatusChanged(item->destination(), sharedFlagOf(item->_remotePerm));
+        } else {
+            emitStatusOf(item->destination(), sharedFlagOf(item->_remotePerm));
+        }
+    }
+
+    const QSet<QString> oldDirtyPaths = std::exchange(_dirtyPaths, {});
+    for (const auto &path : oldDirtyPaths) {
+        Q_EMIT fileStatusChanged(getSystemDestination(path), fileStatus(path));
+    }
+
+    for (const auto &[path, tag] : oldProblems) {
+        if (_syncProblems.count(path) != 0) {
+            continue;
+        }
+        if (tag == SyncFileStatus::StatusError) {
+            invalidateParentPaths(path);
+        }
+        Q_EMIT fileStatusChanged(getSystemDestination(path), fileStatus(path));
+    }
+}
+
+void SyncFileStatusTracker::slotItemCompleted(const SyncFileItemPtr &item)
+{
+    qCDebug(lcStatusTracker) << "Item completed" << item->destination() << item->_status << item->instruction();
+    if (!recordProblemOf(*item)) {
+        _syncProblems.erase(item->destination());
+    }
+    if (isPropagating(*item)) {
+        decSyncCountAndEmitStatusChanged(item->destination(), sharedFlagOf(item->_remotePerm));
+    } else {
+        emitStatusOf(item->destination(), sharedFlagOf(item->_remotePerm));
+    }
+}
+
+void SyncFileStatusTracker::slotPathTouched(const QString &fileName)
+{
+    const QString folderPath = _syncEngine->localPath();
+    VX_ASSERT(fileName.startsWith(folderPath));
+    _dirtyPaths.insert(fileName.mid(folderPath.size()));
+    Q_EMIT fileStatusChanged(fileName, SyncFileStatus::StatusSync);
+}
+
+void SyncFileStatusTracker::slotAddSilentlyExcluded(const QString &folderPath)
+{
+    _syncProblems[folderPath] = SyncFileStatus::StatusExcluded;
+    Q_EMIT fileStatusChanged(getSystemDestination(folderPath), resolveSyncAndErrorStatus(folderPath, NotShared, PathKnown));
+}
+
+void SyncFileStatusTracker::slotSyncFinished()
+{
+    const QHash<QString, int> oldSyncCount = std::exchange(_syncCount, {});
+    for (auto it = oldSyncCount.cbegin(); it != oldSyncCount.cend(); ++it) {
+        Q_EMIT fileStatusChanged(getSystemDestination(it.key()), fileStatus(it.key()));
+    }
+}
+
+void SyncFileStatusTracker::slotSyncEngineRunningChanged()
+{
+    Q_EMIT fileStatusChanged(getSystemDestination(QString()), resolveSyncAndErrorStatus(QString(), NotShared, PathKnown));
+}
+
+} // namespace VXS
