@@ -296,13 +296,15 @@ void PropagateUploadCommon::fetchPermissionsThenFinalize()
         propagator()->account(), propagator()->webDavUrl(), propagator()->fullRemotePath(_item->_file), PropfindJob::Depth::Zero, this);
     trackJob(job);
     job->setProperties({privateProperty("permissions")});
-    connect(job, &PropfindJob::directoryListingIterated, this, [this](const QString &, const QMap<QString, QString> &properties) {
+    auto listed = std::make_shared<bool>(false);
+    connect(job, &PropfindJob::directoryListingIterated, this, [this, listed](const QString &, const QMap<QString, QString> &properties) {
+        *listed = true;
         _item->_remotePerm = RemotePermissions::fromServerString(properties.value(QStringLiteral("permissions")));
         finalize();
     });
-    const auto failed = [this] {
+    const auto failed = [this, listed] {
         // A multistatus that lists no entry ends here too, or the upload would never end.
-        if (!_finished) {
+        if (!*listed) {
             done(SyncFileItem::FatalError, tr("The server did not provide the file permissions"));
         }
     };
