@@ -451,8 +451,8 @@ private Q_SLOTS:
             QFile file(local);
             QVERIFY(file.resize(10));
         };
-        QCOMPARE(run({item}), std::optional<bool>(false));
         // Not a network fault, which would have stopped the whole run.
+        QCOMPARE(run({item}), std::optional<bool>(true));
         QCOMPARE(completed(item->_file)->_status, SyncFileItem::Message);
         QCOMPARE(completed(item->_file)->_errorString, changedText);
         QVERIFY(_anotherSyncNeeded);
