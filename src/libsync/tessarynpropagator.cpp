@@ -7,6 +7,7 @@
 #include "propagateremotemkdir.h"
 #include "propagateremotemove.h"
 #include "propagatorjobs.h"
+#include "propagateuploadfile.h"
 
 #include "common/asserts.h"
 #include "common/syncjournaldb.h"
@@ -873,7 +874,7 @@ PropagateItemJob *TessarynPropagator::createDefaultJob(const SyncFileItemPtr &it
             if (accountSupportsTus()) {
                 return nullptr; // withDeleteRemoteFirst(new PropagateUploadFileTUS(this, item), replace)
             }
-            return nullptr; // withDeleteRemoteFirst(new PropagateUploadFile(this, item), replace)
+            return withDeleteRemoteFirst(new PropagateUploadFile(this, item), replace);
         }
         return nullptr; // withReplaceExisting(new PropagateDownloadFile(this, item), replace)
     case CSYNC_INSTRUCTION_IGNORE:

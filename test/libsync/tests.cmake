@@ -120,3 +120,6 @@ vx_add_test(testremotepropagation SOURCES ../plugins/testvfsbackend.h)
 # The analysis of each name on the server and the local side, renames; TESSARYN_TEST_CASE_PRESERVING is read once per process.
 vx_add_test(testdiscoveryanalysis SOURCES ../plugins/testvfsbackend.h)
 vx_add_test_variant(testdiscoveryanalysis caseinsensitive ENV TESSARYN_TEST_CASE_PRESERVING=1)
+# Uploads by one PUT in propagation runs against the loopback server's tree; TESSARYN_DISABLE_CHECKSUM_UPLOAD is read once per process.
+vx_add_test(testuploadpropagation SOURCES ../plugins/testvfsbackend.h)
+vx_add_test_variant(testuploadpropagation nouploadchecksum ENV TESSARYN_DISABLE_CHECKSUM_UPLOAD=1)

@@ -1,0 +1,560 @@
+// Uploads by one PUT in whole propagation runs: a real journal, the local
+// folder, and the loopback server's WebDAV tree (also over HTTPS).
+
+#include "libsync/account.h"
+#include "libsync/capabilities.h"
+#include "libsync/filesystem.h"
+#include "libsync/networkjobs/privatenamespace.h"
+#include "libsync/propagateuploadfile.h"
+#include "libsync/putfilejob.h"
+#include "libsync/tessarynpropagator.h"
+
+#include "common/checksums.h"
+#include "common/conflictrecord.h"
+#include "common/syncjournaldb.h"
+#include "common/utility.h"
+
+#include "plugins/testvfsbackend.h"
+#include "server/testserver.h"
+#include "support/testcredentials.h"
+#include "support/testfiles.h"
+#include "support/testmain.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(VXS::Test::HttpResponse)
+
+using namespace VXS;
+using VXS::Test::HttpResponse;
+using VXS::Test::RecordedRequest;
+
+namespace {
+
+constexpr int waitMs = 30000;
+constexpr qint64 oldMtime = 1700000000;
+const QString davRoot = QStringLiteral("/dav/");
+const QString remoteFolder = QStringLiteral("/synced folder/");
+const QString serverFolder = QStringLiteral("/dav/synced folder/");
+const QString changedText = QStringLiteral("Local file changed during sync. It will be resumed.");
+
+QByteArray sha1Hex(const QByteArray &data)
+{
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex();
+}
+
+QVariantMap checksumCapabilities(const QVariantList &supported, const QString &preferred)
+{
+    return {{QStringLiteral("spaces"), QVariantMap{{QStringLiteral("enabled"), true}}},
+        {QStringLiteral("checksums"), QVariantMap{{QStringLiteral("supportedTypes"), supported}, {QStringLiteral("preferredUploadType"), preferred}}},
+        {QStringLiteral("dav"), QVariantMap{{QStringLiteral("httpErrorCodesThatResetFailingChunkedUploads"), QVariantList{500}}}}};
+}
+
+HttpResponse withEtag(int status, const QByteArray &etag)
+{
+    auto reply = HttpResponse::make(status);
+    reply.setHeader("ETag", '"' + etag + '"');
+    return reply;
+}
+
+/**
+ * An upload that keeps its resume data across attempts, as a resumable
+ * protocol does: one PUT, judged by the common error handling.
+ */
+class ResumingUpload : public PropagateUploadCommon
+{
+public:
+    using PropagateUploadCommon::PropagateUploadCommon;
+
+protected:
+    void doStartUpload() override
+    {
+        auto *body = new QBuffer;
+        body->open(QIODevice::ReadOnly);
+        auto *job = new PUTFileJob(propagator()->account(), propagator()->webDavUrl(), propagator()->fullRemotePath(_item->_file), body,
+            uploadHeaders(), this);
+        trackJob(job);
+        connect(job, &AbstractNetworkJob::finishedSignal, this, [this, job] {
+            _item->_httpErrorCode = static_cast<quint16>(job->httpStatusCode());
+            commonErrorHandling(job);
+        });
+        job->start();
+    }
+};
+
+} // namespace
+
+class TestUploadPropagation : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<VXS::Test::TestServer> _server;
+    std::unique_ptr<Account> _account;
+    std::unique_ptr<QTemporaryDir> _dir;
+    std::unique_ptr<SyncJournalDb> _journal;
+    QList<SyncFileItemPtr> _completed;
+    bool _anotherSyncNeeded = false;
+    bool _tls = false;
+    /** Called with the propagator once it has started, to act on the running run. */
+    std::function<void(TessarynPropagator &)> _whileRunning;
+
+    QString serverPath(const QString &relative) const { return _dir->filePath(QStringLiteral("server/synced folder/") + relative); }
+    QString localPath(const QString &relative) const { return _dir->filePath(QStringLiteral("local/") + relative); }
+    static QString urlPath(const QString &relative) { return serverFolder + relative; }
+
+    void useAccount(bool tls, const QVariantMap &capabilities = checksumCapabilities({QStringLiteral("SHA1")}, QStringLiteral("SHA1")))
+    {
+        _tls = tls;
+        _account = VXS::Test::makeTestAccount(*_server, tls);
+        _account->setCapabilities(Capabilities(QUrl(), capabilities));
+    }
+
+    /** A local file old enough to be uploaded, and its item. */
+    SyncFileItemPtr makeUpload(const QString &file, const QByteArray &content, SyncInstruction instruction = CSYNC_INSTRUCTION_NEW)
+    {
+        [&] { QVERIFY(VXS::Test::writeFile(localPath(file), content)); }();
+        FileSystem::setModTime(localPath(file), oldMtime);
+        auto item = SyncFileItemPtr::create();
+        item->_file = file;
+        item->_originalFile = file;
+        item->_type = ItemTypeFile;
+        item->_direction = SyncFileItem::Up;
+        item->setInstruction(instruction);
+        item->_size = content.size();
+        item->_modtime = oldMtime;
+        item->_remotePerm = RemotePermissions::fromServerString(QStringLiteral("WDNVR"));
+        return item;
+    }
+
+    /** Runs the items through one propagation run; whether it succeeded, or nothing when it did not end. */
+    std::optional<bool> run(const QList<SyncFileItemPtr> &items)
+    {
+        _completed.clear();
+        SyncOptions options(QSharedPointer<Vfs>(new VXS::Test::TestVfsBackend(Vfs::Off)));
+        const QUrl dav = _tls ? _server->tlsUrl(davRoot) : _server->url(davRoot);
+        TessarynPropagator propagator(_account.get(), options, dav, _dir->filePath(QStringLiteral("local")), remoteFolder, _journal.get());
+        connect(&propagator, &TessarynPropagator::itemCompleted, this, [this](const SyncFileItemPtr &item) { _completed.append(item); });
+        QSignalSpy finished(&propagator, &TessarynPropagator::finished);
+        propagator.start(SyncFileItemSet(items.cbegin(), items.cend()));
+        if (_whileRunning) {
+            _whileRunning(propagator);
+        }
+        if (finished.isEmpty() && !finished.wait(waitMs)) {
+            return {};
+        }
+        _anotherSyncNeeded = propagator._anotherSyncNeeded;
+        return finished.first().first().toBool();
+    }
+
+    QList<RecordedRequest> requests(const QByteArray &method) const
+    {
+        QList<RecordedRequest> found;
+        for (const auto &request : _server->requests()) {
+            if (request.method == method) {
+                found.append(request);
+            }
+        }
+        return found;
+    }
+
+    SyncJournalFileRecord record(const QString &path) const
+    {
+        SyncJournalFileRecord found;
+        _journal->getFileRecord(path, &found);
+        return found;
+    }
+
+    SyncFileItemPtr completed(const QString &file) const
+    {
+        for (const auto &item : _completed) {
+            if (item->_file == file) {
+                return item;
+            }
+        }
+        return {};
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        _server = std::make_unique<VXS::Test::TestServer>();
+        QVERIFY(_server->start());
+        _dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(_dir->isValid());
+        QVERIFY(QDir().mkpath(_dir->filePath(QStringLiteral("server/synced folder/d"))));
+        QVERIFY(QDir().mkpath(_dir->filePath(QStringLiteral("local/d"))));
+        _server->serveDirectory(davRoot, _dir->filePath(QStringLiteral("server")));
+        useAccount(false);
+        _journal = std::make_unique<SyncJournalDb>(_dir->filePath(QStringLiteral("journal.db")));
+        _anotherSyncNeeded = false;
+        _whileRunning = {};
+    }
+
+    void cleanup()
+    {
+        _journal.reset();
+        _account.reset();
+        QTest::qWait(0);
+        _server.reset();
+        _dir.reset();
+    }
+
+    void uploadSendsFileWithHeadersAndRecordsIt_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("http") << false;
+        QTest::newRow("https") << true;
+    }
+
+    void uploadSendsFileWithHeadersAndRecordsIt()
+    {
+        QFETCH(bool, tls);
+        useAccount(tls);
+        const QByteArray content = QByteArray("uploaded content ").repeated(5000);
+        auto item = makeUpload(QStringLiteral("d/a file.txt"), content);
+        QCOMPARE(run({item}), std::optional<bool>(true));
+
+        QCOMPARE(completed(item->_file)->_status, SyncFileItem::Success);
+        const auto puts = requests("PUT");
+        QCOMPARE(puts.size(), 1);
+        const auto &put = puts.first();
+        QCOMPARE(put.tls, tls);
+        QCOMPARE(put.path, urlPath(item->_file));
+        QCOMPARE(put.bodySha1, sha1Hex(content));
+        QCOMPARE(put.header("Content-Type"), QByteArray("application/octet-stream"));
+        QCOMPARE(put.header("X-VX-Mtime"), QByteArray::number(oldMtime));
+        QCOMPARE(put.header("VX-Total-Length"), QByteArray::number(content.size()));
+        QCOMPARE(put.header("VX-Checksum"), "SHA1:" + sha1Hex(content));
+        QVERIFY(!put.hasHeader("If-Match"));
+        QVERIFY(!put.hasHeader("VX-Conflict"));
+        QCOMPARE(VXS::Test::readFile(serverPath(item->_file)), content);
+
+        const auto rec = record(item->_file);
+        QVERIFY(rec.isValid());
+        QVERIFY(!rec._etag.isEmpty());
+        QVERIFY(!rec._fileId.isEmpty());
+        QCOMPARE(rec._checksumHeader, "SHA1:" + sha1Hex(content));
+        QCOMPARE(rec._fileSize, content.size());
+        QCOMPARE(rec._modtime, oldMtime);
+        QVERIFY(!_journal->getUploadInfo(item->_file)._valid);
+    }
+
+    void conflictRecordBecomesHeaders()
+    {
+        ConflictRecord conflict;
+        conflict._path = "c.txt";
+        conflict._baseFileId = "base-id";
+        conflict._baseModtime = 1234;
+        conflict._baseEtag = "base-etag";
+        conflict._initialBasePath = "orig/c.txt";
+        _journal->setConflictRecord(conflict);
+        QCOMPARE(run({makeUpload(QStringLiteral("c.txt"), "conflicting")}), std::optional<bool>(true));
+        const auto put = requests("PUT").first();
+        QCOMPARE(put.header("VX-Conflict"), QByteArray("1"));
+        QCOMPARE(put.header("VX-ConflictBaseFileId"), QByteArray("base-id"));
+        QCOMPARE(put.header("VX-ConflictBaseMtime"), QByteArray("1234"));
+        QCOMPARE(put.header("VX-ConflictBaseEtag"), QByteArray("base-etag"));
+        QCOMPARE(put.header("VX-ConflictInitialBasePath"), QByteArray("orig/c.txt"));
+    }
+
+    void checksumChain_data()
+    {
+        QTest::addColumn<QVariantMap>("capabilities");
+        QTest::addColumn<QByteArray>("carried");
+        QTest::addColumn<QByteArray>("sentChecksum");
+        QTest::addColumn<QByteArray>("recordedChecksum");
+
+        const QByteArray content = "checksummed";
+        const QByteArray sha1 = "SHA1:" + sha1Hex(content);
+        const QByteArray md5 = "MD5:" + QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex();
+        const bool disabled = !uploadChecksumEnabled();
+        // The carried value is not the file's: reusing it shows that the file was not read for it.
+        QTest::newRow("carried checksum reused") << checksumCapabilities({QStringLiteral("SHA1")}, QStringLiteral("SHA1"))
+                                                 << QByteArray("SHA1:0123456789abcdef0123456789abcdef01234567")
+                                                 << QByteArray("SHA1:0123456789abcdef0123456789abcdef01234567")
+                                                 << QByteArray("SHA1:0123456789abcdef0123456789abcdef01234567");
+        QTest::newRow("carried checksum of another type") << checksumCapabilities({QStringLiteral("SHA1")}, QStringLiteral("SHA1")) << md5
+                                                          << sha1 << sha1;
+        QTest::newRow("content type not supported") << checksumCapabilities({QStringLiteral("SHA256")}, QStringLiteral("MD5")) << QByteArray()
+                                                    << (disabled ? QByteArray() : md5) << md5;
+        QTest::newRow("preferred type unknown") << checksumCapabilities({QStringLiteral("SHA1")}, QStringLiteral("NOSUCH")) << QByteArray()
+                                                << (disabled ? QByteArray() : sha1) << (disabled ? QByteArray() : sha1);
+    }
+
+    void checksumChain()
+    {
+        QFETCH(QVariantMap, capabilities);
+        QFETCH(QByteArray, carried);
+        QFETCH(QByteArray, sentChecksum);
+        QFETCH(QByteArray, recordedChecksum);
+        useAccount(false, capabilities);
+        auto item = makeUpload(QStringLiteral("sum.txt"), "checksummed");
+        item->_checksumHeader = carried;
+        QCOMPARE(run({item}), std::optional<bool>(true));
+        const auto put = requests("PUT").first();
+        QCOMPARE(put.header("VX-Checksum"), sentChecksum);
+        QCOMPARE(put.hasHeader("VX-Checksum"), !sentChecksum.isEmpty());
+        QCOMPARE(record(item->_file)._checksumHeader, recordedChecksum);
+    }
+
+    void ifMatch_data()
+    {
+        QTest::addColumn<QString>("etag");
+        QTest::addColumn<SyncInstruction>("instruction");
+        QTest::addColumn<QByteArray>("ifMatch");
+        QTest::addColumn<int>("deletes");
+        QTest::newRow("changed file") << QStringLiteral("old-etag") << CSYNC_INSTRUCTION_SYNC << QByteArray("\"old-etag\"") << 0;
+        QTest::newRow("empty etag") << QString() << CSYNC_INSTRUCTION_SYNC << QByteArray() << 0;
+        QTest::newRow("empty_etag") << QStringLiteral("empty_etag") << CSYNC_INSTRUCTION_SYNC << QByteArray() << 0;
+        QTest::newRow("new file") << QStringLiteral("old-etag") << CSYNC_INSTRUCTION_NEW << QByteArray() << 0;
+        // A type change deletes the server's item first: nothing is left to match.
+        QTest::newRow("type change") << QStringLiteral("old-etag") << CSYNC_INSTRUCTION_TYPE_CHANGE << QByteArray() << 1;
+    }
+
+    void ifMatch()
+    {
+        QFETCH(QString, etag);
+        QFETCH(SyncInstruction, instruction);
+        QFETCH(QByteArray, ifMatch);
+        QFETCH(int, deletes);
+        auto item = makeUpload(QStringLiteral("m.txt"), "matched", instruction);
+        item->_etag = etag;
+        // The tree answers a mismatching If-Match with 412; the matching case is scripted.
+        _server->setReply("PUT", urlPath(item->_file), withEtag(204, "new-etag"));
+        QCOMPARE(run({item}), std::optional<bool>(true));
+        const auto put = requests("PUT").first();
+        QCOMPARE(put.header("If-Match"), ifMatch);
+        QCOMPARE(put.hasHeader("If-Match"), !ifMatch.isEmpty());
+        QCOMPARE(requests("DELETE").size(), deletes);
+        QCOMPARE(record(item->_file)._etag, QByteArray("new-etag"));
+    }
+
+    /** Runs one upload job on the propagator, outside any job tree; its status. */
+    SyncFileItem::Status runJob(TessarynPropagator &propagator, PropagateItemJob *job)
+    {
+        QSignalSpy done(job, &PropagatorJob::finished);
+        job->start();
+        if (done.isEmpty() && !done.wait(waitMs)) {
+            return SyncFileItem::NoStatus;
+        }
+        return job->item()->_status;
+    }
+
+    std::unique_ptr<TessarynPropagator> makePropagator()
+    {
+        SyncOptions options(QSharedPointer<Vfs>(new VXS::Test::TestVfsBackend(Vfs::Off)));
+        return std::make_unique<TessarynPropagator>(
+            _account.get(), options, _server->url(davRoot), _dir->filePath(QStringLiteral("local")), remoteFolder, _journal.get());
+    }
+
+    void quotaSequence()
+    {
+        auto propagator = makePropagator();
+        struct Step
+        {
+            QString file;
+            int size;
+            bool sent;
+            qint64 quotaAfter;
+        };
+        // Every PUT into d is refused for lack of space.
+        const QList<Step> steps{{QStringLiteral("d/1.txt"), 1000, true, 999}, {QStringLiteral("d/2.txt"), 1000, false, 999},
+            {QStringLiteral("d/3.txt"), 999, true, 998}, {QStringLiteral("d/4.txt"), 500, true, 499}};
+        for (const auto &step : steps) {
+            _server->setReply("PUT", urlPath(step.file), HttpResponse::make(507));
+            const int putsBefore = requests("PUT").size();
+            auto item = makeUpload(step.file, QByteArray(step.size, 'q'));
+            QCOMPARE(runJob(*propagator, new PropagateUploadFile(propagator.get(), item)), SyncFileItem::DetailError);
+            QCOMPARE(item->_httpErrorCode, 507);
+            QCOMPARE(item->_errorString, QStringLiteral("Upload of %1 exceeds the quota for the folder").arg(Utility::octetsToString(step.size)));
+            QCOMPARE(requests("PUT").size() - putsBefore, step.sent ? 1 : 0);
+            QCOMPARE(propagator->_knownFolderQuota.value(QStringLiteral("d")), step.quotaAfter);
+        }
+        QVERIFY(!propagator->_knownFolderQuota.contains(QStringLiteral(".")));
+
+        // At the root the key is "."; a file of exactly the known size still goes, and is deducted.
+        _server->setReply("PUT", urlPath(QStringLiteral("top.txt")), HttpResponse::make(507));
+        QCOMPARE(runJob(*propagator, new PropagateUploadFile(propagator.get(), makeUpload(QStringLiteral("top.txt"), QByteArray(11, 't')))),
+            SyncFileItem::DetailError);
+        QCOMPARE(propagator->_knownFolderQuota.value(QStringLiteral(".")), 10);
+        QCOMPARE(runJob(*propagator, new PropagateUploadFile(propagator.get(), makeUpload(QStringLiteral("fits.txt"), QByteArray(10, 'f')))),
+            SyncFileItem::Success);
+        QCOMPARE(propagator->_knownFolderQuota.value(QStringLiteral(".")), 0);
+    }
+
+    void replyTable_data()
+    {
+        QTest::addColumn<HttpResponse>("reply");
+        QTest::addColumn<QString>("localAction");
+        QTest::addColumn<SyncFileItem::Status>("status");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("anotherSync");
+
+        const QByteArray maintenance = R"(<s:exception>Sabre\DAV\Exception\ServiceUnavailable</s:exception>)";
+        QTest::newRow("no etag") << HttpResponse::make(201) << QString() << SyncFileItem::NormalError
+                                 << QStringLiteral("The server did not acknowledge the file upload. (No e-tag was present)") << false;
+        QTest::newRow("no etag, file removed") << HttpResponse::make(201) << QStringLiteral("remove") << SyncFileItem::SoftError
+                                               << QStringLiteral("The local file was removed during sync.") << false;
+        QTest::newRow("no etag, file changed") << HttpResponse::make(201) << QStringLiteral("append") << SyncFileItem::Message << changedText
+                                               << true;
+        QTest::newRow("etag, file removed") << withEtag(201, "e1") << QStringLiteral("remove") << SyncFileItem::Success << QString() << true;
+        QTest::newRow("etag, file changed") << withEtag(201, "e1") << QStringLiteral("append") << SyncFileItem::Success << QString() << true;
+        QTest::newRow("202") << withEtag(202, "e1") << QString() << SyncFileItem::NormalError
+                             << QStringLiteral("The server did ask for a removed legacy feature(polling)") << false;
+        QTest::newRow("503 maintenance") << HttpResponse::make(503, maintenance) << QString() << SyncFileItem::FatalError << QString() << false;
+        QTest::newRow("503 storage") << HttpResponse::make(503, maintenance + "Storage is temporarily not available") << QString()
+                                     << SyncFileItem::NormalError << QString() << false;
+        QTest::newRow("423") << HttpResponse::make(423) << QString() << SyncFileItem::Message << QString() << true;
+        QTest::newRow("412") << HttpResponse::make(412) << QString() << SyncFileItem::SoftError << QString() << true;
+    }
+
+    void replyTable()
+    {
+        QFETCH(HttpResponse, reply);
+        QFETCH(QString, localAction);
+        QFETCH(SyncFileItem::Status, status);
+        QFETCH(QString, message);
+        QFETCH(bool, anotherSync);
+        auto item = makeUpload(QStringLiteral("r.txt"), "reply table");
+        const QString local = localPath(item->_file);
+        _server->setHandler("PUT", urlPath(item->_file), [=](const RecordedRequest &) {
+            if (localAction == QLatin1String("remove")) {
+                QFile::remove(local);
+            } else if (localAction == QLatin1String("append")) {
+                VXS::Test::writeFile(local, "reply table, and more");
+            }
+            return reply;
+        });
+        QVERIFY(run({item}).has_value());
+        const auto result = completed(item->_file);
+        QCOMPARE(result->_status, status);
+        if (!message.isEmpty() || status == SyncFileItem::Success) {
+            QCOMPARE(result->_errorString, message);
+        }
+        QCOMPARE(_anotherSyncNeeded, anotherSync);
+        QCOMPARE(record(item->_file).isValid(), status == SyncFileItem::Success);
+    }
+
+    void fileShrinkingDuringPutIsALocalChange()
+    {
+        auto item = makeUpload(QStringLiteral("shrinks.bin"), QByteArray(64 * 1024 * 1024, 's'));
+        const QString local = localPath(item->_file);
+        _whileRunning = [local](TessarynPropagator &propagator) {
+            QSignalSpy progress(&propagator, &TessarynPropagator::progress);
+            while (progress.isEmpty() || progress.last().at(1).toLongLong() == 0) {
+                QVERIFY(progress.wait(waitMs));
+            }
+            QFile file(local);
+            QVERIFY(file.resize(10));
+        };
+        // Not a network fault, which would have stopped the whole run.
+        QCOMPARE(run({item}), std::optional<bool>(true));
+        QCOMPARE(completed(item->_file)->_status, SyncFileItem::Message);
+        QCOMPARE(completed(item->_file)->_errorString, changedText);
+        QVERIFY(_anotherSyncNeeded);
+    }
+
+    void fileIdFromReplyReplacesKnownOne()
+    {
+        auto item = makeUpload(QStringLiteral("id.txt"), "identified", CSYNC_INSTRUCTION_SYNC);
+        item->_fileId = "old-id";
+        auto reply = withEtag(204, "e2");
+        reply.setHeader("VX-ETag", "\"vx-etag\"");
+        reply.setHeader("VX-FileID", "new-id");
+        _server->setReply("PUT", urlPath(item->_file), reply);
+        QCOMPARE(run({item}), std::optional<bool>(true));
+        QCOMPARE(record(item->_file)._fileId, QByteArray("new-id"));
+        // "VX-ETag" wins over "ETag".
+        QCOMPARE(record(item->_file)._etag, QByteArray("vx-etag"));
+    }
+
+    void missingPermissionsAreFetched_data()
+    {
+        QTest::addColumn<HttpResponse>("propfindReply");
+        QTest::addColumn<SyncFileItem::Status>("status");
+        QTest::newRow("from the tree") << HttpResponse() << SyncFileItem::Success;
+        QTest::newRow("failed") << HttpResponse::make(500) << SyncFileItem::FatalError;
+        // A multistatus without the entry must end the upload as well.
+        QTest::newRow("no entry") << HttpResponse::make(207,
+            "<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\"></d:multistatus>", "application/xml; charset=utf-8")
+                                  << SyncFileItem::FatalError;
+    }
+
+    void missingPermissionsAreFetched()
+    {
+        QFETCH(HttpResponse, propfindReply);
+        QFETCH(SyncFileItem::Status, status);
+        auto item = makeUpload(QStringLiteral("p.txt"), "permissions");
+        item->_remotePerm = RemotePermissions();
+        if (propfindReply.status != 200) {
+            _server->setReply("PROPFIND", urlPath(item->_file), propfindReply);
+        }
+        QVERIFY(run({item}).has_value());
+        QCOMPARE(requests("PROPFIND").size(), 1);
+        QCOMPARE(completed(item->_file)->_status, status);
+        if (status == SyncFileItem::Success) {
+            QVERIFY(!record(item->_file)._remotePerm.isNull());
+        } else {
+            QCOMPARE(completed(item->_file)->_errorString, QStringLiteral("The server did not provide the file permissions"));
+        }
+    }
+
+    void youngFileWaitsForAnotherRun()
+    {
+        auto item = makeUpload(QStringLiteral("young.txt"), "young");
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        FileSystem::setModTime(localPath(item->_file), now - 1);
+        auto future = makeUpload(QStringLiteral("future.txt"), "future");
+        FileSystem::setModTime(localPath(future->_file), now + 3600);
+        QVERIFY(run({item, future}).has_value());
+        QCOMPARE(completed(item->_file)->_status, SyncFileItem::Message);
+        QCOMPARE(completed(item->_file)->_errorString, changedText);
+        QCOMPARE(completed(future->_file)->_status, SyncFileItem::Success);
+        QVERIFY(_anotherSyncNeeded);
+        QCOMPARE(requests("PUT").size(), 1);
+    }
+
+    void repeated412DropsResumeData()
+    {
+        auto item = makeUpload(QStringLiteral("resume.txt"), "resumable", CSYNC_INSTRUCTION_SYNC);
+        SyncJournalDb::UploadInfo info;
+        info._valid = true;
+        info._transferid = 7;
+        info._size = item->_size;
+        info._modtime = oldMtime;
+        _journal->setUploadInfo(item->_file, info);
+        _server->setReply("PUT", urlPath(item->_file), HttpResponse::make(412));
+        for (int attempt = 1; attempt <= 4; ++attempt) {
+            auto propagator = makePropagator();
+            // The blacklist turns a repeated soft error into a normal one; the count is what matters here.
+            QVERIFY(runJob(*propagator, new ResumingUpload(propagator.get(), item)) != SyncFileItem::Success);
+            const auto after = _journal->getUploadInfo(item->_file);
+            QCOMPARE(after._valid, attempt < 4);
+            QCOMPARE(after._errorCount, attempt < 4 ? attempt : 0);
+            QVERIFY(propagator->_anotherSyncNeeded);
+        }
+    }
+
+    void asynchronousAbortKeepsSentPut()
+    {
+        auto item = makeUpload(QStringLiteral("abort.txt"), "abort me not");
+        // The server has the whole body before it answers: the client's device is at its end.
+        _server->setReplyDelay(500);
+        _whileRunning = [this](TessarynPropagator &propagator) {
+            QSignalSpy received(_server.get(), &VXS::Test::TestServer::requestReceived);
+            QVERIFY(received.wait(waitMs));
+            propagator.abort();
+        };
+        QVERIFY(run({item}).has_value());
+        QCOMPARE(requests("PUT").size(), 1);
+        QCOMPARE(completed(item->_file)->_status, SyncFileItem::Success);
+        QCOMPARE(VXS::Test::readFile(serverPath(item->_file)), QByteArray("abort me not"));
+    }
+};
+
+VX_TEST_MAIN(TestUploadPropagation)
+#include "testuploadpropagation.moc"
