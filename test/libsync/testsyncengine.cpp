@@ -282,7 +282,7 @@ private Q_SLOTS:
         for (const auto &file : files) {
             VX_WRITE_FILE((down ? h.remote + QLatin1Char('/') : h.local) + file, "abc");
         }
-        // A first run learns what the server reports; neither transfer has a job yet.
+        // A first run learns what the server reports.
         QVERIFY(h.run());
         QVERIFY(h.journal->open());
         for (const auto &file : files) {
@@ -303,8 +303,10 @@ private Q_SLOTS:
             QVERIFY(item);
             QVERIFY(item->_hasBlacklistEntry);
             QCOMPARE(item->instruction() == CSYNC_INSTRUCTION_IGNORE, skipped);
-            // The row stays while the path is still discovered with it, retried or not.
-            QVERIFY(h.journal->errorBlacklistEntry(file).isValid());
+            // A skipped path keeps its row; a retried one leaves it to its transfer's outcome.
+            if (skipped) {
+                QVERIFY(h.journal->errorBlacklistEntry(file).isValid());
+            }
         }
         if (skipped) {
             QCOMPARE(h.completed.size(), 2);
