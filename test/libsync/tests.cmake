@@ -105,3 +105,7 @@ vx_add_test(testremotepropagation SOURCES ../plugins/testvfsbackend.h)
 # The analysis of each name on the server and the local side, renames; TESSARYN_TEST_CASE_PRESERVING is read once per process.
 vx_add_test(testdiscoveryanalysis SOURCES ../plugins/testvfsbackend.h)
 vx_add_test_variant(testdiscoveryanalysis caseinsensitive ENV TESSARYN_TEST_CASE_PRESERVING=1)
+# Downloads in whole propagation runs against the loopback server.
+vx_add_test(testdownloadpropagation SOURCES ../plugins/testvfsbackend.h)
+# Recall files, with the Vorn edition's switch forced on in the program.
+vx_add_test(testrecallfiles SOURCES ../plugins/testvfsbackend.h)
