@@ -11,6 +11,7 @@
 #include "plugins/testvfsbackend.h"
 #include "server/testserver.h"
 #include "support/logcapture.h"
+#include "support/headetag.h"
 #include "support/testcredentials.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
@@ -18,8 +19,6 @@
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDateTime>
 #include <QtCore/QTemporaryDir>
-#include <QtNetwork/QNetworkAccessManager>
-#include <QtNetwork/QNetworkReply>
 #include <QtTest/QSignalSpy>
 
 #include <memory>
@@ -35,20 +34,6 @@ const QString davRoot = QStringLiteral("/dav/");
 const QString remoteFolder = QStringLiteral("/synced folder/");
 const QString serverFolder = QStringLiteral("/dav/synced folder/");
 const QByteArray content = "the server's content, forty bytes long..";
-
-/** The entity tag the server's tree gives the file at that URL path, as a HEAD request reads it. */
-QString headEtag(const VXS::Test::TestServer &server, const QString &path)
-{
-    QNetworkAccessManager manager;
-    std::unique_ptr<QNetworkReply> reply(manager.head(QNetworkRequest(server.url(path))));
-    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-    if (!finished.wait(30000)) {
-        return {};
-    }
-    QString etag = QString::fromUtf8(reply->rawHeader("ETag"));
-    etag.remove(QLatin1Char('"'));
-    return etag;
-}
 
 } // namespace
 
@@ -69,7 +54,7 @@ class TestDownloadPropagation : public QObject
 
     QString serverEtag(const QString &relative) const
     {
-        return headEtag(*_server, urlPath(relative));
+        return VXS::Test::headEtag(*_server, urlPath(relative));
     }
 
     /** A download item for a file the server has, as discovery reports it. */

@@ -11,13 +11,12 @@
 
 #include "plugins/testvfsbackend.h"
 #include "server/testserver.h"
+#include "support/headetag.h"
 #include "support/testcredentials.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
 
 #include <QtCore/QTemporaryDir>
-#include <QtNetwork/QNetworkAccessManager>
-#include <QtNetwork/QNetworkReply>
 #include <QtTest/QSignalSpy>
 
 using namespace VXS;
@@ -32,20 +31,6 @@ public:
 };
 
 const QString recallName = QStringLiteral(".sys.admin#recall#");
-
-/** The entity tag the server's tree gives the file at that URL path, as a HEAD request reads it. */
-QString headEtag(const VXS::Test::TestServer &server, const QString &path)
-{
-    QNetworkAccessManager manager;
-    std::unique_ptr<QNetworkReply> reply(manager.head(QNetworkRequest(server.url(path))));
-    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-    if (!finished.wait(30000)) {
-        return {};
-    }
-    QString etag = QString::fromUtf8(reply->rawHeader("ETag"));
-    etag.remove(QLatin1Char('"'));
-    return etag;
-}
 
 } // namespace
 
@@ -164,7 +149,7 @@ private Q_SLOTS:
         item->setInstruction(CSYNC_INSTRUCTION_NEW);
         item->_size = 6;
         item->_modtime = 1700000000;
-        item->_etag = headEtag(server, QStringLiteral("/dav/") + recallName);
+        item->_etag = VXS::Test::headEtag(server, QStringLiteral("/dav/") + recallName);
         item->_remotePerm = RemotePermissions::fromServerString(permissions);
 
         SyncOptions options(QSharedPointer<Vfs>(new VXS::Test::TestVfsBackend(Vfs::Off)));
