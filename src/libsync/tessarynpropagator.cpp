@@ -3,6 +3,7 @@
 #include "account.h"
 #include "discoveryphase.h"
 #include "filesystem.h"
+#include "propagatedownload.h"
 #include "propagateremotedelete.h"
 #include "propagateremotemkdir.h"
 #include "propagateremotemove.h"
@@ -876,7 +877,7 @@ PropagateItemJob *TessarynPropagator::createDefaultJob(const SyncFileItemPtr &it
             }
             return withDeleteRemoteFirst(new PropagateUploadFile(this, item), replace);
         }
-        return nullptr; // withReplaceExisting(new PropagateDownloadFile(this, item), replace)
+        return withReplaceExisting(new PropagateDownloadFile(this, item), replace);
     case CSYNC_INSTRUCTION_IGNORE:
     case CSYNC_INSTRUCTION_ERROR:
         return new PropagateIgnoreJob(this, item);

@@ -192,7 +192,8 @@ public:
     QString overrideServerUrlV2() const;
     QUrl updateCheckUrl() const;
     bool withCrashReporter() const;
-    bool enableVornBranding() const;
+    /** The Vorn edition's features, such as recall files; off in this edition. */
+    virtual bool enableVornBranding() const;
 
 Q_SIGNALS:
     void systrayUseMonoIconsChanged(bool mono);

@@ -123,3 +123,7 @@ vx_add_test_variant(testdiscoveryanalysis caseinsensitive ENV TESSARYN_TEST_CASE
 # Uploads by one PUT in propagation runs against the loopback server's tree; TESSARYN_DISABLE_CHECKSUM_UPLOAD is read once per process.
 vx_add_test(testuploadpropagation SOURCES ../plugins/testvfsbackend.h)
 vx_add_test_variant(testuploadpropagation nouploadchecksum ENV TESSARYN_DISABLE_CHECKSUM_UPLOAD=1)
+# Downloads in whole propagation runs against the loopback server.
+vx_add_test(testdownloadpropagation SOURCES ../plugins/testvfsbackend.h)
+# Recall files, with the Vorn edition's switch forced on in the program.
+vx_add_test(testrecallfiles SOURCES ../plugins/testvfsbackend.h)

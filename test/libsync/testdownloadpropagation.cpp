@@ -1,0 +1,475 @@
+// Downloads in whole propagation runs: a real journal, the local folder, and
+// the loopback server's WebDAV tree or scripted replies.
+
+#include "libsync/account.h"
+#include "libsync/propagatedownload.h"
+#include "libsync/tessarynpropagator.h"
+
+#include "common/checksums.h"
+#include "common/syncjournaldb.h"
+
+#include "plugins/testvfsbackend.h"
+#include "server/testserver.h"
+#include "support/logcapture.h"
+#include "support/headetag.h"
+#include "support/testcredentials.h"
+#include "support/testfiles.h"
+#include "support/testmain.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDateTime>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
+
+#include <memory>
+
+using namespace VXS;
+using VXS::Test::HttpResponse;
+using VXS::Test::RecordedRequest;
+
+namespace {
+
+constexpr int waitMs = 30000;
+const QString davRoot = QStringLiteral("/dav/");
+const QString remoteFolder = QStringLiteral("/synced folder/");
+const QString serverFolder = QStringLiteral("/dav/synced folder/");
+const QByteArray content = "the server's content, forty bytes long..";
+
+} // namespace
+
+class TestDownloadPropagation : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<VXS::Test::TestServer> _server;
+    std::unique_ptr<Account> _account;
+    std::unique_ptr<QTemporaryDir> _dir;
+    std::unique_ptr<SyncJournalDb> _journal;
+    QList<SyncFileItemPtr> _completed;
+    bool _anotherSyncNeeded = false;
+
+    QString serverPath(const QString &relative) const { return _dir->filePath(QStringLiteral("server/synced folder/") + relative); }
+    QString localPath(const QString &relative = {}) const { return _dir->filePath(QStringLiteral("local/") + relative); }
+    static QString urlPath(const QString &relative) { return serverFolder + relative; }
+
+    QString serverEtag(const QString &relative) const
+    {
+        return VXS::Test::headEtag(*_server, urlPath(relative));
+    }
+
+    /** A download item for a file the server has, as discovery reports it. */
+    SyncFileItemPtr makeItem(const QString &file, SyncInstruction instruction = CSYNC_INSTRUCTION_NEW)
+    {
+        auto item = SyncFileItemPtr::create();
+        item->_file = file;
+        item->_originalFile = file;
+        item->_type = ItemTypeFile;
+        item->_direction = SyncFileItem::Down;
+        item->setInstruction(instruction);
+        const QFileInfo info(serverPath(file));
+        item->_size = info.exists() ? info.size() : content.size();
+        item->_modtime = info.exists() ? info.lastModified().toSecsSinceEpoch() : 1700000000;
+        item->_etag = info.exists() ? serverEtag(file) : QStringLiteral("scripted");
+        item->_remotePerm = RemotePermissions::fromServerString(QStringLiteral("WDNVR"));
+        return item;
+    }
+
+    std::optional<bool> run(const QList<SyncFileItemPtr> &items)
+    {
+        _completed.clear();
+        SyncOptions options(QSharedPointer<Vfs>(new VXS::Test::TestVfsBackend(Vfs::Off)));
+        QUrl davUrl = _account->url();
+        davUrl.setPath(davRoot);
+        TessarynPropagator propagator(_account.get(), options, davUrl, localPath(), remoteFolder, _journal.get());
+        connect(&propagator, &TessarynPropagator::itemCompleted, this, [this](const SyncFileItemPtr &item) { _completed.append(item); });
+        QSignalSpy finished(&propagator, &TessarynPropagator::finished);
+        propagator.start(SyncFileItemSet(items.cbegin(), items.cend()));
+        if (!finished.wait(waitMs)) {
+            return {};
+        }
+        _anotherSyncNeeded = propagator._anotherSyncNeeded;
+        return finished.first().first().toBool();
+    }
+
+    /** Runs one item and hands back how it ended. */
+    SyncFileItemPtr runOne(const SyncFileItemPtr &item)
+    {
+        const auto result = run({item});
+        if (!result || _completed.size() != 1) {
+            qWarning() << "the run did not complete its item";
+            return SyncFileItemPtr::create();
+        }
+        return _completed.first();
+    }
+
+    QList<RecordedRequest> gets() const
+    {
+        QList<RecordedRequest> found;
+        for (const auto &request : _server->requests()) {
+            if (request.method == "GET") {
+                found.append(request);
+            }
+        }
+        return found;
+    }
+
+    /** Hidden temporary download files in the local folder's top directory. */
+    QStringList tmpFiles() const
+    {
+        return QDir(localPath()).entryList({QStringLiteral(".*.~*")}, QDir::Files | QDir::Hidden);
+    }
+
+    /** A partial download left by an earlier run. */
+    void leavePartialDownload(const QString &file, const QByteArray &bytes, const QByteArray &etag)
+    {
+        const int slash = file.lastIndexOf(QLatin1Char('/'));
+        const QString tmp = file.left(slash + 1) + QLatin1Char('.') + file.mid(slash + 1) + QStringLiteral(".~1234");
+        QVERIFY(VXS::Test::writeFile(localPath(tmp), bytes));
+        SyncJournalDb::DownloadInfo info;
+        info._tmpfile = tmp;
+        info._etag = etag;
+        info._valid = true;
+        _journal->setDownloadInfo(file, info);
+        _journal->commit(QStringLiteral("test"));
+    }
+
+    static HttpResponse scripted(const QByteArray &body, const QByteArray &etag = "scripted")
+    {
+        auto reply = HttpResponse::make(200, body, "application/octet-stream");
+        reply.addHeader("ETag", '"' + etag + '"');
+        return reply;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { qRegisterMetaType<SyncFileItemPtr>(); }
+
+    void init()
+    {
+        _server = std::make_unique<VXS::Test::TestServer>();
+        QVERIFY(_server->start());
+        _dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(_dir->isValid());
+        QVERIFY(QDir().mkpath(serverPath({})));
+        QVERIFY(QDir().mkpath(localPath()));
+        _server->serveDirectory(davRoot, _dir->filePath(QStringLiteral("server")));
+        _account = VXS::Test::makeTestAccount(*_server);
+        _journal = std::make_unique<SyncJournalDb>(_dir->filePath(QStringLiteral("journal.db")));
+    }
+
+    void cleanup()
+    {
+        _journal.reset();
+        _account.reset();
+        QTest::qWait(0);
+        _server.reset();
+        _dir.reset();
+    }
+
+    void freshDownload_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("http") << false;
+        QTest::newRow("https") << true;
+    }
+
+    void freshDownload()
+    {
+        QFETCH(bool, tls);
+        _account = VXS::Test::makeTestAccount(*_server, tls);
+        QVERIFY(VXS::Test::writeFile(serverPath(QStringLiteral("a.txt")), content));
+        {
+            QFile served(serverPath(QStringLiteral("a.txt")));
+            QVERIFY(served.open(QIODevice::ReadWrite));
+            QVERIFY(served.setFileTime(QDateTime::fromSecsSinceEpoch(1600000000), QFileDevice::FileModificationTime));
+        }
+        // While the request runs: the hidden temporary file and its resume row exist.
+        QStringList tmpDuringGet;
+        SyncJournalDb::DownloadInfo rowDuringGet;
+        _server->setHandler("GET", urlPath(QStringLiteral("a.txt")), [&](const RecordedRequest &) {
+            tmpDuringGet = tmpFiles();
+            rowDuringGet = _journal->getDownloadInfo(QStringLiteral("a.txt"));
+            auto reply = HttpResponse::withFile(200, serverPath(QStringLiteral("a.txt")));
+            reply.addHeader("ETag", '"' + serverEtag(QStringLiteral("a.txt")).toUtf8() + '"');
+            return reply;
+        });
+
+        const auto item = runOne(makeItem(QStringLiteral("a.txt")));
+        QCOMPARE(item->_status, SyncFileItem::Success);
+        QCOMPARE(VXS::Test::readFile(localPath(QStringLiteral("a.txt"))), content);
+        QCOMPARE(tmpDuringGet.size(), 1);
+        QVERIFY(rowDuringGet._valid);
+        QCOMPARE(rowDuringGet._tmpfile, tmpDuringGet.first());
+        QVERIFY(!_journal->getDownloadInfo(QStringLiteral("a.txt"))._valid);
+        QVERIFY(tmpFiles().isEmpty());
+        QCOMPARE(QFileInfo(localPath(QStringLiteral("a.txt"))).lastModified().toSecsSinceEpoch(), 1600000000);
+        SyncJournalFileRecord record;
+        QVERIFY(_journal->getFileRecord(QStringLiteral("a.txt"), &record) && record.isValid());
+        QCOMPARE(record._modtime, 1600000000);
+        QCOMPARE(record._fileSize, content.size());
+    }
+
+    void tmpFileName()
+    {
+        const QString name = createDownloadTmpFileName(QStringLiteral("docs/report.pdf"));
+        QVERIFY2(QRegularExpression(QStringLiteral("^docs/\\.report\\.pdf\\.~[0-9a-f]{1,8}$")).match(name).hasMatch(), qPrintable(name));
+        QVERIFY(createDownloadTmpFileName(QStringLiteral("top")).startsWith(QStringLiteral(".top.~")));
+        const QString longName(300, QLatin1Char('x'));
+        const QString cut = createDownloadTmpFileName(QStringLiteral("d/") + longName);
+        QVERIFY(cut.startsWith(QStringLiteral("d/.") + QString(242, QLatin1Char('x')) + QStringLiteral(".~")));
+    }
+
+    void resume_data()
+    {
+        QTest::addColumn<QByteArray>("partial");
+        QTest::addColumn<bool>("sameEtag");
+        QTest::addColumn<QByteArray>("range"); // null: no request at all
+        QTest::newRow("same etag") << content.left(15) << true << QByteArray("bytes=15-");
+        QTest::newRow("other etag") << QByteArray("stale bytes") << false << QByteArray();
+        QTest::newRow("complete") << content << true << QByteArray("none");
+    }
+
+    void resume()
+    {
+        QFETCH(QByteArray, partial);
+        QFETCH(bool, sameEtag);
+        QFETCH(QByteArray, range);
+        QVERIFY(VXS::Test::writeFile(serverPath(QStringLiteral("a.txt")), content));
+        const auto item = makeItem(QStringLiteral("a.txt"));
+        leavePartialDownload(QStringLiteral("a.txt"), partial, sameEtag ? item->_etag.toUtf8() : QByteArray("old"));
+
+        QCOMPARE(runOne(item)->_status, SyncFileItem::Success);
+        QCOMPARE(VXS::Test::readFile(localPath(QStringLiteral("a.txt"))), content);
+        QVERIFY(tmpFiles().isEmpty());
+        QVERIFY(!_journal->getDownloadInfo(QStringLiteral("a.txt"))._valid);
+        const auto requests = gets();
+        if (range == "none") {
+            QVERIFY(requests.isEmpty());
+        } else {
+            QCOMPARE(requests.size(), 1);
+            QCOMPARE(requests.first().header("Range"), range);
+        }
+    }
+
+    void failedRequests_data()
+    {
+        QTest::addColumn<HttpResponse>("reply");
+        QTest::addColumn<bool>("resumed");
+        QTest::addColumn<SyncFileItem::Status>("status");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("keepsRow");
+        QTest::addColumn<bool>("keepsPartial");
+        QTest::addColumn<bool>("anotherSync");
+
+        QTest::newRow("416 on resume") << HttpResponse::make(416) << true << SyncFileItem::SoftError << QString() << false << false << true;
+        QTest::newRow("404") << HttpResponse::make(404) << false << SyncFileItem::SoftError << QStringLiteral("File was deleted from server")
+                             << false << false << false;
+        QTest::newRow("502") << HttpResponse::make(502) << true << SyncFileItem::SoftError << QString() << true << true << true;
+        QTest::newRow("empty body") << scripted({}) << false << SyncFileItem::NormalError << QString() << false << false << false;
+        // The row stays; with its file gone the next run starts from the beginning.
+        QTest::newRow("checksum mismatch") << scripted(content).addHeader("VX-Checksum", "SHA1:0123456789abcdef0123456789abcdef01234567")
+                                           << false << SyncFileItem::SoftError << QString() << true << false << true;
+    }
+
+    void failedRequests()
+    {
+        QFETCH(HttpResponse, reply);
+        QFETCH(bool, resumed);
+        QFETCH(SyncFileItem::Status, status);
+        QFETCH(QString, message);
+        QFETCH(bool, keepsRow);
+        QFETCH(bool, keepsPartial);
+        QFETCH(bool, anotherSync);
+        _journal->setFileRecord([] {
+            SyncJournalFileRecord dir;
+            dir._path = "d";
+            dir._type = ItemTypeDirectory;
+            dir._etag = "dir-etag";
+            dir._fileId = "dir-id";
+            return dir;
+        }());
+        QVERIFY(QDir().mkpath(localPath(QStringLiteral("d"))));
+        const QString file = QStringLiteral("d/a.txt");
+        _server->setReply("GET", urlPath(file), reply);
+        const auto item = makeItem(file);
+        if (resumed) {
+            leavePartialDownload(file, content.left(10), item->_etag.toUtf8());
+        }
+
+        const auto done = runOne(item);
+        QCOMPARE(done->_status, status);
+        if (!message.isEmpty()) {
+            QCOMPARE(done->_errorString, message);
+        }
+        QCOMPARE(_anotherSyncNeeded, anotherSync);
+        QVERIFY(!QFileInfo::exists(localPath(file)));
+        const auto row = _journal->getDownloadInfo(file);
+        QCOMPARE(row._valid, keepsRow);
+        QCOMPARE(QDir(localPath(QStringLiteral("d"))).entryList(QDir::Files | QDir::Hidden).size(), keepsPartial ? 1 : 0);
+        if (done->_httpErrorCode == 404) {
+            SyncJournalFileRecord dir;
+            QVERIFY(_journal->getFileRecord(QStringLiteral("d"), &dir));
+            QCOMPARE(dir._etag, QByteArray("_invalid_"));
+        }
+    }
+
+    void checksumMismatchIsDownloadedAgainNextRun()
+    {
+        QVERIFY(VXS::Test::writeFile(serverPath(QStringLiteral("a.txt")), content));
+        const auto first = makeItem(QStringLiteral("a.txt"));
+        _server->setReply("GET", urlPath(QStringLiteral("a.txt")),
+            scripted(content, first->_etag.toUtf8()).addHeader("VX-Checksum", "SHA1:0123456789abcdef0123456789abcdef01234567"));
+        QCOMPARE(runOne(first)->_status, SyncFileItem::SoftError);
+        QVERIFY(tmpFiles().isEmpty());
+        _server->clearReplies();
+        const QByteArray sha1 = "SHA1:" + QCryptographicHash::hash(content, QCryptographicHash::Sha1).toHex();
+        _server->setReply(
+            "GET", urlPath(QStringLiteral("a.txt")), scripted(content, first->_etag.toUtf8()).addHeader("VX-Checksum", "ADLER32:1 " + sha1));
+        const auto item = runOne(makeItem(QStringLiteral("a.txt")));
+        QCOMPARE(item->_status, SyncFileItem::Success);
+        QCOMPARE(VXS::Test::readFile(localPath(QStringLiteral("a.txt"))), content);
+    }
+
+    void cutBodies_data()
+    {
+        QTest::addColumn<int>("framing");
+        QTest::newRow("content-length") << int(HttpResponse::Framing::ContentLength);
+        QTest::newRow("chunked") << int(HttpResponse::Framing::Chunked);
+        // Without a length a cut body can pass for a complete one.
+        QTest::newRow("close-delimited") << int(HttpResponse::Framing::CloseDelimited);
+    }
+
+    // A body that stops early never replaces the file; what arrived is kept for a resume.
+    void cutBodies()
+    {
+        QFETCH(int, framing);
+        auto reply = scripted(content);
+        reply.framing = HttpResponse::Framing(framing);
+        reply.fault = HttpResponse::Fault::TruncateBody;
+        reply.faultOffset = 12;
+        _server->setReply("GET", urlPath(QStringLiteral("a.txt")), reply);
+        const auto item = runOne(makeItem(QStringLiteral("a.txt")));
+        QVERIFY(item->_status == SyncFileItem::SoftError || item->_status == SyncFileItem::NormalError);
+        if (HttpResponse::Framing(framing) == HttpResponse::Framing::CloseDelimited) {
+            QCOMPARE(item->_status, SyncFileItem::SoftError);
+            QCOMPARE(item->_errorString, QStringLiteral("The file could not be downloaded completely."));
+        }
+        QVERIFY(!QFileInfo::exists(localPath(QStringLiteral("a.txt"))));
+        QVERIFY(_journal->getDownloadInfo(QStringLiteral("a.txt"))._valid);
+        QCOMPARE(tmpFiles().size(), 1);
+        QCOMPARE(QFileInfo(localPath(tmpFiles().first())).size(), 12);
+    }
+
+    void localEditIsNeverOverwritten()
+    {
+        QVERIFY(VXS::Test::writeFile(serverPath(QStringLiteral("a.txt")), content));
+        QVERIFY(VXS::Test::writeFile(localPath(QStringLiteral("a.txt")), "edited locally after discovery"));
+        auto item = makeItem(QStringLiteral("a.txt"), CSYNC_INSTRUCTION_SYNC);
+        item->_previousSize = 3;
+        item->_previousModtime = 1500000000;
+        const auto done = runOne(item);
+        QCOMPARE(done->_status, SyncFileItem::SoftError);
+        QCOMPARE(done->_errorString, QStringLiteral("File has changed since discovery"));
+        QVERIFY(_anotherSyncNeeded);
+        QCOMPARE(VXS::Test::readFile(localPath(QStringLiteral("a.txt"))), QByteArray("edited locally after discovery"));
+    }
+
+    void conflicts_data()
+    {
+        QTest::addColumn<QByteArray>("local");
+        QTest::addColumn<QByteArray>("checksumHeader");
+        QTest::addColumn<SyncFileItem::Status>("status");
+        QTest::addColumn<bool>("downloads");
+        const QByteArray md5 = "MD5:" + QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex();
+        QTest::newRow("equal content") << content << QByteArray() << SyncFileItem::Success << true;
+        QTest::newRow("different content") << QByteArray("local version") << QByteArray() << SyncFileItem::Conflict << true;
+        QTest::newRow("trusted checksum") << content << md5 << SyncFileItem::Success << false;
+        QTest::newRow("adler32, other mtime") << content << QByteArray("ADLER32:12345") << SyncFileItem::Success << true;
+    }
+
+    void conflicts()
+    {
+        QFETCH(QByteArray, local);
+        QFETCH(QByteArray, checksumHeader);
+        QFETCH(SyncFileItem::Status, status);
+        QFETCH(bool, downloads);
+        QVERIFY(VXS::Test::writeFile(serverPath(QStringLiteral("a.txt")), content));
+        QVERIFY(VXS::Test::writeFile(localPath(QStringLiteral("a.txt")), local));
+        auto item = makeItem(QStringLiteral("a.txt"), CSYNC_INSTRUCTION_CONFLICT);
+        item->_previousSize = local.size();
+        item->_previousModtime = QFileInfo(localPath(QStringLiteral("a.txt"))).lastModified().toSecsSinceEpoch();
+        item->_modtime = item->_previousModtime + 100;
+        item->_checksumHeader = checksumHeader;
+        auto reply = HttpResponse::withFile(200, serverPath(QStringLiteral("a.txt")));
+        reply.addHeader("ETag", '"' + item->_etag.toUtf8() + '"');
+        reply.addHeader("VX-Conflict", "1").addHeader("VX-ConflictBaseFileId", "base-id").addHeader("VX-ConflictBaseMtime", "");
+        _server->setReply("GET", urlPath(QStringLiteral("a.txt")), reply);
+
+        QCOMPARE(runOne(item)->_status, status);
+        QCOMPARE(VXS::Test::readFile(localPath(QStringLiteral("a.txt"))), content);
+        QCOMPARE(gets().size(), downloads ? 1 : 0);
+        const QStringList copies = QDir(localPath()).entryList({QStringLiteral("*conflicted copy*")}, QDir::Files);
+        QCOMPARE(copies.size(), status == SyncFileItem::Conflict ? 1 : 0);
+        if (!copies.isEmpty()) {
+            QCOMPARE(VXS::Test::readFile(localPath(copies.first())), local);
+        }
+        const auto record = _journal->conflictRecord("a.txt");
+        QCOMPARE(record.isValid(), downloads);
+        if (downloads) {
+            QCOMPARE(record._baseFileId, QByteArray("base-id"));
+            QCOMPARE(record._baseModtime, -1);
+        }
+    }
+
+    void directoryInTheWay_data()
+    {
+        QTest::addColumn<bool>("empty");
+        QTest::newRow("empty") << true;
+        QTest::newRow("not empty") << false;
+    }
+
+    void directoryInTheWay()
+    {
+        QFETCH(bool, empty);
+        QVERIFY(VXS::Test::writeFile(serverPath(QStringLiteral("a")), content));
+        QVERIFY(QDir().mkpath(localPath(QStringLiteral("a"))));
+        if (!empty) {
+            QVERIFY(VXS::Test::writeFile(localPath(QStringLiteral("a/inside.txt")), "keep me"));
+        }
+        QCOMPARE(runOne(makeItem(QStringLiteral("a"), CSYNC_INSTRUCTION_TYPE_CHANGE))->_status, SyncFileItem::Success);
+        QCOMPARE(VXS::Test::readFile(localPath(QStringLiteral("a"))), content);
+        const QStringList movedAside = QDir(localPath()).entryList({QStringLiteral("a*conflicted copy*")}, QDir::Dirs);
+        QCOMPARE(movedAside.size(), empty ? 0 : 1);
+        if (!empty) {
+            QCOMPARE(VXS::Test::readFile(localPath(movedAside.first() + QStringLiteral("/inside.txt"))), QByteArray("keep me"));
+        }
+    }
+
+    // A refused direct link falls back to the server's own route, without the
+    // link's cookie, and continues what arrived; the link's query never reaches the log.
+    void directDownloadFallsBackToWebDav()
+    {
+        VXS::Test::TestServer direct;
+        QVERIFY(direct.start());
+        direct.setReply("GET", QStringLiteral("/direct/a.txt"), HttpResponse::make(403, "forbidden"));
+        QVERIFY(VXS::Test::writeFile(serverPath(QStringLiteral("a.txt")), content));
+        auto item = makeItem(QStringLiteral("a.txt"));
+        leavePartialDownload(QStringLiteral("a.txt"), content.left(20), item->_etag.toUtf8());
+        item->_directDownloadUrl = direct.url(QStringLiteral("/direct/a.txt")).toString() + QStringLiteral("?signature=top-secret");
+        item->_directDownloadCookies = QStringLiteral("session=abc");
+
+        VXS::Test::LogCapture log;
+        QCOMPARE(runOne(item)->_status, SyncFileItem::Success);
+        QCOMPARE(VXS::Test::readFile(localPath(QStringLiteral("a.txt"))), content);
+        QCOMPARE(direct.requests().size(), 1);
+        QCOMPARE(direct.requests().first().header("Cookie"), QByteArray("session=abc"));
+        const auto viaDav = gets();
+        QCOMPARE(viaDav.size(), 1);
+        QVERIFY(viaDav.first().header("Cookie").isNull());
+        QCOMPARE(viaDav.first().header("Range"), QByteArray("bytes=20-"));
+        QVERIFY(log.contains(QStringLiteral("directDownloadUrl given for ")));
+        QVERIFY2(!log.contains(QStringLiteral("top-secret")), qPrintable(log.dump()));
+    }
+};
+
+VX_TEST_MAIN(TestDownloadPropagation)
+#include "testdownloadpropagation.moc"
