@@ -145,16 +145,32 @@ class TestOAuth : public QObject
         return _browser.links.value(0);
     }
 
-    /** GET as a browser: follows every redirect, also from https to the http listener. */
-    std::unique_ptr<QNetworkReply> visit(const QUrl &url)
+    /** One GET, redirects not followed. */
+    std::unique_ptr<QNetworkReply> get(const QUrl &url)
     {
         QNetworkRequest request(url);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         std::unique_ptr<QNetworkReply> reply(_net.nam().get(request));
-        connect(reply.get(), &QNetworkReply::redirected, reply.get(), &QNetworkReply::redirectAllowed);
         QSignalSpy finished(reply.get(), &QNetworkReply::finished);
         if (!reply->isFinished()) {
             finished.wait(20000);
+        }
+        return reply;
+    }
+
+    /**
+     * GET as a browser: follows the provider's 302, also from https to the http
+     * listener; a 303 of the listener only when asked, so that its page can be read.
+     */
+    std::unique_ptr<QNetworkReply> visit(const QUrl &url, bool followSeeOther = false)
+    {
+        auto reply = get(url);
+        for (int hops = 0; hops < 5; ++hops) {
+            const int code = status(reply);
+            if (code != 302 && !(code == 303 && followSeeOther)) {
+                break;
+            }
+            reply = get(reply->url().resolved(QUrl::fromEncoded(reply->rawHeader("Location"))));
         }
         return reply;
     }
@@ -171,6 +187,8 @@ private Q_SLOTS:
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &_browser, "openUrl");
     }
 
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+
     void init()
     {
         _net.reset();
@@ -186,20 +204,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("server");
         QTest::addColumn<bool>("secure");
-        QTest::newRow("https to https") << "https://idp.example/token" << "https://cloud.example/" << true;
-        QTest::newRow("http target") << "http://idp.example/token" << "https://cloud.example/" << false;
-        QTest::newRow("http server") << "https://idp.example/token" << "http://cloud.example/" << false;
-        QTest::newRow("no host") << "https:///token" << "https://cloud.example/" << false;
-        QTest::newRow("empty") << "" << "https://cloud.example/" << false;
-        QTest::newRow("test scheme") << "oauthtest://idp/token" << "oauthtest://cloud/" << true;
+        QTest::addColumn<bool>("https");
+        QTest::newRow("https to https") << "https://idp.example/token" << "https://cloud.example/" << true << true;
+        QTest::newRow("http target") << "http://idp.example/token" << "https://cloud.example/" << false << false;
+        QTest::newRow("http server") << "https://idp.example/token" << "http://cloud.example/" << false << true;
+        QTest::newRow("no host") << "https:///token" << "https://cloud.example/" << false << false;
+        QTest::newRow("empty") << "" << "https://cloud.example/" << false << false;
+        QTest::newRow("test scheme") << "oauthtest://idp/token" << "oauthtest://cloud/" << true << false;
     }
     void urlSecurity()
     {
         QFETCH(QString, url);
         QFETCH(QString, server);
         QFETCH(bool, secure);
+        QFETCH(bool, https);
         QCOMPARE(isSecureUrl(QUrl(url), QUrl(server)), secure);
-        QCOMPARE(isHttpsUrl(QUrl(url)), url.startsWith(QLatin1String("https://")) && secure);
+        QCOMPARE(isHttpsUrl(QUrl(url)), https);
     }
 
     void signInWithAndWithoutMessageUrl_data()
@@ -220,15 +240,14 @@ private Q_SLOTS:
         QVERIFY(!link.isEmpty());
         const auto page = visit(link);
         QCOMPARE(page->error(), QNetworkReply::NoError);
-        QCOMPARE(status(page), 200);
+        QCOMPARE(page->url().host(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(status(page), withMessageUrl ? 303 : 200);
+        const QString body = QString::fromUtf8(page->readAll());
+        QVERIFY(body.contains(QStringLiteral("<h1>Successfully signed in</h1>")));
+        QVERIFY(body.contains(QStringLiteral("Now, explore %1 on desktop.").arg(Theme::instance()->appNameGUI())));
         if (withMessageUrl) {
-            QCOMPARE(page->url(), _net.tlsUrl(QStringLiteral("/message")));
-            QCOMPARE(page->readAll(), QByteArray("message page"));
-        } else {
-            QCOMPARE(page->url().host(), QStringLiteral("127.0.0.1"));
-            const QString body = QString::fromUtf8(page->readAll());
-            QVERIFY(body.contains(QStringLiteral("<h1>Successfully signed in</h1>")));
-            QVERIFY(body.contains(QStringLiteral("Now, explore %1 on desktop.").arg(Theme::instance()->appNameGUI())));
+            QCOMPARE(page->rawHeader("Location"), _net.tlsUrl(QStringLiteral("/message")).toEncoded());
+            QCOMPARE(get(QUrl::fromEncoded(page->rawHeader("Location")))->readAll(), QByteArray("message page"));
         }
         QCOMPARE(resultSpy.count(), 1);
         QCOMPARE(resultSpy.at(0).at(0).value<OAuth::Result>(), OAuth::LoggedIn);
@@ -297,16 +316,18 @@ private Q_SLOTS:
         QVERIFY(stateOf(link).endsWith(QLatin1Char('=')));
     }
 
-    void redirectBaseIsLocalhostUntilDiscovery()
+    void noUsableDiscoveryDocument()
     {
-        provider().setDiscovery(OpenIdProvider::Discovery::NotJson);
-        auto oauth = makeOAuth();
-        QSignalSpy resultSpy(oauth.get(), &OAuth::result);
-        QVERIFY(discover(*oauth));
-        QCOMPARE(oauth->authorisationLink(), QUrl());
-        oauth->openBrowser();
-        QCOMPARE(resultSpy.count(), 1);
-        QCOMPARE(resultSpy.at(0).at(0).value<OAuth::Result>(), OAuth::ErrorIdPUnreachable);
+        for (const auto discovery : {OpenIdProvider::Discovery::NotJson, OpenIdProvider::Discovery::Missing}) {
+            provider().setDiscovery(discovery);
+            auto oauth = makeOAuth();
+            QSignalSpy resultSpy(oauth.get(), &OAuth::result);
+            QVERIFY(discover(*oauth));
+            QCOMPARE(oauth->authorisationLink(), QUrl());
+            oauth->openBrowser();
+            QCOMPARE(resultSpy.count(), 1);
+            QCOMPARE(resultSpy.at(0).at(0).value<OAuth::Result>(), OAuth::ErrorIdPUnreachable);
+        }
     }
 
     void authMethods_data()
@@ -590,7 +611,7 @@ private Q_SLOTS:
         {
             AccountBasedOAuth oauth(account.get(), config());
             QSignalSpy resultSpy(&oauth, &OAuth::result);
-            QCOMPARE(status(visit(openedLink(oauth))), 200);
+            QCOMPARE(status(visit(openedLink(oauth))), 303);
             QCOMPARE(resultSpy.count(), 1);
             QCOMPARE(resultSpy.at(0).at(0).value<OAuth::Result>(), OAuth::LoggedIn);
             QCOMPARE(storedTokenEndpoint(*account), _net.tlsUrl(OpenIdProvider::tokenPath).toString());

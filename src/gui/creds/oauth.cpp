@@ -41,9 +41,11 @@ namespace {
             .toBase64(QByteArray::Base64UrlEncoding);
     }
 
+    // Never null: an empty value still makes a "key=" item.
     QString percentEncoded(const QString &text)
     {
-        return QString::fromLatin1(QUrl::toPercentEncoding(text));
+        const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(text));
+        return encoded.isNull() ? QStringLiteral("") : encoded;
     }
 
     // Server texts go into an HTML page, and "@" would open a placeholder of the page's template.
