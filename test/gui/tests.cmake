@@ -27,3 +27,7 @@ vx_add_test(testaccountstate)
 
 # The status-address adapter, with the certificate question over the main window.
 vx_add_test(testresolveurladapter)
+
+# The OAuth sign-in and token refresh against the test server's OpenID Connect
+# provider, the test playing the browser.
+vx_add_test(testoauth)

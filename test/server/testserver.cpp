@@ -260,6 +260,13 @@ HttpResponse TestServer::answer(const RecordedRequest &request, QIODevice *body)
     if (request.path == statusPath && (request.method == "GET" || request.method == "HEAD")) {
         return HttpResponse::make(200, QJsonDocument(_status).toJson(QJsonDocument::Compact), "application/json; charset=utf-8");
     }
+    if (_openId.serves(request.path)) {
+        HttpResponse reply = _openId.respond(request, request.tls ? tlsUrl() : url());
+        if (!_openId.accessToken().isEmpty()) {
+            _accessToken = _openId.accessToken().toUtf8();
+        }
+        return reply;
+    }
     if (request.path == WebFinger::path && _webFinger.isEnabled()) {
         return _webFinger.respond(request, carriesAccessToken(request));
     }

@@ -5,6 +5,7 @@
 #include "httphandler.h"
 #include "httpresponse.h"
 #include "ocsendpoints.h"
+#include "openidprovider.h"
 #include "recordedrequest.h"
 #include "webfinger.h"
 
@@ -31,7 +32,8 @@ class HttpConnection;
  * The loopback server of the network tests: HTTP and HTTPS on 127.0.0.1.
  *
  * A request is answered, in this order, by a scripted reply or handler for its
- * method and path, by "status.php", by WebFinger and the OCS user and
+ * method and path, by "status.php", by the OpenID Connect provider (once its
+ * client is set), by WebFinger and the OCS user and
  * capabilities (once set), by the authentication challenge (once set), by the
  * Graph drives list (once drives are set), by a WebDAV tree served from a
  * directory, or with 404. Every request is recorded.
@@ -119,6 +121,8 @@ public:
 
     WebFinger &webFinger() { return _webFinger; }
     OcsEndpoints &ocs() { return _ocs; }
+    /** Its token replies also make the issued access token the one the bearer endpoints accept. */
+    OpenIdProvider &openId() { return _openId; }
 
     /** The Graph API's drives of the user; their roots and pictures lie in served trees. */
     GraphDrives &graphDrives() { return _graphDrives; }
@@ -177,6 +181,7 @@ private:
     GraphDrives _graphDrives;
     WebFinger _webFinger;
     OcsEndpoints _ocs;
+    OpenIdProvider _openId;
     QByteArray _accessToken;
     QByteArray _authChallenge;
     std::vector<std::unique_ptr<DavTree>> _trees;
