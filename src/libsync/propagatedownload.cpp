@@ -93,7 +93,8 @@ void PropagateDownloadFile::start()
         return;
     }
 
-    if (vfs->mode() == Vfs::Off && _item->_type == ItemTypeVirtualFile) {
+    // Options made without a virtual-files object mean plain files, as with the backend switched off.
+    if ((!vfs || vfs->mode() == Vfs::Off) && _item->_type == ItemTypeVirtualFile) {
         qCWarning(lcPropagateDownload) << "ignored virtual file type of" << _item->_file;
         _item->_type = ItemTypeFile;
     }

@@ -281,6 +281,10 @@ private Q_SLOTS:
         QStringList files = {QStringLiteral("a.txt"), QStringLiteral("b.txt")};
         for (const auto &file : files) {
             VX_WRITE_FILE((down ? h.remote + QLatin1Char('/') : h.local) + file, "abc");
+            // The server never hands the files out, so every run finds them still to be fetched.
+            if (down) {
+                h.server.setReply("GET", h.account->davPath() + file, VXS::Test::HttpResponse::make(500, "Server said no"));
+            }
         }
         // A first run learns what the server reports.
         QVERIFY(h.run());
