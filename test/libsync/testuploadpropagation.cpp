@@ -507,7 +507,8 @@ private Q_SLOTS:
     {
         auto item = makeUpload(QStringLiteral("young.txt"), "young");
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        FileSystem::setModTime(localPath(item->_file), now - 1);
+        // As young as it can be: the run must start within the two seconds on a loaded machine too.
+        FileSystem::setModTime(localPath(item->_file), now);
         auto future = makeUpload(QStringLiteral("future.txt"), "future");
         FileSystem::setModTime(localPath(future->_file), now + 3600);
         QVERIFY(run({item, future}).has_value());
