@@ -14,13 +14,13 @@
 #include "libsync/theme.h"
 
 #include "server/testserver.h"
+#include "support/browserstandin.h"
 #include "support/logcapture.h"
 #include "support/networkfixture.h"
 #include "support/testmain.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
-#include <QtGui/QDesktopServices>
 #include <QtNetwork/QNetworkReply>
 #include <QtTest/QSignalSpy>
 
@@ -40,16 +40,6 @@ const QString tokenKey = QStringLiteral("http/oauthtoken");
 
 /** How the server answers every refresh in a row of the retry table. */
 enum class RefreshAnswer { InvalidGrant, NotFound, ServerError, Dropped, ErrorBody, NoAccessToken, ConnectionRefused };
-
-/** The system browser: keeps every link the client asks it to open. */
-class LinkCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> links;
-public Q_SLOTS:
-    void openUrl(const QUrl &url) { links.append(url); }
-};
 
 /** Waits for a write or delete of the store. */
 bool waitFor(QKeychain::Job *job)
@@ -95,7 +85,7 @@ class TestOAuthCredentials : public QObject
     Q_OBJECT
 
     Test::NetworkFixture _net;
-    LinkCatcher _browser;
+    Test::BrowserStandIn _browser{&_net.nam()};
     QTemporaryDir _davRoot;
 
     OpenIdProvider &provider() { return _net.server().openId(); }
@@ -121,29 +111,6 @@ class TestOAuthCredentials : public QObject
         return static_cast<int>(std::count_if(requests.cbegin(), requests.cend(), [&path](const RecordedRequest &r) { return r.path == path; }));
     }
 
-    /** One GET, redirects not followed. */
-    std::unique_ptr<QNetworkReply> get(const QUrl &url)
-    {
-        QNetworkRequest request(url);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        std::unique_ptr<QNetworkReply> reply(_net.nam().get(request));
-        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-        if (!reply->isFinished()) {
-            finished.wait(waitMs);
-        }
-        return reply;
-    }
-
-    /** Follows the sign-in link as a browser does: through the provider's 302 to the client's listener. */
-    std::unique_ptr<QNetworkReply> visit(const QUrl &url)
-    {
-        auto reply = get(url);
-        for (int hops = 0; hops < 5 && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 302; ++hops) {
-            reply = get(reply->url().resolved(QUrl::fromEncoded(reply->rawHeader("Location"))));
-        }
-        return reply;
-    }
-
     /** The next link the client opens in the browser; empty when none comes. */
     QUrl nextLink()
     {
@@ -160,10 +127,7 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("content") == 7);
         file.close();
         _net.server().serveDirectory(QStringLiteral("/remote.php/webdav"), _davRoot.path());
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &_browser, "openUrl");
     }
-
-    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
 
     void init()
     {
@@ -198,6 +162,8 @@ private Q_SLOTS:
             }
         });
         QSignalSpy fetched(credentials, &AbstractCredentials::fetched);
+        QLoggingCategory::setFilterRules(QStringLiteral("sync.httplogger.info=true\ngui.credentials.debug=true"));
+        LogCapture log;
         credentials->fetchFromKeychain();
         QVERIFY(credentials->wasEverFetched());
         QVERIFY(fetched.wait(waitMs));
@@ -209,6 +175,10 @@ private Q_SLOTS:
         QCOMPARE(provider().refreshToken(), QStringLiteral("refresh-1"));
         QCOMPARE(readStored(*account).toString(), QStringLiteral("refresh-1"));
         QCOMPARE(fetched.count(), 1);
+        QLoggingCategory::setFilterRules(QString());
+        for (const QString &secret : {QStringLiteral("refresh-0"), QStringLiteral("refresh-1"), credentials->accessToken()}) {
+            QVERIFY2(!log.dump().contains(secret), qPrintable(secret));
+        }
 
         // Ready now: answered at once, nothing read, nothing refreshed.
         _net.server().clearRequests();
@@ -491,7 +461,7 @@ private Q_SLOTS:
         QVERIFY(!link.isEmpty());
         QTest::qWait(200);
         QCOMPARE(_browser.links.size(), 1);
-        QCOMPARE(visit(link)->error(), QNetworkReply::NoError);
+        QCOMPARE(_browser.visit(link)->error(), QNetworkReply::NoError);
         QVERIFY(fetched.count() == 1 || fetched.wait(waitMs));
         QVERIFY(credentials->ready());
         QCOMPARE(credentials->accessToken(), provider().accessToken());
@@ -509,7 +479,7 @@ private Q_SLOTS:
         const QUrl link = nextLink();
         QVERIFY(!link.isEmpty());
         credentials->forgetSensitiveData();
-        visit(link);
+        _browser.visit(link);
         QTest::qWait(200);
         QCOMPARE(fetched.count(), 0);
         QVERIFY(!credentials->ready());
@@ -531,7 +501,7 @@ private Q_SLOTS:
         controller.startAuthentication(account.get());
         const QUrl link = nextLink();
         QVERIFY(!link.isEmpty());
-        visit(link);
+        _browser.visit(link);
         QVERIFY(failed.count() == 1 || failed.wait(waitMs));
         QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Authentication failed."));
         QCOMPARE(succeeded.count(), 0);
