@@ -165,6 +165,10 @@ void PropagateUploadFileTUS::slotChunkFinished(SimpleNetworkJob *job)
             sendProbe();
             return;
         }
+        if (job->verb() == "HEAD" && (_item->_httpErrorCode == 404 || _item->_httpErrorCode == 410)) {
+            startOverWithoutRecord();
+            return;
+        }
         commonErrorHandling(job);
         return;
     }
@@ -222,6 +226,17 @@ void PropagateUploadFileTUS::slotChunkFinished(SimpleNetworkJob *job)
         return;
     }
     finalize(etag, reply->rawHeader("VX-FileID"));
+}
+
+void PropagateUploadFileTUS::startOverWithoutRecord()
+{
+    // The server no longer knows the upload (it expired, or the server lost it):
+    // asking again in every later run would never get the file there.
+    qCInfo(lcPropagateUploadTUS) << "Upload resource gone, starting over:" << _location;
+    propagator()->_journal->setUploadInfo(_item->_file, SyncJournalDb::UploadInfo());
+    _location.clear();
+    _currentOffset = 0;
+    startNextChunk();
 }
 
 void PropagateUploadFileTUS::storeUploadRecord()

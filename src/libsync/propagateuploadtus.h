@@ -46,6 +46,8 @@ private:
     /** Whether the server's offset is one the upload can go on from; ends the job otherwise. */
     bool stopForImpossibleOffset(const SimpleNetworkJob &job, quint64 offset);
     void storeUploadRecord();
+    /** The HEAD found no upload at the location: a new creation request, without the stale record. */
+    void startOverWithoutRecord();
     /** The reply that completed the upload lacks the file's identity: it is asked for with a PROPFIND. */
     void fetchMetadataThenFinalize();
     void finalize(const QString &etag, const QByteArray &fileId);

@@ -202,21 +202,28 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("firstBytes");
         QTest::addColumn<bool>("sameChecksum");
+        QTest::addColumn<bool>("serverForgot");
         QTest::addColumn<QByteArrayList>("expectedMethods");
-        QTest::newRow("resumed at 4") << QByteArray("0123") << true << QByteArrayList{"HEAD", "PATCH"};
-        QTest::newRow("checksum changed") << QByteArray("0123") << false << QByteArrayList{"POST"};
+        QTest::newRow("resumed at 4") << QByteArray("0123") << true << false << QByteArrayList{"HEAD", "PATCH"};
+        QTest::newRow("checksum changed") << QByteArray("0123") << false << false << QByteArrayList{"POST"};
         // The new creation makes a new upload: its chunks must not go to the old one.
-        QTest::newRow("server has nothing") << QByteArray() << true << QByteArrayList{"HEAD", "POST", "PATCH", "PATCH"};
+        QTest::newRow("server has nothing") << QByteArray() << true << false << QByteArrayList{"HEAD", "POST", "PATCH", "PATCH"};
+        // Asking the same location again in every run would never get the file there.
+        QTest::newRow("server forgot the upload") << QByteArray("0123") << true << true << QByteArrayList{"HEAD", "POST"};
     }
 
     void storedRecordResumes()
     {
         QFETCH(QByteArray, firstBytes);
         QFETCH(bool, sameChecksum);
+        QFETCH(bool, serverForgot);
         QFETCH(QByteArrayList, expectedMethods);
         _fx.useAccount(false, tusCapabilities(firstBytes.isEmpty() ? 4 : 0));
-        const QUrl stored = createUpload(firstBytes);
+        QUrl stored = createUpload(firstBytes);
         QVERIFY(stored.isValid());
+        if (serverForgot) {
+            stored.setPath(stored.path() + QStringLiteral("-gone"));
+        }
         auto item = makeItem();
         storeRecord(stored, sameChecksum ? item->_checksumHeader : QByteArray("SHA1:0000"));
         _fx.server->clearRequests();
@@ -230,10 +237,11 @@ private Q_SLOTS:
         }
         for (const auto &request : sent) {
             if (request.method == "PATCH") {
-                QCOMPARE(request.path == stored.path(), !firstBytes.isEmpty());
+                QCOMPARE(request.path == stored.path(), !firstBytes.isEmpty() && !serverForgot);
             }
         }
         verifyUploaded(item);
+        QCOMPARE(_fx.completed(item->_file)->_httpErrorCode, quint16(expectedMethods.last() == "POST" ? 201 : 204));
     }
 
     // A time-out of a chunk is followed by exactly one HEAD; a time-out of that HEAD fails the item.
@@ -269,6 +277,37 @@ private Q_SLOTS:
             QCOMPARE(methods(), (QByteArrayList{"POST", "PATCH", "HEAD", "PATCH", "PATCH"}));
             verifyUploaded(item);
         }
+    }
+
+    // An abort cancels even a chunk the server has whole; the next run asks where it stands and goes on.
+    void abortedUploadResumesInNextRun()
+    {
+        _fx.useAccount(false, tusCapabilities(4));
+        auto item = makeItem();
+        // The server has the whole PATCH before it answers: only an abort of the request stops it.
+        bool patchArrived = false;
+        connect(_fx.server.get(), &VXS::Test::TestServer::requestReceived, this,
+            [&patchArrived](const RecordedRequest &request) { patchArrived = patchArrived || request.method == "PATCH"; });
+        _fx.whileRunning = [this, &patchArrived](TessarynPropagator &propagator) {
+            QSignalSpy received(_fx.server.get(), &VXS::Test::TestServer::requestReceived);
+            while (!patchArrived) {
+                QVERIFY(received.wait(PropagationFixture::waitMs));
+            }
+            _fx.server->setReplyDelay(0);
+            propagator.abort();
+        };
+        _fx.server->setReplyDelay(500);
+        QVERIFY(_fx.run({item}).has_value());
+        QVERIFY(_fx.completed(item->_file) == nullptr || _fx.completed(item->_file)->_status != SyncFileItem::Success);
+        QVERIFY(!QFileInfo::exists(_fx.serverPath(item->_file)));
+        QVERIFY(_fx.journal->getUploadInfo(item->_file)._valid);
+
+        _fx.whileRunning = {};
+        _fx.server->clearRequests();
+        QCOMPARE(_fx.run({makeItem()}), std::optional<bool>(true));
+        QCOMPARE(methods().first(), QByteArray("HEAD"));
+        QVERIFY(!methods().contains("POST"));
+        verifyUploaded(item);
     }
 
     // Answers the upload cannot go on from end the item, once.
