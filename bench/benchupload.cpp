@@ -29,6 +29,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QEventLoop>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
@@ -237,6 +238,8 @@ bool makeSources(const QString &small, const QString &large, qint64 smallCount, 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // A log line per request would measure the terminal.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
     if (!Bench::checkBuildType("benchupload")) {
         return 2;
     }
