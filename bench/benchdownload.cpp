@@ -12,14 +12,13 @@
 #include "support/testcredentials.h"
 
 #include "benchfiles.h"
+#include "benchserver.h"
 #include "benchtiming.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
@@ -68,17 +67,6 @@ void resetPeakMemory()
 }
 
 /** The server program with the directory as its WebDAV tree; its HTTP port, 0 when it did not start. */
-quint16 startServer(QProcess *server, const QString &directory)
-{
-    server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server->start(QStringLiteral(VX_TESTSERVER_PROGRAM), {QStringLiteral("0"), directory});
-    if (!server->waitForStarted() || !server->waitForReadyRead(30000)) {
-        return 0;
-    }
-    const QJsonObject ready = QJsonDocument::fromJson(server->readLine()).object();
-    return static_cast<quint16>(ready.value(QStringLiteral("http")).toInt());
-}
-
 /** Runs one GETFileJob into the file; true when the whole body arrived without error. */
 bool downloadWithJob(Account *account, const QString &target, qint64 size)
 {
@@ -144,15 +132,11 @@ int main(int argc, char **argv)
     }
 
     QProcess server;
-    const quint16 port = startServer(&server, served);
-    if (port == 0) {
+    const QUrl base = Bench::startTestServer(&server, served);
+    if (base.isEmpty()) {
         std::fprintf(stderr, "benchdownload: the test server did not start\n");
         return 1;
     }
-    QUrl base;
-    base.setScheme(QStringLiteral("http"));
-    base.setHost(QStringLiteral("127.0.0.1"));
-    base.setPort(port);
     Account account(QUuid::createUuid(), QStringLiteral("admin"), base);
     account.setCredentials(new Test::TestCredentials(&account));
     const QString url = base.toString() + remotePath;
