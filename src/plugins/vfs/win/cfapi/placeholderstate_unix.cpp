@@ -1,5 +1,7 @@
 #include "placeholderstate.h"
 
+#include "libsync/filesystem.h"
+
 #include <QtCore/QFile>
 
 #include <cerrno>
@@ -17,29 +19,12 @@ namespace {
     const char *const fieldIdentity = "identity";
     const char *const fieldBirthTime = "birthtime";
 
-    Optional<QByteArray> readAttribute(const QByteArray &path, const char *field)
+    Optional<QByteArray> readAttribute(const QString &path, const char *field)
     {
-        const QByteArray name = PlaceholderState::attributeName(field);
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            const ssize_t size = ::getxattr(path.constData(), name.constData(), nullptr, 0);
-            if (size < 0) {
-                return {};
-            }
-            QByteArray value(size, Qt::Uninitialized);
-            const ssize_t read = ::getxattr(path.constData(), name.constData(), value.data(), value.size());
-            if (read >= 0) {
-                value.truncate(read);
-                return value;
-            }
-            if (errno != ERANGE) {
-                return {};
-            }
-            // It grew between the two calls: ask again.
-        }
-        return {};
+        return FileSystem::Tags::get(path, QStringLiteral("tessaryn.cf.") + QLatin1String(field));
     }
 
-    qint64 numberAttribute(const QByteArray &path, const char *field, qint64 fallback)
+    qint64 numberAttribute(const QString &path, const char *field, qint64 fallback)
     {
         const auto text = readAttribute(path, field);
         bool ok = false;
@@ -47,7 +32,7 @@ namespace {
         return ok ? value : fallback;
     }
 
-    Optional<PlaceholderState> readAt(const QByteArray &path)
+    Optional<PlaceholderState> readAt(const QString &path)
     {
         if (!readAttribute(path, fieldPlaceholder)) {
             return {};
@@ -73,12 +58,12 @@ Optional<PlaceholderState> PlaceholderState::read(HANDLE handle)
 {
     // The descriptor's link in /proc reaches the file also for O_PATH descriptors,
     // which the f*xattr calls refuse.
-    return readAt(QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(handle));
+    return readAt(QStringLiteral("/proc/self/fd/%1").arg(handle));
 }
 
 Optional<PlaceholderState> PlaceholderState::read(const QString &path)
 {
-    return readAt(QFile::encodeName(path));
+    return readAt(path);
 }
 
 Result<void, QString> PlaceholderState::write(const QString &path) const
