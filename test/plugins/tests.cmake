@@ -50,5 +50,6 @@ target_compile_definitions(testvfsplugins PRIVATE VX_TEST_PLUGIN_DIR="${CMAKE_BI
 # The Windows virtual-files plug-in and its Cloud Files layer.
 vx_add_test(testvfswinplugin)
 add_dependencies(testvfswinplugin Tessaryn_vfs_wincfapi)
+vx_add_test(testcfapilayer LIBS TessarynCfApi)
 vx_add_test(testcfapiutil LIBS Tessaryn_vfs_wincfapi_core)
 vx_add_test(testvfswinregistration LIBS Tessaryn_vfs_wincfapi_core)

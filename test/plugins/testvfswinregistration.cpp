@@ -446,6 +446,23 @@ private Q_SLOTS:
         releaser.join();
         QCOMPARE(CfApiTestControl::callCount(Call::CfConnectSyncRoot), 1);
     }
+
+    void destructionWaitsForTheSearchIndexWorker()
+    {
+        CfApiTestControl::setFailure(Call::PSGetPropertyKeyFromName, static_cast<HRESULT>(0x80004005u));
+        CfApiTestControl::hold(Call::AddDefaultScopeRule);
+        auto vfs = std::make_unique<VfsWin>();
+        vfs->start(params());
+        QVERIFY(CfApiTestControl::waitUntilHeld(Call::AddDefaultScopeRule));
+        std::thread releaser([] {
+            QThread::msleep(200);
+            CfApiTestControl::release(Call::AddDefaultScopeRule);
+        });
+        vfs.reset();
+        releaser.join();
+        // The worker got to its last call before the object was gone.
+        QCOMPARE(CfApiTestControl::callCount(Call::SaveAll), 1);
+    }
 };
 
 VX_TEST_MAIN(TestVfsWinRegistration)

@@ -234,7 +234,7 @@ bool VfsWinPrivate::acceptEarlierRegistration(const Registration &registration, 
         {QStringLiteral("Version"), existingVersion},
         {QStringLiteral("Context"), QString::fromUtf8(existing->Context())},
     };
-    qCInfo(lcVfsWin) << "Found a registered sync root for" << QJsonDocument(found).toJson(QJsonDocument::Compact);
+    qCInfo(lcVfsWin).noquote() << "Found a registered sync root for" << QString::fromUtf8(QJsonDocument(found).toJson(QJsonDocument::Compact));
 
     if (existing->Id() != info.Id()) {
         qCInfo(lcVfsWin) << "New id" << text(info.Id()) << "Old id" << existingId;
