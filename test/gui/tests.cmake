@@ -31,3 +31,7 @@ vx_add_test(testresolveurladapter)
 # The OAuth sign-in and token refresh against the test server's OpenID Connect
 # provider, the test playing the browser.
 vx_add_test(testoauth)
+
+# Sync-root markings, browser, mail and file manager; the private D-Bus session
+# carries the stand-in file manager.
+vx_add_test(testguiutility KEYRING)
