@@ -39,3 +39,10 @@ vx_add_test(testguiutility KEYRING)
 # The account manager on temporary settings files; removing an account clears
 # its entries in a real Secret Service.
 vx_add_test(testaccountmanager KEYRING)
+# The access manager of an account with OAuth credentials: refusals and the
+# bearer token by host, against the loopback server.
+vx_add_test(testcredentialsaccessmanager)
+
+# The OAuth credentials of an account: refresh, retry table, log-outs and the
+# browser sign-in, against the loopback provider and a real Secret Service.
+vx_add_test(testoauthcredentials KEYRING)
