@@ -4,6 +4,8 @@
 #include "guiutility.h"
 #include "newaccountmodel.h"
 
+#include "gui/creds/credentials.h"
+
 #include "common/asserts.h"
 #include "libsync/account.h"
 #include "libsync/configfile.h"
@@ -145,6 +147,8 @@ Account *AccountManager::loadAccount(QSettings &settings) const
     account->setDavDisplayName(settings.value(displayNameC).toString());
     account->setCapabilities(capabilities);
     account->setDefaultSyncRoot(settings.value(defaultSyncRootC).toString());
+    // Without tokens: the first connection check fetches them from the credential store.
+    account->setCredentials(new Credentials(account));
     account->setApprovedCerts(readApprovedCerts(settings));
     if (settings.contains(httpCredentialVersionC)) {
         removeLegacyCredentialKeys(settings);
@@ -208,6 +212,7 @@ Account *AccountManager::createAccount(const NewAccountModel &model)
 {
     auto *account = new Account(QUuid::createUuid(), model.davUser(), model.effectiveUserInfoUrl());
     account->setDavDisplayName(model.displayName());
+    account->setCredentials(new Credentials(model.authToken(), model.refreshToken(), account));
     account->addApprovedCerts(model.trustedCertificates());
 
     const QString syncRoot = model.defaultSyncRoot();

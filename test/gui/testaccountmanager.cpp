@@ -5,6 +5,7 @@
 
 #include "gui/accountmanager.h"
 #include "gui/accountstate.h"
+#include "gui/creds/credentials.h"
 #include "gui/guiutility.h"
 #include "gui/newaccountmodel.h"
 
@@ -38,6 +39,12 @@ const QVariantMap noSpacesCapabilities{{QStringLiteral("core"), QVariantMap{{QSt
 
 using Keys = QVariantMap;
 
+/** On the loopback interface where nothing listens: connection checks fail at once, on this machine. */
+QString serverUrl(const QString &user)
+{
+    return QStringLiteral("https://127.0.0.1:9/") + user.toLower();
+}
+
 /** The settings file as a fresh reader sees it. */
 QSettings settingsFile()
 {
@@ -67,7 +74,7 @@ Keys readGroup(const QString &group)
 
 Keys accountKeys(const QString &user, const QUuid &uuid = {})
 {
-    Keys keys{{QStringLiteral("url"), QStringLiteral("https://%1.example.com").arg(user.toLower())},
+    Keys keys{{QStringLiteral("url"), serverUrl(user)},
         {QStringLiteral("dav_user"), user}, {QStringLiteral("capabilities"), spacesCapabilities}};
     if (!uuid.isNull()) {
         keys.insert(QStringLiteral("uuid"), uuid);
@@ -77,7 +84,7 @@ Keys accountKeys(const QString &user, const QUuid &uuid = {})
 
 Account *newAccount(const QString &user)
 {
-    auto *account = new Account(QUuid::createUuid(), user, QUrl(QStringLiteral("https://%1.example.com").arg(user.toLower())));
+    auto *account = new Account(QUuid::createUuid(), user, QUrl(serverUrl(user)));
     account->setCapabilities(Capabilities(account->url(), spacesCapabilities));
     return account;
 }
@@ -182,7 +189,7 @@ private Q_SLOTS:
         unsupportedKeys.insert(QStringLiteral("capabilities"), noSpacesCapabilities);
         unsupportedKeys.insert(QStringLiteral("Folders/f2/localPath"), QStringLiteral("/y"));
         writeGroup(QStringLiteral("Accounts/4"), unsupportedKeys);
-        const QString unsupportedScope = QStringLiteral("Tessaryn_credentials:dave.example.com:") + unsupported.toString(QUuid::WithoutBraces);
+        const QString unsupportedScope = QStringLiteral("Tessaryn_credentials:127.0.0.1:") + unsupported.toString(QUuid::WithoutBraces);
         writeGroup(QStringLiteral("Credentials"),
             {{unsupportedScope + QStringLiteral("/http/oauthtoken"), true}, {QStringLiteral("Tessaryn_credentials:other:1234/http/oauthtoken"), true}});
 
@@ -202,9 +209,14 @@ private Q_SLOTS:
         QCOMPARE(alice->groupIndex(), QStringLiteral("7"));
         QCOMPARE(alice->davUser(), QStringLiteral("alice"));
         QCOMPARE(alice->davDisplayName(), QStringLiteral("Alice A"));
-        QCOMPARE(alice->url(), QUrl(QStringLiteral("https://alice.example.com")));
+        QCOMPARE(alice->url(), QUrl(serverUrl(QStringLiteral("alice"))));
         QCOMPARE(alice->defaultSyncRoot(), QStringLiteral("/home/alice/Tessaryn"));
         QCOMPARE(alice->approvedCerts(), (QSet<QSslCertificate>{ca->authority(), ca->certificate()}));
+        // Credentials without tokens, to be filled from the credential store.
+        const auto *restoredCredentials = qobject_cast<Credentials *>(alice->credentials());
+        QVERIFY(restoredCredentials);
+        QVERIFY(!restoredCredentials->ready());
+        QVERIFY(restoredCredentials->accessToken().isEmpty());
         QVERIFY(log.contains(QStringLiteral("Restored:  2  unknown certs.")));
 
         const auto file = settingsFile();
@@ -285,7 +297,7 @@ private Q_SLOTS:
         QVERIFY(log.contains(QStringLiteral("Saving  2  unknown certs.")));
 
         auto keys = readGroup(QStringLiteral("Accounts/0"));
-        QCOMPARE(keys.value(QStringLiteral("url")).toString(), QStringLiteral("https://alice.example.com"));
+        QCOMPARE(keys.value(QStringLiteral("url")).toString(), serverUrl(QStringLiteral("alice")));
         QCOMPARE(keys.value(QStringLiteral("dav_user")).toString(), QStringLiteral("alice"));
         // The stored display name, empty here, not the user id shown in its place.
         QVERIFY(keys.contains(QStringLiteral("display-name")));
@@ -318,12 +330,12 @@ private Q_SLOTS:
             manager()->addAccount(newAccount(QString::fromLatin1(user)));
         }
         QCOMPARE(manager()->accountNames(),
-            (QStringList{QStringLiteral("Bob@bob.example.com"), QStringLiteral("alice@alice.example.com"), QStringLiteral("bob@bob.example.com")}));
-        QCOMPARE(manager()->account(QStringLiteral("Bob@bob.example.com"))->account()->davUser(), QStringLiteral("Bob"));
-        QVERIFY(!manager()->account(QStringLiteral("BOB@bob.example.com")));
-        QVERIFY(manager()->accountForLoginExists(QUrl(QStringLiteral("https://bob.example.com")), QStringLiteral("Bob")));
-        QVERIFY(!manager()->accountForLoginExists(QUrl(QStringLiteral("https://bob.example.com")), QStringLiteral("BOB")));
-        QVERIFY(!manager()->accountForLoginExists(QUrl(QStringLiteral("https://bob.example.com/")), QStringLiteral("Bob")));
+            (QStringList{QStringLiteral("Bob@127.0.0.1:9"), QStringLiteral("alice@127.0.0.1:9"), QStringLiteral("bob@127.0.0.1:9")}));
+        QCOMPARE(manager()->account(QStringLiteral("Bob@127.0.0.1:9"))->account()->davUser(), QStringLiteral("Bob"));
+        QVERIFY(!manager()->account(QStringLiteral("BOB@127.0.0.1:9")));
+        QVERIFY(manager()->accountForLoginExists(QUrl(serverUrl(QStringLiteral("bob"))), QStringLiteral("Bob")));
+        QVERIFY(!manager()->accountForLoginExists(QUrl(serverUrl(QStringLiteral("bob"))), QStringLiteral("BOB")));
+        QVERIFY(!manager()->accountForLoginExists(QUrl(serverUrl(QStringLiteral("bob")) + QLatin1Char('/')), QStringLiteral("Bob")));
     }
 
     void testDuplicateUuidReleasesEarlierState()
@@ -355,7 +367,7 @@ private Q_SLOTS:
         const QString syncRoot = home.filePath(QStringLiteral("a/b/Tessaryn"));
         NewAccountModel model;
         model.setDavUser(QStringLiteral("alice"));
-        model.setEffectiveUserInfoUrl(QUrl(QStringLiteral("https://cloud.example.com")));
+        model.setEffectiveUserInfoUrl(QUrl(serverUrl(QStringLiteral("cloud"))));
         model.setDisplayName(QStringLiteral("Alice A"));
         model.setAuthToken(QStringLiteral("access"));
         model.setRefreshToken(QStringLiteral("refresh"));
@@ -366,7 +378,7 @@ private Q_SLOTS:
         std::unique_ptr<Account> account(manager()->createAccount(model));
         QVERIFY(!account->uuid().isNull());
         QCOMPARE(account->davUser(), QStringLiteral("alice"));
-        QCOMPARE(account->url(), QUrl(QStringLiteral("https://cloud.example.com")));
+        QCOMPARE(account->url(), QUrl(serverUrl(QStringLiteral("cloud"))));
         QCOMPARE(account->davDisplayName(), QStringLiteral("Alice A"));
         QCOMPARE(account->approvedCerts(), QSet<QSslCertificate>{ca->authority()});
         QVERIFY(account->capabilities().spacesSupport().enabled);
@@ -377,13 +389,18 @@ private Q_SLOTS:
         QVERIFY(account->groupIndex().isEmpty());
         QVERIFY(manager()->accounts().isEmpty());
         QVERIFY(!account->parent());
+        // Ready at once with the sign-in's tokens.
+        const auto *credentials = qobject_cast<Credentials *>(account->credentials());
+        QVERIFY(credentials);
+        QVERIFY(credentials->ready());
+        QCOMPARE(credentials->accessToken(), QStringLiteral("access"));
     }
 
     void testCreateAccountWithoutSyncRoot()
     {
         NewAccountModel model;
         model.setDavUser(QStringLiteral("alice"));
-        model.setEffectiveUserInfoUrl(QUrl(QStringLiteral("https://cloud.example.com")));
+        model.setEffectiveUserInfoUrl(QUrl(serverUrl(QStringLiteral("cloud"))));
         LogCapture log;
         std::unique_ptr<Account> account(manager()->createAccount(model));
         QVERIFY(!account->hasDefaultSyncRoot());
@@ -395,9 +412,16 @@ private Q_SLOTS:
         QTemporaryDir home;
         Account *keptAccount = newAccount(QStringLiteral("bob"));
         manager()->addAccount(keptAccount);
-        Account *account = newAccount(QStringLiteral("alice"));
-        account->setDefaultSyncRoot(home.path());
-        Utility::markDirectoryAsSyncRoot(home.path(), account->uuid());
+        // As the new-account flow makes it: ready credentials, a marked sync root.
+        NewAccountModel model;
+        model.setDavUser(QStringLiteral("alice"));
+        model.setEffectiveUserInfoUrl(QUrl(serverUrl(QStringLiteral("alice"))));
+        model.setAuthToken(QStringLiteral("access"));
+        model.setRefreshToken(QStringLiteral("refresh"));
+        model.setDefaultSyncRoot(home.path());
+        model.setCapabilities(Capabilities(model.effectiveUserInfoUrl(), spacesCapabilities));
+        Account *account = manager()->createAccount(model);
+        QVERIFY(!Utility::syncRootMarkings(home.path()).second.isNull());
         QPointer<AccountState> state = manager()->addAccount(account);
         QPointer<Account> accountAlive = account;
         manager()->save();
@@ -435,6 +459,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(home.path()).isDir());
         QVERIFY(!QFileInfo::exists(cacheDirectory));
         QVERIFY(readGroup(credentialsGroup).isEmpty());
+        QVERIFY(!account->credentials()->ready()); // the tokens left memory
 
         // Released once the event loop turns, the account after its state; until then
         // a save it asks for does not bring its group back.
