@@ -15,8 +15,10 @@
 #include "libsync/theme.h"
 
 #include "server/certificateauthority.h"
+#include "server/openidprovider.h"
 #include "server/testserver.h"
 #include "support/logcapture.h"
+#include "support/networkfixture.h"
 #include "support/testcredentials.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
@@ -524,6 +526,46 @@ private Q_SLOTS:
         turnEventLoop();
         QVERIFY(!state);
         QVERIFY(!accountAlive);
+    }
+
+    void testNewAccountSurvivesRestart()
+    {
+        // Created, stored and saved as the new-account flow leaves it; after a restart
+        // the restored credentials fetch the refresh token from the store and refresh
+        // over TLS, trusting the certificate the user accepted.
+        NetworkFixture net;
+        VX_START_NETWORK(net);
+        OpenIdProvider &provider = net.server().openId();
+        provider.setClient(Theme::instance()->oauthClientId(), Theme::instance()->oauthClientSecret());
+        provider.setRefreshToken(QStringLiteral("refresh-0"));
+
+        NewAccountModel model;
+        model.setDavUser(QStringLiteral("alice"));
+        model.setEffectiveUserInfoUrl(net.tlsUrl());
+        model.setAuthToken(QStringLiteral("access-0"));
+        model.setRefreshToken(QStringLiteral("refresh-0"));
+        model.setTrustedCertificates({net.server().authority()});
+        model.setCapabilities(Capabilities(net.tlsUrl(), spacesCapabilities));
+        Account *account = manager()->createAccount(model);
+        const QUuid uuid = account->uuid();
+        const QString scopedKey = scopeOf(*account) + QStringLiteral(":http/oauthtoken");
+        manager()->addAccount(account);
+        account->credentials()->persist();
+        QVERIFY(QTest::qWaitFor([&scopedKey] { return readStoreError(scopedKey) == QKeychain::NoError; }, 30000));
+        manager()->save();
+        manager()->shutdown();
+        turnEventLoop();
+
+        QVERIFY(manager()->restore());
+        AccountState *restored = manager()->accountState(uuid);
+        QVERIFY(restored);
+        auto *credentials = qobject_cast<Credentials *>(restored->account()->credentials());
+        QVERIFY(credentials);
+        QSignalSpy fetched(credentials, &AbstractCredentials::fetched);
+        QVERIFY(fetched.wait(60000));
+        QVERIFY(credentials->ready());
+        QCOMPARE(credentials->accessToken(), provider.accessToken());
+        QCOMPARE(restored->account()->approvedCerts(), QSet<QSslCertificate>{net.server().authority()});
     }
 
     void testShutdownLeavesSettings()
