@@ -32,6 +32,13 @@ vx_add_test(testresolveurladapter)
 # provider, the test playing the browser.
 vx_add_test(testoauth)
 
+# Sync-root markings, browser, mail and file manager; the private D-Bus session
+# carries the stand-in file manager.
+vx_add_test(testguiutility KEYRING)
+
+# The account manager on temporary settings files; removing an account clears
+# its entries in a real Secret Service.
+vx_add_test(testaccountmanager KEYRING)
 # The access manager of an account with OAuth credentials: refusals and the
 # bearer token by host, against the loopback server.
 vx_add_test(testcredentialsaccessmanager)
