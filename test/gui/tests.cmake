@@ -31,3 +31,6 @@ vx_add_test(testresolveurladapter)
 # The OAuth sign-in and token refresh against the test server's OpenID Connect
 # provider, the test playing the browser.
 vx_add_test(testoauth)
+
+# Folder definitions and their settings keys.
+vx_add_test(testfolderdefinition)
