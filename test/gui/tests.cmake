@@ -34,3 +34,7 @@ vx_add_test(testoauth)
 
 # Folder definitions and their settings keys.
 vx_add_test(testfolderdefinition)
+
+# The sync-run log against golden files; times stay in UTC in any zone.
+vx_add_test(testsyncrunlog)
+vx_add_test_variant(testsyncrunlog farzone ENV TZ=Pacific/Kiritimati)
