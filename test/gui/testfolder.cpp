@@ -159,7 +159,12 @@ class TestFolder : public QObject
         if (duringRun) {
             duringRun();
         }
-        return finished.wait(waitMs) && finished.size() == 1;
+        if (!finished.wait(waitMs)) {
+            return false;
+        }
+        // Exactly one end per run.
+        QTest::qWait(20);
+        return finished.size() == 1;
     }
 
     bool fullDiscoveryTimerRuns() const
@@ -454,7 +459,6 @@ private Q_SLOTS:
         QCOMPARE(folder->syncResult().status(), SyncResult::SetupError);
         QVERIFY(log.contains(QtWarningMsg, QStringLiteral("Folder not ready after sync finished")));
         QVERIFY(!log.contains(QStringLiteral("SyncEngine finished")));
-        QTest::qWait(10);
     }
 
     void conflictsListedByTheDispatcher_data()
