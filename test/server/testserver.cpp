@@ -209,6 +209,9 @@ std::unique_ptr<QIODevice> TestServer::openBody(const RecordedRequest &request)
         return nullptr;
     }
     DavTree *tree = treeFor(request.path);
+    if (tree && _tus.handles(request)) {
+        return _tus.openChunk(request, *tree);
+    }
     return tree ? tree->openUpload(request) : nullptr;
 }
 
@@ -300,6 +303,9 @@ HttpResponse TestServer::answer(const RecordedRequest &request, QIODevice *body)
         return _graphDrives.respond(request, request.tls ? tlsUrl() : url(), etagOf);
     }
     if (DavTree *tree = treeFor(request.path)) {
+        if (_tus.handles(request)) {
+            return _tus.respond(request, *tree, body, request.tls ? tlsUrl() : url());
+        }
         return tree->respond(request, body);
     }
     return HttpResponse::make(404);

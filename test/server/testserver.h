@@ -7,6 +7,7 @@
 #include "ocsendpoints.h"
 #include "openidprovider.h"
 #include "recordedrequest.h"
+#include "tusendpoint.h"
 #include "webfinger.h"
 
 #include <QtCore/QHash>
@@ -35,8 +36,9 @@ class HttpConnection;
  * method and path, by "status.php", by the OpenID Connect provider (once its
  * client is set), by WebFinger and the OCS user and
  * capabilities (once set), by the authentication challenge (once set), by the
- * Graph drives list (once drives are set), by a WebDAV tree served from a
- * directory, or with 404. Every request is recorded (see setRecordedRequestLimit).
+ * Graph drives list (once drives are set), by TUS uploads into a served tree, by
+ * a WebDAV tree served from a directory, or with 404. Every request is recorded
+ * (see setRecordedRequestLimit).
  *
  *     TestServer server;
  *     QVERIFY(server.start());
@@ -105,6 +107,8 @@ public:
 
     /** Serves the directory as a WebDAV tree below the URL path; one directory may have several paths. */
     void serveDirectory(const QString &urlPrefix, const QString &directory);
+    /** TUS uploads into every served tree (see TusEndpoint). */
+    TusEndpoint &tus() { return _tus; }
     /** The data fingerprint every served tree reports from now on. */
     void setDataFingerprint(const QByteArray &fingerprint);
 
@@ -192,6 +196,7 @@ private:
     QByteArray _accessToken;
     QByteArray _authChallenge;
     std::vector<std::unique_ptr<DavTree>> _trees;
+    TusEndpoint _tus;
     QByteArray _dataFingerprint;
     QList<RecordedRequest> _requests;
     qint64 _recordLimit = 1024 * 1024;
