@@ -40,6 +40,7 @@ namespace {
 constexpr int runTimeoutMs = 60000;
 const QString userName = QStringLiteral("alice");
 const QString journalName = QStringLiteral(".sync_journal.db");
+const QString serverUploadPrefix = QStringLiteral(".vxts-upload-");
 
 /** Where a client finds the server: its HTTPS URL and the authority to trust. */
 struct ServerAddress
@@ -92,7 +93,11 @@ std::unique_ptr<Account> makeAccount(const ClientSetup &setup)
                 {QStringLiteral("extension"), QStringLiteral("creation,creation-with-upload")},
                 {QStringLiteral("max_chunk_size"), setup.tusChunk}});
     }
-    account->setCapabilities(Capabilities(setup.server.url, QVariantMap{{QStringLiteral("files"), files}}));
+    const QVariantMap capabilities{{QStringLiteral("spaces"), QVariantMap{{QStringLiteral("enabled"), true}}},
+        {QStringLiteral("checksums"),
+            QVariantMap{{QStringLiteral("supportedTypes"), QVariantList{QStringLiteral("SHA1")}}, {QStringLiteral("preferredUploadType"), QStringLiteral("SHA1")}}},
+        {QStringLiteral("files"), files}};
+    account->setCapabilities(Capabilities(setup.server.url, capabilities));
     return account;
 }
 
@@ -229,8 +234,9 @@ QMap<QString, QByteArray> treeOf(const QString &root)
         const QString path = it.next();
         const QString relative = QDir(root).relativeFilePath(path);
         // A download killed before it could record its temporary file leaves
-        // that file behind, excluded from the sync.
-        if (relative.startsWith(journalName) || isDownloadTemporary(it.fileName())) {
+        // that file behind, excluded from the sync; the server keeps unfinished
+        // uploads apart from the tree, where no listing shows them.
+        if (relative.startsWith(journalName) || isDownloadTemporary(it.fileName()) || it.fileName().startsWith(serverUploadPrefix)) {
             continue;
         }
         tree.insert(relative, it.fileInfo().isDir() ? QByteArray("<dir>") : readFile(path));
