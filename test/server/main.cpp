@@ -1,7 +1,8 @@
 // The loopback test server as a program, for end-to-end runs and manual tests:
 //   vx-testserver [--tls-port N] [--user NAME] [--replies FILE] [--drives FILE] [--keep-requests N] <port> <data-directory>
-// Serves the data directory over WebDAV as the files of the user, plus
-// "status.php" and, with --drives, the Graph API's drives list, on 127.0.0.1;
+// Serves the data directory over WebDAV and TUS 1.0.0 uploads as the files of
+// the user, plus "status.php" and, with --drives, the Graph API's drives list,
+// on 127.0.0.1;
 // scripted replies from the file come first. Once
 // listening it prints one JSON line with the ports and the authority file a
 // client must trust, then runs until SIGTERM or SIGINT.
