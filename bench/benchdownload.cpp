@@ -12,7 +12,7 @@
 #include "support/testcredentials.h"
 
 #include "benchfiles.h"
-#include "benchserver.h"
+#include "benchprocess.h"
 #include "benchtiming.h"
 
 #include <QtCore/QCoreApplication>
@@ -42,31 +42,6 @@ qint64 sizeInMebibytes(const QStringList &args)
     return ok ? fromEnvironment : 64;
 }
 
-/** A value of /proc/self/status in KiB ("VmHWM", "VmRSS"); -1 when missing. */
-qint64 statusKiB(const QByteArray &key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(QByteArray(key + ':'))) {
-            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLongLong();
-        }
-    }
-    return -1;
-}
-
-/** Starts the peak resident size (VmHWM) over from the current size. */
-void resetPeakMemory()
-{
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    if (clearRefs.open(QIODevice::WriteOnly)) {
-        clearRefs.write("5");
-    }
-}
-
-/** The server program with the directory as its WebDAV tree; its HTTP port, 0 when it did not start. */
 /** Runs one GETFileJob into the file; true when the whole body arrived without error. */
 bool downloadWithJob(Account *account, const QString &target, qint64 size)
 {
@@ -132,11 +107,12 @@ int main(int argc, char **argv)
     }
 
     QProcess server;
-    const QUrl base = Bench::startTestServer(&server, served);
-    if (base.isEmpty()) {
+    const quint16 port = Bench::startTestServer(&server, served);
+    if (port == 0) {
         std::fprintf(stderr, "benchdownload: the test server did not start\n");
         return 1;
     }
+    const QUrl base = Bench::testServerUrl(port);
     Account account(QUuid::createUuid(), QStringLiteral("admin"), base);
     account.setCredentials(new Test::TestCredentials(&account));
     const QString url = base.toString() + remotePath;
@@ -148,8 +124,8 @@ int main(int argc, char **argv)
         ++failures;
         std::fprintf(stderr, "benchdownload: a download by %s failed\n", side);
     };
-    const qint64 residentBefore = statusKiB("VmRSS");
-    resetPeakMemory();
+    const qint64 residentBefore = Bench::statusKiB("VmRSS");
+    Bench::resetPeakMemory();
     Bench::Rounds timing(rounds);
     timing.add("GETFileJob", [&] {
         if (!downloadWithJob(&account, ours, size)) {
@@ -162,7 +138,7 @@ int main(int argc, char **argv)
         }
     });
     timing.run();
-    const qint64 peak = statusKiB("VmHWM");
+    const qint64 peak = Bench::statusKiB("VmHWM");
 
     const QByteArray expected = sha1Of(source);
     if (expected.isEmpty() || sha1Of(ours) != expected || sha1Of(theirs) != expected) {

@@ -21,7 +21,7 @@
 #include "support/testcredentials.h"
 
 #include "benchfiles.h"
-#include "benchserver.h"
+#include "benchprocess.h"
 #include "benchtiming.h"
 
 #include <QtCore/QCoreApplication>
@@ -265,11 +265,12 @@ int main(int argc, char **argv)
     }
 
     QProcess server;
-    const QUrl base = Bench::startTestServer(&server, served);
-    if (base.isEmpty()) {
+    const quint16 port = Bench::startTestServer(&server, served);
+    if (port == 0) {
         std::fprintf(stderr, "benchupload: the test server did not start\n");
         return 1;
     }
+    const QUrl base = Bench::testServerUrl(port);
     Account tusAccount(QUuid::createUuid(), QStringLiteral("admin"), base);
     tusAccount.setCredentials(new Test::TestCredentials(&tusAccount));
     tusAccount.setCapabilities(Capabilities(QUrl(), capabilities(true)));

@@ -368,8 +368,9 @@ void PropagateUploadCommon::finalize()
         return;
     }
     if (_item->instruction() == CSYNC_INSTRUCTION_NEW || _item->instruction() == CSYNC_INSTRUCTION_TYPE_CHANGE) {
+        // Options made without a virtual-files object mean plain files, which have no pin state.
         const auto &vfs = propagator()->syncOptions()._vfs;
-        const auto pin = vfs->pinState(_item->_file);
+        const auto pin = vfs ? vfs->pinState(_item->_file) : Optional<PinState>();
         if (pin && *pin == PinState::OnlineOnly) {
             vfs->setPinState(_item->_file, PinState::Unspecified);
         }

@@ -127,5 +127,9 @@ vx_add_test_variant(testuploadpropagation nouploadchecksum ENV TESSARYN_DISABLE_
 vx_add_test(testdownloadpropagation SOURCES ../plugins/testvfsbackend.h)
 # Recall files, with the Vorn edition's switch forced on in the program.
 vx_add_test(testrecallfiles SOURCES ../plugins/testvfsbackend.h)
+
+# Whole folders against the vx-testserver program over HTTPS, with clients killed mid-run.
+vx_add_test(testendtoend LIBS SQLite::SQLite3)
+add_dependencies(testendtoend vx-testserver)
 # Resumable (TUS) uploads in whole propagation runs against the loopback server.
 vx_add_test(testtuspropagation SOURCES ../plugins/testvfsbackend.h propagationfixture.h)

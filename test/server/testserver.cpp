@@ -215,9 +215,25 @@ std::unique_ptr<QIODevice> TestServer::openBody(const RecordedRequest &request)
     return tree ? tree->openUpload(request) : nullptr;
 }
 
+void TestServer::setRecordedRequestLimit(qsizetype count)
+{
+    _recordedRequestLimit = count;
+    dropOldestRecords();
+}
+
+void TestServer::dropOldestRecords()
+{
+    if (_recordedRequestLimit >= 0 && _requests.size() > _recordedRequestLimit) {
+        _requests.remove(0, _requests.size() - _recordedRequestLimit);
+    }
+}
+
 HttpResponse TestServer::respond(const RecordedRequest &request, QIODevice *body)
 {
-    _requests.append(request);
+    if (_recordedRequestLimit != 0) {
+        _requests.append(request);
+        dropOldestRecords();
+    }
     Q_EMIT requestReceived(request);
 
     const auto staged = takeFault(request);
