@@ -31,3 +31,10 @@ vx_add_test(testresolveurladapter)
 # The OAuth sign-in and token refresh against the test server's OpenID Connect
 # provider, the test playing the browser.
 vx_add_test(testoauth)
+
+# The folder watcher and its inotify thread over real directories, with its
+# periods shortened through its test hook.
+vx_add_test(testfolderwatcher)
+
+# The tray object's optional notices and the setting that silences them.
+vx_add_test(testtraymessage)
