@@ -206,11 +206,15 @@ bool WatcherThread::watchTree(const QString &directory, QSet<QString> *found)
             if (isDotOrDotDot(entry->d_name)) {
                 continue;
             }
+            const bool isDirectory = isDirectoryEntry(dirfd(dir), entry);
+            if (!isDirectory && !found) {
+                continue; // only directories get watches; a name is made only when needed
+            }
             const QString path = current + QFile::decodeName(entry->d_name);
             if (found) {
                 found->insert(path);
             }
-            if (isDirectoryEntry(dirfd(dir), entry)) {
+            if (isDirectory) {
                 pending.append(path + QLatin1Char('/'));
             }
         }
