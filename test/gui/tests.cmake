@@ -38,3 +38,15 @@ vx_add_test(testfolderwatcher)
 
 # The tray object's optional notices and the setting that silences them.
 vx_add_test(testtraymessage)
+# Folder definitions and their settings keys.
+vx_add_test(testfolderdefinition)
+
+# The sync-run log against golden files; times stay in UTC in any zone.
+vx_add_test(testsyncrunlog)
+vx_add_test_variant(testsyncrunlog farzone ENV TZ=Pacific/Kiritimati)
+
+# The sync folder with a real journal, the off backend and the loopback server;
+# TESSARYN_MAX_PARALLEL is read once per process.
+vx_add_test(testfolder SOURCES ../plugins/testvfsbackend.h)
+add_dependencies(testfolder Tessaryn_vfs_off)
+vx_add_test_variant(testfolder maxparallel ENV TESSARYN_MAX_PARALLEL=3 VX_TEST_PARALLEL_JOBS=3)
