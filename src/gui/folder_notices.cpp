@@ -72,10 +72,12 @@ void Folder::createGuiLog(const QString &filePath, LogStatus status, int count, 
     QString text;
     switch (status) {
     case LogStatus::Removed:
-        text = one ? tr("%1 has been removed.", "%1 names a file.").arg(file) : tr("%1 and %n other file(s) have been removed.", "", others).arg(file);
+        //: %1 names a file.
+        text = one ? tr("%1 has been removed.").arg(file) : tr("%1 and %n other file(s) have been removed.", "", others).arg(file);
         break;
     case LogStatus::Renamed:
-        text = one ? tr("%1 has been renamed to %2.", "%1 and %2 name files.").arg(file, renameTarget)
+        //: %1 and %2 name files.
+        text = one ? tr("%1 has been renamed to %2.").arg(file, renameTarget)
                    : tr("%1 has been renamed to %2 and %n other file(s) have been renamed.", "", others).arg(file, renameTarget);
         break;
     case LogStatus::Moved:
@@ -83,7 +85,8 @@ void Folder::createGuiLog(const QString &filePath, LogStatus status, int count, 
                    : tr("%1 has been moved to %2 and %n other file(s) have been moved.", "", others).arg(file, renameTarget);
         break;
     case LogStatus::Added:
-        text = one ? tr("%1 has been added.", "%1 names a file.").arg(file) : tr("%1 and %n other file(s) have been added.", "", others).arg(file);
+        //: %1 names a file.
+        text = one ? tr("%1 has been added.").arg(file) : tr("%1 and %n other file(s) have been added.", "", others).arg(file);
         break;
     case LogStatus::Failed:
         text = one ? tr("%1 could not be synced due to an error. See the log for details.").arg(file)
@@ -94,7 +97,8 @@ void Folder::createGuiLog(const QString &filePath, LogStatus status, int count, 
                    : tr("%1 and %n other file(s) have sync conflicts.", "", others).arg(file);
         break;
     case LogStatus::Updated:
-        text = one ? tr("%1 has been updated.", "%1 names a file.").arg(file) : tr("%1 and %n other file(s) have been updated.", "", others).arg(file);
+        //: %1 names a file.
+        text = one ? tr("%1 has been updated.").arg(file) : tr("%1 and %n other file(s) have been updated.", "", others).arg(file);
         break;
     }
     if (!text.isEmpty()) {
