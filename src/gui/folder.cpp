@@ -2,6 +2,7 @@
 
 #include "accountstate.h"
 #include "folderman.h"
+#include "folderwatcher.h"
 #include "syncrunlog.h"
 #include "scheduling/syncscheduler.h"
 
@@ -80,6 +81,7 @@ Folder::~Folder()
     _engine.reset();
     _vfs.reset();
     _localDiscoveryTracker.reset();
+    _folderWatcher.reset();
     _runLog.reset();
     _journal.close();
 }
@@ -177,6 +179,7 @@ void Folder::onVfsStarted()
         _vfs->fileStatusChanged(journalFile + suffix, SyncFileStatus(SyncFileStatus::StatusExcluded));
     }
     _engine->setSyncOptions(loadSyncOptions());
+    registerFolderWatcher();
     connect(_vfs.data(), &Vfs::needSync, this, &Folder::onVfsNeedSync, Qt::UniqueConnection);
     _vfsReady = true;
     if (canSync()) {
@@ -383,6 +386,8 @@ void Folder::startSync()
         QMetaObject::invokeMethod(this, "slotSyncFinished", Qt::QueuedConnection, Q_ARG(bool, false));
         return;
     }
+    // Changes of the watcher's current period go into this run, not the next.
+    slotWatchedPathsChanged(_folderWatcher->popChangeSet(), ChangeReason::Other);
 
     if (fullLocalDiscoveryDue()) {
         qCInfo(lcFolder) << "Forbidding local discovery to read from the database";
@@ -495,6 +500,7 @@ void Folder::slotSyncFinished(bool success)
         qCInfo(lcFolder) << "SyncEngine finished without problem.";
     }
     _runLog->finish();
+    showSyncResultPopup();
     const SyncResult::Status state = stateAfterRun();
 
     bool followUp = countFailure(state);

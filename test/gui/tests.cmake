@@ -46,6 +46,13 @@ vx_add_test(testcredentialsaccessmanager)
 # The OAuth credentials of an account: refresh, retry table, log-outs and the
 # browser sign-in, against the loopback provider and a real Secret Service.
 vx_add_test(testoauthcredentials KEYRING)
+# The folder watcher and its inotify thread over real directories, with its
+# periods shortened through its test hook.
+vx_add_test(testfolderwatcher)
+
+# The tray object's optional notices and the setting that silences them.
+vx_add_test(testtraymessage)
+
 # Folder definitions and their settings keys.
 vx_add_test(testfolderdefinition)
 
@@ -58,3 +65,8 @@ vx_add_test_variant(testsyncrunlog farzone ENV TZ=Pacific/Kiritimati)
 vx_add_test(testfolder SOURCES ../plugins/testvfsbackend.h)
 add_dependencies(testfolder Tessaryn_vfs_off)
 vx_add_test_variant(testfolder maxparallel ENV TESSARYN_MAX_PARALLEL=3 VX_TEST_PARALLEL_JOBS=3)
+
+# A sync folder's local changes and notices: a real watcher and journal, a test
+# backend with pin states and the loopback server.
+vx_add_test(testfolderchanges SOURCES ../plugins/testvfsbackend.h)
+add_dependencies(testfolderchanges Tessaryn_vfs_off)
