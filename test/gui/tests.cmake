@@ -44,3 +44,10 @@ vx_add_test_variant(testsyncrunlog farzone ENV TZ=Pacific/Kiritimati)
 vx_add_test(testfolder SOURCES ../plugins/testvfsbackend.h)
 add_dependencies(testfolder Tessaryn_vfs_off)
 vx_add_test_variant(testfolder maxparallel ENV TESSARYN_MAX_PARALLEL=3 VX_TEST_PARALLEL_JOBS=3)
+# The access manager of an account with OAuth credentials: refusals and the
+# bearer token by host, against the loopback server.
+vx_add_test(testcredentialsaccessmanager)
+
+# The OAuth credentials of an account: refresh, retry table, log-outs and the
+# browser sign-in, against the loopback provider and a real Secret Service.
+vx_add_test(testoauthcredentials KEYRING)
