@@ -44,6 +44,13 @@ vx_add_test_variant(testsyncrunlog farzone ENV TZ=Pacific/Kiritimati)
 vx_add_test(testfolder SOURCES ../plugins/testvfsbackend.h)
 add_dependencies(testfolder Tessaryn_vfs_off)
 vx_add_test_variant(testfolder maxparallel ENV TESSARYN_MAX_PARALLEL=3 VX_TEST_PARALLEL_JOBS=3)
+# Sync-root markings, browser, mail and file manager; the private D-Bus session
+# carries the stand-in file manager.
+vx_add_test(testguiutility KEYRING)
+
+# The account manager on temporary settings files; removing an account clears
+# its entries in a real Secret Service.
+vx_add_test(testaccountmanager KEYRING)
 # The access manager of an account with OAuth credentials: refusals and the
 # bearer token by host, against the loopback server.
 vx_add_test(testcredentialsaccessmanager)
