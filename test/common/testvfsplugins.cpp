@@ -65,8 +65,8 @@ private Q_SLOTS:
         Test::LogCapture log;
         const auto &manager = VfsPluginManager::instance();
         QVERIFY2(manager.isVfsPluginAvailable(Vfs::Off), qPrintable(log.dump()));
-        // The Windows plug-in built here carries no metadata: it is not offered.
-        QCOMPARE(manager.bestAvailableVfsMode(), Vfs::Off);
+        // The Windows plug-in beside it is offered first.
+        QCOMPARE(manager.bestAvailableVfsMode(), Vfs::WindowsCfApi);
 
         const auto first = createOffBackend();
         const auto second = createOffBackend();

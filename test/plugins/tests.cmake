@@ -46,3 +46,10 @@ vx_add_test_vfs_plugin(unloadable DEFINES VX_PLUGIN_UNLOADABLE)
 # The tests find the plug-ins in their directories at run time.
 add_dependencies(testvfsplugins Tessaryn_vfs_off ${VX_TEST_VFS_PLUGINS})
 target_compile_definitions(testvfsplugins PRIVATE VX_TEST_PLUGIN_DIR="${CMAKE_BINARY_DIR}/test/plugins")
+
+# The Windows virtual-files plug-in and its Cloud Files layer.
+vx_add_test(testvfswinplugin)
+add_dependencies(testvfswinplugin Tessaryn_vfs_wincfapi)
+vx_add_test(testcfapilayer LIBS TessarynCfApi)
+vx_add_test(testcfapiutil LIBS Tessaryn_vfs_wincfapi_core)
+vx_add_test(testvfswinregistration LIBS Tessaryn_vfs_wincfapi_core)

@@ -1,0 +1,176 @@
+#include "fileapi.h"
+
+#include "cfapitestcontrol.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace VXS {
+
+namespace {
+    thread_local DWORD lastError = ERROR_SUCCESS;
+
+    constexpr qint64 secondsFrom1601To1970 = 11644473600LL;
+
+    LARGE_INTEGER fileTime(const struct statx_timestamp &t)
+    {
+        LARGE_INTEGER value;
+        value.QuadPart = (t.tv_sec + secondsFrom1601To1970) * 10000000LL + t.tv_nsec / 100;
+        return value;
+    }
+
+    int openFlags(DWORD desiredAccess)
+    {
+        if (desiredAccess == 0) {
+            return O_PATH | O_CLOEXEC;
+        }
+        const DWORD writesData = GENERIC_WRITE | FILE_WRITE_DATA | FILE_APPEND_DATA;
+        return ((desiredAccess & writesData) ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+    }
+
+    HANDLE fail(DWORD error)
+    {
+        SetLastError(error);
+        return INVALID_HANDLE_VALUE;
+    }
+
+    DWORD attributesOf(const QString &path, const struct statx &st)
+    {
+        DWORD attributes = 0;
+        if (S_ISDIR(st.stx_mode)) {
+            attributes |= FILE_ATTRIBUTE_DIRECTORY;
+        } else if ((st.stx_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+            attributes |= FILE_ATTRIBUTE_READONLY;
+        }
+        if (QFileInfo(path).fileName().startsWith(QLatin1Char('.'))) {
+            attributes |= FILE_ATTRIBUTE_HIDDEN;
+        }
+        return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+    }
+}
+
+DWORD GetLastError()
+{
+    return lastError;
+}
+
+void SetLastError(DWORD error)
+{
+    lastError = error;
+}
+
+DWORD win32ErrorFromErrno(int error)
+{
+    switch (error) {
+    case 0:
+        return ERROR_SUCCESS;
+    case ENOENT:
+        return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+        return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+        return ERROR_ACCESS_DENIED;
+    case EMFILE:
+    case ENFILE:
+        return ERROR_TOO_MANY_OPEN_FILES;
+    case ENAMETOOLONG:
+        return ERROR_FILENAME_EXCED_RANGE;
+    case ENOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    case EBADF:
+        return ERROR_INVALID_HANDLE;
+    case EINVAL:
+        return ERROR_INVALID_PARAMETER;
+    case ENOTSUP:
+        return ERROR_NOT_SUPPORTED;
+    default:
+        return ERROR_GEN_FAILURE;
+    }
+}
+
+QString pathOfHandle(HANDLE handle)
+{
+    return QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(handle));
+}
+
+HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, SECURITY_ATTRIBUTES *, DWORD creationDisposition,
+    DWORD flagsAndAttributes, HANDLE)
+{
+    const QString path = fileName ? QString::fromWCharArray(fileName) : QString();
+    if (const auto failure = CfApiTestControl::enter(CfApiTestControl::Call::CreateFile,
+            QStringLiteral("path=%1, access=0x%2, share=%3").arg(path, QString::number(desiredAccess, 16), QString::number(shareMode)))) {
+        return fail(static_cast<DWORD>(failure->code));
+    }
+    if (path.isEmpty()) {
+        return fail(ERROR_PATH_NOT_FOUND);
+    }
+    if (creationDisposition != OPEN_EXISTING) {
+        return fail(ERROR_INVALID_PARAMETER);
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), openFlags(desiredAccess));
+    if (fd < 0) {
+        return fail(win32ErrorFromErrno(errno));
+    }
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return fail(win32ErrorFromErrno(error));
+    }
+    // A folder opens only for callers that ask for backup semantics.
+    if (S_ISDIR(st.st_mode) && !(flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS)) {
+        ::close(fd);
+        return fail(ERROR_ACCESS_DENIED);
+    }
+    SetLastError(ERROR_SUCCESS);
+    return fd;
+}
+
+BOOL CloseHandle(HANDLE handle)
+{
+    if (handle < 0 || ::close(handle) != 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    return 1;
+}
+
+BOOL GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS infoClass, LPVOID info, DWORD bufferSize)
+{
+    if (const auto failure = CfApiTestControl::enter(CfApiTestControl::Call::GetFileInformationByHandleEx,
+            QStringLiteral("handle=%1, class=%2").arg(QString::number(file), QString::number(infoClass)))) {
+        SetLastError(static_cast<DWORD>(failure->code));
+        return 0;
+    }
+    if (infoClass != FileBasicInfo || !info) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (bufferSize < sizeof(FILE_BASIC_INFO)) {
+        SetLastError(ERROR_BAD_LENGTH);
+        return 0;
+    }
+    struct statx st = {};
+    if (::statx(file, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &st) != 0) {
+        SetLastError(win32ErrorFromErrno(errno));
+        return 0;
+    }
+    auto *basic = static_cast<FILE_BASIC_INFO *>(info);
+    basic->CreationTime = fileTime((st.stx_mask & STATX_BTIME) ? st.stx_btime : st.stx_mtime);
+    basic->LastAccessTime = fileTime(st.stx_atime);
+    basic->LastWriteTime = fileTime(st.stx_mtime);
+    basic->ChangeTime = fileTime(st.stx_ctime);
+    basic->FileAttributes = attributesOf(pathOfHandle(file), st);
+    SetLastError(ERROR_SUCCESS);
+    return 1;
+}
+
+} // namespace VXS

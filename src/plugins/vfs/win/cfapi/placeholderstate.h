@@ -1,0 +1,41 @@
+#pragma once
+
+#include "cfapi.h"
+#include "cfapiexport.h"
+
+#include "common/result.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+namespace VXS {
+
+/**
+ * What makes a file a placeholder here: extended attributes "user.tessaryn.cf.*"
+ * on a (sparse) regular file or a folder. A file without the "placeholder"
+ * attribute is an ordinary file.
+ */
+struct TESSARYN_CFAPI_EXPORT PlaceholderState
+{
+    /** Some of the data is not on disk. */
+    bool partial = false;
+    /** Every byte of the file is on disk (a hydrated placeholder). */
+    bool onDisk = true;
+    CF_PIN_STATE pinState = CF_PIN_STATE_UNSPECIFIED;
+    CF_IN_SYNC_STATE inSyncState = CF_IN_SYNC_STATE_NOT_IN_SYNC;
+    /** The provider's identity of the item, at most 4 KiB on the platform. */
+    QByteArray identity;
+    /** Seconds since 1970 of the item's creation as the provider gave it; 0 when none. */
+    qint64 birthTime = 0;
+
+    /** The attribute names, for the directory reader and for tests. */
+    static QByteArray attributeName(const char *field);
+
+    /** The state of the file a handle (also an O_PATH one) is open on; nothing for an ordinary file. */
+    static Optional<PlaceholderState> read(HANDLE handle);
+    static Optional<PlaceholderState> read(const QString &path);
+    /** Makes the file at path a placeholder with this state. */
+    Result<void, QString> write(const QString &path) const;
+};
+
+} // namespace VXS
