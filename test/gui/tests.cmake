@@ -58,3 +58,10 @@ vx_add_test(testcredentialsaccessmanager)
 # The OAuth credentials of an account: refresh, retry table, log-outs and the
 # browser sign-in, against the loopback provider and a real Secret Service.
 vx_add_test(testoauthcredentials KEYRING)
+
+# The folder manager on a real settings file with folders on the off backend and
+# an account against the loopback server; TESSARYN_TEST_CASE_PRESERVING is read
+# once per process: path lookups in both case variants.
+vx_add_test(testfolderman LIBS SQLite::SQLite3)
+add_dependencies(testfolderman Tessaryn_vfs_off)
+vx_add_test_variant(testfolderman casepreserving ENV TESSARYN_TEST_CASE_PRESERVING=1)
