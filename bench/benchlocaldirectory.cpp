@@ -10,6 +10,7 @@
 #include "csync/vio/csync_vio_local.h"
 
 #include "benchtiming.h"
+#include "benchtree.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -26,24 +27,6 @@
 using namespace VXS;
 
 namespace {
-
-bool generateTree(const QString &root, int directories, int filesPerDirectory)
-{
-    for (int d = 0; d < directories; ++d) {
-        const QByteArray dir = QFile::encodeName(root) + "/dir" + QByteArray::number(d);
-        if (::mkdir(dir.constData(), 0755) != 0) {
-            return false;
-        }
-        for (int f = 0; f < filesPerDirectory; ++f) {
-            const QByteArray file = dir + "/file" + QByteArray::number(f) + ".txt";
-            const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd < 0 || ::write(fd, file.constData(), file.size()) != file.size() || ::close(fd) != 0) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
 
 // The reference: what any program must do at least to learn type, size and time.
 qint64 plainWalk(const QByteArray &path)
@@ -114,7 +97,7 @@ int main(int argc, char **argv)
         return 2;
     }
     std::printf("generating %d directories of %d files in %s\n", directories, filesPerDirectory, qPrintable(tree.path()));
-    if (!generateTree(tree.path(), directories, filesPerDirectory)) {
+    if (!Bench::generateTree(tree.path(), directories, filesPerDirectory)) {
         std::fprintf(stderr, "could not generate the tree\n");
         return 1;
     }

@@ -2,6 +2,7 @@
 
 #include "accountstate.h"
 #include "folderman.h"
+#include "folderwatcher.h"
 #include "syncrunlog.h"
 #include "scheduling/syncscheduler.h"
 #include "socketapi/socketapi.h"
@@ -82,6 +83,7 @@ Folder::~Folder()
     _engine.reset();
     _vfs.reset();
     _localDiscoveryTracker.reset();
+    _folderWatcher.reset();
     _runLog.reset();
     _journal.close();
 }
@@ -182,6 +184,7 @@ void Folder::onVfsStarted()
         _vfs->fileStatusChanged(journalFile + suffix, SyncFileStatus(SyncFileStatus::StatusExcluded));
     }
     _engine->setSyncOptions(loadSyncOptions());
+    registerFolderWatcher();
     connect(_vfs.data(), &Vfs::needSync, this, &Folder::onVfsNeedSync, Qt::UniqueConnection);
     _vfsReady = true;
     if (canSync()) {
@@ -389,6 +392,8 @@ void Folder::startSync()
         QMetaObject::invokeMethod(this, "slotSyncFinished", Qt::QueuedConnection, Q_ARG(bool, false));
         return;
     }
+    // Changes of the watcher's current period go into this run, not the next.
+    slotWatchedPathsChanged(_folderWatcher->popChangeSet(), ChangeReason::Other);
 
     if (fullLocalDiscoveryDue()) {
         qCInfo(lcFolder) << "Forbidding local discovery to read from the database";
@@ -501,6 +506,7 @@ void Folder::slotSyncFinished(bool success)
         qCInfo(lcFolder) << "SyncEngine finished without problem.";
     }
     _runLog->finish();
+    showSyncResultPopup();
     const SyncResult::Status state = stateAfterRun();
 
     bool followUp = countFailure(state);

@@ -28,6 +28,7 @@
 namespace VXS {
 
 class AccountState;
+class FolderWatcher;
 class LocalDiscoveryTracker;
 class SyncEngine;
 class SyncRunLog;
@@ -62,6 +63,18 @@ public:
         UnLock = 1,
     };
     Q_ENUM(ChangeReason)
+
+    /** The kind of a run-summary notice. */
+    enum class LogStatus {
+        Removed = 0,
+        Renamed = 1,
+        Moved = 2,
+        Added = 3,
+        Failed = 4,
+        Conflicted = 5,
+        Updated = 6,
+    };
+    Q_ENUM(LogStatus)
 
     /** Windows refuses longer paths unless long paths are enabled. */
     static constexpr int maxPathLength = 260;
@@ -136,6 +149,14 @@ public:
     QString cleanPath() const;
     QString shortGuiLocalPath() const;
 
+    // Exclude rules.
+    /** Whether the engine's rules exclude the absolute path; everything counts as excluded without an engine. */
+    bool isFileExcludedAbsolute(const QString &fullPath) const;
+    bool isFileExcludedRelative(const QString &relativePath) const;
+
+    /** Null until the backend first started. */
+    FolderWatcher *folderWatcher() const { return _folderWatcher.get(); }
+
 Q_SIGNALS:
     void syncStateChange();
     void syncStarted();
@@ -156,6 +177,12 @@ public Q_SLOTS:
     int slotWipeErrorBlacklist();
     void slotNextSyncFullLocalDiscovery();
     bool reloadExcludes();
+    /** Records changed absolute paths for the next partial local discovery and asks for a run when one is due. */
+    void slotWatchedPathsChanged(const QSet<QString> &paths, VXS::Folder::ChangeReason reason);
+    /** The next partial local discovery re-reads the folder-relative path. */
+    void schedulePathForLocalDiscovery(const QString &relativePath);
+    /** Queues the download of a virtual file. */
+    void implicitlyHydrateFile(const QString &relativepath);
 
 private Q_SLOTS:
     void slotSyncStarted();
@@ -164,6 +191,8 @@ private Q_SLOTS:
     void slotItemCompleted(const VXS::SyncFileItemPtr &item);
     void slotLogPropagationStart();
     void slotFolderConflicts(VXS::Folder *folder, const QStringList &conflictPaths);
+    void warnOnNewExcludedItem(const VXS::SyncJournalFileRecord &record, QStringView path);
+    void slotWatcherUnreliable(const QString &message);
 
 private:
     bool checkLocalPath();
@@ -188,8 +217,14 @@ private:
     bool countFollowUpWish();
     void emitSyncFinishedSoon();
     /** Whether a watcher reports every local change; without one the whole tree is read. */
-    bool hasReliableWatcher() const { return false; }
-    bool hasFolderWatcher() const { return false; }
+    bool hasReliableWatcher() const;
+    bool hasFolderWatcher() const { return _folderWatcher != nullptr; }
+    void registerFolderWatcher();
+    /** Whether a watcher's report is only a touch: the file matches its record and its pin asks for nothing. */
+    bool isSpuriousNotification(const QString &absolutePath, const QString &relativePath, const SyncJournalFileRecord &record);
+    void wipeLocalSoftErrorsOfFileAndParents(const QString &relativePath);
+    void showSyncResultPopup();
+    void createGuiLog(const QString &filePath, LogStatus status, int count, const QString &renameTarget = QString());
 
     QPointer<AccountState> _accountState;
     FolderDefinition _definition;
@@ -207,6 +242,7 @@ private:
     bool _vfsReady = false;
     bool _available = true;
     std::unique_ptr<LocalDiscoveryTracker> _localDiscoveryTracker;
+    std::unique_ptr<FolderWatcher> _folderWatcher;
     QSharedPointer<Vfs> _vfs;
 };
 

@@ -245,7 +245,8 @@ private Q_SLOTS:
         // The icon marker is written; the sync leaves it out.
         QVERIFY(QFileInfo::exists(folder->path() + QStringLiteral("Desktop.ini")));
         QVERIFY(folder->syncEngine()->isExcluded(QString(folder->path() + QStringLiteral("Desktop.ini"))));
-        // Without the watcher of local changes the folder never syncs on its own.
+        // The started backend brings the watcher of local changes; the account is not connected yet.
+        QVERIFY(folder->folderWatcher());
         QVERIFY(!folder->canSync());
         LogCapture log;
         auto *scheduler = FolderMan::instance()->scheduler();
@@ -254,7 +255,7 @@ private Q_SLOTS:
         QVERIFY(log.contains(QtWarningMsg, QStringLiteral(": folder is marked as cannot sync")));
         QCOMPARE(scheduler->queueSize(), 0);
         folder->startSync();
-        QVERIFY(log.contains(QtWarningMsg, QStringLiteral("Folder sync attempted before ready and/or without valid folder watcher")));
+        QVERIFY(log.contains(QtCriticalMsg, QStringLiteral("ERROR folder is currently not sync able.")));
         QCOMPARE(folder->syncResult().status(), SyncResult::NotYetStarted);
     }
 

@@ -32,6 +32,13 @@ vx_add_test(testresolveurladapter)
 # provider, the test playing the browser.
 vx_add_test(testoauth)
 
+# The folder watcher and its inotify thread over real directories, with its
+# periods shortened through its test hook.
+vx_add_test(testfolderwatcher)
+
+# The tray object's optional notices and the setting that silences them.
+vx_add_test(testtraymessage)
+
 # Folder definitions and their settings keys.
 vx_add_test(testfolderdefinition)
 
@@ -65,3 +72,8 @@ vx_add_test(testoauthcredentials KEYRING)
 vx_add_test(testfolderman LIBS SQLite::SQLite3)
 add_dependencies(testfolderman Tessaryn_vfs_off)
 vx_add_test_variant(testfolderman casepreserving ENV TESSARYN_TEST_CASE_PRESERVING=1)
+
+# A sync folder's local changes and notices: a real watcher and journal, a test
+# backend with pin states and the loopback server.
+vx_add_test(testfolderchanges SOURCES ../plugins/testvfsbackend.h)
+add_dependencies(testfolderchanges Tessaryn_vfs_off)
