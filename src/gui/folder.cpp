@@ -644,6 +644,7 @@ void Folder::wipeForRemoval()
         return;
     }
     _vfsReady = false;
+    _folderWatcher.reset();
     slotDiscardDownloadProgress();
     if (auto *manager = FolderMan::instance()) {
         manager->socketApi()->slotUnregisterPath(this);

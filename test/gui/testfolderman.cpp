@@ -15,7 +15,10 @@
 #include "common/utility.h"
 #include "libsync/account.h"
 #include "libsync/configfile.h"
+#include "libsync/graphapi/spacesmanager.h"
+#include "libsync/syncengine.h"
 
+#include "server/graphdrives.h"
 #include "server/testserver.h"
 #include "support/logcapture.h"
 #include "support/rawjournaldb.h"
@@ -80,10 +83,21 @@ class TestFolderMan : public QObject
         settings.setValue(QStringLiteral("Accounts/%1/url").arg(account()->groupIndex()), account()->url());
     }
 
-    static bool settingsGroupExists(const QString &group)
+    /** Makes the account's spaces manager know the spaces, as the server lists them. */
+    bool knowSpaces(const QStringList &ids)
     {
-        auto settings = ConfigFile::makeQSettings();
-        return settings.childGroups().isEmpty() ? false : settings.contains(group + QStringLiteral("/localPath"));
+        QList<GraphDrive> drives;
+        for (const auto &id : ids) {
+            GraphDrive drive;
+            drive.id = id;
+            drive.name = id;
+            drive.rootPath = QStringLiteral("/dav/spaces/%1/").arg(id);
+            drives.append(drive);
+        }
+        _server->graphDrives().setDrives(drives);
+        QSignalSpy updated(account()->spacesManager(), &GraphApi::SpacesManager::updated);
+        account()->spacesManager()->refresh();
+        return updated.wait(30000) && account()->spacesManager()->spacesCount() == ids.size();
     }
 
 private Q_SLOTS:
@@ -272,10 +286,11 @@ private Q_SLOTS:
     void addFolderFromGui()
     {
         addAccount();
+        QVERIFY(knowSpaces({QStringLiteral("space-old")}));
         const auto loaded = loadFolders({QStringLiteral("old")});
         QCOMPARE(loaded.size(), 1);
         // The old folder's space goes back to the unsynced ones and is taken by the new folder.
-        loaded.first()->setAvailable(true);
+        QVERIFY(loaded.first()->isAvailable());
         _folderMan->removeFolderFromGui(loaded.first());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -327,11 +342,14 @@ private Q_SLOTS:
         QFETCH(bool, available);
         QFETCH(bool, withAccount);
         addAccount();
+        if (available) {
+            QVERIFY(knowSpaces({QStringLiteral("space-a"), QStringLiteral("space-b")}));
+        }
         const auto loaded = loadFolders({QStringLiteral("a"), QStringLiteral("b")});
         QCOMPARE(loaded.size(), 2);
         QPointer<Folder> folder = loaded.first();
         QPointer<Folder> other = loaded.last();
-        folder->setAvailable(available);
+        QCOMPARE(folder->isAvailable(), available);
         const QString journal = folder->journalDb()->databaseFilePath();
         VX_WRITE_FILE(folder->path() + QStringLiteral("user.txt"), "mine");
         VX_WRITE_FILE(journal + QStringLiteral("-wal"), "");
@@ -381,6 +399,7 @@ private Q_SLOTS:
             QCOMPARE(unsynced.size(), available ? 1 : 0);
             if (available) {
                 QCOMPARE(unsynced.first().at(1).toInt(), 1);
+                QCOMPARE(unsynced.first().at(2).toInt(), 2);
             }
             QVERIFY(settings.childGroups().contains(QStringLiteral("Folders")));
         }
