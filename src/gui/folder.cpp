@@ -5,11 +5,13 @@
 #include "folderwatcher.h"
 #include "syncrunlog.h"
 #include "scheduling/syncscheduler.h"
+#include "socketapi/socketapi.h"
 
 #include "common/asserts.h"
 #include "common/filesystembase.h"
 #include "common/utility.h"
 #include "common/version.h"
+#include "common/vfspluginmanager.h"
 #include "libsync/account.h"
 #include "libsync/configfile.h"
 #include "libsync/graphapi/space.h"
@@ -143,7 +145,10 @@ void Folder::startVfs()
     if (!_accountState || !_accountState->account()) {
         return;
     }
-    VX_ENFORCE(_vfs);
+    if (!_vfs) {
+        // Removed before its start came due: a wiped folder has nothing left to start.
+        return;
+    }
     VX_ENFORCE(_vfs->mode() == _definition.virtualFilesMode());
 
     const QString refusal = Vfs::pathSupportDetail(_canonicalPath, _definition.virtualFilesMode());
@@ -213,7 +218,8 @@ SyncOptions Folder::loadSyncOptions() const
 
 void Folder::reloadSyncOptions()
 {
-    if (_engine) {
+    // A wiped folder has no backend to hand on; only its deletion follows.
+    if (_engine && _vfs) {
         _engine->setSyncOptions(loadSyncOptions());
     }
 }
@@ -630,6 +636,115 @@ QString Folder::shortGuiLocalPath() const
         shown.chop(1);
     }
     return QDir::toNativeSeparators(shown);
+}
+
+void Folder::wipeForRemoval()
+{
+    if (hasSetupError()) {
+        return;
+    }
+    _vfsReady = false;
+    _folderWatcher.reset();
+    slotDiscardDownloadProgress();
+    if (auto *manager = FolderMan::instance()) {
+        manager->socketApi()->slotUnregisterPath(this);
+    }
+    _journal.close();
+    const QString databasePath = _journal.databaseFilePath();
+    if (!QFileInfo::exists(databasePath)) {
+        qCWarning(lcFolder) << "statedb is empty, can not remove.";
+    } else if (QFile::remove(databasePath)) {
+        qCInfo(lcFolder) << "wipe: Removed csync StateDB " << databasePath;
+    } else {
+        qCCritical(lcFolder) << "Failed to remove existing csync StateDB " << databasePath;
+    }
+    for (const auto *suffix : {".ctmp", "-shm", "-wal", "-journal"}) {
+        QFile::remove(databasePath + QLatin1String(suffix));
+    }
+    // The destructor skips a released backend: a wiped folder is deleted next.
+    if (_vfs) {
+        _vfs->stop();
+        _vfs->unregisterFolder();
+    }
+    _vfs.reset();
+}
+
+void Folder::slotDiscardDownloadProgress()
+{
+    const auto stale = _journal.getAndDeleteStaleDownloadInfos({});
+    for (const auto &info : stale) {
+        const QString tmpFile = QDir(_definition.localPath()).filePath(info._tmpfile);
+        qCInfo(lcFolder) << "Deleting temporary file: " << tmpFile;
+        FileSystem::remove(tmpFile);
+    }
+}
+
+void Folder::setVirtualFilesEnabled(bool enabled)
+{
+    Vfs::Mode newMode = Vfs::Off;
+    if (enabled) {
+        newMode = _definition.virtualFilesMode();
+        if (newMode == Vfs::Off) {
+            newMode = VfsPluginManager::instance().bestAvailableVfsMode();
+        }
+    }
+    if (newMode == _definition.virtualFilesMode()) {
+        return;
+    }
+    if (isSyncRunning()) {
+        connect(this, &Folder::syncFinished, this, [this, newMode] { changeVfsMode(newMode); }, Qt::SingleShotConnection);
+        slotTerminateSync(tr("Switching VFS mode on folder '%1'").arg(displayName()));
+    } else {
+        changeVfsMode(newMode);
+    }
+}
+
+void Folder::changeVfsMode(Vfs::Mode newMode)
+{
+    if (newMode == _definition.virtualFilesMode() || !_vfs) {
+        return;
+    }
+    // Asked for before anything is torn down: without a backend for the new
+    // mode the folder keeps its backend, its mode and its paused state.
+    std::unique_ptr<Vfs> newVfs = VfsPluginManager::instance().createVfsFromPlugin(newMode);
+    if (!newVfs) {
+        qCWarning(lcFolder) << "Could not load plugin for mode" << newMode << "; folder" << _definition.localPath() << "keeps its mode";
+        return;
+    }
+    const bool wasPaused = _definition.paused();
+    if (!wasPaused) {
+        setSyncPaused(true);
+    }
+    bool ok = false;
+    const QSet<QString> oldBlockList = _journal.getSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList, ok);
+    if (!ok) {
+        qCWarning(lcFolder) << "Unable to retrieve previous selective sync blacklist for folder: " << _definition.localPath();
+        return;
+    }
+    _journal.setSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList, {});
+    _vfs->wipeDehydratedVirtualFiles();
+    _vfsReady = false;
+    _vfs->stop();
+    _vfs->unregisterFolder();
+    disconnect(_vfs.data(), nullptr, this, nullptr);
+    if (_engine) {
+        disconnect(&_engine->syncFileStatusTracker(), nullptr, _vfs.data(), nullptr);
+    }
+    _vfs.reset(newVfs.release());
+    _definition.setVirtualFilesMode(newMode);
+    if (newMode != Vfs::Off) {
+        connect(_vfs.data(), &Vfs::started, this, [this, oldBlockList] {
+            for (const auto &path : oldBlockList) {
+                _journal.schedulePathForRemoteDiscovery(path);
+                _vfs->setPinState(path, PinState::OnlineOnly);
+            }
+        });
+    }
+    if (!wasPaused) {
+        setSyncPaused(false);
+    }
+    startVfs();
+    Q_EMIT vfsModeChanged(this, newMode);
 }
 
 } // namespace VXS

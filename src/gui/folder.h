@@ -131,6 +131,16 @@ public:
     /** Time since the last successful run that read the whole local tree; nothing when none since start or since asked for one. */
     std::optional<std::chrono::milliseconds> sinceFullLocalDiscovery() const;
 
+    /**
+     * Takes down what the folder left outside the user's files (journal,
+     * shell registration, backend registration) before the folder manager
+     * deletes it. The folder has no backend afterwards; only deletion follows.
+     */
+    virtual void wipeForRemoval();
+
+    /** Switches between virtual files (true) and full sync; during a run, once the run has ended. */
+    void setVirtualFilesEnabled(bool enabled);
+
     // Local path checks.
     /** Refuses a path Windows could not open without long paths. */
     static Result<void, QString> checkPathLength(const QString &path);
@@ -162,6 +172,7 @@ Q_SIGNALS:
 
 public Q_SLOTS:
     void slotTerminateSync(const QString &reason);
+    void slotDiscardDownloadProgress();
     void startSync();
     int slotWipeErrorBlacklist();
     void slotNextSyncFullLocalDiscovery();
@@ -190,6 +201,8 @@ private:
     void setUpEngine(bool ignoreHiddenFiles);
     void connectEngine();
     void startVfs();
+    /** The switch itself; refused, with the folder untouched, when no backend exists for the new mode. */
+    void changeVfsMode(Vfs::Mode newMode);
     void onVfsStarted();
     void onVfsNeedSync();
     void onVfsError(const QString &message);

@@ -99,6 +99,26 @@ VX_CHILD_SCENARIO(readOnlyFolder)
     return 0;
 }
 
+// A switch to full sync in a process that finds no plug-in for it; prints the mode kept, the backend's mode and the pause.
+VX_CHILD_SCENARIO(switchWithoutBackend)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    Account account(QUuid::createUuid(), QStringLiteral("alice"), QUrl(QStringLiteral("http://127.0.0.1:9/")));
+    AccountState state(&account);
+    FolderDefinition definition(account.davUrl(), QString(), QString());
+    definition.setLocalPath(dir.path());
+    definition.setJournalPath(journalName);
+    definition.setVirtualFilesMode(Vfs::WindowsCfApi);
+    Folder folder(definition, &state, std::make_unique<TestVfsBackend>(Vfs::WindowsCfApi), false);
+    folder.journalDb()->setSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList, {QStringLiteral("a/")});
+    folder.setVirtualFilesEnabled(false);
+    bool ok = false;
+    printf("%d|%d|%d|%d\n", int(folder.definition().virtualFilesMode()), int(folder.vfs().mode()), int(folder.syncPaused()),
+        int(folder.journalDb()->getSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList, ok).size()));
+    return 0;
+}
+
 class TestFolder : public QObject
 {
     Q_OBJECT
@@ -433,6 +453,60 @@ private Q_SLOTS:
         QVERIFY(runEngine(folder, [folder] { folder->setSyncPaused(true); }));
         QCOMPARE(folder->syncResult().status(), SyncResult::Paused);
         QCOMPARE(folder->consecutiveFailedSyncs(), 1);
+    }
+
+    void switchToFullSync_data()
+    {
+        QTest::addColumn<bool>("paused");
+        QTest::addColumn<bool>("duringRun");
+        QTest::newRow("idle") << false << false;
+        QTest::newRow("paused by the user") << true << false;
+        QTest::newRow("during a run") << false << true;
+    }
+    void switchToFullSync()
+    {
+        QFETCH(bool, paused);
+        QFETCH(bool, duringRun);
+        auto definition = definitionFor(_local);
+        definition.setVirtualFilesMode(Vfs::WindowsCfApi);
+        auto *folder = recordedFolder(definition);
+        QVERIFY(QTest::qWaitFor([folder] { return folder->isReady(); }, waitMs));
+        folder->setSyncPaused(paused);
+        folder->journalDb()->setSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList, {QStringLiteral("a/"), QStringLiteral("b/")});
+        QSignalSpy modeChanged(folder, &Folder::vfsModeChanged);
+        if (duringRun) {
+            VX_WRITE_FILE(_remote + QStringLiteral("/a.txt"), "abc");
+            _server->setReplyDelay(100);
+            LogCapture log;
+            QVERIFY(runEngine(folder, [folder] { folder->setVirtualFilesEnabled(false); }));
+            QVERIFY(log.contains(QStringLiteral("Switching VFS mode on folder '%1'").arg(folder->displayName())));
+        } else {
+            folder->setVirtualFilesEnabled(false);
+        }
+        _vfs = nullptr;
+        QCOMPARE(modeChanged.size(), 1);
+        QCOMPARE(modeChanged.first().at(1).value<Vfs::Mode>(), Vfs::Off);
+        QCOMPARE(folder->definition().virtualFilesMode(), Vfs::Off);
+        QCOMPARE(folder->vfs().mode(), Vfs::Off);
+        QCOMPARE(folder->syncPaused(), paused);
+        bool ok = false;
+        QVERIFY(folder->journalDb()->getSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList, ok).isEmpty());
+        QVERIFY(ok);
+        QVERIFY(QTest::qWaitFor([folder] { return folder->isReady(); }, waitMs));
+        if (duringRun) {
+            // Later runs do not switch again.
+            _server->setReplyDelay(0);
+            QVERIFY(runEngine(folder));
+            QCOMPARE(modeChanged.size(), 1);
+        }
+    }
+
+    void switchWithoutBackendIsRefusedBeforeTearDown()
+    {
+        const auto outcome = ChildProcess::run(QStringLiteral("switchWithoutBackend"));
+        QVERIFY2(outcome.started && !outcome.crashed && outcome.exitCode == 0, outcome.standardError.constData());
+        QCOMPARE(outcome.standardOutput.trimmed(), QByteArray("1|1|0|1"));
+        QVERIFY2(outcome.standardError.contains("Could not load plugin for mode"), outcome.standardError.constData());
     }
 
     void falseSuccessWithoutErrorsIsSuccess()

@@ -81,6 +81,16 @@ void SyncScheduler::enqueueFolder(Folder *folder, Priority priority)
     _queue->push(folder, priority);
 }
 
+void SyncScheduler::start()
+{
+    _running = true;
+}
+
+void SyncScheduler::stop()
+{
+    _running = false;
+}
+
 qsizetype SyncScheduler::queueSize() const
 {
     return _queue->size();

@@ -38,6 +38,11 @@ public:
     /** Queues the folder, or raises its queued priority; refused when the folder cannot sync. */
     void enqueueFolder(Folder *folder, Priority priority);
 
+    /** Lets queued folders start; stopping lets a running sync finish and keeps the queue. */
+    void start();
+    void stop();
+    bool isRunning() const { return _running; }
+
     /** Waiting folders, entries of destroyed folders included. */
     qsizetype queueSize() const;
     /** The priority at which the folder waits; nothing when it does not. */
@@ -47,6 +52,7 @@ private:
     class FolderPriorityQueue;
 
     std::unique_ptr<FolderPriorityQueue> _queue;
+    bool _running = false;
 };
 
 } // namespace VXS
