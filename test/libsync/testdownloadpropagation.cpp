@@ -7,6 +7,7 @@
 
 #include "common/checksums.h"
 #include "common/syncjournaldb.h"
+#include "csync/csync_exclude.h"
 
 #include "plugins/testvfsbackend.h"
 #include "server/testserver.h"
@@ -216,6 +217,19 @@ private Q_SLOTS:
         const QString longName(300, QLatin1Char('x'));
         const QString cut = createDownloadTmpFileName(QStringLiteral("d/") + longName);
         QVERIFY(cut.startsWith(QStringLiteral("d/.") + QString(242, QLatin1Char('x')) + QStringLiteral(".~")));
+    }
+
+    // A download cut short leaves its temporary file behind; the list shipped
+    // beside the program keeps such files from being uploaded as new files.
+    void shippedExcludeListKeepsTemporaryFilesLocal()
+    {
+        ExcludedFiles excludes;
+        excludes.addExcludeFilePath(QStringLiteral(VX_SOURCE_DIR "/src/csync/sync-exclude.lst"));
+        QVERIFY(excludes.reloadExcludeFiles());
+        const QString tmp = createDownloadTmpFileName(QStringLiteral("docs/report.pdf"));
+        QCOMPARE(excludes.traversalPatternMatch(tmp, ItemTypeFile), CSYNC_EXCLUDE_REMOVABLE);
+        QCOMPARE(excludes.traversalPatternMatch(QStringLiteral("docs/report.pdf"), ItemTypeFile), CSYNC_EXCLUDE_NONE);
+        QCOMPARE(excludes.traversalPatternMatch(QStringLiteral("docs/report.v2.pdf"), ItemTypeFile), CSYNC_EXCLUDE_NONE);
     }
 
     void resume_data()
