@@ -203,6 +203,7 @@ void ProcessDirectoryJob::skipServerListingError(const HttpError &error)
 void ProcessDirectoryJob::startAsyncLocalQuery()
 {
     auto *localJob = new DiscoverySingleLocalDirectoryJob(_discoveryData->_localDir + _currentFolder._local, _discoveryData->_syncOptions._vfs.data());
+    localJob->keepBackendAlive(_discoveryData->_syncOptions._vfs);
     localJob->setRelativePath(_currentFolder._target);
     ++_discoveryData->_currentlyActiveJobs;
     ++_runningListings;
