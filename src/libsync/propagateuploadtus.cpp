@@ -47,7 +47,9 @@ void PropagateUploadFileTUS::doStartUpload()
     propagator()->reportProgress(*_item, 0);
     propagator()->_activeJobList.append(this);
     const auto record = propagator()->_journal->getUploadInfo(_item->_file);
-    if (record._valid && record._size == _item->_size && record._modtime == _item->_modtime
+    // A record without a location was left by a single-request upload (the server
+    // announced no resumable uploads then): there is nothing to resume.
+    if (record._valid && !record._url.isEmpty() && record._size == _item->_size && record._modtime == _item->_modtime
         && record._contentChecksum == _item->_checksumHeader) {
         _location = record._url;
         sendProbe();

@@ -203,13 +203,16 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("firstBytes");
         QTest::addColumn<bool>("sameChecksum");
         QTest::addColumn<bool>("serverForgot");
+        QTest::addColumn<bool>("locationKept");
         QTest::addColumn<QByteArrayList>("expectedMethods");
-        QTest::newRow("resumed at 4") << QByteArray("0123") << true << false << QByteArrayList{"HEAD", "PATCH"};
-        QTest::newRow("checksum changed") << QByteArray("0123") << false << false << QByteArrayList{"POST"};
+        QTest::newRow("resumed at 4") << QByteArray("0123") << true << false << true << QByteArrayList{"HEAD", "PATCH"};
+        QTest::newRow("checksum changed") << QByteArray("0123") << false << false << true << QByteArrayList{"POST"};
         // The new creation makes a new upload: its chunks must not go to the old one.
-        QTest::newRow("server has nothing") << QByteArray() << true << false << QByteArrayList{"HEAD", "POST", "PATCH", "PATCH"};
+        QTest::newRow("server has nothing") << QByteArray() << true << false << true << QByteArrayList{"HEAD", "POST", "PATCH", "PATCH"};
         // Asking the same location again in every run would never get the file there.
-        QTest::newRow("server forgot the upload") << QByteArray("0123") << true << true << QByteArrayList{"HEAD", "POST"};
+        QTest::newRow("server forgot the upload") << QByteArray("0123") << true << true << true << QByteArrayList{"HEAD", "POST"};
+        // A single-request upload cut short leaves a record without a location.
+        QTest::newRow("record of a single PUT") << QByteArray("0123") << true << false << false << QByteArrayList{"POST"};
     }
 
     void storedRecordResumes()
@@ -217,6 +220,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, firstBytes);
         QFETCH(bool, sameChecksum);
         QFETCH(bool, serverForgot);
+        QFETCH(bool, locationKept);
         QFETCH(QByteArrayList, expectedMethods);
         _fx.useAccount(false, tusCapabilities(firstBytes.isEmpty() ? 4 : 0));
         QUrl stored = createUpload(firstBytes);
@@ -225,7 +229,7 @@ private Q_SLOTS:
             stored.setPath(stored.path() + QStringLiteral("-gone"));
         }
         auto item = makeItem();
-        storeRecord(stored, sameChecksum ? item->_checksumHeader : QByteArray("SHA1:0000"));
+        storeRecord(locationKept ? stored : QUrl(), sameChecksum ? item->_checksumHeader : QByteArray("SHA1:0000"));
         _fx.server->clearRequests();
 
         QCOMPARE(_fx.run({item}), std::optional<bool>(true));
