@@ -478,15 +478,19 @@ private Q_SLOTS:
             return files;
         };
 
-        // Only a file the journal knows, equal on both sides, is changed, moved or
-        // removed: a kill can come after a transfer and before its record, and a
-        // file then unknown to the journal is rightly treated as new on both sides.
+        // Only a file the journal records as it is now, equal on both sides, is
+        // changed, moved or removed: a kill can come after a transfer and before its
+        // record. A file then unknown to the journal is rightly treated as new on
+        // both sides, and one whose record still holds its previous version counts
+        // as changed on the server, so that a local removal of it is undone.
         const auto syncedFilesIn = [&](const QString &prefix) {
             SyncJournalDb journal(f.local + journalName);
             QStringList synced;
             for (const QString &path : filesIn(prefix)) {
                 SyncJournalFileRecord record;
-                if (journal.getFileRecord(path, &record) && record.isValid() && QFileInfo::exists(f.server(path))
+                const QFileInfo local(f.local + path);
+                if (journal.getFileRecord(path, &record) && record.isValid() && record._fileSize == local.size()
+                    && record._modtime == local.lastModified().toSecsSinceEpoch() && QFileInfo::exists(f.server(path))
                     && readFile(f.local + path) == readFile(f.server(path))) {
                     synced.append(path);
                 }
