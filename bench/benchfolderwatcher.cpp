@@ -7,6 +7,7 @@
 
 #include "gui/folderwatcher.h"
 
+#include "benchmemory.h"
 #include "benchtiming.h"
 #include "benchtree.h"
 
@@ -51,20 +52,6 @@ qint64 bareWalk(const QByteArray &path)
     return directories;
 }
 
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-        }
-    }
-    return 0;
-}
-
 bool armWatcher(FolderWatcher &watcher, const QString &root)
 {
     watcher.init(root);
@@ -99,13 +86,13 @@ int main(int argc, char **argv)
     }
 
     // Memory first: later rounds leave freed memory in the process that a new watcher would reuse.
-    qint64 addedKiB = residentKiB();
+    qint64 addedKiB = Bench::statusKiB("VmRSS");
     watcher = std::make_unique<FolderWatcher>();
     if (!armWatcher(*watcher, tree.path())) {
         std::fprintf(stderr, "the watcher did not start\n");
         return 1;
     }
-    addedKiB = residentKiB() - addedKiB;
+    addedKiB = Bench::statusKiB("VmRSS") - addedKiB;
     const int watched = watcher->watchedDirectoryCount();
 
     const QByteArray rawRoot = QFile::encodeName(tree.path());

@@ -1,10 +1,10 @@
 #pragma once
 
 // What bench programs that talk to the vx-testserver program share: starting
-// it, and the resident memory of the bench's own process.
+// it, and (through benchmemory.h) the resident memory of the bench's own process.
 
-#include <QtCore/QByteArray>
-#include <QtCore/QFile>
+#include "benchmemory.h"
+
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
@@ -12,30 +12,6 @@
 #include <QtCore/QUrl>
 
 namespace VXS::Bench {
-
-/** A value of /proc/self/status in KiB ("VmHWM", "VmRSS"); -1 when missing. */
-inline qint64 statusKiB(const QByteArray &key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(QByteArray(key + ':'))) {
-            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLongLong();
-        }
-    }
-    return -1;
-}
-
-/** Starts the peak resident size (VmHWM) over from the current size. */
-inline void resetPeakMemory()
-{
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    if (clearRefs.open(QIODevice::WriteOnly)) {
-        clearRefs.write("5");
-    }
-}
 
 /** The server program (VX_TESTSERVER_PROGRAM) with the directory as its WebDAV tree; its HTTP port, 0 when it did not start. */
 inline quint16 startTestServer(QProcess *server, const QString &directory, const QStringList &options = {})
