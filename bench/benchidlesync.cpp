@@ -2,10 +2,11 @@
 // step with the server (its journal filled by a first run that downloads them
 // all), run again by SyncEngine, beside a plain readdir + fstatat walk of the
 // same local tree in the same rounds; and the peak memory of the idle run per
-// file.
+// file. Then a run after one local change that reads only the touched path
+// (as a folder does with its watcher's report) beside the same walk.
 //   benchidlesync [directories, default 1000] [files per directory, default 100] [parent directory, default the temp dir]
 // The server is the vx-testserver program. The aim: the idle run takes at most
-// 1.5 times the walk's time, a ratio of at least 0.67.
+// 1.5 times the walk's time, a ratio of at least 0.67, for either run.
 
 #include "libsync/account.h"
 #include "libsync/syncengine.h"
@@ -19,6 +20,7 @@
 #include "benchtree.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTemporaryDir>
@@ -119,6 +121,35 @@ int main(int argc, char **argv)
     });
     timing.run();
     const qint64 peakKiB = Bench::statusKiB("VmHWM");
+
+    // One file changed per round, old enough to be uploaded at once; the run is
+    // told that only its path changed.
+    int change = 0;
+    Bench::Rounds partial(Bench::roundCount(5));
+    partial.add(
+        "run after one change",
+        [&] {
+            if (runOnce(&engine) < 1) {
+                ++failures;
+                std::fprintf(stderr, "benchidlesync: the run after a change failed or uploaded nothing\n");
+            }
+        },
+        [&] {
+            ++change;
+            const QString path = QStringLiteral("dir%1/file0.txt").arg(change % directories);
+            QFile file(local + path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray("changed ") + QByteArray::number(change)) < 0) {
+                ++failures;
+            }
+            file.setFileTime(QDateTime::fromSecsSinceEpoch(1600000000 + change), QFileDevice::FileModificationTime);
+            engine.setLocalDiscoveryOptions(LocalDiscoveryStyle::ReadDatabaseAndFilesystem, {path});
+        });
+    partial.add("readdir + fstatat", [&] {
+        if (Bench::plainWalk(rawLocal) < expectedEntries) {
+            ++failures;
+        }
+    });
+    partial.run();
     server.terminate();
     server.waitForFinished();
 
@@ -129,8 +160,11 @@ int main(int argc, char **argv)
     std::printf("peak memory growth during an idle run: %.1f MiB, %.0f bytes per file\n", peakGrowthKiB / 1024.0,
         peakGrowthKiB * 1024.0 / files);
     std::printf("peak resident memory of the process: %.1f MiB, %.0f bytes per file\n", peakKiB / 1024.0, peakKiB * 1024.0 / files);
+    std::printf("%-22s %8.3f s median (walk %.3f s)\n", "run after one change", partial.seconds("run after one change").median,
+        partial.seconds("readdir + fstatat").median);
     Bench::Report report;
     report.add("idle-sync", timing.ratio("idle sync run", "readdir + fstatat"), "readdir + fstatat");
+    report.add("partial-discovery-sync", partial.ratio("run after one change", "readdir + fstatat"), "readdir + fstatat");
     report.print();
     return failures == 0 ? 0 : 1;
 }
