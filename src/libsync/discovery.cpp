@@ -342,6 +342,10 @@ void ProcessDirectoryJob::processEntry(const QString &name, const Entries &entri
 void ProcessDirectoryJob::logProcessing(
     const PathTuple &path, const LocalInfo &localEntry, const RemoteInfo &serverEntry, const SyncJournalFileRecord &dbEntry) const
 {
+    // Every entry of every run passes here: build the line only for a log that takes it.
+    if (!lcDiscovery().isInfoEnabled()) {
+        return;
+    }
     const auto state = [](bool valid, QueryMode mode) {
         return valid ? QStringLiteral("true") : mode == ParentNotChanged ? QStringLiteral("db") : QStringLiteral("false");
     };
