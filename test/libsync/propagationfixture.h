@@ -13,9 +13,11 @@
 
 #include "plugins/testvfsbackend.h"
 #include "server/testserver.h"
+#include "support/headetag.h"
 #include "support/testcredentials.h"
 #include "support/testfiles.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
@@ -78,7 +80,7 @@ public:
         dir.reset();
     }
 
-    void useAccount(bool useTls, const QVariantMap &capabilities)
+    void useAccount(bool useTls = false, const QVariantMap &capabilities = {})
     {
         tls = useTls;
         account = makeTestAccount(*server, useTls);
@@ -86,10 +88,12 @@ public:
     }
 
     QString serverPath(const QString &relative) const { return dir->filePath(QStringLiteral("server/synced folder/") + relative); }
-    QString localPath(const QString &relative) const { return dir->filePath(QStringLiteral("local/") + relative); }
+    QString localPath(const QString &relative = {}) const { return dir->filePath(QStringLiteral("local/") + relative); }
     /** The URL path of a file of the sync folder on the server. */
     static QString urlPath(const QString &relative) { return davRoot + remoteFolder.mid(1) + relative; }
     QUrl davUrl() const { return tls ? server->tlsUrl(davRoot) : server->url(davRoot); }
+    /** The entity tag (without quotes) the server gives a file of the sync folder. */
+    QString serverEtag(const QString &relative) const { return headEtag(*server, urlPath(relative)); }
 
     /** A local file old enough to be uploaded, and its item. */
     SyncFileItemPtr makeUpload(const QString &file, const QByteArray &content, SyncInstruction instruction = CSYNC_INSTRUCTION_NEW)
@@ -110,23 +114,65 @@ public:
         return item;
     }
 
+    /**
+     * A download item for a file of the sync folder, as discovery reports it:
+     * from the server's file, or, where the server has none and a scripted
+     * reply stands in, of scriptedSize bytes with the entity tag "scripted".
+     */
+    SyncFileItemPtr makeDownload(const QString &file, SyncInstruction instruction = CSYNC_INSTRUCTION_NEW, qint64 scriptedSize = 0) const
+    {
+        auto item = SyncFileItemPtr::create();
+        item->_file = file;
+        item->_originalFile = file;
+        item->_type = ItemTypeFile;
+        item->_direction = SyncFileItem::Down;
+        item->setInstruction(instruction);
+        const QFileInfo info(serverPath(file));
+        item->_size = info.exists() ? info.size() : scriptedSize;
+        item->_modtime = info.exists() ? info.lastModified().toSecsSinceEpoch() : oldMtime;
+        item->_etag = info.exists() ? serverEtag(file) : QStringLiteral("scripted");
+        item->_remotePerm = RemotePermissions::fromServerString(QStringLiteral("WDNVR"));
+        return item;
+    }
+
+    /** Writes the journal record of a path, as an earlier run left it. */
+    void addRecord(const QString &path, ItemType type, const QByteArray &checksum = {}, qint64 size = 0)
+    {
+        SyncJournalFileRecord record;
+        record._path = path.toUtf8();
+        record._type = type;
+        record._etag = "etag-" + path.toUtf8();
+        record._fileId = "id-" + path.toUtf8();
+        record._checksumHeader = checksum;
+        record._fileSize = size;
+        record._modtime = oldMtime;
+        record._remotePerm = RemotePermissions::fromServerString(QStringLiteral("WDNVR"));
+        QVERIFY(journal->setFileRecord(record));
+    }
+
+    /** A propagator over the fixture's folders, for a test that drives a run itself. */
+    std::unique_ptr<TessarynPropagator> makePropagator() const
+    {
+        SyncOptions options(QSharedPointer<Vfs>(new TestVfsBackend(Vfs::Off)));
+        return std::make_unique<TessarynPropagator>(account.get(), options, davUrl(), localPath(), remoteFolder, journal.get());
+    }
+
     /** Runs the items through one propagation run; whether it succeeded, or nothing when it did not end. */
     std::optional<bool> run(const QList<SyncFileItemPtr> &items)
     {
         completedItems.clear();
-        SyncOptions options(QSharedPointer<Vfs>(new TestVfsBackend(Vfs::Off)));
-        TessarynPropagator propagator(account.get(), options, davUrl(), dir->filePath(QStringLiteral("local")), remoteFolder, journal.get());
-        QObject::connect(&propagator, &TessarynPropagator::itemCompleted, &propagator,
+        const auto propagator = makePropagator();
+        QObject::connect(propagator.get(), &TessarynPropagator::itemCompleted, propagator.get(),
             [this](const SyncFileItemPtr &item) { completedItems.append(item); });
-        QSignalSpy finished(&propagator, &TessarynPropagator::finished);
-        propagator.start(SyncFileItemSet(items.cbegin(), items.cend()));
+        QSignalSpy finished(propagator.get(), &TessarynPropagator::finished);
+        propagator->start(SyncFileItemSet(items.cbegin(), items.cend()));
         if (whileRunning) {
-            whileRunning(propagator);
+            whileRunning(*propagator);
         }
         if (finished.isEmpty() && !finished.wait(waitMs)) {
             return {};
         }
-        anotherSyncNeeded = propagator._anotherSyncNeeded;
+        anotherSyncNeeded = propagator->_anotherSyncNeeded;
         return finished.first().first().toBool();
     }
 
