@@ -153,7 +153,8 @@ private Q_SLOTS:
         QVERIFY(log.contains(QtDebugMsg, QStringLiteral("Could not check for previous StorageFolder for")));
 
         auto *d = vfs.d_func();
-        QCOMPARE(d->_registrationState.load(), 2);
+        // The completion step marks itself finished after its signal, on its own thread.
+        QTRY_COMPARE(d->_registrationState.load(), 2);
         QCOMPARE(text(d->_syncRootId), ownId());
         QVERIFY(d->_storageProviderStatePropertyKey);
         QCOMPARE(*d->_storageProviderStatePropertyKey, storageProviderStatePropertyKey());
@@ -307,7 +308,7 @@ private Q_SLOTS:
         QVERIFY(startAndWait(vfs, outcome, params()));
         QCOMPARE(outcome.started, 0);
         QCOMPARE(outcome.errors, QStringList{QString(expected).replace(QStringLiteral("<path>"), folderPath())});
-        QCOMPARE(vfs.d_func()->_registrationState.load(), 2);
+        QTRY_COMPARE(vfs.d_func()->_registrationState.load(), 2);
         QVERIFY(!hasConnection(folderPath()));
         QCOMPARE(vfs.d_func()->_connectionKey.Internal, qint64(0));
     }
