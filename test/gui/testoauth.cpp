@@ -12,6 +12,7 @@
 #include "libsync/theme.h"
 
 #include "server/testserver.h"
+#include "support/browserstandin.h"
 #include "support/logcapture.h"
 #include "support/networkfixture.h"
 #include "support/testcredentials.h"
@@ -19,7 +20,6 @@
 
 #include <QtCore/QSettings>
 #include <QtCore/QUrlQuery>
-#include <QtGui/QDesktopServices>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
@@ -45,16 +45,6 @@ OpenIdConfig config(const QList<quint16> &ports = {0})
     return OpenIdConfig(Theme::instance()->oauthClientId(), Theme::instance()->oauthClientSecret(), ports, scopes,
         QStringLiteral("select_account consent"));
 }
-
-/** The system browser: keeps every link the client asks it to open. */
-class LinkCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> links;
-public Q_SLOTS:
-    void openUrl(const QUrl &url) { links.append(url); }
-};
 
 quint16 redirectPort(const QUrl &link)
 {
@@ -117,7 +107,7 @@ class TestOAuth : public QObject
     Q_OBJECT
 
     Test::NetworkFixture _net;
-    LinkCatcher _browser;
+    Test::BrowserStandIn _browser{&_net.nam()};
 
     OpenIdProvider &provider() { return _net.server().openId(); }
 
@@ -145,49 +135,15 @@ class TestOAuth : public QObject
         return _browser.links.value(0);
     }
 
-    /** One GET, redirects not followed. */
-    std::unique_ptr<QNetworkReply> get(const QUrl &url)
-    {
-        QNetworkRequest request(url);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        std::unique_ptr<QNetworkReply> reply(_net.nam().get(request));
-        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-        if (!reply->isFinished()) {
-            finished.wait(20000);
-        }
-        return reply;
-    }
-
-    /**
-     * GET as a browser: follows the provider's 302, also from https to the http
-     * listener; a 303 of the listener only when asked, so that its page can be read.
-     */
-    std::unique_ptr<QNetworkReply> visit(const QUrl &url, bool followSeeOther = false)
-    {
-        auto reply = get(url);
-        for (int hops = 0; hops < 5; ++hops) {
-            const int code = status(reply);
-            if (code != 302 && !(code == 303 && followSeeOther)) {
-                break;
-            }
-            reply = get(reply->url().resolved(QUrl::fromEncoded(reply->rawHeader("Location"))));
-        }
-        return reply;
-    }
-
-    static int status(const std::unique_ptr<QNetworkReply> &reply)
-    {
-        return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    }
+    static int status(const std::unique_ptr<QNetworkReply> &reply) { return Test::BrowserStandIn::status(reply); }
+    std::unique_ptr<QNetworkReply> get(const QUrl &url) { return _browser.get(url); }
+    std::unique_ptr<QNetworkReply> visit(const QUrl &url, bool followSeeOther = false) { return _browser.visit(url, followSeeOther); }
 
 private Q_SLOTS:
     void initTestCase()
     {
         VX_START_NETWORK(_net);
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &_browser, "openUrl");
     }
-
-    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
 
     void init()
     {

@@ -31,3 +31,11 @@ vx_add_test(testresolveurladapter)
 # The OAuth sign-in and token refresh against the test server's OpenID Connect
 # provider, the test playing the browser.
 vx_add_test(testoauth)
+
+# The access manager of an account with OAuth credentials: refusals and the
+# bearer token by host, against the loopback server.
+vx_add_test(testcredentialsaccessmanager)
+
+# The OAuth credentials of an account: refresh, retry table, log-outs and the
+# browser sign-in, against the loopback provider and a real Secret Service.
+vx_add_test(testoauthcredentials KEYRING)

@@ -144,6 +144,8 @@ HttpResponse OpenIdProvider::token(const RecordedRequest &request)
         return HttpResponse::make(200, "<html><body>Log in</body></html>", "text/html");
     case TokenAnswer::Stall:
         return HttpResponse::withFault(HttpResponse::Fault::Stall);
+    case TokenAnswer::Drop:
+        return HttpResponse::withFault(HttpResponse::Fault::Close);
     default:
         break;
     }
@@ -172,6 +174,10 @@ HttpResponse OpenIdProvider::issueTokens()
     _refreshToken = QStringLiteral("refresh-%1").arg(_issued);
     QJsonObject reply{{QStringLiteral("access_token"), _accessToken}, {QStringLiteral("expires_in"), 300},
         {QStringLiteral("token_type"), _tokenAnswer == TokenAnswer::MacTokenType ? QStringLiteral("mac") : _tokenType}};
+    if (_tokenAnswer == TokenAnswer::MissingAccessToken) {
+        reply.remove(QStringLiteral("access_token"));
+        _accessToken.clear();
+    }
     if (_tokenAnswer != TokenAnswer::MissingRefreshToken) {
         reply.insert(QStringLiteral("refresh_token"), _refreshToken);
     }

@@ -46,6 +46,8 @@ public:
         MissingRefreshToken,
         MacTokenType, // "token_type": "mac"
         Stall, // never answers
+        MissingAccessToken, // 200 with a rotated refresh token and no "access_token"
+        Drop, // closes the connection without an answer
     };
 
     void setClient(const QString &clientId, const QString &clientSecret);
@@ -65,6 +67,8 @@ public:
     /** The tokens of the last token reply, and the refresh token the next refresh must carry. */
     QString accessToken() const { return _accessToken; }
     QString refreshToken() const { return _refreshToken; }
+    /** The last access token issued is no longer accepted; the next token reply issues a new one. */
+    void expireAccessToken() { _accessToken.clear(); }
     /** A refresh token the provider accepts, as if an earlier sign-in had issued it. */
     void setRefreshToken(const QString &token) { _refreshToken = token; }
 

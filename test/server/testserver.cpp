@@ -276,6 +276,9 @@ HttpResponse TestServer::answer(const RecordedRequest &request, QIODevice *body)
     if (challenges(request)) {
         return HttpResponse::make(401).setHeader("WWW-Authenticate", _authChallenge);
     }
+    if (_bearerRequired && request.path.startsWith(davPrefix) && !carriesAccessToken(request)) {
+        return HttpResponse::make(401).setHeader("WWW-Authenticate", "Bearer realm=\"test\"");
+    }
     if (request.path == GraphDrives::path && _graphDrives.isEnabled()) {
         const auto etagOf = [this](const QString &path) {
             const DavTree *tree = treeFor(path);

@@ -118,6 +118,17 @@ public:
      * header with 401 and this "WWW-Authenticate" value; empty: no challenge.
      */
     void setAuthChallenge(const QByteArray &wwwAuthenticate) { _authChallenge = wwwAuthenticate; }
+    /**
+     * Answers every request below "/remote.php/" that does not carry the current
+     * access token with 401 and a Bearer challenge, as the OCS endpoints do.
+     */
+    void setBearerRequired(bool required) { _bearerRequired = required; }
+    /** The current access token is no longer accepted, until a token reply issues the next one. */
+    void expireAccessToken()
+    {
+        _openId.expireAccessToken();
+        _accessToken.clear();
+    }
 
     WebFinger &webFinger() { return _webFinger; }
     OcsEndpoints &ocs() { return _ocs; }
@@ -184,6 +195,7 @@ private:
     OpenIdProvider _openId;
     QByteArray _accessToken;
     QByteArray _authChallenge;
+    bool _bearerRequired = false;
     std::vector<std::unique_ptr<DavTree>> _trees;
     QByteArray _dataFingerprint;
     QList<RecordedRequest> _requests;

@@ -1,0 +1,372 @@
+#include "credentials.h"
+
+#include "accountbasedoauth.h"
+#include "credentialsaccessmanager.h"
+#include "requestauthenticationcontroller.h"
+
+#include "libsync/account.h"
+#include "libsync/config/appconfig.h"
+#include "libsync/creds/credentialjob.h"
+#include "libsync/creds/credentialmanager.h"
+
+#include <QtCore/QTimer>
+#include <QtNetwork/QAuthenticator>
+#include <QtNetwork/QNetworkInformation>
+
+namespace VXS {
+
+Q_LOGGING_CATEGORY(lcCredentials, "gui.credentials", QtInfoMsg)
+
+namespace {
+    const QString refreshTokenKey = QStringLiteral("http/oauthtoken");
+    const QString refreshTokenGroup = QStringLiteral("http");
+    constexpr int maxFailedRefreshes = 3;
+}
+
+Credentials::Credentials(const QString &accessToken, const QString &refreshToken, Account *account)
+    : AbstractCredentials(account, account)
+    , _accessToken(accessToken)
+    , _refreshToken(refreshToken)
+    , _ready(!accessToken.isEmpty() && !refreshToken.isEmpty())
+    , _openIdConfig(AppConfig().openIdConfig())
+{
+}
+
+Credentials::Credentials(Account *account)
+    : Credentials(QString(), QString(), account)
+{
+}
+
+Credentials::~Credentials() = default;
+
+AccessManager *Credentials::createAccessManager() const
+{
+    auto *accessManager = new CredentialsAccessManager(this);
+    connect(accessManager, &QNetworkAccessManager::authenticationRequired, const_cast<Credentials *>(this), &Credentials::slotAuthentication);
+    return accessManager;
+}
+
+bool Credentials::ready() const
+{
+    return _ready;
+}
+
+void Credentials::fetchFromKeychain()
+{
+    _wasFetched = true;
+    if (!_ready && !_refreshToken.isEmpty()) {
+        refreshAccessToken();
+        return;
+    }
+    if (_ready) {
+        Q_EMIT fetched();
+        return;
+    }
+    fetchCredentialsFromKeychain();
+}
+
+CredentialJob *Credentials::createKeychainReadJob()
+{
+    if (!_account) {
+        return nullptr;
+    }
+    return _account->credentialManager()->get(refreshTokenKey);
+}
+
+void Credentials::fetchCredentialsFromKeychain()
+{
+    const qint64 generation = _generation;
+    QPointer<CredentialJob> job = createKeychainReadJob();
+    if (!job) {
+        handleKeychainError(QStringLiteral("get credentials job is null - most likely the key does not exist in the credentials manager"));
+        return;
+    }
+    connect(job, &CredentialJob::finished, this, [this, job, generation] {
+        if (!job || generation != _generation) {
+            return;
+        }
+        if (job->error() != QKeychain::NoError) {
+            handleKeychainError(job->errorString());
+            return;
+        }
+        const QString refreshToken = job->data().toString();
+        if (refreshToken.isEmpty()) {
+            handleKeychainError(QStringLiteral("get credentials data is empty"));
+            return;
+        }
+        _refreshToken = refreshToken;
+        refreshAccessToken();
+    });
+}
+
+void Credentials::handleKeychainError(const QString &errorText)
+{
+    qCWarning(lcCredentials) << errorText;
+    _accessToken.clear();
+    _ready = false;
+    Q_EMIT fetched();
+}
+
+bool Credentials::refreshAccessToken()
+{
+    if (_refreshToken.isEmpty()) {
+        return false;
+    }
+    if (!_refreshJob) {
+        refreshAccessTokenInternal();
+    }
+    return true;
+}
+
+void Credentials::refreshAccessTokenInternal()
+{
+    if (!_account || _refreshToken.isEmpty() || _refreshJob) {
+        return;
+    }
+    QPointer<AccountBasedOAuth> job = new AccountBasedOAuth(_account.data(), _openIdConfig, this);
+    _refreshJob = job;
+    const qint64 generation = _generation;
+    const auto isCurrent = [this, job, generation] { return generation == _generation && job && _refreshJob == job; };
+    connect(job, &AccountBasedOAuth::refreshError, this, [this, isCurrent](QNetworkReply::NetworkError error, const QString &errorText) {
+        if (isCurrent()) {
+            handleRefreshError(error, errorText);
+        }
+    });
+    connect(job, &AccountBasedOAuth::refreshFinished, this, [this, isCurrent](const QString &accessToken, const QString &refreshToken) {
+        if (isCurrent()) {
+            handleRefreshSuccess(accessToken, refreshToken);
+        }
+    });
+    Q_EMIT authenticationStarted();
+    // A receiver may have logged out meanwhile: then no token may be sent.
+    if (isCurrent()) {
+        job->refreshAuthentication(_refreshToken);
+    }
+}
+
+void Credentials::dropRefreshJob()
+{
+    if (_refreshJob) {
+        _refreshJob->deleteLater();
+        _refreshJob = nullptr;
+    }
+}
+
+void Credentials::handleRefreshSuccess(const QString &accessToken, const QString &refreshToken)
+{
+    if (refreshToken.isEmpty()) {
+        dropRefreshJob();
+        _failedRefreshCount = 0;
+        qCWarning(lcCredentials) << "Refresh job succeeded but refreshToken is empty -> log out";
+        finishFailedRefresh();
+        return;
+    }
+    _refreshToken = refreshToken;
+    if (accessToken.isEmpty()) {
+        // The server answered, but with an error or without a token: a failed
+        // refresh like any other. Reporting it as fetched would make the account
+        // check at once, fail and refresh again, without pause and for ever.
+        handleRefreshError(QNetworkReply::UnknownServerError, QString());
+        return;
+    }
+    dropRefreshJob();
+    _failedRefreshCount = 0;
+    _accessToken = accessToken;
+    _ready = true;
+    persist();
+    Q_EMIT fetched();
+}
+
+Credentials::RetryPlan Credentials::retryPlanFor(QNetworkReply::NetworkError error) const
+{
+    if (!networkAvailable()) {
+        return {false, _refreshRetryDelay};
+    }
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+        return {false, _refreshRetryDelay};
+    case QNetworkReply::ContentNotFoundError:
+        return {true, std::chrono::milliseconds(0)};
+    default:
+        return {true, _refreshRetryDelay};
+    }
+}
+
+void Credentials::handleRefreshError(QNetworkReply::NetworkError error, const QString &errorText)
+{
+    Q_UNUSED(errorText)
+    dropRefreshJob();
+    ++_failedRefreshCount;
+    const RetryPlan plan = retryPlanFor(error);
+    if (!plan.counts) {
+        _failedRefreshCount = 0;
+    }
+    if (_failedRefreshCount < maxFailedRefreshes) {
+        qCInfo(lcCredentials) << "Token refresh failed with" << error << "- trying again in" << plan.delay.count() << "ms";
+        scheduleRefreshRetry(plan.delay);
+        Q_EMIT authenticationFailed();
+        return;
+    }
+    qCWarning(lcCredentials) << "Too many failed refreshes" << _failedRefreshCount << "-> log out";
+    finishFailedRefresh();
+    _failedRefreshCount = 0;
+}
+
+void Credentials::scheduleRefreshRetry(std::chrono::milliseconds delay)
+{
+    const qint64 generation = _generation;
+    QTimer::singleShot(delay, this, [this, generation] {
+        if (generation == _generation) {
+            refreshAccessTokenInternal();
+        }
+    });
+}
+
+void Credentials::finishFailedRefresh()
+{
+    forgetSensitiveData();
+    Q_EMIT authenticationFailed();
+    Q_EMIT fetched();
+}
+
+bool Credentials::networkAvailable() const
+{
+    const QNetworkInformation *information = QNetworkInformation::instance();
+    // A back end that cannot tell whether the network is reachable knows nothing about it.
+    if (!information || !information->supports(QNetworkInformation::Feature::Reachability)) {
+        return true;
+    }
+    switch (information->reachability()) {
+    case QNetworkInformation::Reachability::Unknown:
+    case QNetworkInformation::Reachability::Disconnected:
+        return false;
+    default:
+        return !information->isBehindCaptivePortal();
+    }
+}
+
+void Credentials::slotAuthentication(QNetworkReply *reply, QAuthenticator *authenticator)
+{
+    Q_UNUSED(authenticator)
+    qCDebug(lcCredentials) << "Authentication required for" << (reply ? reply->url() : QUrl());
+    if (!_ready) {
+        return;
+    }
+    qCWarning(lcCredentials) << "Stop request: Authentication failed for " << (reply ? reply->url().toString() : QString())
+                             << (reply ? reply->request().rawHeader("Original-Request-ID") : QByteArray());
+    if (_refreshJob) {
+        return;
+    }
+    qCInfo(lcCredentials) << "Refreshing token";
+    refreshAccessToken();
+}
+
+bool Credentials::stillValid(QNetworkReply *reply)
+{
+    if (reply->error() == QNetworkReply::AuthenticationRequiredError) {
+        slotAuthentication(reply, nullptr);
+    }
+    return true;
+}
+
+void Credentials::persist()
+{
+    if (_refreshToken.isEmpty() || !_account) {
+        return;
+    }
+    _account->credentialManager()->set(refreshTokenKey, _refreshToken);
+}
+
+void Credentials::invalidateToken()
+{
+    qCWarning(lcCredentials) << "Invalidating the credentials";
+    _accessToken.clear();
+    _ready = false;
+    if (!_account) {
+        return;
+    }
+    _account->clearCookieJar();
+    if (!_refreshToken.isEmpty()) {
+        return;
+    }
+    _account->credentialManager()->clear(refreshTokenGroup);
+    QTimer::singleShot(0, _account.data(), &Account::clearAMCache);
+}
+
+void Credentials::forgetSensitiveData()
+{
+    ++_generation;
+    _failedRefreshCount = 0;
+    if (_refreshJob) {
+        disconnect(_refreshJob, nullptr, this, nullptr);
+        dropRefreshJob();
+    }
+    dropAuthController();
+    _refreshToken.clear();
+    invalidateToken();
+}
+
+void Credentials::dropAuthController()
+{
+    if (!_authController) {
+        return;
+    }
+    disconnect(_authController, nullptr, this, nullptr);
+    _authController->cancelAuthentication();
+    _authController->deleteLater();
+    _authController = nullptr;
+}
+
+void Credentials::askFromUser()
+{
+    if (_authController || !_account) {
+        return;
+    }
+    auto *controller = new RequestAuthenticationController(this);
+    connectAuthenticationController(controller);
+    controller->startAuthentication(_account.data());
+}
+
+void Credentials::connectAuthenticationController(RequestAuthenticationController *controller)
+{
+    _authController = controller;
+    const qint64 generation = _generation;
+    QPointer<RequestAuthenticationController> guarded = controller;
+    const auto isCurrent = [this, guarded, generation] { return generation == _generation && guarded && _authController == guarded; };
+    connect(controller, &RequestAuthenticationController::authenticationSucceeded, this,
+        [this, isCurrent](const QString &accessToken, const QString &refreshToken) {
+            if (isCurrent()) {
+                askFromUserSucceeded(accessToken, refreshToken);
+            }
+        });
+    connect(controller, &RequestAuthenticationController::requestLogout, this, [this, isCurrent] {
+        if (isCurrent()) {
+            askFromUserLogout();
+        }
+    });
+}
+
+void Credentials::askFromUserSucceeded(const QString &accessToken, const QString &refreshToken)
+{
+    if (_authController) {
+        _authController->deleteLater();
+        _authController = nullptr;
+    }
+    _accessToken = accessToken;
+    _refreshToken = refreshToken;
+    _ready = true;
+    persist();
+    Q_EMIT fetched();
+}
+
+void Credentials::askFromUserLogout()
+{
+    forgetSensitiveData();
+    Q_EMIT requestLogout();
+}
+
+} // namespace VXS
