@@ -384,10 +384,10 @@ CF_PLACEHOLDER_STATE CfGetPlaceholderStateFromFindData(const WIN32_FIND_DATAW *f
         return CF_PLACEHOLDER_STATE_NO_STATES;
     }
     quint32 result = CF_PLACEHOLDER_STATE_PLACEHOLDER;
-    if (state.partial || !state.onDisk) {
+    if (state->partial || !state->onDisk) {
         result |= CF_PLACEHOLDER_STATE_PARTIAL;
     }
-    if (state.inSyncState == CF_IN_SYNC_STATE_IN_SYNC) {
+    if (state->inSyncState == CF_IN_SYNC_STATE_IN_SYNC) {
         result |= CF_PLACEHOLDER_STATE_IN_SYNC;
     }
     return static_cast<CF_PLACEHOLDER_STATE>(result);
