@@ -12,14 +12,13 @@
 #include "support/testcredentials.h"
 
 #include "benchfiles.h"
+#include "benchprocess.h"
 #include "benchtiming.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
@@ -41,42 +40,6 @@ qint64 sizeInMebibytes(const QStringList &args)
     bool ok = false;
     const qint64 fromEnvironment = qEnvironmentVariable("VX_BENCH_DOWNLOAD_MIB").toLongLong(&ok);
     return ok ? fromEnvironment : 64;
-}
-
-/** A value of /proc/self/status in KiB ("VmHWM", "VmRSS"); -1 when missing. */
-qint64 statusKiB(const QByteArray &key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(QByteArray(key + ':'))) {
-            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLongLong();
-        }
-    }
-    return -1;
-}
-
-/** Starts the peak resident size (VmHWM) over from the current size. */
-void resetPeakMemory()
-{
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    if (clearRefs.open(QIODevice::WriteOnly)) {
-        clearRefs.write("5");
-    }
-}
-
-/** The server program with the directory as its WebDAV tree; its HTTP port, 0 when it did not start. */
-quint16 startServer(QProcess *server, const QString &directory)
-{
-    server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server->start(QStringLiteral(VX_TESTSERVER_PROGRAM), {QStringLiteral("0"), directory});
-    if (!server->waitForStarted() || !server->waitForReadyRead(30000)) {
-        return 0;
-    }
-    const QJsonObject ready = QJsonDocument::fromJson(server->readLine()).object();
-    return static_cast<quint16>(ready.value(QStringLiteral("http")).toInt());
 }
 
 /** Runs one GETFileJob into the file; true when the whole body arrived without error. */
@@ -144,15 +107,12 @@ int main(int argc, char **argv)
     }
 
     QProcess server;
-    const quint16 port = startServer(&server, served);
+    const quint16 port = Bench::startTestServer(&server, served);
     if (port == 0) {
         std::fprintf(stderr, "benchdownload: the test server did not start\n");
         return 1;
     }
-    QUrl base;
-    base.setScheme(QStringLiteral("http"));
-    base.setHost(QStringLiteral("127.0.0.1"));
-    base.setPort(port);
+    const QUrl base = Bench::testServerUrl(port);
     Account account(QUuid::createUuid(), QStringLiteral("admin"), base);
     account.setCredentials(new Test::TestCredentials(&account));
     const QString url = base.toString() + remotePath;
@@ -164,8 +124,8 @@ int main(int argc, char **argv)
         ++failures;
         std::fprintf(stderr, "benchdownload: a download by %s failed\n", side);
     };
-    const qint64 residentBefore = statusKiB("VmRSS");
-    resetPeakMemory();
+    const qint64 residentBefore = Bench::statusKiB("VmRSS");
+    Bench::resetPeakMemory();
     Bench::Rounds timing(rounds);
     timing.add("GETFileJob", [&] {
         if (!downloadWithJob(&account, ours, size)) {
@@ -178,7 +138,7 @@ int main(int argc, char **argv)
         }
     });
     timing.run();
-    const qint64 peak = statusKiB("VmHWM");
+    const qint64 peak = Bench::statusKiB("VmHWM");
 
     const QByteArray expected = sha1Of(source);
     if (expected.isEmpty() || sha1Of(ours) != expected || sha1Of(theirs) != expected) {

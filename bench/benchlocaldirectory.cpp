@@ -10,6 +10,7 @@
 #include "csync/vio/csync_vio_local.h"
 
 #include "benchtiming.h"
+#include "benchtree.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -18,60 +19,9 @@
 
 #include <cstdio>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 using namespace VXS;
 
 namespace {
-
-bool generateTree(const QString &root, int directories, int filesPerDirectory)
-{
-    for (int d = 0; d < directories; ++d) {
-        const QByteArray dir = QFile::encodeName(root) + "/dir" + QByteArray::number(d);
-        if (::mkdir(dir.constData(), 0755) != 0) {
-            return false;
-        }
-        for (int f = 0; f < filesPerDirectory; ++f) {
-            const QByteArray file = dir + "/file" + QByteArray::number(f) + ".txt";
-            const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd < 0 || ::write(fd, file.constData(), file.size()) != file.size() || ::close(fd) != 0) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-// The reference: what any program must do at least to learn type, size and time.
-qint64 plainWalk(const QByteArray &path)
-{
-    DIR *dir = ::opendir(path.constData());
-    if (!dir) {
-        return 0;
-    }
-    qint64 entries = 0;
-    QList<QByteArray> subdirectories;
-    while (const struct dirent *entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.' && (entry->d_name[1] == '\0' || (entry->d_name[1] == '.' && entry->d_name[2] == '\0'))) {
-            continue;
-        }
-        struct stat info;
-        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
-            ++entries;
-            if (S_ISDIR(info.st_mode)) {
-                subdirectories.append(path + '/' + entry->d_name);
-            }
-        }
-    }
-    ::closedir(dir);
-    for (const QByteArray &sub : subdirectories) {
-        entries += plainWalk(sub);
-    }
-    return entries;
-}
 
 qint64 readerWalk(const QString &path, Vfs *vfs)
 {
@@ -114,7 +64,7 @@ int main(int argc, char **argv)
         return 2;
     }
     std::printf("generating %d directories of %d files in %s\n", directories, filesPerDirectory, qPrintable(tree.path()));
-    if (!generateTree(tree.path(), directories, filesPerDirectory)) {
+    if (!Bench::generateTree(tree.path(), directories, filesPerDirectory)) {
         std::fprintf(stderr, "could not generate the tree\n");
         return 1;
     }
@@ -126,7 +76,7 @@ int main(int argc, char **argv)
     const qint64 expected = qint64(directories) * (filesPerDirectory + 1);
     QList<qint64> counts;
     Bench::Rounds timing(Bench::roundCount(7));
-    timing.add("readdir + fstatat", [&] { counts.append(plainWalk(rawRoot)); });
+    timing.add("readdir + fstatat", [&] { counts.append(Bench::plainWalk(rawRoot)); });
     timing.add("reader", [&] { counts.append(readerWalk(tree.path(), nullptr)); });
     if (offBackend) {
         timing.add("reader, off backend", [&] { counts.append(readerWalk(tree.path(), offBackend.get())); });

@@ -16,6 +16,7 @@ PACKAGES=(
   gstreamer1.0-plugins-good
   gnome-keyring dbus-bin dbus-x11 libsecret-tools xvfb xauth
   attr util-linux binutils curl
+  rclone
   clang libclang-rt-14-dev
   fonts-sil-mondulkiri qt6-translations-l10n
 )

@@ -3,6 +3,8 @@
 #include "application.h"
 #include "settingsdialog.h"
 
+#include "libsync/configfile.h"
+
 namespace VXS {
 
 tessarynGui::tessarynGui(Application *parent)
@@ -35,6 +37,14 @@ void tessarynGui::raise()
 void tessarynGui::slotShowSettings()
 {
     raise();
+}
+
+void tessarynGui::slotShowOptionalTrayMessage(const QString &title, const QString &message, const QIcon &icon)
+{
+    if (!ConfigFile().optionalDesktopNotifications()) {
+        return;
+    }
+    Q_EMIT showTrayMessageRequested(title, message, icon);
 }
 
 } // namespace VXS

@@ -3,6 +3,7 @@
 #include "tessaryngui_export.h"
 
 #include <QtCore/QObject>
+#include <QtGui/QIcon>
 
 #include <memory>
 
@@ -30,8 +31,14 @@ public:
     /** Shows the main window, raises it and activates it. */
     static void raise();
 
+Q_SIGNALS:
+    /** A notice for the tray icon to show; emitted only while optional notifications are on. */
+    void showTrayMessageRequested(const QString &title, const QString &message, const QIcon &icon);
+
 public Q_SLOTS:
     void slotShowSettings();
+    /** Shows the notice when the user has optional desktop notifications switched on. */
+    void slotShowOptionalTrayMessage(const QString &title, const QString &message, const QIcon &icon);
 
 private:
     std::unique_ptr<SettingsDialog> _settingsDialog;

@@ -203,6 +203,7 @@ void ProcessDirectoryJob::skipServerListingError(const HttpError &error)
 void ProcessDirectoryJob::startAsyncLocalQuery()
 {
     auto *localJob = new DiscoverySingleLocalDirectoryJob(_discoveryData->_localDir + _currentFolder._local, _discoveryData->_syncOptions._vfs.data());
+    localJob->keepBackendAlive(_discoveryData->_syncOptions._vfs);
     localJob->setRelativePath(_currentFolder._target);
     ++_discoveryData->_currentlyActiveJobs;
     ++_runningListings;
@@ -341,6 +342,10 @@ void ProcessDirectoryJob::processEntry(const QString &name, const Entries &entri
 void ProcessDirectoryJob::logProcessing(
     const PathTuple &path, const LocalInfo &localEntry, const RemoteInfo &serverEntry, const SyncJournalFileRecord &dbEntry) const
 {
+    // Every entry of every run passes here: build the line only for a log that takes it.
+    if (!lcDiscovery().isInfoEnabled()) {
+        return;
+    }
     const auto state = [](bool valid, QueryMode mode) {
         return valid ? QStringLiteral("true") : mode == ParentNotChanged ? QStringLiteral("db") : QStringLiteral("false");
     };

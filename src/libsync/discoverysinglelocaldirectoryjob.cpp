@@ -37,6 +37,20 @@ DiscoverySingleLocalDirectoryJob::DiscoverySingleLocalDirectoryJob(const QString
     qRegisterMetaType<SyncFileItemPtr>("SyncFileItemPtr");
 }
 
+DiscoverySingleLocalDirectoryJob::~DiscoverySingleLocalDirectoryJob()
+{
+    // The last reference may be ours, on a pool thread: the backend is an
+    // object of the main thread and goes there.
+    if (_vfsKeeper && QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [keeper = std::move(_vfsKeeper)] { }, Qt::QueuedConnection);
+    }
+}
+
+void DiscoverySingleLocalDirectoryJob::keepBackendAlive(const QSharedPointer<Vfs> &vfs)
+{
+    _vfsKeeper = vfs;
+}
+
 void DiscoverySingleLocalDirectoryJob::run()
 {
     QString localPath = _localPath;

@@ -5,6 +5,7 @@
 #include "libsync/tessarynsynclib.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QSharedPointer>
 #include <QtCore/QRunnable>
 
 namespace VXS {
@@ -26,6 +27,11 @@ public:
     /** The directory's path relative to the sync root ("" for the root): the base of the items reported directly. */
     void setRelativePath(const QString &relativePath) { _relativePath = relativePath; }
 
+    ~DiscoverySingleLocalDirectoryJob() override;
+
+    /** Keeps the backend alive until this job is gone: a run can end and its owner let the backend go while the listing still reads through it. */
+    void keepBackendAlive(const QSharedPointer<Vfs> &vfs);
+
     void run() override;
 
 Q_SIGNALS:
@@ -42,6 +48,7 @@ private:
     QString _localPath;
     QString _relativePath;
     Vfs *_vfs;
+    QSharedPointer<Vfs> _vfsKeeper;
 };
 
 } // namespace VXS

@@ -95,12 +95,15 @@ void PropagateRemoteMove::slotMoveJobFinished()
 void PropagateRemoteMove::finalize()
 {
     SyncJournalDb *journal = propagator()->_journal;
-    Vfs &vfs = *propagator()->syncOptions()._vfs;
+    // Options made without a virtual-files object mean plain files, which have no pin state.
+    Vfs *vfs = propagator()->syncOptions()._vfs.data();
     SyncJournalFileRecord oldRecord;
     journal->getFileRecord(_item->_originalFile, &oldRecord);
-    const auto pinState = vfs.pinState(_item->_originalFile);
+    const auto pinState = vfs ? vfs->pinState(_item->_originalFile) : Optional<PinState>();
     journal->deleteFileRecord(_item->_originalFile);
-    vfs.setPinState(_item->_originalFile, PinState::Inherited);
+    if (vfs) {
+        vfs->setPinState(_item->_originalFile, PinState::Inherited);
+    }
 
     // The content did not change: the record keeps its checksum, and the size the journal knew.
     SyncFileItem newItem(*_item);
@@ -116,7 +119,7 @@ void PropagateRemoteMove::finalize()
         done(SyncFileItem::FatalError, tr("Error updating metadata: %1").arg(written.error()));
         return;
     }
-    if (pinState && *pinState != PinState::Inherited && !vfs.setPinState(_item->_renameTarget, *pinState)) {
+    if (pinState && *pinState != PinState::Inherited && !vfs->setPinState(_item->_renameTarget, *pinState)) {
         done(SyncFileItem::NormalError, tr("Error setting pin state"));
         return;
     }

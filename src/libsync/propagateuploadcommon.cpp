@@ -8,6 +8,7 @@
 #include "libsync/networkjobs/propfindjob.h"
 #include "libsync/propagateremotedelete.h"
 #include "libsync/theme.h"
+#include "libsync/uploaddevice.h"
 
 #include "common/asserts.h"
 #include "common/syncjournaldb.h"
@@ -82,6 +83,39 @@ bool PropagateUploadCommon::stopIfLocked(const QString &path)
     Q_EMIT propagator()->seenLockedFile(path, FileSystem::LockMode::SharedRead);
     abortWithError(SyncFileItem::SoftError, tr("%1 the file is currently in use").arg(path));
     return true;
+}
+
+bool PropagateUploadCommon::stopForLocalChange()
+{
+    const QString path = propagator()->fullLocalPath(_item->_file);
+    if (!FileSystem::fileExists(path)) {
+        if (!_finished) {
+            abortWithError(SyncFileItem::SoftError, tr("The local file was removed during sync."));
+            return true;
+        }
+        propagator()->_anotherSyncNeeded = true;
+    }
+    if (FileSystem::fileChanged(QFileInfo(path), _item->_size, _item->_modtime)) {
+        propagator()->_anotherSyncNeeded = true;
+        if (!_finished) {
+            abortWithError(SyncFileItem::Message, localFileChangedText());
+            return true;
+        }
+    }
+    return false;
+}
+
+UploadDevice *PropagateUploadCommon::openUploadDevice(qint64 start, qint64 length)
+{
+    auto *device = new UploadDevice(propagator()->fullLocalPath(_item->_file), start, length);
+    if (!device->open(QIODevice::ReadOnly)) {
+        qCWarning(lcPropagateUpload) << "Could not prepare upload device: " << device->errorString();
+        const QString error = device->errorString();
+        delete device;
+        abortWithError(SyncFileItem::SoftError, error);
+        return nullptr;
+    }
+    return device;
 }
 
 void PropagateUploadCommon::startChecksum(
@@ -334,8 +368,9 @@ void PropagateUploadCommon::finalize()
         return;
     }
     if (_item->instruction() == CSYNC_INSTRUCTION_NEW || _item->instruction() == CSYNC_INSTRUCTION_TYPE_CHANGE) {
+        // Options made without a virtual-files object mean plain files, which have no pin state.
         const auto &vfs = propagator()->syncOptions()._vfs;
-        const auto pin = vfs->pinState(_item->_file);
+        const auto pin = vfs ? vfs->pinState(_item->_file) : Optional<PinState>();
         if (pin && *pin == PinState::OnlineOnly) {
             vfs->setPinState(_item->_file, PinState::Unspecified);
         }

@@ -15,6 +15,7 @@
 namespace VXS {
 
 class AbstractNetworkJob;
+class UploadDevice;
 
 /**
  * What every upload does whatever its protocol: the checks before any byte is
@@ -68,6 +69,13 @@ protected:
 
     static QString localFileChangedText() { return tr("Local file changed during sync. It will be resumed."); }
 
+    /** Emits seenLockedFile and ends the job when path cannot be read by others now. */
+    bool stopIfLocked(const QString &path);
+    /** After a reply: whether the local file is gone or changed; ends the job when the upload cannot count. */
+    bool stopForLocalChange();
+    /** The byte range of the local file, opened as a request body; null after it has ended the job. */
+    UploadDevice *openUploadDevice(qint64 start, qint64 length);
+
     bool _finished = false;
     bool _deleteRemoteFirst = false;
     bool _abortingJobs = false;
@@ -79,8 +87,6 @@ private:
     /** The key of the item's folder in the known quota table: "." at the sync root. */
     QString folderQuotaKey() const;
     bool modifiedTooRecently() const;
-    /** Emits seenLockedFile and ends the job when path cannot be read by others now. */
-    bool stopIfLocked(const QString &path);
     void startChecksum(CheckSums::Algorithm type, const QString &path, void (PropagateUploadCommon::*next)(CheckSums::Algorithm, const QByteArray &));
     void fetchPermissionsThenFinalize();
     void refuseForQuota();

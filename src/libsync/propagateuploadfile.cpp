@@ -47,12 +47,8 @@ void PropagateUploadFile::startUpload()
         qCInfo(lcPropagateUpload) << propagator()->fullRemotePath(_item->_file) << _transmissionChecksumHeader;
         headers.insert("VX-Checksum", _transmissionChecksumHeader);
     }
-    auto *device = new UploadDevice(propagator()->fullLocalPath(_item->_file), 0, fileSize);
-    if (!device->open(QIODevice::ReadOnly)) {
-        qCWarning(lcPropagateUpload) << "Could not prepare upload device: " << device->errorString();
-        const QString error = device->errorString();
-        delete device;
-        abortWithError(SyncFileItem::SoftError, error);
+    auto *device = openUploadDevice(0, fileSize);
+    if (!device) {
         return;
     }
     auto *job = new PUTFileJob(
@@ -73,26 +69,6 @@ void PropagateUploadFile::slotUploadProgress(qint64 sent, qint64 total)
         return;
     }
     propagator()->reportProgress(*_item, sent);
-}
-
-bool PropagateUploadFile::stopForLocalChange()
-{
-    const QString path = propagator()->fullLocalPath(_item->_file);
-    if (!FileSystem::fileExists(path)) {
-        if (!_finished) {
-            abortWithError(SyncFileItem::SoftError, tr("The local file was removed during sync."));
-            return true;
-        }
-        propagator()->_anotherSyncNeeded = true;
-    }
-    if (FileSystem::fileChanged(QFileInfo(path), _item->_size, _item->_modtime)) {
-        propagator()->_anotherSyncNeeded = true;
-        if (!_finished) {
-            abortWithError(SyncFileItem::Message, localFileChangedText());
-            return true;
-        }
-    }
-    return false;
 }
 
 void PropagateUploadFile::slotPutFinished()

@@ -25,10 +25,6 @@ private Q_SLOTS:
 
 protected:
     void doStartUpload() override;
-
-private:
-    /** After the reply: whether the local file is gone or changed; ends the job when the upload cannot count. */
-    bool stopForLocalChange();
 };
 
 } // namespace VXS

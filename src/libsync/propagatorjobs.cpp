@@ -274,9 +274,12 @@ bool PropagateLocalRename::moveBookkeeping(const QString &origin)
     journal->getFileRecord(_item->_originalFile, &oldRecord);
     journal->deleteFileRecord(_item->_originalFile);
 
+    // Options made without a virtual-files object mean plain files, which have no pin state.
     Vfs *vfs = propagator()->syncOptions()._vfs.data();
-    const auto pinState = vfs->pinState(_item->_originalFile);
-    vfs->setPinState(_item->_originalFile, PinState::Inherited);
+    const auto pinState = vfs ? vfs->pinState(_item->_originalFile) : Optional<PinState>();
+    if (vfs) {
+        vfs->setPinState(_item->_originalFile, PinState::Inherited);
+    }
 
     if (_item->isDirectory()) {
         propagator()->_renamedDirectories.insert(_item->_file, _item->_renameTarget);

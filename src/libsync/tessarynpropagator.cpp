@@ -9,6 +9,7 @@
 #include "propagateremotemove.h"
 #include "propagatorjobs.h"
 #include "propagateuploadfile.h"
+#include "propagateuploadtus.h"
 
 #include "common/asserts.h"
 #include "common/syncjournaldb.h"
@@ -873,7 +874,7 @@ PropagateItemJob *TessarynPropagator::createDefaultJob(const SyncFileItemPtr &it
     case CSYNC_INSTRUCTION_SYNC:
         if (item->_direction == SyncFileItem::Up) {
             if (accountSupportsTus()) {
-                return nullptr; // withDeleteRemoteFirst(new PropagateUploadFileTUS(this, item), replace)
+                return withDeleteRemoteFirst(new PropagateUploadFileTUS(this, item), replace);
             }
             return withDeleteRemoteFirst(new PropagateUploadFile(this, item), replace);
         }

@@ -32,6 +32,32 @@ vx_add_test(testresolveurladapter)
 # provider, the test playing the browser.
 vx_add_test(testoauth)
 
+# The folder watcher and its inotify thread over real directories, with its
+# periods shortened through its test hook.
+vx_add_test(testfolderwatcher)
+
+# The tray object's optional notices and the setting that silences them.
+vx_add_test(testtraymessage)
+
+# Folder definitions and their settings keys.
+vx_add_test(testfolderdefinition)
+
+# The sync-run log against golden files; times stay in UTC in any zone.
+vx_add_test(testsyncrunlog)
+vx_add_test_variant(testsyncrunlog farzone ENV TZ=Pacific/Kiritimati)
+
+# The sync folder with a real journal, the off backend and the loopback server;
+# TESSARYN_MAX_PARALLEL is read once per process.
+vx_add_test(testfolder SOURCES ../plugins/testvfsbackend.h)
+add_dependencies(testfolder Tessaryn_vfs_off)
+vx_add_test_variant(testfolder maxparallel ENV TESSARYN_MAX_PARALLEL=3 VX_TEST_PARALLEL_JOBS=3)
+# Sync-root markings, browser, mail and file manager; the private D-Bus session
+# carries the stand-in file manager.
+vx_add_test(testguiutility KEYRING)
+
+# The account manager on temporary settings files; removing an account clears
+# its entries in a real Secret Service.
+vx_add_test(testaccountmanager KEYRING)
 # The access manager of an account with OAuth credentials: refusals and the
 # bearer token by host, against the loopback server.
 vx_add_test(testcredentialsaccessmanager)
@@ -39,3 +65,15 @@ vx_add_test(testcredentialsaccessmanager)
 # The OAuth credentials of an account: refresh, retry table, log-outs and the
 # browser sign-in, against the loopback provider and a real Secret Service.
 vx_add_test(testoauthcredentials KEYRING)
+
+# The folder manager on a real settings file with folders on the off backend and
+# an account against the loopback server; TESSARYN_TEST_CASE_PRESERVING is read
+# once per process: path lookups in both case variants.
+vx_add_test(testfolderman LIBS SQLite::SQLite3)
+add_dependencies(testfolderman Tessaryn_vfs_off)
+vx_add_test_variant(testfolderman casepreserving ENV TESSARYN_TEST_CASE_PRESERVING=1)
+
+# A sync folder's local changes and notices: a real watcher and journal, a test
+# backend with pin states and the loopback server.
+vx_add_test(testfolderchanges SOURCES ../plugins/testvfsbackend.h)
+add_dependencies(testfolderchanges Tessaryn_vfs_off)

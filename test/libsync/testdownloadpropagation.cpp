@@ -1,38 +1,24 @@
 // Downloads in whole propagation runs: a real journal, the local folder, and
 // the loopback server's WebDAV tree or scripted replies.
 
-#include "libsync/account.h"
 #include "libsync/propagatedownload.h"
-#include "libsync/tessarynpropagator.h"
 
 #include "common/checksums.h"
-#include "common/syncjournaldb.h"
+#include "csync/csync_exclude.h"
 
-#include "plugins/testvfsbackend.h"
-#include "server/testserver.h"
+#include "libsync/propagationfixture.h"
 #include "support/logcapture.h"
-#include "support/headetag.h"
-#include "support/testcredentials.h"
-#include "support/testfiles.h"
 #include "support/testmain.h"
 
 #include <QtCore/QCryptographicHash>
-#include <QtCore/QDateTime>
-#include <QtCore/QTemporaryDir>
-#include <QtTest/QSignalSpy>
-
-#include <memory>
 
 using namespace VXS;
 using VXS::Test::HttpResponse;
+using VXS::Test::PropagationFixture;
 using VXS::Test::RecordedRequest;
 
 namespace {
 
-constexpr int waitMs = 30000;
-const QString davRoot = QStringLiteral("/dav/");
-const QString remoteFolder = QStringLiteral("/synced folder/");
-const QString serverFolder = QStringLiteral("/dav/synced folder/");
 const QByteArray content = "the server's content, forty bytes long..";
 
 } // namespace
@@ -41,82 +27,31 @@ class TestDownloadPropagation : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<VXS::Test::TestServer> _server;
-    std::unique_ptr<Account> _account;
-    std::unique_ptr<QTemporaryDir> _dir;
-    std::unique_ptr<SyncJournalDb> _journal;
-    QList<SyncFileItemPtr> _completed;
-    bool _anotherSyncNeeded = false;
+    PropagationFixture _fx;
 
-    QString serverPath(const QString &relative) const { return _dir->filePath(QStringLiteral("server/synced folder/") + relative); }
-    QString localPath(const QString &relative = {}) const { return _dir->filePath(QStringLiteral("local/") + relative); }
-    static QString urlPath(const QString &relative) { return serverFolder + relative; }
-
-    QString serverEtag(const QString &relative) const
+    /** A download item for a file the server has, as discovery reports it; a scripted reply serves the content. */
+    SyncFileItemPtr makeItem(const QString &file, SyncInstruction instruction = CSYNC_INSTRUCTION_NEW) const
     {
-        return VXS::Test::headEtag(*_server, urlPath(relative));
-    }
-
-    /** A download item for a file the server has, as discovery reports it. */
-    SyncFileItemPtr makeItem(const QString &file, SyncInstruction instruction = CSYNC_INSTRUCTION_NEW)
-    {
-        auto item = SyncFileItemPtr::create();
-        item->_file = file;
-        item->_originalFile = file;
-        item->_type = ItemTypeFile;
-        item->_direction = SyncFileItem::Down;
-        item->setInstruction(instruction);
-        const QFileInfo info(serverPath(file));
-        item->_size = info.exists() ? info.size() : content.size();
-        item->_modtime = info.exists() ? info.lastModified().toSecsSinceEpoch() : 1700000000;
-        item->_etag = info.exists() ? serverEtag(file) : QStringLiteral("scripted");
-        item->_remotePerm = RemotePermissions::fromServerString(QStringLiteral("WDNVR"));
-        return item;
-    }
-
-    std::optional<bool> run(const QList<SyncFileItemPtr> &items)
-    {
-        _completed.clear();
-        SyncOptions options(QSharedPointer<Vfs>(new VXS::Test::TestVfsBackend(Vfs::Off)));
-        QUrl davUrl = _account->url();
-        davUrl.setPath(davRoot);
-        TessarynPropagator propagator(_account.get(), options, davUrl, localPath(), remoteFolder, _journal.get());
-        connect(&propagator, &TessarynPropagator::itemCompleted, this, [this](const SyncFileItemPtr &item) { _completed.append(item); });
-        QSignalSpy finished(&propagator, &TessarynPropagator::finished);
-        propagator.start(SyncFileItemSet(items.cbegin(), items.cend()));
-        if (!finished.wait(waitMs)) {
-            return {};
-        }
-        _anotherSyncNeeded = propagator._anotherSyncNeeded;
-        return finished.first().first().toBool();
+        return _fx.makeDownload(file, instruction, content.size());
     }
 
     /** Runs one item and hands back how it ended. */
     SyncFileItemPtr runOne(const SyncFileItemPtr &item)
     {
-        const auto result = run({item});
-        if (!result || _completed.size() != 1) {
+        const auto result = _fx.run({item});
+        if (!result || _fx.completedItems.size() != 1) {
             qWarning() << "the run did not complete its item";
             return SyncFileItemPtr::create();
         }
-        return _completed.first();
+        return _fx.completedItems.first();
     }
 
-    QList<RecordedRequest> gets() const
-    {
-        QList<RecordedRequest> found;
-        for (const auto &request : _server->requests()) {
-            if (request.method == "GET") {
-                found.append(request);
-            }
-        }
-        return found;
-    }
+    QList<RecordedRequest> gets() const { return _fx.requests("GET"); }
 
     /** Hidden temporary download files in the local folder's top directory. */
     QStringList tmpFiles() const
     {
-        return QDir(localPath()).entryList({QStringLiteral(".*.~*")}, QDir::Files | QDir::Hidden);
+        return QDir(_fx.localPath()).entryList({QStringLiteral(".*.~*")}, QDir::Files | QDir::Hidden);
     }
 
     /** A partial download left by an earlier run. */
@@ -124,13 +59,13 @@ class TestDownloadPropagation : public QObject
     {
         const int slash = file.lastIndexOf(QLatin1Char('/'));
         const QString tmp = file.left(slash + 1) + QLatin1Char('.') + file.mid(slash + 1) + QStringLiteral(".~1234");
-        QVERIFY(VXS::Test::writeFile(localPath(tmp), bytes));
+        QVERIFY(VXS::Test::writeFile(_fx.localPath(tmp), bytes));
         SyncJournalDb::DownloadInfo info;
         info._tmpfile = tmp;
         info._etag = etag;
         info._valid = true;
-        _journal->setDownloadInfo(file, info);
-        _journal->commit(QStringLiteral("test"));
+        _fx.journal->setDownloadInfo(file, info);
+        _fx.journal->commit(QStringLiteral("test"));
     }
 
     static HttpResponse scripted(const QByteArray &body, const QByteArray &etag = "scripted")
@@ -145,25 +80,11 @@ private Q_SLOTS:
 
     void init()
     {
-        _server = std::make_unique<VXS::Test::TestServer>();
-        QVERIFY(_server->start());
-        _dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(_dir->isValid());
-        QVERIFY(QDir().mkpath(serverPath({})));
-        QVERIFY(QDir().mkpath(localPath()));
-        _server->serveDirectory(davRoot, _dir->filePath(QStringLiteral("server")));
-        _account = VXS::Test::makeTestAccount(*_server);
-        _journal = std::make_unique<SyncJournalDb>(_dir->filePath(QStringLiteral("journal.db")));
+        QVERIFY(_fx.init());
+        _fx.useAccount();
     }
 
-    void cleanup()
-    {
-        _journal.reset();
-        _account.reset();
-        QTest::qWait(0);
-        _server.reset();
-        _dir.reset();
-    }
+    void cleanup() { _fx.reset(); }
 
     void freshDownload_data()
     {
@@ -175,35 +96,35 @@ private Q_SLOTS:
     void freshDownload()
     {
         QFETCH(bool, tls);
-        _account = VXS::Test::makeTestAccount(*_server, tls);
-        QVERIFY(VXS::Test::writeFile(serverPath(QStringLiteral("a.txt")), content));
+        _fx.useAccount(tls);
+        QVERIFY(VXS::Test::writeFile(_fx.serverPath(QStringLiteral("a.txt")), content));
         {
-            QFile served(serverPath(QStringLiteral("a.txt")));
+            QFile served(_fx.serverPath(QStringLiteral("a.txt")));
             QVERIFY(served.open(QIODevice::ReadWrite));
             QVERIFY(served.setFileTime(QDateTime::fromSecsSinceEpoch(1600000000), QFileDevice::FileModificationTime));
         }
         // While the request runs: the hidden temporary file and its resume row exist.
         QStringList tmpDuringGet;
         SyncJournalDb::DownloadInfo rowDuringGet;
-        _server->setHandler("GET", urlPath(QStringLiteral("a.txt")), [&](const RecordedRequest &) {
+        _fx.server->setHandler("GET", _fx.urlPath(QStringLiteral("a.txt")), [&](const RecordedRequest &) {
             tmpDuringGet = tmpFiles();
-            rowDuringGet = _journal->getDownloadInfo(QStringLiteral("a.txt"));
-            auto reply = HttpResponse::withFile(200, serverPath(QStringLiteral("a.txt")));
-            reply.addHeader("ETag", '"' + serverEtag(QStringLiteral("a.txt")).toUtf8() + '"');
+            rowDuringGet = _fx.journal->getDownloadInfo(QStringLiteral("a.txt"));
+            auto reply = HttpResponse::withFile(200, _fx.serverPath(QStringLiteral("a.txt")));
+            reply.addHeader("ETag", '"' + _fx.serverEtag(QStringLiteral("a.txt")).toUtf8() + '"');
             return reply;
         });
 
         const auto item = runOne(makeItem(QStringLiteral("a.txt")));
         QCOMPARE(item->_status, SyncFileItem::Success);
-        QCOMPARE(VXS::Test::readFile(localPath(QStringLiteral("a.txt"))), content);
+        QCOMPARE(VXS::Test::readFile(_fx.localPath(QStringLiteral("a.txt"))), content);
         QCOMPARE(tmpDuringGet.size(), 1);
         QVERIFY(rowDuringGet._valid);
         QCOMPARE(rowDuringGet._tmpfile, tmpDuringGet.first());
-        QVERIFY(!_journal->getDownloadInfo(QStringLiteral("a.txt"))._valid);
+        QVERIFY(!_fx.journal->getDownloadInfo(QStringLiteral("a.txt"))._valid);
         QVERIFY(tmpFiles().isEmpty());
-        QCOMPARE(QFileInfo(localPath(QStringLiteral("a.txt"))).lastModified().toSecsSinceEpoch(), 1600000000);
+        QCOMPARE(QFileInfo(_fx.localPath(QStringLiteral("a.txt"))).lastModified().toSecsSinceEpoch(), 1600000000);
         SyncJournalFileRecord record;
-        QVERIFY(_journal->getFileRecord(QStringLiteral("a.txt"), &record) && record.isValid());
+        QVERIFY(_fx.journal->getFileRecord(QStringLiteral("a.txt"), &record) && record.isValid());
         QCOMPARE(record._modtime, 1600000000);
         QCOMPARE(record._fileSize, content.size());
     }
@@ -216,6 +137,19 @@ private Q_SLOTS:
         const QString longName(300, QLatin1Char('x'));
         const QString cut = createDownloadTmpFileName(QStringLiteral("d/") + longName);
         QVERIFY(cut.startsWith(QStringLiteral("d/.") + QString(242, QLatin1Char('x')) + QStringLiteral(".~")));
+    }
+
+    // A download cut short leaves its temporary file behind; the list shipped
+    // beside the program keeps such files from being uploaded as new files.
+    void shippedExcludeListKeepsTemporaryFilesLocal()
+    {
+        ExcludedFiles excludes;
+        excludes.addExcludeFilePath(QStringLiteral(VX_SOURCE_DIR "/src/csync/sync-exclude.lst"));
+        QVERIFY(excludes.reloadExcludeFiles());
+        const QString tmp = createDownloadTmpFileName(QStringLiteral("docs/report.pdf"));
+        QCOMPARE(excludes.traversalPatternMatch(tmp, ItemTypeFile), CSYNC_EXCLUDE_REMOVABLE);
+        QCOMPARE(excludes.traversalPatternMatch(QStringLiteral("docs/report.pdf"), ItemTypeFile), CSYNC_EXCLUDE_NONE);
+        QCOMPARE(excludes.traversalPatternMatch(QStringLiteral("docs/report.v2.pdf"), ItemTypeFile), CSYNC_EXCLUDE_NONE);
     }
 
     void resume_data()
@@ -233,14 +167,14 @@ private Q_SLOTS:
         QFETCH(QByteArray, partial);
         QFETCH(bool, sameEtag);
         QFETCH(QByteArray, range);
-        QVERIFY(VXS::Test::writeFile(serverPath(QStringLiteral("a.txt")), content));
+        QVERIFY(VXS::Test::writeFile(_fx.serverPath(QStringLiteral("a.txt")), content));
         const auto item = makeItem(QStringLiteral("a.txt"));
         leavePartialDownload(QStringLiteral("a.txt"), partial, sameEtag ? item->_etag.toUtf8() : QByteArray("old"));
 
         QCOMPARE(runOne(item)->_status, SyncFileItem::Success);
-        QCOMPARE(VXS::Test::readFile(localPath(QStringLiteral("a.txt"))), content);
+        QCOMPARE(VXS::Test::readFile(_fx.localPath(QStringLiteral("a.txt"))), content);
         QVERIFY(tmpFiles().isEmpty());
-        QVERIFY(!_journal->getDownloadInfo(QStringLiteral("a.txt"))._valid);
+        QVERIFY(!_fx.journal->getDownloadInfo(QStringLiteral("a.txt"))._valid);
         const auto requests = gets();
         if (range == "none") {
             QVERIFY(requests.isEmpty());
@@ -279,7 +213,7 @@ private Q_SLOTS:
         QFETCH(bool, keepsRow);
         QFETCH(bool, keepsPartial);
         QFETCH(bool, anotherSync);
-        _journal->setFileRecord([] {
+        _fx.journal->setFileRecord([] {
             SyncJournalFileRecord dir;
             dir._path = "d";
             dir._type = ItemTypeDirectory;
@@ -287,9 +221,9 @@ private Q_SLOTS:
             dir._fileId = "dir-id";
             return dir;
         }());
-        QVERIFY(QDir().mkpath(localPath(QStringLiteral("d"))));
+        QVERIFY(QDir().mkpath(_fx.localPath(QStringLiteral("d"))));
         const QString file = QStringLiteral("d/a.txt");
-        _server->setReply("GET", urlPath(file), reply);
+        _fx.server->setReply("GET", _fx.urlPath(file), reply);
         const auto item = makeItem(file);
         if (resumed) {
             leavePartialDownload(file, content.left(10), item->_etag.toUtf8());
@@ -300,33 +234,33 @@ private Q_SLOTS:
         if (!message.isEmpty()) {
             QCOMPARE(done->_errorString, message);
         }
-        QCOMPARE(_anotherSyncNeeded, anotherSync);
-        QVERIFY(!QFileInfo::exists(localPath(file)));
-        const auto row = _journal->getDownloadInfo(file);
+        QCOMPARE(_fx.anotherSyncNeeded, anotherSync);
+        QVERIFY(!QFileInfo::exists(_fx.localPath(file)));
+        const auto row = _fx.journal->getDownloadInfo(file);
         QCOMPARE(row._valid, keepsRow);
-        QCOMPARE(QDir(localPath(QStringLiteral("d"))).entryList(QDir::Files | QDir::Hidden).size(), keepsPartial ? 1 : 0);
+        QCOMPARE(QDir(_fx.localPath(QStringLiteral("d"))).entryList(QDir::Files | QDir::Hidden).size(), keepsPartial ? 1 : 0);
         if (done->_httpErrorCode == 404) {
             SyncJournalFileRecord dir;
-            QVERIFY(_journal->getFileRecord(QStringLiteral("d"), &dir));
+            QVERIFY(_fx.journal->getFileRecord(QStringLiteral("d"), &dir));
             QCOMPARE(dir._etag, QByteArray("_invalid_"));
         }
     }
 
     void checksumMismatchIsDownloadedAgainNextRun()
     {
-        QVERIFY(VXS::Test::writeFile(serverPath(QStringLiteral("a.txt")), content));
+        QVERIFY(VXS::Test::writeFile(_fx.serverPath(QStringLiteral("a.txt")), content));
         const auto first = makeItem(QStringLiteral("a.txt"));
-        _server->setReply("GET", urlPath(QStringLiteral("a.txt")),
+        _fx.server->setReply("GET", _fx.urlPath(QStringLiteral("a.txt")),
             scripted(content, first->_etag.toUtf8()).addHeader("VX-Checksum", "SHA1:0123456789abcdef0123456789abcdef01234567"));
         QCOMPARE(runOne(first)->_status, SyncFileItem::SoftError);
         QVERIFY(tmpFiles().isEmpty());
-        _server->clearReplies();
+        _fx.server->clearReplies();
         const QByteArray sha1 = "SHA1:" + QCryptographicHash::hash(content, QCryptographicHash::Sha1).toHex();
-        _server->setReply(
-            "GET", urlPath(QStringLiteral("a.txt")), scripted(content, first->_etag.toUtf8()).addHeader("VX-Checksum", "ADLER32:1 " + sha1));
+        _fx.server->setReply(
+            "GET", _fx.urlPath(QStringLiteral("a.txt")), scripted(content, first->_etag.toUtf8()).addHeader("VX-Checksum", "ADLER32:1 " + sha1));
         const auto item = runOne(makeItem(QStringLiteral("a.txt")));
         QCOMPARE(item->_status, SyncFileItem::Success);
-        QCOMPARE(VXS::Test::readFile(localPath(QStringLiteral("a.txt"))), content);
+        QCOMPARE(VXS::Test::readFile(_fx.localPath(QStringLiteral("a.txt"))), content);
     }
 
     void cutBodies_data()
@@ -346,31 +280,31 @@ private Q_SLOTS:
         reply.framing = HttpResponse::Framing(framing);
         reply.fault = HttpResponse::Fault::TruncateBody;
         reply.faultOffset = 12;
-        _server->setReply("GET", urlPath(QStringLiteral("a.txt")), reply);
+        _fx.server->setReply("GET", _fx.urlPath(QStringLiteral("a.txt")), reply);
         const auto item = runOne(makeItem(QStringLiteral("a.txt")));
         QVERIFY(item->_status == SyncFileItem::SoftError || item->_status == SyncFileItem::NormalError);
         if (HttpResponse::Framing(framing) == HttpResponse::Framing::CloseDelimited) {
             QCOMPARE(item->_status, SyncFileItem::SoftError);
             QCOMPARE(item->_errorString, QStringLiteral("The file could not be downloaded completely."));
         }
-        QVERIFY(!QFileInfo::exists(localPath(QStringLiteral("a.txt"))));
-        QVERIFY(_journal->getDownloadInfo(QStringLiteral("a.txt"))._valid);
+        QVERIFY(!QFileInfo::exists(_fx.localPath(QStringLiteral("a.txt"))));
+        QVERIFY(_fx.journal->getDownloadInfo(QStringLiteral("a.txt"))._valid);
         QCOMPARE(tmpFiles().size(), 1);
-        QCOMPARE(QFileInfo(localPath(tmpFiles().first())).size(), 12);
+        QCOMPARE(QFileInfo(_fx.localPath(tmpFiles().first())).size(), 12);
     }
 
     void localEditIsNeverOverwritten()
     {
-        QVERIFY(VXS::Test::writeFile(serverPath(QStringLiteral("a.txt")), content));
-        QVERIFY(VXS::Test::writeFile(localPath(QStringLiteral("a.txt")), "edited locally after discovery"));
+        QVERIFY(VXS::Test::writeFile(_fx.serverPath(QStringLiteral("a.txt")), content));
+        QVERIFY(VXS::Test::writeFile(_fx.localPath(QStringLiteral("a.txt")), "edited locally after discovery"));
         auto item = makeItem(QStringLiteral("a.txt"), CSYNC_INSTRUCTION_SYNC);
         item->_previousSize = 3;
         item->_previousModtime = 1500000000;
         const auto done = runOne(item);
         QCOMPARE(done->_status, SyncFileItem::SoftError);
         QCOMPARE(done->_errorString, QStringLiteral("File has changed since discovery"));
-        QVERIFY(_anotherSyncNeeded);
-        QCOMPARE(VXS::Test::readFile(localPath(QStringLiteral("a.txt"))), QByteArray("edited locally after discovery"));
+        QVERIFY(_fx.anotherSyncNeeded);
+        QCOMPARE(VXS::Test::readFile(_fx.localPath(QStringLiteral("a.txt"))), QByteArray("edited locally after discovery"));
     }
 
     void conflicts_data()
@@ -392,27 +326,27 @@ private Q_SLOTS:
         QFETCH(QByteArray, checksumHeader);
         QFETCH(SyncFileItem::Status, status);
         QFETCH(bool, downloads);
-        QVERIFY(VXS::Test::writeFile(serverPath(QStringLiteral("a.txt")), content));
-        QVERIFY(VXS::Test::writeFile(localPath(QStringLiteral("a.txt")), local));
+        QVERIFY(VXS::Test::writeFile(_fx.serverPath(QStringLiteral("a.txt")), content));
+        QVERIFY(VXS::Test::writeFile(_fx.localPath(QStringLiteral("a.txt")), local));
         auto item = makeItem(QStringLiteral("a.txt"), CSYNC_INSTRUCTION_CONFLICT);
         item->_previousSize = local.size();
-        item->_previousModtime = QFileInfo(localPath(QStringLiteral("a.txt"))).lastModified().toSecsSinceEpoch();
+        item->_previousModtime = QFileInfo(_fx.localPath(QStringLiteral("a.txt"))).lastModified().toSecsSinceEpoch();
         item->_modtime = item->_previousModtime + 100;
         item->_checksumHeader = checksumHeader;
-        auto reply = HttpResponse::withFile(200, serverPath(QStringLiteral("a.txt")));
+        auto reply = HttpResponse::withFile(200, _fx.serverPath(QStringLiteral("a.txt")));
         reply.addHeader("ETag", '"' + item->_etag.toUtf8() + '"');
         reply.addHeader("VX-Conflict", "1").addHeader("VX-ConflictBaseFileId", "base-id").addHeader("VX-ConflictBaseMtime", "");
-        _server->setReply("GET", urlPath(QStringLiteral("a.txt")), reply);
+        _fx.server->setReply("GET", _fx.urlPath(QStringLiteral("a.txt")), reply);
 
         QCOMPARE(runOne(item)->_status, status);
-        QCOMPARE(VXS::Test::readFile(localPath(QStringLiteral("a.txt"))), content);
+        QCOMPARE(VXS::Test::readFile(_fx.localPath(QStringLiteral("a.txt"))), content);
         QCOMPARE(gets().size(), downloads ? 1 : 0);
-        const QStringList copies = QDir(localPath()).entryList({QStringLiteral("*conflicted copy*")}, QDir::Files);
+        const QStringList copies = QDir(_fx.localPath()).entryList({QStringLiteral("*conflicted copy*")}, QDir::Files);
         QCOMPARE(copies.size(), status == SyncFileItem::Conflict ? 1 : 0);
         if (!copies.isEmpty()) {
-            QCOMPARE(VXS::Test::readFile(localPath(copies.first())), local);
+            QCOMPARE(VXS::Test::readFile(_fx.localPath(copies.first())), local);
         }
-        const auto record = _journal->conflictRecord("a.txt");
+        const auto record = _fx.journal->conflictRecord("a.txt");
         QCOMPARE(record.isValid(), downloads);
         if (downloads) {
             QCOMPARE(record._baseFileId, QByteArray("base-id"));
@@ -430,17 +364,17 @@ private Q_SLOTS:
     void directoryInTheWay()
     {
         QFETCH(bool, empty);
-        QVERIFY(VXS::Test::writeFile(serverPath(QStringLiteral("a")), content));
-        QVERIFY(QDir().mkpath(localPath(QStringLiteral("a"))));
+        QVERIFY(VXS::Test::writeFile(_fx.serverPath(QStringLiteral("a")), content));
+        QVERIFY(QDir().mkpath(_fx.localPath(QStringLiteral("a"))));
         if (!empty) {
-            QVERIFY(VXS::Test::writeFile(localPath(QStringLiteral("a/inside.txt")), "keep me"));
+            QVERIFY(VXS::Test::writeFile(_fx.localPath(QStringLiteral("a/inside.txt")), "keep me"));
         }
         QCOMPARE(runOne(makeItem(QStringLiteral("a"), CSYNC_INSTRUCTION_TYPE_CHANGE))->_status, SyncFileItem::Success);
-        QCOMPARE(VXS::Test::readFile(localPath(QStringLiteral("a"))), content);
-        const QStringList movedAside = QDir(localPath()).entryList({QStringLiteral("a*conflicted copy*")}, QDir::Dirs);
+        QCOMPARE(VXS::Test::readFile(_fx.localPath(QStringLiteral("a"))), content);
+        const QStringList movedAside = QDir(_fx.localPath()).entryList({QStringLiteral("a*conflicted copy*")}, QDir::Dirs);
         QCOMPARE(movedAside.size(), empty ? 0 : 1);
         if (!empty) {
-            QCOMPARE(VXS::Test::readFile(localPath(movedAside.first() + QStringLiteral("/inside.txt"))), QByteArray("keep me"));
+            QCOMPARE(VXS::Test::readFile(_fx.localPath(movedAside.first() + QStringLiteral("/inside.txt"))), QByteArray("keep me"));
         }
     }
 
@@ -451,7 +385,7 @@ private Q_SLOTS:
         VXS::Test::TestServer direct;
         QVERIFY(direct.start());
         direct.setReply("GET", QStringLiteral("/direct/a.txt"), HttpResponse::make(403, "forbidden"));
-        QVERIFY(VXS::Test::writeFile(serverPath(QStringLiteral("a.txt")), content));
+        QVERIFY(VXS::Test::writeFile(_fx.serverPath(QStringLiteral("a.txt")), content));
         auto item = makeItem(QStringLiteral("a.txt"));
         leavePartialDownload(QStringLiteral("a.txt"), content.left(20), item->_etag.toUtf8());
         item->_directDownloadUrl = direct.url(QStringLiteral("/direct/a.txt")).toString() + QStringLiteral("?signature=top-secret");
@@ -459,7 +393,7 @@ private Q_SLOTS:
 
         VXS::Test::LogCapture log;
         QCOMPARE(runOne(item)->_status, SyncFileItem::Success);
-        QCOMPARE(VXS::Test::readFile(localPath(QStringLiteral("a.txt"))), content);
+        QCOMPARE(VXS::Test::readFile(_fx.localPath(QStringLiteral("a.txt"))), content);
         QCOMPARE(direct.requests().size(), 1);
         QCOMPARE(direct.requests().first().header("Cookie"), QByteArray("session=abc"));
         const auto viaDav = gets();

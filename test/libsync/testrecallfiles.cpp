@@ -1,25 +1,14 @@
 // Recall files of the Vorn edition, with the edition's switch forced on for
 // this whole program: copies beside the listed files, and what is refused.
 
-#include "libsync/account.h"
-#include "libsync/propagatedownload.h"
-#include "libsync/tessarynpropagator.h"
 #include "libsync/theme.h"
 #include "libsync/vornrecallfeature.h"
 
-#include "common/syncjournaldb.h"
-
-#include "plugins/testvfsbackend.h"
-#include "server/testserver.h"
-#include "support/headetag.h"
-#include "support/testcredentials.h"
-#include "support/testfiles.h"
+#include "libsync/propagationfixture.h"
 #include "support/testmain.h"
 
-#include <QtCore/QTemporaryDir>
-#include <QtTest/QSignalSpy>
-
 using namespace VXS;
+using VXS::Test::PropagationFixture;
 
 namespace {
 
@@ -38,22 +27,14 @@ class TestRecallFiles : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> _dir;
-    std::unique_ptr<SyncJournalDb> _journal;
+    PropagationFixture _fx;
 
-    QString root() const { return _dir->path() + QStringLiteral("/local/"); }
+    QString root() const { return _fx.localPath(); }
 
     void addSyncedFile(const QString &relative, const QByteArray &bytes = "synced")
     {
         QVERIFY(VXS::Test::writeFile(root() + relative, bytes));
-        SyncJournalFileRecord record;
-        record._path = relative.toUtf8();
-        record._type = ItemTypeFile;
-        record._etag = "etag";
-        record._fileId = "id-" + relative.toUtf8();
-        record._fileSize = bytes.size();
-        record._modtime = 1700000000;
-        QVERIFY(_journal->setFileRecord(record));
+        _fx.addRecord(relative, ItemTypeFile, {}, bytes.size());
     }
 
     /** Copies made of a file: the names that carry the recall marker in its directory. */
@@ -71,17 +52,11 @@ private Q_SLOTS:
 
     void init()
     {
-        _dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(_dir->isValid());
-        QVERIFY(QDir().mkpath(root()));
-        _journal = std::make_unique<SyncJournalDb>(_dir->filePath(QStringLiteral("journal.db")));
+        QVERIFY(_fx.init());
+        _fx.useAccount();
     }
 
-    void cleanup()
-    {
-        _journal.reset();
-        _dir.reset();
-    }
+    void cleanup() { _fx.reset(); }
 
     void copyNames()
     {
@@ -104,7 +79,7 @@ private Q_SLOTS:
         QVERIFY(VXS::Test::writeFile(root() + QStringLiteral("docs/") + recallName,
             "a.txt\n../secret.txt\n../docs2/x.txt\nunsynced.txt\n" + root().toUtf8() + "docs2/x.txt\nsub/b.txt"));
 
-        VornRecallFeature::handleRecallFile(root() + QStringLiteral("docs/") + recallName, root(), *_journal);
+        VornRecallFeature::handleRecallFile(root() + QStringLiteral("docs/") + recallName, root(), *_fx.journal);
 
         const QStringList top = copiesIn(QStringLiteral("docs"));
         QCOMPARE(top.size(), 1);
@@ -117,7 +92,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(root() + QStringLiteral("docs/") + recallName));
 
         // A second recall within the same second replaces its copy.
-        VornRecallFeature::handleRecallFile(root() + QStringLiteral("docs/") + recallName, root(), *_journal);
+        VornRecallFeature::handleRecallFile(root() + QStringLiteral("docs/") + recallName, root(), *_fx.journal);
         QVERIFY(copiesIn(QStringLiteral("docs")).size() <= 2);
     }
 
@@ -133,31 +108,13 @@ private Q_SLOTS:
     {
         QFETCH(QString, permissions);
         QFETCH(int, copies);
-        VXS::Test::TestServer server;
-        QVERIFY(server.start());
-        QVERIFY(QDir().mkpath(_dir->filePath(QStringLiteral("server"))));
-        QVERIFY(VXS::Test::writeFile(_dir->filePath(QStringLiteral("server/")) + recallName, "a.txt\n"));
-        server.serveDirectory(QStringLiteral("/dav/"), _dir->filePath(QStringLiteral("server")));
-        auto account = VXS::Test::makeTestAccount(server);
+        QVERIFY(VXS::Test::writeFile(_fx.serverPath(recallName), "a.txt\n"));
         addSyncedFile(QStringLiteral("a.txt"));
 
-        auto item = SyncFileItemPtr::create();
-        item->_file = recallName;
-        item->_originalFile = recallName;
-        item->_type = ItemTypeFile;
-        item->_direction = SyncFileItem::Down;
-        item->setInstruction(CSYNC_INSTRUCTION_NEW);
-        item->_size = 6;
-        item->_modtime = 1700000000;
-        item->_etag = VXS::Test::headEtag(server, QStringLiteral("/dav/") + recallName);
+        auto item = _fx.makeDownload(recallName);
         item->_remotePerm = RemotePermissions::fromServerString(permissions);
 
-        SyncOptions options(QSharedPointer<Vfs>(new VXS::Test::TestVfsBackend(Vfs::Off)));
-        TessarynPropagator propagator(account.get(), options, server.url(QStringLiteral("/dav/")), root(), QStringLiteral("/"), _journal.get());
-        QSignalSpy finished(&propagator, &TessarynPropagator::finished);
-        propagator.start(SyncFileItemSet{item});
-        QVERIFY(finished.wait(30000));
-        QCOMPARE(finished.first().first().toBool(), true);
+        QCOMPARE(_fx.run({item}), std::optional<bool>(true));
         QCOMPARE(copiesIn(QString()).size(), copies);
     }
 };

@@ -1,41 +1,26 @@
 // Remote deletion, move and directory creation in whole propagation runs: a
 // real journal, the local folder, and the loopback server's WebDAV tree.
 
-#include "libsync/account.h"
 #include "libsync/networkjobs/privatenamespace.h"
 #include "libsync/networkjobs/propfindjob.h"
 #include "libsync/propagateremotedelete.h"
 #include "libsync/propagateremotemkdir.h"
 #include "libsync/propagateremotemove.h"
-#include "libsync/tessarynpropagator.h"
 
-#include "common/syncjournaldb.h"
-
-#include "plugins/testvfsbackend.h"
-#include "server/testserver.h"
+#include "libsync/propagationfixture.h"
 #include "support/logcapture.h"
-#include "support/testcredentials.h"
-#include "support/testfiles.h"
 #include "support/testmain.h"
-
-#include <QtCore/QTemporaryDir>
-#include <QtTest/QSignalSpy>
-
-#include <memory>
 
 Q_DECLARE_METATYPE(VXS::Test::HttpResponse)
 
 using namespace VXS;
 using VXS::Test::HttpResponse;
+using VXS::Test::PropagationFixture;
 using VXS::Test::RecordedRequest;
 
 namespace {
 
-constexpr int waitMs = 30000;
-// The synced folder lies below the WebDAV root, with a space in its name.
-const QString davRoot = QStringLiteral("/dav/");
-const QString remoteFolder = QStringLiteral("/synced folder/");
-const QString serverFolder = QStringLiteral("/dav/synced folder/");
+constexpr int waitMs = PropagationFixture::waitMs;
 
 SyncFileItemPtr makeItem(const QString &file, ItemType type, SyncInstruction instruction, const QString &renameTarget = {})
 {
@@ -46,7 +31,7 @@ SyncFileItemPtr makeItem(const QString &file, ItemType type, SyncInstruction ins
     item->_type = type;
     item->_direction = SyncFileItem::Up;
     item->setInstruction(instruction);
-    item->_modtime = 1700000000;
+    item->_modtime = PropagationFixture::oldMtime;
     item->_remotePerm = RemotePermissions::fromServerString(QStringLiteral("WDNVR"));
     return item;
 }
@@ -63,109 +48,30 @@ class TestRemotePropagation : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<VXS::Test::TestServer> _server;
-    std::unique_ptr<Account> _account;
-    std::unique_ptr<QTemporaryDir> _dir;
-    std::unique_ptr<SyncJournalDb> _journal;
-    QList<SyncFileItemPtr> _completed;
-    bool _anotherSyncNeeded = false;
-
-    QString serverPath(const QString &relative) const { return _dir->filePath(QStringLiteral("server/synced folder/") + relative); }
-    QString localPath(const QString &relative) const { return _dir->filePath(QStringLiteral("local/") + relative); }
-    /** The decoded URL path of an item on the server. */
-    static QString urlPath(const QString &relative) { return serverFolder + relative; }
-
-    std::unique_ptr<TessarynPropagator> makePropagator()
-    {
-        SyncOptions options(QSharedPointer<Vfs>(new VXS::Test::TestVfsBackend(Vfs::Off)));
-        return std::make_unique<TessarynPropagator>(
-            _account.get(), options, _server->url(davRoot), _dir->filePath(QStringLiteral("local")), remoteFolder, _journal.get());
-    }
-
-    /** Runs the items through one propagation run; whether it succeeded, or nothing when it did not end. */
-    std::optional<bool> run(const QList<SyncFileItemPtr> &items)
-    {
-        _completed.clear();
-        auto propagator = makePropagator();
-        connect(propagator.get(), &TessarynPropagator::itemCompleted, this, [this](const SyncFileItemPtr &item) { _completed.append(item); });
-        QSignalSpy finished(propagator.get(), &TessarynPropagator::finished);
-        propagator->start(SyncFileItemSet(items.cbegin(), items.cend()));
-        if (!finished.wait(waitMs)) {
-            return {};
-        }
-        _anotherSyncNeeded = propagator->_anotherSyncNeeded;
-        return finished.first().first().toBool();
-    }
-
-    /** Writes the journal record of a path, as an earlier run left it. */
-    void addRecord(const QString &path, ItemType type, const QByteArray &checksum = {}, qint64 size = 0)
-    {
-        SyncJournalFileRecord record;
-        record._path = path.toUtf8();
-        record._type = type;
-        record._etag = "etag-" + path.toUtf8();
-        record._fileId = "id-" + path.toUtf8();
-        record._checksumHeader = checksum;
-        record._fileSize = size;
-        record._modtime = 1700000000;
-        record._remotePerm = RemotePermissions::fromServerString(QStringLiteral("WDNVR"));
-        QVERIFY(_journal->setFileRecord(record));
-    }
-
-    SyncJournalFileRecord record(const QString &path) const
-    {
-        SyncJournalFileRecord found;
-        _journal->getFileRecord(path, &found);
-        return found;
-    }
+    // The synced folder lies below the WebDAV root, with a space in its name.
+    PropagationFixture _fx;
 
     QStringList recordPaths() const
     {
         QStringList paths;
-        _journal->getFilesBelowPath({}, [&paths](const SyncJournalFileRecord &rec) { paths.append(QString::fromUtf8(rec._path)); });
+        _fx.journal->getFilesBelowPath({}, [&paths](const SyncJournalFileRecord &rec) { paths.append(QString::fromUtf8(rec._path)); });
         paths.sort();
         return paths;
     }
 
-    QList<RecordedRequest> requests(const QByteArray &method) const
-    {
-        QList<RecordedRequest> found;
-        for (const auto &request : _server->requests()) {
-            if (request.method == method) {
-                found.append(request);
-            }
-        }
-        return found;
-    }
-
     /** Files and folders on the server below the synced folder and in the local folder. */
-    void makeServerFile(const QString &relative, const QByteArray &content = "content") { QVERIFY(VXS::Test::writeFile(serverPath(relative), content)); }
-    void makeServerDir(const QString &relative) { QVERIFY(QDir().mkpath(serverPath(relative))); }
-    void makeLocalDir(const QString &relative) { QVERIFY(QDir().mkpath(localPath(relative))); }
+    void makeServerFile(const QString &relative, const QByteArray &content = "content") { QVERIFY(VXS::Test::writeFile(_fx.serverPath(relative), content)); }
+    void makeServerDir(const QString &relative) { QVERIFY(QDir().mkpath(_fx.serverPath(relative))); }
+    void makeLocalDir(const QString &relative) { QVERIFY(QDir().mkpath(_fx.localPath(relative))); }
 
 private Q_SLOTS:
     void init()
     {
-        _server = std::make_unique<VXS::Test::TestServer>();
-        QVERIFY(_server->start());
-        _dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(_dir->isValid());
-        QVERIFY(QDir().mkpath(_dir->filePath(QStringLiteral("server/synced folder"))));
-        QVERIFY(QDir().mkpath(_dir->filePath(QStringLiteral("local"))));
-        _server->serveDirectory(davRoot, _dir->filePath(QStringLiteral("server")));
-        _account = VXS::Test::makeTestAccount(*_server);
-        _journal = std::make_unique<SyncJournalDb>(_dir->filePath(QStringLiteral("journal.db")));
-        _anotherSyncNeeded = false;
+        QVERIFY(_fx.init());
+        _fx.useAccount();
     }
 
-    void cleanup()
-    {
-        _journal.reset();
-        _account.reset();
-        QTest::qWait(0);
-        _server.reset();
-        _dir.reset();
-    }
+    void cleanup() { _fx.reset(); }
 
     // Remote delete
 
@@ -176,32 +82,32 @@ private Q_SLOTS:
         makeServerFile(QStringLiteral("d/sub/y.txt"));
         for (const auto &path : {QStringLiteral("a.txt"), QStringLiteral("gone.txt"), QStringLiteral("keep.txt"), QStringLiteral("d/x.txt"),
                  QStringLiteral("d/sub/y.txt"), QStringLiteral("dx.txt")}) {
-            addRecord(path, ItemTypeFile);
+            _fx.addRecord(path, ItemTypeFile);
         }
-        addRecord(QStringLiteral("d"), ItemTypeDirectory);
-        addRecord(QStringLiteral("d/sub"), ItemTypeDirectory);
+        _fx.addRecord(QStringLiteral("d"), ItemTypeDirectory);
+        _fx.addRecord(QStringLiteral("d/sub"), ItemTypeDirectory);
 
         // gone.txt is not on the server any more: 404 counts as deleted.
-        const auto result = run({makeItem(QStringLiteral("a.txt"), ItemTypeFile, CSYNC_INSTRUCTION_REMOVE),
+        const auto result = _fx.run({makeItem(QStringLiteral("a.txt"), ItemTypeFile, CSYNC_INSTRUCTION_REMOVE),
             makeItem(QStringLiteral("gone.txt"), ItemTypeFile, CSYNC_INSTRUCTION_REMOVE),
             makeItem(QStringLiteral("d"), ItemTypeDirectory, CSYNC_INSTRUCTION_REMOVE),
             makeItem(QStringLiteral("d/x.txt"), ItemTypeFile, CSYNC_INSTRUCTION_REMOVE)});
         QCOMPARE(result, std::optional<bool>(true));
 
-        QVERIFY(!QFileInfo::exists(serverPath(QStringLiteral("a.txt"))));
-        QVERIFY(!QFileInfo::exists(serverPath(QStringLiteral("d"))));
+        QVERIFY(!QFileInfo::exists(_fx.serverPath(QStringLiteral("a.txt"))));
+        QVERIFY(!QFileInfo::exists(_fx.serverPath(QStringLiteral("d"))));
         QCOMPARE(recordPaths(), (QStringList{QStringLiteral("dx.txt"), QStringLiteral("keep.txt")}));
         // The directory went in one request; its content needed none.
         QStringList deleted;
-        for (const auto &request : requests("DELETE")) {
+        for (const auto &request : _fx.requests("DELETE")) {
             deleted.append(request.path);
         }
         deleted.sort();
-        QCOMPARE(deleted, (QStringList{urlPath(QStringLiteral("a.txt")), urlPath(QStringLiteral("d")), urlPath(QStringLiteral("gone.txt"))}));
-        for (const auto &item : std::as_const(_completed)) {
+        QCOMPARE(deleted, (QStringList{_fx.urlPath(QStringLiteral("a.txt")), _fx.urlPath(QStringLiteral("d")), _fx.urlPath(QStringLiteral("gone.txt"))}));
+        for (const auto &item : std::as_const(_fx.completedItems)) {
             QCOMPARE(item->_status, SyncFileItem::Success);
         }
-        QCOMPARE(_completed.size(), 3);
+        QCOMPARE(_fx.completedItems.size(), 3);
     }
 
     void deleteFailures_data()
@@ -237,56 +143,56 @@ private Q_SLOTS:
         QFETCH(bool, anotherSync);
 
         makeServerFile(QStringLiteral("a.txt"));
-        addRecord(QStringLiteral("a.txt"), ItemTypeFile);
-        _server->setReply("DELETE", urlPath(QStringLiteral("a.txt")), reply);
+        _fx.addRecord(QStringLiteral("a.txt"), ItemTypeFile);
+        _fx.server->setReply("DELETE", _fx.urlPath(QStringLiteral("a.txt")), reply);
 
-        const auto result = run({makeItem(QStringLiteral("a.txt"), ItemTypeFile, CSYNC_INSTRUCTION_REMOVE)});
+        const auto result = _fx.run({makeItem(QStringLiteral("a.txt"), ItemTypeFile, CSYNC_INSTRUCTION_REMOVE)});
         QCOMPARE(result, std::optional<bool>(false));
-        QCOMPARE(_completed.size(), 1);
-        const auto item = _completed.first();
+        QCOMPARE(_fx.completedItems.size(), 1);
+        const auto item = _fx.completedItems.first();
         QCOMPARE(item->_status, status);
         if (message.isEmpty()) {
             QVERIFY(!item->_errorString.isEmpty());
         } else {
             QCOMPARE(item->_errorString, message);
         }
-        QCOMPARE(_anotherSyncNeeded, anotherSync);
+        QCOMPARE(_fx.anotherSyncNeeded, anotherSync);
         // The record stays, so that the next run sees the deletion again.
-        QVERIFY(record(QStringLiteral("a.txt")).isValid());
-        QVERIFY(QFileInfo::exists(serverPath(QStringLiteral("a.txt"))));
+        QVERIFY(_fx.record(QStringLiteral("a.txt")).isValid());
+        QVERIFY(QFileInfo::exists(_fx.serverPath(QStringLiteral("a.txt"))));
     }
 
     void deleteOfALockedItemWaitsForAnotherRun()
     {
-        addRecord(QStringLiteral("a.txt"), ItemTypeFile);
+        _fx.addRecord(QStringLiteral("a.txt"), ItemTypeFile);
         makeServerFile(QStringLiteral("a.txt"));
         auto locked = HttpResponse::make(423);
         locked.setHeader("VX-ErrorString", "a.txt is locked by Bob");
-        _server->setReply("DELETE", urlPath(QStringLiteral("a.txt")), locked);
+        _fx.server->setReply("DELETE", _fx.urlPath(QStringLiteral("a.txt")), locked);
         // A message is no failure of the run.
-        QCOMPARE(run({makeItem(QStringLiteral("a.txt"), ItemTypeFile, CSYNC_INSTRUCTION_REMOVE)}), std::optional<bool>(true));
-        QCOMPARE(_completed.value(0)->_status, SyncFileItem::Message);
-        QCOMPARE(_completed.value(0)->_errorString, QStringLiteral("a.txt is locked by Bob"));
-        QCOMPARE(_completed.value(0)->_httpErrorCode, 423);
-        QVERIFY(_anotherSyncNeeded);
+        QCOMPARE(_fx.run({makeItem(QStringLiteral("a.txt"), ItemTypeFile, CSYNC_INSTRUCTION_REMOVE)}), std::optional<bool>(true));
+        QCOMPARE(_fx.completedItems.value(0)->_status, SyncFileItem::Message);
+        QCOMPARE(_fx.completedItems.value(0)->_errorString, QStringLiteral("a.txt is locked by Bob"));
+        QCOMPARE(_fx.completedItems.value(0)->_httpErrorCode, 423);
+        QVERIFY(_fx.anotherSyncNeeded);
 
         // Unlocked: the next run deletes it.
-        _server->clearReplies();
-        QCOMPARE(run({makeItem(QStringLiteral("a.txt"), ItemTypeFile, CSYNC_INSTRUCTION_REMOVE)}), std::optional<bool>(true));
-        QVERIFY(!record(QStringLiteral("a.txt")).isValid());
-        QVERIFY(!QFileInfo::exists(serverPath(QStringLiteral("a.txt"))));
+        _fx.server->clearReplies();
+        QCOMPARE(_fx.run({makeItem(QStringLiteral("a.txt"), ItemTypeFile, CSYNC_INSTRUCTION_REMOVE)}), std::optional<bool>(true));
+        QVERIFY(!_fx.record(QStringLiteral("a.txt")).isValid());
+        QVERIFY(!QFileInfo::exists(_fx.serverPath(QStringLiteral("a.txt"))));
     }
 
     void abortCancelsAPendingDelete()
     {
         makeServerFile(QStringLiteral("a.txt"));
-        addRecord(QStringLiteral("a.txt"), ItemTypeFile);
-        _server->setReply("DELETE", urlPath(QStringLiteral("a.txt")), HttpResponse::withFault(HttpResponse::Fault::Stall));
+        _fx.addRecord(QStringLiteral("a.txt"), ItemTypeFile);
+        _fx.server->setReply("DELETE", _fx.urlPath(QStringLiteral("a.txt")), HttpResponse::withFault(HttpResponse::Fault::Stall));
 
-        auto propagator = makePropagator();
+        auto propagator = _fx.makePropagator();
         QSignalSpy finished(propagator.get(), &TessarynPropagator::finished);
         QSignalSpy completed(propagator.get(), &TessarynPropagator::itemCompleted);
-        connect(_server.get(), &VXS::Test::TestServer::requestReceived, propagator.get(), [&propagator](const RecordedRequest &request) {
+        connect(_fx.server.get(), &VXS::Test::TestServer::requestReceived, propagator.get(), [&propagator](const RecordedRequest &request) {
             if (request.method == "DELETE") {
                 propagator->abort();
             }
@@ -299,7 +205,7 @@ private Q_SLOTS:
         QVERIFY(!completed.isEmpty() || completed.wait(waitMs));
         QCOMPARE(completed.size(), 1);
         QCOMPARE(completed.first().first().value<SyncFileItemPtr>()->_status, SyncFileItem::SoftError);
-        QVERIFY(record(QStringLiteral("a.txt")).isValid());
+        QVERIFY(_fx.record(QStringLiteral("a.txt")).isValid());
         QCOMPARE(finished.size(), 1);
     }
 
@@ -309,25 +215,25 @@ private Q_SLOTS:
     {
         makeServerFile(QStringLiteral("old name.txt"), "12345");
         makeServerDir(QStringLiteral("dir ü"));
-        addRecord(QStringLiteral("old name.txt"), ItemTypeFile, "SHA1:0123abcd", 7);
-        VX_WRITE_FILE(localPath(QStringLiteral("dir ü/Grüße €.txt")), "12345");
+        _fx.addRecord(QStringLiteral("old name.txt"), ItemTypeFile, "SHA1:0123abcd", 7);
+        VX_WRITE_FILE(_fx.localPath(QStringLiteral("dir ü/Grüße €.txt")), "12345");
         VXS::Test::LogCapture log;
 
         // Discovery's item carries another size and no checksum: the journal's values stay.
         auto item = makeItem(QStringLiteral("old name.txt"), ItemTypeFile, CSYNC_INSTRUCTION_RENAME, QStringLiteral("dir ü/Grüße €.txt"));
         item->_size = 5;
         item->_fileId = "id-old name.txt";
-        QCOMPARE(run({item}), std::optional<bool>(true));
+        QCOMPARE(_fx.run({item}), std::optional<bool>(true));
 
-        const auto moves = requests("MOVE");
+        const auto moves = _fx.requests("MOVE");
         QCOMPARE(moves.size(), 1);
-        QCOMPARE(moves.first().path, urlPath(QStringLiteral("old name.txt")));
+        QCOMPARE(moves.first().path, _fx.urlPath(QStringLiteral("old name.txt")));
         QCOMPARE(moves.first().header("Destination"), QByteArray("/dav/synced%20folder/dir%20%C3%BC/Gr%C3%BC%C3%9Fe%20%E2%82%AC.txt"));
         QCOMPARE(moves.first().header("Overwrite"), QByteArray("F"));
-        QCOMPARE(VXS::Test::readFile(serverPath(QStringLiteral("dir ü/Grüße €.txt"))), QByteArray("12345"));
+        QCOMPARE(VXS::Test::readFile(_fx.serverPath(QStringLiteral("dir ü/Grüße €.txt"))), QByteArray("12345"));
 
         QCOMPARE(recordPaths(), QStringList{QStringLiteral("dir ü/Grüße €.txt")});
-        const auto moved = record(QStringLiteral("dir ü/Grüße €.txt"));
+        const auto moved = _fx.record(QStringLiteral("dir ü/Grüße €.txt"));
         QCOMPARE(moved._checksumHeader, QByteArray("SHA1:0123abcd"));
         QCOMPARE(moved._fileSize, 7);
         QCOMPARE(moved._fileId, QByteArray("id-old name.txt"));
@@ -340,35 +246,35 @@ private Q_SLOTS:
         makeServerFile(QStringLiteral("a/z.txt"), "z");
         makeServerDir(QStringLiteral("a/sub"));
         for (const auto &path : {QStringLiteral("a"), QStringLiteral("a/sub")}) {
-            addRecord(path, ItemTypeDirectory);
+            _fx.addRecord(path, ItemTypeDirectory);
         }
         for (const auto &path : {QStringLiteral("a/x.txt"), QStringLiteral("a/z.txt")}) {
-            addRecord(path, ItemTypeFile);
+            _fx.addRecord(path, ItemTypeFile);
         }
-        VX_WRITE_FILE(localPath(QStringLiteral("b/y.txt")), "x");
-        VX_WRITE_FILE(localPath(QStringLiteral("b/z.txt")), "z");
-        _journal->setSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList,
+        VX_WRITE_FILE(_fx.localPath(QStringLiteral("b/y.txt")), "x");
+        VX_WRITE_FILE(_fx.localPath(QStringLiteral("b/z.txt")), "z");
+        _fx.journal->setSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList,
             {QStringLiteral("a/"), QStringLiteral("a/sub/"), QStringLiteral("ab/"), QStringLiteral("other/a/")});
 
         // a/x.txt moves on inside the moved directory; a/z.txt only follows its parent.
-        const auto result = run({makeItem(QStringLiteral("a"), ItemTypeDirectory, CSYNC_INSTRUCTION_RENAME, QStringLiteral("b")),
+        const auto result = _fx.run({makeItem(QStringLiteral("a"), ItemTypeDirectory, CSYNC_INSTRUCTION_RENAME, QStringLiteral("b")),
             makeItem(QStringLiteral("a/x.txt"), ItemTypeFile, CSYNC_INSTRUCTION_RENAME, QStringLiteral("b/y.txt")),
             makeItem(QStringLiteral("a/z.txt"), ItemTypeFile, CSYNC_INSTRUCTION_RENAME, QStringLiteral("b/z.txt"))});
         QCOMPARE(result, std::optional<bool>(true));
 
         QStringList moves;
-        for (const auto &request : requests("MOVE")) {
+        for (const auto &request : _fx.requests("MOVE")) {
             moves.append(request.path + QStringLiteral(" -> ") + QString::fromUtf8(request.header("Destination")));
         }
         QCOMPARE(moves,
-            (QStringList{urlPath(QStringLiteral("a")) + QStringLiteral(" -> /dav/synced%20folder/b"),
-                urlPath(QStringLiteral("b/x.txt")) + QStringLiteral(" -> /dav/synced%20folder/b/y.txt")}));
-        QCOMPARE(VXS::Test::readFile(serverPath(QStringLiteral("b/y.txt"))), QByteArray("x"));
-        QCOMPARE(VXS::Test::readFile(serverPath(QStringLiteral("b/z.txt"))), QByteArray("z"));
+            (QStringList{_fx.urlPath(QStringLiteral("a")) + QStringLiteral(" -> /dav/synced%20folder/b"),
+                _fx.urlPath(QStringLiteral("b/x.txt")) + QStringLiteral(" -> /dav/synced%20folder/b/y.txt")}));
+        QCOMPARE(VXS::Test::readFile(_fx.serverPath(QStringLiteral("b/y.txt"))), QByteArray("x"));
+        QCOMPARE(VXS::Test::readFile(_fx.serverPath(QStringLiteral("b/z.txt"))), QByteArray("z"));
         QCOMPARE(recordPaths(), (QStringList{QStringLiteral("b"), QStringLiteral("b/y.txt"), QStringLiteral("b/z.txt")}));
 
         bool ok = false;
-        auto blockList = _journal->getSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList, ok).values();
+        auto blockList = _fx.journal->getSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList, ok).values();
         blockList.sort();
         QVERIFY(ok);
         QCOMPARE(blockList, (QStringList{QStringLiteral("ab/"), QStringLiteral("b/"), QStringLiteral("b/sub/"), QStringLiteral("other/a/")}));
@@ -400,22 +306,22 @@ private Q_SLOTS:
         }
         makeServerFile(QStringLiteral("b.txt"), "appeared meanwhile");
         if (reply.status != 0) {
-            _server->setReply("MOVE", urlPath(QStringLiteral("a.txt")), reply);
+            _fx.server->setReply("MOVE", _fx.urlPath(QStringLiteral("a.txt")), reply);
         }
-        addRecord(QStringLiteral("a.txt"), ItemTypeFile);
+        _fx.addRecord(QStringLiteral("a.txt"), ItemTypeFile);
 
-        const auto result = run({makeItem(QStringLiteral("a.txt"), ItemTypeFile, CSYNC_INSTRUCTION_RENAME, QStringLiteral("b.txt"))});
+        const auto result = _fx.run({makeItem(QStringLiteral("a.txt"), ItemTypeFile, CSYNC_INSTRUCTION_RENAME, QStringLiteral("b.txt"))});
         QCOMPARE(result, std::optional<bool>(false));
-        QCOMPARE(_completed.size(), 1);
-        QCOMPARE(_completed.first()->_status, status);
+        QCOMPARE(_fx.completedItems.size(), 1);
+        QCOMPARE(_fx.completedItems.first()->_status, status);
         if (message.isEmpty()) {
-            QVERIFY(!_completed.first()->_errorString.isEmpty());
+            QVERIFY(!_fx.completedItems.first()->_errorString.isEmpty());
         } else {
-            QCOMPARE(_completed.first()->_errorString, message);
+            QCOMPARE(_fx.completedItems.first()->_errorString, message);
         }
         // The journal is untouched: the next run finds the same rename again.
         QCOMPARE(recordPaths(), QStringList{QStringLiteral("a.txt")});
-        QCOMPARE(VXS::Test::readFile(serverPath(QStringLiteral("b.txt"))), QByteArray("appeared meanwhile"));
+        QCOMPARE(VXS::Test::readFile(_fx.serverPath(QStringLiteral("b.txt"))), QByteArray("appeared meanwhile"));
     }
 
     // Remote directory creation
@@ -424,10 +330,10 @@ private Q_SLOTS:
     {
         makeLocalDir(QStringLiteral("new"));
         auto item = makeItem(QStringLiteral("new"), ItemTypeDirectory, CSYNC_INSTRUCTION_NEW);
-        QCOMPARE(run({item}), std::optional<bool>(true));
+        QCOMPARE(_fx.run({item}), std::optional<bool>(true));
 
-        QVERIFY(QFileInfo(serverPath(QStringLiteral("new"))).isDir());
-        const auto created = record(QStringLiteral("new"));
+        QVERIFY(QFileInfo(_fx.serverPath(QStringLiteral("new"))).isDir());
+        const auto created = _fx.record(QStringLiteral("new"));
         QVERIFY(created.isValid());
         QCOMPARE(created._type, ItemTypeDirectory);
         QVERIFY(created._etag.isEmpty());
@@ -435,9 +341,9 @@ private Q_SLOTS:
         QCOMPARE(created._fileId, item->_fileId);
         QVERIFY(!created._remotePerm.isNull());
 
-        const auto propfinds = requests("PROPFIND");
+        const auto propfinds = _fx.requests("PROPFIND");
         QCOMPARE(propfinds.size(), 1);
-        QCOMPARE(propfinds.first().path, urlPath(QStringLiteral("new")));
+        QCOMPARE(propfinds.first().path, _fx.urlPath(QStringLiteral("new")));
         QCOMPARE(propfinds.first().header("Depth"), QByteArray("0"));
         QCOMPARE(propfinds.first().body, PropfindJob::requestBody({privateProperty("permissions")}));
     }
@@ -447,13 +353,13 @@ private Q_SLOTS:
         // 405: the directory is there already; the tree's 405 carries no id.
         makeServerDir(QStringLiteral("there"));
         makeLocalDir(QStringLiteral("there"));
-        QCOMPARE(run({makeItem(QStringLiteral("there"), ItemTypeDirectory, CSYNC_INSTRUCTION_NEW)}), std::optional<bool>(true));
-        const auto created = record(QStringLiteral("there"));
+        QCOMPARE(_fx.run({makeItem(QStringLiteral("there"), ItemTypeDirectory, CSYNC_INSTRUCTION_NEW)}), std::optional<bool>(true));
+        const auto created = _fx.record(QStringLiteral("there"));
         QVERIFY(created.isValid());
         QVERIFY(created._etag.isEmpty());
         QVERIFY(created._fileId.isEmpty());
         QVERIFY(!created._remotePerm.isNull());
-        QCOMPARE(requests("PROPFIND").value(0).body, PropfindJob::requestBody({privateProperty("permissions"), "resourcetype"}));
+        QCOMPARE(_fx.requests("PROPFIND").value(0).body, PropfindJob::requestBody({privateProperty("permissions"), "resourcetype"}));
     }
 
     void mkcolReadsTheFileIdInAnyCase()
@@ -462,27 +368,27 @@ private Q_SLOTS:
         makeLocalDir(QStringLiteral("new"));
         auto created = HttpResponse::make(201);
         created.setHeader("vx-fileid", "00000042");
-        _server->setReply("MKCOL", urlPath(QStringLiteral("new")), created);
-        QCOMPARE(run({makeItem(QStringLiteral("new"), ItemTypeDirectory, CSYNC_INSTRUCTION_NEW)}), std::optional<bool>(true));
-        QCOMPARE(record(QStringLiteral("new"))._fileId, QByteArray("00000042"));
+        _fx.server->setReply("MKCOL", _fx.urlPath(QStringLiteral("new")), created);
+        QCOMPARE(_fx.run({makeItem(QStringLiteral("new"), ItemTypeDirectory, CSYNC_INSTRUCTION_NEW)}), std::optional<bool>(true));
+        QCOMPARE(_fx.record(QStringLiteral("new"))._fileId, QByteArray("00000042"));
     }
 
     void typeChangeDeletesThenCreates()
     {
         makeServerFile(QStringLiteral("t"), "a file");
         makeLocalDir(QStringLiteral("t"));
-        addRecord(QStringLiteral("t"), ItemTypeFile);
-        QCOMPARE(run({makeItem(QStringLiteral("t"), ItemTypeDirectory, CSYNC_INSTRUCTION_TYPE_CHANGE)}), std::optional<bool>(true));
+        _fx.addRecord(QStringLiteral("t"), ItemTypeFile);
+        QCOMPARE(_fx.run({makeItem(QStringLiteral("t"), ItemTypeDirectory, CSYNC_INSTRUCTION_TYPE_CHANGE)}), std::optional<bool>(true));
 
         QStringList sequence;
-        for (const auto &request : _server->requests()) {
+        for (const auto &request : _fx.server->requests()) {
             sequence.append(QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path);
         }
         QCOMPARE(sequence,
-            (QStringList{QStringLiteral("DELETE ") + urlPath(QStringLiteral("t")), QStringLiteral("MKCOL ") + urlPath(QStringLiteral("t")),
-                QStringLiteral("PROPFIND ") + urlPath(QStringLiteral("t"))}));
-        QVERIFY(QFileInfo(serverPath(QStringLiteral("t"))).isDir());
-        QCOMPARE(record(QStringLiteral("t"))._type, ItemTypeDirectory);
+            (QStringList{QStringLiteral("DELETE ") + _fx.urlPath(QStringLiteral("t")), QStringLiteral("MKCOL ") + _fx.urlPath(QStringLiteral("t")),
+                QStringLiteral("PROPFIND ") + _fx.urlPath(QStringLiteral("t"))}));
+        QVERIFY(QFileInfo(_fx.serverPath(QStringLiteral("t"))).isDir());
+        QCOMPARE(_fx.record(QStringLiteral("t"))._type, ItemTypeDirectory);
     }
 
     void typeChangeWhoseDeleteFailedKeepsTheFileRecord()
@@ -490,16 +396,16 @@ private Q_SLOTS:
         // The DELETE is refused, the MKCOL follows anyway and meets the file: 405.
         makeServerFile(QStringLiteral("t"), "a file");
         makeLocalDir(QStringLiteral("t"));
-        addRecord(QStringLiteral("t"), ItemTypeFile);
-        _server->setReply("DELETE", urlPath(QStringLiteral("t")), HttpResponse::make(403));
-        QCOMPARE(run({makeItem(QStringLiteral("t"), ItemTypeDirectory, CSYNC_INSTRUCTION_TYPE_CHANGE)}), std::optional<bool>(false));
+        _fx.addRecord(QStringLiteral("t"), ItemTypeFile);
+        _fx.server->setReply("DELETE", _fx.urlPath(QStringLiteral("t")), HttpResponse::make(403));
+        QCOMPARE(_fx.run({makeItem(QStringLiteral("t"), ItemTypeDirectory, CSYNC_INSTRUCTION_TYPE_CHANGE)}), std::optional<bool>(false));
 
-        QCOMPARE(requests("MKCOL").size(), 1);
-        QCOMPARE(_completed.size(), 1);
-        QCOMPARE(_completed.first()->_status, SyncFileItem::NormalError);
-        QCOMPARE(_completed.first()->_errorString, QStringLiteral("The server has a file where the folder t should be created"));
-        QCOMPARE(VXS::Test::readFile(serverPath(QStringLiteral("t"))), QByteArray("a file"));
-        QCOMPARE(record(QStringLiteral("t"))._type, ItemTypeFile);
+        QCOMPARE(_fx.requests("MKCOL").size(), 1);
+        QCOMPARE(_fx.completedItems.size(), 1);
+        QCOMPARE(_fx.completedItems.first()->_status, SyncFileItem::NormalError);
+        QCOMPARE(_fx.completedItems.first()->_errorString, QStringLiteral("The server has a file where the folder t should be created"));
+        QCOMPARE(VXS::Test::readFile(_fx.serverPath(QStringLiteral("t"))), QByteArray("a file"));
+        QCOMPARE(_fx.record(QStringLiteral("t"))._type, ItemTypeFile);
     }
 
     void mkcolFailures_data()
@@ -523,11 +429,11 @@ private Q_SLOTS:
         QFETCH(QString, message);
 
         makeLocalDir(QStringLiteral("new"));
-        _server->setReply(method, urlPath(QStringLiteral("new")), reply);
-        QCOMPARE(run({makeItem(QStringLiteral("new"), ItemTypeDirectory, CSYNC_INSTRUCTION_NEW)}), std::optional<bool>(false));
-        QCOMPARE(_completed.size(), 1);
-        QCOMPARE(_completed.first()->_status, SyncFileItem::NormalError);
-        QCOMPARE(_completed.first()->_errorString, message);
+        _fx.server->setReply(method, _fx.urlPath(QStringLiteral("new")), reply);
+        QCOMPARE(_fx.run({makeItem(QStringLiteral("new"), ItemTypeDirectory, CSYNC_INSTRUCTION_NEW)}), std::optional<bool>(false));
+        QCOMPARE(_fx.completedItems.size(), 1);
+        QCOMPARE(_fx.completedItems.first()->_status, SyncFileItem::NormalError);
+        QCOMPARE(_fx.completedItems.first()->_errorString, message);
         QVERIFY(recordPaths().isEmpty());
     }
 
@@ -539,11 +445,11 @@ private Q_SLOTS:
                                                         "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"),
             "application/xml; charset=utf-8");
         listing.delayMs = 300;
-        _server->setReply("PROPFIND", urlPath(QStringLiteral("new")), listing);
+        _fx.server->setReply("PROPFIND", _fx.urlPath(QStringLiteral("new")), listing);
 
-        auto propagator = makePropagator();
+        auto propagator = _fx.makePropagator();
         QSignalSpy finished(propagator.get(), &TessarynPropagator::finished);
-        connect(_server.get(), &VXS::Test::TestServer::requestReceived, propagator.get(), [&propagator](const RecordedRequest &request) {
+        connect(_fx.server.get(), &VXS::Test::TestServer::requestReceived, propagator.get(), [&propagator](const RecordedRequest &request) {
             if (request.method == "PROPFIND") {
                 propagator->abort();
             }
@@ -553,8 +459,8 @@ private Q_SLOTS:
         QCOMPARE(finished.first().first().toBool(), false);
 
         // The answer still arrives and is read: the directory exists on the server and gets its record.
-        QVERIFY(QTest::qWaitFor([this] { return record(QStringLiteral("new")).isValid(); }, waitMs));
-        QCOMPARE(record(QStringLiteral("new"))._remotePerm, RemotePermissions::fromServerString(QStringLiteral("RDNVCK")));
+        QVERIFY(QTest::qWaitFor([this] { return _fx.record(QStringLiteral("new")).isValid(); }, waitMs));
+        QCOMPARE(_fx.record(QStringLiteral("new"))._remotePerm, RemotePermissions::fromServerString(QStringLiteral("RDNVCK")));
         QCOMPARE(finished.size(), 1);
     }
 };

@@ -116,7 +116,7 @@ vx_add_test_variant(testsyncengine criticalspace
 vx_add_test(testsyncfilestatustracker)
 vx_add_test_variant(testsyncfilestatustracker caseinsensitive ENV TESSARYN_TEST_CASE_PRESERVING=1)
 # Remote deletion, move and directory creation in propagation runs against the loopback server's tree.
-vx_add_test(testremotepropagation SOURCES ../plugins/testvfsbackend.h)
+vx_add_test(testremotepropagation SOURCES ../plugins/testvfsbackend.h propagationfixture.h)
 # The analysis of each name on the server and the local side, renames; TESSARYN_TEST_CASE_PRESERVING is read once per process.
 vx_add_test(testdiscoveryanalysis SOURCES ../plugins/testvfsbackend.h)
 vx_add_test_variant(testdiscoveryanalysis caseinsensitive ENV TESSARYN_TEST_CASE_PRESERVING=1)
@@ -124,6 +124,12 @@ vx_add_test_variant(testdiscoveryanalysis caseinsensitive ENV TESSARYN_TEST_CASE
 vx_add_test(testuploadpropagation SOURCES ../plugins/testvfsbackend.h)
 vx_add_test_variant(testuploadpropagation nouploadchecksum ENV TESSARYN_DISABLE_CHECKSUM_UPLOAD=1)
 # Downloads in whole propagation runs against the loopback server.
-vx_add_test(testdownloadpropagation SOURCES ../plugins/testvfsbackend.h)
+vx_add_test(testdownloadpropagation SOURCES ../plugins/testvfsbackend.h propagationfixture.h)
 # Recall files, with the Vorn edition's switch forced on in the program.
-vx_add_test(testrecallfiles SOURCES ../plugins/testvfsbackend.h)
+vx_add_test(testrecallfiles SOURCES ../plugins/testvfsbackend.h propagationfixture.h)
+
+# Whole folders against the vx-testserver program over HTTPS, with clients killed mid-run.
+vx_add_test(testendtoend LIBS SQLite::SQLite3)
+add_dependencies(testendtoend vx-testserver)
+# Resumable (TUS) uploads in whole propagation runs against the loopback server.
+vx_add_test(testtuspropagation SOURCES ../plugins/testvfsbackend.h propagationfixture.h)

@@ -232,6 +232,32 @@ private Q_SLOTS:
         }
     }
 
+    // Options made without a virtual-files object: uploads and moves both ways keep plain files.
+    void plainFilesWithoutVirtualFilesObject()
+    {
+        EngineHarness h;
+        const qint64 aMinuteAgo = Utility::qDateTimeToTime_t(QDateTime::currentDateTimeUtc()) - 60;
+        VX_WRITE_FILE(h.local + QStringLiteral("up.txt"), "up");
+        VX_WRITE_FILE(h.local + QStringLiteral("moves-here.txt"), "local move");
+        VX_WRITE_FILE(h.remote + QStringLiteral("/moves-there.txt"), "remote move");
+        QVERIFY(FileSystem::setModTime(h.local + QStringLiteral("up.txt"), aMinuteAgo));
+        QVERIFY(FileSystem::setModTime(h.local + QStringLiteral("moves-here.txt"), aMinuteAgo));
+        QVERIFY(h.run());
+        QCOMPARE(h.events.last(), QStringLiteral("finished(true)"));
+        QCOMPARE(VXS::Test::readFile(h.remote + QStringLiteral("/up.txt")), QByteArray("up"));
+        QCOMPARE(VXS::Test::readFile(h.local + QStringLiteral("moves-there.txt")), QByteArray("remote move"));
+
+        QVERIFY(QFile::rename(h.local + QStringLiteral("moves-here.txt"), h.local + QStringLiteral("moved-here.txt")));
+        QVERIFY(QFile::rename(h.remote + QStringLiteral("/moves-there.txt"), h.remote + QStringLiteral("/moved-there.txt")));
+        QVERIFY(h.run());
+        QCOMPARE(h.events.last(), QStringLiteral("finished(true)"));
+        QCOMPARE(VXS::Test::readFile(h.remote + QStringLiteral("/moved-here.txt")), QByteArray("local move"));
+        QCOMPARE(VXS::Test::readFile(h.local + QStringLiteral("moved-there.txt")), QByteArray("remote move"));
+        for (const auto &item : h.completed) {
+            QVERIFY2(item->_status == SyncFileItem::Success, qPrintable(item->_file + QLatin1Char(' ') + item->_errorString));
+        }
+    }
+
     void secondStartWhileRunning()
     {
         EngineHarness h;

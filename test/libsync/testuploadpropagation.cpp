@@ -19,6 +19,7 @@
 #include "support/testcredentials.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
+#include "libsync/propagationfixture.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QCryptographicHash>
@@ -31,15 +32,15 @@ Q_DECLARE_METATYPE(VXS::Test::HttpResponse)
 
 using namespace VXS;
 using VXS::Test::HttpResponse;
+using VXS::Test::PropagationFixture;
 using VXS::Test::RecordedRequest;
 
 namespace {
 
-constexpr int waitMs = 30000;
-constexpr qint64 oldMtime = 1700000000;
-const QString davRoot = QStringLiteral("/dav/");
-const QString remoteFolder = QStringLiteral("/synced folder/");
-const QString serverFolder = QStringLiteral("/dav/synced folder/");
+constexpr int waitMs = PropagationFixture::waitMs;
+constexpr qint64 oldMtime = PropagationFixture::oldMtime;
+const QString davRoot = PropagationFixture::davRoot;
+const QString remoteFolder = PropagationFixture::remoteFolder;
 const QString changedText = QStringLiteral("Local file changed during sync. It will be resumed.");
 
 QByteArray sha1Hex(const QByteArray &data)
@@ -92,115 +93,37 @@ class TestUploadPropagation : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<VXS::Test::TestServer> _server;
-    std::unique_ptr<Account> _account;
-    std::unique_ptr<QTemporaryDir> _dir;
-    std::unique_ptr<SyncJournalDb> _journal;
-    QList<SyncFileItemPtr> _completed;
-    bool _anotherSyncNeeded = false;
-    bool _tls = false;
-    /** Called with the propagator once it has started, to act on the running run. */
-    std::function<void(TessarynPropagator &)> _whileRunning;
+    PropagationFixture _fx;
 
-    QString serverPath(const QString &relative) const { return _dir->filePath(QStringLiteral("server/synced folder/") + relative); }
-    QString localPath(const QString &relative) const { return _dir->filePath(QStringLiteral("local/") + relative); }
-    static QString urlPath(const QString &relative) { return serverFolder + relative; }
+    QString serverPath(const QString &relative) const { return _fx.serverPath(relative); }
+    QString localPath(const QString &relative) const { return _fx.localPath(relative); }
+    static QString urlPath(const QString &relative) { return PropagationFixture::urlPath(relative); }
 
     void useAccount(bool tls, const QVariantMap &capabilities = checksumCapabilities({QStringLiteral("SHA1")}, QStringLiteral("SHA1")))
     {
-        _tls = tls;
-        _account = VXS::Test::makeTestAccount(*_server, tls);
-        _account->setCapabilities(Capabilities(QUrl(), capabilities));
+        _fx.useAccount(tls, capabilities);
     }
 
-    /** A local file old enough to be uploaded, and its item. */
     SyncFileItemPtr makeUpload(const QString &file, const QByteArray &content, SyncInstruction instruction = CSYNC_INSTRUCTION_NEW)
     {
-        [&] { QVERIFY(VXS::Test::writeFile(localPath(file), content)); }();
-        FileSystem::setModTime(localPath(file), oldMtime);
-        auto item = SyncFileItemPtr::create();
-        item->_file = file;
-        item->_originalFile = file;
-        item->_type = ItemTypeFile;
-        item->_direction = SyncFileItem::Up;
-        item->setInstruction(instruction);
-        item->_size = content.size();
-        item->_modtime = oldMtime;
-        item->_remotePerm = RemotePermissions::fromServerString(QStringLiteral("WDNVR"));
-        return item;
+        return _fx.makeUpload(file, content, instruction);
     }
 
-    /** Runs the items through one propagation run; whether it succeeded, or nothing when it did not end. */
-    std::optional<bool> run(const QList<SyncFileItemPtr> &items)
-    {
-        _completed.clear();
-        SyncOptions options(QSharedPointer<Vfs>(new VXS::Test::TestVfsBackend(Vfs::Off)));
-        const QUrl dav = _tls ? _server->tlsUrl(davRoot) : _server->url(davRoot);
-        TessarynPropagator propagator(_account.get(), options, dav, _dir->filePath(QStringLiteral("local")), remoteFolder, _journal.get());
-        connect(&propagator, &TessarynPropagator::itemCompleted, this, [this](const SyncFileItemPtr &item) { _completed.append(item); });
-        QSignalSpy finished(&propagator, &TessarynPropagator::finished);
-        propagator.start(SyncFileItemSet(items.cbegin(), items.cend()));
-        if (_whileRunning) {
-            _whileRunning(propagator);
-        }
-        if (finished.isEmpty() && !finished.wait(waitMs)) {
-            return {};
-        }
-        _anotherSyncNeeded = propagator._anotherSyncNeeded;
-        return finished.first().first().toBool();
-    }
-
-    QList<RecordedRequest> requests(const QByteArray &method) const
-    {
-        QList<RecordedRequest> found;
-        for (const auto &request : _server->requests()) {
-            if (request.method == method) {
-                found.append(request);
-            }
-        }
-        return found;
-    }
-
-    SyncJournalFileRecord record(const QString &path) const
-    {
-        SyncJournalFileRecord found;
-        _journal->getFileRecord(path, &found);
-        return found;
-    }
-
-    SyncFileItemPtr completed(const QString &file) const
-    {
-        for (const auto &item : _completed) {
-            if (item->_file == file) {
-                return item;
-            }
-        }
-        return {};
-    }
+    std::optional<bool> run(const QList<SyncFileItemPtr> &items) { return _fx.run(items); }
+    QList<RecordedRequest> requests(const QByteArray &method) const { return _fx.requests(method); }
+    SyncJournalFileRecord record(const QString &path) const { return _fx.record(path); }
+    SyncFileItemPtr completed(const QString &file) const { return _fx.completed(file); }
 
 private Q_SLOTS:
     void init()
     {
-        _server = std::make_unique<VXS::Test::TestServer>();
-        QVERIFY(_server->start());
-        _dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(_dir->isValid());
-        QVERIFY(QDir().mkpath(_dir->filePath(QStringLiteral("server/synced folder/d"))));
-        QVERIFY(QDir().mkpath(_dir->filePath(QStringLiteral("local/d"))));
-        _server->serveDirectory(davRoot, _dir->filePath(QStringLiteral("server")));
+        QVERIFY(_fx.init());
         useAccount(false);
-        _journal = std::make_unique<SyncJournalDb>(_dir->filePath(QStringLiteral("journal.db")));
-        _anotherSyncNeeded = false;
-        _whileRunning = {};
     }
 
     void cleanup()
     {
-        _journal.reset();
-        _account.reset();
-        QTest::qWait(0);
-        _server.reset();
-        _dir.reset();
+        _fx.reset();
     }
 
     void uploadSendsFileWithHeadersAndRecordsIt_data()
@@ -240,7 +163,7 @@ private Q_SLOTS:
         QCOMPARE(rec._checksumHeader, "SHA1:" + sha1Hex(content));
         QCOMPARE(rec._fileSize, content.size());
         QCOMPARE(rec._modtime, oldMtime);
-        QVERIFY(!_journal->getUploadInfo(item->_file)._valid);
+        QVERIFY(!_fx.journal->getUploadInfo(item->_file)._valid);
     }
 
     void conflictRecordBecomesHeaders()
@@ -251,7 +174,7 @@ private Q_SLOTS:
         conflict._baseModtime = 1234;
         conflict._baseEtag = "base-etag";
         conflict._initialBasePath = "orig/c.txt";
-        _journal->setConflictRecord(conflict);
+        _fx.journal->setConflictRecord(conflict);
         QCOMPARE(run({makeUpload(QStringLiteral("c.txt"), "conflicting")}), std::optional<bool>(true));
         const auto put = requests("PUT").first();
         QCOMPARE(put.header("VX-Conflict"), QByteArray("1"));
@@ -324,7 +247,7 @@ private Q_SLOTS:
         auto item = makeUpload(QStringLiteral("m.txt"), "matched", instruction);
         item->_etag = etag;
         // The tree answers a mismatching If-Match with 412; the matching case is scripted.
-        _server->setReply("PUT", urlPath(item->_file), withEtag(204, "new-etag"));
+        _fx.server->setReply("PUT", urlPath(item->_file), withEtag(204, "new-etag"));
         QCOMPARE(run({item}), std::optional<bool>(true));
         const auto put = requests("PUT").first();
         QCOMPARE(put.header("If-Match"), ifMatch);
@@ -348,7 +271,7 @@ private Q_SLOTS:
     {
         SyncOptions options(QSharedPointer<Vfs>(new VXS::Test::TestVfsBackend(Vfs::Off)));
         return std::make_unique<TessarynPropagator>(
-            _account.get(), options, _server->url(davRoot), _dir->filePath(QStringLiteral("local")), remoteFolder, _journal.get());
+            _fx.account.get(), options, _fx.server->url(davRoot), _fx.dir->filePath(QStringLiteral("local")), remoteFolder, _fx.journal.get());
     }
 
     void quotaSequence()
@@ -365,7 +288,7 @@ private Q_SLOTS:
         const QList<Step> steps{{QStringLiteral("d/1.txt"), 1000, true, 999}, {QStringLiteral("d/2.txt"), 1000, false, 999},
             {QStringLiteral("d/3.txt"), 999, true, 998}, {QStringLiteral("d/4.txt"), 500, true, 499}};
         for (const auto &step : steps) {
-            _server->setReply("PUT", urlPath(step.file), HttpResponse::make(507));
+            _fx.server->setReply("PUT", urlPath(step.file), HttpResponse::make(507));
             const int putsBefore = requests("PUT").size();
             auto item = makeUpload(step.file, QByteArray(step.size, 'q'));
             QCOMPARE(runJob(*propagator, new PropagateUploadFile(propagator.get(), item)), SyncFileItem::DetailError);
@@ -377,7 +300,7 @@ private Q_SLOTS:
         QVERIFY(!propagator->_knownFolderQuota.contains(QStringLiteral(".")));
 
         // At the root the key is "."; a file of exactly the known size still goes, and is deducted.
-        _server->setReply("PUT", urlPath(QStringLiteral("top.txt")), HttpResponse::make(507));
+        _fx.server->setReply("PUT", urlPath(QStringLiteral("top.txt")), HttpResponse::make(507));
         QCOMPARE(runJob(*propagator, new PropagateUploadFile(propagator.get(), makeUpload(QStringLiteral("top.txt"), QByteArray(11, 't')))),
             SyncFileItem::DetailError);
         QCOMPARE(propagator->_knownFolderQuota.value(QStringLiteral(".")), 10);
@@ -421,7 +344,7 @@ private Q_SLOTS:
         QFETCH(bool, anotherSync);
         auto item = makeUpload(QStringLiteral("r.txt"), "reply table");
         const QString local = localPath(item->_file);
-        _server->setHandler("PUT", urlPath(item->_file), [=](const RecordedRequest &) {
+        _fx.server->setHandler("PUT", urlPath(item->_file), [=](const RecordedRequest &) {
             if (localAction == QLatin1String("remove")) {
                 QFile::remove(local);
             } else if (localAction == QLatin1String("append")) {
@@ -435,7 +358,7 @@ private Q_SLOTS:
         if (!message.isEmpty() || status == SyncFileItem::Success) {
             QCOMPARE(result->_errorString, message);
         }
-        QCOMPARE(_anotherSyncNeeded, anotherSync);
+        QCOMPARE(_fx.anotherSyncNeeded, anotherSync);
         QCOMPARE(record(item->_file).isValid(), status == SyncFileItem::Success);
     }
 
@@ -443,7 +366,7 @@ private Q_SLOTS:
     {
         auto item = makeUpload(QStringLiteral("shrinks.bin"), QByteArray(64 * 1024 * 1024, 's'));
         const QString local = localPath(item->_file);
-        _whileRunning = [local](TessarynPropagator &propagator) {
+        _fx.whileRunning = [local](TessarynPropagator &propagator) {
             QSignalSpy progress(&propagator, &TessarynPropagator::progress);
             while (progress.isEmpty() || progress.last().at(1).toLongLong() == 0) {
                 QVERIFY(progress.wait(waitMs));
@@ -455,7 +378,7 @@ private Q_SLOTS:
         QCOMPARE(run({item}), std::optional<bool>(true));
         QCOMPARE(completed(item->_file)->_status, SyncFileItem::Message);
         QCOMPARE(completed(item->_file)->_errorString, changedText);
-        QVERIFY(_anotherSyncNeeded);
+        QVERIFY(_fx.anotherSyncNeeded);
     }
 
     void fileIdFromReplyReplacesKnownOne()
@@ -465,7 +388,7 @@ private Q_SLOTS:
         auto reply = withEtag(204, "e2");
         reply.setHeader("VX-ETag", "\"vx-etag\"");
         reply.setHeader("VX-FileID", "new-id");
-        _server->setReply("PUT", urlPath(item->_file), reply);
+        _fx.server->setReply("PUT", urlPath(item->_file), reply);
         QCOMPARE(run({item}), std::optional<bool>(true));
         QCOMPARE(record(item->_file)._fileId, QByteArray("new-id"));
         // "VX-ETag" wins over "ETag".
@@ -491,7 +414,7 @@ private Q_SLOTS:
         auto item = makeUpload(QStringLiteral("p.txt"), "permissions");
         item->_remotePerm = RemotePermissions();
         if (propfindReply.status != 200) {
-            _server->setReply("PROPFIND", urlPath(item->_file), propfindReply);
+            _fx.server->setReply("PROPFIND", urlPath(item->_file), propfindReply);
         }
         QVERIFY(run({item}).has_value());
         QCOMPARE(requests("PROPFIND").size(), 1);
@@ -515,7 +438,7 @@ private Q_SLOTS:
         QCOMPARE(completed(item->_file)->_status, SyncFileItem::Message);
         QCOMPARE(completed(item->_file)->_errorString, changedText);
         QCOMPARE(completed(future->_file)->_status, SyncFileItem::Success);
-        QVERIFY(_anotherSyncNeeded);
+        QVERIFY(_fx.anotherSyncNeeded);
         QCOMPARE(requests("PUT").size(), 1);
     }
 
@@ -527,13 +450,13 @@ private Q_SLOTS:
         info._transferid = 7;
         info._size = item->_size;
         info._modtime = oldMtime;
-        _journal->setUploadInfo(item->_file, info);
-        _server->setReply("PUT", urlPath(item->_file), HttpResponse::make(412));
+        _fx.journal->setUploadInfo(item->_file, info);
+        _fx.server->setReply("PUT", urlPath(item->_file), HttpResponse::make(412));
         for (int attempt = 1; attempt <= 4; ++attempt) {
             auto propagator = makePropagator();
             // The blacklist turns a repeated soft error into a normal one; the count is what matters here.
             QVERIFY(runJob(*propagator, new ResumingUpload(propagator.get(), item)) != SyncFileItem::Success);
-            const auto after = _journal->getUploadInfo(item->_file);
+            const auto after = _fx.journal->getUploadInfo(item->_file);
             QCOMPARE(after._valid, attempt < 4);
             QCOMPARE(after._errorCount, attempt < 4 ? attempt : 0);
             QVERIFY(propagator->_anotherSyncNeeded);
@@ -544,9 +467,9 @@ private Q_SLOTS:
     {
         auto item = makeUpload(QStringLiteral("abort.txt"), "abort me not");
         // The server has the whole body before it answers: the client's device is at its end.
-        _server->setReplyDelay(500);
-        _whileRunning = [this](TessarynPropagator &propagator) {
-            QSignalSpy received(_server.get(), &VXS::Test::TestServer::requestReceived);
+        _fx.server->setReplyDelay(500);
+        _fx.whileRunning = [this](TessarynPropagator &propagator) {
+            QSignalSpy received(_fx.server.get(), &VXS::Test::TestServer::requestReceived);
             QVERIFY(received.wait(waitMs));
             propagator.abort();
         };

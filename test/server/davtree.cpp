@@ -528,6 +528,41 @@ HttpResponse DavTree::get(const RecordedRequest &request, const Target &target)
     return withIdentity(response, target.local);
 }
 
+bool DavTree::conditionsHold(const RecordedRequest &request, const QString &local) const
+{
+    const bool exists = statOf(local).exists;
+    const QByteArray ifMatch = request.header("If-Match");
+    if (!ifMatch.isNull() && (!exists || (ifMatch != "*" && ifMatch != quoted(etag(local))))) {
+        return false;
+    }
+    return !(request.header("If-None-Match") == "*" && exists);
+}
+
+int DavTree::place(QFileDevice &file, const QString &local, Optional<qint64> mtime, bool *mtimeAccepted)
+{
+    if (file.error() != QFileDevice::NoError || !file.flush()) {
+        return 507;
+    }
+    *mtimeAccepted = mtime && file.setFileTime(QDateTime::fromSecsSinceEpoch(*mtime, Qt::UTC), QFileDevice::FileModificationTime);
+    // Temporary files are private to their owner; an uploaded file is not.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    // A replaced file keeps its id, as on a real server.
+    if (statOf(local).exists && !_ids.carry(local, file.fileName())) {
+        return 500;
+    }
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(local).constData()) != 0) {
+        return 500;
+    }
+    return 0;
+}
+
+void DavTree::rememberChecksum(const QString &local, const QByteArray &checksumHeader)
+{
+    if (!checksumHeader.isEmpty()) {
+        _checksums.insert(fileId(local), {etag(local), checksumHeader});
+    }
+}
+
 HttpResponse DavTree::put(const RecordedRequest &request, const Target &target, QIODevice *uploaded)
 {
     if (target.relative.isEmpty()) {
@@ -537,11 +572,7 @@ HttpResponse DavTree::put(const RecordedRequest &request, const Target &target, 
     if (old.isDirectory || !statOf(parentOf(target.local)).isDirectory) {
         return status(409);
     }
-    const QByteArray ifMatch = request.header("If-Match");
-    if (!ifMatch.isNull() && (!old.exists || (ifMatch != "*" && ifMatch != quoted(etag(target.local))))) {
-        return status(412);
-    }
-    if (request.header("If-None-Match") == "*" && old.exists) {
+    if (!conditionsHold(request, target.local)) {
         return status(412);
     }
     const QByteArray totalLength = request.header("VX-Total-Length");
@@ -549,33 +580,61 @@ HttpResponse DavTree::put(const RecordedRequest &request, const Target &target, 
         return status(400);
     }
     auto *file = qobject_cast<QTemporaryFile *>(uploaded);
-    if (!file || file->error() != QFileDevice::NoError || !file->flush()) {
+    if (!file) {
         return status(507);
     }
-    bool mtimeAccepted = false;
     bool validMtime = false;
     const qint64 mtime = request.header("X-VX-Mtime").toLongLong(&validMtime);
-    if (validMtime) {
-        mtimeAccepted = file->setFileTime(QDateTime::fromSecsSinceEpoch(mtime, Qt::UTC), QFileDevice::FileModificationTime);
-    }
-    // Temporary files are private to their owner; an uploaded file is not.
-    file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    // A replaced file keeps its id, as on a real server.
-    if (old.exists && !_ids.carry(target.local, file->fileName())) {
-        return status(500);
-    }
-    if (::rename(QFile::encodeName(file->fileName()).constData(), QFile::encodeName(target.local).constData()) != 0) {
-        return status(500);
+    bool mtimeAccepted = false;
+    if (const int failure = place(*file, target.local, validMtime ? Optional<qint64>(mtime) : Optional<qint64>(), &mtimeAccepted)) {
+        return status(failure);
     }
     file->setAutoRemove(false);
-    const QByteArray checksumHeader = request.header("VX-Checksum");
-    if (!checksumHeader.isEmpty()) {
-        _checksums.insert(fileId(target.local), {etag(target.local), checksumHeader});
-    }
+    rememberChecksum(target.local, request.header("VX-Checksum"));
     HttpResponse response = withIdentity(status(old.exists ? 204 : 201), target.local);
     if (mtimeAccepted) {
         response.addHeader("X-VX-MTime", "accepted");
     }
+    return response;
+}
+
+int DavTree::refusalOfUpload(const RecordedRequest &request, const QString &path) const
+{
+    const auto target = resolve(path);
+    if (!target || target->relative.isEmpty()) {
+        return 400;
+    }
+    if (statOf(target->local).isDirectory) {
+        return 409;
+    }
+    return conditionsHold(request, target->local) ? 0 : 412;
+}
+
+QString DavTree::partialUploadTemplate() const
+{
+    return _root + QLatin1Char('/') + uploadPrefix + QStringLiteral("tus-") + QString(partialUploadRandomLength, QLatin1Char('X'));
+}
+
+HttpResponse DavTree::placeUpload(const QString &partial, const QString &path, Optional<qint64> mtime, const QByteArray &checksumHeader)
+{
+    const auto target = resolve(path);
+    if (!target || target->relative.isEmpty()) {
+        return status(400);
+    }
+    if (statOf(target->local).isDirectory || !statOf(parentOf(target->local)).isDirectory) {
+        return status(409);
+    }
+    QFile file(partial);
+    if (!file.open(QIODevice::ReadWrite)) {
+        return status(500);
+    }
+    bool mtimeAccepted = false;
+    if (const int failure = place(file, target->local, mtime, &mtimeAccepted)) {
+        return status(failure);
+    }
+    rememberChecksum(target->local, checksumHeader);
+    HttpResponse response = withIdentity(status(200), target->local);
+    response.addHeader("VX-Perm", filePermissions);
     return response;
 }
 

@@ -5,6 +5,7 @@
 #include "httpresponse.h"
 #include "recordedrequest.h"
 
+#include <QtCore/QFileDevice>
 #include <QtCore/QHash>
 #include <QtCore/QIODevice>
 #include <QtCore/QStringList>
@@ -45,6 +46,27 @@ public:
     std::unique_ptr<QIODevice> openUpload(const RecordedRequest &request);
     HttpResponse respond(const RecordedRequest &request, QIODevice *uploaded);
 
+    /**
+     * Whether a file could be uploaded to that URL path: it lies in the tree, is
+     * not the root, is no directory, and the request's If-Match and
+     * If-None-Match hold for what is there now. Else the status to refuse with.
+     */
+    int refusalOfUpload(const RecordedRequest &request, const QString &path) const;
+    /**
+     * Where an upload that arrives in several requests (TUS) waits until it is
+     * complete: in the tree's directory, but never listed nor reachable by URL.
+     */
+    QString partialUploadTemplate() const;
+    /** How many random characters end the name of a partial upload. */
+    static constexpr int partialUploadRandomLength = 12;
+    /**
+     * Moves a complete partial upload to its URL path, as a PUT would place it:
+     * the replaced file's id carried over, the modification time and checksum
+     * taken when given. The answer carries ETag, VX-ETag, VX-FileId and VX-Perm,
+     * or is the failure's status.
+     */
+    HttpResponse placeUpload(const QString &partial, const QString &path, Optional<qint64> mtime, const QByteArray &checksumHeader);
+
 private:
     struct Target
     {
@@ -73,6 +95,10 @@ private:
     qint64 treeSize(const QString &local) const;
     QStringList children(const QString &local) const;
     HttpResponse withIdentity(HttpResponse response, const QString &local) const;
+    bool conditionsHold(const RecordedRequest &request, const QString &local) const;
+    /** Puts the written file in place of the target; the status to fail with, else 0. */
+    int place(QFileDevice &file, const QString &local, Optional<qint64> mtime, bool *mtimeAccepted);
+    void rememberChecksum(const QString &local, const QByteArray &checksumHeader);
 
     QString _root;
     QStringList _prefixes;

@@ -1,7 +1,8 @@
 // The loopback test server as a program, for end-to-end runs and manual tests:
-//   vx-testserver [--tls-port N] [--user NAME] [--replies FILE] [--drives FILE] <port> <data-directory>
-// Serves the data directory over WebDAV as the files of the user, plus
-// "status.php" and, with --drives, the Graph API's drives list, on 127.0.0.1;
+//   vx-testserver [--tls-port N] [--user NAME] [--replies FILE] [--drives FILE] [--keep-requests N] <port> <data-directory>
+// Serves the data directory over WebDAV and TUS 1.0.0 uploads as the files of
+// the user, plus "status.php" and, with --drives, the Graph API's drives list,
+// on 127.0.0.1;
 // scripted replies from the file come first. Once
 // listening it prints one JSON line with the ports and the authority file a
 // client must trust, then runs until SIGTERM or SIGINT.
@@ -9,6 +10,9 @@
 // The replies file is described at ReplyScript, the drives file at GraphDrives;
 // a drive's root names a URL path of the data directory (for example
 // "/remote.php/webdav/project/").
+//
+// A program runs as long as its caller wants, so it keeps no record of the
+// requests it answered unless --keep-requests asks for the newest N.
 
 #include "replyscript.h"
 #include "testserver.h"
@@ -56,6 +60,9 @@ int main(int argc, char **argv)
     const QCommandLineOption drivesOption(QStringLiteral("drives"), QStringLiteral("JSON file of the Graph API drives."), QStringLiteral("file"));
     parser.addOption(repliesOption);
     parser.addOption(drivesOption);
+    const QCommandLineOption keepRequestsOption(
+        QStringLiteral("keep-requests"), QStringLiteral("How many of the newest requests to keep on record."), QStringLiteral("count"), QStringLiteral("0"));
+    parser.addOption(keepRequestsOption);
     parser.addPositionalArgument(QStringLiteral("port"), QStringLiteral("Port for HTTP (0: any)."));
     parser.addPositionalArgument(QStringLiteral("data-directory"), QStringLiteral("Directory served over WebDAV."));
     parser.process(app);
@@ -64,8 +71,12 @@ int main(int argc, char **argv)
     quint16 port = 0;
     quint16 tlsPort = 0;
     const QString user = parser.value(userOption);
-    if (arguments.size() != 2 || !parsePort(arguments[0], &port) || !parsePort(parser.value(tlsPortOption), &tlsPort)) {
-        std::fprintf(stderr, "usage: vx-testserver [--tls-port N] [--user NAME] [--replies FILE] [--drives FILE] <port> <data-directory>\n");
+    bool keepRequestsValid = false;
+    const int keepRequests = parser.value(keepRequestsOption).toInt(&keepRequestsValid);
+    if (arguments.size() != 2 || !parsePort(arguments[0], &port) || !parsePort(parser.value(tlsPortOption), &tlsPort) || !keepRequestsValid
+        || keepRequests < 0) {
+        std::fprintf(stderr,
+            "usage: vx-testserver [--tls-port N] [--user NAME] [--replies FILE] [--drives FILE] [--keep-requests N] <port> <data-directory>\n");
         return 2;
     }
     if (user.isEmpty() || user.contains(QLatin1Char('/'))) {
@@ -88,6 +99,7 @@ int main(int argc, char **argv)
     std::signal(SIGINT, onSignal);
 
     VXS::Test::TestServer server;
+    server.setRecordedRequestLimit(keepRequests);
     server.serveDirectory(QStringLiteral("/remote.php/dav/files/%1/").arg(user), dataDirectory);
     server.serveDirectory(QStringLiteral("/remote.php/webdav/"), dataDirectory);
     if (parser.isSet(repliesOption)) {

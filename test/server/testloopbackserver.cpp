@@ -281,6 +281,27 @@ private Q_SLOTS:
         QCOMPARE(requests[1].connection, requests[0].connection);
     }
 
+    void boundsItsRecord()
+    {
+        const QStringList paths = {QStringLiteral("/r1"), QStringLiteral("/r2"), QStringLiteral("/r3")};
+        for (const QString &path : paths) {
+            server().setReply("GET", path, HttpResponse::make(200, "x"));
+        }
+        server().setRecordedRequestLimit(2);
+        for (const QString &path : paths) {
+            QCOMPARE(_net->sendAndWait("GET", _net->url(path))->error(), QNetworkReply::NoError);
+        }
+        const auto newest = server().requests();
+        QCOMPARE(newest.size(), 2);
+        QCOMPARE(newest[0].path, paths[1]);
+        QCOMPARE(newest[1].path, paths[2]);
+
+        server().setRecordedRequestLimit(0);
+        QVERIFY(server().requests().isEmpty());
+        QCOMPARE(_net->sendAndWait("GET", _net->url(paths[0]))->error(), QNetworkReply::NoError);
+        QVERIFY(server().requests().isEmpty());
+    }
+
     void refusesMalformedRequests_data()
     {
         QTest::addColumn<QByteArray>("request");

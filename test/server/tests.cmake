@@ -1,3 +1,4 @@
 # Tests of the loopback test server.
 vx_add_test(testloopbackserver)
 vx_add_test(testwebdavtree)
+vx_add_test(testtusendpoint)

@@ -209,12 +209,31 @@ std::unique_ptr<QIODevice> TestServer::openBody(const RecordedRequest &request)
         return nullptr;
     }
     DavTree *tree = treeFor(request.path);
+    if (tree && _tus.handles(request)) {
+        return _tus.openChunk(request, *tree);
+    }
     return tree ? tree->openUpload(request) : nullptr;
+}
+
+void TestServer::setRecordedRequestLimit(qsizetype count)
+{
+    _recordedRequestLimit = count;
+    dropOldestRecords();
+}
+
+void TestServer::dropOldestRecords()
+{
+    if (_recordedRequestLimit >= 0 && _requests.size() > _recordedRequestLimit) {
+        _requests.remove(0, _requests.size() - _recordedRequestLimit);
+    }
 }
 
 HttpResponse TestServer::respond(const RecordedRequest &request, QIODevice *body)
 {
-    _requests.append(request);
+    if (_recordedRequestLimit != 0) {
+        _requests.append(request);
+        dropOldestRecords();
+    }
     Q_EMIT requestReceived(request);
 
     const auto staged = takeFault(request);
@@ -287,6 +306,9 @@ HttpResponse TestServer::answer(const RecordedRequest &request, QIODevice *body)
         return _graphDrives.respond(request, request.tls ? tlsUrl() : url(), etagOf);
     }
     if (DavTree *tree = treeFor(request.path)) {
+        if (_tus.handles(request)) {
+            return _tus.respond(request, *tree, body, request.tls ? tlsUrl() : url());
+        }
         return tree->respond(request, body);
     }
     return HttpResponse::make(404);

@@ -7,6 +7,7 @@
 #include "ocsendpoints.h"
 #include "openidprovider.h"
 #include "recordedrequest.h"
+#include "tusendpoint.h"
 #include "webfinger.h"
 
 #include <QtCore/QHash>
@@ -35,8 +36,9 @@ class HttpConnection;
  * method and path, by "status.php", by the OpenID Connect provider (once its
  * client is set), by WebFinger and the OCS user and
  * capabilities (once set), by the authentication challenge (once set), by the
- * Graph drives list (once drives are set), by a WebDAV tree served from a
- * directory, or with 404. Every request is recorded.
+ * Graph drives list (once drives are set), by TUS uploads into a served tree, by
+ * a WebDAV tree served from a directory, or with 404. Every request is recorded
+ * (see setRecordedRequestLimit).
  *
  *     TestServer server;
  *     QVERIFY(server.start());
@@ -105,6 +107,8 @@ public:
 
     /** Serves the directory as a WebDAV tree below the URL path; one directory may have several paths. */
     void serveDirectory(const QString &urlPrefix, const QString &directory);
+    /** TUS uploads into every served tree (see TusEndpoint). */
+    TusEndpoint &tus() { return _tus; }
     /** The data fingerprint every served tree reports from now on. */
     void setDataFingerprint(const QByteArray &fingerprint);
 
@@ -145,6 +149,12 @@ public:
      * cover all of it); never less than 64 KiB, which WebDAV bodies need.
      */
     void setRecordedBodyLimit(qint64 bytes) { _recordLimit = qMax<qint64>(bytes, 64 * 1024); }
+    /**
+     * How many requests the record keeps, the newest ones; 0 keeps none and a
+     * negative count every one (the default). A long run sets a bound so that
+     * the server does not grow with every request it answers.
+     */
+    void setRecordedRequestLimit(qsizetype count);
 
 Q_SIGNALS:
     void requestReceived(const VXS::Test::RecordedRequest &request);
@@ -176,6 +186,7 @@ private:
     HttpResponse respond(const RecordedRequest &request, QIODevice *body) override;
     void delayedReplyReleased() override { --_waitingReplies; }
     HttpResponse delayed(HttpResponse reply);
+    void dropOldestRecords();
     bool carriesAccessToken(const RecordedRequest &request) const;
     bool challenges(const RecordedRequest &request) const;
 
@@ -197,9 +208,11 @@ private:
     QByteArray _authChallenge;
     bool _bearerRequired = false;
     std::vector<std::unique_ptr<DavTree>> _trees;
+    TusEndpoint _tus;
     QByteArray _dataFingerprint;
     QList<RecordedRequest> _requests;
     qint64 _recordLimit = 1024 * 1024;
+    qsizetype _recordedRequestLimit = -1;
     int _connections = 0;
     int _replyDelay = 0;
     int _waitingReplies = 0;

@@ -78,32 +78,39 @@ namespace {
         return program;
     }
 
-    ChildProcess::Outcome runProgram(const QString &program, const QStringList &arguments, const QString &scenario,
-        const QMap<QString, QString> &extraEnvironment, int timeoutMs)
+    std::unique_ptr<QProcess> startProgram(
+        const QString &program, const QStringList &arguments, const QString &scenario, const QMap<QString, QString> &extraEnvironment)
     {
-        QProcess process;
+        auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(scenarioVariable), scenario);
         for (auto it = extraEnvironment.cbegin(); it != extraEnvironment.cend(); ++it) {
             env.insert(it.key(), it.value());
         }
-        process.setProcessEnvironment(env);
-        process.start(program, arguments);
+        process->setProcessEnvironment(env);
+        process->start(program, arguments);
+        if (!process->waitForStarted()) {
+            return nullptr;
+        }
+        return process;
+    }
 
+    ChildProcess::Outcome outcomeOf(QProcess *process)
+    {
         ChildProcess::Outcome outcome;
-        outcome.started = process.waitForStarted();
-        if (!outcome.started) {
-            return outcome;
-        }
-        if (!process.waitForFinished(timeoutMs)) {
-            process.kill();
-            process.waitForFinished();
-        }
-        outcome.crashed = process.exitStatus() == QProcess::CrashExit;
-        outcome.exitCode = process.exitCode();
-        outcome.standardOutput = process.readAllStandardOutput();
-        outcome.standardError = process.readAllStandardError();
+        outcome.started = true;
+        outcome.crashed = process->exitStatus() == QProcess::CrashExit;
+        outcome.exitCode = process->exitCode();
+        outcome.standardOutput = process->readAllStandardOutput();
+        outcome.standardError = process->readAllStandardError();
         return outcome;
+    }
+
+    ChildProcess::Outcome runProgram(const QString &program, const QStringList &arguments, const QString &scenario,
+        const QMap<QString, QString> &extraEnvironment, int timeoutMs)
+    {
+        const auto process = startProgram(program, arguments, scenario, extraEnvironment);
+        return process ? ChildProcess::wait(process.get(), timeoutMs) : ChildProcess::Outcome();
     }
 }
 
@@ -127,5 +134,27 @@ ChildProcess::Outcome ChildProcess::runUnprivileged(
         scenario, env, timeoutMs);
 }
 
+std::unique_ptr<QProcess> ChildProcess::start(const QString &scenario, const QStringList &arguments, const QMap<QString, QString> &extraEnvironment)
+{
+    return startProgram(QCoreApplication::applicationFilePath(), arguments, scenario, extraEnvironment);
+}
+
+ChildProcess::Outcome ChildProcess::wait(QProcess *process, int timeoutMs)
+{
+    if (!process->waitForFinished(timeoutMs)) {
+        process->kill();
+        process->waitForFinished();
+    }
+    return outcomeOf(process);
+}
+
+ChildProcess::Outcome ChildProcess::kill(QProcess *process)
+{
+    if (process->state() != QProcess::NotRunning) {
+        process->kill();
+        process->waitForFinished();
+    }
+    return outcomeOf(process);
+}
 
 } // namespace VXS::Test

@@ -6,6 +6,7 @@
 #include <QtCore/QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace VXS::Test {
 
@@ -42,6 +43,20 @@ public:
      */
     static Outcome runUnprivileged(const QString &scenario, const QStringList &arguments = {},
         const QMap<QString, QString> &extraEnvironment = {}, int timeoutMs = 60000);
+
+    /**
+     * Starts the named scenario and returns at once, for a test that acts while
+     * the child runs (kills it at a chosen moment, say); null when it could not
+     * start. End it with wait() or kill(); its output is read while waiting.
+     */
+    static std::unique_ptr<QProcess> start(const QString &scenario, const QStringList &arguments = {},
+        const QMap<QString, QString> &extraEnvironment = {});
+
+    /** Waits at most timeoutMs for a started scenario to end, kills it after that, and tells how it ended. */
+    static Outcome wait(QProcess *process, int timeoutMs = 60000);
+
+    /** Ends a started scenario at once with SIGKILL, as a crash or a power cut would, and tells how it ended. */
+    static Outcome kill(QProcess *process);
 
     /** Registers a scenario; use VX_CHILD_SCENARIO instead of calling this. */
     static bool registerScenario(const char *name, Scenario scenario);

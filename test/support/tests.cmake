@@ -1,2 +1,3 @@
 # Tests of the test helpers themselves.
 vx_add_test(testfixturefiles)
+vx_add_test(testchildprocess)

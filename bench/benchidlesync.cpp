@@ -1,0 +1,170 @@
+// A sync run that finds nothing to do: a folder of many small files already in
+// step with the server (its journal filled by a first run that downloads them
+// all), run again by SyncEngine, beside a plain readdir + fstatat walk of the
+// same local tree in the same rounds; and the peak memory of the idle run per
+// file. Then a run after one local change that reads only the touched path
+// (as a folder does with its watcher's report) beside the same walk.
+//   benchidlesync [directories, default 1000] [files per directory, default 100] [parent directory, default the temp dir]
+// The server is the vx-testserver program. The aim: the idle run takes at most
+// 1.5 times the walk's time, a ratio of at least 0.67, for either run.
+
+#include "libsync/account.h"
+#include "libsync/syncengine.h"
+
+#include "common/syncjournaldb.h"
+
+#include "support/testcredentials.h"
+
+#include "benchprocess.h"
+#include "benchtiming.h"
+#include "benchtree.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUuid>
+
+#include <cstdio>
+
+using namespace VXS;
+
+namespace {
+
+/** Runs the engine once to its end; the number of items it propagated, -1 when the run failed. */
+qint64 runOnce(SyncEngine *engine)
+{
+    qint64 items = 0;
+    bool ok = false;
+    QEventLoop loop;
+    const auto counting = QObject::connect(engine, &SyncEngine::itemCompleted, &loop, [&items] { ++items; });
+    const auto ending = QObject::connect(engine, &SyncEngine::finished, &loop, [&](bool success) {
+        ok = success;
+        loop.quit();
+    });
+    engine->startSync();
+    loop.exec();
+    QObject::disconnect(counting);
+    QObject::disconnect(ending);
+    return ok ? items : -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (!Bench::checkBuildType("benchidlesync")) {
+        return 2;
+    }
+    const QStringList args = app.arguments();
+    const int directories = args.size() > 1 ? args.at(1).toInt() : 1000;
+    const int filesPerDirectory = args.size() > 2 ? args.at(2).toInt() : 100;
+    QTemporaryDir dir(args.size() > 3 ? args.at(3) + QStringLiteral("/benchidlesync-XXXXXX") : QDir::tempPath() + QStringLiteral("/benchidlesync-XXXXXX"));
+    if (!dir.isValid() || directories <= 0 || filesPerDirectory <= 0) {
+        std::fprintf(stderr, "usage: benchidlesync [directories] [files per directory] [parent directory]\n");
+        return 2;
+    }
+    const QString served = dir.filePath(QStringLiteral("server"));
+    const QString local = dir.filePath(QStringLiteral("local")) + QLatin1Char('/');
+    const qint64 files = qint64(directories) * filesPerDirectory;
+    std::printf("generating %d directories of %d files on the server\n", directories, filesPerDirectory);
+    if (!QDir().mkpath(served) || !QDir().mkpath(local) || !Bench::generateTree(served, directories, filesPerDirectory)) {
+        std::fprintf(stderr, "benchidlesync: could not generate the tree\n");
+        return 1;
+    }
+
+    QProcess server;
+    const quint16 port = Bench::startTestServer(&server, served);
+    if (port == 0) {
+        std::fprintf(stderr, "benchidlesync: the test server did not start\n");
+        return 1;
+    }
+    const QUrl base = Bench::testServerUrl(port);
+    Account account(QUuid::createUuid(), QStringLiteral("admin"), base);
+    account.setCredentials(new Test::TestCredentials(&account));
+    const QString journalName = QStringLiteral(".sync_journal.db");
+    SyncJournalDb journal(local + journalName);
+    SyncEngine engine(&account, account.davUrl(), local, QString(), &journal);
+    engine.addManualExclude(journalName + QLatin1Char('*'));
+
+    QElapsedTimer firstRun;
+    firstRun.start();
+    const qint64 downloaded = runOnce(&engine);
+    std::printf("first run: %lld items in %.1f s\n", static_cast<long long>(downloaded), firstRun.nsecsElapsed() / 1e9);
+    if (downloaded < files) {
+        std::fprintf(stderr, "benchidlesync: the first run did not bring every file\n");
+        return 1;
+    }
+
+    const QByteArray rawLocal = QFile::encodeName(local);
+    // The walk also counts the journal's own files.
+    const qint64 expectedEntries = files + directories;
+    int failures = 0;
+    qint64 peakGrowthKiB = 0;
+    Bench::Rounds timing(Bench::roundCount(5));
+    timing.add("idle sync run", [&] {
+        const qint64 before = Bench::statusKiB("VmRSS");
+        Bench::resetPeakMemory();
+        if (runOnce(&engine) != 0) {
+            ++failures;
+            std::fprintf(stderr, "benchidlesync: an idle run failed or propagated something\n");
+        }
+        peakGrowthKiB = qMax(peakGrowthKiB, Bench::statusKiB("VmHWM") - before);
+    });
+    timing.add("readdir + fstatat", [&] {
+        if (Bench::plainWalk(rawLocal) < expectedEntries) {
+            ++failures;
+            std::fprintf(stderr, "benchidlesync: the walk missed entries\n");
+        }
+    });
+    timing.run();
+    const qint64 peakKiB = Bench::statusKiB("VmHWM");
+
+    // One file changed per round, old enough to be uploaded at once; the run is
+    // told that only its path changed.
+    int change = 0;
+    Bench::Rounds partial(Bench::roundCount(5));
+    partial.add(
+        "run after one change",
+        [&] {
+            if (runOnce(&engine) < 1) {
+                ++failures;
+                std::fprintf(stderr, "benchidlesync: the run after a change failed or uploaded nothing\n");
+            }
+        },
+        [&] {
+            ++change;
+            const QString path = QStringLiteral("dir%1/file0.txt").arg(change % directories);
+            QFile file(local + path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray("changed ") + QByteArray::number(change)) < 0) {
+                ++failures;
+            }
+            file.setFileTime(QDateTime::fromSecsSinceEpoch(1600000000 + change), QFileDevice::FileModificationTime);
+            engine.setLocalDiscoveryOptions(LocalDiscoveryStyle::ReadDatabaseAndFilesystem, {path});
+        });
+    partial.add("readdir + fstatat", [&] {
+        if (Bench::plainWalk(rawLocal) < expectedEntries) {
+            ++failures;
+        }
+    });
+    partial.run();
+    server.terminate();
+    server.waitForFinished();
+
+    std::printf("%d rounds after a warm-up over %lld files in %d directories\n", timing.count(), static_cast<long long>(files), directories);
+    for (const QByteArray &name : {QByteArray("idle sync run"), QByteArray("readdir + fstatat")}) {
+        std::printf("%-22s %8.3f s median\n", name.constData(), timing.seconds(name).median);
+    }
+    std::printf("peak memory growth during an idle run: %.1f MiB, %.0f bytes per file\n", peakGrowthKiB / 1024.0,
+        peakGrowthKiB * 1024.0 / files);
+    std::printf("peak resident memory of the process: %.1f MiB, %.0f bytes per file\n", peakKiB / 1024.0, peakKiB * 1024.0 / files);
+    std::printf("%-22s %8.3f s median (walk %.3f s)\n", "run after one change", partial.seconds("run after one change").median,
+        partial.seconds("readdir + fstatat").median);
+    Bench::Report report;
+    report.add("idle-sync", timing.ratio("idle sync run", "readdir + fstatat"), "readdir + fstatat");
+    report.add("partial-discovery-sync", partial.ratio("run after one change", "readdir + fstatat"), "readdir + fstatat");
+    report.print();
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,349 @@
+// Upload speed over loopback: the propagator uploading many small files and
+// one large file to the test server, once with TUS announced and once with
+// plain PUT, beside rclone copy (a WebDAV remote on the same server) and curl
+// --parallel PUTs of the same files, with the same parallelism, in the same
+// rounds.
+//   benchupload [small file count] [large file MiB] [directory, default the temp dir]
+// Defaults: 1000 files of 4 KiB and 1024 MiB (VX_BENCH_UPLOAD_FILES and
+// VX_BENCH_UPLOAD_MIB when set). The server is the vx-testserver program, one
+// process for every side; each side uploads into a folder of its own, emptied
+// before each run outside the timing.
+
+#include "libsync/account.h"
+#include "libsync/capabilities.h"
+#include "libsync/filesystem.h"
+#include "libsync/syncoptions.h"
+#include "libsync/tessarynpropagator.h"
+
+#include "common/syncjournaldb.h"
+
+#include "plugins/testvfsbackend.h"
+#include "support/testcredentials.h"
+
+#include "benchfiles.h"
+#include "benchprocess.h"
+#include "benchtiming.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QEventLoop>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUuid>
+
+#include <cstdio>
+
+using namespace VXS;
+
+namespace {
+
+const QString davPrefix = QStringLiteral("/remote.php/webdav/");
+// Old enough that no upload waits for the file to settle.
+constexpr qint64 sourceMtime = 1700000000;
+constexpr qint64 smallFileSize = 4096;
+
+qint64 numberArgument(const QStringList &args, int index, const char *variable, qint64 fallback)
+{
+    if (args.size() > index) {
+        return args.at(index).toLongLong();
+    }
+    bool ok = false;
+    const qint64 fromEnvironment = qEnvironmentVariable(variable).toLongLong(&ok);
+    return ok ? fromEnvironment : fallback;
+}
+
+QVariantMap capabilities(bool tus)
+{
+    QVariantMap map{{QStringLiteral("spaces"), QVariantMap{{QStringLiteral("enabled"), true}}},
+        {QStringLiteral("checksums"),
+            QVariantMap{{QStringLiteral("supportedTypes"), QVariantList{QStringLiteral("SHA1")}}, {QStringLiteral("preferredUploadType"), QStringLiteral("SHA1")}}}};
+    if (tus) {
+        map.insert(QStringLiteral("files"),
+            QVariantMap{{QStringLiteral("tus_support"), QVariantMap{{QStringLiteral("version"), QStringLiteral("1.0.0")}}}});
+    }
+    return map;
+}
+
+/** The files below the directory, as paths relative to it. */
+QStringList filesBelow(const QString &directory)
+{
+    QStringList files;
+    QDirIterator it(directory, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        files.append(QDir(directory).relativeFilePath(it.next()));
+    }
+    files.sort();
+    return files;
+}
+
+/** A fresh, empty folder on the server for one run. */
+bool emptyServerFolder(const QString &path)
+{
+    return QDir(path).removeRecursively() && QDir().mkpath(path);
+}
+
+/** The sum of all files of a folder, in the order of their names, with the names: equal trees have equal sums. */
+QByteArray treeSum(const QString &directory)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const QString &relative : filesBelow(directory)) {
+        QFile file(directory + QLatin1Char('/') + relative);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        hash.addData(relative.toUtf8());
+        hash.addData(&file);
+    }
+    return hash.result().toHex();
+}
+
+/**
+ * One side of the bench that uploads with the propagator: every file of the
+ * source as a new item, into the remote folder, with a journal of its own.
+ */
+class PropagatorSide
+{
+public:
+    PropagatorSide(Account *account, QString source, QString remoteFolder, QString journalPath)
+        : _account(account)
+        , _source(std::move(source))
+        , _remoteFolder(std::move(remoteFolder))
+        , _journalPath(std::move(journalPath))
+        , _files(filesBelow(_source))
+    {
+    }
+
+    int parallelism() const { return _options._parallelNetworkJobs; }
+
+    bool upload()
+    {
+        QFile::remove(_journalPath);
+        SyncJournalDb journal(_journalPath);
+        QUrl dav = _account->url();
+        dav.setPath(davPrefix);
+        TessarynPropagator propagator(_account, _options, dav, _source, _remoteFolder, &journal);
+        SyncFileItemSet items;
+        for (const QString &file : _files) {
+            auto item = SyncFileItemPtr::create();
+            item->_file = file;
+            item->_originalFile = file;
+            item->_type = ItemTypeFile;
+            item->_direction = SyncFileItem::Up;
+            item->setInstruction(CSYNC_INSTRUCTION_NEW);
+            item->_size = FileSystem::getSize(QFileInfo(_source + QLatin1Char('/') + file));
+            item->_modtime = sourceMtime;
+            item->_remotePerm = RemotePermissions::fromServerString(QStringLiteral("WDNVR"));
+            items.insert(item);
+        }
+        bool succeeded = false;
+        QEventLoop loop;
+        QObject::connect(&propagator, &TessarynPropagator::finished, &loop, [&](bool success) {
+            succeeded = success;
+            loop.quit();
+        });
+        propagator.start(std::move(items));
+        loop.exec();
+        return succeeded;
+    }
+
+private:
+    Account *_account;
+    QString _source;
+    QString _remoteFolder;
+    QString _journalPath;
+    QStringList _files;
+    SyncOptions _options{QSharedPointer<Vfs>(new Test::TestVfsBackend(Vfs::Off))};
+};
+
+bool runProcess(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+/** rclone copy of the source folder to the remote folder over WebDAV. */
+bool uploadWithRclone(const QString &source, const QUrl &base, const QString &remoteFolder, int transfers, const QString &configFile)
+{
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("RCLONE_CONFIG_BENCH_TYPE"), QStringLiteral("webdav"));
+    environment.insert(QStringLiteral("RCLONE_CONFIG_BENCH_URL"), base.toString() + davPrefix);
+    environment.insert(QStringLiteral("RCLONE_CONFIG_BENCH_VENDOR"), QStringLiteral("other"));
+    return runProcess(QStringLiteral("rclone"),
+        {QStringLiteral("copy"), QStringLiteral("--config"), configFile, QStringLiteral("--transfers"), QString::number(transfers),
+            QStringLiteral("--checkers"), QString::number(transfers), source, QStringLiteral("bench:") + remoteFolder},
+        environment);
+}
+
+/** curl --parallel PUTs of every file of the source, listed in a config file written outside the timing. */
+bool uploadWithCurl(const QString &configFile, int parallel)
+{
+    return runProcess(QStringLiteral("curl"),
+        {QStringLiteral("--silent"), QStringLiteral("--no-progress-meter"), QStringLiteral("--fail"), QStringLiteral("--parallel"), QStringLiteral("--parallel-max"),
+            QString::number(parallel), QStringLiteral("--config"), configFile});
+}
+
+bool writeCurlConfig(const QString &configFile, const QString &source, const QUrl &base, const QString &remoteFolder)
+{
+    QFile config(configFile);
+    if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return false;
+    }
+    for (const QString &relative : filesBelow(source)) {
+        QUrl url = base;
+        url.setPath(davPrefix + remoteFolder + relative);
+        config.write("upload-file = \"" + (source + QLatin1Char('/') + relative).toUtf8() + "\"\n");
+        config.write("url = \"" + url.toEncoded() + "\"\n");
+        config.write("output = \"/dev/null\"\n");
+    }
+    return config.flush();
+}
+
+bool makeSources(const QString &small, const QString &large, qint64 smallCount, qint64 largeMebibytes)
+{
+    if (!QDir().mkpath(small) || !QDir().mkpath(large)) {
+        return false;
+    }
+    for (qint64 i = 0; i < smallCount; ++i) {
+        // A hundred files a directory, as a folder of documents would hold them.
+        const QString directory = small + QStringLiteral("/d%1").arg(i / 100, 3, 10, QLatin1Char('0'));
+        const QString path = directory + QStringLiteral("/f%1.bin").arg(i, 5, 10, QLatin1Char('0'));
+        QFile file(path);
+        QByteArray bytes(smallFileSize, Qt::Uninitialized);
+        for (qsizetype b = 0; b < bytes.size(); ++b) {
+            bytes[b] = static_cast<char>((i * 131 + b * 7) & 0xff);
+        }
+        if (!QDir().mkpath(directory) || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            return false;
+        }
+        file.close();
+        FileSystem::setModTime(path, sourceMtime);
+    }
+    const QString largeFile = large + QStringLiteral("/large.bin");
+    if (!Bench::writeTestFile(largeFile, largeMebibytes)) {
+        return false;
+    }
+    return FileSystem::setModTime(largeFile, sourceMtime);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    // A log line per request would measure the terminal.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
+    if (!Bench::checkBuildType("benchupload")) {
+        return 2;
+    }
+    const QStringList args = app.arguments();
+    const qint64 smallCount = numberArgument(args, 1, "VX_BENCH_UPLOAD_FILES", 1000);
+    const qint64 largeMebibytes = numberArgument(args, 2, "VX_BENCH_UPLOAD_MIB", 1024);
+    QTemporaryDir dir(args.size() > 3 ? args.at(3) + QStringLiteral("/benchupload-XXXXXX") : QString());
+    if (smallCount <= 0 || largeMebibytes <= 0 || !dir.isValid()) {
+        std::fprintf(stderr, "usage: benchupload [small file count] [large file MiB] [directory]\n");
+        return 2;
+    }
+    for (const char *tool : {"curl", "rclone"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+            std::fprintf(stderr, "benchupload: %s not found (scripts/install-deps.sh installs it)\n", tool);
+            return 2;
+        }
+    }
+    const QString served = dir.filePath(QStringLiteral("served"));
+    const QString sources = dir.filePath(QStringLiteral("local"));
+    if (!QDir().mkpath(served) || !makeSources(sources + QStringLiteral("/small"), sources + QStringLiteral("/large"), smallCount, largeMebibytes)) {
+        std::fprintf(stderr, "benchupload: cannot write the files to upload below %s\n", qPrintable(dir.path()));
+        return 1;
+    }
+
+    QProcess server;
+    const quint16 port = Bench::startTestServer(&server, served);
+    if (port == 0) {
+        std::fprintf(stderr, "benchupload: the test server did not start\n");
+        return 1;
+    }
+    const QUrl base = Bench::testServerUrl(port);
+    Account tusAccount(QUuid::createUuid(), QStringLiteral("admin"), base);
+    tusAccount.setCredentials(new Test::TestCredentials(&tusAccount));
+    tusAccount.setCapabilities(Capabilities(QUrl(), capabilities(true)));
+    Account putAccount(QUuid::createUuid(), QStringLiteral("admin"), base);
+    putAccount.setCredentials(new Test::TestCredentials(&putAccount));
+    putAccount.setCapabilities(Capabilities(QUrl(), capabilities(false)));
+    const QString rcloneConfig = dir.filePath(QStringLiteral("rclone.conf"));
+    QFile(rcloneConfig).open(QIODevice::WriteOnly);
+
+    const int rounds = Bench::roundCount(3);
+    int failures = 0;
+    Bench::Report report;
+    struct Set
+    {
+        const char *name;
+        QString source;
+    };
+    for (const Set &set : {Set{"small", sources + QStringLiteral("/small")}, Set{"large", sources + QStringLiteral("/large")}}) {
+        const QByteArray name = set.name;
+        PropagatorSide tus(&tusAccount, set.source, QStringLiteral("/tus-") + name + QLatin1Char('/'), dir.filePath(QStringLiteral("tus.db")));
+        PropagatorSide put(&putAccount, set.source, QStringLiteral("/put-") + name + QLatin1Char('/'), dir.filePath(QStringLiteral("put.db")));
+        // The propagator runs as many small uploads at once as it has network jobs, large ones
+        // fewer; the anchors get what the propagator uses for the set.
+        const int parallel = name == "small" ? tus.parallelism() : std::min(3, (tus.parallelism() + 1) / 2);
+        const QString curlConfig = dir.filePath(QStringLiteral("curl-") + name + QStringLiteral(".conf"));
+        if (!writeCurlConfig(curlConfig, set.source, base, QStringLiteral("curl-") + name + QLatin1Char('/'))) {
+            std::fprintf(stderr, "benchupload: cannot write %s\n", qPrintable(curlConfig));
+            return 1;
+        }
+        // curl creates no folders, and the propagator's items are files only: every side finds the folders made.
+        const auto prepareFor = [&](const QString &folder) {
+            return [&, folder] {
+                emptyServerFolder(served + QLatin1Char('/') + folder);
+                for (const QString &relative : filesBelow(set.source)) {
+                    QDir().mkpath(QFileInfo(served + QLatin1Char('/') + folder + QLatin1Char('/') + relative).path());
+                }
+            };
+        };
+        const auto check = [&failures](bool ok, const char *side) {
+            if (!ok) {
+                ++failures;
+                std::fprintf(stderr, "benchupload: an upload by %s failed\n", side);
+            }
+        };
+        Bench::Rounds timing(rounds);
+        timing.add("tus", [&] { check(tus.upload(), "the propagator over TUS"); }, prepareFor(QStringLiteral("tus-") + name));
+        timing.add("put", [&] { check(put.upload(), "the propagator over PUT"); }, prepareFor(QStringLiteral("put-") + name));
+        timing.add("rclone", [&] { check(uploadWithRclone(set.source, base, QStringLiteral("rclone-") + name, parallel, rcloneConfig), "rclone"); },
+            prepareFor(QStringLiteral("rclone-") + name));
+        timing.add("curl", [&] { check(uploadWithCurl(curlConfig, parallel), "curl"); }, prepareFor(QStringLiteral("curl-") + name));
+        std::printf("%s set: %s, %d at once, %d rounds after a warm-up\n", name.constData(),
+            name == "small" ? qPrintable(QStringLiteral("%1 files of 4 KiB").arg(smallCount)) : qPrintable(QStringLiteral("one file of %1 MiB").arg(largeMebibytes)),
+            parallel, rounds);
+        timing.run();
+
+        const QByteArray expected = treeSum(set.source);
+        for (const char *side : {"tus", "put", "rclone", "curl"}) {
+            if (treeSum(served + QLatin1Char('/') + QLatin1String(side) + QLatin1Char('-') + name) != expected) {
+                ++failures;
+                std::fprintf(stderr, "benchupload: the %s set uploaded by %s differs from the local one\n", name.constData(), side);
+            }
+            std::printf("  %-7s median %.3f s\n", side, timing.seconds(side).median);
+        }
+        report.add(name + "-tus", timing.ratio("tus", "curl"), "curl");
+        report.add(name + "-put", timing.ratio("put", "curl"), "curl");
+        report.add(name + "-tus", timing.ratio("tus", "rclone"), "rclone");
+        report.add(name + "-put", timing.ratio("put", "rclone"), "rclone");
+        for (const char *folder : {"tus-", "put-", "rclone-", "curl-"}) {
+            QDir(served + QLatin1Char('/') + QLatin1String(folder) + name).removeRecursively();
+        }
+    }
+    server.terminate();
+    server.waitForFinished();
+    report.print();
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "tessaryngui_export.h"
+
+#include "common/filesystembase.h"
+#include "common/vfs.h"
+#include "libsync/syncresult.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QObject>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+#include <QtCore/QUuid>
+
+#include <memory>
+#include <optional>
+
+class QSettings;
+
+namespace VXS {
+
+class Account;
+class AccountState;
+class Folder;
+class FolderDefinition;
+class SocketApi;
+class SyncScheduler;
+
+namespace GraphApi {
+    class Space;
+}
+
+/**
+ * The owner of every sync folder of every account: it loads them from the
+ * settings file, keeps them in a registry by account and space, saves their
+ * definitions, adds and removes them, and starts their runs through the one
+ * scheduler. The client program creates the one instance; folders reach it
+ * through instance(). GUI thread only.
+ */
+class TESSARYN_GUI_EXPORT FolderMan : public QObject
+{
+    Q_OBJECT
+
+public:
+    /** A new sync connection as the folder wizard or a new space describes it. */
+    struct SyncConnectionDescription
+    {
+        QUrl davUrl;
+        QString spaceId;
+        QString localPath;
+        QString remotePath;
+        QString displayName;
+        bool useVirtualFiles = false;
+        uint32_t priority = 0;
+        QSet<QString> selectiveSyncBlackList;
+    };
+
+    static const QString IgnoreHiddenFilesKey;
+
+    /** The process's folder manager, owned by the caller; a second call replaces the instance pointer. */
+    static std::unique_ptr<FolderMan> createInstance();
+    /** Null before createInstance and after the destructor. */
+    static FolderMan *instance();
+
+    ~FolderMan() override;
+
+    /** Loads every account's folders; the number of accounts read, nothing on failure. */
+    std::optional<qint64> setupFoldersFromConfig();
+    void unloadAndDeleteAllFolders();
+
+    Folder *addFolder(AccountState *accountState, const FolderDefinition &definition);
+    void addFolderFromGui(AccountState *accountState, const SyncConnectionDescription &description);
+    void removeFolderSettings(Folder *folder);
+
+    bool ignoreHiddenFiles() const { return _ignoreHiddenFiles; }
+    void setIgnoreHiddenFiles(bool ignore);
+
+    static bool ensureFilesystemSupported(const FolderDefinition &definition);
+    /** Removes an old journal; asks the user to retry while it cannot be removed. False when the user gave up. */
+    static bool ensureJournalGone(const QString &journalDbFile);
+    /** The first free name of the form "<path> (backup)", "<path> (backup 2)", … */
+    QString getBackupName(QString fullPathName) const;
+
+    QList<Folder *> folders() const;
+    QList<Folder *> foldersForAccount(const QUuid &accountId) const;
+    Folder *folder(const QUuid &accountId, const QString &spaceId) const;
+    Folder *folderForPath(const QString &path, QString *relativePath = nullptr) const;
+    bool isSpaceSynced(GraphApi::Space *space) const;
+
+    void setSyncEnabled(bool enabled);
+
+    SyncScheduler *scheduler() const { return _scheduler; }
+    SocketApi *socketApi() const { return _socketApi.get(); }
+
+Q_SIGNALS:
+    void folderSyncStateChange(VXS::Folder *folder);
+    void folderListChanged(const QUuid &accountId, const QList<VXS::Folder *> &folders);
+    void folderAdded(const QUuid &accountId, VXS::Folder *folder);
+    void folderRemoved(const QUuid &accountId, VXS::Folder *folder);
+    void unsyncedSpaceCountChanged(const QUuid &accountId, int unsyncedCount, int totalSpaces);
+
+public Q_SLOTS:
+    /** A sync met a locked file: a run follows once the file is free. */
+    void slotSyncOnceFileUnlocks(const QString &path, VXS::FileSystem::LockMode mode);
+    void removeFolderFromGui(VXS::Folder *folder);
+    void slotFolderSyncPauseChanged(VXS::Folder *folder, bool paused);
+    void slotFolderCanSyncChanged();
+    void slotFolderSyncStarted();
+    void slotFolderSyncFinished(const VXS::SyncResult &result);
+    void slotRemoveFoldersForAccount(VXS::AccountState *accountState);
+    void saveFolder(VXS::Folder *folder);
+
+private:
+    FolderMan();
+
+    bool addFoldersFromConfigByAccount(QSettings &settings, AccountState *accountState);
+    void saveFolder(Folder *folder, QSettings &settings);
+    void removeFolderSettings(Folder *folder, QSettings &settings);
+    void disconnectAutoSave(Folder *folder);
+    bool validateFolderDefinition(const FolderDefinition &definition) const;
+    Folder *addFolderFromScratch(AccountState *accountState, FolderDefinition &&definition, bool useVfs);
+    static bool prepareFolder(const QString &folder);
+    void deleteFolderSync(Folder *folder);
+    void connectFolder(Folder *folder);
+    void disconnectFolder(Folder *folder);
+    void registerFolderWithSocketApi(Folder *folder);
+    void scheduleAllFolders();
+    void scheduleFoldersForAccount(const QUuid &accountId);
+    void emitUnsyncedSpaceCount(Account *account);
+
+    bool _ignoreHiddenFiles = true;
+    SyncScheduler *_scheduler;
+    std::unique_ptr<SocketApi> _socketApi;
+    QHash<QUuid, QHash<QString, Folder *>> _folders;
+    QHash<QUuid, QHash<QString, GraphApi::Space *>> _unsyncedSpaces;
+};
+
+} // namespace VXS

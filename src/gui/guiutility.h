@@ -1,0 +1,37 @@
+#pragma once
+
+#include "tessaryngui_export.h"
+
+#include <QtCore/QPair>
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+#include <QtCore/QUuid>
+
+class QWidget;
+
+namespace VXS::Utility {
+
+/**
+ * Tags the directory as a sync root of this client and of the account, so that
+ * neither another client nor another account takes it over. Failures are only
+ * logged: a file system without tags leaves the directory unmarked.
+ */
+TESSARYN_GUI_EXPORT void markDirectoryAsSyncRoot(const QString &path, const QUuid &accountUuid);
+/** Removes both tags; a tag that is not there is logged like any failure. */
+TESSARYN_GUI_EXPORT void unmarkDirectoryAsSyncRoot(const QString &path);
+/** The application and account of the marking; both empty unless both tags are there. */
+TESSARYN_GUI_EXPORT QPair<QString, QUuid> syncRootMarkings(const QString &path);
+
+/**
+ * Opens an http or https page in the system's browser; any other URL is refused
+ * without asking the system. A parent gets a warning box when the browser does
+ * not start.
+ */
+TESSARYN_GUI_EXPORT bool openBrowser(const QUrl &url, QWidget *parent = nullptr);
+/** Opens a new message in the system's mail program. */
+TESSARYN_GUI_EXPORT bool openEmailComposer(const QString &subject, const QString &body, QWidget *parent = nullptr);
+
+TESSARYN_GUI_EXPORT QString vfsFreeSpaceActionText();
+TESSARYN_GUI_EXPORT QString vfsPinActionText();
+
+} // namespace VXS::Utility

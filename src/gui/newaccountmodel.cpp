@@ -1,0 +1,10 @@
+#include "newaccountmodel.h"
+
+namespace VXS {
+
+NewAccountModel::NewAccountModel(QObject *parent)
+    : QObject(parent)
+{
+}
+
+} // namespace VXS

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "gui/tessaryngui_export.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
+#include <QtCore/QStringList>
+#include <QtCore/QUuid>
+
+namespace VXS {
+
+class Account;
+class AccountState;
+class Folder;
+
+/**
+ * The shell-integration channel of the folder manager. It keeps which sync
+ * folders and account sync roots the shell has been told of, so that each is
+ * announced once and withdrawn once. Until the channel's server listens, no
+ * client is connected and the announcements reach nobody.
+ */
+class TESSARYN_GUI_EXPORT SocketApi : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SocketApi(QObject *parent = nullptr);
+    ~SocketApi() override;
+
+    /** The folders announced and not yet withdrawn. */
+    QSet<Folder *> pathRegisteredFolders() const { return _pathRegisteredFolders; }
+    /** Every message sent so far, oldest first; kept while no client listens, for diagnosis. */
+    QStringList sentMessages() const { return _sentMessages; }
+
+    static QString buildRegisterPathMessage(const QString &path);
+    static QString composeMessage(const QString &verb, const QString &path, const QString &status);
+
+public Q_SLOTS:
+    void registerAccount(VXS::Account *account);
+    void unregisterAccount(VXS::AccountState *state);
+    void slotUnregisterPath(VXS::Folder *folder);
+    void slotRegisterPath(VXS::Folder *folder);
+
+private:
+    void broadcastMessage(const QString &message, bool doWait);
+
+    QSet<Folder *> _pathRegisteredFolders;
+    QHash<QUuid, QPointer<Account>> _knownAccounts;
+    QStringList _sentMessages;
+};
+
+} // namespace VXS

@@ -1,0 +1,435 @@
+// The folder manager on a real settings file, real folders with the off backend
+// and an account registered with the account manager against the loopback
+// server: loading from the settings, lookups, adding from the wizard's
+// description and removing one by one or with the account.
+
+#include "gui/accountmanager.h"
+#include "gui/accountstate.h"
+#include "gui/folder.h"
+#include "gui/folderdefinition.h"
+#include "gui/folderman.h"
+#include "gui/scheduling/syncscheduler.h"
+#include "gui/socketapi/socketapi.h"
+
+#include "common/syncjournaldb.h"
+#include "common/utility.h"
+#include "libsync/account.h"
+#include "libsync/configfile.h"
+#include "libsync/graphapi/spacesmanager.h"
+#include "libsync/syncengine.h"
+
+#include "server/graphdrives.h"
+#include "server/testserver.h"
+#include "support/logcapture.h"
+#include "support/rawjournaldb.h"
+#include "support/testcredentials.h"
+#include "support/testfiles.h"
+#include "support/testmain.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
+
+#include <memory>
+
+using namespace VXS;
+using namespace VXS::Test;
+
+namespace {
+const QString journalName = QStringLiteral(".sync_folder.db");
+}
+
+class TestFolderMan : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> _dir;
+    std::unique_ptr<TestServer> _server;
+    std::unique_ptr<FolderMan> _folderMan;
+    AccountState *_accountState = nullptr;
+
+    Account *account() const { return _accountState->account(); }
+
+    QString localDir(const QString &name) const
+    {
+        const QString path = _dir->filePath(name);
+        QDir().mkpath(path);
+        return path;
+    }
+
+    FolderDefinition definitionFor(const QString &localPath, const QString &spaceId) const
+    {
+        FolderDefinition definition(account()->davUrl(), spaceId, QString());
+        definition.setLocalPath(localPath);
+        definition.setJournalPath(journalName);
+        return definition;
+    }
+
+    /** Writes a folder group of the account as an earlier run left it. */
+    void storeDefinition(const FolderDefinition &definition, const QString &groupIndex = {})
+    {
+        auto settings = ConfigFile::makeQSettings();
+        settings.beginGroup(QStringLiteral("Accounts/%1/Folders/%2")
+                .arg(groupIndex.isEmpty() ? account()->groupIndex() : groupIndex, QString::fromUtf8(definition.id())));
+        FolderDefinition::save(settings, definition);
+    }
+
+    void addAccount()
+    {
+        _accountState = AccountManager::instance()->addAccount(makeTestAccount(*_server).release());
+        auto settings = ConfigFile::makeQSettings();
+        settings.setValue(QStringLiteral("Accounts/%1/url").arg(account()->groupIndex()), account()->url());
+    }
+
+    /** Makes the account's spaces manager know the spaces, as the server lists them. */
+    bool knowSpaces(const QStringList &ids)
+    {
+        QList<GraphDrive> drives;
+        for (const auto &id : ids) {
+            GraphDrive drive;
+            drive.id = id;
+            drive.name = id;
+            drive.rootPath = QStringLiteral("/dav/spaces/%1/").arg(id);
+            drives.append(drive);
+        }
+        _server->graphDrives().setDrives(drives);
+        QSignalSpy updated(account()->spacesManager(), &GraphApi::SpacesManager::updated);
+        account()->spacesManager()->refresh();
+        return updated.wait(30000) && account()->spacesManager()->spacesCount() == ids.size();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCoreApplication::addLibraryPath(QStringLiteral(VX_BIN_DIR));
+    }
+
+    void init()
+    {
+        ConfigFile::makeQSettings().clear();
+        _dir = std::make_unique<QTemporaryDir>();
+        _server = std::make_unique<TestServer>();
+        QVERIFY(_server->start());
+        _folderMan = FolderMan::createInstance();
+    }
+
+    void cleanup()
+    {
+        _folderMan.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        AccountManager::instance()->shutdown();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        _accountState = nullptr;
+        _server.reset();
+        _dir.reset();
+    }
+
+    void emptySettingsLoadNothing()
+    {
+        QCOMPARE(ConfigFile::makeQSettings().value(FolderMan::IgnoreHiddenFilesKey), QVariant(true));
+        QVERIFY(_folderMan->ignoreHiddenFiles());
+        QCOMPARE(_folderMan->setupFoldersFromConfig(), std::optional<qint64>(0));
+        QVERIFY(!_folderMan->scheduler()->isRunning());
+        QVERIFY(_folderMan->folders().isEmpty());
+    }
+
+    void setupFoldersFromConfig_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<std::optional<qint64>>("expected");
+        QTest::addColumn<int>("folders");
+        QTest::newRow("account without folders") << "none" << std::optional<qint64>(1) << 0;
+        QTest::newRow("refused folder, later ones load") << "refused" << std::optional<qint64>(1) << 2;
+        QTest::newRow("two groups, one space") << "samespace" << std::optional<qint64>(1) << 1;
+        QTest::newRow("newer journal") << "newer" << std::optional<qint64>() << 0;
+        QTest::newRow("account missing from the settings") << "missing" << std::optional<qint64>(0) << 0;
+    }
+
+    void setupFoldersFromConfig()
+    {
+        QFETCH(QString, layout);
+        QFETCH(std::optional<qint64>, expected);
+        QFETCH(int, folders);
+        addAccount();
+        if (layout == QLatin1String("missing")) {
+            ConfigFile::makeQSettings().remove(QStringLiteral("Accounts"));
+        } else if (layout == QLatin1String("refused")) {
+            storeDefinition(definitionFor(localDir(QStringLiteral("a")), QStringLiteral("space-a")));
+            auto refused = definitionFor(QStringLiteral("relative/path"), QStringLiteral("space-r"));
+            storeDefinition(refused);
+            storeDefinition(definitionFor(localDir(QStringLiteral("c")), QStringLiteral("space-c")));
+        } else if (layout == QLatin1String("samespace")) {
+            storeDefinition(definitionFor(localDir(QStringLiteral("a")), QStringLiteral("space-a")));
+            storeDefinition(definitionFor(localDir(QStringLiteral("b")), QStringLiteral("space-a")));
+        } else if (layout == QLatin1String("newer")) {
+            const QString local = localDir(QStringLiteral("a"));
+            RawDb journal(QDir(local).filePath(journalName));
+            QCOMPARE(journal.exec("CREATE TABLE version(major INTEGER, minor INTEGER, patch INTEGER, custom VARCHAR(256));"
+                                  "INSERT INTO version VALUES (999, 0, 0, '');"),
+                SQLITE_OK);
+            storeDefinition(definitionFor(local, QStringLiteral("space-a")));
+        }
+        QSignalSpy listChanged(_folderMan.get(), &FolderMan::folderListChanged);
+        LogCapture log;
+        QCOMPARE(_folderMan->setupFoldersFromConfig(), expected);
+        QCOMPARE(_folderMan->folders().size(), folders);
+        QCOMPARE(_folderMan->scheduler()->isRunning(), expected.value_or(0) > 0);
+        if (layout == QLatin1String("refused")) {
+            QVERIFY(log.contains(QtWarningMsg, QStringLiteral("Folder Definition validation failed for folder")));
+        } else if (layout == QLatin1String("samespace")) {
+            QVERIFY(log.contains(QtWarningMsg, QStringLiteral("but it already exists in folder list")));
+            // The second group stays for the next start.
+            auto settings = ConfigFile::makeQSettings();
+            settings.beginGroup(QStringLiteral("Accounts/%1/Folders").arg(account()->groupIndex()));
+            QCOMPARE(settings.childGroups().size(), 2);
+        } else if (layout == QLatin1String("missing")) {
+            QVERIFY(log.contains(QtWarningMsg, QStringLiteral("Account id from account manager is missing from Config")));
+        }
+        if (expected.value_or(0) > 0) {
+            QCOMPARE(listChanged.size(), 1);
+            QCOMPARE(listChanged.first().at(0).toUuid(), account()->uuid());
+        }
+    }
+
+    /** Loads one folder per local directory name from the settings; returns them in that order. */
+    QList<Folder *> loadFolders(const QStringList &names)
+    {
+        QStringList spaces;
+        for (const auto &name : names) {
+            storeDefinition(definitionFor(localDir(name), QStringLiteral("space-") + name));
+        }
+        if (!_folderMan->setupFoldersFromConfig()) {
+            return {};
+        }
+        QList<Folder *> result;
+        for (const auto &name : names) {
+            result.append(_folderMan->folder(account()->uuid(), QStringLiteral("space-") + name));
+        }
+        return result;
+    }
+
+    void folderForPath_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<bool>("onlyCaseInsensitive");
+        QTest::newRow("inside") << "Sync/Docs/a.txt" << "Sync" << "Docs/a.txt" << false;
+        QTest::newRow("root") << "Sync" << "Sync" << "" << false;
+        QTest::newRow("root with slash") << "Sync/" << "Sync" << "" << false;
+        QTest::newRow("unclean") << "Sync/./x/../Docs" << "Sync" << "Docs" << false;
+        QTest::newRow("sibling with the prefix") << "Sync2/a" << "Sync2" << "a" << false;
+        QTest::newRow("other case") << "sync/Docs" << "Sync" << "Docs" << true;
+        QTest::newRow("outside") << "Other/a" << "" << "" << false;
+    }
+
+    void folderForPath()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, folder);
+        QFETCH(QString, relative);
+        QFETCH(bool, onlyCaseInsensitive);
+        addAccount();
+        const auto loaded = loadFolders({QStringLiteral("Sync"), QStringLiteral("Sync2")});
+        QCOMPARE(loaded.size(), 2);
+        const bool matches = !folder.isEmpty() && (!onlyCaseInsensitive || Utility::fsCasePreservingButCaseInsensitive());
+        QString relativePath = QStringLiteral("stale");
+        Folder *found = _folderMan->folderForPath(_dir->filePath(path), &relativePath);
+        if (matches) {
+            QVERIFY(found);
+            QCOMPARE(found->cleanPath(), QFileInfo(_dir->filePath(folder)).canonicalFilePath());
+            QCOMPARE(relativePath, relative);
+        } else {
+            QCOMPARE(found, nullptr);
+            QCOMPARE(relativePath, QString());
+        }
+    }
+
+    void getBackupName()
+    {
+        const QString data = _dir->filePath(QStringLiteral("data"));
+        QCOMPARE(_folderMan->getBackupName(data + QLatin1Char('/')), data + QStringLiteral(" (backup)"));
+        QVERIFY(QDir().mkpath(data + QStringLiteral(" (backup)")));
+        QCOMPARE(_folderMan->getBackupName(data), data + QStringLiteral(" (backup 2)"));
+        VX_WRITE_FILE(data + QStringLiteral(" (backup 2)"), "x");
+        QCOMPARE(_folderMan->getBackupName(data), data + QStringLiteral(" (backup 3)"));
+        QCOMPARE(_folderMan->getBackupName(QStringLiteral("/")), QString());
+    }
+
+    void ensureJournalGone()
+    {
+        LogCapture log;
+        // A box would block the test: none may open for a missing file.
+        QVERIFY(FolderMan::ensureJournalGone(_dir->filePath(QStringLiteral("nothing.db"))));
+        const QString existing = _dir->filePath(QStringLiteral("old.db"));
+        VX_WRITE_FILE(existing, "journal");
+        QVERIFY(FolderMan::ensureJournalGone(existing));
+        QVERIFY(!QFileInfo::exists(existing));
+        QVERIFY(!log.contains(QStringLiteral("Could not remove old db file at")));
+    }
+
+    void saveOnPause()
+    {
+        addAccount();
+        const auto loaded = loadFolders({QStringLiteral("a")});
+        QCOMPARE(loaded.size(), 1);
+        Folder *folder = loaded.first();
+        QVERIFY(folder);
+        folder->setSyncPaused(true);
+        auto settings = ConfigFile::makeQSettings();
+        QCOMPARE(settings.value(QStringLiteral("Accounts/%1/Folders/%2/paused").arg(account()->groupIndex(), QString::fromUtf8(folder->id()))),
+            QVariant(true));
+    }
+
+    void addFolderFromGui()
+    {
+        addAccount();
+        QVERIFY(knowSpaces({QStringLiteral("space-old")}));
+        const auto loaded = loadFolders({QStringLiteral("old")});
+        QCOMPARE(loaded.size(), 1);
+        // The old folder's space goes back to the unsynced ones and is taken by the new folder.
+        QVERIFY(loaded.first()->isAvailable());
+        _folderMan->removeFolderFromGui(loaded.first());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        FolderMan::SyncConnectionDescription description;
+        description.davUrl = account()->davUrl();
+        description.spaceId = QStringLiteral("space-old");
+        description.localPath = _dir->filePath(QStringLiteral("new/sub"));
+        description.displayName = QStringLiteral("New");
+        description.priority = 7;
+        description.selectiveSyncBlackList = {QStringLiteral("a/"), QStringLiteral("b/"), QStringLiteral("c/")};
+        QSignalSpy added(_folderMan.get(), &FolderMan::folderAdded);
+        QSignalSpy unsynced(_folderMan.get(), &FolderMan::unsyncedSpaceCountChanged);
+        _folderMan->addFolderFromGui(_accountState, description);
+
+        QCOMPARE(added.size(), 1);
+        auto *folder = added.first().at(1).value<Folder *>();
+        QVERIFY(folder);
+        QCOMPARE(_folderMan->folder(account()->uuid(), QStringLiteral("space-old")), folder);
+        QVERIFY(QFileInfo(description.localPath).isDir());
+        QCOMPARE(folder->definition().journalPath(), SyncJournalDb::makeDbName(folder->definition().localPath(), QStringLiteral("journal")));
+        QCOMPARE(unsynced.size(), 1);
+        QCOMPARE(unsynced.first().at(1).toInt(), 0);
+        bool ok = false;
+        QCOMPARE(folder->journalDb()->getSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList, ok), description.selectiveSyncBlackList);
+        QVERIFY(ok);
+        QCOMPARE(folder->journalDb()->getSelectiveSyncList(SyncJournalDb::SelectiveSyncWhiteList, ok), QSet<QString>{QStringLiteral("/")});
+        QCOMPARE(_folderMan->scheduler()->queuedPriority(folder),
+            folder->canSync() ? std::optional<SyncScheduler::Priority>(SyncScheduler::Priority::High) : std::nullopt);
+        QVERIFY(_folderMan->scheduler()->isRunning());
+
+        auto settings = ConfigFile::makeQSettings();
+        settings.beginGroup(QStringLiteral("Accounts/%1/Folders/%2").arg(account()->groupIndex(), QString::fromUtf8(folder->id())));
+        QCOMPARE(settings.value(QStringLiteral("localPath")).toString(), folder->definition().localPath());
+        QCOMPARE(settings.value(QStringLiteral("spaceId")).toString(), QStringLiteral("space-old"));
+        QCOMPARE(settings.value(QStringLiteral("priority")).toUInt(), 7u);
+    }
+
+    void removeFolder_data()
+    {
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<bool>("withAccount");
+        QTest::newRow("available") << true << false;
+        QTest::newRow("unavailable") << false << false;
+        QTest::newRow("with the account") << true << true;
+    }
+
+    void removeFolder()
+    {
+        QFETCH(bool, available);
+        QFETCH(bool, withAccount);
+        addAccount();
+        if (available) {
+            QVERIFY(knowSpaces({QStringLiteral("space-a"), QStringLiteral("space-b")}));
+        }
+        const auto loaded = loadFolders({QStringLiteral("a"), QStringLiteral("b")});
+        QCOMPARE(loaded.size(), 2);
+        QPointer<Folder> folder = loaded.first();
+        QPointer<Folder> other = loaded.last();
+        QCOMPARE(folder->isAvailable(), available);
+        const QString journal = folder->journalDb()->databaseFilePath();
+        VX_WRITE_FILE(folder->path() + QStringLiteral("user.txt"), "mine");
+        VX_WRITE_FILE(journal + QStringLiteral("-wal"), "");
+        const QString id = QString::fromUtf8(folder->id());
+        {
+            auto settings = ConfigFile::makeQSettings();
+            settings.beginGroup(QStringLiteral("Accounts/%1").arg(account()->groupIndex()));
+            settings.setValue(QStringLiteral("Multifolders/%1/x").arg(id), 1);
+            settings.setValue(QStringLiteral("FoldersWithPlaceholders/%1/x").arg(id), 1);
+        }
+        QVERIFY(QFileInfo::exists(journal));
+
+        QSignalSpy unsynced(_folderMan.get(), &FolderMan::unsyncedSpaceCountChanged);
+        QSignalSpy listChanged(_folderMan.get(), &FolderMan::folderListChanged);
+        LogCapture log;
+        if (withAccount) {
+            Q_EMIT AccountManager::instance()->accountRemoved(_accountState);
+        } else {
+            _folderMan->removeFolderFromGui(folder);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Both removal paths end without touching a released backend.
+        QVERIFY(folder.isNull());
+        QVERIFY(!QFileInfo::exists(journal));
+        QVERIFY(!QFileInfo::exists(journal + QStringLiteral("-wal")));
+        QVERIFY(QFileInfo::exists(_dir->filePath(QStringLiteral("a/user.txt"))));
+        QVERIFY(log.contains(QtInfoMsg, QStringLiteral("wipe: Removed csync StateDB")));
+
+        auto settings = ConfigFile::makeQSettings();
+        settings.beginGroup(QStringLiteral("Accounts/%1").arg(account()->groupIndex()));
+        for (const auto *group : {"Folders", "Multifolders", "FoldersWithPlaceholders"}) {
+            settings.beginGroup(QString::fromLatin1(group));
+            QVERIFY2(!settings.childGroups().contains(id), group);
+            settings.endGroup();
+        }
+        if (withAccount) {
+            QVERIFY(other.isNull());
+            QVERIFY(_folderMan->foldersForAccount(account()->uuid()).isEmpty());
+            QCOMPARE(listChanged.size(), 1);
+            QVERIFY(listChanged.first().at(1).value<QList<Folder *>>().isEmpty());
+            QCOMPARE(unsynced.size(), 1);
+            QCOMPARE(unsynced.first().at(1).toInt(), 0);
+            QCOMPARE(unsynced.first().at(2).toInt(), 0);
+        } else {
+            QVERIFY(!other.isNull());
+            QCOMPARE(_folderMan->foldersForAccount(account()->uuid()), QList<Folder *>{other});
+            QCOMPARE(unsynced.size(), available ? 1 : 0);
+            if (available) {
+                QCOMPARE(unsynced.first().at(1).toInt(), 1);
+                QCOMPARE(unsynced.first().at(2).toInt(), 2);
+            }
+            QVERIFY(settings.childGroups().contains(QStringLiteral("Folders")));
+        }
+    }
+
+    void removeFolderDuringRun()
+    {
+        const QString remote = _dir->filePath(QStringLiteral("remote"));
+        QVERIFY(QDir().mkpath(remote));
+        for (int i = 0; i < 20; ++i) {
+            VX_WRITE_FILE(remote + QStringLiteral("/f%1.txt").arg(i), QByteArray(1000, 'x'));
+        }
+        addAccount();
+        _server->serveDirectory(account()->davPath(), remote);
+        _server->setReplyDelay(200);
+        const auto loaded = loadFolders({QStringLiteral("a")});
+        QCOMPARE(loaded.size(), 1);
+        QPointer<Folder> folder = loaded.first();
+        QVERIFY(QTest::qWaitFor([&] { return folder->isReady(); }, 30000));
+        QSignalSpy started(folder.data(), &Folder::syncStarted);
+        folder->syncEngine()->startSync();
+        QVERIFY(QTest::qWaitFor([&] { return folder->isSyncRunning(); }, 30000));
+        LogCapture log;
+        _folderMan->removeFolderFromGui(folder);
+        QVERIFY(log.contains(QStringLiteral("Terminating!")));
+        QVERIFY(log.contains(QStringLiteral("Folder is about to be removed")));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(folder.isNull());
+    }
+};
+
+VX_TEST_MAIN(TestFolderMan)
+#include "testfolderman.moc"

@@ -1,0 +1,592 @@
+// A folder kept in step with a server by SyncEngine alone: the vx-testserver
+// program in a process of its own with its own data directory, reached over
+// HTTPS. Mixed runs converge to equal trees and a second run has nothing to do;
+// a client killed with SIGKILL at any moment loses nothing, the server never
+// shows a partial file and the next run completes.
+
+#include "libsync/account.h"
+#include "libsync/capabilities.h"
+#include "libsync/filesystem.h"
+#include "libsync/progressdispatcher.h"
+#include "libsync/syncengine.h"
+
+#include "common/syncjournaldb.h"
+#include "common/utility.h"
+
+#include "support/rawjournaldb.h"
+#include "support/testcredentials.h"
+#include "support/testfiles.h"
+#include "support/testmain.h"
+
+#include <QtCore/QDirIterator>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUuid>
+#include <QtNetwork/QSslCertificate>
+#include <QtTest/QSignalSpy>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+using namespace VXS;
+using namespace VXS::Test;
+
+namespace {
+
+constexpr int runTimeoutMs = 60000;
+const QString userName = QStringLiteral("alice");
+const QString journalName = QStringLiteral(".sync_journal.db");
+const QString serverUploadPrefix = QStringLiteral(".vxts-upload-");
+
+/** Where a client finds the server: its HTTPS URL and the authority to trust. */
+struct ServerAddress
+{
+    QUrl url;
+    QString authorityFile;
+};
+
+/**
+ * How a client syncs: announcing TUS makes uploads resumable, with chunks of
+ * at most tusChunk bytes (0: the server's choice).
+ */
+struct ClientSetup
+{
+    QString localPath;
+    ServerAddress server;
+    bool tus = false;
+    quint64 tusChunk = 0;
+
+    QStringList toArguments() const
+    {
+        return {localPath, server.url.toString(), server.authorityFile, tus ? QStringLiteral("tus") : QStringLiteral("put"),
+            QString::number(tusChunk)};
+    }
+
+    static ClientSetup fromArguments(int argc, char **argv)
+    {
+        ClientSetup setup;
+        if (argc < 6) {
+            return setup;
+        }
+        setup.localPath = QString::fromLocal8Bit(argv[1]);
+        setup.server.url = QUrl(QString::fromLocal8Bit(argv[2]));
+        setup.server.authorityFile = QString::fromLocal8Bit(argv[3]);
+        setup.tus = qstrcmp(argv[4], "tus") == 0;
+        setup.tusChunk = QByteArray(argv[5]).toULongLong();
+        return setup;
+    }
+};
+
+std::unique_ptr<Account> makeAccount(const ClientSetup &setup)
+{
+    auto account = std::make_unique<Account>(QUuid::createUuid(), userName, setup.server.url);
+    account->setCredentials(new TestCredentials(account.get()));
+    account->setApprovedCerts({QSslCertificate::fromPath(setup.server.authorityFile).value(0)});
+    QVariantMap files;
+    if (setup.tus) {
+        files.insert(QStringLiteral("tus_support"),
+            QVariantMap{{QStringLiteral("version"), QStringLiteral("1.0.0")}, {QStringLiteral("resumable"), QStringLiteral("1.0.0")},
+                {QStringLiteral("extension"), QStringLiteral("creation,creation-with-upload")},
+                {QStringLiteral("max_chunk_size"), setup.tusChunk}});
+    }
+    const QVariantMap capabilities{{QStringLiteral("spaces"), QVariantMap{{QStringLiteral("enabled"), true}}},
+        {QStringLiteral("checksums"),
+            QVariantMap{{QStringLiteral("supportedTypes"), QVariantList{QStringLiteral("SHA1")}}, {QStringLiteral("preferredUploadType"), QStringLiteral("SHA1")}}},
+        {QStringLiteral("files"), files}};
+    account->setCapabilities(Capabilities(setup.server.url, capabilities));
+    return account;
+}
+
+/** What one sync run did. */
+struct RunResult
+{
+    bool finished = false;
+    bool success = false;
+    QStringList errors;
+    QList<SyncFileItemPtr> completed;
+};
+
+/**
+ * One engine over a folder, its journal beside it. With announceHalfway, prints
+ * "halfway" once half of the run's bytes are through, for a test that kills
+ * the process in the middle of a transfer.
+ */
+RunResult syncOnce(const ClientSetup &setup, bool announceHalfway = false)
+{
+    const auto account = makeAccount(setup);
+    SyncJournalDb journal(setup.localPath + journalName);
+    SyncEngine engine(account.get(), account->davUrl(), setup.localPath, QString(), &journal);
+    engine.addManualExclude(journalName + QLatin1Char('*'));
+    // What the exclude list installed with the client holds for the temporary
+    // files of downloads ("]": removable with their directory).
+    engine.addManualExclude(QStringLiteral("]*.~*"));
+    RunResult result;
+    QObject::connect(&engine, &SyncEngine::itemCompleted, &engine, [&result](const SyncFileItemPtr &item) { result.completed.append(item); });
+    QObject::connect(&engine, &SyncEngine::syncError, &engine, [&result](const QString &message) { result.errors.append(message); });
+    bool announced = false;
+    if (announceHalfway) {
+        QObject::connect(&engine, &SyncEngine::transmissionProgress, &engine, [&announced](const ProgressInfo &info) {
+            if (!announced && info.totalSize() > 0 && info.completedSize() * 2 >= info.totalSize()) {
+                announced = true;
+                std::printf("halfway\n");
+                std::fflush(stdout);
+            }
+        });
+    }
+    QSignalSpy finished(&engine, &SyncEngine::finished);
+    engine.startSync();
+    result.finished = !finished.isEmpty() || finished.wait(runTimeoutMs);
+    result.success = result.finished && finished.first().first().toBool();
+    return result;
+}
+
+QString describe(const RunResult &result)
+{
+    QStringList lines = result.errors;
+    for (const auto &item : result.completed) {
+        if (item->_status != SyncFileItem::Success && item->_status != SyncFileItem::NoStatus) {
+            lines.append(item->_file + QStringLiteral(": ") + item->_errorString);
+        }
+    }
+    return (result.finished ? QStringLiteral("finished: ") : QStringLiteral("did not finish: ")) + lines.join(QStringLiteral("; "));
+}
+
+/** Each completed item as "path:instruction:status". */
+QStringList itemsOf(const RunResult &result)
+{
+    QStringList items;
+    for (const auto &item : result.completed) {
+        items.append(item->_file + QLatin1Char(':') + QString::fromLatin1(QMetaEnum::fromType<SyncInstruction>().valueToKey(item->instruction()))
+            + QLatin1Char(':') + QString::fromLatin1(QMetaEnum::fromType<SyncFileItem::Status>().valueToKey(item->_status)));
+    }
+    return items;
+}
+
+} // namespace
+
+// A client run in a process of its own, for the kill tests: exits 0 when the
+// run succeeded.
+VX_CHILD_SCENARIO(syncFolder)
+{
+    QCoreApplication app(argc, argv);
+    const ClientSetup setup = ClientSetup::fromArguments(argc, argv);
+    if (setup.localPath.isEmpty()) {
+        std::fprintf(stderr, "syncFolder: missing arguments\n");
+        return 2;
+    }
+    const RunResult result = syncOnce(setup, true);
+    std::fprintf(stderr, "%s\n", qPrintable(describe(result)));
+    return result.success ? 0 : 1;
+}
+
+namespace {
+
+/** The vx-testserver program over a data directory of its own. */
+class ServerProcess
+{
+public:
+    explicit ServerProcess(const QString &dataDirectory)
+    {
+        _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        _process.start(QStringLiteral(VX_BIN_DIR "/vx-testserver"), {QStringLiteral("--user"), userName, QStringLiteral("0"), dataDirectory});
+        if (!_process.waitForStarted() || !_process.waitForReadyRead(30000)) {
+            return;
+        }
+        const QJsonObject ready = QJsonDocument::fromJson(_process.readLine()).object();
+        _address.url.setScheme(QStringLiteral("https"));
+        _address.url.setHost(QStringLiteral("127.0.0.1"));
+        _address.url.setPort(ready.value(QStringLiteral("https")).toInt());
+        _address.authorityFile = ready.value(QStringLiteral("authority")).toString();
+    }
+    ~ServerProcess()
+    {
+        _process.terminate();
+        if (!_process.waitForFinished(10000)) {
+            _process.kill();
+            _process.waitForFinished();
+        }
+    }
+
+    bool isRunning() const { return _process.state() == QProcess::Running && !_address.authorityFile.isEmpty(); }
+    ServerAddress address() const { return _address; }
+
+private:
+    QProcess _process;
+    ServerAddress _address;
+};
+
+bool isDownloadTemporary(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.~[0-9a-f]+$"));
+    return pattern.match(name).hasMatch();
+}
+
+/** Files below a root by relative path with their bytes; the client's journal and the server's uploads in progress left out. */
+QMap<QString, QByteArray> treeOf(const QString &root)
+{
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(root).relativeFilePath(path);
+        // A download killed before it could record its temporary file leaves
+        // that file behind, excluded from the sync; the server keeps unfinished
+        // uploads apart from the tree, where no listing shows them.
+        if (relative.startsWith(journalName) || isDownloadTemporary(it.fileName()) || it.fileName().startsWith(serverUploadPrefix)) {
+            continue;
+        }
+        tree.insert(relative, it.fileInfo().isDir() ? QByteArray("<dir>") : readFile(path));
+    }
+    return tree;
+}
+
+/** The names of the first difference between two trees, or an empty text. */
+QString firstDifference(const QMap<QString, QByteArray> &left, const QMap<QString, QByteArray> &right)
+{
+    for (auto it = left.cbegin(); it != left.cend(); ++it) {
+        if (!right.contains(it.key())) {
+            return it.key() + QStringLiteral(" only on the left");
+        }
+        if (right.value(it.key()) != it.value()) {
+            return it.key() + QStringLiteral(" differs (%1 and %2 bytes)").arg(it.value().size()).arg(right.value(it.key()).size());
+        }
+    }
+    for (auto it = right.cbegin(); it != right.cend(); ++it) {
+        if (!left.contains(it.key())) {
+            return it.key() + QStringLiteral(" only on the right");
+        }
+    }
+    return {};
+}
+
+/** Incompressible bytes of any length, different for each seed. */
+QByteArray patternBytes(qint64 size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+    for (qint64 i = size / 4 * 4; i < size; ++i) {
+        bytes[i] = static_cast<char>(generator.generate());
+    }
+    return bytes;
+}
+
+/**
+ * Writes a local file a minute old: uploads leave files younger than a few
+ * seconds for a later run, as a writer may still be at work on them.
+ */
+bool writeSettledFile(const QString &path, const QByteArray &bytes)
+{
+    return writeFile(path, bytes) && FileSystem::setModTime(path, Utility::qDateTimeToTime_t(QDateTime::currentDateTimeUtc()) - 60);
+}
+
+bool journalOpensCleanly(const QString &localPath)
+{
+    {
+        SyncJournalDb journal(localPath + journalName);
+        if (!journal.open()) {
+            return false;
+        }
+    }
+    RawDb raw(localPath + journalName);
+    return raw.rows("PRAGMA integrity_check") == QStringList{QStringLiteral("ok")};
+}
+
+/** A server and a local folder in one temporary directory. */
+struct Folders
+{
+    QTemporaryDir dir;
+    QString serverData = dir.filePath(QStringLiteral("server"));
+    QString local = dir.filePath(QStringLiteral("local")) + QLatin1Char('/');
+
+    Folders()
+    {
+        QDir().mkpath(serverData);
+        QDir().mkpath(local);
+    }
+
+    QString server(const QString &path) const { return serverData + QLatin1Char('/') + path; }
+};
+
+} // namespace
+
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void mixedRunsConvergeAndASecondRunIsIdle_data()
+    {
+        QTest::addColumn<bool>("tus");
+        QTest::newRow("put") << false;
+        QTest::newRow("tus") << true;
+    }
+
+    void mixedRunsConvergeAndASecondRunIsIdle()
+    {
+        QFETCH(bool, tus);
+        Folders f;
+        ServerProcess server(f.serverData);
+        QVERIFY(server.isRunning());
+        const ClientSetup setup{f.local, server.address(), tus, 64 * 1024};
+
+        // First run: downloads, uploads of small and large files, directories both ways.
+        VX_WRITE_FILE(f.server(QStringLiteral("remote.txt")), "from the server");
+        VX_WRITE_FILE(f.server(QStringLiteral("shared/a.txt")), "a");
+        VX_WRITE_FILE(f.server(QStringLiteral("shared/deep/b.bin")), patternBytes(300 * 1024, 1));
+        VX_WRITE_FILE(f.server(QStringLiteral("to-rename-remotely.txt")), "moves on the server");
+        VX_WRITE_FILE(f.server(QStringLiteral("to-delete-remotely.txt")), "goes on the server");
+        VX_WRITE_FILE(f.server(QStringLiteral("conflict.txt")), "base");
+        QVERIFY(writeSettledFile(f.local + QStringLiteral("local.txt"), "from the client"));
+        QVERIFY(writeSettledFile(f.local + QStringLiteral("big.bin"), patternBytes(1024 * 1024 + 17, 2)));
+        QVERIFY(writeSettledFile(f.local + QStringLiteral("newdir/inner.txt"), "inner"));
+        QVERIFY(QDir().mkpath(f.local + QStringLiteral("emptydir")));
+        RunResult first = syncOnce(setup);
+        QVERIFY2(first.success, qPrintable(describe(first)));
+        QCOMPARE(firstDifference(treeOf(f.local), treeOf(f.serverData)), QString());
+
+        // Second round: renames both ways, deletions both ways, a new directory, a
+        // change on both sides of one file, and a changed large file.
+        QVERIFY(QFile::rename(f.local + QStringLiteral("local.txt"), f.local + QStringLiteral("renamed-locally.txt")));
+        QVERIFY(QFile::rename(f.local + QStringLiteral("newdir"), f.local + QStringLiteral("movedir")));
+        QVERIFY(QFile::rename(f.server(QStringLiteral("to-rename-remotely.txt")), f.server(QStringLiteral("shared/renamed-remotely.txt"))));
+        QVERIFY(QFile::remove(f.server(QStringLiteral("to-delete-remotely.txt"))));
+        QVERIFY(QFile::remove(f.local + QStringLiteral("shared/a.txt")));
+        QVERIFY(QDir().mkpath(f.server(QStringLiteral("server-made/sub"))));
+        QVERIFY(writeSettledFile(f.local + QStringLiteral("conflict.txt"), "the client's version"));
+        VX_WRITE_FILE(f.server(QStringLiteral("conflict.txt")), "the server's version, longer");
+        QVERIFY(writeSettledFile(f.local + QStringLiteral("big.bin"), patternBytes(2 * 1024 * 1024 + 3, 3)));
+        RunResult second = syncOnce(setup);
+        QVERIFY2(second.success, qPrintable(describe(second)));
+
+        // The conflict copy keeps the client's bytes and stays local.
+        QMap<QString, QByteArray> local = treeOf(f.local);
+        QStringList conflictCopies;
+        for (auto it = local.begin(); it != local.end();) {
+            if (Utility::isConflictFile(it.key())) {
+                QCOMPARE(it.value(), QByteArray("the client's version"));
+                conflictCopies.append(it.key());
+                it = local.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        QCOMPARE(conflictCopies.size(), 1);
+        const QMap<QString, QByteArray> remote = treeOf(f.serverData);
+        QCOMPARE(firstDifference(local, remote), QString());
+        QCOMPARE(remote.value(QStringLiteral("conflict.txt")), QByteArray("the server's version, longer"));
+        QCOMPARE(remote.value(QStringLiteral("movedir/inner.txt")), QByteArray("inner"));
+        QCOMPARE(remote.value(QStringLiteral("renamed-locally.txt")), QByteArray("from the client"));
+        QVERIFY(local.contains(QStringLiteral("shared/renamed-remotely.txt")));
+        QVERIFY(local.contains(QStringLiteral("server-made/sub")));
+        QVERIFY(!remote.contains(QStringLiteral("shared/a.txt")));
+        QVERIFY(!local.contains(QStringLiteral("to-delete-remotely.txt")));
+
+        // Nothing changed: the next run transfers nothing and changes neither tree.
+        // It may only learn the new entity tags of directories that its own
+        // changes gave new ones (a move, a removal inside) and report the conflict
+        // copy again; the run after it only reports the copy.
+        const QStringList allowedOnce = {QStringLiteral("movedir:CSYNC_INSTRUCTION_UPDATE_METADATA:Success"),
+            QStringLiteral("shared:CSYNC_INSTRUCTION_UPDATE_METADATA:Success"), conflictCopies.first() + QStringLiteral(":CSYNC_INSTRUCTION_IGNORE:Conflict")};
+        for (const QStringList &allowed : {allowedOnce, allowedOnce.mid(2)}) {
+            const RunResult idle = syncOnce(setup);
+            QVERIFY2(idle.success, qPrintable(describe(idle)));
+            QStringList touched = itemsOf(idle);
+            for (const QString &item : allowed) {
+                touched.removeOne(item);
+            }
+            QVERIFY2(touched.isEmpty(), qPrintable(itemsOf(idle).join(QLatin1Char(' '))));
+            QCOMPARE(treeOf(f.serverData), remote);
+            QCOMPARE(treeOf(f.local).size(), local.size() + 1);
+        }
+    }
+
+    void killedDuringALargeUpload_data()
+    {
+        QTest::addColumn<bool>("tus");
+        QTest::newRow("put") << false;
+        QTest::newRow("tus") << true;
+    }
+
+    void killedDuringALargeUpload()
+    {
+        QFETCH(bool, tus);
+        Folders f;
+        ServerProcess server(f.serverData);
+        QVERIFY(server.isRunning());
+        const ClientSetup setup{f.local, server.address(), tus, 1024 * 1024};
+        const QByteArray large = patternBytes(24 * 1024 * 1024, 7);
+        QVERIFY(writeSettledFile(f.local + QStringLiteral("large.bin"), large));
+
+        const auto child = ChildProcess::start(QStringLiteral("syncFolder"), setup.toArguments());
+        QVERIFY(child);
+        QByteArray output;
+        while (!output.contains("halfway") && child->state() == QProcess::Running && child->waitForReadyRead(runTimeoutMs)) {
+            output += child->readAll();
+        }
+        const auto killed = ChildProcess::kill(child.get());
+        QVERIFY2(output.contains("halfway"), killed.standardError.constData());
+        QVERIFY2(killed.crashed, "the upload ended before the kill");
+        // Whatever arrived before the kill stays out of sight.
+        QVERIFY(!QFileInfo::exists(f.server(QStringLiteral("large.bin"))));
+        QVERIFY(journalOpensCleanly(f.local));
+
+        const RunResult next = syncOnce(setup);
+        QVERIFY2(next.success, qPrintable(describe(next)));
+        QVERIFY(readFile(f.server(QStringLiteral("large.bin"))) == large);
+        QCOMPARE(firstDifference(treeOf(f.local), treeOf(f.serverData)), QString());
+    }
+
+    // Kills at random moments of mixed runs; the changes of each round touch
+    // other files than the rounds before did on the other side, so the tree
+    // the runs must end with is known. The seed is printed for a rerun.
+    void killsAtRandomMomentsLoseNothing()
+    {
+        const quint32 seed = qEnvironmentVariableIsSet("VX_KILL_SEED") ? qEnvironmentVariableIntValue("VX_KILL_SEED")
+                                                                         : QRandomGenerator::global()->generate();
+        qInfo("kill loop seed %u", seed);
+        QRandomGenerator random(seed);
+        Folders f;
+        ServerProcess server(f.serverData);
+        QVERIFY(server.isRunning());
+        ClientSetup setup{f.local, server.address(), false, 256 * 1024};
+
+        QMap<QString, QByteArray> expected; // path -> bytes, "<dir>" for a directory
+        // Every version each path ever had on either side: a file on the server must be one of them, whole.
+        QMap<QString, QList<QByteArray>> versions;
+        const auto put = [&](const QString &root, const QString &path, const QByteArray &bytes) {
+            if (!writeSettledFile(root + path, bytes)) {
+                return false;
+            }
+            expected.insert(path, bytes);
+            versions[path].append(bytes);
+            return true;
+        };
+        int counter = 0;
+        const auto freshName = [&](const QString &dir) -> QString { return dir + QStringLiteral("f%1.bin").arg(++counter); };
+        const auto filesIn = [&](const QString &prefix) {
+            QStringList files;
+            for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+                if (it.value() != "<dir>" && it.key().startsWith(prefix)) {
+                    files.append(it.key());
+                }
+            }
+            return files;
+        };
+
+        // Only a file the journal records as it is now, equal on both sides, is
+        // changed, moved or removed: a kill can come after a transfer and before its
+        // record. A file then unknown to the journal is rightly treated as new on
+        // both sides, and one whose record still holds its previous version counts
+        // as changed on the server, so that a local removal of it is undone.
+        const auto syncedFilesIn = [&](const QString &prefix) {
+            SyncJournalDb journal(f.local + journalName);
+            QStringList synced;
+            for (const QString &path : filesIn(prefix)) {
+                SyncJournalFileRecord record;
+                const QFileInfo local(f.local + path);
+                if (journal.getFileRecord(path, &record) && record.isValid() && record._fileSize == local.size()
+                    && record._modtime == local.lastModified().toSecsSinceEpoch() && QFileInfo::exists(f.server(path))
+                    && readFile(f.local + path) == readFile(f.server(path))) {
+                    synced.append(path);
+                }
+            }
+            std::shuffle(synced.begin(), synced.end(), random);
+            return synced;
+        };
+
+        // Each side has a directory of its own for changes, so that no round makes a conflict.
+        const QString serverRoot = f.serverData + QLatin1Char('/');
+        expected.insert(QStringLiteral("l"), "<dir>");
+        expected.insert(QStringLiteral("s"), "<dir>");
+        QVERIFY(QDir().mkpath(f.local + QStringLiteral("l")));
+        QVERIFY(QDir().mkpath(f.server(QStringLiteral("s"))));
+
+        constexpr int rounds = 8;
+        int runMs = 800;
+        for (int round = 0; round < rounds; ++round) {
+            setup.tus = random.bounded(2) == 1;
+            // Local changes: new files (one large), a change, a rename and a removal.
+            for (int i = 0; i < 3; ++i) {
+                QVERIFY(put(f.local, freshName(QStringLiteral("l/")), patternBytes(random.bounded(1, 200000), random.generate())));
+            }
+            QVERIFY(put(f.local, freshName(QStringLiteral("l/")), patternBytes(3 * 1024 * 1024 + random.bounded(1000), random.generate())));
+            const QStringList localFiles = syncedFilesIn(QStringLiteral("l/"));
+            if (localFiles.size() >= 3) {
+                const QString changed = localFiles.at(0);
+                QVERIFY(put(f.local, changed, expected.value(changed) + patternBytes(random.bounded(1, 5000), random.generate())));
+                const QString from = localFiles.at(1);
+                const QString to = freshName(QStringLiteral("l/"));
+                qInfo("round %d: local change %s, move %s to %s", round, qPrintable(changed), qPrintable(from), qPrintable(to));
+                QVERIFY(QFile::rename(f.local + from, f.local + to));
+                expected.insert(to, expected.take(from));
+                versions[to] = versions.value(from);
+                const QString gone = localFiles.at(2);
+                qInfo("round %d: local removal %s", round, qPrintable(gone));
+                QVERIFY(QFile::remove(f.local + gone));
+                expected.remove(gone);
+            }
+            const QString localDir = QStringLiteral("l/d%1").arg(round);
+            QVERIFY(QDir().mkpath(f.local + localDir));
+            expected.insert(localDir, "<dir>");
+            QVERIFY(put(f.local, freshName(localDir + QLatin1Char('/')), patternBytes(random.bounded(1, 50000), random.generate())));
+
+            // Server changes: new files, a change, a rename, a removal and a directory.
+            for (int i = 0; i < 3; ++i) {
+                QVERIFY(put(serverRoot, freshName(QStringLiteral("s/")), patternBytes(random.bounded(1, 500000), random.generate())));
+            }
+            const QStringList serverFiles = syncedFilesIn(QStringLiteral("s/"));
+            if (serverFiles.size() >= 3) {
+                const QString changed = serverFiles.at(0);
+                QVERIFY(put(serverRoot, changed, expected.value(changed) + patternBytes(random.bounded(1, 5000), random.generate())));
+                const QString from = serverFiles.at(1);
+                const QString to = freshName(QStringLiteral("s/"));
+                QVERIFY(QFile::rename(serverRoot + from, serverRoot + to));
+                expected.insert(to, expected.take(from));
+                versions[to] = versions.value(from);
+                const QString gone = serverFiles.at(2);
+                QVERIFY(QFile::remove(serverRoot + gone));
+                expected.remove(gone);
+            }
+            const QString serverDir = QStringLiteral("s/d%1").arg(round);
+            QVERIFY(QDir().mkpath(serverRoot + serverDir));
+            expected.insert(serverDir, "<dir>");
+
+            // The kill: at a random moment of the run, sometimes before it has begun.
+            // A run that ended before its kill tells how long a run takes here.
+            const auto child = ChildProcess::start(QStringLiteral("syncFolder"), setup.toArguments());
+            QVERIFY(child);
+            QElapsedTimer runTime;
+            runTime.start();
+            const int killAfterMs = random.bounded(0, runMs);
+            child->waitForFinished(killAfterMs);
+            const auto outcome = ChildProcess::kill(child.get());
+            if (!outcome.crashed) {
+                runMs = qMax<int>(50, runTime.elapsed());
+            }
+            qInfo("round %d: %s after %d ms", round, outcome.crashed ? "killed" : "ended before the kill", killAfterMs);
+
+            QVERIFY(journalOpensCleanly(f.local));
+            const QMap<QString, QByteArray> remote = treeOf(f.serverData);
+            for (auto it = remote.cbegin(); it != remote.cend(); ++it) {
+                if (it.value() != "<dir>") {
+                    QVERIFY2(versions.value(it.key()).contains(it.value()), qPrintable(it.key() + QStringLiteral(" is partial or unknown")));
+                }
+            }
+        }
+
+        // The next run completes and both sides hold exactly what the rounds made.
+        const RunResult last = syncOnce(setup);
+        QVERIFY2(last.success, qPrintable(describe(last)));
+        qInfo("last run: %s", qPrintable(itemsOf(last).join(QLatin1Char(' '))));
+        QCOMPARE(firstDifference(treeOf(f.local), expected), QString());
+        QCOMPARE(firstDifference(treeOf(f.serverData), expected), QString());
+    }
+};
+
+VX_TEST_MAIN(TestEndToEnd)
+#include "testendtoend.moc"
