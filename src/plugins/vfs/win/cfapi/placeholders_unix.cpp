@@ -176,7 +176,7 @@ namespace {
 HRESULT CfCreatePlaceholders(LPCWSTR baseDirectoryPath, CF_PLACEHOLDER_CREATE_INFO *placeholderArray, DWORD placeholderCount,
     CF_CREATE_FLAGS createFlags, DWORD *entriesProcessed)
 {
-    const QString base = baseDirectoryPath ? QString::fromWCharArray(baseDirectoryPath) : QString();
+    const QString base = pathFromWide(baseDirectoryPath);
     if (const auto failure = CfApiTestControl::enter(CfApiTestControl::Call::CfCreatePlaceholders,
             QStringLiteral("base=%1, count=%2, flags=%3, entryFlags=%4")
                 .arg(base, QString::number(placeholderCount), QString::number(createFlags),
@@ -210,7 +210,7 @@ HRESULT CfCreatePlaceholders(LPCWSTR baseDirectoryPath, CF_PLACEHOLDER_CREATE_IN
 
 HRESULT CfOpenFileWithOplock(LPCWSTR filePath, CF_OPEN_FILE_FLAGS flags, HANDLE *protectedHandle)
 {
-    const QString path = filePath ? QString::fromWCharArray(filePath) : QString();
+    const QString path = pathFromWide(filePath);
     if (const auto failure = CfApiTestControl::enter(CfApiTestControl::Call::CfOpenFileWithOplock,
             QStringLiteral("path=%1, flags=%2").arg(path, QString::number(flags)))) {
         return failure->code;
