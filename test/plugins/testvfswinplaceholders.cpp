@@ -10,7 +10,6 @@
 #include "plugins/vfs/win/cfapi/cfapitestcontrol.h"
 #include "plugins/vfs/win/cfapi/placeholderstate.h"
 #include "plugins/vfs/win/cfapi/propsys.h"
-#include "plugins/vfs/win/cfapi/syncrootconnections.h"
 
 #include "common/syncjournaldb.h"
 #include "csync/vio/csync_vio_local.h"
@@ -20,7 +19,7 @@
 #include "support/logcapture.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
-#include "plugins/vfsstarter.h"
+#include "plugins/vfswinfixture.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
@@ -34,12 +33,6 @@ Q_DECLARE_METATYPE(VXS::CF_PIN_STATE)
 
 namespace {
 constexpr qint64 modtime2020 = 1577836800;
-
-qint64 allocatedBytes(const QString &path)
-{
-    struct stat st = {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_blocks) * 512 : -1;
-}
 
 bool writable(const QString &path)
 {
@@ -100,7 +93,7 @@ class TestVfsWinPlaceholders : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> _store;
+    std::unique_ptr<Test::CfApiSandbox> _layer;
     std::unique_ptr<QTemporaryDir> _dir;
     std::unique_ptr<SyncJournalDb> _journal;
     std::unique_ptr<VfsWin> _vfs;
@@ -133,10 +126,8 @@ class TestVfsWinPlaceholders : public QObject
 private Q_SLOTS:
     void init()
     {
-        CfApiTestControl::reset();
-        _store = std::make_unique<QTemporaryDir>();
+        _layer = std::make_unique<Test::CfApiSandbox>();
         _dir = std::make_unique<QTemporaryDir>();
-        CfApiTestControl::setStoreDirectory(_store->path());
         QVERIFY(QDir().mkpath(root()));
         _journal = std::make_unique<SyncJournalDb>(_dir->filePath(QStringLiteral("journal.db")));
 
@@ -154,9 +145,7 @@ private Q_SLOTS:
         }
         _vfs.reset();
         _journal.reset();
-        for (const auto &connection : SyncRootConnections::all()) {
-            CfDisconnectSyncRoot(connection.key);
-        }
+        _layer.reset();
     }
 
     void createdPlaceholderKeepsSizeTimesIdentityInSync()
@@ -165,7 +154,7 @@ private Q_SLOTS:
         const QString file = path(QStringLiteral("a.bin"));
         QCOMPARE(QFileInfo(file).size(), 100000);
         QCOMPARE(QFileInfo(file).lastModified().toSecsSinceEpoch(), modtime2020);
-        QVERIFY(allocatedBytes(file) <= 4096);
+        QVERIFY(Test::allocatedBytes(file) <= 4096);
         const auto state = PlaceholderState::read(file);
         QVERIFY(state);
         QVERIFY(state->partial);
@@ -368,14 +357,14 @@ private Q_SLOTS:
     {
         const QString file = path(QStringLiteral("big.bin"));
         makeFull(QStringLiteral("big.bin"), QByteArray(256 * 1024, 'x'));
-        QVERIFY(allocatedBytes(file) >= 256 * 1024);
+        QVERIFY(Test::allocatedBytes(file) >= 256 * 1024);
         QVERIFY(!_vfs->isDehydratedPlaceholder(file));
         CfApiTestControl::setRecording(true);
         SyncFileItem item = itemFor(QStringLiteral("big.bin"), SyncFileItem::Down, 256 * 1024);
         item._type = ItemTypeVirtualFileDehydration;
         QVERIFY(_vfs->updateMetadata(item, file, QString()));
         QCOMPARE(QFileInfo(file).size(), 256 * 1024);
-        QVERIFY(allocatedBytes(file) <= 4096);
+        QVERIFY(Test::allocatedBytes(file) <= 4096);
         QVERIFY(_vfs->isDehydratedPlaceholder(file));
         QVERIFY(detailsOf(Call::CfUpdatePlaceholder).value(0).contains(QStringLiteral("flags=6, ranges=0")));
     }

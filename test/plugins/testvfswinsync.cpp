@@ -7,7 +7,6 @@
 
 #include "plugins/vfs/win/cfapi/cfapitestcontrol.h"
 #include "plugins/vfs/win/cfapi/placeholderstate.h"
-#include "plugins/vfs/win/cfapi/syncrootconnections.h"
 
 #include "libsync/account.h"
 #include "libsync/filesystem.h"
@@ -19,32 +18,24 @@
 #include "support/testcredentials.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
-#include "plugins/vfsstarter.h"
+#include "plugins/vfswinfixture.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
-
-#include <sys/stat.h>
 
 using namespace VXS;
 using CfApiTestControl::Call;
 
 namespace {
 constexpr int waitMs = 30000;
-
-qint64 allocatedBytes(const QString &path)
-{
-    struct stat st = {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_blocks) * 512 : -1;
-}
 }
 
 class TestVfsWinSync : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> _store;
+    std::unique_ptr<Test::CfApiSandbox> _layer;
     std::unique_ptr<QTemporaryDir> _dir;
     QString _remote;
     QString _local;
@@ -88,10 +79,8 @@ class TestVfsWinSync : public QObject
 private Q_SLOTS:
     void init()
     {
-        CfApiTestControl::reset();
-        _store = std::make_unique<QTemporaryDir>();
+        _layer = std::make_unique<Test::CfApiSandbox>();
         _dir = std::make_unique<QTemporaryDir>();
-        CfApiTestControl::setStoreDirectory(_store->path());
         _remote = _dir->filePath(QStringLiteral("remote"));
         _local = _dir->filePath(QStringLiteral("local")) + QLatin1Char('/');
         QVERIFY(QDir().mkpath(_remote));
@@ -127,9 +116,7 @@ private Q_SLOTS:
         _journal.reset();
         _account.reset();
         _server.reset();
-        for (const auto &connection : SyncRootConnections::all()) {
-            CfDisconnectSyncRoot(connection.key);
-        }
+        _layer.reset();
     }
 
     void firstRunLeavesPlaceholdersAndVirtualFileRows()
@@ -151,7 +138,7 @@ private Q_SLOTS:
             QCOMPARE(rec._type, ItemTypeVirtualFile);
             QCOMPARE(state->identity, rec._fileId);
         }
-        QVERIFY(allocatedBytes(local(QStringLiteral("a.txt"))) <= 4096);
+        QVERIFY(Test::allocatedBytes(local(QStringLiteral("a.txt"))) <= 4096);
         QCOMPARE(record(QStringLiteral("dir"))._type, ItemTypeDirectory);
         QCOMPARE(*_vfs->availability(QStringLiteral("dir")), VfsItemAvailability::AllDehydrated);
 
@@ -175,7 +162,7 @@ private Q_SLOTS:
         QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
         QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("mine.bin"))));
         QCOMPARE(QFileInfo(local(QStringLiteral("mine.bin"))).size(), 64 * 1024);
-        QVERIFY(allocatedBytes(local(QStringLiteral("mine.bin"))) <= 4096);
+        QVERIFY(Test::allocatedBytes(local(QStringLiteral("mine.bin"))) <= 4096);
         QCOMPARE(record(QStringLiteral("mine.bin"))._type, ItemTypeVirtualFile);
         // Freeing is local only.
         QCOMPARE(Test::readFile(remote(QStringLiteral("mine.bin"))), QByteArray(64 * 1024, 'm'));
