@@ -90,6 +90,82 @@ VfsWinPrivate::~VfsWinPrivate()
     _hydrationJobs.clear();
 }
 
+Result<void, QString> VfsWinPrivate::createPlaceholderInternal(const SyncFileItem &item, const FILE_BASIC_INFO &basicInfo)
+{
+    const QString fullPath = nativeFolderPath() + QDir::separator() + QDir::toNativeSeparators(item._file);
+    const qsizetype lastSeparator = std::max(fullPath.lastIndexOf(QLatin1Char('\\')), fullPath.lastIndexOf(QLatin1Char('/')));
+    const std::wstring fileName = fullPath.mid(lastSeparator + 1).toStdWString();
+    QString baseDirectory = fullPath.left(lastSeparator);
+    while (baseDirectory.size() > 1 && (baseDirectory.endsWith(QLatin1Char('/')) || baseDirectory.endsWith(QLatin1Char('\\')))) {
+        baseDirectory.chop(1);
+    }
+    const std::wstring wideBase = baseDirectory.toStdWString();
+
+    CF_PLACEHOLDER_CREATE_INFO createInfo;
+    createInfo.RelativeFileName = fileName.c_str();
+    createInfo.FsMetadata.BasicInfo = basicInfo;
+    createInfo.FsMetadata.FileSize.QuadPart = item._size;
+    createInfo.FileIdentity = item._fileId.constData();
+    createInfo.FileIdentityLength = static_cast<DWORD>(item._fileId.size());
+    createInfo.Flags = CF_PLACEHOLDER_CREATE_FLAG_MARK_IN_SYNC;
+    DWORD processed = 0;
+    const HRESULT hr = CfCreatePlaceholders(wideBase.c_str(), &createInfo, 1, CF_CREATE_FLAG_NONE, &processed);
+    if (FAILED(hr)) {
+        const QString text = QStringLiteral("CfCreatePlaceholders error %1 : %2 for %3")
+                                 .arg(Utility::formatWinError(hr), Utility::formatWinError(createInfo.Result), item._file);
+        qCWarning(lcVfsWin) << text;
+        return text;
+    }
+    // Inside an always-local folder the new placeholder arrives pinned; it
+    // follows its folder instead of keeping a pin of its own.
+    FILE_BASIC_INFO created;
+    if (CfAPIUtil::getBasicInfo(q->params().localRootPath + item._file, &created) && (created.FileAttributes & FILE_ATTRIBUTE_PINNED)) {
+        if (!q->setPinState(item._file, PinState::Unspecified)) {
+            return QStringLiteral("Failed to set pin state");
+        }
+    }
+    return {};
+}
+
+namespace {
+    // The platform's own value; what 3 stands for is the platform's business.
+    Result<ULONG, QString> readStorageProviderState(const QString &path, const PROPERTYKEY &key)
+    {
+        const std::wstring widePath = path.toStdWString();
+        PropertyStore store;
+        const HRESULT opened = SHGetPropertyStoreFromParsingName(widePath.c_str(), nullptr, GPS_DELAYCREATION | GPS_BESTEFFORT, &store);
+        if (FAILED(opened)) {
+            return QStringLiteral("Could not create property store for item %1 %2").arg(path, Utility::formatWinError(opened));
+        }
+        PROPVARIANT value;
+        const HRESULT read = store.GetValue(key, &value);
+        if (FAILED(read)) {
+            return QStringLiteral("Could not access StorageProviderState property %1 %2").arg(path, Utility::formatWinError(read));
+        }
+        if (value.vt == VT_UI4) {
+            return value.ulVal;
+        }
+        if (value.vt != VT_EMPTY) {
+            return QStringLiteral("Unexpected StorageProviderState property type %1 %2").arg(path, QString::number(value.vt));
+        }
+        return ULONG(0);
+    }
+}
+
+VfsItemAvailability VfsWinPrivate::availabilityOfHydrated(const QString &relativeFolderPath) const
+{
+    if (!_storageProviderStatePropertyKey) {
+        return VfsItemAvailability::AllHydrated;
+    }
+    const QString path = QDir::toNativeSeparators(q->params().localRootPath + relativeFolderPath);
+    const auto value = readStorageProviderState(path, *_storageProviderStatePropertyKey);
+    if (!value) {
+        qCWarning(lcVfsWin) << value.error();
+        return VfsItemAvailability::AllHydrated;
+    }
+    return *value == 3 ? VfsItemAvailability::AlwaysLocal : VfsItemAvailability::AllHydrated;
+}
+
 QString VfsWinPrivate::nativeFolderPath() const
 {
     QString path = q->params().localRootPath;

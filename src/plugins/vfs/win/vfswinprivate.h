@@ -6,6 +6,7 @@
 #include "plugins/vfs/win/cfapi/storageprovidersyncrootinfo.h"
 
 #include "common/vfs.h"
+#include "libsync/syncfileitem.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>
@@ -48,6 +49,10 @@ public:
     /** The folder path without its trailing "/", with native separators. */
     QString nativeFolderPath() const;
 
+    /** Creates the item's dehydrated placeholder with the given times and attributes. */
+    Result<void, QString> createPlaceholderInternal(const SyncFileItem &item, const FILE_BASIC_INFO &basicInfo);
+    /** The answer for a folder whose journal rows are all hydrated. */
+    VfsItemAvailability availabilityOfHydrated(const QString &relativeFolderPath) const;
     /** Blocks while the folder lookup is pending (the completion step has not ended). */
     void waitForRegistrationStep() const;
     /** Blocks until the search-index worker (if any) has finished. */

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "cfapiexport.h"
+#include "fileapi.h"
 #include "winerror.h"
 #include "wintypes.h"
+
+struct WIN32_FIND_DATAW;
 
 // The Cloud Files API: its structures, flags and functions, with the platform's
 // layouts and values. Placeholders are sparse files carrying extended attributes
@@ -144,6 +147,123 @@ constexpr CF_CONNECT_FLAGS operator|(CF_CONNECT_FLAGS a, CF_CONNECT_FLAGS b)
 {
     return static_cast<CF_CONNECT_FLAGS>(static_cast<quint32>(a) | static_cast<quint32>(b));
 }
+
+using USN = LONGLONG;
+struct OVERLAPPED;
+
+struct CF_FS_METADATA
+{
+    FILE_BASIC_INFO BasicInfo;
+    LARGE_INTEGER FileSize;
+};
+
+enum CF_PLACEHOLDER_CREATE_FLAGS : quint32 {
+    CF_PLACEHOLDER_CREATE_FLAG_NONE = 0,
+    CF_PLACEHOLDER_CREATE_FLAG_DISABLE_ON_DEMAND_POPULATION = 0x1,
+    CF_PLACEHOLDER_CREATE_FLAG_MARK_IN_SYNC = 0x2,
+};
+
+struct CF_PLACEHOLDER_CREATE_INFO
+{
+    LPCWSTR RelativeFileName = nullptr;
+    CF_FS_METADATA FsMetadata;
+    LPCVOID FileIdentity = nullptr;
+    DWORD FileIdentityLength = 0;
+    CF_PLACEHOLDER_CREATE_FLAGS Flags = CF_PLACEHOLDER_CREATE_FLAG_NONE;
+    HRESULT Result = S_OK;
+    USN CreateUsn = 0;
+};
+
+enum CF_CREATE_FLAGS : quint32 {
+    CF_CREATE_FLAG_NONE = 0,
+    CF_CREATE_FLAG_STOP_ON_ERROR = 0x1,
+};
+
+enum CF_OPEN_FILE_FLAGS : quint32 {
+    CF_OPEN_FILE_FLAG_NONE = 0,
+    CF_OPEN_FILE_FLAG_EXCLUSIVE = 0x1,
+    CF_OPEN_FILE_FLAG_WRITE_ACCESS = 0x2,
+    CF_OPEN_FILE_FLAG_DELETE_ACCESS = 0x4,
+};
+
+enum CF_CONVERT_FLAGS : quint32 {
+    CF_CONVERT_FLAG_NONE = 0,
+    CF_CONVERT_FLAG_MARK_IN_SYNC = 0x1,
+    CF_CONVERT_FLAG_DEHYDRATE = 0x2,
+};
+
+enum CF_UPDATE_FLAGS : quint32 {
+    CF_UPDATE_FLAG_NONE = 0,
+    CF_UPDATE_FLAG_VERIFY_IN_SYNC = 0x1,
+    CF_UPDATE_FLAG_MARK_IN_SYNC = 0x2,
+    CF_UPDATE_FLAG_DEHYDRATE = 0x4,
+    CF_UPDATE_FLAG_MARK_NOT_IN_SYNC = 0x8,
+};
+
+enum CF_SET_PIN_FLAGS : quint32 {
+    CF_SET_PIN_FLAG_NONE = 0,
+    CF_SET_PIN_FLAG_RECURSE = 0x1,
+    CF_SET_PIN_FLAG_RECURSE_ONLY = 0x2,
+};
+
+enum CF_SET_IN_SYNC_FLAGS : quint32 {
+    CF_SET_IN_SYNC_FLAG_NONE = 0,
+};
+
+struct CF_FILE_RANGE
+{
+    LARGE_INTEGER StartingOffset;
+    LARGE_INTEGER Length;
+};
+
+enum CF_PLACEHOLDER_STATE : quint32 {
+    CF_PLACEHOLDER_STATE_NO_STATES = 0,
+    CF_PLACEHOLDER_STATE_PLACEHOLDER = 0x1,
+    CF_PLACEHOLDER_STATE_SYNC_ROOT = 0x2,
+    CF_PLACEHOLDER_STATE_ESSENTIAL_PROP_PRESENT = 0x4,
+    CF_PLACEHOLDER_STATE_IN_SYNC = 0x8,
+    CF_PLACEHOLDER_STATE_PARTIAL = 0x10,
+    CF_PLACEHOLDER_STATE_PARTIALLY_ON_DISK = 0x20,
+    CF_PLACEHOLDER_STATE_INVALID = 0xffffffff,
+};
+
+/**
+ * Creates dehydrated placeholders (or folders, for entries whose attributes
+ * carry FILE_ATTRIBUTE_DIRECTORY) in baseDirectoryPath: sparse files of the
+ * given size and times. A new placeholder takes the pin state of its parent
+ * placeholder. Each entry's Result says how it went; the call returns the
+ * first failure.
+ */
+TESSARYN_CFAPI_EXPORT HRESULT CfCreatePlaceholders(LPCWSTR baseDirectoryPath, CF_PLACEHOLDER_CREATE_INFO *placeholderArray, DWORD placeholderCount,
+    CF_CREATE_FLAGS createFlags, DWORD *entriesProcessed);
+
+/**
+ * A handle on the file for placeholder calls. EXCLUSIVE is refused with a
+ * sharing violation while another opener holds a lock on the file.
+ */
+TESSARYN_CFAPI_EXPORT HRESULT CfOpenFileWithOplock(LPCWSTR filePath, CF_OPEN_FILE_FLAGS flags, HANDLE *protectedHandle);
+TESSARYN_CFAPI_EXPORT void CfCloseHandle(HANDLE fileHandle);
+
+/** Makes an ordinary file or folder a full placeholder with the identity. */
+TESSARYN_CFAPI_EXPORT HRESULT CfConvertToPlaceholder(HANDLE fileHandle, LPCVOID fileIdentity, DWORD fileIdentityLength, CF_CONVERT_FLAGS convertFlags,
+    USN *convertUsn, OVERLAPPED *overlapped);
+
+/**
+ * Writes metadata into a placeholder: times that are not 0; the size when a
+ * last-write time is given; FILE_ATTRIBUTE_READONLY takes the write bits away.
+ * DEHYDRATE frees the file's blocks and keeps its size.
+ */
+TESSARYN_CFAPI_EXPORT HRESULT CfUpdatePlaceholder(HANDLE fileHandle, const CF_FS_METADATA *fsMetadata, LPCVOID fileIdentity, DWORD fileIdentityLength,
+    const CF_FILE_RANGE *dehydrateRangeArray, DWORD dehydrateRangeCount, CF_UPDATE_FLAGS updateFlags, USN *updateUsn, OVERLAPPED *overlapped);
+
+/** RECURSE sets the state on the placeholder and every placeholder below it. */
+TESSARYN_CFAPI_EXPORT HRESULT CfSetPinState(HANDLE fileHandle, CF_PIN_STATE pinState, CF_SET_PIN_FLAGS pinFlags, OVERLAPPED *overlapped);
+TESSARYN_CFAPI_EXPORT HRESULT CfSetInSyncState(HANDLE fileHandle, CF_IN_SYNC_STATE inSyncState, CF_SET_IN_SYNC_FLAGS inSyncFlags, USN *inSyncUsn);
+
+/** The state of a file from its attributes and reparse tag (see FileAttributeTagInfo). */
+TESSARYN_CFAPI_EXPORT CF_PLACEHOLDER_STATE CfGetPlaceholderStateFromAttributeTag(DWORD fileAttributes, ULONG reparseTag);
+/** The state of the directory reader's entry, from the attributes at its path. */
+TESSARYN_CFAPI_EXPORT CF_PLACEHOLDER_STATE CfGetPlaceholderStateFromFindData(const WIN32_FIND_DATAW *findData);
 
 /**
  * The placeholder information of an open handle. A file that is no placeholder

@@ -62,8 +62,15 @@ namespace {
         "AddDefaultScopeRule",
         "RemoveDefaultScopeRule",
         "SaveAll",
+        "CfCreatePlaceholders",
+        "CfOpenFileWithOplock",
+        "CfConvertToPlaceholder",
+        "CfUpdatePlaceholder",
+        "CfSetPinState",
+        "CfSetInSyncState",
+        "SHGetPropertyStoreFromParsingName",
     };
-    static_assert(std::size(callNames) == static_cast<size_t>(Call::SaveAll) + 1);
+    static_assert(std::size(callNames) == static_cast<size_t>(Call::SHGetPropertyStoreFromParsingName) + 1);
 }
 
 QString callName(Call call)

@@ -40,6 +40,13 @@ enum class Call {
     AddDefaultScopeRule,
     RemoveDefaultScopeRule,
     SaveAll,
+    CfCreatePlaceholders,
+    CfOpenFileWithOplock,
+    CfConvertToPlaceholder,
+    CfUpdatePlaceholder,
+    CfSetPinState,
+    CfSetInSyncState,
+    SHGetPropertyStoreFromParsingName,
 };
 
 /** The call's function name, as it appears in the record. */

@@ -29,13 +29,28 @@ constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x1;
 constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x2;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
+constexpr DWORD FILE_ATTRIBUTE_OFFLINE = 0x1000;
+constexpr DWORD FILE_ATTRIBUTE_PINNED = 0x80000;
+constexpr DWORD FILE_ATTRIBUTE_UNPINNED = 0x100000;
+constexpr DWORD FILE_ATTRIBUTE_RECALL_ON_DATA_ACCESS = 0x400000;
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+constexpr ULONG IO_REPARSE_TAG_CLOUD = 0x9000001A;
 constexpr DWORD FILE_FLAG_BACKUP_SEMANTICS = 0x02000000;
 
 struct SECURITY_ATTRIBUTES;
 
 enum FILE_INFO_BY_HANDLE_CLASS : quint32 {
     FileBasicInfo = 0,
+    FileAttributeTagInfo = 9,
 };
+
+struct FILE_ATTRIBUTE_TAG_INFO
+{
+    DWORD FileAttributes = 0;
+    DWORD ReparseTag = 0;
+};
+static_assert(sizeof(FILE_ATTRIBUTE_TAG_INFO) == 8);
 
 struct FILE_BASIC_INFO
 {
@@ -58,8 +73,16 @@ TESSARYN_CFAPI_EXPORT HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, 
 
 TESSARYN_CFAPI_EXPORT BOOL CloseHandle(HANDLE handle);
 
-/** Only FileBasicInfo: times in 100 ns units since 1601 and the attributes. */
+/**
+ * FileBasicInfo (times in 100 ns units since 1601 and the attributes) and
+ * FileAttributeTagInfo. A placeholder carries IO_REPARSE_TAG_CLOUD, the
+ * pinned/unpinned attribute of its pin state and, while data is missing,
+ * FILE_ATTRIBUTE_RECALL_ON_DATA_ACCESS; no write bits is read-only.
+ */
 TESSARYN_CFAPI_EXPORT BOOL GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS infoClass, LPVOID info, DWORD bufferSize);
+
+/** The attributes of a path as FileBasicInfo gives them; INVALID_FILE_ATTRIBUTES on failure. */
+TESSARYN_CFAPI_EXPORT DWORD GetFileAttributesW(LPCWSTR fileName);
 
 /** The calling thread's last Win32 error. */
 TESSARYN_CFAPI_EXPORT DWORD GetLastError();
@@ -70,5 +93,12 @@ TESSARYN_CFAPI_EXPORT DWORD win32ErrorFromErrno(int error);
 
 /** The path a handle was opened on, empty when it cannot be read. */
 TESSARYN_CFAPI_EXPORT QString pathOfHandle(HANDLE handle);
+
+/**
+ * The file-system path of a path handed to the layer. As on the platform, a
+ * long path ("\\?\" and a path with backslashes) names the same file as the
+ * path without the prefix.
+ */
+TESSARYN_CFAPI_EXPORT QString pathFromWide(LPCWSTR path);
 
 } // namespace VXS

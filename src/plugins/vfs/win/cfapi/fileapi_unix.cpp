@@ -1,6 +1,7 @@
 #include "fileapi.h"
 
 #include "cfapitestcontrol.h"
+#include "placeholderstate.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -39,6 +40,20 @@ namespace {
         return INVALID_HANDLE_VALUE;
     }
 
+    DWORD placeholderAttributes(const PlaceholderState &state)
+    {
+        DWORD attributes = 0;
+        if (state.pinState == CF_PIN_STATE_PINNED) {
+            attributes |= FILE_ATTRIBUTE_PINNED;
+        } else if (state.pinState == CF_PIN_STATE_UNPINNED) {
+            attributes |= FILE_ATTRIBUTE_UNPINNED;
+        }
+        if (state.partial || !state.onDisk) {
+            attributes |= FILE_ATTRIBUTE_RECALL_ON_DATA_ACCESS;
+        }
+        return attributes;
+    }
+
     DWORD attributesOf(const QString &path, const struct statx &st)
     {
         DWORD attributes = 0;
@@ -50,8 +65,59 @@ namespace {
         if (QFileInfo(path).fileName().startsWith(QLatin1Char('.'))) {
             attributes |= FILE_ATTRIBUTE_HIDDEN;
         }
+        if (const auto placeholder = PlaceholderState::read(path)) {
+            attributes |= placeholderAttributes(*placeholder);
+        }
         return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
     }
+}
+
+namespace {
+    BOOL attributeTagInfo(HANDLE file, LPVOID info, DWORD bufferSize)
+    {
+        if (bufferSize < sizeof(FILE_ATTRIBUTE_TAG_INFO)) {
+            SetLastError(ERROR_BAD_LENGTH);
+            return 0;
+        }
+        struct statx st = {};
+        if (::statx(file, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &st) != 0) {
+            SetLastError(win32ErrorFromErrno(errno));
+            return 0;
+        }
+        const QString path = pathOfHandle(file);
+        auto *tagInfo = static_cast<FILE_ATTRIBUTE_TAG_INFO *>(info);
+        tagInfo->FileAttributes = attributesOf(path, st);
+        tagInfo->ReparseTag = 0;
+        if (PlaceholderState::read(path)) {
+            tagInfo->FileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+            tagInfo->ReparseTag = IO_REPARSE_TAG_CLOUD;
+        }
+        SetLastError(ERROR_SUCCESS);
+        return 1;
+    }
+}
+
+QString pathFromWide(LPCWSTR path)
+{
+    QString text = path ? QString::fromWCharArray(path) : QString();
+    const QLatin1String longPathPrefix("\\\\?\\");
+    if (text.startsWith(longPathPrefix)) {
+        // What follows the prefix is a Windows path: its separators are backslashes.
+        text = text.mid(longPathPrefix.size() - 1).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    }
+    return text;
+}
+
+DWORD GetFileAttributesW(LPCWSTR fileName)
+{
+    const QString path = pathFromWide(fileName);
+    struct statx st = {};
+    if (path.isEmpty() || ::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &st) != 0) {
+        SetLastError(path.isEmpty() ? ERROR_PATH_NOT_FOUND : win32ErrorFromErrno(errno));
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return attributesOf(path, st);
 }
 
 DWORD GetLastError()
@@ -104,7 +170,7 @@ QString pathOfHandle(HANDLE handle)
 HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, SECURITY_ATTRIBUTES *, DWORD creationDisposition,
     DWORD flagsAndAttributes, HANDLE)
 {
-    const QString path = fileName ? QString::fromWCharArray(fileName) : QString();
+    const QString path = pathFromWide(fileName);
     if (const auto failure = CfApiTestControl::enter(CfApiTestControl::Call::CreateFile,
             QStringLiteral("path=%1, access=0x%2, share=%3").arg(path, QString::number(desiredAccess, 16), QString::number(shareMode)))) {
         return fail(static_cast<DWORD>(failure->code));
@@ -150,9 +216,12 @@ BOOL GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS infoCla
         SetLastError(static_cast<DWORD>(failure->code));
         return 0;
     }
-    if (infoClass != FileBasicInfo || !info) {
+    if ((infoClass != FileBasicInfo && infoClass != FileAttributeTagInfo) || !info) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
+    }
+    if (infoClass == FileAttributeTagInfo) {
+        return attributeTagInfo(file, info, bufferSize);
     }
     if (bufferSize < sizeof(FILE_BASIC_INFO)) {
         SetLastError(ERROR_BAD_LENGTH);

@@ -25,6 +25,10 @@ QString messageForHResult(HRESULT hr)
         return QStringLiteral("The cloud sync root is already connected with another cloud sync provider.");
     case HRESULT_FROM_WIN32(ERROR_CLOUD_FILE_NOT_UNDER_SYNC_ROOT):
         return QStringLiteral("The operation is only supported on files under a cloud sync root.");
+    case HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION):
+        return QStringLiteral("The process cannot access the file because it is being used by another process.");
+    case HRESULT_FROM_WIN32(ERROR_CANNOT_BREAK_OPLOCK):
+        return QStringLiteral("The oplock that was associated with this handle is now associated with a different handle.");
     case HRESULT_FROM_WIN32(ERROR_NOT_FOUND):
         return QStringLiteral("Element not found.");
     case TYPE_E_ELEMENTNOTFOUND:

@@ -1,0 +1,406 @@
+#include "cfapi.h"
+
+#include "cfapitestcontrol.h"
+#include "fileapi.h"
+#include "placeholderstate.h"
+
+#include "common/filesystembase.h"
+#include "csync/vio/csync_vio_local.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace VXS {
+
+namespace {
+    constexpr qint64 secondsFrom1601To1970 = 11644473600LL;
+    constexpr mode_t writeBits = S_IWUSR | S_IWGRP | S_IWOTH;
+
+    HRESULT lastErrno()
+    {
+        return HRESULT_FROM_WIN32(win32ErrorFromErrno(errno));
+    }
+
+    struct timespec timespecOf(const LARGE_INTEGER &fileTime)
+    {
+        struct timespec t = {};
+        if (fileTime.QuadPart == 0) {
+            t.tv_nsec = UTIME_OMIT;
+            return t;
+        }
+        t.tv_sec = fileTime.QuadPart / 10000000LL - secondsFrom1601To1970;
+        t.tv_nsec = (fileTime.QuadPart % 10000000LL) * 100;
+        return t;
+    }
+
+    qint64 unixSeconds(const LARGE_INTEGER &fileTime)
+    {
+        return fileTime.QuadPart ? fileTime.QuadPart / 10000000LL - secondsFrom1601To1970 : 0;
+    }
+
+    HRESULT setTimes(const QString &path, const FILE_BASIC_INFO &info)
+    {
+        const struct timespec times[2] = {timespecOf(info.LastAccessTime), timespecOf(info.LastWriteTime)};
+        if (::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) != 0) {
+            return lastErrno();
+        }
+        return S_OK;
+    }
+
+    HRESULT makeReadOnly(const QString &path)
+    {
+        struct stat st = {};
+        const QByteArray file = QFile::encodeName(path);
+        if (::stat(file.constData(), &st) != 0 || ::chmod(file.constData(), st.st_mode & ~writeBits & 07777) != 0) {
+            return lastErrno();
+        }
+        return S_OK;
+    }
+
+    HRESULT writeState(const PlaceholderState &state, const QString &path)
+    {
+        return state.write(path) ? S_OK : HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+    }
+
+    // The pin a new placeholder starts with: its parent's, as the platform lets
+    // a pinned or unpinned folder pass its pin on to what appears inside it.
+    CF_PIN_STATE inheritedPin(const QString &parent)
+    {
+        const auto state = PlaceholderState::read(parent);
+        return state ? state->pinState : CF_PIN_STATE_UNSPECIFIED;
+    }
+
+    HRESULT createOne(const QString &base, CF_PLACEHOLDER_CREATE_INFO &entry)
+    {
+        const QString name = entry.RelativeFileName ? QString::fromWCharArray(entry.RelativeFileName) : QString();
+        if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String("..") || name == QLatin1String(".")) {
+            return E_INVALIDARG;
+        }
+        const QString path = base + QLatin1Char('/') + name;
+        const QByteArray file = QFile::encodeName(path);
+        const bool isFolder = entry.FsMetadata.BasicInfo.FileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+        if (isFolder) {
+            if (::mkdir(file.constData(), 0777) != 0) {
+                return errno == EEXIST ? HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS) : lastErrno();
+            }
+        } else {
+            const int fd = ::open(file.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                return errno == EEXIST ? HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS) : lastErrno();
+            }
+            // Truncating up leaves a hole: the size is there, the data is not.
+            const bool sized = ::ftruncate(fd, entry.FsMetadata.FileSize.QuadPart) == 0;
+            const HRESULT sizeError = sized ? S_OK : lastErrno();
+            ::close(fd);
+            if (!sized) {
+                ::unlink(file.constData());
+                return sizeError;
+            }
+        }
+        PlaceholderState state;
+        state.partial = !isFolder;
+        state.onDisk = isFolder || entry.FsMetadata.FileSize.QuadPart == 0;
+        state.pinState = inheritedPin(base);
+        state.inSyncState = (entry.Flags & CF_PLACEHOLDER_CREATE_FLAG_MARK_IN_SYNC) ? CF_IN_SYNC_STATE_IN_SYNC : CF_IN_SYNC_STATE_NOT_IN_SYNC;
+        state.identity = QByteArray(static_cast<const char *>(entry.FileIdentity), entry.FileIdentity ? entry.FileIdentityLength : 0);
+        state.birthTime = unixSeconds(entry.FsMetadata.BasicInfo.CreationTime);
+        HRESULT hr = writeState(state, path);
+        if (SUCCEEDED(hr)) {
+            hr = setTimes(path, entry.FsMetadata.BasicInfo);
+        }
+        if (FAILED(hr)) {
+            // A half-made placeholder would look like a downloaded empty file.
+            QFile::remove(path) || QDir().rmdir(path);
+        }
+        return hr;
+    }
+
+    Optional<PlaceholderState> placeholderOf(HANDLE handle, QString *path)
+    {
+        *path = pathOfHandle(handle);
+        if (path->isEmpty()) {
+            return {};
+        }
+        return PlaceholderState::read(*path);
+    }
+
+    // The placeholder a handle is open on; the platform's error for a closed handle or an ordinary file.
+    Result<PlaceholderState, HRESULT> existingPlaceholder(HANDLE handle, QString *path)
+    {
+        const auto found = placeholderOf(handle, path);
+        if (!found) {
+            return path->isEmpty() ? HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE) : HRESULT_FROM_WIN32(ERROR_NOT_A_CLOUD_FILE);
+        }
+        return *found;
+    }
+
+    // The layer's entry for a call on a placeholder's handle: the failure a test asked for, or the placeholder.
+    Result<PlaceholderState, HRESULT> enterOnPlaceholder(CfApiTestControl::Call call, const QString &detail, HANDLE handle, QString *path)
+    {
+        if (const auto failure = CfApiTestControl::enter(call, detail)) {
+            return failure->code;
+        }
+        return existingPlaceholder(handle, path);
+    }
+
+    HRESULT dehydrate(const QString &path)
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return lastErrno();
+        }
+        struct stat st = {};
+        HRESULT hr = S_OK;
+        if (::fstat(fd, &st) != 0 || (st.st_size > 0 && ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, st.st_size) != 0)) {
+            hr = lastErrno();
+        }
+        ::close(fd);
+        return hr;
+    }
+
+    HRESULT resize(const QString &path, LONGLONG size)
+    {
+        if (QFileInfo(path).isDir()) {
+            return S_OK;
+        }
+        return ::truncate(QFile::encodeName(path).constData(), size) == 0 ? S_OK : lastErrno();
+    }
+
+    HRESULT setPinBelow(const QString &folder, CF_PIN_STATE pinState)
+    {
+        QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const auto found = PlaceholderState::read(path);
+            if (!found) {
+                continue;
+            }
+            PlaceholderState state = *found;
+            state.pinState = pinState;
+            const HRESULT hr = writeState(state, path);
+            if (FAILED(hr)) {
+                return hr;
+            }
+        }
+        return S_OK;
+    }
+}
+
+HRESULT CfCreatePlaceholders(LPCWSTR baseDirectoryPath, CF_PLACEHOLDER_CREATE_INFO *placeholderArray, DWORD placeholderCount,
+    CF_CREATE_FLAGS createFlags, DWORD *entriesProcessed)
+{
+    const QString base = pathFromWide(baseDirectoryPath);
+    if (const auto failure = CfApiTestControl::enter(CfApiTestControl::Call::CfCreatePlaceholders,
+            QStringLiteral("base=%1, count=%2, flags=%3, entryFlags=%4")
+                .arg(base, QString::number(placeholderCount), QString::number(createFlags),
+                    placeholderCount && placeholderArray ? QString::number(placeholderArray[0].Flags) : QString()))) {
+        return failure->code;
+    }
+    if (entriesProcessed) {
+        *entriesProcessed = 0;
+    }
+    if (base.isEmpty() || (placeholderCount && !placeholderArray)) {
+        return E_INVALIDARG;
+    }
+    if (!QFileInfo(base).isDir()) {
+        return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+    }
+    HRESULT first = S_OK;
+    for (DWORD i = 0; i < placeholderCount; ++i) {
+        placeholderArray[i].Result = createOne(base, placeholderArray[i]);
+        if (entriesProcessed) {
+            ++*entriesProcessed;
+        }
+        if (FAILED(placeholderArray[i].Result) && SUCCEEDED(first)) {
+            first = placeholderArray[i].Result;
+            if (createFlags & CF_CREATE_FLAG_STOP_ON_ERROR) {
+                break;
+            }
+        }
+    }
+    return first;
+}
+
+HRESULT CfOpenFileWithOplock(LPCWSTR filePath, CF_OPEN_FILE_FLAGS flags, HANDLE *protectedHandle)
+{
+    const QString path = pathFromWide(filePath);
+    if (const auto failure = CfApiTestControl::enter(CfApiTestControl::Call::CfOpenFileWithOplock,
+            QStringLiteral("path=%1, flags=%2").arg(path, QString::number(flags)))) {
+        return failure->code;
+    }
+    if (!protectedHandle || path.isEmpty()) {
+        return E_INVALIDARG;
+    }
+    *protectedHandle = INVALID_HANDLE_VALUE;
+    // Another process's lock is the one "in use" this system shows.
+    if ((flags & CF_OPEN_FILE_FLAG_EXCLUSIVE) && FileSystem::isFileLocked(path, FileSystem::LockMode::Exclusive)) {
+        return HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION);
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_CLOEXEC);
+    if (fd < 0) {
+        return lastErrno();
+    }
+    *protectedHandle = fd;
+    return S_OK;
+}
+
+void CfCloseHandle(HANDLE fileHandle)
+{
+    if (fileHandle >= 0) {
+        ::close(fileHandle);
+    }
+}
+
+HRESULT CfConvertToPlaceholder(HANDLE fileHandle, LPCVOID fileIdentity, DWORD fileIdentityLength, CF_CONVERT_FLAGS convertFlags, USN *convertUsn,
+    OVERLAPPED *)
+{
+    if (const auto failure = CfApiTestControl::enter(CfApiTestControl::Call::CfConvertToPlaceholder,
+            QStringLiteral("handle=%1, flags=%2").arg(QString::number(fileHandle), QString::number(convertFlags)))) {
+        return failure->code;
+    }
+    QString path;
+    const auto existing = placeholderOf(fileHandle, &path);
+    if (path.isEmpty()) {
+        return HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE);
+    }
+    PlaceholderState state = existing ? *existing : PlaceholderState();
+    state.partial = false;
+    state.onDisk = true;
+    state.identity = QByteArray(static_cast<const char *>(fileIdentity), fileIdentity ? fileIdentityLength : 0);
+    state.inSyncState = (convertFlags & CF_CONVERT_FLAG_MARK_IN_SYNC) ? CF_IN_SYNC_STATE_IN_SYNC : CF_IN_SYNC_STATE_NOT_IN_SYNC;
+    HRESULT hr = writeState(state, path);
+    if (SUCCEEDED(hr) && (convertFlags & CF_CONVERT_FLAG_DEHYDRATE) && !QFileInfo(path).isDir()) {
+        hr = dehydrate(path);
+        state.partial = true;
+        state.onDisk = false;
+        hr = SUCCEEDED(hr) ? writeState(state, path) : hr;
+    }
+    if (convertUsn) {
+        *convertUsn = 0;
+    }
+    return hr;
+}
+
+HRESULT CfUpdatePlaceholder(HANDLE fileHandle, const CF_FS_METADATA *fsMetadata, LPCVOID fileIdentity, DWORD fileIdentityLength,
+    const CF_FILE_RANGE *, DWORD dehydrateRangeCount, CF_UPDATE_FLAGS updateFlags, USN *updateUsn, OVERLAPPED *)
+{
+    QString path;
+    const auto found = enterOnPlaceholder(CfApiTestControl::Call::CfUpdatePlaceholder,
+        QStringLiteral("handle=%1, flags=%2, ranges=%3").arg(QString::number(fileHandle), QString::number(updateFlags), QString::number(dehydrateRangeCount)), fileHandle, &path);
+    if (!found) {
+        return found.error();
+    }
+    PlaceholderState state = *found;
+    HRESULT hr = S_OK;
+    if (fsMetadata) {
+        if (fsMetadata->BasicInfo.LastWriteTime.QuadPart != 0) {
+            hr = resize(path, fsMetadata->FileSize.QuadPart);
+        }
+        if (SUCCEEDED(hr)) {
+            hr = setTimes(path, fsMetadata->BasicInfo);
+        }
+        if (SUCCEEDED(hr) && (fsMetadata->BasicInfo.FileAttributes & FILE_ATTRIBUTE_READONLY)) {
+            hr = makeReadOnly(path);
+        }
+        if (fsMetadata->BasicInfo.CreationTime.QuadPart != 0) {
+            state.birthTime = unixSeconds(fsMetadata->BasicInfo.CreationTime);
+        }
+    }
+    if (SUCCEEDED(hr) && (updateFlags & CF_UPDATE_FLAG_DEHYDRATE) && !QFileInfo(path).isDir()) {
+        hr = dehydrate(path);
+        state.partial = true;
+        state.onDisk = false;
+    }
+    if (FAILED(hr)) {
+        return hr;
+    }
+    if (fileIdentity) {
+        state.identity = QByteArray(static_cast<const char *>(fileIdentity), fileIdentityLength);
+    }
+    if (updateFlags & CF_UPDATE_FLAG_MARK_IN_SYNC) {
+        state.inSyncState = CF_IN_SYNC_STATE_IN_SYNC;
+    } else if (updateFlags & CF_UPDATE_FLAG_MARK_NOT_IN_SYNC) {
+        state.inSyncState = CF_IN_SYNC_STATE_NOT_IN_SYNC;
+    }
+    if (updateUsn) {
+        *updateUsn = 0;
+    }
+    return writeState(state, path);
+}
+
+HRESULT CfSetPinState(HANDLE fileHandle, CF_PIN_STATE pinState, CF_SET_PIN_FLAGS pinFlags, OVERLAPPED *)
+{
+    QString path;
+    const auto found = enterOnPlaceholder(CfApiTestControl::Call::CfSetPinState,
+        QStringLiteral("handle=%1, state=%2, flags=%3").arg(QString::number(fileHandle), QString::number(pinState), QString::number(pinFlags)), fileHandle, &path);
+    if (!found) {
+        return found.error();
+    }
+    PlaceholderState state = *found;
+    if (!(pinFlags & CF_SET_PIN_FLAG_RECURSE_ONLY)) {
+        state.pinState = pinState;
+        const HRESULT hr = writeState(state, path);
+        if (FAILED(hr)) {
+            return hr;
+        }
+    }
+    if ((pinFlags & (CF_SET_PIN_FLAG_RECURSE | CF_SET_PIN_FLAG_RECURSE_ONLY)) && QFileInfo(path).isDir()) {
+        return setPinBelow(path, pinState);
+    }
+    return S_OK;
+}
+
+HRESULT CfSetInSyncState(HANDLE fileHandle, CF_IN_SYNC_STATE inSyncState, CF_SET_IN_SYNC_FLAGS inSyncFlags, USN *inSyncUsn)
+{
+    QString path;
+    const auto found = enterOnPlaceholder(CfApiTestControl::Call::CfSetInSyncState,
+        QStringLiteral("handle=%1, state=%2, flags=%3").arg(QString::number(fileHandle), QString::number(inSyncState), QString::number(inSyncFlags)), fileHandle, &path);
+    if (!found) {
+        return found.error();
+    }
+    PlaceholderState state = *found;
+    state.inSyncState = inSyncState;
+    if (inSyncUsn) {
+        *inSyncUsn = 0;
+    }
+    return writeState(state, path);
+}
+
+CF_PLACEHOLDER_STATE CfGetPlaceholderStateFromAttributeTag(DWORD fileAttributes, ULONG reparseTag)
+{
+    if (reparseTag != IO_REPARSE_TAG_CLOUD) {
+        return CF_PLACEHOLDER_STATE_NO_STATES;
+    }
+    quint32 state = CF_PLACEHOLDER_STATE_PLACEHOLDER;
+    if (fileAttributes & FILE_ATTRIBUTE_RECALL_ON_DATA_ACCESS) {
+        state |= CF_PLACEHOLDER_STATE_PARTIAL;
+    }
+    return static_cast<CF_PLACEHOLDER_STATE>(state);
+}
+
+CF_PLACEHOLDER_STATE CfGetPlaceholderStateFromFindData(const WIN32_FIND_DATAW *findData)
+{
+    if (!findData) {
+        return CF_PLACEHOLDER_STATE_INVALID;
+    }
+    const auto state = PlaceholderState::read(findData->path);
+    if (!state) {
+        return CF_PLACEHOLDER_STATE_NO_STATES;
+    }
+    quint32 result = CF_PLACEHOLDER_STATE_PLACEHOLDER;
+    if (state->partial || !state->onDisk) {
+        result |= CF_PLACEHOLDER_STATE_PARTIAL;
+    }
+    if (state->inSyncState == CF_IN_SYNC_STATE_IN_SYNC) {
+        result |= CF_PLACEHOLDER_STATE_IN_SYNC;
+    }
+    return static_cast<CF_PLACEHOLDER_STATE>(result);
+}
+
+} // namespace VXS

@@ -1,0 +1,188 @@
+// The Cloud Files layer's file side: placeholders made, converted, updated and
+// dehydrated on this system's files, and their pin and in-sync states.
+
+#include "plugins/vfs/win/cfapi/cfapi.h"
+#include "plugins/vfs/win/cfapi/cfapitestcontrol.h"
+#include "plugins/vfs/win/cfapi/placeholderstate.h"
+#include "plugins/vfs/win/cfapi/propsys.h"
+
+#include "support/childprocess.h"
+#include "support/lockholder.h"
+#include "support/testfiles.h"
+#include "support/testmain.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+
+#include <sys/stat.h>
+#include <thread>
+
+using namespace VXS;
+
+namespace {
+HRESULT createPlaceholder(const QString &base, const QString &name, qint64 size, DWORD attributes = FILE_ATTRIBUTE_NORMAL)
+{
+    const std::wstring wideBase = base.toStdWString();
+    const std::wstring wideName = name.toStdWString();
+    CF_PLACEHOLDER_CREATE_INFO info;
+    info.RelativeFileName = wideName.c_str();
+    info.FsMetadata.BasicInfo.FileAttributes = attributes;
+    // 2020-01-01 as 100 ns units since 1601.
+    info.FsMetadata.BasicInfo.LastWriteTime.QuadPart = (1577836800LL + 11644473600LL) * 10000000LL;
+    info.FsMetadata.FileSize.QuadPart = size;
+    const QByteArray identity("file-id-1");
+    info.FileIdentity = identity.constData();
+    info.FileIdentityLength = static_cast<DWORD>(identity.size());
+    info.Flags = CF_PLACEHOLDER_CREATE_FLAG_MARK_IN_SYNC;
+    DWORD processed = 0;
+    return CfCreatePlaceholders(wideBase.c_str(), &info, 1, CF_CREATE_FLAG_NONE, &processed);
+}
+
+HANDLE open(const QString &path)
+{
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    const std::wstring widePath = path.toStdWString();
+    return SUCCEEDED(CfOpenFileWithOplock(widePath.c_str(), CF_OPEN_FILE_FLAG_NONE, &handle)) ? handle : INVALID_HANDLE_VALUE;
+}
+
+qint64 allocatedBytes(const QString &path)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_blocks) * 512 : -1;
+}
+}
+
+// Another program holding the file: locks it, says so, and keeps it until killed.
+VX_CHILD_SCENARIO(holdLock)
+{
+    const VXS::Test::LockHolder lock(QString::fromLocal8Bit(argv[1]));
+    std::printf(lock.held() ? "held\n" : "not held\n");
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::minutes(1));
+    return 0;
+}
+
+class TestCfApiPlaceholders : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir _dir;
+
+private Q_SLOTS:
+    void init() { CfApiTestControl::reset(); }
+
+    void createKeepsSizeTimeIdentityAndInSync()
+    {
+        QVERIFY(SUCCEEDED(createPlaceholder(_dir.path(), QStringLiteral("a.bin"), 100000)));
+        const QString path = _dir.filePath(QStringLiteral("a.bin"));
+        const QFileInfo info(path);
+        QCOMPARE(info.size(), 100000);
+        QCOMPARE(info.lastModified().toSecsSinceEpoch(), 1577836800LL);
+        QVERIFY(allocatedBytes(path) <= 4096); // at most the block of the attributes
+        const auto state = PlaceholderState::read(path);
+        QVERIFY(state);
+        QVERIFY(state->partial);
+        QCOMPARE(state->identity, QByteArray("file-id-1"));
+        QCOMPARE(state->inSyncState, CF_IN_SYNC_STATE_IN_SYNC);
+        // An existing name is refused and the file left as it is.
+        QCOMPARE(createPlaceholder(_dir.path(), QStringLiteral("a.bin"), 5), HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS));
+        QCOMPARE(QFileInfo(path).size(), 100000);
+    }
+
+    void convertThenDehydrateKeepsSize()
+    {
+        const QString path = _dir.filePath(QStringLiteral("full.bin"));
+        VX_WRITE_FILE(path, QByteArray(256 * 1024, 'x'));
+        const HANDLE handle = open(path);
+        QVERIFY(handle != INVALID_HANDLE_VALUE);
+        const QByteArray identity("id-2");
+        QVERIFY(SUCCEEDED(CfConvertToPlaceholder(handle, identity.constData(), DWORD(identity.size()), CF_CONVERT_FLAG_MARK_IN_SYNC, nullptr, nullptr)));
+        auto state = PlaceholderState::read(path);
+        QVERIFY(state);
+        QVERIFY(!state->partial);
+        QCOMPARE(state->identity, identity);
+        QVERIFY(allocatedBytes(path) > 0);
+
+        QVERIFY(SUCCEEDED(CfUpdatePlaceholder(handle, nullptr, nullptr, 0, nullptr, 0,
+            static_cast<CF_UPDATE_FLAGS>(CF_UPDATE_FLAG_MARK_IN_SYNC | CF_UPDATE_FLAG_DEHYDRATE), nullptr, nullptr)));
+        CfCloseHandle(handle);
+        QCOMPARE(QFileInfo(path).size(), 256 * 1024);
+        QVERIFY(allocatedBytes(path) <= 4096); // at most the block of the attributes
+        state = PlaceholderState::read(path);
+        QVERIFY(state->partial);
+        QCOMPARE(state->identity, identity);
+    }
+
+    void pinRecursesAndIsInherited()
+    {
+        QVERIFY(SUCCEEDED(createPlaceholder(_dir.path(), QStringLiteral("folder"), 0, FILE_ATTRIBUTE_DIRECTORY)));
+        const QString folder = _dir.filePath(QStringLiteral("folder"));
+        QVERIFY(SUCCEEDED(createPlaceholder(folder, QStringLiteral("before.txt"), 10)));
+        const HANDLE handle = open(folder);
+        QVERIFY(handle != INVALID_HANDLE_VALUE);
+        QVERIFY(SUCCEEDED(CfSetPinState(handle, CF_PIN_STATE_PINNED, CF_SET_PIN_FLAG_RECURSE, nullptr)));
+        QVERIFY(SUCCEEDED(CfSetInSyncState(handle, CF_IN_SYNC_STATE_NOT_IN_SYNC, CF_SET_IN_SYNC_FLAG_NONE, nullptr)));
+        CfCloseHandle(handle);
+        QCOMPARE(PlaceholderState::read(folder + QStringLiteral("/before.txt"))->pinState, CF_PIN_STATE_PINNED);
+        QCOMPARE(PlaceholderState::read(folder)->inSyncState, CF_IN_SYNC_STATE_NOT_IN_SYNC);
+        // A placeholder made later inside the pinned folder takes its pin.
+        QVERIFY(SUCCEEDED(createPlaceholder(folder, QStringLiteral("after.txt"), 10)));
+        QCOMPARE(PlaceholderState::read(folder + QStringLiteral("/after.txt"))->pinState, CF_PIN_STATE_PINNED);
+    }
+
+    void exclusiveOpenIsRefusedWhileAnotherProcessHoldsTheFile()
+    {
+        const QString path = _dir.filePath(QStringLiteral("held.txt"));
+        VX_WRITE_FILE(path, QByteArray("in use"));
+        const std::wstring widePath = path.toStdWString();
+        const auto child = Test::ChildProcess::start(QStringLiteral("holdLock"), {path});
+        QVERIFY(child);
+        QByteArray said;
+        while (!said.contains('\n') && child->waitForReadyRead(10000)) {
+            said += child->readAllStandardOutput();
+        }
+        QCOMPARE(said, QByteArray("held\n"));
+
+        HANDLE handle = INVALID_HANDLE_VALUE;
+        QCOMPARE(CfOpenFileWithOplock(widePath.c_str(), CF_OPEN_FILE_FLAG_EXCLUSIVE, &handle), HRESULT(0x80070020));
+        QCOMPARE(handle, INVALID_HANDLE_VALUE);
+        // Without the exclusive flag the holder is no obstacle.
+        QVERIFY(SUCCEEDED(CfOpenFileWithOplock(widePath.c_str(), CF_OPEN_FILE_FLAG_NONE, &handle)));
+        CfCloseHandle(handle);
+
+        Test::ChildProcess::kill(child.get());
+        QVERIFY(SUCCEEDED(CfOpenFileWithOplock(widePath.c_str(), CF_OPEN_FILE_FLAG_EXCLUSIVE, &handle)));
+        CfCloseHandle(handle);
+        QCOMPARE(Test::readFile(path), QByteArray("in use"));
+    }
+
+    void storageProviderStateIsWhatATestSet()
+    {
+        const QString path = _dir.filePath(QStringLiteral("state.txt"));
+        VX_WRITE_FILE(path, QByteArray("x"));
+        const std::wstring widePath = path.toStdWString();
+        PROPERTYKEY key;
+        QVERIFY(SUCCEEDED(PSGetPropertyKeyFromName(L"System.StorageProviderState", &key)));
+        const auto valueOf = [&]() {
+            PropertyStore store;
+            PROPVARIANT value;
+            if (FAILED(SHGetPropertyStoreFromParsingName(widePath.c_str(), nullptr, GPS_DELAYCREATION | GPS_BESTEFFORT, &store))
+                || FAILED(store.GetValue(key, &value))) {
+                return qMakePair(quint16(0xffff), ULONG(0));
+            }
+            return qMakePair(value.vt, value.ulVal);
+        };
+        QCOMPARE(valueOf(), qMakePair(VT_EMPTY, ULONG(0)));
+        QVERIFY(setStorageProviderState(path, 3));
+        QCOMPARE(valueOf(), qMakePair(VT_UI4, ULONG(3)));
+        QVERIFY(setStorageProviderState(path, std::nullopt));
+        QCOMPARE(valueOf(), qMakePair(VT_EMPTY, ULONG(0)));
+        // A missing item has no store.
+        PropertyStore store;
+        const std::wstring missing = _dir.filePath(QStringLiteral("missing")).toStdWString();
+        QCOMPARE(SHGetPropertyStoreFromParsingName(missing.c_str(), nullptr, 0, &store), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+    }
+};
+
+VX_TEST_MAIN(TestCfApiPlaceholders)
+#include "testcfapiplaceholders.moc"
