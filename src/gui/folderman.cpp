@@ -16,6 +16,7 @@
 #include "libsync/graphapi/space.h"
 #include "libsync/graphapi/spacesmanager.h"
 #include "libsync/syncengine.h"
+#include "libsync/syncfilestatustracker.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -511,6 +512,8 @@ void FolderMan::connectFolder(Folder *folder)
     if (!folder || folder->hasSetupError()) {
         return;
     }
+    auto *socketApi = _socketApi.get();
+    connect(folder, &Folder::syncStateChange, socketApi, [socketApi, folder] { socketApi->slotUpdateFolderView(folder); });
     connect(folder, &Folder::syncStarted, this, &FolderMan::slotFolderSyncStarted);
     connect(folder, &Folder::syncFinished, this, &FolderMan::slotFolderSyncFinished);
     connect(folder, &Folder::syncStateChange, this, [this, folder] { Q_EMIT folderSyncStateChange(folder); });
@@ -518,7 +521,30 @@ void FolderMan::connectFolder(Folder *folder)
     connect(folder, &Folder::canSyncChanged, this, &FolderMan::slotFolderCanSyncChanged);
     connect(folder, SIGNAL(syncPausedChanged(VXS::Folder *, bool)), this, SLOT(saveFolder(VXS::Folder *)));
     connect(folder, SIGNAL(vfsModeChanged(VXS::Folder *, VXS::Vfs::Mode)), this, SLOT(saveFolder(VXS::Folder *)));
+    connectStatusTracker(folder);
     registerFolderWithSocketApi(folder);
+}
+
+void FolderMan::connectStatusTracker(Folder *folder)
+{
+    auto *engine = folder->syncEngine();
+    if (!engine) {
+        return;
+    }
+    auto *tracker = &engine->syncFileStatusTracker();
+    connect(tracker, &SyncFileStatusTracker::fileStatusChanged, _socketApi.get(), &SocketApi::broadcastStatusPushMessage);
+    connect(folder, &Folder::watchedFileChangedExternally, tracker, &SyncFileStatusTracker::slotPathTouched);
+}
+
+void FolderMan::disconnectStatusTracker(Folder *folder)
+{
+    auto *engine = folder->syncEngine();
+    if (!engine) {
+        return;
+    }
+    auto *tracker = &engine->syncFileStatusTracker();
+    disconnect(tracker, &SyncFileStatusTracker::fileStatusChanged, _socketApi.get(), &SocketApi::broadcastStatusPushMessage);
+    disconnect(folder, nullptr, tracker, nullptr);
 }
 
 void FolderMan::disconnectFolder(Folder *folder)
@@ -532,6 +558,7 @@ void FolderMan::disconnectFolder(Folder *folder)
     if (auto *engine = folder->syncEngine()) {
         disconnect(engine, nullptr, folder, nullptr);
     }
+    disconnectStatusTracker(folder);
 }
 
 void FolderMan::registerFolderWithSocketApi(Folder *folder)

@@ -124,6 +124,9 @@ private:
     void deleteFolderSync(Folder *folder);
     void connectFolder(Folder *folder);
     void disconnectFolder(Folder *folder);
+    /** The per-file status of the folder's engine reaches the shell, and outside changes reach the status. */
+    void connectStatusTracker(Folder *folder);
+    void disconnectStatusTracker(Folder *folder);
     void registerFolderWithSocketApi(Folder *folder);
     void scheduleAllFolders();
     void scheduleFoldersForAccount(const QUuid &accountId);

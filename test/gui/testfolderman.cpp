@@ -17,6 +17,7 @@
 #include "libsync/configfile.h"
 #include "libsync/graphapi/spacesmanager.h"
 #include "libsync/syncengine.h"
+#include "libsync/syncfilestatustracker.h"
 
 #include "server/graphdrives.h"
 #include "server/testserver.h"
@@ -428,6 +429,22 @@ private Q_SLOTS:
         QVERIFY(log.contains(QStringLiteral("Folder is about to be removed")));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(folder.isNull());
+    }
+
+    void outsideChangeReachesTheFileStatus()
+    {
+        addAccount();
+        const auto loaded = loadFolders({QStringLiteral("a")});
+        QCOMPARE(loaded.size(), 1);
+        Folder *folder = loaded.first();
+        QVERIFY(QTest::qWaitFor([&] { return folder->isReady(); }, 30000));
+        const QString changed = folder->path() + QStringLiteral("new.txt");
+        VX_WRITE_FILE(changed, "new");
+        QSignalSpy statusChanged(&folder->syncEngine()->syncFileStatusTracker(), &SyncFileStatusTracker::fileStatusChanged);
+        folder->slotWatchedPathsChanged({changed}, Folder::ChangeReason::Other);
+        QCOMPARE(statusChanged.size(), 1);
+        QCOMPARE(statusChanged.first().at(0).toString(), changed);
+        QCOMPARE(statusChanged.first().at(1).value<SyncFileStatus>().tag(), SyncFileStatus::StatusSync);
     }
 };
 
