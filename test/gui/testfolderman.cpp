@@ -77,9 +77,11 @@ class TestFolderMan : public QObject
         FolderDefinition::save(settings, definition);
     }
 
-    void addAccount()
+    void addAccount(const QString &defaultSyncRoot = {})
     {
-        _accountState = AccountManager::instance()->addAccount(makeTestAccount(*_server).release());
+        auto newAccount = makeTestAccount(*_server);
+        newAccount->setDefaultSyncRoot(defaultSyncRoot);
+        _accountState = AccountManager::instance()->addAccount(newAccount.release());
         auto settings = ConfigFile::makeQSettings();
         settings.setValue(QStringLiteral("Accounts/%1/url").arg(account()->groupIndex()), account()->url());
     }
@@ -429,6 +431,16 @@ private Q_SLOTS:
         QVERIFY(log.contains(QStringLiteral("Folder is about to be removed")));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(folder.isNull());
+    }
+
+    void shellIntegrationKnowsTheAccount()
+    {
+        const QString root = localDir(QStringLiteral("Root"));
+        addAccount(root + QLatin1Char('/'));
+        const QString registered = SocketApi::buildRegisterPathMessage(root);
+        QCOMPARE(_folderMan->socketApi()->sentMessages().count(registered), 1);
+        Q_EMIT AccountManager::instance()->accountRemoved(_accountState);
+        QCOMPARE(_folderMan->socketApi()->sentMessages().last(), SocketApi::composeMessage(QStringLiteral("UNREGISTER_PATH"), root, QString()));
     }
 
     void outsideChangeReachesTheFileStatus()
