@@ -120,6 +120,7 @@ bool FolderMan::addFoldersFromConfigByAccount(QSettings &settings, AccountState 
     for (const auto &id : ids) {
         settings.beginGroup(id);
         const auto definition = FolderDefinition::load(settings, id.toUtf8());
+        takeLegacyIgnoreHiddenFiles(settings);
         if (SyncJournalDb::dbIsTooNewForClient(definition.absoluteJournalPath())) {
             settings.endGroup();
             settings.endGroup();
@@ -138,6 +139,18 @@ bool FolderMan::addFoldersFromConfigByAccount(QSettings &settings, AccountState 
     Q_EMIT folderListChanged(account->uuid(), _folders[account->uuid()].values());
     emitUnsyncedSpaceCount(account);
     return true;
+}
+
+void FolderMan::takeLegacyIgnoreHiddenFiles(QSettings &folderGroup)
+{
+    // Older versions kept the setting per folder; it is one setting of the
+    // application now, and the folder's copy goes once it is taken.
+    const QVariant legacy = folderGroup.value(IgnoreHiddenFilesKey);
+    if (legacy.isNull()) {
+        return;
+    }
+    folderGroup.remove(IgnoreHiddenFilesKey);
+    setIgnoreHiddenFiles(legacy.toBool());
 }
 
 void FolderMan::emitUnsyncedSpaceCount(Account *account)

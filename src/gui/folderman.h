@@ -115,6 +115,8 @@ private:
     FolderMan();
 
     bool addFoldersFromConfigByAccount(QSettings &settings, AccountState *accountState);
+    /** Moves a folder group's own "ignoreHiddenFiles" of an older layout into the one setting. */
+    void takeLegacyIgnoreHiddenFiles(QSettings &folderGroup);
     void saveFolder(Folder *folder, QSettings &settings);
     void removeFolderSettings(Folder *folder, QSettings &settings);
     void disconnectAutoSave(Folder *folder);

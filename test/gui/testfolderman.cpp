@@ -433,6 +433,26 @@ private Q_SLOTS:
         QVERIFY(folder.isNull());
     }
 
+    void legacyIgnoreHiddenFilesReachesTheManager()
+    {
+        addAccount();
+        QVERIFY(_folderMan->ignoreHiddenFiles());
+        const auto definition = definitionFor(localDir(QStringLiteral("a")), QStringLiteral("space-a"));
+        storeDefinition(definition);
+        const QString group = QStringLiteral("Accounts/%1/Folders/%2").arg(account()->groupIndex(), QString::fromUtf8(definition.id()));
+        ConfigFile::makeQSettings().setValue(group + QStringLiteral("/ignoreHiddenFiles"), false);
+
+        QCOMPARE(_folderMan->setupFoldersFromConfig(), std::optional<qint64>(1));
+        QVERIFY(!_folderMan->ignoreHiddenFiles());
+        auto settings = ConfigFile::makeQSettings();
+        QCOMPARE(settings.value(FolderMan::IgnoreHiddenFilesKey), QVariant(false));
+        QVERIFY(!settings.contains(group + QStringLiteral("/ignoreHiddenFiles")));
+        QVERIFY(settings.contains(group + QStringLiteral("/localPath")));
+        auto *folder = _folderMan->folder(account()->uuid(), QStringLiteral("space-a"));
+        QVERIFY(folder);
+        QVERIFY(!folder->syncEngine()->ignoreHiddenFiles());
+    }
+
     void shellIntegrationKnowsTheAccount()
     {
         const QString root = localDir(QStringLiteral("Root"));
