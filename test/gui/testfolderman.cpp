@@ -478,6 +478,26 @@ private Q_SLOTS:
         QCOMPARE(statusChanged.first().at(0).toString(), changed);
         QCOMPARE(statusChanged.first().at(1).value<SyncFileStatus>().tag(), SyncFileStatus::StatusSync);
     }
+
+    void wipedFolderIgnoresItsBackend()
+    {
+        addAccount();
+        const auto loaded = loadFolders({QStringLiteral("a")});
+        QCOMPARE(loaded.size(), 1);
+        QPointer<Folder> folder = loaded.first();
+        QVERIFY(QTest::qWaitFor([&] { return folder->isReady(); }, 30000));
+        // The engine's options keep the backend after the wipe released it.
+        QPointer<Vfs> backend = &folder->vfs();
+        _folderMan->removeFolderFromGui(folder);
+        QVERIFY(folder);
+        QVERIFY(backend);
+        Q_EMIT backend->started();
+        Q_EMIT backend->needSync();
+        QVERIFY(!folder->isReady());
+        QCOMPARE(_folderMan->scheduler()->queuedPriority(folder), std::nullopt);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(folder.isNull());
+    }
 };
 
 VX_TEST_MAIN(TestFolderMan)
