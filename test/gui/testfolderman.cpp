@@ -22,6 +22,7 @@
 #include "server/graphdrives.h"
 #include "server/testserver.h"
 #include "support/logcapture.h"
+#include "support/modalanswer.h"
 #include "support/rawjournaldb.h"
 #include "support/testcredentials.h"
 #include "support/testfiles.h"
@@ -32,14 +33,92 @@
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
+#include <QtWidgets/QLabel>
 
+#include <list>
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace VXS;
 using namespace VXS::Test;
 
 namespace {
 const QString journalName = QStringLiteral(".sync_folder.db");
+
+/**
+ * Answers the message boxes that open one after another, each with the next
+ * button of the plan after running its step; keeps each box's title and text.
+ */
+class BoxAnswers
+{
+public:
+    using Step = std::pair<QDialogButtonBox::StandardButton, std::function<void()>>;
+
+    explicit BoxAnswers(QList<Step> plan)
+        : _plan(std::move(plan))
+    {
+        answerNextBox();
+    }
+
+    QStringList boxes() const { return _boxes; }
+
+private:
+    void answerNextBox()
+    {
+        if (_plan.isEmpty()) {
+            return;
+        }
+        const auto [button, step] = _plan.takeFirst();
+        _answers.emplace_back(ModalAnswer::lookThen(
+            [this, step](QWidget *modal) {
+                const auto *label = modal->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+                _boxes.append(modal->windowTitle() + QLatin1Char('|') + (label ? label->text() : QString()));
+                if (step) {
+                    step();
+                }
+                // Made while this box is still up, so the next answer waits for the next box.
+                answerNextBox();
+            },
+            ModalAnswer::clickButton(button)));
+    }
+
+    QList<Step> _plan;
+    std::list<ModalAnswer> _answers;
+    QStringList _boxes;
+};
+}
+
+// A journal in a directory the user may not write: the box comes back on
+// Retry while the file cannot go and Abort gives up; Retry after the directory
+// opened removes it. Prints the results and the boxes, one a line.
+VX_CHILD_SCENARIO(undeletableJournal)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString closed = dir.filePath(QStringLiteral("closed"));
+    const QString journal = closed + QLatin1Char('/') + journalName;
+    const auto setMode = [&closed](mode_t mode) { return ::chmod(QFile::encodeName(closed).constData(), mode) == 0; };
+    if (!QDir().mkpath(closed) || !writeFile(journal, "journal") || !setMode(0555)) {
+        return 2;
+    }
+    bool abortedResult = true;
+    bool retriedResult = false;
+    QStringList boxes;
+    {
+        BoxAnswers answers({{QDialogButtonBox::Retry, {}}, {QDialogButtonBox::Abort, {}}});
+        abortedResult = FolderMan::ensureJournalGone(journal);
+        boxes += answers.boxes();
+    }
+    const bool keptAfterAbort = QFileInfo::exists(journal);
+    {
+        BoxAnswers answers({{QDialogButtonBox::Retry, [&] { setMode(0755); }}});
+        retriedResult = FolderMan::ensureJournalGone(journal);
+        boxes += answers.boxes();
+    }
+    printf("%d|%d|%d|%d\n%s\n%s\n", abortedResult, keptAfterAbort, retriedResult, QFileInfo::exists(journal), qPrintable(journal),
+        qPrintable(boxes.join(QLatin1Char('\n'))));
+    return 0;
 }
 
 class TestFolderMan : public QObject
@@ -273,6 +352,22 @@ private Q_SLOTS:
         QVERIFY(!log.contains(QStringLiteral("Could not remove old db file at")));
     }
 
+    void ensureJournalGoneAsksWhileTheFileStays()
+    {
+        // Root removes any file: only another user meets a journal that cannot go.
+        const auto outcome = ChildProcess::runUnprivileged(QStringLiteral("undeletableJournal"));
+        QVERIFY2(outcome.started && !outcome.crashed && outcome.exitCode == 0, outcome.standardError.constData());
+        const QStringList lines = QString::fromUtf8(outcome.standardOutput).trimmed().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 5);
+        // Abort gives up and keeps the file; Retry once it can go removes it.
+        QCOMPARE(lines.at(0), QStringLiteral("0|1|1|0"));
+        const QString box = QStringLiteral("Could not reset folder state|An old sync journal '%1' was found, but could not be removed. "
+                                           "Please make sure that no application is currently using it.")
+                                .arg(lines.at(1));
+        QCOMPARE(lines.mid(2), QStringList({box, box, box}));
+        QVERIFY(outcome.standardError.contains("Could not remove old db file at"));
+    }
+
     void saveOnPause()
     {
         addAccount();
@@ -329,6 +424,31 @@ private Q_SLOTS:
         QCOMPARE(settings.value(QStringLiteral("localPath")).toString(), folder->definition().localPath());
         QCOMPARE(settings.value(QStringLiteral("spaceId")).toString(), QStringLiteral("space-old"));
         QCOMPARE(settings.value(QStringLiteral("priority")).toUInt(), 7u);
+    }
+
+    void addFolderFromGuiGivesUpOnAbort()
+    {
+        addAccount();
+        const QString local = localDir(QStringLiteral("new"));
+        // A directory in the journal's place cannot be removed, whoever runs the test.
+        const QString oldJournal = QDir(local).filePath(SyncJournalDb::makeDbName(local, QStringLiteral("journal")));
+        QVERIFY(QDir().mkpath(oldJournal + QStringLiteral("/held")));
+        FolderMan::SyncConnectionDescription description;
+        description.davUrl = account()->davUrl();
+        description.spaceId = QStringLiteral("space-new");
+        description.localPath = local;
+        QSignalSpy added(_folderMan.get(), &FolderMan::folderAdded);
+        ModalAnswer answer(ModalAnswer::clickButton(QDialogButtonBox::Abort));
+        _folderMan->addFolderFromGui(_accountState, description);
+        QVERIFY(answer.answered());
+        QCOMPARE(answer.windowTitle(), QStringLiteral("Could not reset folder state"));
+        QCOMPARE(added.size(), 0);
+        QVERIFY(_folderMan->folders().isEmpty());
+        QVERIFY(_folderMan->scheduler()->isRunning());
+        QVERIFY(QFileInfo(oldJournal).isDir());
+        auto settings = ConfigFile::makeQSettings();
+        settings.beginGroup(QStringLiteral("Accounts/%1/Folders").arg(account()->groupIndex()));
+        QVERIFY(settings.childGroups().isEmpty());
     }
 
     void removeFolder_data()
