@@ -455,15 +455,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("available");
         QTest::addColumn<bool>("withAccount");
-        QTest::newRow("available") << true << false;
-        QTest::newRow("unavailable") << false << false;
-        QTest::newRow("with the account") << true << true;
+        QTest::addColumn<bool>("journalGone");
+        QTest::newRow("available") << true << false << false;
+        QTest::newRow("unavailable") << false << false << false;
+        QTest::newRow("with the account") << true << true << false;
+        QTest::newRow("journal already gone") << true << false << true;
     }
 
     void removeFolder()
     {
         QFETCH(bool, available);
         QFETCH(bool, withAccount);
+        QFETCH(bool, journalGone);
         addAccount();
         if (available) {
             QVERIFY(knowSpaces({QStringLiteral("space-a"), QStringLiteral("space-b")}));
@@ -475,7 +478,10 @@ private Q_SLOTS:
         QCOMPARE(folder->isAvailable(), available);
         const QString journal = folder->journalDb()->databaseFilePath();
         VX_WRITE_FILE(folder->path() + QStringLiteral("user.txt"), "mine");
-        VX_WRITE_FILE(journal + QStringLiteral("-wal"), "");
+        const QStringList companions = {QStringLiteral(".ctmp"), QStringLiteral("-shm"), QStringLiteral("-wal"), QStringLiteral("-journal")};
+        for (const auto &suffix : companions) {
+            VX_WRITE_FILE(journal + suffix, "");
+        }
         const QString id = QString::fromUtf8(folder->id());
         {
             auto settings = ConfigFile::makeQSettings();
@@ -484,6 +490,14 @@ private Q_SLOTS:
             settings.setValue(QStringLiteral("FoldersWithPlaceholders/%1/x").arg(id), 1);
         }
         QVERIFY(QFileInfo::exists(journal));
+        if (journalGone) {
+            folder->journalDb()->close();
+            QVERIFY(QFile::remove(journal));
+        }
+        // As a folder that could sync is; the removal withdraws it from the shell.
+        Folder *const removed = folder.data();
+        _folderMan->socketApi()->slotRegisterPath(removed);
+        const QString unregister = SocketApi::composeMessage(QStringLiteral("UNREGISTER_PATH"), removed->cleanPath(), QString());
 
         QSignalSpy unsynced(_folderMan.get(), &FolderMan::unsyncedSpaceCountChanged);
         QSignalSpy listChanged(_folderMan.get(), &FolderMan::folderListChanged);
@@ -497,9 +511,17 @@ private Q_SLOTS:
         // Both removal paths end without touching a released backend.
         QVERIFY(folder.isNull());
         QVERIFY(!QFileInfo::exists(journal));
-        QVERIFY(!QFileInfo::exists(journal + QStringLiteral("-wal")));
+        for (const auto &suffix : companions) {
+            QVERIFY2(!QFileInfo::exists(journal + suffix), qPrintable(suffix));
+        }
         QVERIFY(QFileInfo::exists(_dir->filePath(QStringLiteral("a/user.txt"))));
-        QVERIFY(log.contains(QtInfoMsg, QStringLiteral("wipe: Removed csync StateDB")));
+        if (journalGone) {
+            QVERIFY(log.contains(QtWarningMsg, QStringLiteral("statedb is empty, can not remove.")));
+        } else {
+            QVERIFY(log.contains(QtInfoMsg, QStringLiteral("wipe: Removed csync StateDB")));
+        }
+        QVERIFY(!_folderMan->socketApi()->pathRegisteredFolders().contains(removed));
+        QCOMPARE(_folderMan->socketApi()->sentMessages().count(unregister), 1);
 
         auto settings = ConfigFile::makeQSettings();
         settings.beginGroup(QStringLiteral("Accounts/%1").arg(account()->groupIndex()));
@@ -549,6 +571,13 @@ private Q_SLOTS:
         _folderMan->removeFolderFromGui(folder);
         QVERIFY(log.contains(QStringLiteral("Terminating!")));
         QVERIFY(log.contains(QStringLiteral("Folder is about to be removed")));
+        // The run ends before the journal under it goes.
+        const auto entries = log.entries();
+        const auto indexOf = [&entries](const QString &text) {
+            return std::find_if(entries.cbegin(), entries.cend(), [&text](const LogCapture::Entry &entry) { return entry.message.contains(text); })
+                - entries.cbegin();
+        };
+        QVERIFY(indexOf(QStringLiteral("Terminating!")) < indexOf(QStringLiteral("wipe: Removed csync StateDB")));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(folder.isNull());
     }
