@@ -538,26 +538,28 @@ void FolderMan::connectFolder(Folder *folder)
     registerFolderWithSocketApi(folder);
 }
 
+namespace {
+    SyncFileStatusTracker *statusTrackerOf(Folder *folder)
+    {
+        auto *engine = folder->syncEngine();
+        return engine ? &engine->syncFileStatusTracker() : nullptr;
+    }
+}
+
 void FolderMan::connectStatusTracker(Folder *folder)
 {
-    auto *engine = folder->syncEngine();
-    if (!engine) {
-        return;
+    if (auto *tracker = statusTrackerOf(folder)) {
+        connect(tracker, &SyncFileStatusTracker::fileStatusChanged, _socketApi.get(), &SocketApi::broadcastStatusPushMessage);
+        connect(folder, &Folder::watchedFileChangedExternally, tracker, &SyncFileStatusTracker::slotPathTouched);
     }
-    auto *tracker = &engine->syncFileStatusTracker();
-    connect(tracker, &SyncFileStatusTracker::fileStatusChanged, _socketApi.get(), &SocketApi::broadcastStatusPushMessage);
-    connect(folder, &Folder::watchedFileChangedExternally, tracker, &SyncFileStatusTracker::slotPathTouched);
 }
 
 void FolderMan::disconnectStatusTracker(Folder *folder)
 {
-    auto *engine = folder->syncEngine();
-    if (!engine) {
-        return;
+    if (auto *tracker = statusTrackerOf(folder)) {
+        disconnect(tracker, &SyncFileStatusTracker::fileStatusChanged, _socketApi.get(), &SocketApi::broadcastStatusPushMessage);
+        disconnect(folder, nullptr, tracker, nullptr);
     }
-    auto *tracker = &engine->syncFileStatusTracker();
-    disconnect(tracker, &SyncFileStatusTracker::fileStatusChanged, _socketApi.get(), &SocketApi::broadcastStatusPushMessage);
-    disconnect(folder, nullptr, tracker, nullptr);
 }
 
 void FolderMan::disconnectFolder(Folder *folder)
