@@ -2,10 +2,12 @@
 
 #include "application.h"
 #include "fetchserversettingsjob.h"
+#include "folderman.h"
 #include "networkinformation.h"
 #include "settingsdialog.h"
 #include "tessaryngui.h"
 #include "tlserrordialog.h"
+#include "socketapi/socketapi.h"
 
 #include "libsync/accessmanager.h"
 #include "libsync/account.h"
@@ -55,6 +57,15 @@ AccountState::AccountState(Account *account)
 
     if (_account && _account->credentials()) {
         connect(_account->credentials(), &AbstractCredentials::requestLogout, this, [this] { setState(SignedOut); });
+    }
+    registerWithShellIntegration();
+}
+
+void AccountState::registerWithShellIntegration()
+{
+    // Without a folder manager (a program that syncs nothing) there is no shell to tell.
+    if (auto *folderMan = FolderMan::instance()) {
+        folderMan->socketApi()->registerAccount(_account);
     }
 }
 

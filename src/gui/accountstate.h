@@ -113,6 +113,7 @@ private:
     void resetConnectionValidator();
     void handleSslConnectionErrors(const QList<QSslError> &errors, bool blockJobs);
     void connectAccount();
+    void registerWithShellIntegration();
     void connectNetworkInformation();
     void onNetworkReachabilityChanged(QNetworkInformation::Reachability reachability);
     void onNetworkMeteredChanged(bool isMetered);

@@ -665,6 +665,9 @@ void Folder::wipeForRemoval()
     if (_vfs) {
         _vfs->stop();
         _vfs->unregisterFolder();
+        // The engine's options may keep the backend alive until the folder is
+        // gone: a late signal of it must not reach a folder without backend.
+        disconnect(_vfs.data(), nullptr, this, nullptr);
     }
     _vfs.reset();
 }

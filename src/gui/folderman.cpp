@@ -16,6 +16,7 @@
 #include "libsync/graphapi/space.h"
 #include "libsync/graphapi/spacesmanager.h"
 #include "libsync/syncengine.h"
+#include "libsync/syncfilestatustracker.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -119,6 +120,7 @@ bool FolderMan::addFoldersFromConfigByAccount(QSettings &settings, AccountState 
     for (const auto &id : ids) {
         settings.beginGroup(id);
         const auto definition = FolderDefinition::load(settings, id.toUtf8());
+        takeLegacyIgnoreHiddenFiles(settings);
         if (SyncJournalDb::dbIsTooNewForClient(definition.absoluteJournalPath())) {
             settings.endGroup();
             settings.endGroup();
@@ -137,6 +139,18 @@ bool FolderMan::addFoldersFromConfigByAccount(QSettings &settings, AccountState 
     Q_EMIT folderListChanged(account->uuid(), _folders[account->uuid()].values());
     emitUnsyncedSpaceCount(account);
     return true;
+}
+
+void FolderMan::takeLegacyIgnoreHiddenFiles(QSettings &folderGroup)
+{
+    // Older versions kept the setting per folder; it is one setting of the
+    // application now, and the folder's copy goes once it is taken.
+    const QVariant legacy = folderGroup.value(IgnoreHiddenFilesKey);
+    if (legacy.isNull()) {
+        return;
+    }
+    folderGroup.remove(IgnoreHiddenFilesKey);
+    setIgnoreHiddenFiles(legacy.toBool());
 }
 
 void FolderMan::emitUnsyncedSpaceCount(Account *account)
@@ -511,6 +525,8 @@ void FolderMan::connectFolder(Folder *folder)
     if (!folder || folder->hasSetupError()) {
         return;
     }
+    auto *socketApi = _socketApi.get();
+    connect(folder, &Folder::syncStateChange, socketApi, [socketApi, folder] { socketApi->slotUpdateFolderView(folder); });
     connect(folder, &Folder::syncStarted, this, &FolderMan::slotFolderSyncStarted);
     connect(folder, &Folder::syncFinished, this, &FolderMan::slotFolderSyncFinished);
     connect(folder, &Folder::syncStateChange, this, [this, folder] { Q_EMIT folderSyncStateChange(folder); });
@@ -518,7 +534,32 @@ void FolderMan::connectFolder(Folder *folder)
     connect(folder, &Folder::canSyncChanged, this, &FolderMan::slotFolderCanSyncChanged);
     connect(folder, SIGNAL(syncPausedChanged(VXS::Folder *, bool)), this, SLOT(saveFolder(VXS::Folder *)));
     connect(folder, SIGNAL(vfsModeChanged(VXS::Folder *, VXS::Vfs::Mode)), this, SLOT(saveFolder(VXS::Folder *)));
+    connectStatusTracker(folder);
     registerFolderWithSocketApi(folder);
+}
+
+namespace {
+    SyncFileStatusTracker *statusTrackerOf(Folder *folder)
+    {
+        auto *engine = folder->syncEngine();
+        return engine ? &engine->syncFileStatusTracker() : nullptr;
+    }
+}
+
+void FolderMan::connectStatusTracker(Folder *folder)
+{
+    if (auto *tracker = statusTrackerOf(folder)) {
+        connect(tracker, &SyncFileStatusTracker::fileStatusChanged, _socketApi.get(), &SocketApi::broadcastStatusPushMessage);
+        connect(folder, &Folder::watchedFileChangedExternally, tracker, &SyncFileStatusTracker::slotPathTouched);
+    }
+}
+
+void FolderMan::disconnectStatusTracker(Folder *folder)
+{
+    if (auto *tracker = statusTrackerOf(folder)) {
+        disconnect(tracker, &SyncFileStatusTracker::fileStatusChanged, _socketApi.get(), &SocketApi::broadcastStatusPushMessage);
+        disconnect(folder, nullptr, tracker, nullptr);
+    }
 }
 
 void FolderMan::disconnectFolder(Folder *folder)
@@ -532,6 +573,7 @@ void FolderMan::disconnectFolder(Folder *folder)
     if (auto *engine = folder->syncEngine()) {
         disconnect(engine, nullptr, folder, nullptr);
     }
+    disconnectStatusTracker(folder);
 }
 
 void FolderMan::registerFolderWithSocketApi(Folder *folder)

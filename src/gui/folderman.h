@@ -115,6 +115,8 @@ private:
     FolderMan();
 
     bool addFoldersFromConfigByAccount(QSettings &settings, AccountState *accountState);
+    /** Moves a folder group's own "ignoreHiddenFiles" of an older layout into the one setting. */
+    void takeLegacyIgnoreHiddenFiles(QSettings &folderGroup);
     void saveFolder(Folder *folder, QSettings &settings);
     void removeFolderSettings(Folder *folder, QSettings &settings);
     void disconnectAutoSave(Folder *folder);
@@ -124,6 +126,9 @@ private:
     void deleteFolderSync(Folder *folder);
     void connectFolder(Folder *folder);
     void disconnectFolder(Folder *folder);
+    /** The per-file status of the folder's engine reaches the shell, and outside changes reach the status. */
+    void connectStatusTracker(Folder *folder);
+    void disconnectStatusTracker(Folder *folder);
     void registerFolderWithSocketApi(Folder *folder);
     void scheduleAllFolders();
     void scheduleFoldersForAccount(const QUuid &accountId);

@@ -17,10 +17,12 @@
 #include "libsync/configfile.h"
 #include "libsync/graphapi/spacesmanager.h"
 #include "libsync/syncengine.h"
+#include "libsync/syncfilestatustracker.h"
 
 #include "server/graphdrives.h"
 #include "server/testserver.h"
 #include "support/logcapture.h"
+#include "support/modalanswer.h"
 #include "support/rawjournaldb.h"
 #include "support/testcredentials.h"
 #include "support/testfiles.h"
@@ -31,14 +33,92 @@
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
+#include <QtWidgets/QLabel>
 
+#include <list>
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace VXS;
 using namespace VXS::Test;
 
 namespace {
 const QString journalName = QStringLiteral(".sync_folder.db");
+
+/**
+ * Answers the message boxes that open one after another, each with the next
+ * button of the plan after running its step; keeps each box's title and text.
+ */
+class BoxAnswers
+{
+public:
+    using Step = std::pair<QDialogButtonBox::StandardButton, std::function<void()>>;
+
+    explicit BoxAnswers(QList<Step> plan)
+        : _plan(std::move(plan))
+    {
+        answerNextBox();
+    }
+
+    QStringList boxes() const { return _boxes; }
+
+private:
+    void answerNextBox()
+    {
+        if (_plan.isEmpty()) {
+            return;
+        }
+        const auto [button, step] = _plan.takeFirst();
+        _answers.emplace_back(ModalAnswer::lookThen(
+            [this, step](QWidget *modal) {
+                const auto *label = modal->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+                _boxes.append(modal->windowTitle() + QLatin1Char('|') + (label ? label->text() : QString()));
+                if (step) {
+                    step();
+                }
+                // Made while this box is still up, so the next answer waits for the next box.
+                answerNextBox();
+            },
+            ModalAnswer::clickButton(button)));
+    }
+
+    QList<Step> _plan;
+    std::list<ModalAnswer> _answers;
+    QStringList _boxes;
+};
+}
+
+// A journal in a directory the user may not write: the box comes back on
+// Retry while the file cannot go and Abort gives up; Retry after the directory
+// opened removes it. Prints the results and the boxes, one a line.
+VX_CHILD_SCENARIO(undeletableJournal)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString closed = dir.filePath(QStringLiteral("closed"));
+    const QString journal = closed + QLatin1Char('/') + journalName;
+    const auto setMode = [&closed](mode_t mode) { return ::chmod(QFile::encodeName(closed).constData(), mode) == 0; };
+    if (!QDir().mkpath(closed) || !writeFile(journal, "journal") || !setMode(0555)) {
+        return 2;
+    }
+    bool abortedResult = true;
+    bool retriedResult = false;
+    QStringList boxes;
+    {
+        BoxAnswers answers({{QDialogButtonBox::Retry, {}}, {QDialogButtonBox::Abort, {}}});
+        abortedResult = FolderMan::ensureJournalGone(journal);
+        boxes += answers.boxes();
+    }
+    const bool keptAfterAbort = QFileInfo::exists(journal);
+    {
+        BoxAnswers answers({{QDialogButtonBox::Retry, [&] { setMode(0755); }}});
+        retriedResult = FolderMan::ensureJournalGone(journal);
+        boxes += answers.boxes();
+    }
+    printf("%d|%d|%d|%d\n%s\n%s\n", abortedResult, keptAfterAbort, retriedResult, QFileInfo::exists(journal), qPrintable(journal),
+        qPrintable(boxes.join(QLatin1Char('\n'))));
+    return 0;
 }
 
 class TestFolderMan : public QObject
@@ -76,9 +156,11 @@ class TestFolderMan : public QObject
         FolderDefinition::save(settings, definition);
     }
 
-    void addAccount()
+    void addAccount(const QString &defaultSyncRoot = {})
     {
-        _accountState = AccountManager::instance()->addAccount(makeTestAccount(*_server).release());
+        auto newAccount = makeTestAccount(*_server);
+        newAccount->setDefaultSyncRoot(defaultSyncRoot);
+        _accountState = AccountManager::instance()->addAccount(newAccount.release());
         auto settings = ConfigFile::makeQSettings();
         settings.setValue(QStringLiteral("Accounts/%1/url").arg(account()->groupIndex()), account()->url());
     }
@@ -270,6 +352,22 @@ private Q_SLOTS:
         QVERIFY(!log.contains(QStringLiteral("Could not remove old db file at")));
     }
 
+    void ensureJournalGoneAsksWhileTheFileStays()
+    {
+        // Root removes any file: only another user meets a journal that cannot go.
+        const auto outcome = ChildProcess::runUnprivileged(QStringLiteral("undeletableJournal"));
+        QVERIFY2(outcome.started && !outcome.crashed && outcome.exitCode == 0, outcome.standardError.constData());
+        const QStringList lines = QString::fromUtf8(outcome.standardOutput).trimmed().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 5);
+        // Abort gives up and keeps the file; Retry once it can go removes it.
+        QCOMPARE(lines.at(0), QStringLiteral("0|1|1|0"));
+        const QString box = QStringLiteral("Could not reset folder state|An old sync journal '%1' was found, but could not be removed. "
+                                           "Please make sure that no application is currently using it.")
+                                .arg(lines.at(1));
+        QCOMPARE(lines.mid(2), QStringList({box, box, box}));
+        QVERIFY(outcome.standardError.contains("Could not remove old db file at"));
+    }
+
     void saveOnPause()
     {
         addAccount();
@@ -328,19 +426,47 @@ private Q_SLOTS:
         QCOMPARE(settings.value(QStringLiteral("priority")).toUInt(), 7u);
     }
 
+    void addFolderFromGuiGivesUpOnAbort()
+    {
+        addAccount();
+        const QString local = localDir(QStringLiteral("new"));
+        // A directory in the journal's place cannot be removed, whoever runs the test.
+        const QString oldJournal = QDir(local).filePath(SyncJournalDb::makeDbName(local, QStringLiteral("journal")));
+        QVERIFY(QDir().mkpath(oldJournal + QStringLiteral("/held")));
+        FolderMan::SyncConnectionDescription description;
+        description.davUrl = account()->davUrl();
+        description.spaceId = QStringLiteral("space-new");
+        description.localPath = local;
+        QSignalSpy added(_folderMan.get(), &FolderMan::folderAdded);
+        ModalAnswer answer(ModalAnswer::clickButton(QDialogButtonBox::Abort));
+        _folderMan->addFolderFromGui(_accountState, description);
+        QVERIFY(answer.answered());
+        QCOMPARE(answer.windowTitle(), QStringLiteral("Could not reset folder state"));
+        QCOMPARE(added.size(), 0);
+        QVERIFY(_folderMan->folders().isEmpty());
+        QVERIFY(_folderMan->scheduler()->isRunning());
+        QVERIFY(QFileInfo(oldJournal).isDir());
+        auto settings = ConfigFile::makeQSettings();
+        settings.beginGroup(QStringLiteral("Accounts/%1/Folders").arg(account()->groupIndex()));
+        QVERIFY(settings.childGroups().isEmpty());
+    }
+
     void removeFolder_data()
     {
         QTest::addColumn<bool>("available");
         QTest::addColumn<bool>("withAccount");
-        QTest::newRow("available") << true << false;
-        QTest::newRow("unavailable") << false << false;
-        QTest::newRow("with the account") << true << true;
+        QTest::addColumn<bool>("journalGone");
+        QTest::newRow("available") << true << false << false;
+        QTest::newRow("unavailable") << false << false << false;
+        QTest::newRow("with the account") << true << true << false;
+        QTest::newRow("journal already gone") << true << false << true;
     }
 
     void removeFolder()
     {
         QFETCH(bool, available);
         QFETCH(bool, withAccount);
+        QFETCH(bool, journalGone);
         addAccount();
         if (available) {
             QVERIFY(knowSpaces({QStringLiteral("space-a"), QStringLiteral("space-b")}));
@@ -352,7 +478,10 @@ private Q_SLOTS:
         QCOMPARE(folder->isAvailable(), available);
         const QString journal = folder->journalDb()->databaseFilePath();
         VX_WRITE_FILE(folder->path() + QStringLiteral("user.txt"), "mine");
-        VX_WRITE_FILE(journal + QStringLiteral("-wal"), "");
+        const QStringList companions = {QStringLiteral(".ctmp"), QStringLiteral("-shm"), QStringLiteral("-wal"), QStringLiteral("-journal")};
+        for (const auto &suffix : companions) {
+            VX_WRITE_FILE(journal + suffix, "");
+        }
         const QString id = QString::fromUtf8(folder->id());
         {
             auto settings = ConfigFile::makeQSettings();
@@ -361,6 +490,14 @@ private Q_SLOTS:
             settings.setValue(QStringLiteral("FoldersWithPlaceholders/%1/x").arg(id), 1);
         }
         QVERIFY(QFileInfo::exists(journal));
+        if (journalGone) {
+            folder->journalDb()->close();
+            QVERIFY(QFile::remove(journal));
+        }
+        // As a folder that could sync is; the removal withdraws it from the shell.
+        Folder *const removed = folder.data();
+        _folderMan->socketApi()->slotRegisterPath(removed);
+        const QString unregister = SocketApi::composeMessage(QStringLiteral("UNREGISTER_PATH"), removed->cleanPath(), QString());
 
         QSignalSpy unsynced(_folderMan.get(), &FolderMan::unsyncedSpaceCountChanged);
         QSignalSpy listChanged(_folderMan.get(), &FolderMan::folderListChanged);
@@ -374,9 +511,17 @@ private Q_SLOTS:
         // Both removal paths end without touching a released backend.
         QVERIFY(folder.isNull());
         QVERIFY(!QFileInfo::exists(journal));
-        QVERIFY(!QFileInfo::exists(journal + QStringLiteral("-wal")));
+        for (const auto &suffix : companions) {
+            QVERIFY2(!QFileInfo::exists(journal + suffix), qPrintable(suffix));
+        }
         QVERIFY(QFileInfo::exists(_dir->filePath(QStringLiteral("a/user.txt"))));
-        QVERIFY(log.contains(QtInfoMsg, QStringLiteral("wipe: Removed csync StateDB")));
+        if (journalGone) {
+            QVERIFY(log.contains(QtWarningMsg, QStringLiteral("statedb is empty, can not remove.")));
+        } else {
+            QVERIFY(log.contains(QtInfoMsg, QStringLiteral("wipe: Removed csync StateDB")));
+        }
+        QVERIFY(!_folderMan->socketApi()->pathRegisteredFolders().contains(removed));
+        QCOMPARE(_folderMan->socketApi()->sentMessages().count(unregister), 1);
 
         auto settings = ConfigFile::makeQSettings();
         settings.beginGroup(QStringLiteral("Accounts/%1").arg(account()->groupIndex()));
@@ -426,6 +571,79 @@ private Q_SLOTS:
         _folderMan->removeFolderFromGui(folder);
         QVERIFY(log.contains(QStringLiteral("Terminating!")));
         QVERIFY(log.contains(QStringLiteral("Folder is about to be removed")));
+        // The run ends before the journal under it goes.
+        const auto entries = log.entries();
+        const auto indexOf = [&entries](const QString &text) {
+            return std::find_if(entries.cbegin(), entries.cend(), [&text](const LogCapture::Entry &entry) { return entry.message.contains(text); })
+                - entries.cbegin();
+        };
+        QVERIFY(indexOf(QStringLiteral("Terminating!")) < indexOf(QStringLiteral("wipe: Removed csync StateDB")));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(folder.isNull());
+    }
+
+    void legacyIgnoreHiddenFilesReachesTheManager()
+    {
+        addAccount();
+        QVERIFY(_folderMan->ignoreHiddenFiles());
+        const auto definition = definitionFor(localDir(QStringLiteral("a")), QStringLiteral("space-a"));
+        storeDefinition(definition);
+        const QString group = QStringLiteral("Accounts/%1/Folders/%2").arg(account()->groupIndex(), QString::fromUtf8(definition.id()));
+        ConfigFile::makeQSettings().setValue(group + QStringLiteral("/ignoreHiddenFiles"), false);
+
+        QCOMPARE(_folderMan->setupFoldersFromConfig(), std::optional<qint64>(1));
+        QVERIFY(!_folderMan->ignoreHiddenFiles());
+        auto settings = ConfigFile::makeQSettings();
+        QCOMPARE(settings.value(FolderMan::IgnoreHiddenFilesKey), QVariant(false));
+        QVERIFY(!settings.contains(group + QStringLiteral("/ignoreHiddenFiles")));
+        QVERIFY(settings.contains(group + QStringLiteral("/localPath")));
+        auto *folder = _folderMan->folder(account()->uuid(), QStringLiteral("space-a"));
+        QVERIFY(folder);
+        QVERIFY(!folder->syncEngine()->ignoreHiddenFiles());
+    }
+
+    void shellIntegrationKnowsTheAccount()
+    {
+        const QString root = localDir(QStringLiteral("Root"));
+        addAccount(root + QLatin1Char('/'));
+        const QString registered = SocketApi::buildRegisterPathMessage(root);
+        QCOMPARE(_folderMan->socketApi()->sentMessages().count(registered), 1);
+        Q_EMIT AccountManager::instance()->accountRemoved(_accountState);
+        QCOMPARE(_folderMan->socketApi()->sentMessages().last(), SocketApi::composeMessage(QStringLiteral("UNREGISTER_PATH"), root, QString()));
+    }
+
+    void outsideChangeReachesTheFileStatus()
+    {
+        addAccount();
+        const auto loaded = loadFolders({QStringLiteral("a")});
+        QCOMPARE(loaded.size(), 1);
+        Folder *folder = loaded.first();
+        QVERIFY(QTest::qWaitFor([&] { return folder->isReady(); }, 30000));
+        const QString changed = folder->path() + QStringLiteral("new.txt");
+        VX_WRITE_FILE(changed, "new");
+        QSignalSpy statusChanged(&folder->syncEngine()->syncFileStatusTracker(), &SyncFileStatusTracker::fileStatusChanged);
+        folder->slotWatchedPathsChanged({changed}, Folder::ChangeReason::Other);
+        QCOMPARE(statusChanged.size(), 1);
+        QCOMPARE(statusChanged.first().at(0).toString(), changed);
+        QCOMPARE(statusChanged.first().at(1).value<SyncFileStatus>().tag(), SyncFileStatus::StatusSync);
+    }
+
+    void wipedFolderIgnoresItsBackend()
+    {
+        addAccount();
+        const auto loaded = loadFolders({QStringLiteral("a")});
+        QCOMPARE(loaded.size(), 1);
+        QPointer<Folder> folder = loaded.first();
+        QVERIFY(QTest::qWaitFor([&] { return folder->isReady(); }, 30000));
+        // The engine's options keep the backend after the wipe released it.
+        QPointer<Vfs> backend = &folder->vfs();
+        _folderMan->removeFolderFromGui(folder);
+        QVERIFY(folder);
+        QVERIFY(backend);
+        Q_EMIT backend->started();
+        Q_EMIT backend->needSync();
+        QVERIFY(!folder->isReady());
+        QCOMPARE(_folderMan->scheduler()->queuedPriority(folder), std::nullopt);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(folder.isNull());
     }

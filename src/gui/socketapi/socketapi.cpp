@@ -77,6 +77,21 @@ void SocketApi::unregisterAccount(AccountState *state)
     _knownAccounts.remove(account->uuid());
 }
 
+void SocketApi::slotUpdateFolderView(Folder *folder)
+{
+    // Only a connected client has a view to refresh, and none can connect
+    // before the channel's server listens.
+    Q_UNUSED(folder)
+}
+
+void SocketApi::broadcastStatusPushMessage(const QString &systemPath, SyncFileStatus fileStatus)
+{
+    // Each push goes only to the clients watching the item's directory; with
+    // no client connected there is nobody to tell.
+    Q_UNUSED(systemPath)
+    Q_UNUSED(fileStatus)
+}
+
 void SocketApi::slotRegisterPath(Folder *folder)
 {
     if (_pathRegisteredFolders.contains(folder)) {

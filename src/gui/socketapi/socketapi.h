@@ -2,6 +2,8 @@
 
 #include "gui/tessaryngui_export.h"
 
+#include "common/syncfilestatus.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -40,8 +42,12 @@ public:
 public Q_SLOTS:
     void registerAccount(VXS::Account *account);
     void unregisterAccount(VXS::AccountState *state);
+    /** Tells the clients that show the folder to refresh their view of it. */
+    void slotUpdateFolderView(VXS::Folder *folder);
     void slotUnregisterPath(VXS::Folder *folder);
     void slotRegisterPath(VXS::Folder *folder);
+    /** Pushes an item's new status (absolute path, "/" separators) to the clients that show its directory. */
+    void broadcastStatusPushMessage(const QString &systemPath, VXS::SyncFileStatus fileStatus);
 
 private:
     void broadcastMessage(const QString &message, bool doWait);
