@@ -132,8 +132,8 @@ bool FolderMan::addFoldersFromConfigByAccount(QSettings &settings, AccountState 
     settings.endGroup();
 
     auto *spaces = account->spacesManager();
-    // The scheduler's and the space handlers' share of the spaces manager come with the space handling.
-    Q_UNUSED(spaces)
+    _scheduler->connectSpacesManager(spaces);
+    // The space handlers' share of the spaces manager comes with the space handling.
     Q_EMIT folderListChanged(account->uuid(), _folders[account->uuid()].values());
     emitUnsyncedSpaceCount(account);
     return true;
