@@ -400,6 +400,100 @@ private Q_SLOTS:
         QVERIFY(!log.contains(QStringLiteral("/gone")));
         scheduler()->setPeriodicInterval(3720000ms);
     }
+
+    void etagTable()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("gui.scheduler.etagwatcher.debug=true"));
+        const auto folders = settledFolders({QStringLiteral("a")});
+        QCOMPARE(folders.size(), 1);
+        auto *a = folders.first();
+        auto *spaces = account()->spacesManager();
+        const QUuid accountId = account()->uuid();
+        const QString id = spaceId(QStringLiteral("a"));
+
+        ETagWatcher watcher(nullptr);
+        QSignalSpy requests(&watcher, &ETagWatcher::requestEnqueueFolder);
+        watcher.onFolderAdded(accountId, a);
+        QCOMPARE(watcher.knownEtag(accountId, id), std::optional<QString>(QString()));
+        const auto report = [&](const QString &etag) {
+            auto drives = _server->graphDrives().drives();
+            drives.first().etag = etag;
+            _server->graphDrives().setDrives(drives);
+            if (!refreshSpaces()) {
+                return false;
+            }
+            watcher.slotSpaceChanged(spaces->space(id));
+            return true;
+        };
+        struct Step
+        {
+            QString reported;
+            QString known;
+            int requests;
+        };
+        LogCapture log;
+        const QList<Step> steps = {
+            {QStringLiteral("\"E1\""), QStringLiteral("E1"), 0}, // the first one is stored silently
+            {QStringLiteral("\"E1\""), QStringLiteral("E1"), 0},
+            {QStringLiteral("W/\"E1\""), QStringLiteral("E1"), 0},
+            {QStringLiteral("\"E1-gzip\""), QStringLiteral("E1"), 0},
+            {QStringLiteral("E1"), QStringLiteral("E1"), 0},
+            {QStringLiteral("\"E2\""), QStringLiteral("E2"), 1},
+        };
+        for (const auto &step : steps) {
+            QVERIFY(report(step.reported));
+            QCOMPARE(watcher.knownEtag(accountId, id), std::optional<QString>(step.known));
+            QCOMPARE(requests.size(), step.requests);
+        }
+        QCOMPARE(requests.first().first().value<Folder *>(), a);
+        QVERIFY(log.contains(QtDebugMsg, QStringLiteral("Scheduling sync of \"a\" \"%1\" due to an etag change").arg(a->path())));
+
+        // Seen while the folder cannot sync: not stored, so it counts once the folder can sync again.
+        a->setSyncPaused(true);
+        QVERIFY(report(QStringLiteral("\"E3\"")));
+        QCOMPARE(watcher.knownEtag(accountId, id), std::optional<QString>(QStringLiteral("E2")));
+        QCOMPARE(requests.size(), 1);
+        a->setSyncPaused(false);
+        watcher.slotSpaceChanged(spaces->space(id));
+        QCOMPARE(watcher.knownEtag(accountId, id), std::optional<QString>(QStringLiteral("E3")));
+        QCOMPARE(requests.size(), 2);
+
+        // An empty one is refused; what was stored stays.
+        QVERIFY(report(QStringLiteral("\"\"")));
+        QVERIFY(log.contains(QtWarningMsg, QStringLiteral("Invalid empty etag received for space \"%1\"").arg(id)));
+        QCOMPARE(watcher.knownEtag(accountId, id), std::optional<QString>(QStringLiteral("E3")));
+
+        // The engine's root ETag is stored silently and tags the account's last ETag request.
+        Q_EMIT a->syncEngine()->rootEtag(QStringLiteral("E4"), QDateTime::currentDateTimeUtc().addDays(-1));
+        QCOMPARE(watcher.knownEtag(accountId, id), std::optional<QString>(QStringLiteral("E4")));
+        _accountState->checkConnectivity(false);
+        auto *check = _accountState->findChild<ConnectionValidator *>();
+        QVERIFY(check);
+        QSignalSpy checked(check, &ConnectionValidator::connectionResult);
+        QVERIFY(checked.wait(waitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!_accountState->findChild<ConnectionValidator *>(), waitMs);
+        Q_EMIT a->syncEngine()->rootEtag(QStringLiteral("E4"), QDateTime::currentDateTimeUtc());
+        _accountState->checkConnectivity(false);
+        QCOMPARE(_accountState->findChild<ConnectionValidator *>(), nullptr);
+        QVERIFY(report(QStringLiteral("\"E4\"")));
+        QCOMPARE(requests.size(), 2);
+
+        // Every account forgotten: later reports change nothing.
+        watcher.slotFolderListChanged(QUuid(), {});
+        QCOMPARE(watcher.knownEtag(accountId, id), std::nullopt);
+        log.clear();
+        QVERIFY(report(QStringLiteral("\"E5\"")));
+        QCOMPARE(requests.size(), 2);
+        QVERIFY(!log.contains(QStringLiteral("Invalid empty etag")));
+        // Tracked again: a space already tracked is not touched by a second add.
+        watcher.onFolderAdded(accountId, a);
+        watcher.slotSpaceChanged(spaces->space(id));
+        watcher.onFolderAdded(accountId, a);
+        QCOMPARE(watcher.knownEtag(accountId, id), std::optional<QString>(QStringLiteral("E5")));
+        watcher.onFolderRemoved(accountId, a);
+        QCOMPARE(watcher.knownEtag(accountId, id), std::nullopt);
+        QLoggingCategory::setFilterRules(QString());
+    }
 };
 
 VX_TEST_MAIN(TestSyncScheduler)
