@@ -494,6 +494,45 @@ private Q_SLOTS:
         QCOMPARE(watcher.knownEtag(accountId, id), std::nullopt);
         QLoggingCategory::setFilterRules(QString());
     }
+
+    void existingConfigurationSyncsUnattended()
+    {
+        // A folder whose directory is missing at start stays registered without an engine, beside healthy ones.
+        LogCapture log;
+        const auto folders = loadFolders({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("gone")}, {QStringLiteral("gone")});
+        QCOMPARE(folders.size(), 3);
+        QVERIFY(!folders.at(2)->syncEngine());
+        QVERIFY(settle(folders.mid(0, 2)));
+        // No connection is attempted to the engine the folder does not have.
+        QVERIFY(!log.contains(QStringLiteral("invalid nullptr parameter")));
+        auto *a = folders.at(0);
+        auto *b = folders.at(1);
+        auto *watcher = scheduler()->etagWatcher();
+        const QUuid accountId = account()->uuid();
+        QVERIFY(watcher->knownEtag(accountId, spaceId(QStringLiteral("gone"))).has_value());
+        // The runs left each space's root ETag, which the server's list repeats: nothing to do.
+        QVERIFY(!watcher->knownEtag(accountId, a->spaceId()).value_or(QString()).isEmpty());
+        QVERIFY(refreshSpaces());
+        QTest::qWait(200);
+        QVERIFY(_started.isEmpty());
+
+        // A change on the server: the next spaces refresh brings a run of that folder only.
+        VX_WRITE_FILE(remoteDir(QStringLiteral("a")) + QStringLiteral("/new.txt"), "from the server");
+        QVERIFY(refreshSpaces());
+        QVERIFY(waitForFinishedRuns(1));
+        QCOMPARE(_started, QList<Folder *>{a});
+        QCOMPARE(readFile(a->path() + QStringLiteral("new.txt")), QByteArray("from the server"));
+        QTest::qWait(200);
+        QCOMPARE(_started, QList<Folder *>{a});
+        QVERIFY(!QFileInfo::exists(b->path() + QStringLiteral("new.txt")));
+
+        // The periodic step brings every ready folder of the connected account in step.
+        _started.clear();
+        _finished.clear();
+        scheduler()->setPeriodicInterval(100ms);
+        QVERIFY(QTest::qWaitFor([&] { return _finished.contains(a) && _finished.contains(b); }, waitMs));
+        scheduler()->setPeriodicInterval(3720000ms);
+    }
 };
 
 VX_TEST_MAIN(TestSyncScheduler)
