@@ -502,11 +502,19 @@ private Q_SLOTS:
         const auto folders = loadFolders({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("gone")}, {QStringLiteral("gone")});
         QCOMPARE(folders.size(), 3);
         QVERIFY(!folders.at(2)->syncEngine());
-        QVERIFY(settle(folders.mid(0, 2)));
-        // No connection is attempted to the engine the folder does not have.
-        QVERIFY(!log.contains(QStringLiteral("invalid nullptr parameter")));
         auto *a = folders.at(0);
         auto *b = folders.at(1);
+        // Nothing but the scheduler's own steps: the periodic one, made short, brings the folders in step.
+        scheduler()->setPeriodicInterval(100ms);
+        QVERIFY(QTest::qWaitFor([&] { return _finished.contains(a) && _finished.contains(b); }, waitMs));
+        scheduler()->setPeriodicInterval(3720000ms);
+        QVERIFY(QTest::qWaitFor([this] { return !scheduler()->currentSync() && scheduler()->queueSize() == 0; }, waitMs));
+        QCOMPARE(a->syncResult().status(), SyncResult::Success);
+        QCOMPARE(b->syncResult().status(), SyncResult::Success);
+        _started.clear();
+        _finished.clear();
+        // No connection is attempted to the engine the folder does not have.
+        QVERIFY(!log.contains(QStringLiteral("invalid nullptr parameter")));
         auto *watcher = scheduler()->etagWatcher();
         const QUuid accountId = account()->uuid();
         QVERIFY(watcher->knownEtag(accountId, spaceId(QStringLiteral("gone"))).has_value());
@@ -525,13 +533,6 @@ private Q_SLOTS:
         QTest::qWait(200);
         QCOMPARE(_started, QList<Folder *>{a});
         QVERIFY(!QFileInfo::exists(b->path() + QStringLiteral("new.txt")));
-
-        // The periodic step brings every ready folder of the connected account in step.
-        _started.clear();
-        _finished.clear();
-        scheduler()->setPeriodicInterval(100ms);
-        QVERIFY(QTest::qWaitFor([&] { return _finished.contains(a) && _finished.contains(b); }, waitMs));
-        scheduler()->setPeriodicInterval(3720000ms);
     }
 };
 
