@@ -40,6 +40,7 @@
 #include <QtTest/QSignalSpy>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 using namespace VXS;
@@ -178,6 +179,16 @@ class TestSyncScheduler : public QObject
         return folders;
     }
 
+    /** Settled folders "a", "b" and "c"; nulls when they could not be set up. */
+    std::array<Folder *, 3> threeSettledFolders()
+    {
+        const auto folders = settledFolders({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+        if (folders.size() != 3) {
+            return {};
+        }
+        return {folders.at(0), folders.at(1), folders.at(2)};
+    }
+
     bool waitForFinishedRuns(int count)
     {
         return QTest::qWaitFor([&] { return _finished.size() >= count; }, waitMs);
@@ -260,11 +271,8 @@ private Q_SLOTS:
 
     void highestPriorityFirst()
     {
-        const auto folders = settledFolders({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
-        QCOMPARE(folders.size(), 3);
-        auto *a = folders.at(0);
-        auto *b = folders.at(1);
-        auto *c = folders.at(2);
+        const auto [a, b, c] = threeSettledFolders();
+        QVERIFY(a && b && c);
         _server->setReplyDelay(slowReplyMs);
         scheduler()->enqueueFolder(a, Priority::Low);
         QCOMPARE(scheduler()->currentSync(), a);
@@ -306,11 +314,8 @@ private Q_SLOTS:
 
     void folderThatCannotSyncIsDroppedAtItsTurn()
     {
-        const auto folders = settledFolders({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
-        QCOMPARE(folders.size(), 3);
-        auto *a = folders.at(0);
-        auto *b = folders.at(1);
-        auto *c = folders.at(2);
+        const auto [a, b, c] = threeSettledFolders();
+        QVERIFY(a && b && c);
         _server->setReplyDelay(slowReplyMs);
         scheduler()->enqueueFolder(a, Priority::Low);
         scheduler()->enqueueFolder(b, Priority::High);
