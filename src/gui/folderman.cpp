@@ -4,6 +4,7 @@
 #include "accountstate.h"
 #include "folder.h"
 #include "folderdefinition.h"
+#include "lockwatcher.h"
 #include "scheduling/syncscheduler.h"
 #include "socketapi/socketapi.h"
 
@@ -42,7 +43,8 @@ namespace {
 const QString FolderMan::IgnoreHiddenFilesKey = QStringLiteral("ignoreHiddenFiles");
 
 FolderMan::FolderMan()
-    : _scheduler(new SyncScheduler(this))
+    : _lockWatcher(std::make_unique<LockWatcher>())
+    , _scheduler(new SyncScheduler(this))
     , _socketApi(std::make_unique<SocketApi>())
 {
     auto settings = ConfigFile::makeQSettings();
@@ -54,6 +56,16 @@ FolderMan::FolderMan()
     if (auto *accounts = AccountManager::instance()) {
         connect(accounts, &AccountManager::accountRemoved, this, &FolderMan::slotRemoveFoldersForAccount);
     }
+    connectLockWatcher();
+}
+
+void FolderMan::connectLockWatcher()
+{
+    connect(_lockWatcher.get(), &LockWatcher::fileUnlocked, this, [this](const QString &path) {
+        if (auto *holder = folderForPath(path)) {
+            holder->slotWatchedPathsChanged({path}, Folder::ChangeReason::UnLock);
+        }
+    });
 }
 
 std::unique_ptr<FolderMan> FolderMan::createInstance()
@@ -78,6 +90,7 @@ FolderMan::~FolderMan()
     _folders.clear();
     _unsyncedSpaces.clear();
     _socketApi.reset();
+    _lockWatcher.reset();
 }
 
 std::optional<qint64> FolderMan::setupFoldersFromConfig()
@@ -134,8 +147,8 @@ bool FolderMan::addFoldersFromConfigByAccount(QSettings &settings, AccountState 
     settings.endGroup();
 
     auto *spaces = account->spacesManager();
-    // The scheduler's and the space handlers' share of the spaces manager come with the space handling.
-    Q_UNUSED(spaces)
+    _scheduler->connectSpacesManager(spaces);
+    // The space handlers' share of the spaces manager comes with the space handling.
     Q_EMIT folderListChanged(account->uuid(), _folders[account->uuid()].values());
     emitUnsyncedSpaceCount(account);
     return true;
@@ -637,9 +650,7 @@ void FolderMan::slotFolderSyncFinished(const SyncResult &)
 
 void FolderMan::slotSyncOnceFileUnlocks(const QString &path, FileSystem::LockMode mode)
 {
-    // Waiting for the file to be released needs the lock watcher, which the
-    // folder manager does not own yet; the folder's next run retries the file.
-    qCDebug(lcFolderMan) << "Locked file seen" << path << mode;
+    _lockWatcher->addFile(path, mode);
 }
 
 } // namespace VXS

@@ -24,6 +24,7 @@ class Account;
 class AccountState;
 class Folder;
 class FolderDefinition;
+class LockWatcher;
 class SocketApi;
 class SyncScheduler;
 
@@ -91,6 +92,7 @@ public:
     void setSyncEnabled(bool enabled);
 
     SyncScheduler *scheduler() const { return _scheduler; }
+    LockWatcher *lockWatcher() const { return _lockWatcher.get(); }
     SocketApi *socketApi() const { return _socketApi.get(); }
 
 Q_SIGNALS:
@@ -133,8 +135,11 @@ private:
     void scheduleAllFolders();
     void scheduleFoldersForAccount(const QUuid &accountId);
     void emitUnsyncedSpaceCount(Account *account);
+    /** A released file goes to the folder that holds it, as a change to sync. */
+    void connectLockWatcher();
 
     bool _ignoreHiddenFiles = true;
+    std::unique_ptr<LockWatcher> _lockWatcher;
     SyncScheduler *_scheduler;
     std::unique_ptr<SocketApi> _socketApi;
     QHash<QUuid, QHash<QString, Folder *>> _folders;

@@ -77,3 +77,16 @@ vx_add_test_variant(testfolderman casepreserving ENV TESSARYN_TEST_CASE_PRESERVI
 # backend with pin states and the loopback server.
 vx_add_test(testfolderchanges SOURCES ../plugins/testvfsbackend.h)
 add_dependencies(testfolderchanges Tessaryn_vfs_off)
+
+# The lock watcher against locks a child process holds, and the folder
+# manager's hand-over of a released file to its folder.
+vx_add_test(testlockwatcher)
+add_dependencies(testlockwatcher Tessaryn_vfs_off)
+
+# The scheduler, the ETag watcher and unattended syncing of real folders on a
+# connected loopback account. Folder runs read the system exclude list beside
+# the program: this one lives in a directory of its own with an empty list.
+vx_add_test(testsyncscheduler)
+add_dependencies(testsyncscheduler Tessaryn_vfs_off)
+set_target_properties(testsyncscheduler PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/withexcludes)
+file(WRITE ${CMAKE_BINARY_DIR}/test/bin/withexcludes/sync-exclude.lst "# no patterns\n")
