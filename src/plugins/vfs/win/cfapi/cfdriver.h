@@ -39,7 +39,7 @@ struct HydrateOutcome
     NTSTATUS status = STATUS_SUCCESS;
     int fetchRequests = 0;
     bool cancelled = false;
-    /** Lengths of the TRANSFER_DATA pieces and the progress reports of the last fetch. */
+    /** Lengths of the TRANSFER_DATA chunks and the progress reports of the last fetch. */
     QList<qint64> transferLengths;
     QList<std::pair<qint64, qint64>> progress;
 

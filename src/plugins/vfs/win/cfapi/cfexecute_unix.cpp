@@ -74,7 +74,7 @@ namespace {
         return HRESULT_FROM_WIN32(win32ErrorFromErrno(errno));
     }
 
-    /** Offsets on the platform's alignment; only the piece that reaches the end of the file may be shorter. */
+    /** Offsets on the platform's alignment; only the chunk that reaches the end of the file may be shorter. */
     bool isAligned(qint64 offset, qint64 length, qint64 fileSize)
     {
         return offset >= 0 && length >= 0 && offset % alignment == 0 && (length % alignment == 0 || offset + length == fileSize)
