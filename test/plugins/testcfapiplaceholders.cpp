@@ -4,7 +4,10 @@
 #include "plugins/vfs/win/cfapi/cfapi.h"
 #include "plugins/vfs/win/cfapi/cfapitestcontrol.h"
 #include "plugins/vfs/win/cfapi/placeholderstate.h"
+#include "plugins/vfs/win/cfapi/propsys.h"
 
+#include "support/childprocess.h"
+#include "support/lockholder.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
 
@@ -12,6 +15,7 @@
 #include <QtCore/QTemporaryDir>
 
 #include <sys/stat.h>
+#include <thread>
 
 using namespace VXS;
 
@@ -46,6 +50,16 @@ qint64 allocatedBytes(const QString &path)
     struct stat st = {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_blocks) * 512 : -1;
 }
+}
+
+// Another program holding the file: locks it, says so, and keeps it until killed.
+VX_CHILD_SCENARIO(holdLock)
+{
+    const VXS::Test::LockHolder lock(QString::fromLocal8Bit(argv[1]));
+    std::printf(lock.held() ? "held\n" : "not held\n");
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::minutes(1));
+    return 0;
 }
 
 class TestCfApiPlaceholders : public QObject
@@ -114,6 +128,59 @@ private Q_SLOTS:
         // A placeholder made later inside the pinned folder takes its pin.
         QVERIFY(SUCCEEDED(createPlaceholder(folder, QStringLiteral("after.txt"), 10)));
         QCOMPARE(PlaceholderState::read(folder + QStringLiteral("/after.txt"))->pinState, CF_PIN_STATE_PINNED);
+    }
+
+    void exclusiveOpenIsRefusedWhileAnotherProcessHoldsTheFile()
+    {
+        const QString path = _dir.filePath(QStringLiteral("held.txt"));
+        VX_WRITE_FILE(path, QByteArray("in use"));
+        const std::wstring widePath = path.toStdWString();
+        const auto child = Test::ChildProcess::start(QStringLiteral("holdLock"), {path});
+        QVERIFY(child);
+        QByteArray said;
+        while (!said.contains('\n') && child->waitForReadyRead(10000)) {
+            said += child->readAllStandardOutput();
+        }
+        QCOMPARE(said, QByteArray("held\n"));
+
+        HANDLE handle = INVALID_HANDLE_VALUE;
+        QCOMPARE(CfOpenFileWithOplock(widePath.c_str(), CF_OPEN_FILE_FLAG_EXCLUSIVE, &handle), HRESULT(0x80070020));
+        QCOMPARE(handle, INVALID_HANDLE_VALUE);
+        // Without the exclusive flag the holder is no obstacle.
+        QVERIFY(SUCCEEDED(CfOpenFileWithOplock(widePath.c_str(), CF_OPEN_FILE_FLAG_NONE, &handle)));
+        CfCloseHandle(handle);
+
+        Test::ChildProcess::kill(child.get());
+        QVERIFY(SUCCEEDED(CfOpenFileWithOplock(widePath.c_str(), CF_OPEN_FILE_FLAG_EXCLUSIVE, &handle)));
+        CfCloseHandle(handle);
+        QCOMPARE(Test::readFile(path), QByteArray("in use"));
+    }
+
+    void storageProviderStateIsWhatATestSet()
+    {
+        const QString path = _dir.filePath(QStringLiteral("state.txt"));
+        VX_WRITE_FILE(path, QByteArray("x"));
+        const std::wstring widePath = path.toStdWString();
+        PROPERTYKEY key;
+        QVERIFY(SUCCEEDED(PSGetPropertyKeyFromName(L"System.StorageProviderState", &key)));
+        const auto valueOf = [&]() {
+            PropertyStore store;
+            PROPVARIANT value;
+            if (FAILED(SHGetPropertyStoreFromParsingName(widePath.c_str(), nullptr, GPS_DELAYCREATION | GPS_BESTEFFORT, &store))
+                || FAILED(store.GetValue(key, &value))) {
+                return qMakePair(quint16(0xffff), ULONG(0));
+            }
+            return qMakePair(value.vt, value.ulVal);
+        };
+        QCOMPARE(valueOf(), qMakePair(VT_EMPTY, ULONG(0)));
+        QVERIFY(setStorageProviderState(path, 3));
+        QCOMPARE(valueOf(), qMakePair(VT_UI4, ULONG(3)));
+        QVERIFY(setStorageProviderState(path, std::nullopt));
+        QCOMPARE(valueOf(), qMakePair(VT_EMPTY, ULONG(0)));
+        // A missing item has no store.
+        PropertyStore store;
+        const std::wstring missing = _dir.filePath(QStringLiteral("missing")).toStdWString();
+        QCOMPARE(SHGetPropertyStoreFromParsingName(missing.c_str(), nullptr, 0, &store), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
     }
 };
 

@@ -56,6 +56,9 @@ class Outcome : public QObject
 public:
     explicit Outcome(Vfs *vfs)
     {
+        // First, so that it has run before the queued outcome can arrive.
+        connect(
+            vfs, &Vfs::started, vfs, [this] { emittedOnLayerThread = LayerThreads::isLayerThread(); }, Qt::DirectConnection);
         connect(vfs, &Vfs::started, this, [this] {
             ++started;
             onMainThread = QThread::currentThread() == thread();
@@ -66,8 +69,6 @@ public:
             onMainThread = QThread::currentThread() == thread();
             Q_EMIT arrived();
         });
-        connect(
-            vfs, &Vfs::started, vfs, [this] { emittedOnLayerThread = LayerThreads::isLayerThread(); }, Qt::DirectConnection);
     }
 
     int started = 0;
@@ -106,7 +107,11 @@ class TestVfsWinRegistration : public QObject
     {
         QSignalSpy arrived(&outcome, &Outcome::arrived);
         vfs.start(p);
-        return arrived.count() > 0 || arrived.wait(10000);
+        const bool came = arrived.count() > 0 || arrived.wait(10000);
+        // The outcome is queued to this thread while the platform thread is
+        // still finishing its step.
+        vfs.d_func()->waitForRegistrationStep();
+        return came;
     }
 
     static void registerEarlier(const QString &id, const QString &path, const QString &version, const QString &displayName = QStringLiteral("Earlier"))

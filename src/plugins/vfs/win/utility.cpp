@@ -108,6 +108,31 @@ namespace CfAPIUtil {
         return sid;
     }
 
+PinState pinStateFromAttributes(DWORD attributes)
+{
+    const bool pinned = attributes & FILE_ATTRIBUTE_PINNED;
+    const bool unpinned = attributes & FILE_ATTRIBUTE_UNPINNED;
+    if (pinned && !unpinned) {
+        return PinState::AlwaysLocal;
+    }
+    if (unpinned && !pinned) {
+        return PinState::OnlineOnly;
+    }
+    return PinState::Unspecified;
+}
+
+Optional<ItemType> itemTypeOfPlaceholder(CF_PLACEHOLDER_STATE state, DWORD attributes)
+{
+    if (state == CF_PLACEHOLDER_STATE_INVALID || !(state & CF_PLACEHOLDER_STATE_PLACEHOLDER)) {
+        return {};
+    }
+    const PinState pin = pinStateFromAttributes(attributes);
+    if (state & CF_PLACEHOLDER_STATE_PARTIAL) {
+        return pin == PinState::AlwaysLocal ? ItemTypeVirtualFileDownload : ItemTypeVirtualFile;
+    }
+    return pin == PinState::OnlineOnly ? ItemTypeVirtualFileDehydration : ItemTypeFile;
+}
+
 } // namespace CfAPIUtil
 
 } // namespace VXS

@@ -3,8 +3,10 @@
 #include "plugins/vfs/win/cfapi/cfapi.h"
 #include "plugins/vfs/win/cfapi/fileapi.h"
 
+#include "common/pinstate.h"
 #include "common/result.h"
 #include "common/utility.h"
+#include "csync/csync.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QString>
@@ -29,6 +31,16 @@ namespace CfAPIUtil {
     /** Fills info; the HRESULT of a failed open, or the Win32 error of the query. */
     Result<void, qint32> getBasicInfo(const QString &path, FILE_BASIC_INFO *info);
     Result<void, qint32> getBasicInfo(const Utility::Handle &handle, FILE_BASIC_INFO *info);
+
+    /** The pin a file's attributes show; both or neither of the pin bits read as Unspecified, never Inherited. */
+    PinState pinStateFromAttributes(DWORD attributes);
+
+    /**
+     * The item type of a directory entry that is no directory, from its
+     * placeholder state and its attributes' pin bits; nothing for an entry
+     * that is no placeholder.
+     */
+    Optional<ItemType> itemTypeOfPlaceholder(CF_PLACEHOLDER_STATE state, DWORD attributes);
 
     /** The local path of a path in a callback (the request's own or a rename target), "/"-separated. */
     QString pathFromCallbackInfo(const CF_CALLBACK_INFO *callbackInfo, PCWSTR path);

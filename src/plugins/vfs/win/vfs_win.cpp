@@ -96,19 +96,6 @@ namespace {
         return CF_PIN_STATE_UNSPECIFIED;
     }
 
-    PinState pinStateFromAttributes(DWORD attributes)
-    {
-        const bool pinned = attributes & FILE_ATTRIBUTE_PINNED;
-        const bool unpinned = attributes & FILE_ATTRIBUTE_UNPINNED;
-        if (pinned && !unpinned) {
-            return PinState::AlwaysLocal;
-        }
-        if (unpinned && !pinned) {
-            return PinState::OnlineOnly;
-        }
-        return PinState::Unspecified;
-    }
-
     // A replaced file passes its pin on, but never a state that would keep the
     // new file from being synced or free it right after its download.
     void propagatePinState(const QString &target, const QString &source)
@@ -212,18 +199,16 @@ bool VfsWin::classifyDirectoryEntry(csync_file_stat_t *entry, WIN32_FIND_DATAW *
         return true;
     }
     const auto state = CfGetPlaceholderStateFromFindData(findData);
-    if (!(state & CF_PLACEHOLDER_STATE_PLACEHOLDER) || state == CF_PLACEHOLDER_STATE_INVALID) {
-        return false;
+    if (state == CF_PLACEHOLDER_STATE_INVALID || !(state & CF_PLACEHOLDER_STATE_PLACEHOLDER)) {
+        return false; // an ordinary file: no need to read its attributes
     }
     const std::wstring widePath = findData->path.toStdWString();
     const DWORD attributes = GetFileAttributesW(widePath.c_str());
-    const bool pinned = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_PINNED);
-    const bool unpinned = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_UNPINNED);
-    if (state & CF_PLACEHOLDER_STATE_PARTIAL) {
-        entry->type = (pinned && !unpinned) ? ItemTypeVirtualFileDownload : ItemTypeVirtualFile;
-    } else {
-        entry->type = (unpinned && !pinned) ? ItemTypeVirtualFileDehydration : ItemTypeFile;
+    const auto type = CfAPIUtil::itemTypeOfPlaceholder(state, attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes);
+    if (!type) {
+        return false;
     }
+    entry->type = *type;
     return true;
 }
 
@@ -252,7 +237,7 @@ Optional<PinState> VfsWin::pinState(const QString &relativePath)
     if (!CfAPIUtil::getBasicInfo(params().localRootPath + relativePath, &info)) {
         return {};
     }
-    return pinStateFromAttributes(info.FileAttributes);
+    return CfAPIUtil::pinStateFromAttributes(info.FileAttributes);
 }
 
 Vfs::AvailabilityResult VfsWin::availability(const QString &relativeFolderPath)

@@ -94,4 +94,11 @@ TESSARYN_CFAPI_EXPORT DWORD win32ErrorFromErrno(int error);
 /** The path a handle was opened on, empty when it cannot be read. */
 TESSARYN_CFAPI_EXPORT QString pathOfHandle(HANDLE handle);
 
+/**
+ * The file-system path of a path handed to the layer. As on the platform, a
+ * long path ("\\?\" and a path with backslashes) names the same file as the
+ * path without the prefix.
+ */
+TESSARYN_CFAPI_EXPORT QString pathFromWide(LPCWSTR path);
+
 } // namespace VXS

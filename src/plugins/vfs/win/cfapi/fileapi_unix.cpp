@@ -97,9 +97,20 @@ namespace {
     }
 }
 
+QString pathFromWide(LPCWSTR path)
+{
+    QString text = path ? QString::fromWCharArray(path) : QString();
+    const QLatin1String longPathPrefix("\\\\?\\");
+    if (text.startsWith(longPathPrefix)) {
+        // What follows the prefix is a Windows path: its separators are backslashes.
+        text = text.mid(longPathPrefix.size() - 1).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    }
+    return text;
+}
+
 DWORD GetFileAttributesW(LPCWSTR fileName)
 {
-    const QString path = fileName ? QString::fromWCharArray(fileName) : QString();
+    const QString path = pathFromWide(fileName);
     struct statx st = {};
     if (path.isEmpty() || ::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &st) != 0) {
         SetLastError(path.isEmpty() ? ERROR_PATH_NOT_FOUND : win32ErrorFromErrno(errno));
@@ -159,7 +170,7 @@ QString pathOfHandle(HANDLE handle)
 HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, SECURITY_ATTRIBUTES *, DWORD creationDisposition,
     DWORD flagsAndAttributes, HANDLE)
 {
-    const QString path = fileName ? QString::fromWCharArray(fileName) : QString();
+    const QString path = pathFromWide(fileName);
     if (const auto failure = CfApiTestControl::enter(CfApiTestControl::Call::CreateFile,
             QStringLiteral("path=%1, access=0x%2, share=%3").arg(path, QString::number(desiredAccess, 16), QString::number(shareMode)))) {
         return fail(static_cast<DWORD>(failure->code));

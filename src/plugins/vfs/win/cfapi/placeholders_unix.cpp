@@ -130,6 +130,16 @@ namespace {
         return PlaceholderState::read(*path);
     }
 
+    // The placeholder a handle is open on; the platform's error for a closed handle or an ordinary file.
+    Result<PlaceholderState, HRESULT> existingPlaceholder(HANDLE handle, QString *path)
+    {
+        const auto found = placeholderOf(handle, path);
+        if (!found) {
+            return path->isEmpty() ? HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE) : HRESULT_FROM_WIN32(ERROR_NOT_A_CLOUD_FILE);
+        }
+        return *found;
+    }
+
     HRESULT dehydrate(const QString &path)
     {
         const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
@@ -176,7 +186,7 @@ namespace {
 HRESULT CfCreatePlaceholders(LPCWSTR baseDirectoryPath, CF_PLACEHOLDER_CREATE_INFO *placeholderArray, DWORD placeholderCount,
     CF_CREATE_FLAGS createFlags, DWORD *entriesProcessed)
 {
-    const QString base = baseDirectoryPath ? QString::fromWCharArray(baseDirectoryPath) : QString();
+    const QString base = pathFromWide(baseDirectoryPath);
     if (const auto failure = CfApiTestControl::enter(CfApiTestControl::Call::CfCreatePlaceholders,
             QStringLiteral("base=%1, count=%2, flags=%3, entryFlags=%4")
                 .arg(base, QString::number(placeholderCount), QString::number(createFlags),
@@ -210,7 +220,7 @@ HRESULT CfCreatePlaceholders(LPCWSTR baseDirectoryPath, CF_PLACEHOLDER_CREATE_IN
 
 HRESULT CfOpenFileWithOplock(LPCWSTR filePath, CF_OPEN_FILE_FLAGS flags, HANDLE *protectedHandle)
 {
-    const QString path = filePath ? QString::fromWCharArray(filePath) : QString();
+    const QString path = pathFromWide(filePath);
     if (const auto failure = CfApiTestControl::enter(CfApiTestControl::Call::CfOpenFileWithOplock,
             QStringLiteral("path=%1, flags=%2").arg(path, QString::number(flags)))) {
         return failure->code;
@@ -276,9 +286,9 @@ HRESULT CfUpdatePlaceholder(HANDLE fileHandle, const CF_FS_METADATA *fsMetadata,
         return failure->code;
     }
     QString path;
-    const auto found = placeholderOf(fileHandle, &path);
+    const auto found = existingPlaceholder(fileHandle, &path);
     if (!found) {
-        return path.isEmpty() ? HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE) : HRESULT_FROM_WIN32(ERROR_NOT_A_CLOUD_FILE);
+        return found.error();
     }
     PlaceholderState state = *found;
     HRESULT hr = S_OK;
@@ -325,9 +335,9 @@ HRESULT CfSetPinState(HANDLE fileHandle, CF_PIN_STATE pinState, CF_SET_PIN_FLAGS
         return failure->code;
     }
     QString path;
-    const auto found = placeholderOf(fileHandle, &path);
+    const auto found = existingPlaceholder(fileHandle, &path);
     if (!found) {
-        return path.isEmpty() ? HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE) : HRESULT_FROM_WIN32(ERROR_NOT_A_CLOUD_FILE);
+        return found.error();
     }
     PlaceholderState state = *found;
     if (!(pinFlags & CF_SET_PIN_FLAG_RECURSE_ONLY)) {
@@ -350,9 +360,9 @@ HRESULT CfSetInSyncState(HANDLE fileHandle, CF_IN_SYNC_STATE inSyncState, CF_SET
         return failure->code;
     }
     QString path;
-    const auto found = placeholderOf(fileHandle, &path);
+    const auto found = existingPlaceholder(fileHandle, &path);
     if (!found) {
-        return path.isEmpty() ? HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE) : HRESULT_FROM_WIN32(ERROR_NOT_A_CLOUD_FILE);
+        return found.error();
     }
     PlaceholderState state = *found;
     state.inSyncState = inSyncState;

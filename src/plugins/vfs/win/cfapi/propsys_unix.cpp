@@ -5,6 +5,7 @@
 #include <QtCore/QFileInfo>
 
 #include "cfapitestcontrol.h"
+#include "fileapi.h"
 
 #include <QtCore/QString>
 
@@ -56,7 +57,7 @@ HRESULT PropertyStore::GetValue(const PROPERTYKEY &key, PROPVARIANT *value) cons
 
 HRESULT SHGetPropertyStoreFromParsingName(PCWSTR path, void *, DWORD flags, PropertyStore *store)
 {
-    const QString text = path ? QString::fromWCharArray(path) : QString();
+    const QString text = pathFromWide(path);
     if (const auto failure = CfApiTestControl::enter(CfApiTestControl::Call::SHGetPropertyStoreFromParsingName,
             QStringLiteral("path=%1, flags=0x%2").arg(text, QString::number(flags, 16)))) {
         return failure->code;

@@ -1,0 +1,221 @@
+// A folder synchronised in virtual-files mode by SyncEngine with the Windows
+// backend against the loopback server: new remote files stay placeholders,
+// pins decide what the next run downloads or frees, and a placeholder that was
+// in use is written again at the end of the run.
+
+#include "plugins/vfs/win/vfs_win.h"
+
+#include "plugins/vfs/win/cfapi/cfapitestcontrol.h"
+#include "plugins/vfs/win/cfapi/placeholderstate.h"
+
+#include "libsync/account.h"
+#include "libsync/filesystem.h"
+#include "libsync/syncengine.h"
+
+#include "common/syncjournaldb.h"
+
+#include "server/testserver.h"
+#include "support/testcredentials.h"
+#include "support/testfiles.h"
+#include "support/testmain.h"
+#include "plugins/vfswinfixture.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
+
+using namespace VXS;
+using CfApiTestControl::Call;
+
+namespace {
+constexpr int waitMs = 30000;
+}
+
+class TestVfsWinSync : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Test::CfApiSandbox> _layer;
+    std::unique_ptr<QTemporaryDir> _dir;
+    QString _remote;
+    QString _local;
+    std::unique_ptr<Test::TestServer> _server;
+    std::unique_ptr<Account> _account;
+    std::unique_ptr<SyncJournalDb> _journal;
+    QSharedPointer<VfsWin> _vfs;
+    std::unique_ptr<SyncEngine> _engine;
+    QStringList _errors;
+
+    QString remote(const QString &relative) const { return _remote + QLatin1Char('/') + relative; }
+    QString local(const QString &relative) const { return _local + relative; }
+
+    bool run()
+    {
+        _errors.clear();
+        QSignalSpy finished(_engine.get(), &SyncEngine::finished);
+        _engine->startSync();
+        return (!finished.isEmpty() || finished.wait(waitMs)) && finished.first().first().toBool();
+    }
+
+    SyncJournalFileRecord record(const QString &relative) const
+    {
+        SyncJournalFileRecord rec;
+        _journal->getFileRecord(relative, &rec);
+        return rec;
+    }
+
+    /** A local file old enough to be uploaded at once. */
+    void writeSettledFile(const QString &path, const QByteArray &content)
+    {
+        VX_WRITE_FILE(path, content);
+        QVERIFY(FileSystem::setModTime(path, QDateTime::currentSecsSinceEpoch() - 60));
+    }
+
+    void serve(const QString &relative, const QByteArray &content)
+    {
+        VX_WRITE_FILE(remote(relative), content);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        _layer = std::make_unique<Test::CfApiSandbox>();
+        _dir = std::make_unique<QTemporaryDir>();
+        _remote = _dir->filePath(QStringLiteral("remote"));
+        _local = _dir->filePath(QStringLiteral("local")) + QLatin1Char('/');
+        QVERIFY(QDir().mkpath(_remote));
+        QVERIFY(QDir().mkpath(_local));
+        _server = std::make_unique<Test::TestServer>();
+        QVERIFY(_server->start());
+        _account = Test::makeTestAccount(*_server);
+        _server->serveDirectory(_account->davPath(), _remote);
+        _journal = std::make_unique<SyncJournalDb>(_dir->filePath(QStringLiteral("journal.db")));
+
+        _vfs.reset(new VfsWin);
+        QVERIFY(Test::startVfsAndWait(*_vfs, Test::folderVfsParams(_local, _journal.get(), _account.get(), _account->davUrl())));
+
+        _engine = std::make_unique<SyncEngine>(_account.get(), _account->davUrl(), _local, QString(), _journal.get());
+        _engine->setSyncOptions(SyncOptions(_vfs));
+        connect(_engine.get(), &SyncEngine::syncError, this, [this](const QString &message) { _errors.append(message); });
+        connect(_engine.get(), &SyncEngine::itemCompleted, this, [this](const SyncFileItemPtr &item) {
+            if (item->_status != SyncFileItem::Success && item->_status != SyncFileItem::NoStatus) {
+                _errors.append(item->_file + QStringLiteral(": ") + item->_errorString);
+            }
+        });
+    }
+
+    void cleanup()
+    {
+        CfApiTestControl::reset();
+        _engine.reset();
+        if (_vfs) {
+            _vfs->stop();
+            _vfs->unregisterFolder();
+        }
+        _vfs.reset();
+        _journal.reset();
+        _account.reset();
+        _server.reset();
+        _layer.reset();
+    }
+
+    void firstRunLeavesPlaceholdersAndVirtualFileRows()
+    {
+        serve(QStringLiteral("a.txt"), QByteArray(5000, 'a'));
+        serve(QStringLiteral("dir/b.txt"), QByteArray("bee"));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        for (const auto &[name, size] : {qMakePair(QStringLiteral("a.txt"), 5000), qMakePair(QStringLiteral("dir/b.txt"), 3)}) {
+            const auto state = PlaceholderState::read(local(name));
+            QVERIFY2(state, qPrintable(name));
+            QVERIFY(state->partial);
+            QCOMPARE(state->inSyncState, CF_IN_SYNC_STATE_IN_SYNC);
+            QCOMPARE(QFileInfo(local(name)).size(), size);
+            QCOMPARE(QFileInfo(local(name)).lastModified().toSecsSinceEpoch(), QFileInfo(remote(name)).lastModified().toSecsSinceEpoch());
+            QVERIFY(_vfs->isDehydratedPlaceholder(local(name)));
+            const auto rec = record(name);
+            QVERIFY(rec.isValid());
+            QCOMPARE(rec._type, ItemTypeVirtualFile);
+            QCOMPARE(state->identity, rec._fileId);
+        }
+        QVERIFY(Test::allocatedBytes(local(QStringLiteral("a.txt"))) <= 4096);
+        QCOMPARE(record(QStringLiteral("dir"))._type, ItemTypeDirectory);
+        QCOMPARE(*_vfs->availability(QStringLiteral("dir")), VfsItemAvailability::AllDehydrated);
+
+        // The placeholders are what the journal says they are: nothing to do.
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY(run());
+        QCOMPARE(completed.count(), 0);
+    }
+
+    void onlineOnlyFreesAHydratedFileAtTheNextRun()
+    {
+        // A file made here is uploaded and becomes a full placeholder.
+        writeSettledFile(local(QStringLiteral("mine.bin")), QByteArray(64 * 1024, 'm'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(Test::readFile(remote(QStringLiteral("mine.bin"))), QByteArray(64 * 1024, 'm'));
+        QCOMPARE(record(QStringLiteral("mine.bin"))._type, ItemTypeFile);
+        QVERIFY(PlaceholderState::read(local(QStringLiteral("mine.bin"))));
+        QVERIFY(!_vfs->isDehydratedPlaceholder(local(QStringLiteral("mine.bin"))));
+
+        QVERIFY(_vfs->setPinState(QStringLiteral("mine.bin"), PinState::OnlineOnly));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("mine.bin"))));
+        QCOMPARE(QFileInfo(local(QStringLiteral("mine.bin"))).size(), 64 * 1024);
+        QVERIFY(Test::allocatedBytes(local(QStringLiteral("mine.bin"))) <= 4096);
+        QCOMPARE(record(QStringLiteral("mine.bin"))._type, ItemTypeVirtualFile);
+        // Freeing is local only.
+        QCOMPARE(Test::readFile(remote(QStringLiteral("mine.bin"))), QByteArray(64 * 1024, 'm'));
+    }
+
+    void alwaysLocalOnAFolderDownloadsItsFiles()
+    {
+        serve(QStringLiteral("dir/one.txt"), QByteArray("first file"));
+        serve(QStringLiteral("dir/sub/two.txt"), QByteArray("second file"));
+        serve(QStringLiteral("other.txt"), QByteArray("stays virtual"));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("dir/one.txt"))));
+
+        QVERIFY(_vfs->setPinState(QStringLiteral("dir"), PinState::AlwaysLocal));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(Test::readFile(local(QStringLiteral("dir/one.txt"))), QByteArray("first file"));
+        QCOMPARE(Test::readFile(local(QStringLiteral("dir/sub/two.txt"))), QByteArray("second file"));
+        for (const QString &name : {QStringLiteral("dir/one.txt"), QStringLiteral("dir/sub/two.txt")}) {
+            QVERIFY2(!_vfs->isDehydratedPlaceholder(local(name)), qPrintable(name));
+            QCOMPARE(record(name)._type, ItemTypeFile);
+        }
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("other.txt"))));
+        QCOMPARE(*_vfs->availability(QStringLiteral("dir")), VfsItemAvailability::AllHydrated);
+    }
+
+    // A placeholder in use when its item completes is marked dirty; the engine
+    // writes it once more when the run ends.
+    void lockedPlaceholderIsWrittenAgainAtTheEndOfTheRun()
+    {
+        writeSettledFile(local(QStringLiteral("busy.txt")), QByteArray("in use"));
+        CfApiTestControl::setFailure(Call::CfOpenFileWithOplock, HRESULT(0x80070020));
+        bool dirtyAtCompletion = false;
+        QStringList locked;
+        connect(_engine.get(), &SyncEngine::seenLockedFile, this, [&locked](const QString &file) { locked.append(file); });
+        connect(_engine.get(), &SyncEngine::itemCompleted, this, [&](const SyncFileItemPtr &item) {
+            if (item->_file == QLatin1String("busy.txt")) {
+                dirtyAtCompletion = record(item->_file)._hasDirtyPlaceholder;
+                // The other program lets go before the run ends.
+                CfApiTestControl::clearFailure(Call::CfOpenFileWithOplock);
+            }
+        });
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(dirtyAtCompletion);
+        QCOMPARE(locked, QStringList{local(QStringLiteral("busy.txt"))});
+        const auto rec = record(QStringLiteral("busy.txt"));
+        QVERIFY(rec.isValid());
+        QVERIFY(!rec._hasDirtyPlaceholder);
+        const auto state = PlaceholderState::read(local(QStringLiteral("busy.txt")));
+        QVERIFY(state);
+        QCOMPARE(state->identity, rec._fileId);
+        QCOMPARE(Test::readFile(local(QStringLiteral("busy.txt"))), QByteArray("in use"));
+    }
+};
+
+VX_TEST_MAIN(TestVfsWinSync)
+#include "testvfswinsync.moc"
