@@ -8,7 +8,6 @@
 #include "plugins/vfs/win/cfapi/cfapitestcontrol.h"
 #include "plugins/vfs/win/cfapi/cfdriver.h"
 #include "plugins/vfs/win/cfapi/placeholderstate.h"
-#include "plugins/vfs/win/cfapi/syncrootconnections.h"
 
 #include "common/syncjournaldb.h"
 #include "libsync/account.h"
@@ -22,9 +21,12 @@
 #include "support/testcredentials.h"
 #include "support/testmain.h"
 
+#include "plugins/vfswinfixture.h"
+
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtTest/QSignalSpy>
 
@@ -102,6 +104,7 @@ class TestVfsWinHydration : public QObject
 {
     Q_OBJECT
 
+    std::unique_ptr<CfApiSandbox> _layer;
     std::unique_ptr<QTemporaryDir> _store;
     std::unique_ptr<QTemporaryDir> _folder;
     std::unique_ptr<TestServer> _server;
@@ -148,10 +151,9 @@ class TestVfsWinHydration : public QObject
 private Q_SLOTS:
     void init()
     {
-        CfApiTestControl::reset();
+        _layer = std::make_unique<CfApiSandbox>();
         _store = std::make_unique<QTemporaryDir>();
         _folder = std::make_unique<QTemporaryDir>();
-        CfApiTestControl::setStoreDirectory(_store->path());
         _server = std::make_unique<TestServer>();
         QVERIFY(_server->start());
         _account = std::make_unique<Account>(QUuid::createUuid(), QStringLiteral("alice"), _server->url());
@@ -169,9 +171,7 @@ private Q_SLOTS:
         params.providerDisplayName = QStringLiteral("Pavoro Desktop");
         params.providerVersion = QVersionNumber(7, 1, 1);
         _vfs = std::make_unique<VfsWin>();
-        QSignalSpy started(_vfs.get(), &Vfs::started);
-        _vfs->start(params);
-        QVERIFY(started.count() > 0 || started.wait(10000));
+        QVERIFY(startVfsAndWait(*_vfs, params));
         CfApiTestControl::setRecording(true);
     }
 
@@ -187,6 +187,7 @@ private Q_SLOTS:
         _journal.reset();
         _account.reset();
         _server.reset();
+        _layer.reset();
     }
 
     void hydratesAndValidates_data()
@@ -406,6 +407,39 @@ private Q_SLOTS:
         QCOMPARE(outcome.status, STATUS_CLOUD_FILE_UNSUCCESSFUL);
         QVERIFY(log.contains(QStringLiteral("Failed to find record for")));
         QVERIFY(_server->requests().isEmpty());
+    }
+
+    // Every answer goes through CfExecute, which a test can make fail or wait; a lost answer leaves the fetch to time out.
+    void cfExecuteFailsOrStalls()
+    {
+        _server->setReply("GET", QStringLiteral("/x.bin"), fileReply(5000));
+        addPlaceholder(QStringLiteral("x.bin"), 5000, "id-x");
+
+        CfApiTestControl::hold(Call::CfExecute);
+        std::thread releaser([] {
+            if (CfApiTestControl::waitUntilHeld(Call::CfExecute)) {
+                QThread::msleep(200);
+            }
+            CfApiTestControl::release(Call::CfExecute);
+        });
+        const auto stalled = hydrate(QStringLiteral("x.bin"));
+        releaser.join();
+        QVERIFY(stalled.succeeded());
+        const auto records = CfApiTestControl::calls();
+        QVERIFY(std::any_of(records.cbegin(), records.cend(), [](const auto &record) {
+            return record.call == Call::CfExecute && record.detail.startsWith(QLatin1String("operation=TRANSFER_DATA, status=0x0, offset=0, length=5000"));
+        }));
+
+        QVERIFY(fromTestThread([path = localPath(QStringLiteral("x.bin"))] { return CfDriver::dehydrate(path); }) == S_OK);
+        LogCapture log;
+        CfApiTestControl::setFailure(Call::CfExecute, E_FAIL);
+        CfDriver::HydrateOptions options;
+        options.timeoutMs = 1500;
+        const auto failed = hydrate(QStringLiteral("x.bin"), options);
+        QVERIFY(failed.cancelled);
+        QVERIFY(log.contains(QStringLiteral("CfExecute error in writeData")));
+        QVERIFY(log.contains(QStringLiteral("CfExecute error on signaling fetch error")));
+        QVERIFY(!onDisk(localPath(QStringLiteral("x.bin"))));
     }
 
     void rename_data()

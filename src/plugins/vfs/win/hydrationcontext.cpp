@@ -38,16 +38,7 @@ void HydrationContext::finish()
 
 void HydrationContext::sendTransferError(const CfAPIUtil::CfOpdata &opdata, qint64 length, NTSTATUS status)
 {
-    CF_OPERATION_INFO info = opdata.operationInfo();
-    info.Type = CF_OPERATION_TYPE_TRANSFER_DATA;
-    CF_OPERATION_PARAMETERS params;
-    params.ParamSize = CF_SIZE_OF_OP_PARAM(TransferData);
-    params.TransferData.Flags = 0;
-    params.TransferData.CompletionStatus = status;
-    params.TransferData.Buffer = nullptr;
-    params.TransferData.Offset.QuadPart = 0;
-    params.TransferData.Length.QuadPart = length;
-    const HRESULT hr = CfExecute(&info, &params);
+    const HRESULT hr = executeTransferData(opdata, status, nullptr, 0, length);
     if (FAILED(hr)) {
         qCWarning(lcVfsWin) << "CfExecute error on signaling fetch error" << Utility::formatWinError(hr);
     }

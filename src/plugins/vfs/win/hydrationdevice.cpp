@@ -48,16 +48,7 @@ bool PlaceholderHydrationDevice::transferBufferedChunks()
             break;
         }
         const qint64 chunk = std::min<qint64>(_buffer.size(), chunkSize);
-        CF_OPERATION_INFO info = _opdata.operationInfo();
-        info.Type = CF_OPERATION_TYPE_TRANSFER_DATA;
-        CF_OPERATION_PARAMETERS params;
-        params.ParamSize = CF_SIZE_OF_OP_PARAM(TransferData);
-        params.TransferData.Flags = 0;
-        params.TransferData.CompletionStatus = STATUS_SUCCESS;
-        params.TransferData.Buffer = _buffer.constData();
-        params.TransferData.Offset.QuadPart = _offset;
-        params.TransferData.Length.QuadPart = chunk;
-        const HRESULT hr = CfExecute(&info, &params);
+        const HRESULT hr = executeTransferData(_opdata, STATUS_SUCCESS, _buffer.constData(), _offset, chunk);
         if (FAILED(hr)) {
             qCWarning(lcVfsWin) << "CfExecute error in writeData" << Utility::formatWinError(hr);
             return false;
@@ -78,6 +69,20 @@ void PlaceholderHydrationDevice::reportProgress()
     if (FAILED(hr)) {
         qCWarning(lcVfsWin) << "CfReportProviderProgress error in writeData" << Utility::formatWinError(hr);
     }
+}
+
+HRESULT executeTransferData(const CfAPIUtil::CfOpdata &opdata, NTSTATUS status, const void *buffer, qint64 offset, qint64 length)
+{
+    CF_OPERATION_INFO info = opdata.operationInfo();
+    info.Type = CF_OPERATION_TYPE_TRANSFER_DATA;
+    CF_OPERATION_PARAMETERS params;
+    params.ParamSize = CF_SIZE_OF_OP_PARAM(TransferData);
+    params.TransferData.Flags = 0;
+    params.TransferData.CompletionStatus = status;
+    params.TransferData.Buffer = buffer;
+    params.TransferData.Offset.QuadPart = offset;
+    params.TransferData.Length.QuadPart = length;
+    return CfExecute(&info, &params);
 }
 
 } // namespace VXS

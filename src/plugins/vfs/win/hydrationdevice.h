@@ -43,4 +43,7 @@ private:
     qint64 _progress;
 };
 
+/** TRANSFER_DATA of the request: bytes of the placeholder, or (with a failure status and no buffer) the fetch's failure. */
+HRESULT executeTransferData(const CfAPIUtil::CfOpdata &opdata, NTSTATUS status, const void *buffer, qint64 offset, qint64 length);
+
 } // namespace VXS
