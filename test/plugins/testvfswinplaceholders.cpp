@@ -533,6 +533,10 @@ private Q_SLOTS:
         CfApiTestControl::setFailure(Call::CfSetInSyncState, E_ACCESSDENIED);
         _vfs->fileStatusChanged(path(QStringLiteral("p.txt")), SyncFileStatus(SyncFileStatus::StatusSync));
         QVERIFY(log.contains(QtCriticalMsg, QStringLiteral("Error setting file in-sync state for")));
+        // The placeholder information is read, the writable handle refused.
+        CfApiTestControl::setFailure(Call::CreateFile, ERROR_ACCESS_DENIED, QString(), 1);
+        _vfs->fileStatusChanged(path(QStringLiteral("p.txt")), SyncFileStatus(SyncFileStatus::StatusSync));
+        QVERIFY(log.contains(QtCriticalMsg, QStringLiteral("Error setting file sync status: could not make writable handle for")));
     }
 
     void availability()

@@ -140,6 +140,15 @@ namespace {
         return *found;
     }
 
+    // The layer's entry for a call on a placeholder's handle: the failure a test asked for, or the placeholder.
+    Result<PlaceholderState, HRESULT> enterOnPlaceholder(CfApiTestControl::Call call, const QString &detail, HANDLE handle, QString *path)
+    {
+        if (const auto failure = CfApiTestControl::enter(call, detail)) {
+            return failure->code;
+        }
+        return existingPlaceholder(handle, path);
+    }
+
     HRESULT dehydrate(const QString &path)
     {
         const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
@@ -281,12 +290,9 @@ HRESULT CfConvertToPlaceholder(HANDLE fileHandle, LPCVOID fileIdentity, DWORD fi
 HRESULT CfUpdatePlaceholder(HANDLE fileHandle, const CF_FS_METADATA *fsMetadata, LPCVOID fileIdentity, DWORD fileIdentityLength,
     const CF_FILE_RANGE *, DWORD dehydrateRangeCount, CF_UPDATE_FLAGS updateFlags, USN *updateUsn, OVERLAPPED *)
 {
-    if (const auto failure = CfApiTestControl::enter(CfApiTestControl::Call::CfUpdatePlaceholder,
-            QStringLiteral("handle=%1, flags=%2, ranges=%3").arg(QString::number(fileHandle), QString::number(updateFlags), QString::number(dehydrateRangeCount)))) {
-        return failure->code;
-    }
     QString path;
-    const auto found = existingPlaceholder(fileHandle, &path);
+    const auto found = enterOnPlaceholder(CfApiTestControl::Call::CfUpdatePlaceholder,
+        QStringLiteral("handle=%1, flags=%2, ranges=%3").arg(QString::number(fileHandle), QString::number(updateFlags), QString::number(dehydrateRangeCount)), fileHandle, &path);
     if (!found) {
         return found.error();
     }
@@ -330,12 +336,9 @@ HRESULT CfUpdatePlaceholder(HANDLE fileHandle, const CF_FS_METADATA *fsMetadata,
 
 HRESULT CfSetPinState(HANDLE fileHandle, CF_PIN_STATE pinState, CF_SET_PIN_FLAGS pinFlags, OVERLAPPED *)
 {
-    if (const auto failure = CfApiTestControl::enter(CfApiTestControl::Call::CfSetPinState,
-            QStringLiteral("handle=%1, state=%2, flags=%3").arg(QString::number(fileHandle), QString::number(pinState), QString::number(pinFlags)))) {
-        return failure->code;
-    }
     QString path;
-    const auto found = existingPlaceholder(fileHandle, &path);
+    const auto found = enterOnPlaceholder(CfApiTestControl::Call::CfSetPinState,
+        QStringLiteral("handle=%1, state=%2, flags=%3").arg(QString::number(fileHandle), QString::number(pinState), QString::number(pinFlags)), fileHandle, &path);
     if (!found) {
         return found.error();
     }
@@ -355,12 +358,9 @@ HRESULT CfSetPinState(HANDLE fileHandle, CF_PIN_STATE pinState, CF_SET_PIN_FLAGS
 
 HRESULT CfSetInSyncState(HANDLE fileHandle, CF_IN_SYNC_STATE inSyncState, CF_SET_IN_SYNC_FLAGS inSyncFlags, USN *inSyncUsn)
 {
-    if (const auto failure = CfApiTestControl::enter(CfApiTestControl::Call::CfSetInSyncState,
-            QStringLiteral("handle=%1, state=%2, flags=%3").arg(QString::number(fileHandle), QString::number(inSyncState), QString::number(inSyncFlags)))) {
-        return failure->code;
-    }
     QString path;
-    const auto found = existingPlaceholder(fileHandle, &path);
+    const auto found = enterOnPlaceholder(CfApiTestControl::Call::CfSetInSyncState,
+        QStringLiteral("handle=%1, state=%2, flags=%3").arg(QString::number(fileHandle), QString::number(inSyncState), QString::number(inSyncFlags)), fileHandle, &path);
     if (!found) {
         return found.error();
     }
