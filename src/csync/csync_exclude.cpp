@@ -598,7 +598,8 @@ void compileInParts(int kind, std::span<const ConvertedPattern> patterns, qsizet
 namespace VXS {
 
 ExcludedFiles::ExcludedFiles()
-    : _clientVersion(Version::version())
+    : _rules(std::make_shared<const CompiledRules>())
+    , _clientVersion(Version::version())
 {
 }
 
@@ -635,19 +636,20 @@ void ExcludedFiles::setClientVersion(const QVersionNumber &version)
 
 bool ExcludedFiles::reloadExcludeFiles()
 {
-    _allPatterns.clear();
+    QStringList patterns;
     bool success = true;
     for (const QString &path : std::as_const(_excludeFilePaths)) {
-        if (!readExcludeFile(path)) {
+        if (!readExcludeFile(path, patterns)) {
             success = false;
         }
     }
-    _allPatterns.append(_manualPatterns);
+    patterns.append(_manualPatterns);
+    _allPatterns = patterns;
     prepare();
     return success;
 }
 
-bool ExcludedFiles::readExcludeFile(const QString &path)
+bool ExcludedFiles::readExcludeFile(const QString &path, QStringList &patterns) const
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -671,16 +673,18 @@ bool ExcludedFiles::readExcludeFile(const QString &path)
             continue;
         }
         csync_exclude_expand_escapes(line);
-        _allPatterns.append(QString::fromUtf8(line));
+        patterns.append(QString::fromUtf8(line));
     }
     return true;
 }
 
 void ExcludedFiles::prepare()
 {
-    _caseInsensitive = Utility::fsCasePreservingButCaseInsensitive();
-    _nameIndex = ExcludeNameIndex(_caseInsensitive);
-    _rootComponents = ExcludeNameIndex(_caseInsensitive);
+    auto rules = std::make_shared<CompiledRules>();
+    rules->hasPatterns = !_allPatterns.isEmpty();
+    rules->caseInsensitive = Utility::fsCasePreservingButCaseInsensitive();
+    rules->nameIndex = ExcludeNameIndex(rules->caseInsensitive);
+    rules->rootComponents = ExcludeNameIndex(rules->caseInsensitive);
     QList<ConvertedExcludePattern> converted;
     converted.reserve(_allPatterns.size());
     for (const QString &pattern : std::as_const(_allPatterns)) {
@@ -703,7 +707,7 @@ void ExcludedFiles::prepare()
         const QList<GlobToken> tokens = tokenize(rest);
         if (!entry.isPath) {
             const uint flags = (entry.remove == Remove ? AnyRemove : AnyKeep) << entry.dirOnly;
-            entry.nameIndexed = _useNameIndex && addToIndex(_nameIndex, tokens, flags);
+            entry.nameIndexed = _useNameIndex && addToIndex(rules->nameIndex, tokens, flags);
             if (entry.nameIndexed) {
                 converted.append(entry);
                 continue;
@@ -724,10 +728,10 @@ void ExcludedFiles::prepare()
         const QString &head = tokens.constFirst().text;
         entry.rooted = _useNameIndex && tokens.constFirst().kind == GlobToken::Literal && head.contains(u'/');
         if (entry.rooted) {
-            _rootComponents.addName(QStringView(head).left(head.indexOf(u'/')), 1);
+            rules->rootComponents.addName(QStringView(head).left(head.indexOf(u'/')), 1);
         }
         const QList<GlobToken> triggerTokens = tokenize(extractBnameTrigger(rest, _wildcardsMatchSlash));
-        if (!_useNameIndex || !addToIndex(_nameIndex, triggerTokens, AnyTrigger << entry.dirOnly)) {
+        if (!_useNameIndex || !addToIndex(rules->nameIndex, triggerTokens, AnyTrigger << entry.dirOnly)) {
             entry.trigger = convertToRegexpSyntax(triggerTokens, Conversion::WildcardsMatchSlash);
             if (!isCompilable(entry.trigger, pattern)) {
                 continue;
@@ -736,26 +740,35 @@ void ExcludedFiles::prepare()
         converted.append(entry);
     }
 
-    _nameTriggerRegexFile = compile(NameTriggerFile, converted);
-    _nameTriggerRegexDir = compile(NameTriggerDir, converted);
-    _pathTraversalRegexFile = compile(PathTraversalFile, converted);
-    _pathTraversalRegexDir = compile(PathTraversalDir, converted);
-    _pathRegexFile = compile(PathFile, converted);
-    _pathRegexDir = compile(PathDir, converted);
-    _rootedPathRegexFile = compile(RootedPathFile, converted);
-    _rootedPathRegexDir = compile(RootedPathDir, converted);
+    rules->nameTriggerRegexFile = compile(NameTriggerFile, converted, rules->caseInsensitive);
+    rules->nameTriggerRegexDir = compile(NameTriggerDir, converted, rules->caseInsensitive);
+    rules->pathTraversalRegexFile = compile(PathTraversalFile, converted, rules->caseInsensitive);
+    rules->pathTraversalRegexDir = compile(PathTraversalDir, converted, rules->caseInsensitive);
+    rules->pathRegexFile = compile(PathFile, converted, rules->caseInsensitive);
+    rules->pathRegexDir = compile(PathDir, converted, rules->caseInsensitive);
+    rules->rootedPathRegexFile = compile(RootedPathFile, converted, rules->caseInsensitive);
+    rules->rootedPathRegexDir = compile(RootedPathDir, converted, rules->caseInsensitive);
 
-    const qsizetype parts = _nameTriggerRegexFile.expressions.size() + _nameTriggerRegexDir.expressions.size()
-        + _pathTraversalRegexFile.expressions.size() + _pathTraversalRegexDir.expressions.size()
-        + _pathRegexFile.expressions.size() + _pathRegexDir.expressions.size() + _rootedPathRegexFile.expressions.size()
-        + _rootedPathRegexDir.expressions.size();
+    const qsizetype parts = rules->nameTriggerRegexFile.expressions.size() + rules->nameTriggerRegexDir.expressions.size()
+        + rules->pathTraversalRegexFile.expressions.size() + rules->pathTraversalRegexDir.expressions.size()
+        + rules->pathRegexFile.expressions.size() + rules->pathRegexDir.expressions.size()
+        + rules->rootedPathRegexFile.expressions.size() + rules->rootedPathRegexDir.expressions.size();
     if (parts > 6) {
         qCDebug(lcExclude) << "The" << converted.size() << "exclude patterns are too many for one expression of each kind,"
                            << "split into" << parts << "expressions";
     }
+
+    const QMutexLocker lock(&_rulesMutex);
+    _rules = std::move(rules);
 }
 
-ExcludedFiles::ExpressionParts ExcludedFiles::compile(int kind, const QList<ConvertedExcludePattern> &converted) const
+std::shared_ptr<const ExcludedFiles::CompiledRules> ExcludedFiles::rules() const
+{
+    const QMutexLocker lock(&_rulesMutex);
+    return _rules;
+}
+
+ExcludedFiles::ExpressionParts ExcludedFiles::compile(int kind, const QList<ConvertedExcludePattern> &converted, bool caseInsensitive)
 {
     ExpressionParts parts;
     parts.kind = kind;
@@ -767,7 +780,7 @@ ExcludedFiles::ExpressionParts ExcludedFiles::compile(int kind, const QList<Conv
     // No expression at all when the kind takes no pattern: it could match nothing.
     if (!parts.patterns.isEmpty()) {
         compileInParts(kind, std::span<const ConvertedExcludePattern>(parts.patterns.constData(), parts.patterns.size()), 0,
-            _caseInsensitive, parts.expressions, parts.partBegins, parts.partEnds);
+            caseInsensitive, parts.expressions, parts.partBegins, parts.partEnds);
     }
     return parts;
 }
@@ -797,7 +810,7 @@ CSYNC_EXCLUDE_TYPE ExcludedFiles::PatternMatch::reason() const
  * give: the leftmost one, and of those starting at the same place the one whose
  * group comes first, as alternatives are tried in order.
  */
-ExcludedFiles::PatternMatch ExcludedFiles::firstMatch(const ExpressionParts &parts, QStringView subject) const
+ExcludedFiles::PatternMatch ExcludedFiles::firstMatch(const ExpressionParts &parts, bool caseInsensitive, QStringView subject) const
 {
     PatternMatch best;
     for (qsizetype i = 0; i < parts.expressions.size(); ++i) {
@@ -805,7 +818,7 @@ ExcludedFiles::PatternMatch ExcludedFiles::firstMatch(const ExpressionParts &par
         PatternMatch candidate;
         if (match.status == ExcludeExpression::Match::Abandoned) {
             const ConvertedExcludePattern *patterns = parts.patterns.constData();
-            candidate = matchAbandoned(parts.kind, patterns + parts.partBegins[i], patterns + parts.partEnds[i], subject);
+            candidate = matchAbandoned(parts.kind, caseInsensitive, patterns + parts.partBegins[i], patterns + parts.partEnds[i], subject);
         } else if (match.status == ExcludeExpression::Match::Matched) {
             candidate.matched = true;
             candidate.start = match.start;
@@ -827,7 +840,7 @@ ExcludedFiles::PatternMatch ExcludedFiles::firstMatch(const ExpressionParts &par
  * engine gives up on alone are left out, each reported once.
  */
 ExcludedFiles::PatternMatch ExcludedFiles::matchAbandoned(
-    int kind, const ConvertedExcludePattern *begin, const ConvertedExcludePattern *end, QStringView subject) const
+    int kind, bool caseInsensitive, const ConvertedExcludePattern *begin, const ConvertedExcludePattern *end, QStringView subject) const
 {
     const std::span<const ConvertedExcludePattern> patterns(begin, end);
     if (patterns.size() == 1) {
@@ -841,11 +854,11 @@ ExcludedFiles::PatternMatch ExcludedFiles::matchAbandoned(
     const std::size_t half = patterns.size() / 2;
     PatternMatch best;
     for (const auto &part : {patterns.first(half), patterns.subspan(half)}) {
-        const ExcludeExpression expression = compileKind(kind, part, _caseInsensitive);
+        const ExcludeExpression expression = compileKind(kind, part, caseInsensitive);
         const ExcludeExpression::Match match = expression.match(subject);
         PatternMatch candidate;
         if (match.status == ExcludeExpression::Match::Abandoned || !expression.isValid()) {
-            candidate = matchAbandoned(kind, part.data(), part.data() + part.size(), subject);
+            candidate = matchAbandoned(kind, caseInsensitive, part.data(), part.data() + part.size(), subject);
         } else if (match.status == ExcludeExpression::Match::Matched) {
             candidate = {true, match.start, match.group - 1};
         }
@@ -857,9 +870,9 @@ ExcludedFiles::PatternMatch ExcludedFiles::matchAbandoned(
 }
 
 /** What the name index says of one name met in the walk. */
-ExcludedFiles::PatternMatch ExcludedFiles::nameIndexMatch(QStringView name, bool isDirectory) const
+ExcludedFiles::PatternMatch ExcludedFiles::nameIndexMatch(const CompiledRules &rules, QStringView name, bool isDirectory)
 {
-    uint flags = _nameIndex.lookup(name);
+    uint flags = rules.nameIndex.lookup(name);
     if (!isDirectory) {
         flags &= anyTypeFlags;
     }
@@ -876,7 +889,7 @@ ExcludedFiles::PatternMatch ExcludedFiles::nameIndexMatch(QStringView name, bool
  * found where the whole-path expression would find it (a component's match
  * starts at the "/" before it). The parents of a file are directories.
  */
-ExcludedFiles::PatternMatch ExcludedFiles::componentIndexMatch(QStringView relativePath, bool isDirectory) const
+ExcludedFiles::PatternMatch ExcludedFiles::componentIndexMatch(const CompiledRules &rules, QStringView relativePath, bool isDirectory)
 {
     PatternMatch best;
     qsizetype componentStart = 0;
@@ -890,7 +903,7 @@ ExcludedFiles::PatternMatch ExcludedFiles::componentIndexMatch(QStringView relat
         if (best.matched && best.start < matchStart) {
             break;
         }
-        PatternMatch candidate = nameIndexMatch(relativePath.mid(componentStart, componentEnd - componentStart), isDirectory || !last);
+        PatternMatch candidate = nameIndexMatch(rules, relativePath.mid(componentStart, componentEnd - componentStart), isDirectory || !last);
         if (candidate.matched && candidate.group != 2) {
             candidate.start = matchStart;
             if (candidate.precedes(best)) {
@@ -908,15 +921,20 @@ ExcludedFiles::PatternMatch ExcludedFiles::componentIndexMatch(QStringView relat
 CSYNC_EXCLUDE_TYPE ExcludedFiles::traversalPatternMatch(QStringView relativePath, ItemType filetype) const
 {
     const CSYNC_EXCLUDE_TYPE builtIn = builtInExclusion(relativePath);
-    if (builtIn != CSYNC_EXCLUDE_NONE || _allPatterns.isEmpty() || !relativePath.isValidUtf16()) {
+    if (builtIn != CSYNC_EXCLUDE_NONE || !relativePath.isValidUtf16()) {
+        return builtIn;
+    }
+    const std::shared_ptr<const CompiledRules> rules = this->rules();
+    if (!rules->hasPatterns) {
         return builtIn;
     }
 
     const bool isDirectory = filetype == ItemTypeDirectory;
     const QStringView name = fileNameOf(relativePath);
-    PatternMatch nameMatch = nameIndexMatch(name, isDirectory);
+    PatternMatch nameMatch = nameIndexMatch(*rules, name, isDirectory);
     if (!nameMatch.matched || nameMatch.group != 0) {
-        const PatternMatch expressionMatch = firstMatch(isDirectory ? _nameTriggerRegexDir : _nameTriggerRegexFile, name);
+        const PatternMatch expressionMatch =
+            firstMatch(isDirectory ? rules->nameTriggerRegexDir : rules->nameTriggerRegexFile, rules->caseInsensitive, name);
         if (expressionMatch.precedes(nameMatch)) {
             nameMatch = expressionMatch;
         }
@@ -925,29 +943,33 @@ CSYNC_EXCLUDE_TYPE ExcludedFiles::traversalPatternMatch(QStringView relativePath
         return nameMatch.reason();
     }
     // Only a path pattern's trigger fired: now the whole path has to match.
-    return firstMatch(isDirectory ? _pathTraversalRegexDir : _pathTraversalRegexFile, relativePath).reason();
+    return firstMatch(isDirectory ? rules->pathTraversalRegexDir : rules->pathTraversalRegexFile, rules->caseInsensitive, relativePath).reason();
 }
 
 CSYNC_EXCLUDE_TYPE ExcludedFiles::fullPatternMatch(QStringView relativePath, ItemType filetype) const
 {
     const CSYNC_EXCLUDE_TYPE builtIn = builtInExclusion(relativePath);
-    if (builtIn != CSYNC_EXCLUDE_NONE || _allPatterns.isEmpty() || !relativePath.isValidUtf16()) {
+    if (builtIn != CSYNC_EXCLUDE_NONE || !relativePath.isValidUtf16()) {
+        return builtIn;
+    }
+    const std::shared_ptr<const CompiledRules> rules = this->rules();
+    if (!rules->hasPatterns) {
         return builtIn;
     }
     const bool isDirectory = filetype == ItemTypeDirectory;
-    PatternMatch match = componentIndexMatch(relativePath, isDirectory);
+    PatternMatch match = componentIndexMatch(*rules, relativePath, isDirectory);
     const auto consider = [&](const ExpressionParts &parts) {
         if (match.matched && match.start == 0 && match.group == 0) {
             return; // nothing can win over it
         }
-        const PatternMatch expressionMatch = firstMatch(parts, relativePath);
+        const PatternMatch expressionMatch = firstMatch(parts, rules->caseInsensitive, relativePath);
         if (expressionMatch.precedes(match)) {
             match = expressionMatch;
         }
     };
-    consider(isDirectory ? _pathRegexDir : _pathRegexFile);
-    if (_rootComponents.lookup(relativePath.left(relativePath.indexOf(u'/'))) != 0) {
-        consider(isDirectory ? _rootedPathRegexDir : _rootedPathRegexFile);
+    consider(isDirectory ? rules->pathRegexDir : rules->pathRegexFile);
+    if (rules->rootComponents.lookup(relativePath.left(relativePath.indexOf(u'/'))) != 0) {
+        consider(isDirectory ? rules->rootedPathRegexDir : rules->rootedPathRegexFile);
     }
     return match.reason();
 }

@@ -16,6 +16,8 @@
 #include <QtCore/QStringView>
 #include <QtCore/QVersionNumber>
 
+#include <memory>
+
 /**
  * Why a path is left out of the sync. The exclude engine produces NONE to
  * NAME_TOO_LONG and CONFLICT_FILE; discovery uses the others for reasons it
@@ -62,8 +64,10 @@ struct ConvertedExcludePattern
  * all other patterns are compiled into a few alternations so that the walk over
  * a large tree mostly tests one name against one expression. A list too large
  * for one expression of a kind is spread over several, which together give the
- * same results. Matching is const and may run on another thread, but never
- * while a reload or a setter runs.
+ * same results. Matching is const and may run on any thread, also while a
+ * reload or a setter runs on the owner's thread: it uses the compiled rules as
+ * they were when it began, and a reload replaces them as a whole. Setters and
+ * reloads come from one thread at a time.
  */
 class TESSARYN_CSYNC_EXPORT ExcludedFiles : public QObject
 {
@@ -133,38 +137,49 @@ private:
         CSYNC_EXCLUDE_TYPE reason() const;
     };
 
+    /** What a match reads: built from the patterns by a reload or a setter, then never changed. */
+    struct CompiledRules
+    {
+        bool hasPatterns = false;
+        bool caseInsensitive = false;
+        // Each holds one expression unless the patterns exceed the size one can have.
+        ExpressionParts nameTriggerRegexFile;
+        ExpressionParts nameTriggerRegexDir;
+        ExpressionParts pathTraversalRegexFile;
+        ExpressionParts pathTraversalRegexDir;
+        ExpressionParts pathRegexFile;
+        ExpressionParts pathRegexDir;
+        ExcludeNameIndex nameIndex;
+        // Path patterns with a plain first component, tested only on paths that start with one of them.
+        ExpressionParts rootedPathRegexFile;
+        ExpressionParts rootedPathRegexDir;
+        ExcludeNameIndex rootComponents;
+    };
+
     CSYNC_EXCLUDE_TYPE fullPatternMatch(QStringView relativePath, ItemType filetype) const;
-    bool readExcludeFile(const QString &path);
+    bool readExcludeFile(const QString &path, QStringList &patterns) const;
     void prepare();
-    ExpressionParts compile(int kind, const QList<ConvertedExcludePattern> &converted) const;
-    PatternMatch firstMatch(const ExpressionParts &parts, QStringView subject) const;
-    PatternMatch matchAbandoned(int kind, const ConvertedExcludePattern *begin, const ConvertedExcludePattern *end, QStringView subject) const;
-    PatternMatch nameIndexMatch(QStringView name, bool isDirectory) const;
-    PatternMatch componentIndexMatch(QStringView relativePath, bool isDirectory) const;
+    std::shared_ptr<const CompiledRules> rules() const;
+    static ExpressionParts compile(int kind, const QList<ConvertedExcludePattern> &converted, bool caseInsensitive);
+    PatternMatch firstMatch(const ExpressionParts &parts, bool caseInsensitive, QStringView subject) const;
+    PatternMatch matchAbandoned(
+        int kind, bool caseInsensitive, const ConvertedExcludePattern *begin, const ConvertedExcludePattern *end, QStringView subject) const;
+    static PatternMatch nameIndexMatch(const CompiledRules &rules, QStringView name, bool isDirectory);
+    static PatternMatch componentIndexMatch(const CompiledRules &rules, QStringView relativePath, bool isDirectory);
 
     QSet<QString> _excludeFilePaths;
     QStringList _manualPatterns;
     QStringList _allPatterns;
 
-    // Each holds one expression unless the patterns exceed the size one can have.
-    ExpressionParts _nameTriggerRegexFile;
-    ExpressionParts _nameTriggerRegexDir;
-    ExpressionParts _pathTraversalRegexFile;
-    ExpressionParts _pathTraversalRegexDir;
-    ExpressionParts _pathRegexFile;
-    ExpressionParts _pathRegexDir;
-    ExcludeNameIndex _nameIndex;
-    // Path patterns with a plain first component, tested only on paths that start with one of them.
-    ExpressionParts _rootedPathRegexFile;
-    ExpressionParts _rootedPathRegexDir;
-    ExcludeNameIndex _rootComponents;
+    // Replaced as a whole, so that a match on another thread keeps the rules it began with.
+    mutable QMutex _rulesMutex;
+    std::shared_ptr<const CompiledRules> _rules;
 
     bool _wildcardsMatchSlash = true;
     QVersionNumber _clientVersion;
 
     // Off only to compare the lookups with the expressions alone.
     bool _useNameIndex = true;
-    bool _caseInsensitive = false;
 
     // A pattern the expression engine gave up on is reported once.
     mutable QMutex _abandonedMutex;

@@ -77,6 +77,11 @@ bool SyncEngine::isExcluded(QStringView filePath) const
     return _excludedFiles->isExcluded(filePath, _localPath, _ignoreHiddenFiles);
 }
 
+bool SyncEngine::wouldBeExcluded(QStringView filePath, ItemType type) const
+{
+    return _excludedFiles->isExcludedRemote(filePath, _localPath, _ignoreHiddenFiles, type);
+}
+
 void SyncEngine::addExcludeList(const QString &filePath)
 {
     _excludedFiles->addExcludeFilePath(filePath);

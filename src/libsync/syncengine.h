@@ -72,6 +72,11 @@ public:
     LocalDiscoveryStyle lastLocalDiscoveryStyle() const { return _lastLocalDiscoveryStyle; }
 
     bool isExcluded(QStringView filePath) const;
+    /**
+     * Whether the rules exclude a path that does not exist (yet), such as the
+     * target of a rename; isExcluded answers for such a path with its parent.
+     */
+    bool wouldBeExcluded(QStringView filePath, ItemType type) const;
     void addExcludeList(const QString &filePath);
     void addManualExclude(const QString &pattern);
     void clearManualExcludes();

@@ -12,7 +12,9 @@
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QTemporaryDir>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using namespace VXS;
 
@@ -856,6 +858,59 @@ private Q_SLOTS:
         QVERIFY(loadExcludeFile(excludes, listDir, workingPatterns));
         QCOMPARE(excludes.isExcluded(QString(root + relativePath), root, excludeHidden), excluded);
         QVERIFY(excludes.isExcluded(QDir::cleanPath(root + QStringLiteral("../elsewhere")), root, excludeHidden));
+    }
+
+    // The virtual-files rename check asks from another thread while the folder's
+    // thread reloads the rules at the start of every run, or changes them.
+    void matchesRaceReloadsAndSetters()
+    {
+        QTemporaryDir listDir;
+        QTemporaryDir tree;
+        const QString root = tree.path() + u'/';
+        writeFile(tree, QStringLiteral("report.tmp"), "data");
+        writeFile(tree, QStringLiteral("report.txt"), "data");
+
+        // Every version of the rules excludes *.tmp and build/, none excludes report.txt.
+        ExcludedFiles excludes;
+        QVERIFY(loadExcludeFile(excludes, listDir, workingPatterns));
+        const QString listPath = listDir.filePath(QStringLiteral("sync-exclude.lst"));
+        QByteArray longerList = workingPatterns;
+        for (int i = 0; i < 300; ++i) {
+            longerList += "gen" + QByteArray::number(i) + "*[0-9]?.x\n" + "dir" + QByteArray::number(i) + "/**/y\n";
+        }
+
+        std::atomic<bool> stop = false;
+        std::atomic<int> wrong = 0;
+        std::atomic<int> matches = 0;
+        std::thread matcher([&] {
+            while (!stop) {
+                const bool ok = excludes.isExcluded(QString(root + QStringLiteral("report.tmp")), root, false)
+                    && !excludes.isExcluded(QString(root + QStringLiteral("report.txt")), root, false)
+                    && match(excludes, QStringLiteral("a/build"), true) == CSYNC_EXCLUDE_PATTERN
+                    && !remoteExcluded(excludes, QStringLiteral("docs/report.txt"));
+                if (!ok) {
+                    ++wrong;
+                }
+                ++matches;
+            }
+        });
+        for (int round = 0; round < 60; ++round) {
+            QVERIFY(VXS::Test::writeFile(listPath, round % 2 ? longerList : workingPatterns));
+            QVERIFY(excludes.reloadExcludeFiles());
+            excludes.addManualExclude(QStringLiteral("manual%1*.y").arg(round));
+            excludes.setWildcardsMatchSlash(round % 3 != 0);
+            if (round % 5 == 0) {
+                excludes.clearManualExcludes();
+            }
+        }
+        // Let the matcher run at least once against the last rules as well.
+        const int seen = matches;
+        while (matches < seen + 2) {
+            std::this_thread::yield();
+        }
+        stop = true;
+        matcher.join();
+        QCOMPARE(wrong.load(), 0);
     }
 
 private:

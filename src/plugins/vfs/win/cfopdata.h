@@ -16,6 +16,7 @@ namespace VXS::CfAPIUtil {
 class CfOpdata
 {
 public:
+    CfOpdata() = default;
     explicit CfOpdata(const CF_CALLBACK_INFO &callbackInfo);
 
     CF_CONNECTION_KEY connectionKey() const { return _connectionKey; }

@@ -1,5 +1,6 @@
 #include "vfswinprivate.h"
 
+#include "callbacks.h"
 #include "connectionmutex.h"
 #include "syncrootid.h"
 #include "utility.h"
@@ -64,10 +65,6 @@ namespace {
         ConnectionLocker &operator=(const ConnectionLocker &) = delete;
     };
 
-    // Filled in with the callbacks of hydration, validation, dehydration and rename.
-    const CF_CALLBACK_REGISTRATION callbackTable[] = {
-        CF_CALLBACK_REGISTRATION_END,
-    };
 }
 
 /** What the completion step of one registration holds. */
@@ -277,7 +274,7 @@ void VfsWinPrivate::completeRegistration(const Registration &registration, const
     HRESULT connected;
     {
         ConnectionLocker lock;
-        connected = CfConnectSyncRoot(registration.widePath.c_str(), callbackTable, this,
+        connected = CfConnectSyncRoot(registration.widePath.c_str(), cfCallbackTable, this,
             CF_CONNECT_FLAG_REQUIRE_FULL_FILE_PATH | CF_CONNECT_FLAG_BLOCK_SELF_IMPLICIT_HYDRATION, &_connectionKey);
     }
     if (FAILED(connected)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cfopdata.h"
+
 #include "plugins/vfs/win/cfapi/cfapi.h"
 #include "plugins/vfs/win/cfapi/propsys.h"
 #include "plugins/vfs/win/cfapi/storagefolder.h"
@@ -57,6 +59,12 @@ public:
     void waitForRegistrationStep() const;
     /** Blocks until the search-index worker (if any) has finished. */
     void waitForSearchIndexer();
+
+    // The work the Cloud Files callbacks queue; on this object's thread only.
+    /** Starts a hydration of the range [start, end) of the placeholder whose server file id is fileId. */
+    void startFetchData(const CfAPIUtil::CfOpdata &opdata, const QString &path, quint64 start, quint64 end, const QByteArray &fileId);
+    void cancelFetchData(quint64 transferKey, const QString &path);
+    void startValidateData(const CfAPIUtil::CfOpdata &opdata, const QString &path, quint64 offset, quint64 length, quint64 fileSize);
 
     /** Adds the folder to the search index's crawl scope, on a thread of its own. */
     void AddFolderToSearchIndexer(const QString &folderPath);

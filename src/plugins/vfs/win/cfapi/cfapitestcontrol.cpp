@@ -69,8 +69,10 @@ namespace {
         "CfSetPinState",
         "CfSetInSyncState",
         "SHGetPropertyStoreFromParsingName",
+        "CfExecute",
+        "CfReportProviderProgress",
     };
-    static_assert(std::size(callNames) == static_cast<size_t>(Call::SHGetPropertyStoreFromParsingName) + 1);
+    static_assert(std::size(callNames) == static_cast<size_t>(Call::CfReportProviderProgress) + 1);
 }
 
 QString callName(Call call)

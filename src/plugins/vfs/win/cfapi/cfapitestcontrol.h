@@ -47,6 +47,8 @@ enum class Call {
     CfSetPinState,
     CfSetInSyncState,
     SHGetPropertyStoreFromParsingName,
+    CfExecute,
+    CfReportProviderProgress,
 };
 
 /** The call's function name, as it appears in the record. */

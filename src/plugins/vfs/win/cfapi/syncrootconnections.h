@@ -25,8 +25,12 @@ public:
 
     /** The new connection's key; ERROR_CLOUD_FILE_ALREADY_CONNECTED (as HRESULT) when path is connected. */
     static HRESULT add(Connection connection, CF_CONNECTION_KEY *key);
-    /** E_INVALIDARG for a key that names no connection. */
+    /** E_INVALIDARG for a key that names no connection; waits for the callbacks running on it. */
     static HRESULT remove(CF_CONNECTION_KEY key);
+
+    /** Counts a callback as running on the connection; false when it is not connected (any more). */
+    static bool beginCallback(CF_CONNECTION_KEY key);
+    static void endCallback(CF_CONNECTION_KEY key);
 };
 
 } // namespace VXS
