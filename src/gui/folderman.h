@@ -43,6 +43,15 @@ class TESSARYN_GUI_EXPORT FolderMan : public QObject
     Q_OBJECT
 
 public:
+    /** The kind of directory a proposed local path is checked for. */
+    enum class NewFolderType {
+        /** An account's sync root, under which its space folders go. */
+        SyncRoot = 0,
+        /** The folder of one space, normally inside the account's sync root. */
+        SpaceFolder = 1,
+    };
+    Q_ENUM(NewFolderType)
+
     /** A new sync connection as the folder wizard or a new space describes it. */
     struct SyncConnectionDescription
     {
@@ -89,6 +98,22 @@ public:
     bool isSpaceSynced(GraphApi::Space *space) const;
 
     void setSyncEnabled(bool enabled);
+    /**
+     * Why the directory cannot become a new folder of the type for the account;
+     * empty when it can. It must not overlap a sync folder, hold a journal, carry
+     * another application's or account's marking, and must lie in a writable
+     * directory.
+     */
+    QString checkPathValidity(const QString &path, NewFolderType type, const QUuid &accountId) const;
+    /**
+     * The first valid free directory of the form "<basePath>/<newFolder>",
+     * "<basePath>/<newFolder> (2)" … " (99)", canonical; empty when there is none.
+     */
+    QString findGoodPathForNewSyncFolder(const QString &basePath, const QString &newFolder, NewFolderType type, const QUuid &accountId) const;
+    /** A free directory in the home directory named after the account; empty when there is none. */
+    static QString suggestSyncFolder(NewFolderType type, const QUuid &accountId, const QString &displayName, const QUrl &url);
+    /** The application's name, in this edition followed by the account's name or server in parentheses. */
+    static QString accountFolderLabel(const QString &displayName, const QUrl &url);
 
     SyncScheduler *scheduler() const { return _scheduler; }
     SocketApi *socketApi() const { return _socketApi.get(); }
@@ -113,6 +138,9 @@ public Q_SLOTS:
 
 private:
     FolderMan();
+
+    /** The checks of checkPathValidity that look at the file system, from the nearest existing ancestor up. */
+    static QString findExistingFolderAndCheckValidity(const QString &path, NewFolderType type, const QUuid &accountId);
 
     bool addFoldersFromConfigByAccount(QSettings &settings, AccountState *accountState);
     void saveFolder(Folder *folder, QSettings &settings);

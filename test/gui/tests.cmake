@@ -77,3 +77,11 @@ vx_add_test_variant(testfolderman casepreserving ENV TESSARYN_TEST_CASE_PRESERVI
 # backend with pin states and the loopback server.
 vx_add_test(testfolderchanges SOURCES ../plugins/testvfsbackend.h)
 add_dependencies(testfolderchanges Tessaryn_vfs_off)
+
+# The folder manager's checks of proposed local directories and its proposals
+# of free names, over temporary trees; TESSARYN_TEST_CASE_PRESERVING is read once
+# per process: both case variants of the path comparisons.
+vx_add_test(testfoldermanpaths SOURCES foldermanfixture.cpp)
+add_dependencies(testfoldermanpaths Tessaryn_vfs_off)
+vx_add_test_variant(testfoldermanpaths casepreserving ENV TESSARYN_TEST_CASE_PRESERVING=1)
+
