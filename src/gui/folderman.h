@@ -13,6 +13,7 @@
 #include <QtCore/QUrl>
 #include <QtCore/QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -136,6 +137,11 @@ public Q_SLOTS:
     void slotRemoveFoldersForAccount(VXS::AccountState *accountState);
     void saveFolder(VXS::Folder *folder);
 
+    /** A new account's spaces become sync folders under its sync root, once its spaces are listed. */
+    void setUpInitialSyncFolders(VXS::AccountState *accountState, bool useVfs);
+    /** A new account's spaces are only listed as spaces without folder, once they are known. */
+    void setUpInitialSpaces(VXS::AccountState *accountState);
+
 private:
     FolderMan();
 
@@ -156,6 +162,20 @@ private:
     void scheduleAllFolders();
     void scheduleFoldersForAccount(const QUuid &accountId);
     void emitUnsyncedSpaceCount(Account *account);
+    void emitUnsyncedSpaceCount(const QUuid &accountId, int totalSpaces);
+
+    /** Queues a folder just created at High; one whose backend has not started yet, once it has. */
+    void enqueueNewFolder(Folder *folder);
+    /** Runs the call now when the account's spaces are listed, else once when they are. */
+    void whenSpacesReady(AccountState *accountState, const std::function<void()> &call);
+    void loadSpacesAndCreateFolders(AccountState *accountState, bool useVfs);
+    void loadSpacesAlone(AccountState *accountState);
+    /** Lets the scheduler and the space handlers follow the account's spaces from now on. */
+    void followSpaces(Account *account);
+    void onSpacesAdded(const QUuid &accountId, const QList<GraphApi::Space *> &spaces, int totalSpaces);
+    void onSpacesRemoved(const QUuid &accountId, const QStringList &spaceIds, int totalSpaces);
+    /** The free local directory for the space under the account's sync root; empty when there is none. */
+    QString proposeSpaceFolder(Account *account, GraphApi::Space *space) const;
 
     bool _ignoreHiddenFiles = true;
     SyncScheduler *_scheduler;

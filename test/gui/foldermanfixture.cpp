@@ -38,6 +38,10 @@ bool FolderManFixture::start()
         QTest::qFail("The test server did not start", __FILE__, __LINE__);
         return false;
     }
+    // The account's first check starts when it is added: it passes once it reads these.
+    _server->setReply("GET", QStringLiteral("/ocs/v2.php/cloud/capabilities"), capabilitiesReply(serverCapabilities()));
+    _server->setReply("GET", QStringLiteral("/ocs/v2.php/cloud/user"), userReply(QStringLiteral("alice")));
+    _server->serveDirectory(QStringLiteral("/remote.php/webdav"), path(QStringLiteral("server/dav"), true));
     _folderMan = FolderMan::createInstance();
     _accountState = AccountManager::instance()->addAccount(makeTestAccount(*_server).release());
     ConfigFile::makeQSettings().setValue(QStringLiteral("Accounts/%1/url").arg(account()->groupIndex()), account()->url());
@@ -46,13 +50,15 @@ bool FolderManFixture::start()
 
 bool FolderManFixture::connectAccount()
 {
-    _server->setReply("GET", QStringLiteral("/ocs/v2.php/cloud/capabilities"), capabilitiesReply(serverCapabilities()));
-    _server->setReply("GET", QStringLiteral("/ocs/v2.php/cloud/user"), userReply(QStringLiteral("alice")));
-    _server->serveDirectory(account()->davPath(), path(QStringLiteral("server/dav"), true));
     if (!_accountState->isConnected()) {
         _accountState->checkConnectivity();
     }
-    // The server-settings refresh after the arrival keeps folders from syncing until it is done.
+    if (!QTest::qWaitFor([this] { return _accountState->isConnected(); }, 30000)) {
+        return false;
+    }
+    // The arrival starts a server-settings refresh on a zero-delay timer, which
+    // keeps folders from syncing until it is done.
+    QTest::qWait(10);
     return QTest::qWaitFor([this] { return _accountState->readyForSync(); }, 30000);
 }
 

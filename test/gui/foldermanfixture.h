@@ -32,7 +32,7 @@ public:
 
     /** False (with the test failed) when the server does not start. */
     [[nodiscard]] bool start();
-    /** Lets the account's connection check pass and waits until the account is connected. */
+    /** Waits until the account is connected and ready to sync; the first check is started by start(). */
     [[nodiscard]] bool connectAccount();
     /** Deletes the folders, the folder manager and the accounts. */
     void stop();

@@ -85,3 +85,8 @@ vx_add_test(testfoldermanpaths SOURCES foldermanfixture.cpp)
 add_dependencies(testfoldermanpaths Tessaryn_vfs_off)
 vx_add_test_variant(testfoldermanpaths casepreserving ENV TESSARYN_TEST_CASE_PRESERVING=1)
 
+# The folder manager and an account's spaces: the Graph drives of the loopback
+# server, folders on the off backend.
+vx_add_test(testfoldermanspaces SOURCES foldermanfixture.cpp)
+add_dependencies(testfoldermanspaces Tessaryn_vfs_off)
+
