@@ -99,6 +99,9 @@ public:
     bool isSpaceSynced(GraphApi::Space *space) const;
 
     void setSyncEnabled(bool enabled);
+    /** After a proxy change: every folder's account takes the application-wide proxy for its next requests. */
+    void setDirtyProxy();
+
     /**
      * Why the directory cannot become a new folder of the type for the account;
      * empty when it can. It must not overlap a sync folder, hold a journal, carry
@@ -136,6 +139,15 @@ public Q_SLOTS:
     void slotFolderSyncFinished(const VXS::SyncResult &result);
     void slotRemoveFoldersForAccount(VXS::AccountState *accountState);
     void saveFolder(VXS::Folder *folder);
+
+    /** The sending account state connected: its folders are queued; disconnected: their runs end. */
+    void slotIsConnectedChanged();
+    /** Runs the folder next, with a full local discovery and a clean error memory; interrupted runs follow. */
+    void forceFolderSync(VXS::Folder *folder);
+    /** A server whose version is not supported pauses every folder of the account, also for later starts. */
+    void slotServerVersionChanged(VXS::Account *account);
+    /** The general settings changed: every folder's engine takes them for its next run. */
+    void slotReloadSyncOptions();
 
     /** A new account's spaces become sync folders under its sync root, once its spaces are listed. */
     void setUpInitialSyncFolders(VXS::AccountState *accountState, bool useVfs);

@@ -90,3 +90,7 @@ vx_add_test_variant(testfoldermanpaths casepreserving ENV TESSARYN_TEST_CASE_PRE
 vx_add_test(testfoldermanspaces SOURCES foldermanfixture.cpp)
 add_dependencies(testfoldermanspaces Tessaryn_vfs_off)
 
+# The folder manager's control of many folders and the tray's overall state,
+# with real folders of a connected loopback account.
+vx_add_test(testfoldermansync SOURCES foldermanfixture.cpp)
+add_dependencies(testfoldermansync Tessaryn_vfs_off)
