@@ -17,6 +17,7 @@
 #include "libsync/pavorotheme.h"
 
 #include "support/childprocess.h"
+#include "support/scopedtheme.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
 
@@ -41,12 +42,6 @@ bool markForeign(const QString &path, const QByteArray &application, const QUuid
 {
     return FileSystem::Tags::set(path, appTag, application) && FileSystem::Tags::set(path, accountTag, account.toByteArray(QUuid::WithoutBraces));
 }
-
-class ThemeSwap : public Theme
-{
-public:
-    static Theme *exchange(Theme *theme) { return std::exchange(_instance, theme); }
-};
 
 class OtherBranding : public PavoroTheme
 {
@@ -234,10 +229,8 @@ private Q_SLOTS:
         QCOMPARE(FolderMan::accountFolderLabel(QString(), url), QStringLiteral("Pavoro (files.example.org)"));
         QCOMPARE(FolderMan::accountFolderLabel(QString(), QUrl()), QStringLiteral("Pavoro"));
         OtherBranding other;
-        auto *previous = ThemeSwap::exchange(&other);
-        const QString branded = FolderMan::accountFolderLabel(QStringLiteral("Sales Team"), url);
-        ThemeSwap::exchange(previous);
-        QCOMPARE(branded, QStringLiteral("Other Sync"));
+        ScopedTheme branded(&other);
+        QCOMPARE(FolderMan::accountFolderLabel(QStringLiteral("Sales Team"), url), QStringLiteral("Other Sync"));
     }
 
     void suggestSyncFolder()

@@ -16,6 +16,7 @@
 
 #include "server/testserver.h"
 #include "support/logcapture.h"
+#include "support/scopedtheme.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
 
@@ -28,12 +29,6 @@ using namespace VXS;
 using namespace VXS::Test;
 
 namespace {
-class ThemeSwap : public Theme
-{
-public:
-    static Theme *exchange(Theme *theme) { return std::exchange(_instance, theme); }
-};
-
 class SyncingNewSpaces : public PavoroTheme
 {
 public:
@@ -181,13 +176,9 @@ private Q_SLOTS:
     void laterSpaces()
     {
         QFETCH(bool, syncNewSpaces);
-        SyncingNewSpaces branding;
-        Theme *previous = syncNewSpaces ? ThemeSwap::exchange(&branding) : nullptr;
-        const auto restore = qScopeGuard([&] {
-            if (syncNewSpaces) {
-                ThemeSwap::exchange(previous);
-            }
-        });
+        SyncingNewSpaces syncing;
+        PavoroTheme edition;
+        ScopedTheme branding(syncNewSpaces ? static_cast<Theme *>(&syncing) : &edition);
         QVERIFY(_fixture.serveDrives(drives({QStringLiteral("a"), QStringLiteral("b")})));
         folderMan()->setUpInitialSyncFolders(_fixture.accountState(), false);
         QCOMPARE(folderMan()->folders().size(), 2);
