@@ -146,9 +146,7 @@ bool FolderMan::addFoldersFromConfigByAccount(QSettings &settings, AccountState 
     }
     settings.endGroup();
 
-    auto *spaces = account->spacesManager();
-    _scheduler->connectSpacesManager(spaces);
-    // The space handlers' share of the spaces manager comes with the space handling.
+    followSpaces(account);
     Q_EMIT folderListChanged(account->uuid(), _folders[account->uuid()].values());
     emitUnsyncedSpaceCount(account);
     return true;
@@ -168,9 +166,14 @@ void FolderMan::takeLegacyIgnoreHiddenFiles(QSettings &folderGroup)
 
 void FolderMan::emitUnsyncedSpaceCount(Account *account)
 {
-    const auto unsynced = _unsyncedSpaces.constFind(account->uuid());
+    emitUnsyncedSpaceCount(account->uuid(), spacesCountOf(account));
+}
+
+void FolderMan::emitUnsyncedSpaceCount(const QUuid &accountId, int totalSpaces)
+{
+    const auto unsynced = _unsyncedSpaces.constFind(accountId);
     const int count = unsynced == _unsyncedSpaces.cend() ? 0 : static_cast<int>(unsynced->size());
-    Q_EMIT unsyncedSpaceCountChanged(account->uuid(), count, spacesCountOf(account));
+    Q_EMIT unsyncedSpaceCountChanged(accountId, count, totalSpaces);
 }
 
 void FolderMan::saveFolder(Folder *folder)
@@ -471,7 +474,7 @@ void FolderMan::addFolderFromGui(AccountState *accountState, const SyncConnectio
         }
         newFolder->journalDb()->setSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList, description.selectiveSyncBlackList);
         newFolder->journalDb()->setSelectiveSyncList(SyncJournalDb::SelectiveSyncWhiteList, {QStringLiteral("/")});
-        _scheduler->enqueueFolder(newFolder, SyncScheduler::Priority::High);
+        enqueueNewFolder(newFolder);
     }
     setSyncEnabled(true);
 }

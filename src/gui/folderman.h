@@ -13,6 +13,7 @@
 #include <QtCore/QUrl>
 #include <QtCore/QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -44,6 +45,15 @@ class TESSARYN_GUI_EXPORT FolderMan : public QObject
     Q_OBJECT
 
 public:
+    /** The kind of directory a proposed local path is checked for. */
+    enum class NewFolderType {
+        /** An account's sync root, under which its space folders go. */
+        SyncRoot = 0,
+        /** The folder of one space, normally inside the account's sync root. */
+        SpaceFolder = 1,
+    };
+    Q_ENUM(NewFolderType)
+
     /** A new sync connection as the folder wizard or a new space describes it. */
     struct SyncConnectionDescription
     {
@@ -90,6 +100,25 @@ public:
     bool isSpaceSynced(GraphApi::Space *space) const;
 
     void setSyncEnabled(bool enabled);
+    /** After a proxy change: every folder's account takes the application-wide proxy for its next requests. */
+    void setDirtyProxy();
+
+    /**
+     * Why the directory cannot become a new folder of the type for the account;
+     * empty when it can. It must not overlap a sync folder, hold a journal, carry
+     * another application's or account's marking, and must lie in a writable
+     * directory.
+     */
+    QString checkPathValidity(const QString &path, NewFolderType type, const QUuid &accountId) const;
+    /**
+     * The first valid free directory of the form "<basePath>/<newFolder>",
+     * "<basePath>/<newFolder> (2)" … " (99)", canonical; empty when there is none.
+     */
+    QString findGoodPathForNewSyncFolder(const QString &basePath, const QString &newFolder, NewFolderType type, const QUuid &accountId) const;
+    /** A free directory in the home directory named after the account; empty when there is none. */
+    static QString suggestSyncFolder(NewFolderType type, const QUuid &accountId, const QString &displayName, const QUrl &url);
+    /** The application's name, in this edition followed by the account's name or server in parentheses. */
+    static QString accountFolderLabel(const QString &displayName, const QUrl &url);
 
     SyncScheduler *scheduler() const { return _scheduler; }
     LockWatcher *lockWatcher() const { return _lockWatcher.get(); }
@@ -113,8 +142,25 @@ public Q_SLOTS:
     void slotRemoveFoldersForAccount(VXS::AccountState *accountState);
     void saveFolder(VXS::Folder *folder);
 
+    /** The sending account state connected: its folders are queued; disconnected: their runs end. */
+    void slotIsConnectedChanged();
+    /** Runs the folder next, with a full local discovery and a clean error memory; interrupted runs follow. */
+    void forceFolderSync(VXS::Folder *folder);
+    /** A server whose version is not supported pauses every folder of the account, also for later starts. */
+    void slotServerVersionChanged(VXS::Account *account);
+    /** The general settings changed: every folder's engine takes them for its next run. */
+    void slotReloadSyncOptions();
+
+    /** A new account's spaces become sync folders under its sync root, once its spaces are listed. */
+    void setUpInitialSyncFolders(VXS::AccountState *accountState, bool useVfs);
+    /** A new account's spaces are only listed as spaces without folder, once they are known. */
+    void setUpInitialSpaces(VXS::AccountState *accountState);
+
 private:
     FolderMan();
+
+    /** The checks of checkPathValidity that look at the file system, from the nearest existing ancestor up. */
+    static QString findExistingFolderAndCheckValidity(const QString &path, NewFolderType type, const QUuid &accountId);
 
     bool addFoldersFromConfigByAccount(QSettings &settings, AccountState *accountState);
     /** Moves a folder group's own "ignoreHiddenFiles" of an older layout into the one setting. */
@@ -137,6 +183,20 @@ private:
     void emitUnsyncedSpaceCount(Account *account);
     /** A released file goes to the folder that holds it, as a change to sync. */
     void connectLockWatcher();
+    void emitUnsyncedSpaceCount(const QUuid &accountId, int totalSpaces);
+
+    /** Queues a folder just created at High; one whose backend has not started yet, once it has. */
+    void enqueueNewFolder(Folder *folder);
+    /** Runs the call now when the account's spaces are listed, else once when they are. */
+    void whenSpacesReady(AccountState *accountState, const std::function<void()> &call);
+    void loadSpacesAndCreateFolders(AccountState *accountState, bool useVfs);
+    void loadSpacesAlone(AccountState *accountState);
+    /** Lets the scheduler and the space handlers follow the account's spaces from now on. */
+    void followSpaces(Account *account);
+    void onSpacesAdded(const QUuid &accountId, const QList<GraphApi::Space *> &spaces, int totalSpaces);
+    void onSpacesRemoved(const QUuid &accountId, const QStringList &spaceIds, int totalSpaces);
+    /** The free local directory for the space under the account's sync root; empty when there is none. */
+    QString proposeSpaceFolder(Account *account, GraphApi::Space *space) const;
 
     bool _ignoreHiddenFiles = true;
     std::unique_ptr<LockWatcher> _lockWatcher;

@@ -90,3 +90,19 @@ vx_add_test(testsyncscheduler)
 add_dependencies(testsyncscheduler Tessaryn_vfs_off)
 set_target_properties(testsyncscheduler PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/withexcludes)
 file(WRITE ${CMAKE_BINARY_DIR}/test/bin/withexcludes/sync-exclude.lst "# no patterns\n")
+# The folder manager's checks of proposed local directories and its proposals
+# of free names, over temporary trees; TESSARYN_TEST_CASE_PRESERVING is read once
+# per process: both case variants of the path comparisons.
+vx_add_test(testfoldermanpaths SOURCES foldermanfixture.cpp)
+add_dependencies(testfoldermanpaths Tessaryn_vfs_off)
+vx_add_test_variant(testfoldermanpaths casepreserving ENV TESSARYN_TEST_CASE_PRESERVING=1)
+
+# The folder manager and an account's spaces: the Graph drives of the loopback
+# server, folders on the off backend.
+vx_add_test(testfoldermanspaces SOURCES foldermanfixture.cpp)
+add_dependencies(testfoldermanspaces Tessaryn_vfs_off)
+
+# The folder manager's control of many folders and the tray's overall state,
+# with real folders of a connected loopback account.
+vx_add_test(testfoldermansync SOURCES foldermanfixture.cpp)
+add_dependencies(testfoldermansync Tessaryn_vfs_off)

@@ -1,0 +1,292 @@
+// The folder manager's control of many folders at once, with real folders of a
+// loopback account: a forced sync during another run, an account that
+// reconnects or disconnects, an unsupported server, a proxy change, changed
+// sync options; and the tray's fold of all folders into one state.
+
+#include "foldermanfixture.h"
+
+#include "gui/accountstate.h"
+#include "gui/folder.h"
+#include "gui/folderman.h"
+#include "gui/networkinformation.h"
+#include "gui/overallsyncstatus.h"
+#include "gui/scheduling/syncscheduler.h"
+
+#include "common/syncjournaldb.h"
+#include "libsync/accessmanager.h"
+#include "libsync/account.h"
+#include "libsync/capabilities.h"
+#include "libsync/configfile.h"
+#include "libsync/syncengine.h"
+
+#include "server/testserver.h"
+#include "support/fakenetworkbackend.h"
+#include "support/logcapture.h"
+#include "support/ocsreplies.h"
+#include "support/testfiles.h"
+#include "support/testmain.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QJsonDocument>
+#include <QtNetwork/QNetworkProxy>
+#include <QtTest/QSignalSpy>
+
+using namespace VXS;
+using namespace VXS::Test;
+
+namespace {
+using Priority = SyncScheduler::Priority;
+
+const int waitMs = 30000;
+
+bool waitForReady(const QList<Folder *> &folders)
+{
+    return QTest::qWaitFor(
+        [&] { return std::all_of(folders.cbegin(), folders.cend(), [](Folder *folder) { return folder->isReady(); }); }, waitMs);
+}
+}
+
+class TestFolderManSync : public QObject
+{
+    Q_OBJECT
+
+    FolderManFixture _fixture;
+
+    FolderMan *folderMan() const { return _fixture.folderMan(); }
+    Account *account() const { return _fixture.account(); }
+    SyncScheduler *scheduler() const { return folderMan()->scheduler(); }
+
+    /** Connected folders a, b, c on spaces of the server, ready to sync. */
+    QList<Folder *> readyFolders()
+    {
+        if (!_fixture.connectAccount()
+            || !_fixture.serveDrives({_fixture.drive(QStringLiteral("a")), _fixture.drive(QStringLiteral("b")), _fixture.drive(QStringLiteral("c"))})) {
+            return {};
+        }
+        QList<Folder *> folders;
+        for (const auto *id : {"a", "b", "c"}) {
+            folders.append(_fixture.addFolder(QString::fromLatin1(id), QString::fromLatin1(id)));
+        }
+        return waitForReady(folders) ? folders : QList<Folder *>();
+    }
+
+    /** Starts the folder's engine on a server tree of many slow files and waits until it runs. */
+    bool startLongRun(Folder *folder)
+    {
+        const QString tree = _fixture.path(QStringLiteral("server/") + folder->spaceId());
+        for (int i = 0; i < 20; ++i) {
+            if (!writeFile(tree + QStringLiteral("/f%1.txt").arg(i), QByteArray(1000, 'x'))) {
+                return false;
+            }
+        }
+        _fixture.server()->setReplyDelay(200);
+        folder->syncEngine()->startSync();
+        return QTest::qWaitFor([folder] { return folder->isSyncRunning(); }, waitMs);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(_fixture.start());
+        ConfigFile().setPauseSyncWhenMetered(false);
+    }
+
+    void cleanup() { _fixture.stop(); }
+
+    void forceFolderSyncDuringAnotherRun()
+    {
+        const auto folders = readyFolders();
+        QCOMPARE(folders.size(), 3);
+        Folder *chosen = folders.at(0);
+        Folder *running = folders.at(1);
+        SyncJournalErrorBlacklistRecord entry;
+        entry._file = QStringLiteral("broken.txt");
+        entry._lastTryModtime = 1;
+        entry._lastTryTime = 1;
+        entry._ignoreDuration = 3600;
+        entry._errorString = QStringLiteral("failed");
+        chosen->journalDb()->setErrorBlacklistEntry(entry);
+        QCOMPARE(chosen->journalDb()->errorBlackListEntryCount(), 1);
+        QVERIFY(startLongRun(running));
+        folderMan()->setSyncEnabled(false);
+
+        QSignalSpy runEnded(running, &Folder::syncFinished);
+        LogCapture log;
+        folderMan()->forceFolderSync(chosen);
+        QVERIFY(log.contains(QStringLiteral("User triggered force sync")));
+        QCOMPARE(scheduler()->queuedPriority(running), Priority::Low);
+        // Asked for at High: it waits at that priority, or has started at once.
+        QVERIFY(scheduler()->queuedPriority(chosen) == Priority::High || scheduler()->currentSync() == chosen);
+        QCOMPARE(chosen->journalDb()->errorBlackListEntryCount(), 0);
+        QCOMPARE(chosen->sinceFullLocalDiscovery(), std::nullopt);
+        QVERIFY(scheduler()->isRunning());
+        QVERIFY(runEnded.wait(waitMs));
+        QVERIFY(!running->isSyncRunning());
+    }
+
+    void forceFolderSyncOfNull()
+    {
+        folderMan()->setSyncEnabled(false);
+        folderMan()->forceFolderSync(nullptr);
+        QVERIFY(!scheduler()->isRunning());
+    }
+
+    void reconnectQueuesSyncableFolders()
+    {
+        const auto folders = readyFolders();
+        QCOMPARE(folders.size(), 3);
+        folders.at(1)->setSyncPaused(true);
+        QVERIFY(folders.at(2)->isAvailable());
+        QVERIFY(_fixture.serveDrives({_fixture.drive(QStringLiteral("a")), _fixture.drive(QStringLiteral("b"))}));
+        QVERIFY(!folders.at(2)->space());
+        folders.at(2)->setAvailable(false);
+        connect(_fixture.accountState(), &AccountState::isConnectedChanged, folderMan(), &FolderMan::slotIsConnectedChanged);
+        LogCapture log;
+        Q_EMIT _fixture.accountState()->isConnectedChanged();
+        QVERIFY(log.contains(QtInfoMsg, QStringLiteral("connected, scheduling its folders")));
+        // Exactly the folder that can sync is asked for, at Low.
+        QCOMPARE(log.count(QStringLiteral("Enqueue")), 1);
+        QVERIFY(log.contains(QtInfoMsg, QStringLiteral("Enqueue \"%1\"").arg(folders.at(0)->path())));
+        QCOMPARE(scheduler()->queuedPriority(folders.at(0)), Priority::Low);
+    }
+
+    void disconnectEndsRuns()
+    {
+        const auto folders = readyFolders();
+        QCOMPARE(folders.size(), 3);
+        Folder *running = folders.at(0);
+        QVERIFY(startLongRun(running));
+        connect(_fixture.accountState(), &AccountState::isConnectedChanged, folderMan(), &FolderMan::slotIsConnectedChanged);
+        QSignalSpy runEnded(running, &Folder::syncFinished);
+        LogCapture log;
+        _fixture.accountState()->signOutByUi();
+        QVERIFY(!_fixture.accountState()->isConnected());
+        // The state announces the change of connection once its settings refresh ends; here it is played at once.
+        Q_EMIT _fixture.accountState()->isConnectedChanged();
+        QVERIFY(log.contains(QtInfoMsg, QStringLiteral("disconnected or paused, terminating or descheduling sync folders")));
+        QVERIFY(log.contains(QStringLiteral("Account disconnected or paused")));
+        QVERIFY(runEnded.wait(waitMs));
+        QVERIFY(!running->syncPaused());
+    }
+
+    void unsupportedServerVersion_data()
+    {
+        QTest::addColumn<QString>("productVersion");
+        QTest::addColumn<bool>("paused");
+        QTest::newRow("unsupported") << "" << true;
+        QTest::newRow("supported") << "7.1.0" << false;
+    }
+
+    void unsupportedServerVersion()
+    {
+        QFETCH(QString, productVersion);
+        QFETCH(bool, paused);
+        const auto folders = readyFolders();
+        QCOMPARE(folders.size(), 3);
+        account()->setCapabilities(Capabilities(account()->url(), serverCapabilities(productVersion).toVariantMap()));
+        LogCapture log;
+        folderMan()->slotServerVersionChanged(account());
+        QCOMPARE(log.contains(QtWarningMsg, QStringLiteral("The server version is unsupported:")), paused);
+        auto settings = ConfigFile::makeQSettings();
+        for (auto *folder : folders) {
+            QCOMPARE(folder->syncPaused(), paused);
+            QCOMPARE(settings.value(QStringLiteral("Accounts/%1/Folders/%2/paused").arg(account()->groupIndex(), QString::fromUtf8(folder->id())))
+                         .toBool(),
+                paused);
+        }
+        folderMan()->slotServerVersionChanged(nullptr);
+    }
+
+    void proxyChangeReachesEveryAccessManager()
+    {
+        const auto folders = readyFolders();
+        QCOMPARE(folders.size(), 3);
+        account()->accessManager()->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("proxy.invalid"), 3128));
+        folderMan()->setDirtyProxy();
+        const auto proxy = account()->accessManager()->proxy();
+        QCOMPARE(proxy.type(), QNetworkProxy::DefaultProxy);
+        QCOMPARE(proxy.hostName(), QString());
+        QCOMPARE(proxy.port(), quint16(0));
+    }
+
+    void reloadSyncOptionsSkipsFolderWithoutEngine()
+    {
+        QVERIFY(_fixture.connectAccount());
+        QVERIFY(_fixture.serveDrives({_fixture.drive(QStringLiteral("a"))}));
+        Folder *healthy = _fixture.addFolder(QStringLiteral("a"), QStringLiteral("a"));
+        QVERIFY(waitForReady({healthy}));
+        // A folder whose directory went away fails its set-up and has no engine, but stays registered.
+        FolderDefinition missing(account()->davUrl(), QStringLiteral("gone"), QString());
+        missing.setLocalPath(_fixture.path(QStringLiteral("gone")));
+        missing.setJournalPath(QStringLiteral(".sync_gone.db"));
+        Folder *broken = folderMan()->addFolder(_fixture.accountState(), missing);
+        QVERIFY(broken);
+        QVERIFY(broken->hasSetupError());
+        QVERIFY(!broken->syncEngine());
+        QCOMPARE(folderMan()->folders().size(), 2);
+        folderMan()->slotReloadSyncOptions();
+        QVERIFY(healthy->syncEngine());
+    }
+
+    void overallStatus_data()
+    {
+        QTest::addColumn<QList<int>>("statuses");
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<int>("expected");
+        const auto row = [](const char *name, QList<SyncResult::Status> statuses, const char *condition, SyncResult::Status expected) {
+            QList<int> values;
+            for (auto status : statuses) {
+                values.append(status);
+            }
+            QTest::newRow(name) << values << QString::fromLatin1(condition) << int(expected);
+        };
+        row("no folder", {}, "", SyncResult::Undefined);
+        row("error beats running", {SyncResult::Error, SyncResult::SyncRunning}, "", SyncResult::Error);
+        row("paused beats success", {SyncResult::Paused, SyncResult::Success}, "", SyncResult::Paused);
+        row("never synced counts as a problem", {SyncResult::Undefined}, "", SyncResult::Problem);
+        row("disconnected account", {SyncResult::Success}, "disconnected", SyncResult::Offline);
+        row("disconnected beats paused", {SyncResult::Paused}, "disconnected", SyncResult::Offline);
+        row("disconnected and never synced", {SyncResult::Undefined}, "disconnected", SyncResult::Offline);
+        row("captive portal", {SyncResult::Success}, "portal", SyncResult::Paused);
+        row("metered, pause off", {SyncResult::Success}, "metered", SyncResult::Success);
+        row("metered, pause on", {SyncResult::Success}, "metered pause", SyncResult::Paused);
+        row("held back, error kept by another", {SyncResult::Error, SyncResult::Success}, "portal", SyncResult::Paused);
+        row("unavailable is the worst", {SyncResult::Unavailable, SyncResult::SetupError}, "", SyncResult::Unavailable);
+    }
+
+    void overallStatus()
+    {
+        QFETCH(QList<int>, statuses);
+        QFETCH(QString, condition);
+        QFETCH(int, expected);
+        FakeNetworkBackend network;
+        NetworkInformation::instance()->followBackend(&network);
+        const auto restore = qScopeGuard([] {
+            NetworkInformation::instance()->setForcedCaptivePortal(false);
+            NetworkInformation::instance()->followBackend(nullptr);
+        });
+        if (!condition.contains(QLatin1String("disconnected"))) {
+            QVERIFY(_fixture.connectAccount());
+        }
+        QList<Folder *> folders;
+        for (int i = 0; i < statuses.size(); ++i) {
+            auto *folder = _fixture.addFolder(QStringLiteral("f%1").arg(i), QStringLiteral("space-%1").arg(i));
+            QVERIFY(folder);
+            folder->setSyncState(SyncResult::Status(statuses.at(i)));
+            folders.append(folder);
+        }
+        network.metered = condition.contains(QLatin1String("metered"));
+        ConfigFile().setPauseSyncWhenMetered(condition.contains(QLatin1String("pause")));
+        NetworkInformation::instance()->setForcedCaptivePortal(condition.contains(QLatin1String("portal")));
+
+        OverallSyncStatus overall;
+        for (auto *folder : folders) {
+            overall.addResult(folder);
+        }
+        overall.addResult(nullptr);
+        QCOMPARE(int(overall.overallStatus().status()), expected);
+    }
+};
+
+VX_TEST_MAIN(TestFolderManSync)
+#include "testfoldermansync.moc"
