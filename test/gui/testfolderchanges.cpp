@@ -376,21 +376,35 @@ private Q_SLOTS:
         }
         QVERIFY(connectAccount());
         auto *folder = readyFolder();
+        // The test starts every run itself: a queued change must wait for it.
+        FolderMan::instance()->scheduler()->stop();
         QVERIFY(QTest::qWaitFor([folder] { return folder->canSync(); }, waitMs));
-        QVERIFY(QDir().mkpath(local(QStringLiteral("quiet"))));
         auto *watcher = folder->folderWatcher();
         QVERIFY(QTest::qWaitFor([watcher] { return watcher->isWatching(); }, waitMs));
+        {
+            // Its notice must reach the folder before the first run, which takes it.
+            LogCapture delivered;
+            QVERIFY(QDir().mkpath(local(QStringLiteral("quiet"))));
+            QVERIFY(QTest::qWaitFor([&delivered] { return delivered.contains(QStringLiteral("/local/quiet\"")); }, waitMs));
+        }
         QVERIFY(runFolder());
         QCOMPARE(folder->syncResult().status(), SyncResult::Success);
 
         // A change whose notification never reaches the folder (aged past the
         // upload's minimum age, as the next one)...
-        const QString silent = local(QStringLiteral("quiet/silent.txt"));
-        VX_WRITE_FILE(silent, "unseen");
-        QVERIFY(FileSystem::setModTime(silent, QDateTime::currentSecsSinceEpoch() - 60));
-        QVERIFY(QTest::qWaitFor([watcher, silent] { return watcher->popChangeSet().contains(silent); }, waitMs));
-        QTest::qWait(300);
-        watcher->popChangeSet();
+        // The watcher's delivery may come first under load: its signal is held
+        // back, and its log line shows that it took the change.
+        {
+            const QSignalBlocker unheard(watcher);
+            LogCapture delivered;
+            const QString silent = local(QStringLiteral("quiet/silent.txt"));
+            VX_WRITE_FILE(silent, "unseen");
+            QVERIFY(FileSystem::setModTime(silent, QDateTime::currentSecsSinceEpoch() - 60));
+            QVERIFY(QTest::qWaitFor(
+                [&] { return watcher->popChangeSet().contains(silent) || delivered.contains(QStringLiteral("silent.txt")); }, waitMs));
+            QTest::qWait(300);
+            watcher->popChangeSet();
+        }
         // ... and one whose notification does.
         QSignalSpy external(folder, &Folder::watchedFileChangedExternally);
         const QString seen = local(QStringLiteral("seen.txt"));
