@@ -62,14 +62,19 @@ bool FolderManFixture::connectAccount()
     return QTest::qWaitFor([this] { return _accountState->readyForSync(); }, 30000);
 }
 
-void FolderManFixture::stop()
+void FolderManFixture::shutDown(std::unique_ptr<FolderMan> &folderMan)
 {
-    _folderMan.reset();
+    folderMan.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (auto *accounts = AccountManager::instance()) {
         accounts->shutdown();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void FolderManFixture::stop()
+{
+    shutDown(_folderMan);
     _accountState = nullptr;
     _server.reset();
     _dir.reset();

@@ -36,6 +36,8 @@ public:
     [[nodiscard]] bool connectAccount();
     /** Deletes the folders, the folder manager and the accounts. */
     void stop();
+    /** Deletes the folder manager with its folders, then every account, with the deletions they defer. */
+    static void shutDown(std::unique_ptr<FolderMan> &folderMan);
 
     FolderMan *folderMan() const { return _folderMan.get(); }
     TestServer *server() const { return _server.get(); }

@@ -21,6 +21,7 @@
 
 #include "server/graphdrives.h"
 #include "server/testserver.h"
+#include "foldermanfixture.h"
 #include "support/logcapture.h"
 #include "support/modalanswer.h"
 #include "support/rawjournaldb.h"
@@ -199,10 +200,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        _folderMan.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        AccountManager::instance()->shutdown();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        FolderManFixture::shutDown(_folderMan);
         _accountState = nullptr;
         _server.reset();
         _dir.reset();

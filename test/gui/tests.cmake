@@ -69,7 +69,7 @@ vx_add_test(testoauthcredentials KEYRING)
 # The folder manager on a real settings file with folders on the off backend and
 # an account against the loopback server; TESSARYN_TEST_CASE_PRESERVING is read
 # once per process: path lookups in both case variants.
-vx_add_test(testfolderman LIBS SQLite::SQLite3)
+vx_add_test(testfolderman SOURCES foldermanfixture.cpp LIBS SQLite::SQLite3)
 add_dependencies(testfolderman Tessaryn_vfs_off)
 vx_add_test_variant(testfolderman casepreserving ENV TESSARYN_TEST_CASE_PRESERVING=1)
 
@@ -86,7 +86,7 @@ add_dependencies(testlockwatcher Tessaryn_vfs_off)
 # The scheduler, the ETag watcher and unattended syncing of real folders on a
 # connected loopback account. Folder runs read the system exclude list beside
 # the program: this one lives in a directory of its own with an empty list.
-vx_add_test(testsyncscheduler)
+vx_add_test(testsyncscheduler SOURCES foldermanfixture.cpp)
 add_dependencies(testsyncscheduler Tessaryn_vfs_off)
 set_target_properties(testsyncscheduler PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/withexcludes)
 file(WRITE ${CMAKE_BINARY_DIR}/test/bin/withexcludes/sync-exclude.lst "# no patterns\n")

@@ -26,6 +26,7 @@
 #include "server/graphdrives.h"
 #include "server/testserver.h"
 #include "support/fakenetworkbackend.h"
+#include "foldermanfixture.h"
 #include "support/logcapture.h"
 #include "support/ocsreplies.h"
 #include "support/testcredentials.h"
@@ -230,10 +231,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        _folderMan.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        AccountManager::instance()->shutdown();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        FolderManFixture::shutDown(_folderMan);
         _accountState = nullptr;
         _started.clear();
         _finished.clear();
