@@ -19,6 +19,7 @@
 #include "libsync/theme.h"
 
 #include "plugins/testvfsbackend.h"
+#include "plugins/vfswinfixture.h"
 #include "server/graphdrives.h"
 #include "server/testserver.h"
 #include "support/logcapture.h"
@@ -130,6 +131,8 @@ class TestFolder : public QObject
     std::unique_ptr<AccountState> _accountState;
     std::unique_ptr<Folder> _folder;
     RecordingVfs *_vfs = nullptr;
+    // The Cloud Files layer of a case that loads the Windows plug-in; it outlives the folder.
+    std::unique_ptr<CfApiSandbox> _layer;
     QString _local;
     QString _remote;
 
@@ -224,6 +227,7 @@ private Q_SLOTS:
     void cleanup()
     {
         _folder.reset();
+        _layer.reset();
         _vfs = nullptr;
         _accountState.reset();
         _account.reset();
@@ -498,6 +502,71 @@ private Q_SLOTS:
             _server->setReplyDelay(0);
             QVERIFY(runEngine(folder));
             QCOMPARE(modeChanged.size(), 1);
+        }
+    }
+
+    void switchToVirtualFilesWithThePlugin_data()
+    {
+        QTest::addColumn<bool>("paused");
+        QTest::addColumn<bool>("duringRun");
+        QTest::newRow("idle") << false << false;
+        QTest::newRow("paused by the user") << true << false;
+        QTest::newRow("during a run") << false << true;
+    }
+    void switchToVirtualFilesWithThePlugin()
+    {
+        QFETCH(bool, paused);
+        QFETCH(bool, duringRun);
+        _layer = std::make_unique<CfApiSandbox>();
+        VX_WRITE_FILE(_remote + QStringLiteral("/top.txt"), "top");
+        VX_WRITE_FILE(_remote + QStringLiteral("/chosen/kept.txt"), "kept");
+        VX_WRITE_FILE(_remote + QStringLiteral("/away/one.txt"), "one");
+        VX_WRITE_FILE(_remote + QStringLiteral("/away/deep/two.txt"), "two");
+        auto *folder = readyFolder();
+        QVERIFY(folder->isReady());
+        folder->journalDb()->setSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList, {QStringLiteral("away/")});
+        QVERIFY(runEngine(folder));
+        QVERIFY(QFileInfo::exists(folder->path() + QStringLiteral("top.txt")));
+        QVERIFY(!QFileInfo::exists(folder->path() + QStringLiteral("away")));
+        folder->setSyncPaused(paused);
+
+        QSignalSpy modeChanged(folder, &Folder::vfsModeChanged);
+        if (duringRun) {
+            VX_WRITE_FILE(_remote + QStringLiteral("/new.txt"), "new");
+            _server->setReplyDelay(100);
+            LogCapture log;
+            QVERIFY(runEngine(folder, [folder] { folder->setVirtualFilesEnabled(true); }));
+            QVERIFY(log.contains(QStringLiteral("Switching VFS mode on folder '%1'").arg(folder->displayName())));
+            _server->setReplyDelay(0);
+        } else {
+            folder->setVirtualFilesEnabled(true);
+        }
+        QCOMPARE(modeChanged.size(), 1);
+        QCOMPARE(modeChanged.first().at(1).value<Vfs::Mode>(), Vfs::WindowsCfApi);
+        QCOMPARE(folder->definition().virtualFilesMode(), Vfs::WindowsCfApi);
+        QCOMPARE(folder->vfs().mode(), Vfs::WindowsCfApi);
+        QCOMPARE(folder->syncPaused(), paused);
+        bool ok = false;
+        QVERIFY(folder->journalDb()->getSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList, ok).isEmpty());
+        QVERIFY(ok);
+        QVERIFY(QTest::qWaitFor([folder] { return folder->isReady(); }, waitMs));
+
+        // The next run brings the deselected folder back, online only.
+        QVERIFY(runEngine(folder));
+        QCOMPARE(modeChanged.size(), 1);
+        auto &vfs = folder->vfs();
+        for (const auto &name : {QStringLiteral("away/one.txt"), QStringLiteral("away/deep/two.txt")}) {
+            QVERIFY2(QFileInfo::exists(folder->path() + name), qPrintable(name));
+            QVERIFY2(vfs.isDehydratedPlaceholder(folder->path() + name), qPrintable(name));
+        }
+        const auto pin = vfs.pinState(QStringLiteral("away/"));
+        QVERIFY(pin);
+        QCOMPARE(*pin, PinState::OnlineOnly);
+        // What was synchronised before stays local.
+        QVERIFY(!vfs.isDehydratedPlaceholder(folder->path() + QStringLiteral("top.txt")));
+        QCOMPARE(readFile(folder->path() + QStringLiteral("chosen/kept.txt")), QByteArray("kept"));
+        if (duringRun) {
+            QVERIFY(QFileInfo::exists(folder->path() + QStringLiteral("new.txt")));
         }
     }
 
