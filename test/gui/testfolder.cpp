@@ -568,6 +568,19 @@ private Q_SLOTS:
         if (duringRun) {
             QVERIFY(QFileInfo::exists(folder->path() + QStringLiteral("new.txt")));
         }
+
+        // And back to full sync: the block list empties and the placeholders become files.
+        folder->journalDb()->setSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList, {QStringLiteral("chosen/")});
+        folder->setVirtualFilesEnabled(false);
+        QCOMPARE(modeChanged.size(), 2);
+        QCOMPARE(folder->vfs().mode(), Vfs::Off);
+        QCOMPARE(folder->syncPaused(), paused);
+        QVERIFY(folder->journalDb()->getSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList, ok).isEmpty());
+        QVERIFY(ok);
+        QVERIFY(QTest::qWaitFor([folder] { return folder->isReady(); }, waitMs));
+        QVERIFY(runEngine(folder));
+        QCOMPARE(readFile(folder->path() + QStringLiteral("away/deep/two.txt")), QByteArray("two"));
+        QCOMPARE(readFile(folder->path() + QStringLiteral("chosen/kept.txt")), QByteArray("kept"));
     }
 
     void switchWithoutBackendIsRefusedBeforeTearDown()
