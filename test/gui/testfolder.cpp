@@ -190,6 +190,42 @@ class TestFolder : public QObject
         return finished.size() == 1;
     }
 
+    static void addSwitchRows()
+    {
+        QTest::addColumn<bool>("paused");
+        QTest::addColumn<bool>("duringRun");
+        QTest::newRow("idle") << false << false;
+        QTest::newRow("paused by the user") << true << false;
+        QTest::newRow("during a run") << false << true;
+    }
+
+    /** Switches the mode, when asked during a slowed run, which then ends naming the switch. */
+    void switchMode(Folder *folder, bool virtualFiles, bool duringRun)
+    {
+        if (!duringRun) {
+            folder->setVirtualFilesEnabled(virtualFiles);
+            return;
+        }
+        _server->setReplyDelay(100);
+        LogCapture log;
+        QVERIFY(runEngine(folder, [folder, virtualFiles] { folder->setVirtualFilesEnabled(virtualFiles); }));
+        QVERIFY(log.contains(QStringLiteral("Switching VFS mode on folder '%1'").arg(folder->displayName())));
+    }
+
+    /** One switch to mode happened, the pause is kept, the block list is empty and the new backend starts. */
+    static void verifySwitched(Folder *folder, const QSignalSpy &modeChanged, Vfs::Mode mode, bool paused)
+    {
+        QCOMPARE(modeChanged.size(), 1);
+        QCOMPARE(modeChanged.first().at(1).value<Vfs::Mode>(), mode);
+        QCOMPARE(folder->definition().virtualFilesMode(), mode);
+        QCOMPARE(folder->vfs().mode(), mode);
+        QCOMPARE(folder->syncPaused(), paused);
+        bool ok = false;
+        QVERIFY(folder->journalDb()->getSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList, ok).isEmpty());
+        QVERIFY(ok);
+        QVERIFY(QTest::qWaitFor([folder] { return folder->isReady(); }, waitMs));
+    }
+
     bool fullDiscoveryTimerRuns() const
     {
         return _folder->sinceFullLocalDiscovery().has_value();
@@ -461,11 +497,7 @@ private Q_SLOTS:
 
     void switchToFullSync_data()
     {
-        QTest::addColumn<bool>("paused");
-        QTest::addColumn<bool>("duringRun");
-        QTest::newRow("idle") << false << false;
-        QTest::newRow("paused by the user") << true << false;
-        QTest::newRow("during a run") << false << true;
+        addSwitchRows();
     }
     void switchToFullSync()
     {
@@ -480,23 +512,13 @@ private Q_SLOTS:
         QSignalSpy modeChanged(folder, &Folder::vfsModeChanged);
         if (duringRun) {
             VX_WRITE_FILE(_remote + QStringLiteral("/a.txt"), "abc");
-            _server->setReplyDelay(100);
-            LogCapture log;
-            QVERIFY(runEngine(folder, [folder] { folder->setVirtualFilesEnabled(false); }));
-            QVERIFY(log.contains(QStringLiteral("Switching VFS mode on folder '%1'").arg(folder->displayName())));
-        } else {
-            folder->setVirtualFilesEnabled(false);
         }
+        switchMode(folder, false, duringRun);
         _vfs = nullptr;
-        QCOMPARE(modeChanged.size(), 1);
-        QCOMPARE(modeChanged.first().at(1).value<Vfs::Mode>(), Vfs::Off);
-        QCOMPARE(folder->definition().virtualFilesMode(), Vfs::Off);
-        QCOMPARE(folder->vfs().mode(), Vfs::Off);
-        QCOMPARE(folder->syncPaused(), paused);
-        bool ok = false;
-        QVERIFY(folder->journalDb()->getSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList, ok).isEmpty());
-        QVERIFY(ok);
-        QVERIFY(QTest::qWaitFor([folder] { return folder->isReady(); }, waitMs));
+        verifySwitched(folder, modeChanged, Vfs::Off, paused);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         if (duringRun) {
             // Later runs do not switch again.
             _server->setReplyDelay(0);
@@ -507,11 +529,7 @@ private Q_SLOTS:
 
     void switchToVirtualFilesWithThePlugin_data()
     {
-        QTest::addColumn<bool>("paused");
-        QTest::addColumn<bool>("duringRun");
-        QTest::newRow("idle") << false << false;
-        QTest::newRow("paused by the user") << true << false;
-        QTest::newRow("during a run") << false << true;
+        addSwitchRows();
     }
     void switchToVirtualFilesWithThePlugin()
     {
@@ -533,23 +551,13 @@ private Q_SLOTS:
         QSignalSpy modeChanged(folder, &Folder::vfsModeChanged);
         if (duringRun) {
             VX_WRITE_FILE(_remote + QStringLiteral("/new.txt"), "new");
-            _server->setReplyDelay(100);
-            LogCapture log;
-            QVERIFY(runEngine(folder, [folder] { folder->setVirtualFilesEnabled(true); }));
-            QVERIFY(log.contains(QStringLiteral("Switching VFS mode on folder '%1'").arg(folder->displayName())));
-            _server->setReplyDelay(0);
-        } else {
-            folder->setVirtualFilesEnabled(true);
         }
-        QCOMPARE(modeChanged.size(), 1);
-        QCOMPARE(modeChanged.first().at(1).value<Vfs::Mode>(), Vfs::WindowsCfApi);
-        QCOMPARE(folder->definition().virtualFilesMode(), Vfs::WindowsCfApi);
-        QCOMPARE(folder->vfs().mode(), Vfs::WindowsCfApi);
-        QCOMPARE(folder->syncPaused(), paused);
-        bool ok = false;
-        QVERIFY(folder->journalDb()->getSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList, ok).isEmpty());
-        QVERIFY(ok);
-        QVERIFY(QTest::qWaitFor([folder] { return folder->isReady(); }, waitMs));
+        switchMode(folder, true, duringRun);
+        _server->setReplyDelay(0);
+        verifySwitched(folder, modeChanged, Vfs::WindowsCfApi, paused);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
 
         // The next run brings the deselected folder back, online only.
         QVERIFY(runEngine(folder));
@@ -571,13 +579,12 @@ private Q_SLOTS:
 
         // And back to full sync: the block list empties and the placeholders become files.
         folder->journalDb()->setSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList, {QStringLiteral("chosen/")});
-        folder->setVirtualFilesEnabled(false);
-        QCOMPARE(modeChanged.size(), 2);
-        QCOMPARE(folder->vfs().mode(), Vfs::Off);
-        QCOMPARE(folder->syncPaused(), paused);
-        QVERIFY(folder->journalDb()->getSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList, ok).isEmpty());
-        QVERIFY(ok);
-        QVERIFY(QTest::qWaitFor([folder] { return folder->isReady(); }, waitMs));
+        modeChanged.clear();
+        switchMode(folder, false, false);
+        verifySwitched(folder, modeChanged, Vfs::Off, paused);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         QVERIFY(runEngine(folder));
         QCOMPARE(readFile(folder->path() + QStringLiteral("away/deep/two.txt")), QByteArray("two"));
         QCOMPARE(readFile(folder->path() + QStringLiteral("chosen/kept.txt")), QByteArray("kept"));
