@@ -739,7 +739,17 @@ void Folder::changeVfsMode(Vfs::Mode newMode)
         connect(_vfs.data(), &Vfs::started, this, [this, oldBlockList] {
             for (const auto &path : oldBlockList) {
                 _journal.schedulePathForRemoteDiscovery(path);
-                _vfs->setPinState(path, PinState::OnlineOnly);
+            }
+            // A deselected folder was removed locally, so its pin can only be
+            // set once the next run has brought it back as a placeholder.
+            const QStringList missing = pinOnlineOnlyWherePresent(oldBlockList.values());
+            if (!missing.isEmpty()) {
+                const Vfs *pinningVfs = _vfs.data();
+                connect(this, &Folder::syncFinished, this, [this, missing, pinningVfs] {
+                    if (_vfs.data() == pinningVfs) {
+                        pinOnlineOnlyWherePresent(missing);
+                    }
+                }, Qt::SingleShotConnection);
             }
         });
     }
@@ -748,6 +758,19 @@ void Folder::changeVfsMode(Vfs::Mode newMode)
     }
     startVfs();
     Q_EMIT vfsModeChanged(this, newMode);
+}
+
+QStringList Folder::pinOnlineOnlyWherePresent(const QStringList &paths)
+{
+    QStringList missing;
+    for (const auto &path : paths) {
+        if (QFileInfo::exists(_canonicalPath + path)) {
+            _vfs->setPinState(path, PinState::OnlineOnly);
+        } else {
+            missing.append(path);
+        }
+    }
+    return missing;
 }
 
 } // namespace VXS

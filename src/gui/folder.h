@@ -203,6 +203,8 @@ private:
     void startVfs();
     /** The switch itself; refused, with the folder untouched, when no backend exists for the new mode. */
     void changeVfsMode(Vfs::Mode newMode);
+    /** Pins the folder-relative paths online only where they exist; returns those still missing. */
+    QStringList pinOnlineOnlyWherePresent(const QStringList &paths);
     void onVfsStarted();
     void onVfsNeedSync();
     void onVfsError(const QString &message);

@@ -19,6 +19,7 @@
 #include "libsync/theme.h"
 
 #include "plugins/testvfsbackend.h"
+#include "plugins/vfswinfixture.h"
 #include "server/graphdrives.h"
 #include "server/testserver.h"
 #include "support/logcapture.h"
@@ -130,6 +131,8 @@ class TestFolder : public QObject
     std::unique_ptr<AccountState> _accountState;
     std::unique_ptr<Folder> _folder;
     RecordingVfs *_vfs = nullptr;
+    // The Cloud Files layer of a case that loads the Windows plug-in; it outlives the folder.
+    std::unique_ptr<CfApiSandbox> _layer;
     QString _local;
     QString _remote;
 
@@ -187,6 +190,42 @@ class TestFolder : public QObject
         return finished.size() == 1;
     }
 
+    static void addSwitchRows()
+    {
+        QTest::addColumn<bool>("paused");
+        QTest::addColumn<bool>("duringRun");
+        QTest::newRow("idle") << false << false;
+        QTest::newRow("paused by the user") << true << false;
+        QTest::newRow("during a run") << false << true;
+    }
+
+    /** Switches the mode, when asked during a slowed run, which then ends naming the switch. */
+    void switchMode(Folder *folder, bool virtualFiles, bool duringRun)
+    {
+        if (!duringRun) {
+            folder->setVirtualFilesEnabled(virtualFiles);
+            return;
+        }
+        _server->setReplyDelay(100);
+        LogCapture log;
+        QVERIFY(runEngine(folder, [folder, virtualFiles] { folder->setVirtualFilesEnabled(virtualFiles); }));
+        QVERIFY(log.contains(QStringLiteral("Switching VFS mode on folder '%1'").arg(folder->displayName())));
+    }
+
+    /** One switch to mode happened, the pause is kept, the block list is empty and the new backend starts. */
+    static void verifySwitched(Folder *folder, const QSignalSpy &modeChanged, Vfs::Mode mode, bool paused)
+    {
+        QCOMPARE(modeChanged.size(), 1);
+        QCOMPARE(modeChanged.first().at(1).value<Vfs::Mode>(), mode);
+        QCOMPARE(folder->definition().virtualFilesMode(), mode);
+        QCOMPARE(folder->vfs().mode(), mode);
+        QCOMPARE(folder->syncPaused(), paused);
+        bool ok = false;
+        QVERIFY(folder->journalDb()->getSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList, ok).isEmpty());
+        QVERIFY(ok);
+        QVERIFY(QTest::qWaitFor([folder] { return folder->isReady(); }, waitMs));
+    }
+
     bool fullDiscoveryTimerRuns() const
     {
         return _folder->sinceFullLocalDiscovery().has_value();
@@ -224,6 +263,7 @@ private Q_SLOTS:
     void cleanup()
     {
         _folder.reset();
+        _layer.reset();
         _vfs = nullptr;
         _accountState.reset();
         _account.reset();
@@ -457,11 +497,7 @@ private Q_SLOTS:
 
     void switchToFullSync_data()
     {
-        QTest::addColumn<bool>("paused");
-        QTest::addColumn<bool>("duringRun");
-        QTest::newRow("idle") << false << false;
-        QTest::newRow("paused by the user") << true << false;
-        QTest::newRow("during a run") << false << true;
+        addSwitchRows();
     }
     void switchToFullSync()
     {
@@ -476,29 +512,82 @@ private Q_SLOTS:
         QSignalSpy modeChanged(folder, &Folder::vfsModeChanged);
         if (duringRun) {
             VX_WRITE_FILE(_remote + QStringLiteral("/a.txt"), "abc");
-            _server->setReplyDelay(100);
-            LogCapture log;
-            QVERIFY(runEngine(folder, [folder] { folder->setVirtualFilesEnabled(false); }));
-            QVERIFY(log.contains(QStringLiteral("Switching VFS mode on folder '%1'").arg(folder->displayName())));
-        } else {
-            folder->setVirtualFilesEnabled(false);
         }
+        switchMode(folder, false, duringRun);
         _vfs = nullptr;
-        QCOMPARE(modeChanged.size(), 1);
-        QCOMPARE(modeChanged.first().at(1).value<Vfs::Mode>(), Vfs::Off);
-        QCOMPARE(folder->definition().virtualFilesMode(), Vfs::Off);
-        QCOMPARE(folder->vfs().mode(), Vfs::Off);
-        QCOMPARE(folder->syncPaused(), paused);
-        bool ok = false;
-        QVERIFY(folder->journalDb()->getSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList, ok).isEmpty());
-        QVERIFY(ok);
-        QVERIFY(QTest::qWaitFor([folder] { return folder->isReady(); }, waitMs));
+        verifySwitched(folder, modeChanged, Vfs::Off, paused);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         if (duringRun) {
             // Later runs do not switch again.
             _server->setReplyDelay(0);
             QVERIFY(runEngine(folder));
             QCOMPARE(modeChanged.size(), 1);
         }
+    }
+
+    void switchToVirtualFilesWithThePlugin_data()
+    {
+        addSwitchRows();
+    }
+    void switchToVirtualFilesWithThePlugin()
+    {
+        QFETCH(bool, paused);
+        QFETCH(bool, duringRun);
+        _layer = std::make_unique<CfApiSandbox>();
+        VX_WRITE_FILE(_remote + QStringLiteral("/top.txt"), "top");
+        VX_WRITE_FILE(_remote + QStringLiteral("/chosen/kept.txt"), "kept");
+        VX_WRITE_FILE(_remote + QStringLiteral("/away/one.txt"), "one");
+        VX_WRITE_FILE(_remote + QStringLiteral("/away/deep/two.txt"), "two");
+        auto *folder = readyFolder();
+        QVERIFY(folder->isReady());
+        folder->journalDb()->setSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList, {QStringLiteral("away/")});
+        QVERIFY(runEngine(folder));
+        QVERIFY(QFileInfo::exists(folder->path() + QStringLiteral("top.txt")));
+        QVERIFY(!QFileInfo::exists(folder->path() + QStringLiteral("away")));
+        folder->setSyncPaused(paused);
+
+        QSignalSpy modeChanged(folder, &Folder::vfsModeChanged);
+        if (duringRun) {
+            VX_WRITE_FILE(_remote + QStringLiteral("/new.txt"), "new");
+        }
+        switchMode(folder, true, duringRun);
+        _server->setReplyDelay(0);
+        verifySwitched(folder, modeChanged, Vfs::WindowsCfApi, paused);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+
+        // The next run brings the deselected folder back, online only.
+        QVERIFY(runEngine(folder));
+        QCOMPARE(modeChanged.size(), 1);
+        auto &vfs = folder->vfs();
+        for (const auto &name : {QStringLiteral("away/one.txt"), QStringLiteral("away/deep/two.txt")}) {
+            QVERIFY2(QFileInfo::exists(folder->path() + name), qPrintable(name));
+            QVERIFY2(vfs.isDehydratedPlaceholder(folder->path() + name), qPrintable(name));
+        }
+        const auto pin = vfs.pinState(QStringLiteral("away/"));
+        QVERIFY(pin);
+        QCOMPARE(*pin, PinState::OnlineOnly);
+        // What was synchronised before stays local.
+        QVERIFY(!vfs.isDehydratedPlaceholder(folder->path() + QStringLiteral("top.txt")));
+        QCOMPARE(readFile(folder->path() + QStringLiteral("chosen/kept.txt")), QByteArray("kept"));
+        if (duringRun) {
+            QVERIFY(QFileInfo::exists(folder->path() + QStringLiteral("new.txt")));
+        }
+
+        // And back to full sync: the block list empties and the placeholders become files.
+        folder->journalDb()->setSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList, {QStringLiteral("chosen/")});
+        modeChanged.clear();
+        switchMode(folder, false, false);
+        verifySwitched(folder, modeChanged, Vfs::Off, paused);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QVERIFY(runEngine(folder));
+        QCOMPARE(readFile(folder->path() + QStringLiteral("away/deep/two.txt")), QByteArray("two"));
+        QCOMPARE(readFile(folder->path() + QStringLiteral("chosen/kept.txt")), QByteArray("kept"));
     }
 
     void switchWithoutBackendIsRefusedBeforeTearDown()

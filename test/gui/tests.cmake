@@ -48,8 +48,8 @@ vx_add_test_variant(testsyncrunlog farzone ENV TZ=Pacific/Kiritimati)
 
 # The sync folder with a real journal, the off backend and the loopback server;
 # TESSARYN_MAX_PARALLEL is read once per process.
-vx_add_test(testfolder SOURCES ../plugins/testvfsbackend.h)
-add_dependencies(testfolder Tessaryn_vfs_off)
+vx_add_test(testfolder SOURCES ../plugins/testvfsbackend.h LIBS TessarynCfApi)
+add_dependencies(testfolder Tessaryn_vfs_off Tessaryn_vfs_wincfapi)
 vx_add_test_variant(testfolder maxparallel ENV TESSARYN_MAX_PARALLEL=3 VX_TEST_PARALLEL_JOBS=3)
 # Sync-root markings, browser, mail and file manager; the private D-Bus session
 # carries the stand-in file manager.
