@@ -177,12 +177,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        CfApiTestControl::reset();
-        if (_vfs) {
-            _vfs->stop();
-            _vfs->unregisterFolder();
-        }
-        _vfs.reset();
+        Test::endVfs(_vfs);
         _engine.reset();
         _journal.reset();
         _account.reset();

@@ -138,12 +138,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        CfApiTestControl::reset();
-        if (_vfs) {
-            _vfs->stop();
-            _vfs->unregisterFolder();
-        }
-        _vfs.reset();
+        Test::endVfs(_vfs);
         _journal.reset();
         _layer.reset();
     }

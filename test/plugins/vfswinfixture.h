@@ -9,6 +9,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 
+#include <memory>
+
 #include <sys/stat.h>
 
 namespace VXS::Test {
@@ -59,6 +61,21 @@ inline VfsSetupParams folderVfsParams(const QString &localRoot, SyncJournalDb *j
     params.providerDisplayName = QStringLiteral("Pavoro Desktop");
     params.providerVersion = QVersionNumber(7, 1, 1);
     return params;
+}
+
+/**
+ * Ends a test's backend: the layer's failures and records go first, so that
+ * stopping and unregistering run as they would for real.
+ */
+template<typename Backend>
+void endVfs(std::unique_ptr<Backend> &vfs)
+{
+    CfApiTestControl::reset();
+    if (vfs) {
+        vfs->stop();
+        vfs->unregisterFolder();
+    }
+    vfs.reset();
 }
 
 /**
