@@ -289,11 +289,16 @@ private Q_SLOTS:
             QCOMPARE(client->remainingLines(), (QStringList{unregister, registerLine(root())}));
         }
 
-        // A folder that cannot sync is not announced to a newcomer, whatever was announced before.
+        // A withdrawn account root is not announced any more; a folder that cannot
+        // sync is not announced to a newcomer, whatever was announced before.
+        api()->unregisterAccount(_fixture.accountState());
+        for (auto *client : {first.get(), second.get()}) {
+            QCOMPARE(client->remainingLines(), QStringList{QStringLiteral("UNREGISTER_PATH:") + accountRoot});
+        }
         _folder->setSyncPaused(true);
         auto third = connectedClient(0);
         QVERIFY(third);
-        QCOMPARE(third->remainingLines().count(registerLine(root())), 0);
+        QCOMPARE(third->remainingLines(), QStringList());
     }
 
     void fileStatus()
