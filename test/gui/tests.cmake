@@ -106,3 +106,11 @@ add_dependencies(testfoldermanspaces Tessaryn_vfs_off)
 # with real folders of a connected loopback account.
 vx_add_test(testfoldermansync SOURCES foldermanfixture.cpp)
 add_dependencies(testfoldermansync Tessaryn_vfs_off)
+
+# The shell-integration channel with real local-socket clients; the case
+# sensitivity of the file system is set once per process: one registration per value.
+vx_add_test(testsocketapi SOURCES foldermanfixture.cpp)
+add_dependencies(testsocketapi Tessaryn_vfs_off)
+# Its folders sync: beside the exclude list that a run reads.
+set_target_properties(testsocketapi PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/withexcludes)
+vx_add_test_variant(testsocketapi casepreserving ENV TESSARYN_TEST_CASE_PRESERVING=1)
