@@ -106,3 +106,17 @@ add_dependencies(testfoldermanspaces Tessaryn_vfs_off)
 # with real folders of a connected loopback account.
 vx_add_test(testfoldermansync SOURCES foldermanfixture.cpp)
 add_dependencies(testfoldermansync Tessaryn_vfs_off)
+
+# The application object: theme palettes, the wiring of accounts, folders and
+# tray, the clean-up at quit with a restart in a child process, and stale
+# preview sessions; removing accounts clears their entries in a real Secret
+# Service.
+vx_add_test(testapplication SOURCES foldermanfixture.cpp KEYRING)
+add_dependencies(testapplication Tessaryn_vfs_off)
+# The network time-out of the application object; TESSARYN_TIMEOUT is read once
+# per process: unset, a value of its own, and the default value.
+vx_add_test(testapplicationtimeout)
+vx_add_test_variant(testapplicationtimeout environment ENV TESSARYN_TIMEOUT=60)
+vx_add_test_variant(testapplicationtimeout defaultvalue ENV TESSARYN_TIMEOUT=300)
+# The start-up rule of the stored debug-log setting against the process's logger.
+vx_add_test(testlogbrowser)
