@@ -14,8 +14,10 @@
 #include "gui/tessaryngui.h"
 
 #include "common/restartmanager.h"
+#include "common/utility.h"
 #include "libsync/account.h"
 #include "libsync/configfile.h"
+#include "libsync/theme.h"
 #include "server/testserver.h"
 #include "support/childprocess.h"
 #include "support/logcapture.h"
@@ -25,6 +27,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QLockFile>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
 #include <QtGui/QPalette>
 
@@ -156,6 +159,38 @@ private Q_SLOTS:
         Application::applyApplicationTheme(ConfigFile::ThemeMode::System);
         QVERIFY(QGuiApplication::palette() == system);
         QCOMPARE(QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight), system.color(QPalette::Active, QPalette::Highlight));
+    }
+
+    void languageIsStoredAsAskedAndShownAsResolved()
+    {
+        auto application = Application::createInstance(nullptr, QString(), false);
+        application->applyLanguage(QStringLiteral("km"));
+        QCOMPARE(application->displayLanguage(), QStringLiteral("km"));
+        QCOMPARE(ConfigFile().uiLanguage(), QStringLiteral("km"));
+
+        // Empty means the system's language: stored empty, resolved for display.
+        application->applyLanguage(QString());
+        QCOMPARE(application->displayLanguage(), QStringLiteral("en_US"));
+        QVERIFY(ConfigFile::makeQSettings().contains(QStringLiteral("uiLanguage")));
+        QCOMPARE(ConfigFile().uiLanguage(), QString());
+    }
+
+    void autoRunIsOnlyEverSwitchedOn()
+    {
+        auto application = Application::createInstance(nullptr, QString(), false);
+        const QString entry = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+            + QStringLiteral("/autostart/%1.desktop").arg(Theme::instance()->appName());
+        QVERIFY(!QFileInfo::exists(entry));
+        application->updateAutoRun(false);
+        QVERIFY(!QFileInfo::exists(entry));
+        application->updateAutoRun(true);
+        QVERIFY(Utility::hasLaunchOnStartup(Theme::instance()->appName()));
+        QFile file(entry);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray name = "Name=" + Theme::instance()->appNameGUI().toUtf8();
+        QVERIFY(file.readAll().contains(name));
+        application->updateAutoRun(false);
+        QVERIFY(Utility::hasLaunchOnStartup(Theme::instance()->appName()));
     }
 
     void restoredAndLaterAccountsAreWiredAndTheLastRemovalAsksForTheWizard()
