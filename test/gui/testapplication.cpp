@@ -9,7 +9,9 @@
 #include "gui/accountstate.h"
 #include "gui/application.h"
 #include "gui/filebrowser/previewsessions.h"
+#include "gui/folder.h"
 #include "gui/folderman.h"
+#include "gui/socketapi/socketapi.h"
 #include "gui/settingsdialog.h"
 #include "gui/tessaryngui.h"
 
@@ -21,6 +23,7 @@
 #include "server/testserver.h"
 #include "support/childprocess.h"
 #include "support/logcapture.h"
+#include "support/ocsreplies.h"
 #include "support/testcredentials.h"
 #include "support/testmain.h"
 
@@ -29,6 +32,8 @@
 #include <QtCore/QLockFile>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
+#include <QtCore/QJsonObject>
+#include <QtGui/QDesktopServices>
 #include <QtGui/QPalette>
 
 using namespace VXS;
@@ -118,6 +123,18 @@ VX_CHILD_SCENARIO(holdActiveLock)
     QThread::sleep(60);
     return 0;
 }
+
+// Stands in for the system browser.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+
+public Q_SLOTS:
+    void open(const QUrl &url) { Q_EMIT opened(url); }
+
+Q_SIGNALS:
+    void opened(const QUrl &url);
+};
 
 class TestApplication : public QObject
 {
@@ -221,6 +238,40 @@ private Q_SLOTS:
         QCOMPARE(log.count(QStringLiteral("Account wizard requested")), 0);
         AccountManager::instance()->deleteAccount(restored);
         QCOMPARE(log.count(QStringLiteral("Account wizard requested")), 1);
+
+        application.reset();
+        fixture.stop();
+    }
+
+    void shareCommandOpensTheSharingDetailsOfTheItem()
+    {
+        Test::FolderManFixture fixture;
+        QVERIFY(fixture.start());
+        QJsonObject capabilities = Test::serverCapabilities();
+        capabilities.insert(QStringLiteral("files"), QJsonObject{{QStringLiteral("privateLinks"), true}});
+        capabilities.insert(QStringLiteral("files_sharing"), QJsonObject{{QStringLiteral("sharing_roles"), true}});
+        fixture.server()->setReply("GET", QStringLiteral("/ocs/v2.php/cloud/capabilities"), Test::capabilitiesReply(capabilities));
+        QVERIFY(fixture.connectAccount());
+        Folder *folder = fixture.addFolder(QStringLiteral("f"), QStringLiteral("space"));
+        QVERIFY(folder);
+        QVERIFY(QFile(fixture.path(QStringLiteral("server/dav/a.txt"))).open(QIODevice::WriteOnly));
+        fixture.server()->serveDirectory(folder->webDavUrl().path(), fixture.path(QStringLiteral("server/dav")));
+        auto application = Application::createInstance(nullptr, QString(), false);
+
+        UrlRecorder browser;
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
+        QSignalSpy opened(&browser, &UrlRecorder::opened);
+        Q_EMIT fixture.folderMan()->socketApi()->shareCommandReceived(QStringLiteral("/a.txt"), folder->path() + QStringLiteral("a.txt"));
+        QVERIFY(opened.wait(20000));
+        const QUrl link = opened.at(0).at(0).toUrl();
+        QVERIFY2(link.path().startsWith(QLatin1String("/f/")), qPrintable(link.toString()));
+        QCOMPARE(link.query(), QStringLiteral("details=sharing"));
+
+        Test::LogCapture log;
+        Q_EMIT fixture.folderMan()->socketApi()->shareCommandReceived(QStringLiteral("/a.txt"), fixture.path(QStringLiteral("elsewhere/a.txt")));
+        QVERIFY(log.contains(QtWarningMsg, QStringLiteral("Could not open browser share page for")));
+        QVERIFY(log.contains(QStringLiteral("no responsible folder found")));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
 
         application.reset();
         fixture.stop();
