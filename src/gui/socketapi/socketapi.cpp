@@ -122,4 +122,8 @@ void SocketApi::broadcastMessage(const QString &message, bool doWait)
     }
 }
 
+void SocketApi::startShellIntegration()
+{
+}
+
 } // namespace VXS

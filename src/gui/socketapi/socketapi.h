@@ -36,6 +36,9 @@ public:
     /** Every message sent so far, oldest first; kept while no client listens, for diagnosis. */
     QStringList sentMessages() const { return _sentMessages; }
 
+    /** Opens the channel for the shell's clients; the channel's server follows with the shell integration. */
+    void startShellIntegration();
+
     static QString buildRegisterPathMessage(const QString &path);
     static QString composeMessage(const QString &verb, const QString &path, const QString &status);
 
