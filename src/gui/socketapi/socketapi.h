@@ -42,6 +42,10 @@ public:
     static QString buildRegisterPathMessage(const QString &path);
     static QString composeMessage(const QString &verb, const QString &path, const QString &status);
 
+Q_SIGNALS:
+    /** The shell asked for the sharing page of an item (its server path and its local path). */
+    void shareCommandReceived(const QString &sharePath, const QString &localPath);
+
 public Q_SLOTS:
     void registerAccount(VXS::Account *account);
     void unregisterAccount(VXS::AccountState *state);
