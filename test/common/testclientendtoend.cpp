@@ -1,0 +1,92 @@
+// The client program against the test server program, both started for real:
+// a settings file with one account (its refresh token in the Secret Service)
+// and one folder, as a user's earlier sign-in leaves them. The program
+// refreshes the token, syncs the folder both ways on its own and ends cleanly
+// on a second copy's "--quit".
+
+#include "support/programprocess.h"
+#include "support/testfiles.h"
+#include "support/testmain.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QTemporaryDir>
+
+using namespace VXS;
+
+namespace {
+
+constexpr int waitMs = 60000;
+
+} // namespace
+
+class TestClientEndToEnd : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir _dir;
+    QProcess _server;
+
+    QString path(const QString &name) const { return _dir.filePath(name); }
+
+    std::unique_ptr<QProcess> startPavoro(const QStringList &arguments, const QString &hook)
+    {
+        return Test::ProgramProcess::start(QStringLiteral(VX_BIN_DIR "/pavoro"), arguments, path(hook));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(_dir.isValid());
+        VX_WRITE_FILE(path(QStringLiteral("server/from-server.txt")), "made on the server");
+        VX_WRITE_FILE(path(QStringLiteral("server/docs/notes.txt")), "a file one level down");
+        _server.start(QStringLiteral(VX_BIN_DIR "/vx-testserver"),
+            {QStringLiteral("--account"), QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("0"), path(QStringLiteral("server"))});
+        QVERIFY(_server.waitForStarted());
+        QVERIFY(QTest::qWaitFor([this] { return _server.canReadLine() || _server.state() != QProcess::Running; }, waitMs));
+        const QByteArray ready = _server.readLine();
+        QVERIFY2(QJsonDocument::fromJson(ready).object().contains(QStringLiteral("refreshToken")), _server.readAllStandardError().constData());
+        // The ready line holds the run's refresh token: it stays private to this test.
+        QFile readyFile(path(QStringLiteral("ready.json")));
+        QVERIFY(readyFile.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        readyFile.write(ready);
+        readyFile.close();
+
+        QProcess setup;
+        setup.start(QStringLiteral(VX_BIN_DIR "/vx-clientsetup"), {readyFile.fileName(), path(QStringLiteral("sync"))});
+        QVERIFY(setup.waitForFinished(waitMs));
+        QVERIFY2(setup.exitCode() == 0, setup.readAllStandardError().constData());
+    }
+
+    void cleanupTestCase()
+    {
+        _server.terminate();
+        _server.waitForFinished();
+    }
+
+    void syncsBothWaysAndQuits()
+    {
+        auto client = startPavoro({QStringLiteral("--logfile"), path(QStringLiteral("pavoro.log"))}, QStringLiteral("client.hook"));
+        QVERIFY(client->waitForStarted());
+
+        // Every request below "/remote.php/" wants the access token that only a refresh gives.
+        QVERIFY2(QTest::qWaitFor([this] { return Test::readFileIfPresent(path(QStringLiteral("sync/docs/notes.txt"))) == "a file one level down"; }, waitMs),
+            Test::readFileIfPresent(path(QStringLiteral("pavoro.log"))).right(6000).constData());
+        QCOMPARE(Test::readFileIfPresent(path(QStringLiteral("sync/from-server.txt"))), QByteArray("made on the server"));
+
+        VX_WRITE_FILE(path(QStringLiteral("sync/from-client.txt")), "made in the sync folder");
+        QVERIFY2(QTest::qWaitFor([this] { return Test::readFileIfPresent(path(QStringLiteral("server/from-client.txt"))) == "made in the sync folder"; }, waitMs),
+            Test::readFileIfPresent(path(QStringLiteral("pavoro.log"))).right(6000).constData());
+
+        auto second = startPavoro({QStringLiteral("--quit")}, QStringLiteral("second.hook"));
+        QCOMPARE(Test::ProgramProcess::exitCodeOf(second.get()), 0);
+        QCOMPARE(Test::ProgramProcess::exitCodeOf(client.get()), 0);
+        // No box was shown, and the run ended through the event loop's clean-up.
+        QCOMPARE(Test::readFileIfPresent(path(QStringLiteral("client.hook"))), QByteArray("aboutToQuit\n"));
+        QVERIFY(!Test::readFileIfPresent(path(QStringLiteral("pavoro.log"))).contains(QByteArray::fromStdString(
+            QJsonDocument::fromJson(Test::readFileIfPresent(path(QStringLiteral("ready.json")))).object().value(QStringLiteral("refreshToken")).toString().toStdString())));
+    }
+};
+
+VX_TEST_MAIN(TestClientEndToEnd)
+#include "testclientendtoend.moc"
