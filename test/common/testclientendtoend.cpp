@@ -70,9 +70,11 @@ private Q_SLOTS:
         QVERIFY(client->waitForStarted());
 
         // Every request below "/remote.php/" wants the access token that only a refresh gives.
-        QVERIFY2(QTest::qWaitFor([this] { return Test::readFileIfPresent(path(QStringLiteral("sync/docs/notes.txt"))) == "a file one level down"; }, waitMs),
-            Test::readFileIfPresent(path(QStringLiteral("pavoro.log"))).right(6000).constData());
-        QCOMPARE(Test::readFileIfPresent(path(QStringLiteral("sync/from-server.txt"))), QByteArray("made on the server"));
+        const auto serverTreeArrived = [this] {
+            return Test::readFileIfPresent(path(QStringLiteral("sync/docs/notes.txt"))) == "a file one level down"
+                && Test::readFileIfPresent(path(QStringLiteral("sync/from-server.txt"))) == "made on the server";
+        };
+        QVERIFY2(QTest::qWaitFor(serverTreeArrived, waitMs), Test::readFileIfPresent(path(QStringLiteral("pavoro.log"))).right(6000).constData());
 
         VX_WRITE_FILE(path(QStringLiteral("sync/from-client.txt")), "made in the sync folder");
         QVERIFY2(QTest::qWaitFor([this] { return Test::readFileIfPresent(path(QStringLiteral("server/from-client.txt"))) == "made in the sync folder"; }, waitMs),

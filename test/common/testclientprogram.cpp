@@ -280,6 +280,8 @@ private Q_SLOTS:
         QCOMPARE(primary->state(), QProcess::Running);
         // Checked while the program runs: its shut-down saves what it holds.
         QCOMPARE(storedClientVersion(), VXS::Version::versionWithBuildNumber().toString());
+        // Nothing went to a directory named from the program file.
+        QVERIFY(!QFileInfo::exists(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/pavoro")));
         if (rewritten) {
             QCOMPARE(settingsBackups().size(), firstRun ? 0 : 1);
             if (!firstRun) {
