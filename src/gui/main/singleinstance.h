@@ -43,7 +43,7 @@ public:
     QString socketPath() const { return _socketPath; }
 
     /** As a secondary: hands the message to the primary; true once the primary acknowledged it. */
-    bool sendMessage(const QByteArray &message, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    bool sendMessage(const QByteArray &message, std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
     /** Hands the message to the primary listening on that socket; true once it acknowledged it. */
     static bool sendMessageTo(const QString &socketPath, const QByteArray &message, std::chrono::milliseconds timeout);
 
