@@ -9,11 +9,14 @@
 
 #include "support/programprocess.h"
 #include "support/rawjournaldb.h"
+#include "support/testfiles.h"
 #include "support/testmain.h"
 
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
+#include <QtCore/QtEndian>
+#include <QtNetwork/QLocalSocket>
 #include <QtNetwork/QTcpServer>
 
 #include <atomic>
@@ -82,6 +85,41 @@ quint16 closedPort()
 }
 
 } // namespace
+
+/**
+ * A first copy in this process, listening on a thread of its own, so that the
+ * test can wait in blocking calls (a child process) while it answers.
+ */
+struct ThreadedPrimary
+{
+    explicit ThreadedPrimary(const QString &name, const QString &runtimeDirectory = {})
+        : savedRuntime(qgetenv("XDG_RUNTIME_DIR"))
+    {
+        const QString directory = runtimeDirectory.isEmpty() ? runtime.path() : runtimeDirectory;
+        ::chmod(QFile::encodeName(directory).constData(), 0700);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(directory));
+        worker.start();
+        context.moveToThread(&worker);
+        QMetaObject::invokeMethod(&context, [this, &name] {
+            instance = std::make_unique<SingleInstance>(name);
+            QObject::connect(instance.get(), &SingleInstance::messageReceived, [this] { ++received; });
+        }, Qt::BlockingQueuedConnection);
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    }
+    ~ThreadedPrimary()
+    {
+        QMetaObject::invokeMethod(&context, [this] { instance.reset(); }, Qt::BlockingQueuedConnection);
+        worker.quit();
+        worker.wait();
+    }
+
+    QTemporaryDir runtime{QDir::tempPath() + QStringLiteral("/vxruntime-XXXXXX")};
+    const QByteArray savedRuntime;
+    QThread worker;
+    QObject context;
+    std::unique_ptr<SingleInstance> instance;
+    std::atomic<int> received{0};
+};
 
 class TestClientProgram : public QObject
 {
@@ -351,39 +389,48 @@ private Q_SLOTS:
         if (::geteuid() != 0) {
             QSKIP("Only root can start the peer of another user here (setpriv)");
         }
-        // The first copy listens on a thread of its own while this one waits for the senders.
-        QTemporaryDir runtime(QDir::tempPath() + QStringLiteral("/vxruntime-XXXXXX"));
-        QVERIFY(::chmod(QFile::encodeName(runtime.path()).constData(), 0700) == 0);
-        const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-        QThread worker;
-        worker.start();
-        QObject context;
-        context.moveToThread(&worker);
-        std::unique_ptr<SingleInstance> primary;
-        std::atomic<int> received{0};
-        QMetaObject::invokeMethod(&context, [&] {
-            primary = std::make_unique<SingleInstance>(QStringLiteral("peertest"));
-            connect(primary.get(), &SingleInstance::messageReceived, [&received] { ++received; });
-        }, Qt::BlockingQueuedConnection);
-        qputenv("XDG_RUNTIME_DIR", savedRuntime);
-        QVERIFY(primary->isPrimary());
-        const QString socket = primary->socketPath();
+        ThreadedPrimary primary(QStringLiteral("peertest"));
+        QVERIFY(primary.instance->isPrimary());
+        const QString socket = primary.instance->socketPath();
 
         QCOMPARE(Test::ChildProcess::run(QStringLiteral("sendToPrimary"), {socket}).exitCode, 0);
-        QCOMPARE(received.load(), 1);
+        QCOMPARE(primary.received.load(), 1);
 
         // Open the way for the other user: only the credentials of the connection refuse it.
-        QVERIFY(::chmod(QFile::encodeName(runtime.path()).constData(), 0711) == 0);
+        QVERIFY(::chmod(QFile::encodeName(primary.runtime.path()).constData(), 0711) == 0);
         QVERIFY(::chmod(QFile::encodeName(socket).constData(), 0777) == 0);
         const auto outcome = Test::ChildProcess::runUnprivileged(QStringLiteral("sendToPrimary"), {socket});
         QVERIFY(outcome.started);
         QCOMPARE(outcome.exitCode, 1);
-        QCOMPARE(received.load(), 1);
+        QCOMPARE(primary.received.load(), 1);
+    }
 
-        QMetaObject::invokeMethod(&context, [&] { primary.reset(); }, Qt::BlockingQueuedConnection);
-        worker.quit();
-        worker.wait();
+    void staleSocketAndOversizedMessage()
+    {
+        // A socket file a crashed copy left behind does not keep the next one from listening.
+        QTemporaryDir runtime(QDir::tempPath() + QStringLiteral("/vxruntime-XXXXXX"));
+        VX_WRITE_FILE(runtime.filePath(QStringLiteral("stale.socket")), "left behind");
+        ThreadedPrimary primary(QStringLiteral("stale"), runtime.path());
+        QVERIFY(primary.instance->isPrimary());
+        QVERIFY(SingleInstance::sendMessageTo(primary.instance->socketPath(), "after the crash", 10s));
+        QCOMPARE(primary.received.load(), 1);
+
+        // The lock is held: a second instance of the name is no primary.
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        const bool secondIsPrimary = SingleInstance(QStringLiteral("stale")).isPrimary();
+        qputenv("XDG_RUNTIME_DIR", primary.savedRuntime);
+        QVERIFY(!secondIsPrimary);
+
+        // A frame longer than any message is refused before it is read.
+        QLocalSocket socket;
+        socket.connectToServer(primary.instance->socketPath());
+        QVERIFY(socket.waitForConnected(10000));
+        QByteArray header(4, Qt::Uninitialized);
+        qToBigEndian<quint32>(SingleInstance::MaxMessageSize + 1, header.data());
+        socket.write(header + QByteArray(64, 'x'));
+        QVERIFY(socket.waitForBytesWritten(10000));
+        QVERIFY(socket.state() == QLocalSocket::UnconnectedState || socket.waitForDisconnected(10000));
+        QCOMPARE(primary.received.load(), 1);
     }
 };
 
