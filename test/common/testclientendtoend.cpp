@@ -4,12 +4,18 @@
 // refreshes the token, syncs the folder both ways on its own and ends cleanly
 // on a second copy's "--quit".
 
+#include "libsync/account.h"
+#include "libsync/creds/credentialjob.h"
+#include "libsync/creds/credentialmanager.h"
+#include "libsync/theme.h"
+
 #include "support/programprocess.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 
 using namespace VXS;
@@ -34,9 +40,31 @@ class TestClientEndToEnd : public QObject
         return Test::ProgramProcess::start(QStringLiteral(VX_BIN_DIR "/pavoro"), arguments, path(hook));
     }
 
+    /** The refresh token the program's account holds in the Secret Service now. */
+    static QString storedRefreshToken()
+    {
+        QSettings settings(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tessaryn/tessaryn.cfg"), QSettings::IniFormat);
+        Account account(settings.value(QStringLiteral("Accounts/0/uuid")).toUuid(), settings.value(QStringLiteral("Accounts/0/dav_user")).toString(),
+            settings.value(QStringLiteral("Accounts/0/url")).toUrl());
+        CredentialJob *job = account.credentialManager()->get(QStringLiteral("http/oauthtoken"));
+        if (!job) {
+            return {};
+        }
+        QSignalSpy finished(job, &CredentialJob::finished);
+        return finished.wait(waitMs) ? job->data().toString() : QString();
+    }
+
+    QString issuedRefreshToken() const
+    {
+        return QJsonDocument::fromJson(Test::readFileIfPresent(path(QStringLiteral("ready.json")))).object().value(QStringLiteral("refreshToken")).toString();
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
+        // The program's names, so that this process finds its settings and credential store entries.
+        QCoreApplication::setOrganizationDomain(Theme::instance()->orgDomainName());
+        QCoreApplication::setApplicationName(Theme::instance()->appName());
         QVERIFY(_dir.isValid());
         VX_WRITE_FILE(path(QStringLiteral("server/from-server.txt")), "made on the server");
         VX_WRITE_FILE(path(QStringLiteral("server/docs/notes.txt")), "a file one level down");
@@ -85,8 +113,13 @@ private Q_SLOTS:
         QCOMPARE(Test::ProgramProcess::exitCodeOf(client.get()), 0);
         // No box was shown, and the run ended through the event loop's clean-up.
         QCOMPARE(Test::readFileIfPresent(path(QStringLiteral("client.hook"))), QByteArray("aboutToQuit\n"));
-        QVERIFY(!Test::readFileIfPresent(path(QStringLiteral("pavoro.log"))).contains(QByteArray::fromStdString(
-            QJsonDocument::fromJson(Test::readFileIfPresent(path(QStringLiteral("ready.json")))).object().value(QStringLiteral("refreshToken")).toString().toStdString())));
+        // The refresh rotated the token, and neither token reached the log.
+        const QString stored = storedRefreshToken();
+        QVERIFY(!stored.isEmpty());
+        QVERIFY(stored != issuedRefreshToken());
+        const QByteArray log = Test::readFileIfPresent(path(QStringLiteral("pavoro.log")));
+        QVERIFY(!log.contains(issuedRefreshToken().toUtf8()));
+        QVERIFY(!log.contains(stored.toUtf8()));
     }
 };
 
