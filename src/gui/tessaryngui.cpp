@@ -109,7 +109,7 @@ void tessarynGui::slotShowShareInBrowser(const QString &sharePath, const QString
     }
     AccountState *accountState = folder->accountState();
     Account *account = accountState ? accountState->account() : nullptr;
-    if (!account || !account->capabilities().filesSharing().sharing_roles) {
+    if (!account || !account->capabilities().shareAPI()) {
         return;
     }
     fetchPrivateLinkUrl(account, folder->webDavUrl(), sharePath, this, [](const QUrl &link) {

@@ -62,7 +62,7 @@ public Q_SLOTS:
     void slotShutdown();
     /** Warns through the tray when the account's server version is not known to be supported. */
     void slotTrayMessageIfServerUnsupported(VXS::Account *account);
-    /** Opens the sharing details of the item in the browser, when its folder's account has sharing roles. */
+    /** Opens the sharing details of the item in the browser, when its folder's account has the sharing API enabled. */
     void slotShowShareInBrowser(const QString &sharePath, const QString &localPath);
 
 private:

@@ -249,7 +249,7 @@ private Q_SLOTS:
         QVERIFY(fixture.start());
         QJsonObject capabilities = Test::serverCapabilities();
         capabilities.insert(QStringLiteral("files"), QJsonObject{{QStringLiteral("privateLinks"), true}});
-        capabilities.insert(QStringLiteral("files_sharing"), QJsonObject{{QStringLiteral("sharing_roles"), true}});
+        capabilities.insert(QStringLiteral("files_sharing"), QJsonObject{{QStringLiteral("api_enabled"), true}});
         fixture.server()->setReply("GET", QStringLiteral("/ocs/v2.php/cloud/capabilities"), Test::capabilitiesReply(capabilities));
         QVERIFY(fixture.connectAccount());
         Folder *folder = fixture.addFolder(QStringLiteral("f"), QStringLiteral("space"));
