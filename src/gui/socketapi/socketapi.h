@@ -2,14 +2,24 @@
 
 #include "gui/tessaryngui_export.h"
 
+#include "socketapijobv2.h"
+#include "socketlistener.h"
+
 #include "common/syncfilestatus.h"
+#include "common/syncjournalfilerecord.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QMap>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
+#include <QtCore/QSharedPointer>
 #include <QtCore/QStringList>
 #include <QtCore/QUuid>
+#include <QtNetwork/QLocalServer>
+
+class QIODevice;
+class QLocalSocket;
 
 namespace VXS {
 
@@ -18,26 +28,54 @@ class AccountState;
 class Folder;
 
 /**
- * The shell-integration channel of the folder manager. It keeps which sync
- * folders and account sync roots the shell has been told of, so that each is
- * announced once and withdrawn once. Until the channel's server listens, no
- * client is connected and the announcements reach nobody.
+ * The shell-integration channel: a local socket that the file manager's
+ * extension connects to. It announces the account roots and sync folders,
+ * answers the clients' line commands by dispatching each command word to the
+ * invokable method "command_<WORD>", and pushes status changes and view
+ * refreshes. Created by the folder manager; listens from startShellIntegration.
  */
 class TESSARYN_GUI_EXPORT SocketApi : public QObject
 {
     Q_OBJECT
 
 public:
+    /** A local path from the shell resolved to its sync folder, the path inside it and the server path. */
+    struct FileData
+    {
+        static FileData fromLocalPath(const QString &localFile);
+
+        /** The tracker's status of the item; none while the folder cannot sync. */
+        SyncFileStatus fileStatus() const;
+        /** The item's journal row; an invalid record when there is none. */
+        SyncJournalFileRecord record() const;
+        FileData parentDirectory() const;
+
+        Folder *folder = nullptr;
+        /** Cleaned, "/"-separated, no trailing "/". */
+        QString localPath;
+        /** Inside the folder, no leading or trailing "/"; empty for the root and without folder. */
+        QString relativePath;
+        QString serverPath;
+    };
+
     explicit SocketApi(QObject *parent = nullptr);
     ~SocketApi() override;
 
+    /** Starts listening; without it no client is served. */
+    void startShellIntegration();
+
+    QString socketPath() const { return _socketPath; }
+
     /** The folders announced and not yet withdrawn. */
     QSet<Folder *> pathRegisteredFolders() const { return _pathRegisteredFolders; }
-    /** Every message sent so far, oldest first; kept while no client listens, for diagnosis. */
+    /** The latest broadcasts, oldest first, kept for diagnosis (at most 200). */
     QStringList sentMessages() const { return _sentMessages; }
 
     static QString buildRegisterPathMessage(const QString &path);
     static QString composeMessage(const QString &verb, const QString &path, const QString &status);
+
+Q_SIGNALS:
+    void shareCommandReceived(const QString &sharePath, const QString &localPath);
 
 public Q_SLOTS:
     void registerAccount(VXS::Account *account);
@@ -49,11 +87,30 @@ public Q_SLOTS:
     /** Pushes an item's new status (absolute path, "/" separators) to the clients that show its directory. */
     void broadcastStatusPushMessage(const QString &systemPath, VXS::SyncFileStatus fileStatus);
 
+private Q_SLOTS:
+    void slotNewConnection();
+    void slotReadSocket();
+
+public:
+    // The handlers of the wire's command words, found by their signature text.
+    Q_INVOKABLE void command_RETRIEVE_FOLDER_STATUS(const QString &argument, SocketListener *listener);
+    Q_INVOKABLE void command_RETRIEVE_FILE_STATUS(const QString &argument, SocketListener *listener);
+    Q_INVOKABLE void command_VERSION(const QString &argument, SocketListener *listener);
+
 private:
     void broadcastMessage(const QString &message, bool doWait);
+    void rememberBroadcast(const QString &message);
+    void acceptConnection(QLocalSocket *socket);
+    void announceRootsTo(const QSharedPointer<SocketListener> &listener);
+    /** Handles one received line; false when reading must stop until more data comes. */
+    bool dispatchLine(const QString &line, const QSharedPointer<SocketListener> &listener);
+    int findCommandMethod(const QString &command, const SocketListener &listener) const;
 
+    QString _socketPath;
     QSet<Folder *> _pathRegisteredFolders;
     QHash<QUuid, QPointer<Account>> _knownAccounts;
+    QMap<QIODevice *, QSharedPointer<SocketListener>> _listeners;
+    QLocalServer _localServer;
     QStringList _sentMessages;
 };
 
