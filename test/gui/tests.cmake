@@ -120,3 +120,10 @@ target_compile_definitions(testsocketapimenu PRIVATE VX_TEST_PLUGIN_DIR="${CMAKE
 vx_add_test(testsocketapiactions SOURCES foldermanfixture.cpp shellfixture.cpp shellclient.cpp ../plugins/testvfsbackend.h)
 add_dependencies(testsocketapiactions Tessaryn_vfs_off vx_test_vfs_plugin_good)
 target_compile_definitions(testsocketapiactions PRIVATE VX_TEST_PLUGIN_DIR="${CMAKE_BINARY_DIR}/test/plugins")
+# The shell-integration channel with real local-socket clients; the case
+# sensitivity of the file system is set once per process: one registration per value.
+vx_add_test(testsocketapi SOURCES foldermanfixture.cpp)
+add_dependencies(testsocketapi Tessaryn_vfs_off)
+# Its folders sync: beside the exclude list that a run reads.
+set_target_properties(testsocketapi PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/withexcludes)
+vx_add_test_variant(testsocketapi casepreserving ENV TESSARYN_TEST_CASE_PRESERVING=1)

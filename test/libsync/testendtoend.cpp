@@ -24,6 +24,7 @@
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 #include <QtCore/QUuid>
 #include <QtNetwork/QSslCertificate>
 #include <QtTest/QSignalSpy>
@@ -110,12 +111,16 @@ struct RunResult
     QList<SyncFileItemPtr> completed;
 };
 
+enum class Halfway {
+    Ignore,
+    Hold, // print "halfway" once half of the run's bytes are through and stop there
+};
+
 /**
- * One engine over a folder, its journal beside it. With announceHalfway, prints
- * "halfway" once half of the run's bytes are through, for a test that kills
- * the process in the middle of a transfer.
+ * One engine over a folder, its journal beside it. Halfway::Hold is for a test
+ * that kills the process in the middle of a transfer.
  */
-RunResult syncOnce(const ClientSetup &setup, bool announceHalfway = false)
+RunResult syncOnce(const ClientSetup &setup, Halfway halfway = Halfway::Ignore)
 {
     const auto account = makeAccount(setup);
     SyncJournalDb journal(setup.localPath + journalName);
@@ -127,13 +132,15 @@ RunResult syncOnce(const ClientSetup &setup, bool announceHalfway = false)
     RunResult result;
     QObject::connect(&engine, &SyncEngine::itemCompleted, &engine, [&result](const SyncFileItemPtr &item) { result.completed.append(item); });
     QObject::connect(&engine, &SyncEngine::syncError, &engine, [&result](const QString &message) { result.errors.append(message); });
-    bool announced = false;
-    if (announceHalfway) {
-        QObject::connect(&engine, &SyncEngine::transmissionProgress, &engine, [&announced](const ProgressInfo &info) {
-            if (!announced && info.totalSize() > 0 && info.completedSize() * 2 >= info.totalSize()) {
-                announced = true;
+    if (halfway == Halfway::Hold) {
+        QObject::connect(&engine, &SyncEngine::transmissionProgress, &engine, [](const ProgressInfo &info) {
+            if (info.totalSize() > 0 && info.completedSize() * 2 >= info.totalSize()) {
                 std::printf("halfway\n");
                 std::fflush(stdout);
+                // The upload's data comes from this thread: holding it here keeps the
+                // rest of the body from reaching a fast loopback server before the
+                // killer's signal lands. The sleep only ends a run nobody kills.
+                QThread::msleep(runTimeoutMs);
             }
         });
     }
@@ -170,7 +177,7 @@ QStringList itemsOf(const RunResult &result)
 
 // A client run in a process of its own, for the kill tests: exits 0 when the
 // run succeeded.
-VX_CHILD_SCENARIO(syncFolder)
+int syncFolderInChild(int argc, char **argv, Halfway halfway)
 {
     QCoreApplication app(argc, argv);
     const ClientSetup setup = ClientSetup::fromArguments(argc, argv);
@@ -178,9 +185,19 @@ VX_CHILD_SCENARIO(syncFolder)
         std::fprintf(stderr, "syncFolder: missing arguments\n");
         return 2;
     }
-    const RunResult result = syncOnce(setup, true);
+    const RunResult result = syncOnce(setup, halfway);
     std::fprintf(stderr, "%s\n", qPrintable(describe(result)));
     return result.success ? 0 : 1;
+}
+
+VX_CHILD_SCENARIO(syncFolder)
+{
+    return syncFolderInChild(argc, argv, Halfway::Ignore);
+}
+
+VX_CHILD_SCENARIO(syncFolderHeldHalfway)
+{
+    return syncFolderInChild(argc, argv, Halfway::Hold);
 }
 
 namespace {
@@ -422,7 +439,7 @@ private Q_SLOTS:
         const QByteArray large = patternBytes(24 * 1024 * 1024, 7);
         QVERIFY(writeSettledFile(f.local + QStringLiteral("large.bin"), large));
 
-        const auto child = ChildProcess::start(QStringLiteral("syncFolder"), setup.toArguments());
+        const auto child = ChildProcess::start(QStringLiteral("syncFolderHeldHalfway"), setup.toArguments());
         QVERIFY(child);
         QByteArray output;
         while (!output.contains("halfway") && child->state() == QProcess::Running && child->waitForReadyRead(runTimeoutMs)) {

@@ -247,11 +247,15 @@ void SocketApi::slotReadSocket()
 {
     auto *socket = qobject_cast<QLocalSocket *>(sender());
     VX_ENFORCE(socket);
-    const auto listener = _listeners.value(socket, detachedListener());
-    while (listener->socket() && socket->canReadLine()) {
-        QString line = QString::fromUtf8(socket->readLine());
+    readLines(*socket, _listeners.value(socket, detachedListener()));
+}
+
+void SocketApi::readLines(QIODevice &device, const QSharedPointer<SocketListener> &listener)
+{
+    while (listener->socket() && device.canReadLine()) {
+        QString line = QString::fromUtf8(device.readLine());
         line.chop(1);
-        qCInfo(lcSocketApi) << "Received SocketAPI message <--" << line << "from" << socket;
+        qCInfo(lcSocketApi) << "Received SocketAPI message <--" << line << "from" << &device;
         if (!dispatchLine(line, listener)) {
             return;
         }

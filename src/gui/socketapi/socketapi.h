@@ -70,6 +70,13 @@ public:
 
     QString socketPath() const { return _socketPath; }
 
+    /**
+     * Reads and handles the whole lines that the device holds, for the
+     * listener's client, while that client is connected. Stops early after a
+     * JSON request that does not parse: the rest waits for more data.
+     */
+    void readLines(QIODevice &device, const QSharedPointer<SocketListener> &listener);
+
     /** The folders announced and not yet withdrawn. */
     QSet<Folder *> pathRegisteredFolders() const { return _pathRegisteredFolders; }
     /** The latest broadcasts, oldest first, kept for diagnosis (at most 200). */

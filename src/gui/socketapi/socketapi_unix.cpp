@@ -88,6 +88,13 @@ bool prepareServer(QLocalServer &server, const QString &socketPath)
         qCWarning(lcSocketApiUnix) << "The socket's directory" << directory << "is not private to this user";
         return false;
     }
+    // Listening with access options moves the new socket over whatever is at
+    // the path: only a stale socket of ours may be replaced.
+    removeStaleServer(socketPath);
+    if (QFileInfo::exists(socketPath) || QFileInfo(socketPath).isSymLink()) {
+        qCWarning(lcSocketApiUnix) << "Something else than this user's socket is at" << socketPath;
+        return false;
+    }
     server.setSocketOptions(QLocalServer::UserAccessOption);
     return true;
 }
