@@ -21,12 +21,12 @@
 #include "support/modalanswer.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
+#include "support/urlrecorder.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QUrlQuery>
 #include <QtGui/QClipboard>
-#include <QtGui/QDesktopServices>
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
@@ -48,24 +48,13 @@ QString messageText(QWidget *box)
 
 }
 
-/** The system browser and mail program: records what they were asked to open. */
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public Q_SLOTS:
-    void open(const QUrl &url) { urls.append(url); }
-};
-
 class TestSocketApiActions : public QObject
 {
     Q_OBJECT
 
     ShellFixture _shell;
-    UrlRecorder _recorder;
+    // The system browser and mail program.
+    UrlRecorder _recorder{{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto")}};
 
     static QString at(Folder *folder, const QString &relativePath) { return QDir(folder->path()).filePath(relativePath); }
 
@@ -95,16 +84,6 @@ private Q_SLOTS:
     {
         QCoreApplication::addLibraryPath(QStringLiteral(VX_BIN_DIR));
         QCoreApplication::addLibraryPath(QStringLiteral(VX_TEST_PLUGIN_DIR "/good"));
-        for (const auto *scheme : {"http", "https", "mailto"}) {
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &_recorder, "open");
-        }
-    }
-
-    void cleanupTestCase()
-    {
-        for (const auto *scheme : {"http", "https", "mailto"}) {
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-        }
     }
 
     void init()

@@ -23,6 +23,7 @@
 #include <QtCore/QUrlQuery>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMessageBox>
 
@@ -42,6 +43,19 @@ namespace {
     void openDetailsPage(const QUrl &link, const QString &details)
     {
         Utility::openBrowser(Utility::concatUrlPath(link, QString(), QUrlQuery{{QStringLiteral("details"), details}}));
+    }
+
+    /**
+     * Whether the user can be asked: a process without widgets (a headless
+     * tool driving the channel) would abort on the first dialog.
+     */
+    bool canAskUser()
+    {
+        if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+            return true;
+        }
+        qCWarning(lcSocketApiActions) << "No user interface to ask the user";
+        return false;
     }
 
     /** Whether the parent's permissions let the item (by what it is on disk) stay in it. */
@@ -98,6 +112,10 @@ void SocketApi::fetchPrivateLinkUrlHelper(const QString &localFile, const std::f
 
 void SocketApi::copyUrlToClipboard(const QUrl &link)
 {
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        qCWarning(lcSocketApiActions) << "No clipboard without a graphical application";
+        return;
+    }
     QGuiApplication::clipboard()->setText(link.toString());
 }
 
@@ -178,7 +196,7 @@ void SocketApi::command_DELETE_ITEM(const QString &localFile, SocketListener *)
 {
     const FileData fileData = FileData::fromLocalPath(localFile);
     const QFileInfo item(fileData.localPath);
-    if (!fileData.folder || !fileData.folder->isReady() || !item.exists()) {
+    if (!fileData.folder || !fileData.folder->isReady() || !item.exists() || !canAskUser()) {
         return;
     }
     // The name may come from the server: as plain text it cannot change what the question says.
@@ -202,7 +220,7 @@ void SocketApi::command_DELETE_ITEM(const QString &localFile, SocketListener *)
 void SocketApi::command_MOVE_ITEM(const QString &localFile, SocketListener *)
 {
     const FileData fileData = FileData::fromLocalPath(localFile);
-    if (!fileData.folder) {
+    if (!fileData.folder || !canAskUser()) {
         return;
     }
     const FileData parentDir = fileData.parentDirectory();

@@ -17,6 +17,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonObject>
 #include <QtCore/QLoggingCategory>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QIcon>
 #include <QtGui/QPixmap>
 
@@ -232,6 +233,12 @@ void SocketApi::command_V2_GET_CLIENT_ICON(const QSharedPointer<SocketApiJobV2> 
     const QJsonValue size = job->arguments().value(QStringLiteral("size"));
     if (size.isUndefined()) {
         qCWarning(lcSocketApiMenu) << "Icon size not given in " << Q_FUNC_INFO;
+        job->fail(clientIconError);
+        return;
+    }
+    // A process without a graphical application (a headless tool) cannot render icons.
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        qCWarning(lcSocketApiMenu) << "No graphical application to render the icon in " << Q_FUNC_INFO;
         job->fail(clientIconError);
         return;
     }
