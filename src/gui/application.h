@@ -2,6 +2,8 @@
 
 #include "tessaryngui_export.h"
 
+#include "libsync/configfile.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
@@ -10,22 +12,32 @@
 
 namespace VXS {
 
+class AccountState;
 class Platform;
 class tessarynGui;
 
 /**
- * The one application object of the running client. It owns the tray object,
- * through which every window reaches the main window:
+ * The one application object of the running client. It applies the
+ * process-wide settings, owns the tray object and wires accounts, folders, the
+ * shell channel and the tray object together; at quit it tears them down in
+ * order. Every window reaches the main window through it:
  *
  *     tessarynGui::raise();
  *     QMessageBox box(vxApp()->gui()->settingsDialog());
+ *
+ * Create it after FolderMan::createInstance and AccountManager::restore, delete
+ * it after the event loop has returned and before the folder manager.
  */
 class TESSARYN_GUI_EXPORT Application : public QObject
 {
     Q_OBJECT
 
 public:
-    /** Called once per process; the instance is reachable once this returns. */
+    /**
+     * Called once per process; the instance is reachable once this returns,
+     * not from anything the construction runs. The platform may be null where
+     * no platform object exists (parts tested alone): nothing is migrated then.
+     */
     static std::unique_ptr<Application> createInstance(Platform *platform, const QString &displayLanguage, bool debugMode);
     ~Application() override;
 
@@ -38,8 +50,31 @@ public:
     bool debugMode() const { return _debugMode; }
     QString displayLanguage() const { return _displayLanguage; }
 
+    /** Switches the user-interface language and stores the language asked for (empty: the system's). */
+    void applyLanguage(const QString &language);
+    /** With true, registers the client to start at log-in; false changes nothing. */
+    void updateAutoRun(bool enable);
+
+    /**
+     * Installs the palette of the mode for the whole toolkit application. The
+     * palette found on the first call while an application exists is kept as
+     * the system's and reinstalled for System. Needs no Application instance.
+     */
+    static void applyApplicationTheme(ConfigFile::ThemeMode mode);
+
+protected Q_SLOTS:
+    void slotUseMonoIconsChanged(bool);
+    void slotCleanup();
+    void slotAccountStateAdded(VXS::AccountState *accountState) const;
+    void lastAccountStateRemoved() const;
+
 private:
     Application(Platform *platform, const QString &displayLanguage, bool debugMode);
+
+    void logVfsAvailability() const;
+    static void applyNetworkTimeout();
+    void connectAccountManager();
+    void connectFolderManager();
 
     QPointer<tessarynGui> _gui;
     bool _debugMode;

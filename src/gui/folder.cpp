@@ -186,8 +186,14 @@ void Folder::onVfsStarted()
     _engine->setSyncOptions(loadSyncOptions());
     registerFolderWatcher();
     connect(_vfs.data(), &Vfs::needSync, this, &Folder::onVfsNeedSync, Qt::UniqueConnection);
+    const bool couldSync = canSync();
     _vfsReady = true;
     if (canSync()) {
+        // The shell learns of a folder only when it can sync: a folder whose backend
+        // starts after the shell connected would otherwise never be announced.
+        if (!couldSync) {
+            Q_EMIT canSyncChanged();
+        }
         askScheduler(this, SyncScheduler::Priority::Low);
     }
 }
@@ -202,8 +208,12 @@ void Folder::onVfsNeedSync()
 void Folder::onVfsError(const QString &message)
 {
     _syncResult.appendErrorString(message);
+    const bool couldSync = canSync();
     setSyncState(SyncResult::SetupError);
     _vfsReady = false;
+    if (couldSync) {
+        Q_EMIT canSyncChanged();
+    }
 }
 
 SyncOptions Folder::loadSyncOptions() const

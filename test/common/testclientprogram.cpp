@@ -1,51 +1,436 @@
-// The pavoro program itself: its version and help options.
+// The pavoro program started for real, with this test's HOME and XDG
+// directories: its exit codes, the settings version check, a second copy
+// handing its arguments to the running one, and the single-instance channel.
+// Message boxes in the program are answered by a preloaded hook that records
+// them (support/boxanswer.cpp).
 
 #include "common/version.h"
+#include "gui/main/singleinstance.h"
 
+#include "support/programprocess.h"
+#include "support/rawjournaldb.h"
+#include "support/testfiles.h"
 #include "support/testmain.h"
+
+#include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+#include <QtCore/QtEndian>
+#include <QtNetwork/QLocalSocket>
+#include <QtNetwork/QTcpServer>
+
+#include <atomic>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace VXS;
+using namespace std::chrono_literals;
+
+// Sends one message to the socket given as argument; 0 once it was acknowledged.
+VX_CHILD_SCENARIO(sendToPrimary)
+{
+    QCoreApplication app(argc, argv);
+    return SingleInstance::sendMessageTo(QString::fromLocal8Bit(argv[argc - 1]), "from the scenario", 3s) ? 0 : 1;
+}
+
+namespace {
+
+constexpr int waitMs = 60000;
+
+const QString pavoroPath = QStringLiteral(VX_BIN_DIR "/pavoro");
+const QString newerSettingsText =
+    QStringLiteral("Some settings were configured in newer versions of this client and use features that are not available in this version");
+
+/** The settings directory is named from the application name "Tessaryn", whatever the program file is called. */
+QString settingsDirectory()
+{
+    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tessaryn");
+}
+
+QString settingsFile()
+{
+    return settingsDirectory() + QStringLiteral("/tessaryn.cfg");
+}
+
+QString autostartFile()
+{
+    return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart/Tessaryn.desktop");
+}
+
+QStringList settingsBackups()
+{
+    return QDir(settingsDirectory()).entryList({QStringLiteral("tessaryn.cfg.backup_*")}, QDir::Files);
+}
+
+QString storedClientVersion()
+{
+    return QSettings(settingsFile(), QSettings::IniFormat).value(QStringLiteral("clientVersion")).toString();
+}
+
+void writeSettings(const QVariantMap &values)
+{
+    QDir().mkpath(settingsDirectory());
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        settings.setValue(it.key(), it.value());
+    }
+}
+
+/** A port on which nothing listens. */
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+} // namespace
+
+/**
+ * A first copy in this process, listening on a thread of its own, so that the
+ * test can wait in blocking calls (a child process) while it answers.
+ */
+struct ThreadedPrimary
+{
+    explicit ThreadedPrimary(const QString &name, const QString &runtimeDirectory = {})
+        : savedRuntime(qgetenv("XDG_RUNTIME_DIR"))
+    {
+        const QString directory = runtimeDirectory.isEmpty() ? runtime.path() : runtimeDirectory;
+        ::chmod(QFile::encodeName(directory).constData(), 0700);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(directory));
+        worker.start();
+        context.moveToThread(&worker);
+        QMetaObject::invokeMethod(&context, [this, &name] {
+            instance = std::make_unique<SingleInstance>(name);
+            QObject::connect(instance.get(), &SingleInstance::messageReceived, [this] { ++received; });
+        }, Qt::BlockingQueuedConnection);
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    }
+    ~ThreadedPrimary()
+    {
+        QMetaObject::invokeMethod(&context, [this] { instance.reset(); }, Qt::BlockingQueuedConnection);
+        worker.quit();
+        worker.wait();
+    }
+
+    QTemporaryDir runtime{QDir::tempPath() + QStringLiteral("/vxruntime-XXXXXX")};
+    const QByteArray savedRuntime;
+    QThread worker;
+    QObject context;
+    std::unique_ptr<SingleInstance> instance;
+    std::atomic<int> received{0};
+};
 
 class TestClientProgram : public QObject
 {
     Q_OBJECT
 
-    struct Run
+    struct Outcome
     {
-        int exitCode;
+        int exitCode = -2;
         QString out;
+        QString err;
     };
 
-    static Run runPavoro(const QStringList &args)
+    std::unique_ptr<QTemporaryDir> _dir;
+
+    QString hookLog(const QString &name) const { return _dir->filePath(name + QStringLiteral(".hook")); }
+    QString logFile() const { return _dir->filePath(QStringLiteral("pavoro.log")); }
+
+    /** What the hook saw in the named run: one list of fields per line. */
+    QList<QStringList> hookLines(const QString &name) const
     {
-        QProcess p;
-        p.start(QStringLiteral(VX_BIN_DIR "/pavoro"), args);
-        if (!p.waitForFinished(60000)) {
-            p.kill();
-            return {-1, {}};
+        QList<QStringList> lines;
+        for (const QString &line : QString::fromUtf8(Test::readFileIfPresent(hookLog(name))).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            lines.append(line.split(QLatin1Char('\t')));
         }
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput())};
+        return lines;
+    }
+
+    QString log() const { return QString::fromUtf8(Test::readFileIfPresent(logFile())); }
+
+    std::unique_ptr<QProcess> start(const QStringList &arguments, const QString &name)
+    {
+        return Test::ProgramProcess::start(pavoroPath, arguments, hookLog(name));
+    }
+
+    static Outcome finish(QProcess *process)
+    {
+        Outcome outcome;
+        outcome.exitCode = Test::ProgramProcess::exitCodeOf(process, waitMs);
+        outcome.out = QString::fromUtf8(process->readAllStandardOutput());
+        outcome.err = QString::fromUtf8(process->readAllStandardError());
+        return outcome;
+    }
+
+    Outcome run(const QStringList &arguments, const QString &name = QStringLiteral("secondary")) { return finish(start(arguments, name).get()); }
+
+    /** Starts the first copy, logging to logFile(), and waits until it holds the instance lock. */
+    std::unique_ptr<QProcess> startPrimary(const QStringList &arguments = {})
+    {
+        QFile::remove(logFile());
+        auto primary = start(QStringList{QStringLiteral("--logflush"), QStringLiteral("--logfile"), logFile()} + arguments, QStringLiteral("primary"));
+        QTest::qWaitFor([this, &primary] { return log().contains(QLatin1String("Arguments:")) || primary->state() == QProcess::NotRunning; }, waitMs);
+        return primary;
+    }
+
+    /** Ends the first copy through a second one's "--quit"; its exit code. */
+    int quitPrimary(QProcess *primary)
+    {
+        const Outcome second = run({QStringLiteral("--quit")});
+        if (second.exitCode != 0) {
+            qWarning() << "the second copy ended with" << second.exitCode << second.err;
+        }
+        return finish(primary).exitCode;
+    }
+
+    /** One account against a closed port, with one folder whose journal a newer client wrote. */
+    void writeAccountWithNewerJournal()
+    {
+        const QString folder = _dir->filePath(QStringLiteral("sync"));
+        QDir().mkpath(folder);
+        {
+            Test::RawDb journal(folder + QStringLiteral("/.sync_journal.db"));
+            QCOMPARE(journal.exec("CREATE TABLE version(major INTEGER, minor INTEGER, patch INTEGER, custom VARCHAR(256));"
+                                  "INSERT INTO version VALUES(99, 0, 0, '');"),
+                SQLITE_OK);
+        }
+        const QString url = QStringLiteral("https://127.0.0.1:%1/").arg(closedPort());
+        const QVariantMap capabilities{{QStringLiteral("core"), QVariantMap{{QStringLiteral("status"), QVariantMap{{QStringLiteral("productversion"), QStringLiteral("7.1.0")}}}}},
+            {QStringLiteral("spaces"), QVariantMap{{QStringLiteral("enabled"), true}, {QStringLiteral("version"), QStringLiteral("1.0.0")}}}};
+        writeSettings({{QStringLiteral("Accounts/0/url"), url}, {QStringLiteral("Accounts/0/dav_user"), QStringLiteral("alice")},
+            {QStringLiteral("Accounts/0/uuid"), QUuid::createUuid()}, {QStringLiteral("Accounts/0/capabilities"), capabilities},
+            {QStringLiteral("Accounts/0/Folders/1/localPath"), folder}, {QStringLiteral("Accounts/0/Folders/1/journalPath"), QStringLiteral(".sync_journal.db")},
+            {QStringLiteral("Accounts/0/Folders/1/spaceId"), QStringLiteral("personal")},
+            {QStringLiteral("Accounts/0/Folders/1/davUrl"), QUrl(url + QStringLiteral("remote.php/dav/files/alice/"))}});
     }
 
 private Q_SLOTS:
-    void versionOption()
+    void init()
     {
-        const Run run = runPavoro({QStringLiteral("--version")});
-        QCOMPARE(run.exitCode, 0);
-        QVERIFY2(run.out.contains(VXS::Version::displayString()), qPrintable(run.out));
+        _dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(_dir->isValid());
+        QDir(settingsDirectory()).removeRecursively();
+        QFile::remove(autostartFile());
     }
 
-    void helpOption()
+    void helpAndVersion()
     {
-        const Run run = runPavoro({QStringLiteral("--help")});
-        QCOMPARE(run.exitCode, 0);
-        QVERIFY2(run.out.contains(QStringLiteral("Pavoro version 7.1.1")), qPrintable(run.out));
-        QVERIFY(run.out.contains(QStringLiteral("File synchronization desktop utility.")));
-        QVERIFY(run.out.contains(QStringLiteral("--version")));
-        QVERIFY(run.out.contains(QStringLiteral("--help")));
+        Outcome outcome = run({QStringLiteral("--version")});
+        QCOMPARE(outcome.exitCode, 0);
+        QVERIFY2(outcome.out.contains(VXS::Version::displayString()), qPrintable(outcome.out));
+
+        outcome = run({QStringLiteral("--help")});
+        QCOMPARE(outcome.exitCode, 0);
+        QVERIFY2(outcome.out.contains(QStringLiteral("Pavoro version 7.1.1\r\nFile synchronization desktop utility.")), qPrintable(outcome.out));
+        for (const char *option : {"--show", "--quit", "--logfile <filename>", "--logdir <name>", "--logflush", "--logdebug", "--debug", "--version"}) {
+            QVERIFY2(outcome.out.contains(QLatin1String(option)), option);
+        }
+        QVERIFY(!outcome.out.contains(QLatin1String("showsettings")));
+        // Neither starts the client: no settings are written.
+        QVERIFY(!QFileInfo::exists(settingsFile()));
     }
 
-    void unknownOptionFails()
+    void commandLineErrors_data()
     {
-        QCOMPARE(runPavoro({QStringLiteral("--no-such-option")}).exitCode, 1);
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message"); // on the console and in the box; empty: the parser's own
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--no-such-option")} << QString();
+        QTest::newRow("missing value") << QStringList{QStringLiteral("--logdir")} << QString();
+        QTest::newRow("logfile with logdir") << QStringList{QStringLiteral("--logfile"), QStringLiteral("a.log"), QStringLiteral("--logdir"), QStringLiteral("d")}
+                                         << QStringLiteral("--logfile and --logdir are mutually exclusive");
+    }
+    void commandLineErrors()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        // A running copy does not matter: the command line is refused before the instance check.
+        auto primary = startPrimary();
+        const Outcome outcome = run(arguments);
+        QCOMPARE(outcome.exitCode, 1);
+        QVERIFY(!outcome.err.contains(QLatin1String("Already running")));
+        const auto boxes = hookLines(QStringLiteral("secondary"));
+        if (message.isEmpty()) {
+            QVERIFY(boxes.isEmpty());
+        } else {
+            QCOMPARE(outcome.out, message + QLatin1Char('\n'));
+            QCOMPARE(boxes.size(), 1);
+            QCOMPARE(boxes[0].value(1), QStringLiteral("Pavoro"));
+            QCOMPARE(boxes[0].value(2),
+                QStringLiteral("<qt><pre style='white-space:pre-wrap'>%1</pre><pre>%2</pre></qt>").arg(message, QString(80, QLatin1Char(' '))));
+        }
+        QCOMPARE(quitPrimary(primary.get()), 0);
+        // Only the message that ended the first copy reached it.
+        QCOMPARE(log().count(QLatin1String("MSG_PARSEOPTIONS:")), 1);
+    }
+
+    void startRefused()
+    {
+        // A newer major version: the warning, and no log before it.
+        writeSettings({{QStringLiteral("clientVersion"), QStringLiteral("99.0.0.1")}});
+        Outcome outcome = run({QStringLiteral("--logfile"), logFile()}, QStringLiteral("newer"));
+        QCOMPARE(outcome.exitCode, 255);
+        QCOMPARE(hookLines(QStringLiteral("newer")), (QList<QStringList>{{QStringLiteral("box"), QStringLiteral("Pavoro"), newerSettingsText}}));
+        QVERIFY(!QFileInfo::exists(logFile()));
+        QCOMPARE(storedClientVersion(), QStringLiteral("99.0.0.1"));
+
+        // Accounts that cannot be read: the settings file is no file.
+        QDir(settingsDirectory()).removeRecursively();
+        QVERIFY(QDir().mkpath(settingsFile()));
+        outcome = run({QStringLiteral("--logfile"), logFile()}, QStringLiteral("unreadable"));
+        QCOMPARE(outcome.exitCode, 255);
+        QCOMPARE(hookLines(QStringLiteral("unreadable")),
+            (QList<QStringList>{{QStringLiteral("box"), QStringLiteral("Error accessing the configuration file"),
+                QStringLiteral("There was an error while accessing the configuration file at %1.").arg(settingsFile())}}));
+        QVERIFY(log().contains(QLatin1String("Could not read the account settings, quitting")));
+
+        // A folder journal of a newer client: the warning, and the event loop never runs.
+        QDir(settingsDirectory()).removeRecursively();
+        writeAccountWithNewerJournal();
+        outcome = run({QStringLiteral("--logfile"), logFile()}, QStringLiteral("journal"));
+        QCOMPARE(outcome.exitCode, 255);
+        QCOMPARE(hookLines(QStringLiteral("journal")), (QList<QStringList>{{QStringLiteral("box"), QStringLiteral("Pavoro"), newerSettingsText}}));
+    }
+
+    void versionCheck_data()
+    {
+        QTest::addColumn<QString>("stored"); // null: no settings file
+        QTest::addColumn<bool>("rewritten");
+        const QString current = VXS::Version::versionWithBuildNumber().toString();
+        const auto &v = VXS::Version::versionWithBuildNumber();
+        QTest::newRow("first run") << QString() << true;
+        QTest::newRow("equal") << current << false;
+        QTest::newRow("higher minor") << QStringLiteral("%1.%2.0.0").arg(v.majorVersion()).arg(v.minorVersion() + 1) << true;
+        QTest::newRow("three parts") << QStringLiteral("%1.%2.%3").arg(v.majorVersion()).arg(v.minorVersion()).arg(v.microVersion()) << true;
+        QTest::newRow("older major") << QStringLiteral("%1.0.0.0").arg(v.majorVersion() - 1) << true;
+    }
+    void versionCheck()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, rewritten);
+        const bool firstRun = stored.isNull();
+        if (!firstRun) {
+            writeSettings({{QStringLiteral("clientVersion"), stored}});
+        }
+        const QByteArray before = Test::readFileIfPresent(settingsFile());
+
+        auto primary = startPrimary();
+        QCOMPARE(primary->state(), QProcess::Running);
+        // Checked while the program runs: its shut-down saves what it holds.
+        QCOMPARE(storedClientVersion(), VXS::Version::versionWithBuildNumber().toString());
+        // Nothing went to a directory named from the program file.
+        QVERIFY(!QFileInfo::exists(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/pavoro")));
+        if (rewritten) {
+            QCOMPARE(settingsBackups().size(), firstRun ? 0 : 1);
+            if (!firstRun) {
+                QCOMPARE(Test::readFileIfPresent(settingsDirectory() + QLatin1Char('/') + settingsBackups().first()), before);
+                QVERIFY(settingsBackups().first().endsWith(QLatin1Char('_') + stored));
+            }
+        } else {
+            QVERIFY(settingsBackups().isEmpty());
+            QCOMPARE(Test::readFileIfPresent(settingsFile()), before);
+        }
+        QCOMPARE(quitPrimary(primary.get()), 0);
+        QCOMPARE(QFileInfo::exists(autostartFile()), firstRun);
+        // Without an account the wizard is asked for, once the event loop runs.
+        QVERIFY2(log().contains(QLatin1String("Account wizard requested")), qPrintable(log()));
+        const QString banner = log().section(QLatin1String("##################"), 1).section(QLatin1Char('\n'), 0, 0);
+        QVERIFY2(banner.contains(QLatin1String("Tessaryn")) && banner.contains(QLatin1String("locale:")) && banner.contains(QLatin1String("version:")),
+            qPrintable(banner));
+    }
+
+    void secondCopy()
+    {
+        auto primary = startPrimary();
+        QCOMPARE(primary->state(), QProcess::Running);
+        const auto messagesLogged = [this] { return log().count(QLatin1String("MSG_PARSEOPTIONS:")); };
+
+        // No arguments: nothing to hand over.
+        Outcome outcome = finish(start({}, QStringLiteral("bare")).get());
+        QCOMPARE(outcome.exitCode, 0);
+        QVERIFY2(outcome.err.contains(QLatin1String("Already running, exiting...")), qPrintable(outcome.err));
+        QCOMPARE(messagesLogged(), 0);
+
+        // "--show" raises the main window; the log options of the sender are only logged.
+        outcome = run({QStringLiteral("--show"), QStringLiteral("--logdebug"), QStringLiteral("--logfile"), QStringLiteral("x|y")});
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(messagesLogged(), 1);
+        QVERIFY2(log().contains(QStringLiteral("MSG_PARSEOPTIONS:%1|--show|--logdebug|--logfile|x|y").arg(pavoroPath)), qPrintable(log()));
+        QVERIFY(hookLines(QStringLiteral("primary")).contains(QStringList{QStringLiteral("shown"), QStringLiteral("VXS::SettingsDialog")}));
+
+        // A foreign sender without the prefix: logged, nothing else.
+        const QString socket = QStringLiteral("%1/Tessaryn.socket").arg(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+        QVERIFY(VXS::SingleInstance::sendMessageTo(socket, "hello there", 10s));
+        QVERIFY(log().contains(QLatin1String("hello there")));
+        QCOMPARE(primary->state(), QProcess::Running);
+
+        // "-q" ends the run.
+        outcome = run({QStringLiteral("-q")});
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(finish(primary.get()).exitCode, 0);
+
+        // "-q" with no running copy: this copy is the first and starts normally;
+        // "--show --quit" then raises its window first and ends the run after.
+        QFile::remove(hookLog(QStringLiteral("primary")));
+        primary = startPrimary({QStringLiteral("-q")});
+        QCOMPARE(primary->state(), QProcess::Running);
+        outcome = run({QStringLiteral("--show"), QStringLiteral("--quit")});
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(finish(primary.get()).exitCode, 0);
+        QCOMPARE(hookLines(QStringLiteral("primary")),
+            (QList<QStringList>{{QStringLiteral("shown"), QStringLiteral("VXS::SettingsDialog")}, {QStringLiteral("aboutToQuit")}}));
+
+        // Nobody listens any more: sending fails.
+        QVERIFY(!VXS::SingleInstance::sendMessageTo(socket, "late", 1s));
+    }
+
+    void peersOfAnotherUserRefused()
+    {
+        if (::geteuid() != 0) {
+            QSKIP("Only root can start the peer of another user here (setpriv)");
+        }
+        ThreadedPrimary primary(QStringLiteral("peertest"));
+        QVERIFY(primary.instance->isPrimary());
+        const QString socket = primary.instance->socketPath();
+
+        QCOMPARE(Test::ChildProcess::run(QStringLiteral("sendToPrimary"), {socket}).exitCode, 0);
+        QCOMPARE(primary.received.load(), 1);
+
+        // Open the way for the other user: only the credentials of the connection refuse it.
+        QVERIFY(::chmod(QFile::encodeName(primary.runtime.path()).constData(), 0711) == 0);
+        QVERIFY(::chmod(QFile::encodeName(socket).constData(), 0777) == 0);
+        const auto outcome = Test::ChildProcess::runUnprivileged(QStringLiteral("sendToPrimary"), {socket});
+        QVERIFY(outcome.started);
+        QCOMPARE(outcome.exitCode, 1);
+        QCOMPARE(primary.received.load(), 1);
+    }
+
+    void staleSocketAndOversizedMessage()
+    {
+        // A socket file a crashed copy left behind does not keep the next one from listening.
+        QTemporaryDir runtime(QDir::tempPath() + QStringLiteral("/vxruntime-XXXXXX"));
+        VX_WRITE_FILE(runtime.filePath(QStringLiteral("stale.socket")), "left behind");
+        ThreadedPrimary primary(QStringLiteral("stale"), runtime.path());
+        QVERIFY(primary.instance->isPrimary());
+        QVERIFY(SingleInstance::sendMessageTo(primary.instance->socketPath(), "after the crash", 10s));
+        QCOMPARE(primary.received.load(), 1);
+
+        // The lock is held: a second instance of the name is no primary.
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        const bool secondIsPrimary = SingleInstance(QStringLiteral("stale")).isPrimary();
+        qputenv("XDG_RUNTIME_DIR", primary.savedRuntime);
+        QVERIFY(!secondIsPrimary);
+
+        // A frame longer than any message is refused before it is read.
+        QLocalSocket socket;
+        socket.connectToServer(primary.instance->socketPath());
+        QVERIFY(socket.waitForConnected(10000));
+        QByteArray header(4, Qt::Uninitialized);
+        qToBigEndian<quint32>(SingleInstance::MaxMessageSize + 1, header.data());
+        socket.write(header + QByteArray(64, 'x'));
+        QVERIFY(socket.waitForBytesWritten(10000));
+        QVERIFY(socket.state() == QLocalSocket::UnconnectedState || socket.waitForDisconnected(10000));
+        QCOMPARE(primary.received.load(), 1);
     }
 };
 

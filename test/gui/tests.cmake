@@ -127,3 +127,16 @@ add_dependencies(testsocketapi Tessaryn_vfs_off)
 # Its folders sync: beside the exclude list that a run reads.
 set_target_properties(testsocketapi PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/withexcludes)
 vx_add_test_variant(testsocketapi casepreserving ENV TESSARYN_TEST_CASE_PRESERVING=1)
+# The application object: theme palettes, the wiring of accounts, folders and
+# tray, the clean-up at quit with a restart in a child process, and stale
+# preview sessions; removing accounts clears their entries in a real Secret
+# Service.
+vx_add_test(testapplication SOURCES foldermanfixture.cpp KEYRING)
+add_dependencies(testapplication Tessaryn_vfs_off)
+# The network time-out of the application object; TESSARYN_TIMEOUT is read once
+# per process: unset, a value of its own, and the default value.
+vx_add_test(testapplicationtimeout)
+vx_add_test_variant(testapplicationtimeout environment ENV TESSARYN_TIMEOUT=60)
+vx_add_test_variant(testapplicationtimeout defaultvalue ENV TESSARYN_TIMEOUT=300)
+# The start-up rule of the stored debug-log setting against the process's logger.
+vx_add_test(testlogbrowser)

@@ -301,6 +301,19 @@ private Q_SLOTS:
         QCOMPARE(third->remainingLines(), QStringList());
     }
 
+    void folderReadyLaterIsAnnounced()
+    {
+        auto client = connectedClient();
+        QVERIFY(client);
+        QVERIFY(_fixture.serveDrives({_fixture.drive(QStringLiteral("a")), _fixture.drive(QStringLiteral("b"))}));
+        Folder *later = _fixture.addFolder(QStringLiteral("b"), QStringLiteral("b"));
+        QVERIFY(later);
+        // Nothing announces the folder but its backend's start.
+        QVERIFY(QTest::qWaitFor([later] { return later->isReady() && later->canSync(); }, waitMs));
+        const QString laterRoot = later->path().chopped(later->path().endsWith(QLatin1Char('/')) ? 1 : 0);
+        QCOMPARE(client->lines(1), QStringList{registerLine(laterRoot)});
+    }
+
     void fileStatus()
     {
         VX_WRITE_FILE(serverTree() + QStringLiteral("/sub/x.txt"), "x");

@@ -1,5 +1,5 @@
 // The loopback test server as a program, for end-to-end runs and manual tests:
-//   vx-testserver [--tls-port N] [--user NAME] [--replies FILE] [--drives FILE] [--keep-requests N] <port> <data-directory>
+//   vx-testserver [--tls-port N] [--user NAME] [--account] [--replies FILE] [--drives FILE] [--keep-requests N] <port> <data-directory>
 // Serves the data directory over WebDAV and TUS 1.0.0 uploads as the files of
 // the user, plus "status.php" and, with --drives, the Graph API's drives list,
 // on 127.0.0.1;
@@ -11,9 +11,17 @@
 // a drive's root names a URL path of the data directory (for example
 // "/remote.php/webdav/project/").
 //
+// With --account the server is a whole account server for a client program:
+// the OpenID Connect provider of the branding's client, which accepts one
+// refresh token made for this run, the OCS user and capabilities, bearer tokens
+// required below "/remote.php/", and the user's personal drive over the data
+// directory. The ready line then also holds "refreshToken" and "space" (the
+// drive's id); the caller keeps it private.
+//
 // A program runs as long as its caller wants, so it keeps no record of the
 // requests it answered unless --keep-requests asks for the newest N.
 
+#include "ocsendpoints.h"
 #include "replyscript.h"
 #include "testserver.h"
 
@@ -23,6 +31,9 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QSocketNotifier>
+#include <QtCore/QUuid>
+
+#include "libsync/theme.h"
 
 #include <csignal>
 #include <cstdio>
@@ -35,6 +46,28 @@ void onSignal(int)
 {
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+const QString personalDriveId = QStringLiteral("personal");
+
+/** Serves the data directory's user as the account of a client; returns the refresh token it accepts. */
+QString serveAccount(VXS::Test::TestServer &server, const QString &user)
+{
+    const auto *theme = VXS::Theme::instance();
+    auto &provider = server.openId();
+    provider.setClient(theme->oauthClientId(), theme->oauthClientSecret());
+    const QString refreshToken = QUuid::createUuid().toString(QUuid::Id128) + QUuid::createUuid().toString(QUuid::Id128);
+    provider.setRefreshToken(refreshToken);
+    server.setBearerRequired(true);
+    server.ocs().setUser(user, user);
+    server.ocs().setCapabilities(VXS::Test::OcsEndpoints::standardCapabilities());
+    VXS::Test::GraphDrive personal;
+    personal.id = personalDriveId;
+    personal.driveType = QStringLiteral("personal");
+    personal.name = user;
+    personal.rootPath = QStringLiteral("/remote.php/dav/files/%1/").arg(user);
+    server.graphDrives().setDrives({personal});
+    return refreshToken;
 }
 
 bool parsePort(const QString &text, quint16 *port)
@@ -63,6 +96,8 @@ int main(int argc, char **argv)
     const QCommandLineOption keepRequestsOption(
         QStringLiteral("keep-requests"), QStringLiteral("How many of the newest requests to keep on record."), QStringLiteral("count"), QStringLiteral("0"));
     parser.addOption(keepRequestsOption);
+    const QCommandLineOption accountOption(QStringLiteral("account"), QStringLiteral("Serve the user as a client's account (sign-in, OCS, drives)."));
+    parser.addOption(accountOption);
     parser.addPositionalArgument(QStringLiteral("port"), QStringLiteral("Port for HTTP (0: any)."));
     parser.addPositionalArgument(QStringLiteral("data-directory"), QStringLiteral("Directory served over WebDAV."));
     parser.process(app);
@@ -76,7 +111,7 @@ int main(int argc, char **argv)
     if (arguments.size() != 2 || !parsePort(arguments[0], &port) || !parsePort(parser.value(tlsPortOption), &tlsPort) || !keepRequestsValid
         || keepRequests < 0) {
         std::fprintf(stderr,
-            "usage: vx-testserver [--tls-port N] [--user NAME] [--replies FILE] [--drives FILE] [--keep-requests N] <port> <data-directory>\n");
+            "usage: vx-testserver [--tls-port N] [--user NAME] [--account] [--replies FILE] [--drives FILE] [--keep-requests N] <port> <data-directory>\n");
         return 2;
     }
     if (user.isEmpty() || user.contains(QLatin1Char('/'))) {
@@ -102,6 +137,7 @@ int main(int argc, char **argv)
     server.setRecordedRequestLimit(keepRequests);
     server.serveDirectory(QStringLiteral("/remote.php/dav/files/%1/").arg(user), dataDirectory);
     server.serveDirectory(QStringLiteral("/remote.php/webdav/"), dataDirectory);
+    const QString refreshToken = parser.isSet(accountOption) ? serveAccount(server, user) : QString();
     if (parser.isSet(repliesOption)) {
         if (const auto loaded = VXS::Test::ReplyScript::load(parser.value(repliesOption), &server); !loaded) {
             std::fprintf(stderr, "vx-testserver: %s\n", qPrintable(loaded.error()));
@@ -118,8 +154,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "vx-testserver: %s\n", qPrintable(started.error()));
         return 1;
     }
-    const QJsonObject ready{{QStringLiteral("http"), server.port()}, {QStringLiteral("https"), server.tlsPort()},
+    QJsonObject ready{{QStringLiteral("http"), server.port()}, {QStringLiteral("https"), server.tlsPort()},
         {QStringLiteral("authority"), server.authorityFile()}};
+    if (!refreshToken.isEmpty()) {
+        ready.insert(QStringLiteral("refreshToken"), refreshToken);
+        ready.insert(QStringLiteral("space"), personalDriveId);
+        ready.insert(QStringLiteral("user"), user);
+    }
     std::printf("%s\n", QJsonDocument(ready).toJson(QJsonDocument::Compact).constData());
     std::fflush(stdout);
     return app.exec();

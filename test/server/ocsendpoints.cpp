@@ -25,6 +25,16 @@ namespace {
     }
 }
 
+QJsonObject OcsEndpoints::standardCapabilities(const QString &productVersion, bool spaces)
+{
+    QJsonObject result{{QStringLiteral("core"),
+        QJsonObject{{QStringLiteral("status"), QJsonObject{{QStringLiteral("productversion"), productVersion}, {QStringLiteral("version"), QStringLiteral("10.0.11.5")}}}}}};
+    if (spaces) {
+        result.insert(QStringLiteral("spaces"), QJsonObject{{QStringLiteral("enabled"), true}, {QStringLiteral("version"), QStringLiteral("1.0.0")}});
+    }
+    return result;
+}
+
 void OcsEndpoints::setUser(const QString &id, const QString &displayName)
 {
     _user = {{QStringLiteral("id"), id}};

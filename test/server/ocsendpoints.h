@@ -28,6 +28,9 @@ public:
         OtherSubject, // the document names another server as its "subject"
     };
 
+    /** A server's capabilities: spaces announced unless told otherwise, avatars and app providers off. */
+    static QJsonObject standardCapabilities(const QString &productVersion = QStringLiteral("7.1.0"), bool spaces = true);
+
     /** A null display name leaves "display-name" out. */
     void setUser(const QString &id, const QString &displayName);
     void setCapabilities(const QJsonObject &capabilities);

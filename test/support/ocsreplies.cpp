@@ -1,5 +1,7 @@
 #include "ocsreplies.h"
 
+#include "server/ocsendpoints.h"
+
 #include <QtCore/QJsonDocument>
 
 namespace VXS::Test {
@@ -16,12 +18,7 @@ QByteArray ocsDocument(int statusCode, const QJsonObject &data)
 
 QJsonObject serverCapabilities(const QString &productVersion, bool spaces)
 {
-    QJsonObject result{{QStringLiteral("core"),
-        QJsonObject{{QStringLiteral("status"), QJsonObject{{QStringLiteral("productversion"), productVersion}, {QStringLiteral("version"), QStringLiteral("10.0.11.5")}}}}}};
-    if (spaces) {
-        result.insert(QStringLiteral("spaces"), QJsonObject{{QStringLiteral("enabled"), true}, {QStringLiteral("version"), QStringLiteral("1.0.0")}});
-    }
-    return result;
+    return OcsEndpoints::standardCapabilities(productVersion, spaces);
 }
 
 HttpResponse capabilitiesReply(const QJsonObject &capabilities)

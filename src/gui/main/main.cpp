@@ -1,36 +1,194 @@
-// The pavoro client program.
+// The pavoro client program: start-up in a fixed order, one running copy per
+// user, the event loop, and the teardown in reverse order.
+
+#include "commandlineoptions.h"
+#include "singleinstance.h"
 
 #include "common/restartmanager.h"
 #include "common/version.h"
+#include "gui/accountmanager.h"
+#include "gui/application.h"
+#include "gui/folderman.h"
+#include "gui/logbrowser.h"
+#include "gui/networkinformation.h"
+#include "gui/socketapi/socketapi.h"
+#include "gui/tessaryngui.h"
+#include "gui/translations.h"
+#include "libsync/configfile.h"
+#include "libsync/logger.h"
+#include "libsync/platform.h"
+#include "libsync/theme.h"
+#include "resources/resources.h"
+#include "resources/resourcesloader.h"
 
-#include <QtCore/QCommandLineParser>
-#include <QtCore/QTextStream>
+#include <QtCore/QLocale>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QTimer>
+#include <QtCore/QVersionNumber>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
 
 namespace {
 
-int runClient(int argc, char **argv)
+using namespace VXS;
+
+Q_LOGGING_CATEGORY(lcMain, "gui.main", QtInfoMsg)
+
+void showNewerSettingsDialog()
 {
+    QMessageBox box(QMessageBox::Warning, Theme::instance()->appNameGUI(),
+        QCoreApplication::translate("version check",
+            "Some settings were configured in newer versions of this client and use features that are not available in this version"));
+    box.addButton(QCoreApplication::translate("VXS::Application", "Quit"), QMessageBox::AcceptRole);
+    box.exec();
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+/** False when the settings were written by a client of a newer major version. */
+bool checkClientVersion()
+{
+    ConfigFile config;
+    const QVersionNumber stored = QVersionNumber::fromString(config.clientVersionWithBuildNumberString());
+    const QVersionNumber &current = Version::versionWithBuildNumber();
+    if (stored.segmentCount() == current.segmentCount() && stored == current) {
+        return true;
+    }
+    if (current.majorVersion() < stored.majorVersion()) {
+        showNewerSettingsDialog();
+        return false;
+    }
+    config.backup();
+    config.setClientVersionWithBuildNumberString(current.toString());
+    return true;
+}
+
+void setupLogging(const CommandLineOptions &options)
+{
+    auto *logger = Logger::instance();
+    logger->setLogFlush(options.logFlush);
+    if (!options.logDir.isEmpty()) {
+        logger->setLogDir(options.logDir);
+    }
+    if (!options.logFile.isEmpty()) {
+        logger->setLogFile(options.logFile);
+    }
+    logger->setLogDebug(options.logDebug);
+    LogBrowser::setupLoggingFromConfig();
+
+    qCInfo(lcMain).noquote() << "##################" << Theme::instance()->appName() << "locale:" << QLocale::system().name()
+                   << "version:" << Theme::instance()->aboutVersions(Theme::VersionFormat::OneLiner);
+    qCInfo(lcMain) << "Arguments:" << QCoreApplication::arguments();
+}
+
+QString setupTranslations(QApplication *application)
+{
+    return Translations::installLanguage(ConfigFile().uiLanguage(), application);
+}
+
+/** A second copy's message in the running one: "--show" raises the main window, "--quit" ends the run. */
+void onSecondaryInstanceMessage(Application &application, const QByteArray &message)
+{
+    const QString text = QString::fromUtf8(message);
+    qCInfo(lcMain).noquote() << Q_FUNC_INFO << text;
+    const auto arguments = argumentsOfInstanceMessage(text);
+    if (!arguments) {
+        return;
+    }
+    const CommandLineOptions options = parseOptions(*arguments);
+    if (options.show) {
+        application.gui()->slotShowSettings();
+    }
+    if (options.quit) {
+        QCoreApplication::quit();
+    }
+}
+
+int runSecondary(const SingleInstance &instance)
+{
+    qCInfo(lcMain) << "Already running, exiting...";
+    if (qApp->isSessionRestored()) {
+        qCInfo(lcMain) << "Session was restored, don't notify app!";
+        return -1;
+    }
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() <= 1) {
+        return 0;
+    }
+    return instance.sendMessage(instanceMessage(arguments)) ? 0 : -1;
+}
+
+int runPrimary(Platform &platform, SingleInstance &instance, const CommandLineOptions &options, const QString &displayLanguage)
+{
+    // Read before the version check, which writes the settings file.
+    const bool firstRun = !ConfigFile::exists();
+    if (!checkClientVersion()) {
+        return -1;
+    }
+    setupLogging(options);
+    NetworkInformation::instance();
+    platform.setApplication(qApp);
+
+    std::unique_ptr<FolderMan> folderMan = FolderMan::createInstance();
+    if (!AccountManager::instance()->restore()) {
+        qCCritical(lcMain) << "Could not read the account settings, quitting";
+        QMessageBox::critical(nullptr, QCoreApplication::translate("account loading", "Error accessing the configuration file"),
+            QCoreApplication::translate("account loading", "There was an error while accessing the configuration file at %1.").arg(ConfigFile::configFile()),
+            QMessageBox::Close);
+        return -1;
+    }
+
+    std::unique_ptr<Application> application = Application::createInstance(&platform, displayLanguage, options.debugMode);
+    application->updateAutoRun(firstRun);
+    QObject::connect(&platform, &Platform::requestAttention, application->gui(), &tessarynGui::slotShowSettings);
+    QObject::connect(&instance, &SingleInstance::messageReceived, application.get(),
+        [app = application.get()](const QByteArray &message) { onSecondaryInstanceMessage(*app, message); });
+    platform.startServices();
+
+    if (!folderMan->setupFoldersFromConfig()) {
+        showNewerSettingsDialog();
+        return -1;
+    }
+    if (options.show) {
+        application->gui()->slotShowSettings();
+    }
+    if (AccountManager::instance()->accounts().isEmpty()) {
+        QTimer::singleShot(0, application->gui(), &tessarynGui::runAccountWizard);
+    }
+    folderMan->socketApi()->startShellIntegration();
+
+    const int result = QApplication::exec();
+    // The application goes before the folder manager; the about-to-quit clean-up already ran.
+    application.reset();
+    return result;
+}
+
+int mainImpl(int argc, char **argv)
+{
+    ResourcesLoader resources;
+    std::unique_ptr<Platform> platform = Platform::create();
     QApplication app(argc, argv);
-    app.setOrganizationDomain(QStringLiteral("tessaryn.eu"));
-    app.setApplicationName(QStringLiteral("Tessaryn"));
-    app.setApplicationDisplayName(QStringLiteral("Pavoro"));
-    app.setApplicationVersion(VXS::Version::displayString());
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QCoreApplication::translate("CommandLine", "%1 version %2\r\nFile synchronization desktop utility.")
-            .arg(QApplication::applicationDisplayName(), VXS::Version::displayString())
-        + QLatin1Char('\n'));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.process(app);
+    // Every name comes first: the first settings read below fixes the settings
+    // directory for the whole run, and it is named from the application name.
+    QCoreApplication::setOrganizationDomain(Theme::instance()->orgDomainName());
+    QCoreApplication::setApplicationName(Theme::instance()->appName());
+    QGuiApplication::setApplicationDisplayName(Theme::instance()->appNameGUI());
+    if (Theme::instance()->appNameGUI() == QLatin1String("Pavoro")) {
+        Resources::loadPavoroFonts();
+        Application::applyApplicationTheme(ConfigFile().themeMode());
+    }
+    QGuiApplication::setWindowIcon(Theme::instance()->applicationIcon());
+    QCoreApplication::setApplicationVersion(Theme::instance()->versionSwitchOutput());
 
-    // Accounts, folders and windows are not part of this build yet: the program
-    // starts, reads its command line and ends.
-    QTextStream(stderr) << QApplication::applicationDisplayName() << ' ' << VXS::Version::displayString()
-                        << ": no accounts or sync folders can be set up in this build yet.\n";
-    return 0;
+    const QString displayLanguage = setupTranslations(&app);
+    const CommandLineOptions options = parseOptions(QCoreApplication::arguments());
+
+    SingleInstance instance(QCoreApplication::applicationName());
+    if (!instance.isPrimary()) {
+        return runSecondary(instance);
+    }
+    return runPrimary(*platform, instance, options, displayLanguage);
 }
 
 } // namespace
@@ -39,7 +197,7 @@ int main(int argc, char **argv)
 {
     int result = 0;
     {
-        VXS::RestartManager manager(runClient);
+        VXS::RestartManager manager(mainImpl);
         result = manager.exec(argc, argv);
     }
     return result;

@@ -86,6 +86,7 @@ public:
     static QString composeMessage(const QString &verb, const QString &path, const QString &status);
 
 Q_SIGNALS:
+    /** The shell asked for the sharing page of an item (its server path and its local path). */
     void shareCommandReceived(const QString &sharePath, const QString &localPath);
 
 public Q_SLOTS:
