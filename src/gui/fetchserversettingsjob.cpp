@@ -132,11 +132,10 @@ void FetchServerSettingsJob::runAsyncUpdates()
 void FetchServerSettingsJob::startAvatarJob()
 {
     auto *job = new AvatarJob(_account, _account->davUser(), avatarSize, nullptr);
-    // With this job as context: once it is gone, a late answer changes nothing.
-    connect(job, &AvatarJob::avatarPixmap, this, [this](const QPixmap &avatar) {
-        if (_account) {
-            _account->setAvatar(QIcon(AvatarJob::makeCircularAvatar(avatar)));
-        }
+    // The account, not this job, receives the answer: the account state deletes
+    // this job as soon as it reports, long before the image arrives.
+    connect(job, &AvatarJob::avatarPixmap, _account.data(), [account = _account.data()](const QPixmap &avatar) {
+        account->setAvatar(QIcon(AvatarJob::makeCircularAvatar(avatar)));
     });
     job->start();
 }
@@ -145,10 +144,9 @@ void FetchServerSettingsJob::startAppProviderJob()
 {
     auto *job = new JsonJob(_account, _account->capabilities().appProviders().apps_url, QString(), QByteArrayLiteral("GET"),
         static_cast<QIODevice *>(nullptr), {}, nullptr);
-    connect(job, &AbstractNetworkJob::finishedSignal, this, [job, this] {
-        if (_account) {
-            _account->setAppProvider(AppProvider(job->data()));
-        }
+    // As for the avatar: the list arrives after this job is gone.
+    connect(job, &AbstractNetworkJob::finishedSignal, _account.data(), [job, account = _account.data()] {
+        account->setAppProvider(AppProvider(job->data()));
     });
     job->start();
 }

@@ -14,6 +14,7 @@
 #include "support/modalanswer.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
+#include "support/urlrecorder.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrlQuery>
@@ -40,18 +41,6 @@ QByteArray rawAttribute(const QString &path, const char *name)
 }
 
 } // namespace
-
-/** Records the URLs that the desktop was asked to open, by scheme. */
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public Q_SLOTS:
-    void open(const QUrl &url) { urls.append(url); }
-};
 
 /** The desktop's file manager as the D-Bus interface offers it. */
 class FakeFileManager : public QObject

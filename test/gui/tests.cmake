@@ -107,6 +107,19 @@ add_dependencies(testfoldermanspaces Tessaryn_vfs_off)
 vx_add_test(testfoldermansync SOURCES foldermanfixture.cpp)
 add_dependencies(testfoldermansync Tessaryn_vfs_off)
 
+# The shared words of the views and the label that shortens its text, under the
+# offscreen platform.
+vx_add_test(testcommonstrings)
+
+# The shell extension's context menu and its actions over a real local socket,
+# with folders of a connected loopback account; folders of the mode "wincfapi"
+# get the test plug-in's backend, which a test lets offer pin actions.
+vx_add_test(testsocketapimenu SOURCES foldermanfixture.cpp shellfixture.cpp shellclient.cpp ../plugins/testvfsbackend.h)
+add_dependencies(testsocketapimenu Tessaryn_vfs_off vx_test_vfs_plugin_good)
+target_compile_definitions(testsocketapimenu PRIVATE VX_TEST_PLUGIN_DIR="${CMAKE_BINARY_DIR}/test/plugins")
+vx_add_test(testsocketapiactions SOURCES foldermanfixture.cpp shellfixture.cpp shellclient.cpp ../plugins/testvfsbackend.h)
+add_dependencies(testsocketapiactions Tessaryn_vfs_off vx_test_vfs_plugin_good)
+target_compile_definitions(testsocketapiactions PRIVATE VX_TEST_PLUGIN_DIR="${CMAKE_BINARY_DIR}/test/plugins")
 # The shell-integration channel with real local-socket clients; the case
 # sensitivity of the file system is set once per process: one registration per value.
 vx_add_test(testsocketapi SOURCES foldermanfixture.cpp)

@@ -5,6 +5,7 @@
 #include "socketapijobv2.h"
 #include "socketlistener.h"
 
+#include "common/pinstate.h"
 #include "common/syncfilestatus.h"
 #include "common/syncjournalfilerecord.h"
 
@@ -15,8 +16,11 @@
 #include <QtCore/QSet>
 #include <QtCore/QSharedPointer>
 #include <QtCore/QStringList>
+#include <QtCore/QUrl>
 #include <QtCore/QUuid>
 #include <QtNetwork/QLocalServer>
+
+#include <functional>
 
 class QIODevice;
 class QLocalSocket;
@@ -104,6 +108,42 @@ public:
     Q_INVOKABLE void command_RETRIEVE_FOLDER_STATUS(const QString &argument, SocketListener *listener);
     Q_INVOKABLE void command_RETRIEVE_FILE_STATUS(const QString &argument, SocketListener *listener);
     Q_INVOKABLE void command_VERSION(const QString &argument, SocketListener *listener);
+
+    // ---- Context menu (socketapi_menu.cpp) and its actions (socketapi_actions.cpp) ----
+public Q_SLOTS:
+    static void copyUrlToClipboard(const QUrl &link);
+    static void emailPrivateLink(const QUrl &link);
+    static void openPrivateLink(const QUrl &link);
+
+public:
+    Q_INVOKABLE void command_SHARE_MENU_TITLE(const QString &argument, SocketListener *listener);
+    Q_INVOKABLE void command_SHARE(const QString &localFile, SocketListener *listener);
+    Q_INVOKABLE void command_COPY_PRIVATE_LINK(const QString &localFile, SocketListener *listener);
+    Q_INVOKABLE void command_EMAIL_PRIVATE_LINK(const QString &localFile, SocketListener *listener);
+    Q_INVOKABLE void command_OPEN_PRIVATE_LINK(const QString &localFile, SocketListener *listener);
+    Q_INVOKABLE void command_OPEN_PRIVATE_LINK_VERSIONS(const QString &localFile, SocketListener *listener);
+    Q_INVOKABLE void command_MAKE_AVAILABLE_LOCALLY(const QString &filesArg, SocketListener *listener);
+    Q_INVOKABLE void command_MAKE_ONLINE_ONLY(const QString &filesArg, SocketListener *listener);
+    Q_INVOKABLE void command_DELETE_ITEM(const QString &localFile, SocketListener *listener);
+    Q_INVOKABLE void command_MOVE_ITEM(const QString &localFile, SocketListener *listener);
+    Q_INVOKABLE void command_OPEN_APP_LINK(const QString &localFile, SocketListener *listener);
+    Q_INVOKABLE void command_V2_GET_CLIENT_ICON(const QSharedPointer<SocketApiJobV2> &job) const;
+    Q_INVOKABLE void command_GET_STRINGS(const QString &argument, SocketListener *listener);
+    Q_INVOKABLE void command_GET_MENU_ITEMS(const QString &argument, SocketListener *listener);
+
+    /** Equal values stay; always local with hydrated is hydrated, dehydrated with online only is dehydrated; all else mixed. */
+    static VfsItemAvailability mergeAvailability(VfsItemAvailability lhs, VfsItemAvailability rhs);
+
+private:
+    void sendSingleItemMenuOptions(const FileData &fileData, SocketListener *listener);
+    void sendSharingContextMenuOptions(const FileData &fileData, SocketListener *listener);
+    void sendConflictMenuOptions(const FileData &fileData, bool isOnServer, SocketListener *listener);
+    void sendAvailabilityMenuOptions(const QStringList &files, SocketListener *listener);
+    static void sendPinMenuItems(VfsItemAvailability availability, SocketListener *listener);
+    /** Resolves the item and asks the server for its private link; the call back runs while this object lives. */
+    void fetchPrivateLinkUrlHelper(const QString &localFile, const std::function<void(const QUrl &url)> &targetFun);
+    void setPinStateOfItems(const QString &filesArg, PinState state);
+    // ---- end of the context menu ----
 
 private:
     void broadcastMessage(const QString &message, bool doWait);
