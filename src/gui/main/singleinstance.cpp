@@ -1,5 +1,7 @@
 #include "singleinstance.h"
 
+#include "gui/privatesocket.h"
+
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QThread>
@@ -33,7 +35,7 @@ namespace {
 SingleInstance::SingleInstance(const QString &name, QObject *parent)
     : QObject(parent)
 {
-    const QString directory = runtimeDirectory();
+    const QString directory = PrivateSocket::runtimeDirectory();
     if (directory.isEmpty()) {
         // Without a private directory a lock could be taken by anyone: run alone.
         qCWarning(lcSingleInstance) << "No private runtime directory; this copy runs without single-instance check";
@@ -64,9 +66,8 @@ void SingleInstance::accept()
 {
     while (QLocalSocket *socket = _server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        const qint64 peer = peerUserId(*socket);
-        if (peer != ownUserId()) {
-            qCWarning(lcSingleInstance) << "Refused a connection of user" << peer;
+        if (!PrivateSocket::peerIsCurrentUser(*socket)) {
+            qCWarning(lcSingleInstance) << "Refused a connection of user" << PrivateSocket::peerUserId(*socket);
             socket->abort();
             socket->deleteLater();
             continue;

@@ -47,9 +47,6 @@ public:
     /** Hands the message to the primary listening on that socket; true once it acknowledged it. */
     static bool sendMessageTo(const QString &socketPath, const QByteArray &message, std::chrono::milliseconds timeout);
 
-    /** This user's runtime directory: XDG_RUNTIME_DIR, else a private directory of ours; empty when none is usable. */
-    static QString runtimeDirectory();
-
 Q_SIGNALS:
     /** A message of a secondary copy; it is acknowledged once the receivers returned. */
     void messageReceived(const QByteArray &message);
@@ -59,9 +56,6 @@ private:
     void listen();
     void accept();
     void readFrame(QLocalSocket *socket);
-    /** The user id of the process at the other end of the socket; -1 when it cannot be told. */
-    static qint64 peerUserId(const QLocalSocket &socket);
-    static qint64 ownUserId();
 
     QString _socketPath;
     int _lockFd = -1;

@@ -1,6 +1,7 @@
 #include "socketapi.h"
 
 #include "socketapiplatform.h"
+#include "gui/privatesocket.h"
 
 #include "gui/accountmanager.h"
 #include "gui/accountstate.h"
@@ -201,7 +202,7 @@ void SocketApi::slotNewConnection()
     if (!socket) {
         return;
     }
-    if (!SocketApiPlatform::peerIsCurrentUser(*socket)) {
+    if (!PrivateSocket::peerIsCurrentUser(*socket)) {
         qCWarning(lcSocketApi) << "Refused a connection of another user" << socket;
         socket->abort();
         socket->deleteLater();

@@ -1,17 +1,14 @@
 // The channel's socket on Linux: a per-user socket in a directory only this user can enter.
 #include "socketapiplatform.h"
 
-#include <QtCore/QDir>
+#include "gui/privatesocket.h"
+
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
 #include <QtNetwork/QLocalServer>
-#include <QtNetwork/QLocalSocket>
-
-#include <cerrno>
 
 #include <pwd.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,44 +25,11 @@ namespace {
         }
         return QString::number(::getuid());
     }
-
-    bool isPrivateDirectory(const QString &path)
-    {
-        struct stat info = {};
-        if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
-            return false;
-        }
-        return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
-    }
-
-    // A directory of our own under the temporary folder, for a session without runtime directory.
-    QString fallbackRuntimeDirectory()
-    {
-        return QDir::tempPath() + QStringLiteral("/tessaryn-runtime-") + QString::number(::getuid());
-    }
-
-    QString runtimeDirectory()
-    {
-        const QString fromSession = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        if (!fromSession.isEmpty() && QDir::isAbsolutePath(fromSession) && isPrivateDirectory(fromSession)) {
-            return QDir::cleanPath(fromSession);
-        }
-        return fallbackRuntimeDirectory();
-    }
-
-    bool ensurePrivateDirectory(const QString &path)
-    {
-        const QByteArray encoded = QFile::encodeName(path);
-        if (::mkdir(encoded.constData(), S_IRWXU) != 0 && errno != EEXIST) {
-            return false;
-        }
-        return isPrivateDirectory(path);
-    }
 }
 
 QString socketApiSocketPath()
 {
-    return runtimeDirectory() + QStringLiteral("/Tessaryn-") + currentUserName();
+    return PrivateSocket::runtimeDirectory() + QStringLiteral("/Tessaryn-") + currentUserName();
 }
 
 void removeStaleServer(const QString &socketPath)
@@ -84,7 +48,7 @@ void removeStaleServer(const QString &socketPath)
 bool prepareServer(QLocalServer &server, const QString &socketPath)
 {
     const QString directory = QFileInfo(socketPath).path();
-    if (!ensurePrivateDirectory(directory)) {
+    if (!PrivateSocket::isPrivateDirectory(directory)) {
         qCWarning(lcSocketApiUnix) << "The socket's directory" << directory << "is not private to this user";
         return false;
     }
@@ -97,16 +61,6 @@ bool prepareServer(QLocalServer &server, const QString &socketPath)
     }
     server.setSocketOptions(QLocalServer::UserAccessOption);
     return true;
-}
-
-bool peerIsCurrentUser(const QLocalSocket &socket)
-{
-    ucred peer = {};
-    socklen_t length = sizeof(peer);
-    if (::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) {
-        return false;
-    }
-    return peer.uid == ::getuid();
 }
 
 } // namespace VXS::SocketApiPlatform

@@ -3,7 +3,6 @@
 #include <QtCore/QString>
 
 class QLocalServer;
-class QLocalSocket;
 
 namespace VXS::SocketApiPlatform {
 
@@ -18,8 +17,5 @@ void removeStaleServer(const QString &socketPath);
  * false (with a warning logged) when the socket must not be opened there.
  */
 bool prepareServer(QLocalServer &server, const QString &socketPath);
-
-/** Whether the connected peer runs as this process's user. */
-bool peerIsCurrentUser(const QLocalSocket &socket);
 
 } // namespace VXS::SocketApiPlatform
