@@ -16,7 +16,9 @@ ExcludeGlobMatcher::ExcludeGlobMatcher(const QList<Element> &elements, bool case
         auto known = testOf.constFind(element.characterExpression);
         if (known == testOf.constEnd()) {
             known = testOf.insert(element.characterExpression, _tests.size());
-            _tests.append(ExcludeExpression(QStringLiteral("^(?:%1)").arg(element.characterExpression), caseInsensitive));
+            // Each test sees one character at a time: the JIT would cost more than it saves.
+            _tests.append(ExcludeExpression(
+                QStringLiteral("^(?:%1)").arg(element.characterExpression), caseInsensitive, ExcludeExpression::Compilation::Interpreted));
         }
         _steps.append({known.value(), element.repeated});
     }
