@@ -442,7 +442,6 @@ QStringView patternBody(const ConvertedPattern &converted)
     return body;
 }
 
-
 /** The alternations all patterns are sorted into before they become the six expressions. */
 struct PatternLists
 {
