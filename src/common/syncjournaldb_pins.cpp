@@ -112,6 +112,11 @@ void SyncJournalDb::setDataFingerprint(const QByteArray &dataFingerprint)
     if (!checkConnect()) {
         return;
     }
+    // Every successful run stores the value; most runs find it there already and write nothing.
+    const auto readQuery = _queryManager.get(PreparedSqlQueryManager::GetDataFingerprintQuery, getDataFingerprintSql, _db);
+    if (readQuery && readQuery->exec() && readQuery->next().hasData && readQuery->baValue(0) == dataFingerprint) {
+        return;
+    }
     const auto deleteQuery = _queryManager.get(PreparedSqlQueryManager::SetDataFingerprintQuery1, deleteDataFingerprintSql, _db);
     const auto insertQuery = _queryManager.get(PreparedSqlQueryManager::SetDataFingerprintQuery2, insertDataFingerprintSql, _db);
     if (!deleteQuery || !insertQuery) {

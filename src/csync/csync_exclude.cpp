@@ -1,5 +1,6 @@
 // ExcludedFiles: the exclude-list engine (patterns, their expressions, and the matching).
 #include "csync_exclude.h"
+#include "excludeglobmatcher.h"
 
 #include "common/filesystembase.h"
 #include "common/utility.h"
@@ -307,6 +308,33 @@ QString convertToRegexpSyntax(const QList<GlobToken> &tokens, Conversion convers
     return regex;
 }
 
+/** The elements of a pattern for the step-by-step matcher, each as elementRegex() writes it. */
+QList<VXS::ExcludeGlobMatcher::Element> matcherElements(const QList<GlobToken> &tokens, Conversion conversion)
+{
+    QList<VXS::ExcludeGlobMatcher::Element> elements;
+    const GlobToken anyCharacter{GlobToken::AnyCharacter, QString()};
+    for (const GlobToken &token : tokens) {
+        switch (token.kind) {
+        case GlobToken::Literal:
+            for (qsizetype i = 0; i < token.text.size(); ++i) {
+                const qsizetype width = token.text[i].isHighSurrogate() && i + 1 < token.text.size() ? 2 : 1;
+                elements.append({QRegularExpression::escape(QStringView(token.text).mid(i, width)), false});
+                i += width - 1;
+            }
+            break;
+        case GlobToken::Star:
+            // A star repeats what "?" takes.
+            elements.append({elementRegex(anyCharacter, conversion), true});
+            break;
+        case GlobToken::AnyCharacter:
+        case GlobToken::Class:
+            elements.append({elementRegex(token, conversion), false});
+            break;
+        }
+    }
+    return elements;
+}
+
 /**
  * A pattern for the last path component that every name matched by the path
  * pattern also matches, so that the walk can skip the whole-path expression for
@@ -400,6 +428,19 @@ bool isCompilable(const QString &regex, const QString &pattern)
 }
 
 using ConvertedPattern = VXS::ConvertedExcludePattern;
+
+/** A pattern without its "]" mark and its trailing "/". */
+QStringView patternBody(const ConvertedPattern &converted)
+{
+    QStringView body = converted.pattern;
+    if (converted.dirOnly) {
+        body.chop(1);
+    }
+    if (converted.remove) {
+        body = body.mid(1);
+    }
+    return body;
+}
 
 /** The alternations all patterns are sorted into before they become the six expressions. */
 struct PatternLists
@@ -693,15 +734,10 @@ void ExcludedFiles::prepare()
         }
         ConvertedExcludePattern entry;
         entry.pattern = pattern;
-        QStringView rest = pattern;
-        entry.dirOnly = rest.endsWith(u'/') ? Dir : Any;
-        if (entry.dirOnly == Dir) {
-            rest.chop(1);
-        }
-        entry.remove = rest.startsWith(u']') ? Remove : Keep;
-        if (entry.remove == Remove) {
-            rest = rest.mid(1);
-        }
+        entry.dirOnly = pattern.endsWith(u'/') ? Dir : Any;
+        entry.remove = QStringView(pattern).left(pattern.size() - entry.dirOnly).startsWith(u']') ? Remove : Keep;
+        entry.wildcardsMatchSlash = _wildcardsMatchSlash;
+        const QStringView rest = patternBody(entry);
         entry.isPath = rest.contains(u'/');
 
         const QList<GlobToken> tokens = tokenize(rest);
@@ -816,7 +852,7 @@ ExcludedFiles::PatternMatch ExcludedFiles::firstMatch(const ExpressionParts &par
     for (qsizetype i = 0; i < parts.expressions.size(); ++i) {
         const ExcludeExpression::Match match = parts.expressions[i].match(subject);
         PatternMatch candidate;
-        if (match.status == ExcludeExpression::Match::Abandoned) {
+        if (match.status == ExcludeExpression::Match::Abandoned || _matchStepByStep) {
             const ConvertedExcludePattern *patterns = parts.patterns.constData();
             candidate = matchAbandoned(parts.kind, caseInsensitive, patterns + parts.partBegins[i], patterns + parts.partEnds[i], subject);
         } else if (match.status == ExcludeExpression::Match::Matched) {
@@ -836,27 +872,30 @@ ExcludedFiles::PatternMatch ExcludedFiles::firstMatch(const ExpressionParts &par
 
 /**
  * The engine gave up on an expression: rather than taking that for "no match"
- * for all of its patterns, match them in halves, until only the patterns the
- * engine gives up on alone are left out, each reported once.
+ * for all of its patterns, match them in halves, until the patterns the engine
+ * gives up on alone are left, and match those step by step.
  */
 ExcludedFiles::PatternMatch ExcludedFiles::matchAbandoned(
     int kind, bool caseInsensitive, const ConvertedExcludePattern *begin, const ConvertedExcludePattern *end, QStringView subject) const
 {
     const std::span<const ConvertedExcludePattern> patterns(begin, end);
     if (patterns.size() == 1) {
-        const QMutexLocker lock(&_abandonedMutex);
-        if (!_abandonedPatterns.contains(begin->pattern)) {
-            _abandonedPatterns.insert(begin->pattern);
-            warnIgnoredPattern(begin->pattern, QStringLiteral("the expression engine gave up on the name"), 0);
+        {
+            const QMutexLocker lock(&_abandonedMutex);
+            if (!_abandonedPatterns.contains(begin->pattern) && !_matchStepByStep) {
+                _abandonedPatterns.insert(begin->pattern);
+                qCInfo(lcExclude) << "The expression engine gave up on the exclude pattern" << begin->pattern
+                                  << ", it is matched step by step";
+            }
         }
-        return {};
+        return matchStepByStep(kind, *begin, caseInsensitive, subject);
     }
     const std::size_t half = patterns.size() / 2;
     PatternMatch best;
     for (const auto &part : {patterns.first(half), patterns.subspan(half)}) {
-        const ExcludeExpression expression = compileKind(kind, part, caseInsensitive);
-        const ExcludeExpression::Match match = expression.match(subject);
         PatternMatch candidate;
+        const ExcludeExpression expression = _matchStepByStep ? ExcludeExpression() : compileKind(kind, part, caseInsensitive);
+        const ExcludeExpression::Match match = expression.match(subject);
         if (match.status == ExcludeExpression::Match::Abandoned || !expression.isValid()) {
             candidate = matchAbandoned(kind, caseInsensitive, part.data(), part.data() + part.size(), subject);
         } else if (match.status == ExcludeExpression::Match::Matched) {
@@ -867,6 +906,70 @@ ExcludedFiles::PatternMatch ExcludedFiles::matchAbandoned(
         }
     }
     return best;
+}
+
+namespace {
+
+/** Where "$" of the expressions matches: at the end, or before a line feed that ends the subject. */
+bool isSubjectEnd(QStringView subject, qsizetype position)
+{
+    return position == subject.size() || (position == subject.size() - 1 && subject[position] == u'\n');
+}
+
+} // namespace
+
+/**
+ * What an expression of the kind holding only this pattern would match, found
+ * without the expression engine: the same start and group.
+ */
+ExcludedFiles::PatternMatch ExcludedFiles::matchStepByStep(int kind, const ConvertedExcludePattern &converted, bool caseInsensitive, QStringView subject)
+{
+    const QStringView body = patternBody(converted);
+    const bool nameKind = kind == NameTriggerFile || kind == NameTriggerDir;
+    PatternMatch result;
+    result.group = nameKind && converted.isPath ? 2 : converted.remove;
+
+    Conversion conversion = Conversion::OneComponent;
+    QList<GlobToken> tokens;
+    if (nameKind && converted.isPath) {
+        tokens = tokenize(extractBnameTrigger(body, converted.wildcardsMatchSlash));
+        conversion = Conversion::WildcardsMatchSlash;
+    } else {
+        tokens = tokenize(body);
+        if (converted.isPath) {
+            conversion = converted.wildcardsMatchSlash ? Conversion::WildcardsMatchSlash : Conversion::WildcardsStopAtSlash;
+        }
+    }
+    const ExcludeGlobMatcher matcher(matcherElements(tokens, conversion), caseInsensitive);
+    if (!matcher.isValid()) {
+        warnIgnoredPattern(converted.pattern, QStringLiteral("a bracket expression that does not stand on its own"), 0);
+        return {};
+    }
+
+    if (nameKind) {
+        result.matched = matcher.matchesFrom(subject, 0, [subject](qsizetype end) { return isSubjectEnd(subject, end); });
+        return result;
+    }
+    // A directory-only pattern takes a file only as one of its parents.
+    const bool parentOnly = converted.dirOnly && (kind == PathFile || kind == RootedPathFile);
+    const auto acceptsEnd = [subject, parentOnly](qsizetype end) {
+        return (end < subject.size() && subject[end] == u'/') || (!parentOnly && isSubjectEnd(subject, end));
+    };
+    if (converted.isPath) {
+        result.matched = matcher.matchesFrom(subject, 0, acceptsEnd);
+        return result;
+    }
+    // A name pattern matches a component; its match starts at the "/" before it.
+    for (qsizetype componentStart = 0; componentStart >= 0;) {
+        if (matcher.matchesFrom(subject, componentStart, acceptsEnd)) {
+            result.matched = true;
+            result.start = componentStart == 0 ? 0 : componentStart - 1;
+            return result;
+        }
+        const qsizetype slash = subject.indexOf(u'/', componentStart);
+        componentStart = slash < 0 ? -1 : slash + 1;
+    }
+    return result;
 }
 
 /** What the name index says of one name met in the walk. */

@@ -54,6 +54,7 @@ struct ConvertedExcludePattern
     bool isPath = false;
     bool nameIndexed = false; // a name pattern the name index answers
     bool rooted = false; // a path pattern whose first component is plain text
+    bool wildcardsMatchSlash = true; // how a path pattern's wildcards were converted
 };
 
 /**
@@ -164,6 +165,7 @@ private:
     PatternMatch firstMatch(const ExpressionParts &parts, bool caseInsensitive, QStringView subject) const;
     PatternMatch matchAbandoned(
         int kind, bool caseInsensitive, const ConvertedExcludePattern *begin, const ConvertedExcludePattern *end, QStringView subject) const;
+    static PatternMatch matchStepByStep(int kind, const ConvertedExcludePattern &converted, bool caseInsensitive, QStringView subject);
     static PatternMatch nameIndexMatch(const CompiledRules &rules, QStringView name, bool isDirectory);
     static PatternMatch componentIndexMatch(const CompiledRules &rules, QStringView relativePath, bool isDirectory);
 
@@ -180,6 +182,9 @@ private:
 
     // Off only to compare the lookups with the expressions alone.
     bool _useNameIndex = true;
+
+    // On only to compare the step-by-step matching with the expressions.
+    bool _matchStepByStep = false;
 
     // A pattern the expression engine gave up on is reported once.
     mutable QMutex _abandonedMutex;

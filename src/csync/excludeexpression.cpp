@@ -59,7 +59,7 @@ QString errorMessage(int code)
 
 namespace VXS {
 
-ExcludeExpression::ExcludeExpression(const QString &pattern, bool caseInsensitive)
+ExcludeExpression::ExcludeExpression(const QString &pattern, bool caseInsensitive, Compilation compilation)
 {
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
@@ -72,7 +72,9 @@ ExcludeExpression::ExcludeExpression(const QString &pattern, bool caseInsensitiv
         return;
     }
     // Without the JIT the interpreter matches the same, only slower.
-    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+    if (compilation == Compilation::Jit) {
+        pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+    }
     _code.reset(code, pcre2_code_free);
 }
 

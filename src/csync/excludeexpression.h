@@ -35,7 +35,9 @@ public:
     };
 
     ExcludeExpression() = default;
-    ExcludeExpression(const QString &pattern, bool caseInsensitive);
+    /** Without the JIT for an expression matched so few times that compiling it would cost more. */
+    enum class Compilation { Jit, Interpreted };
+    ExcludeExpression(const QString &pattern, bool caseInsensitive, Compilation compilation = Compilation::Jit);
 
     bool isValid() const;
     QString errorString() const;

@@ -8,6 +8,7 @@
 #include "support/rawjournaldb.h"
 #include "support/testmain.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
 using namespace VXS;
@@ -214,6 +215,18 @@ private Q_SLOTS:
 
         journal.reopen();
         QCOMPARE(journal.db.dataFingerprint(), QByteArray("second"));
+
+        // Storing the value the journal holds writes nothing: every run stores it.
+        const auto writeAheadLog = [&] {
+            QFile log(journal.db.databaseFilePath() + QStringLiteral("-wal"));
+            return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+        };
+        journal.db.commit(QStringLiteral("before"));
+        const QByteArray logBefore = writeAheadLog();
+        journal.db.setDataFingerprint("second");
+        journal.db.commit(QStringLiteral("same fingerprint"));
+        QCOMPARE(writeAheadLog(), logBefore);
+
         journal.db.setDataFingerprint(QByteArray());
         QCOMPARE(journal.db.dataFingerprint(), QByteArray());
     }

@@ -597,17 +597,56 @@ private Q_SLOTS:
         }
     }
 
-    // A pattern the engine gives up on is reported, once.
-    void abandonedPatternIsReported()
+    // Patterns the expression engine gives up on on these paths (its backtracking
+    // limit) still exclude exactly what they describe, and nothing is reported
+    // as ignored.
+    void abandonedPatternsStillMatch_data()
     {
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("isDir");
+        QTest::addColumn<CSYNC_EXCLUDE_TYPE>("expected");
+
+        const QString as20(20, u'a');
+        const QString as40(40, u'a');
+        const QByteArray stars = "a*a*a*a*a*a*a*a*ab*";
+        QTest::newRow("matches") << stars + "/x\n" << as20 + QStringLiteral("b") + as40 + QStringLiteral("/x") << false << CSYNC_EXCLUDE_PATTERN;
+        QTest::newRow("matches a parent") << stars + "/x\n" << as20 + QStringLiteral("b") + as40 + QStringLiteral("/x/y") << false
+                                          << CSYNC_EXCLUDE_PATTERN;
+        QTest::newRow("no match") << stars + "/x\n" << as20 + QStringLiteral("c") + as40 + QStringLiteral("/x") << false << CSYNC_EXCLUDE_NONE;
+        QTest::newRow("deletable") << QByteArray("]" + stars + "/x\n") << as20 + QStringLiteral("b") + as40 + QStringLiteral("/x") << false
+                                   << CSYNC_EXCLUDE_REMOVABLE;
+        QTest::newRow("directory only, a directory") << stars + "/x/\n" << as20 + QStringLiteral("b") + as40 + QStringLiteral("/x") << true
+                                                     << CSYNC_EXCLUDE_PATTERN;
+        QTest::newRow("directory only, a file") << stars + "/x/\n" << as20 + QStringLiteral("b") + as40 + QStringLiteral("/x") << false
+                                                << CSYNC_EXCLUDE_NONE;
+        QTest::newRow("directory only, below it") << stars + "/x/\n" << as20 + QStringLiteral("b") + as40 + QStringLiteral("/x/y") << false
+                                                  << CSYNC_EXCLUDE_PATTERN;
+        // The other patterns of the same expression keep working.
+        const QByteArray beside = "a*a*a*a*a*a*a*a*b/x\n*.t?p\n";
+        QTest::newRow("beside others") << beside << QString(60, u'a') + QStringLiteral(".tmp") << false
+                                       << CSYNC_EXCLUDE_PATTERN;
+        QTest::newRow("beside others, no match") << beside << QString(61, u'a') + QStringLiteral(".txt")
+                                                 << false << CSYNC_EXCLUDE_NONE;
+    }
+
+    void abandonedPatternsStillMatch()
+    {
+        QFETCH(QByteArray, list);
+        QFETCH(QString, path);
+        QFETCH(bool, isDir);
+        QFETCH(CSYNC_EXCLUDE_TYPE, expected);
+
         QTemporaryDir dir;
         ExcludedFiles excludes;
-        QVERIFY(loadExcludeFile(excludes, dir, "a*a*a*a*a*a*a*a*b/x\n*.t?p\n"));
+        QVERIFY(loadExcludeFile(excludes, dir, list));
+        // Wildcards that stop at "/" keep the plain expressions the engine backtracks in.
         excludes.setWildcardsMatchSlash(false);
         Test::LogCapture log;
-        QVERIFY(remoteExcluded(excludes, QString(60, u'a') + QStringLiteral(".tmp")));
-        QVERIFY(remoteExcluded(excludes, QString(61, u'a') + QStringLiteral(".tmp")));
-        QVERIFY2(log.count(QStringLiteral("Ignoring the exclude pattern \"a*a*a*a*a*a*a*a*b/x\"")) == 1, qPrintable(log.dump()));
+        QCOMPARE(walk(excludes, path, isDir), expected);
+        QCOMPARE(excludes.fullPatternMatch(path, isDir ? ItemTypeDirectory : ItemTypeFile), expected);
+        QCOMPARE(remoteExcluded(excludes, path, isDir), expected != CSYNC_EXCLUDE_NONE);
+        QVERIFY2(log.count(QStringLiteral("Ignoring the exclude pattern")) == 0, qPrintable(log.dump()));
     }
 
     // A name pattern matches one path component, in the walk and in the whole-path test alike.
@@ -648,9 +687,18 @@ private Q_SLOTS:
 
         QTemporaryDir dir;
         ExcludedFiles excludes;
-        QVERIFY(loadExcludeFile(excludes, dir, "*~\n~$*\n~*.tmp\n]*.~*\n.*.sw?\n.*.*sw?\na[!x]b\nw[!.]*x\nbuild/\n"));
+        const QByteArray list = "*~\n~$*\n~*.tmp\n]*.~*\n.*.sw?\n.*.*sw?\na[!x]b\nw[!.]*x\nbuild/\n";
+        QVERIFY(loadExcludeFile(excludes, dir, list));
         QCOMPARE(walk(excludes, path, isDir) != CSYNC_EXCLUDE_NONE, excluded);
         QCOMPARE(remoteExcluded(excludes, path, isDir), excluded);
+
+        // The matcher for patterns the expression engine gives up on agrees.
+        ExcludedFiles stepByStep;
+        stepByStep._useNameIndex = false;
+        stepByStep._matchStepByStep = true;
+        QVERIFY(loadExcludeFile(stepByStep, dir, list));
+        QCOMPARE(walk(stepByStep, path, isDir), walk(excludes, path, isDir));
+        QCOMPARE(remoteExcluded(stepByStep, path, isDir), excluded);
     }
 
     // The name lookups give every answer the expressions alone give, and the
@@ -731,7 +779,11 @@ private Q_SLOTS:
             ExcludedFiles indexed;
             ExcludedFiles expressionsOnly;
             expressionsOnly._useNameIndex = false;
-            for (ExcludedFiles *excludes : {&indexed, &expressionsOnly}) {
+            // The matcher for patterns the expression engine gives up on, for every pattern.
+            ExcludedFiles stepByStep;
+            stepByStep._useNameIndex = false;
+            stepByStep._matchStepByStep = true;
+            for (ExcludedFiles *excludes : {&indexed, &expressionsOnly, &stepByStep}) {
                 excludes->setWildcardsMatchSlash(wildcardsMatchSlash);
                 setPatterns(*excludes, patterns);
             }
@@ -744,6 +796,8 @@ private Q_SLOTS:
                                                 .arg(path, QString::number(type), patterns.join(QStringLiteral(" ")));
                     QVERIFY2(indexed.traversalPatternMatch(path, type) == walked, qPrintable(context));
                     QVERIFY2(indexed.fullPatternMatch(path, type) == whole, qPrintable(context));
+                    QVERIFY2(stepByStep.traversalPatternMatch(path, type) == walked, qPrintable(context));
+                    QVERIFY2(stepByStep.fullPatternMatch(path, type) == whole, qPrintable(context));
                     QVERIFY2((walk(expressionsOnly, path, type == ItemTypeDirectory) != CSYNC_EXCLUDE_NONE)
                             == (whole != CSYNC_EXCLUDE_NONE),
                         qPrintable(context));

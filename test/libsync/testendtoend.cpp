@@ -4,11 +4,13 @@
 // a client killed with SIGKILL at any moment loses nothing, the server never
 // shows a partial file and the next run completes.
 
+#include "libsync/accessmanager.h"
 #include "libsync/account.h"
 #include "libsync/capabilities.h"
 #include "libsync/filesystem.h"
 #include "libsync/progressdispatcher.h"
 #include "libsync/syncengine.h"
+#include "libsync/syncresult.h"
 
 #include "common/syncjournaldb.h"
 #include "common/utility.h"
@@ -26,12 +28,14 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtCore/QUuid>
+#include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QSslCertificate>
 #include <QtTest/QSignalSpy>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 using namespace VXS;
 using namespace VXS::Test;
@@ -109,7 +113,37 @@ struct RunResult
     bool success = false;
     QStringList errors;
     QList<SyncFileItemPtr> completed;
+    QStringList requests; // "VERB path" of every request answered
+    // Whether the run committed anything to its journal: each commit that
+    // changed a page appends to the write-ahead log, and closing the journal
+    // moves the log into the file.
+    bool journalWritten = false;
 };
+
+/** The journal's write-ahead log; empty while there is none. */
+QByteArray journalLogOf(const ClientSetup &setup)
+{
+    QFile log(setup.localPath + journalName + QStringLiteral("-wal"));
+    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+}
+
+QString verbOf(const QNetworkReply *reply)
+{
+    switch (reply->operation()) {
+    case QNetworkAccessManager::HeadOperation:
+        return QStringLiteral("HEAD");
+    case QNetworkAccessManager::GetOperation:
+        return QStringLiteral("GET");
+    case QNetworkAccessManager::PutOperation:
+        return QStringLiteral("PUT");
+    case QNetworkAccessManager::PostOperation:
+        return QStringLiteral("POST");
+    case QNetworkAccessManager::DeleteOperation:
+        return QStringLiteral("DELETE");
+    default:
+        return QString::fromLatin1(reply->request().attribute(QNetworkRequest::CustomVerbAttribute).toByteArray());
+    }
+}
 
 enum class Halfway {
     Ignore,
@@ -117,13 +151,19 @@ enum class Halfway {
 };
 
 /**
- * One engine over a folder, its journal beside it. Halfway::Hold is for a test
- * that kills the process in the middle of a transfer.
+ * One engine over a folder, its journal beside it: opened for this run, or
+ * kept open over several runs as a sync folder keeps it. Halfway::Hold is for
+ * a test that kills the process in the middle of a transfer.
  */
-RunResult syncOnce(const ClientSetup &setup, Halfway halfway = Halfway::Ignore)
+RunResult syncOnce(const ClientSetup &setup, Halfway halfway = Halfway::Ignore, SyncJournalDb *openJournal = nullptr)
 {
     const auto account = makeAccount(setup);
-    SyncJournalDb journal(setup.localPath + journalName);
+    std::optional<SyncJournalDb> ownJournal;
+    if (!openJournal) {
+        ownJournal.emplace(setup.localPath + journalName);
+    }
+    SyncJournalDb &journal = openJournal ? *openJournal : *ownJournal;
+    const QByteArray logBefore = journalLogOf(setup);
     SyncEngine engine(account.get(), account->davUrl(), setup.localPath, QString(), &journal);
     engine.addManualExclude(journalName + QLatin1Char('*'));
     // What the exclude list installed with the client holds for the temporary
@@ -132,6 +172,8 @@ RunResult syncOnce(const ClientSetup &setup, Halfway halfway = Halfway::Ignore)
     RunResult result;
     QObject::connect(&engine, &SyncEngine::itemCompleted, &engine, [&result](const SyncFileItemPtr &item) { result.completed.append(item); });
     QObject::connect(&engine, &SyncEngine::syncError, &engine, [&result](const QString &message) { result.errors.append(message); });
+    QObject::connect(account->accessManager(), &QNetworkAccessManager::finished, &engine,
+        [&result](QNetworkReply *reply) { result.requests.append(verbOf(reply) + QLatin1Char(' ') + reply->url().path()); });
     if (halfway == Halfway::Hold) {
         QObject::connect(&engine, &SyncEngine::transmissionProgress, &engine, [](const ProgressInfo &info) {
             if (info.totalSize() > 0 && info.completedSize() * 2 >= info.totalSize()) {
@@ -148,6 +190,8 @@ RunResult syncOnce(const ClientSetup &setup, Halfway halfway = Halfway::Ignore)
     engine.startSync();
     result.finished = !finished.isEmpty() || finished.wait(runTimeoutMs);
     result.success = result.finished && finished.first().first().toBool();
+    // Read while the journal is still open.
+    result.journalWritten = journalLogOf(setup) != logBefore;
     return result;
 }
 
@@ -261,6 +305,27 @@ QMap<QString, QByteArray> treeOf(const QString &root)
     return tree;
 }
 
+/**
+ * The modification and status-change times of every local entry, the journal
+ * left out: a run that writes a file, its times, its permissions or one of its
+ * tags (extended attributes) changes the status-change time.
+ */
+QMap<QString, QString> localStampsOf(const QString &root)
+{
+    QMap<QString, QString> stamps;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileName().startsWith(journalName)) {
+            continue;
+        }
+        const QFileInfo info = it.fileInfo();
+        stamps.insert(QDir(root).relativeFilePath(it.filePath()),
+            QStringLiteral("%1 %2").arg(info.lastModified().toMSecsSinceEpoch()).arg(info.metadataChangeTime().toMSecsSinceEpoch()));
+    }
+    return stamps;
+}
+
 /** The names of the first difference between two trees, or an empty text. */
 QString firstDifference(const QMap<QString, QByteArray> &left, const QMap<QString, QByteArray> &right)
 {
@@ -365,6 +430,7 @@ private Q_SLOTS:
         RunResult first = syncOnce(setup);
         QVERIFY2(first.success, qPrintable(describe(first)));
         QCOMPARE(firstDifference(treeOf(f.local), treeOf(f.serverData)), QString());
+        QVERIFY(first.journalWritten); // the journal writes show, so their absence means something below
 
         // Second round: renames both ways, deletions both ways, a new directory, a
         // change on both sides of one file, and a changed large file.
@@ -404,21 +470,42 @@ private Q_SLOTS:
         QVERIFY(!local.contains(QStringLiteral("to-delete-remotely.txt")));
 
         // Nothing changed: the next run transfers nothing and changes neither tree.
-        // It may only learn the new entity tags of directories that its own
-        // changes gave new ones (a move, a removal inside) and report the conflict
-        // copy again; the run after it only reports the copy.
-        const QStringList allowedOnce = {QStringLiteral("movedir:CSYNC_INSTRUCTION_UPDATE_METADATA:Success"),
-            QStringLiteral("shared:CSYNC_INSTRUCTION_UPDATE_METADATA:Success"), conflictCopies.first() + QStringLiteral(":CSYNC_INSTRUCTION_IGNORE:Conflict")};
-        for (const QStringList &allowed : {allowedOnce, allowedOnce.mid(2)}) {
-            const RunResult idle = syncOnce(setup);
+        // It only learns the entity tags the server gave the directories that its
+        // own changes touched (a move, a removal inside): they are newer than the
+        // ones the changes were discovered with, and only a listing can tell them
+        // apart from another client's change.
+        SyncJournalDb journal(setup.localPath + journalName);
+        const RunResult learning = syncOnce(setup, Halfway::Ignore, &journal);
+        QVERIFY2(learning.success, qPrintable(describe(learning)));
+        QStringList touched = itemsOf(learning);
+        const QString knownConflict = conflictCopies.first() + QStringLiteral(":CSYNC_INSTRUCTION_IGNORE:Conflict");
+        for (const QString &item : {QStringLiteral("movedir:CSYNC_INSTRUCTION_UPDATE_METADATA:Success"),
+                 QStringLiteral("shared:CSYNC_INSTRUCTION_UPDATE_METADATA:Success"), knownConflict}) {
+            touched.removeOne(item);
+        }
+        QVERIFY2(touched.isEmpty(), qPrintable(itemsOf(learning).join(QLatin1Char(' '))));
+        QCOMPARE(treeOf(f.serverData), remote);
+
+        // From then on a run is idle: it lists, writes nothing on either side or to
+        // the journal, and names the conflict copy only as the one already known.
+        // (The journal stays open between runs, as the sync folder keeps it.)
+        for (int round = 0; round < 2; ++round) {
+            const QMap<QString, QString> stamps = localStampsOf(f.local);
+            const RunResult idle = syncOnce(setup, Halfway::Ignore, &journal);
             QVERIFY2(idle.success, qPrintable(describe(idle)));
-            QStringList touched = itemsOf(idle);
-            for (const QString &item : allowed) {
-                touched.removeOne(item);
+            QCOMPARE(itemsOf(idle), QStringList{knownConflict});
+            SyncResult reported;
+            for (const auto &item : idle.completed) {
+                reported.processCompletedItem(item);
             }
-            QVERIFY2(touched.isEmpty(), qPrintable(itemsOf(idle).join(QLatin1Char(' '))));
+            QCOMPARE(reported.numNewConflictItems(), 0);
+            QCOMPARE(reported.numOldConflictItems(), 1);
+            QVERIFY2(!idle.journalWritten, "an idle run wrote to the journal");
+            const QStringList notListings = idle.requests.filter(QRegularExpression(QStringLiteral("^(?!PROPFIND )")));
+            QVERIFY2(notListings.isEmpty(), qPrintable(notListings.join(QStringLiteral(", "))));
+            QVERIFY(!idle.requests.isEmpty());
+            QCOMPARE(localStampsOf(f.local), stamps);
             QCOMPARE(treeOf(f.serverData), remote);
-            QCOMPARE(treeOf(f.local).size(), local.size() + 1);
         }
     }
 
