@@ -169,8 +169,8 @@ private Q_SLOTS:
         auto locked = HttpResponse::make(423);
         locked.setHeader("VX-ErrorString", "a.txt is locked by Bob");
         _fx.server->setReply("DELETE", _fx.urlPath(QStringLiteral("a.txt")), locked);
-        // A message is no failure of the run.
-        QCOMPARE(_fx.run({makeItem(QStringLiteral("a.txt"), ItemTypeFile, CSYNC_INSTRUCTION_REMOVE)}), std::optional<bool>(true));
+        // The deletion did not happen: the run failed, whatever the item's status is called.
+        QCOMPARE(_fx.run({makeItem(QStringLiteral("a.txt"), ItemTypeFile, CSYNC_INSTRUCTION_REMOVE)}), std::optional<bool>(false));
         QCOMPARE(_fx.completedItems.value(0)->_status, SyncFileItem::Message);
         QCOMPARE(_fx.completedItems.value(0)->_errorString, QStringLiteral("a.txt is locked by Bob"));
         QCOMPARE(_fx.completedItems.value(0)->_httpErrorCode, 423);
