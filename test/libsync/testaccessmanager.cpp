@@ -192,11 +192,13 @@ private Q_SLOTS:
         const QList<QNetworkReply *> warmUp = sendEchoes(6);
         QVERIFY(QTest::qWaitFor([&] { return allFinished(warmUp); }, 20000));
 
+        // The cut request goes out among others, as a download among downloads.
+        QList<QNetworkReply *> others = sendEchoes(12);
         QNetworkRequest cutRequest;
         cutRequest.setTransferTimeout(500);
         QNetworkReply *cut = _account->sendRawRequest("GET", url(QStringLiteral("/cut")), cutRequest);
         _replies.append(cut);
-        const QList<QNetworkReply *> others = sendEchoes(24);
+        others += sendEchoes(12);
         QVERIFY(QTest::qWaitFor([&] { return cut->isFinished() && allFinished(others); }, 20000));
         QVERIFY(cut->error() != QNetworkReply::NoError);
         for (QNetworkReply *reply : std::as_const(others)) {
