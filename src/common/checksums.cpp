@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -195,14 +196,10 @@ QByteArray findBestChecksum(const QByteArray &checksums)
         if (start < 0) {
             continue;
         }
-        qsizetype end = checksums.indexOf(' ', start);
-        if (end < 0) {
-            end = checksums.indexOf('<', start);
-        }
-        if (end < 0) {
-            end = checksums.size();
-        }
-        return checksums.mid(start, end - start);
+        // A server may pretty-print the property: the entry ends at whichever
+        // comes first, a blank (line feeds included) or the markup after it.
+        const auto end = std::find_if(checksums.cbegin() + start, checksums.cend(), [](char c) { return c == '<' || std::strchr(" \t\n\r\f\v", c); });
+        return checksums.mid(start, end - (checksums.cbegin() + start));
     }
     qCWarning(lcChecksums) << "Failed to parse" << checksums;
     return {};

@@ -69,7 +69,10 @@ QNetworkReply *AccessManager::createRequest(Operation op, const QNetworkRequest 
     if (decorated.url().scheme() == QLatin1String("https")) {
         decorated.setAttribute(QNetworkRequest::Http2AllowedAttribute, http2EnabledByEnvironment());
     }
-    decorated.setAttribute(QNetworkRequest::HttpPipeliningAllowedAttribute, true);
+    // No pipelining: a request queued on a connection behind another one would
+    // fail with that connection when the other's answer is cut off or stalls.
+    // Each request waits for a free connection of its own instead.
+    decorated.setAttribute(QNetworkRequest::HttpPipeliningAllowedAttribute, false);
 
     QSslConfiguration ssl = decorated.sslConfiguration();
     ssl.setSslOption(QSsl::SslOptionDisableSessionTickets, false);

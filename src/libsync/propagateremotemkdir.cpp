@@ -92,12 +92,19 @@ void PropagateRemoteMkdir::readPermissions(bool mustCheckType)
         [this, mustCheckType](const QString &, const QMap<QString, QString> &properties) { permissionsRead(properties, mustCheckType); });
     connect(propfind, &PropfindJob::finishedWithError, this, &PropagateRemoteMkdir::permissionsMissing);
     connect(propfind, &PropfindJob::finishedWithoutError, this, &PropagateRemoteMkdir::permissionsMissing);
+    // An abort reaches this request too: its answer must not write the record of an aborted run.
+    _job = propfind;
     propfind->start();
 }
 
 void PropagateRemoteMkdir::permissionsRead(const QMap<QString, QString> &properties, bool mustCheckType)
 {
     if (_state == Finished) {
+        return;
+    }
+    if (propagator()->_abortRequested) {
+        // The run is over before the answer came: nothing of it goes to the journal.
+        permissionsMissing();
         return;
     }
     propagator()->_activeJobList.removeOne(this);

@@ -24,7 +24,7 @@ public:
     void setReplaceExisting(bool replaceExisting) { _replaceExisting = replaceExisting; }
 
     bool isLikelyFinishedQuickly() const override { return true; }
-    /** Reaches the DELETE or MKCOL; a running PROPFIND is left to end. */
+    /** Reaches the running request: the DELETE, the MKCOL or the PROPFIND. */
     void abort(VXS::PropagatorJob::AbortType abortType) override;
 
 public Q_SLOTS:

@@ -250,6 +250,9 @@ void PropagateUploadFileTUS::storeUploadRecord()
     record._contentChecksum = _item->_checksumHeader;
     record._url = _location;
     propagator()->_journal->setUploadInfo(_item->_file, record);
+    // Committed before the next chunk goes out: a client killed during the
+    // upload must find the location in its next run to resume there.
+    propagator()->_journal->commit(QStringLiteral("Upload info"));
 }
 
 void PropagateUploadFileTUS::fetchMetadataThenFinalize()

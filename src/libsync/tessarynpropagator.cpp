@@ -36,6 +36,11 @@ namespace {
     // An asynchronous abort gets this long before the rest is stopped at once.
     constexpr auto abortTimeoutDuration = 5000ms;
 
+    /**
+     * Whether the item's job left undone what it was to do. An item that ends
+     * with a message (locked on the server, changed while it was uploaded) is
+     * still to be done too: no run that holds one is a successful run.
+     */
     bool isFailure(SyncFileItem::Status status)
     {
         switch (status) {
@@ -44,6 +49,7 @@ namespace {
         case SyncFileItem::SoftError:
         case SyncFileItem::DetailError:
         case SyncFileItem::BlacklistedError:
+        case SyncFileItem::Message:
             return true;
         default:
             return false;

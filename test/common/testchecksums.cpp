@@ -311,6 +311,12 @@ private Q_SLOTS:
         // Names are found as plain text, also inside another entry's value.
         QTest::newRow("name inside a value") << QByteArray("ADLER32:xMD5y") << QByteArray("MD5y") << false;
         QTest::newRow("unknown only") << QByteArray("CRC32:xyz") << QByteArray() << true;
+        // A property the server pretty-prints: an entry ends at the first blank or "<".
+        QTest::newRow("pretty-printed property") << QByteArray("\n      <checksum>ADLER32:cc MD5:bb</checksum>\n    ") << QByteArray("MD5:bb") << false;
+        QTest::newRow("markup before the next blank") << QByteArray("<checksum>MD5:bb</checksum> <checksum>ADLER32:cc</checksum>")
+                                                      << QByteArray("MD5:bb") << false;
+        QTest::newRow("line feed between entries") << QByteArray("MD5:bb\nADLER32:cc") << QByteArray("MD5:bb") << false;
+        QTest::newRow("tab and carriage return") << QByteArray("ADLER32:cc\tSHA1:aa\r\n") << QByteArray("SHA1:aa") << false;
     }
 
     void findBest()

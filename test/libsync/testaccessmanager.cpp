@@ -138,7 +138,7 @@ private Q_SLOTS:
         QNetworkReply *reply = send(verb, QStringLiteral("/echo"), tls, request, body.isEmpty() ? nullptr : &buffer);
         QCOMPARE(reply->error(), QNetworkReply::NoError);
         QCOMPARE(reply->request().attribute(QNetworkRequest::RedirectPolicyAttribute).toInt(), int(QNetworkRequest::ManualRedirectPolicy));
-        QCOMPARE(reply->request().attribute(QNetworkRequest::HttpPipeliningAllowedAttribute).toBool(), true);
+        QCOMPARE(reply->request().attribute(QNetworkRequest::HttpPipeliningAllowedAttribute).toBool(), false);
 
         QCOMPARE(_server->requests().size(), 1);
         const RecordedRequest sent = _server->requests().first();
@@ -152,6 +152,59 @@ private Q_SLOTS:
         QCOMPARE(sent.header("Content-Type"), expectedType);
         QVERIFY2(isRequestId(sent.header("X-Request-ID")), sent.header("X-Request-ID").constData());
         QCOMPARE(sent.header("Original-Request-ID"), sent.header("X-Request-ID"));
+    }
+
+    // A request whose connection is cut or stalls fails for that reason alone:
+    // the requests sent beside it are answered, on another connection if need be.
+    void aCutConnectionFailsOnlyItsOwnRequest_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<bool>("tls");
+        for (bool tls : {false, true}) {
+            const char *scheme = tls ? "https " : "http ";
+            QTest::addRow("%sclosed", scheme) << int(HttpResponse::Fault::Close) << tls;
+            QTest::addRow("%sstalled", scheme) << int(HttpResponse::Fault::Stall) << tls;
+        }
+    }
+
+    void aCutConnectionFailsOnlyItsOwnRequest()
+    {
+        QFETCH(int, fault);
+        QFETCH(bool, tls);
+        // The cut comes while the other requests are on their way.
+        auto cutReply = HttpResponse::withFault(HttpResponse::Fault(fault));
+        cutReply.delayMs = 300;
+        _server->setReply("GET", QStringLiteral("/cut"), cutReply);
+        const auto url = [this, tls](const QString &path) { return tls ? _server->tlsUrl(path) : _server->url(path); };
+        const auto sendEchoes = [this, &url](int count) {
+            QList<QNetworkReply *> replies;
+            for (int i = 0; i < count; ++i) {
+                replies.append(_account->sendRawRequest("GET", url(QStringLiteral("/echo")), QNetworkRequest()));
+                _replies.append(replies.last());
+            }
+            return replies;
+        };
+        const auto allFinished = [](const QList<QNetworkReply *> &replies) {
+            return std::all_of(replies.cbegin(), replies.cend(), [](QNetworkReply *r) { return r->isFinished(); });
+        };
+        // Every connection the toolkit keeps to a host has answered once: it may
+        // put more requests on each of them.
+        const QList<QNetworkReply *> warmUp = sendEchoes(6);
+        QVERIFY(QTest::qWaitFor([&] { return allFinished(warmUp); }, 20000));
+
+        // The cut request goes out among others, as a download among downloads.
+        QList<QNetworkReply *> others = sendEchoes(12);
+        QNetworkRequest cutRequest;
+        cutRequest.setTransferTimeout(500);
+        QNetworkReply *cut = _account->sendRawRequest("GET", url(QStringLiteral("/cut")), cutRequest);
+        _replies.append(cut);
+        others += sendEchoes(12);
+        QVERIFY(QTest::qWaitFor([&] { return cut->isFinished() && allFinished(others); }, 20000));
+        QVERIFY(cut->error() != QNetworkReply::NoError);
+        for (QNetworkReply *reply : std::as_const(others)) {
+            QVERIFY2(reply->error() == QNetworkReply::NoError, qPrintable(reply->errorString()));
+            QCOMPARE(reply->readAll(), QByteArray("ok"));
+        }
     }
 
     void ownRedirectPolicyIsKept_data()

@@ -240,6 +240,12 @@ private Q_SLOTS:
         QTest::newRow("child holding NUL") << multistatus({self, response("/dav/f/a%00b", "")}) << invalid << QStringList();
         QTest::newRow("encoded slash") << multistatus({self, response("/dav/f/a%2Fb.txt", "")}) << invalid << QStringList();
         QTest::newRow("encoded escape") << multistatus({self, response("/dav/f/..%2F..%2Fescape.txt", "")}) << invalid << QStringList();
+        // Bytes that are no UTF-8 name no file: never a name of replacement characters.
+        QTest::newRow("child not UTF-8") << multistatus({self, file, response("/dav/f/%FF%FE.txt", "")}) << invalid << QStringList();
+        QTest::newRow("two children not UTF-8") << multistatus({self, response("/dav/f/%FF%FE.txt", ""), response("/dav/f/%FE%FF.txt", "")})
+                                                << invalid << QStringList();
+        QTest::newRow("UTF-8 child") << multistatus({self, response("/dav/f/%C3%A4%E2%82%AC.txt", "")}) << QString()
+                                     << QStringList{QStringLiteral("\u00e4\u20ac.txt dir=0 size=-1 perm=null etag= id=")};
         QTest::newRow("two levels below") << multistatus({self, response("/dav/f/sub/deep.txt", "")}) << invalid << QStringList();
         QTest::newRow("folder listed twice") << multistatus({self, file, response("/dav/f", dirProps)}) << QString()
                                              << QStringList{QStringLiteral("a.txt dir=0 size=7 perm=null etag= id=")};

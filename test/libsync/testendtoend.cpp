@@ -15,6 +15,7 @@
 #include "common/syncjournaldb.h"
 #include "common/utility.h"
 
+#include "server/testserver.h"
 #include "support/rawjournaldb.h"
 #include "support/testcredentials.h"
 #include "support/testfiles.h"
@@ -543,6 +544,55 @@ private Q_SLOTS:
         QVERIFY2(next.success, qPrintable(describe(next)));
         QVERIFY(readFile(f.server(QStringLiteral("large.bin"))) == large);
         QCOMPARE(firstDifference(treeOf(f.local), treeOf(f.serverData)), QString());
+    }
+
+    // A resumable upload killed after some of its chunks went through goes on
+    // where the server stands: the next run sends only what the server lacks.
+    // The server runs in this process, so that its record of requests is at hand.
+    void killedResumableUploadGoesOnAtTheServersOffset()
+    {
+        Folders f;
+        TestServer server;
+        server.serveDirectory(QStringLiteral("/remote.php/dav/files/%1/").arg(userName), f.serverData);
+        QVERIFY(server.start());
+        const ClientSetup setup{f.local, {server.tlsUrl(), server.authorityFile()}, true, 1024 * 1024};
+        const QByteArray large = patternBytes(8 * 1024 * 1024, 11);
+        QVERIFY(writeSettledFile(f.local + QStringLiteral("large.bin"), large));
+
+        const auto child = ChildProcess::start(QStringLiteral("syncFolderHeldHalfway"), setup.toArguments());
+        QVERIFY(child);
+        // The server answers on this thread: wait in its event loop.
+        QByteArray output;
+        QTest::qWaitFor(
+            [&] {
+                output += child->readAll();
+                return output.contains("halfway") || child->state() != QProcess::Running;
+            },
+            runTimeoutMs);
+        const auto killed = ChildProcess::kill(child.get());
+        QVERIFY2(output.contains("halfway"), killed.standardError.constData());
+        QVERIFY2(killed.crashed, "the upload ended before the kill");
+        QVERIFY(!QFileInfo::exists(f.server(QStringLiteral("large.bin"))));
+
+        // The killed client's last requests may reach the record only later, on its own connections.
+        int childConnections = 0;
+        for (const auto &request : server.requests()) {
+            childConnections = qMax(childConnections, request.connection);
+        }
+        const RunResult next = syncOnce(setup);
+        QVERIFY2(next.success, qPrintable(describe(next)));
+        QVERIFY(readFile(f.server(QStringLiteral("large.bin"))) == large);
+        qint64 sent = 0;
+        QByteArrayList methods;
+        for (const auto &request : server.requests()) {
+            if (request.connection > childConnections && (request.method == "POST" || request.method == "PATCH" || request.method == "HEAD")) {
+                methods.append(request.method);
+                sent += request.bodySize;
+            }
+        }
+        QCOMPARE(methods.value(0), QByteArray("HEAD"));
+        QVERIFY2(!methods.contains("POST"), methods.join(' ').constData());
+        QVERIFY2(sent < large.size(), qPrintable(QStringLiteral("%1 bytes sent again").arg(sent)));
     }
 
     // Kills at random moments of mixed runs; the changes of each round touch

@@ -612,6 +612,46 @@ private Q_SLOTS:
         QCOMPARE(h.completedItem(QStringLiteral("p"))->_status, SyncFileItem::Status(second));
     }
 
+    // The run succeeds only when every item did what it was to do, wherever the
+    // item sits: at the top, inside a directory, or in the deferred deletions.
+    void runResultFollowsEveryItem_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("success");
+        const QList<QPair<SyncFileItem::Status, bool>> outcomes = {{SyncFileItem::Success, true}, {SyncFileItem::Conflict, true},
+            {SyncFileItem::Restoration, true}, {SyncFileItem::FileIgnored, true}, {SyncFileItem::Excluded, true},
+            {SyncFileItem::NormalError, false}, {SyncFileItem::SoftError, false}, {SyncFileItem::DetailError, false},
+            {SyncFileItem::BlacklistedError, false}, {SyncFileItem::Message, false}};
+        for (const auto &[status, success] : outcomes) {
+            for (const auto *path : {"top", "p/inner", "gone"}) {
+                QTest::addRow("%s %s", QMetaEnum::fromType<SyncFileItem::Status>().valueToKey(status), path)
+                    << int(status) << QString::fromLatin1(path) << success;
+            }
+        }
+    }
+
+    void runResultFollowsEveryItem()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, path);
+        QFETCH(bool, success);
+
+        Harness h;
+        QDir().mkpath(h.local + QStringLiteral("p"));
+        for (const auto *other : {"top", "p", "p/inner", "gone"}) {
+            h.scripts.insert(QString::fromLatin1(other), Script());
+        }
+        Script script;
+        script.status = SyncFileItem::Status(status);
+        script.errorString = QStringLiteral("not done");
+        h.scripts.insert(path, script);
+        h.start({makeItem(QStringLiteral("top"), CSYNC_INSTRUCTION_NEW), makeDir(QStringLiteral("p"), CSYNC_INSTRUCTION_NEW),
+            makeItem(QStringLiteral("p/inner"), CSYNC_INSTRUCTION_NEW), makeDir(QStringLiteral("gone"), CSYNC_INSTRUCTION_REMOVE)});
+        QCOMPARE(h.finished->count(), 1);
+        QCOMPARE(h.finished->at(0).at(0).toBool(), success);
+    }
+
     // Deletions below a directory whose content failed wait for a later run;
     // the directory is looked up in the sync root, wherever the client was started.
     void failedDirectoryHoldsBackDeletions_data()

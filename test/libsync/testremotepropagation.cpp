@@ -169,8 +169,8 @@ private Q_SLOTS:
         auto locked = HttpResponse::make(423);
         locked.setHeader("VX-ErrorString", "a.txt is locked by Bob");
         _fx.server->setReply("DELETE", _fx.urlPath(QStringLiteral("a.txt")), locked);
-        // A message is no failure of the run.
-        QCOMPARE(_fx.run({makeItem(QStringLiteral("a.txt"), ItemTypeFile, CSYNC_INSTRUCTION_REMOVE)}), std::optional<bool>(true));
+        // The deletion did not happen: the run failed, whatever the item's status is called.
+        QCOMPARE(_fx.run({makeItem(QStringLiteral("a.txt"), ItemTypeFile, CSYNC_INSTRUCTION_REMOVE)}), std::optional<bool>(false));
         QCOMPARE(_fx.completedItems.value(0)->_status, SyncFileItem::Message);
         QCOMPARE(_fx.completedItems.value(0)->_errorString, QStringLiteral("a.txt is locked by Bob"));
         QCOMPARE(_fx.completedItems.value(0)->_httpErrorCode, 423);
@@ -454,13 +454,19 @@ private Q_SLOTS:
                 propagator->abort();
             }
         });
+        QSignalSpy completed(propagator.get(), &TessarynPropagator::itemCompleted);
         propagator->start({makeItem(QStringLiteral("new"), ItemTypeDirectory, CSYNC_INSTRUCTION_NEW)});
         QVERIFY(finished.wait(waitMs));
         QCOMPARE(finished.first().first().toBool(), false);
 
-        // The answer still arrives and is read: the directory exists on the server and gets its record.
-        QVERIFY(QTest::qWaitFor([this] { return _fx.record(QStringLiteral("new")).isValid(); }, waitMs));
-        QCOMPARE(_fx.record(QStringLiteral("new"))._remotePerm, RemotePermissions::fromServerString(QStringLiteral("RDNVCK")));
+        // The answer the server still sends finds no one: an aborted run writes
+        // nothing more to the journal, and the next run meets the directory on both sides.
+        QVERIFY(QTest::qWaitFor([this] { return _fx.server->waitingReplies() == 0; }, waitMs));
+        QTest::qWait(100);
+        QVERIFY(!_fx.record(QStringLiteral("new")).isValid());
+        QVERIFY(!completed.isEmpty() || completed.wait(waitMs));
+        QCOMPARE(completed.size(), 1);
+        QCOMPARE(completed.first().first().value<SyncFileItemPtr>()->_status, SyncFileItem::SoftError);
         QCOMPARE(finished.size(), 1);
     }
 };

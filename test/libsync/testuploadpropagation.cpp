@@ -374,8 +374,9 @@ private Q_SLOTS:
             QFile file(local);
             QVERIFY(file.resize(10));
         };
-        // Not a network fault, which would have stopped the whole run.
-        QCOMPARE(run({item}), std::optional<bool>(true));
+        // Not a network fault, which would have stopped the whole run; the run
+        // ends, but not as a success: the upload is still to be done.
+        QCOMPARE(run({item}), std::optional<bool>(false));
         QCOMPARE(completed(item->_file)->_status, SyncFileItem::Message);
         QCOMPARE(completed(item->_file)->_errorString, changedText);
         QVERIFY(_fx.anotherSyncNeeded);

@@ -1,6 +1,7 @@
 #include "lscolxmlparser.h"
 
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QStringDecoder>
 #include <QtCore/QXmlStreamReader>
 
 namespace VXS {
@@ -33,9 +34,15 @@ namespace {
         return result;
     }
 
+    /**
+     * Bytes that are not UTF-8 become NUL characters, never replacement
+     * characters: two different server names must not decode to one name, and
+     * every reader of a listing refuses a name that holds a NUL.
+     */
     QString decodedHref(const QString &text)
     {
-        return QString::fromUtf8(QByteArray::fromPercentEncoding(text.toUtf8()));
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInvalidToNull);
+        return decoder.decode(QByteArray::fromPercentEncoding(text.toUtf8()));
     }
 
     /** The href names the expected path itself or something below it, never a sibling that merely shares its first letters. */
