@@ -104,7 +104,7 @@ QString describe(const RunResult &result)
 {
     QStringList lines = result.errors;
     for (const auto &item : result.completed) {
-        if (item->_status != SyncFileItem::Success && item->_status != SyncFileItem::NoStatus) {
+        if (item->_status != SyncFileItem::Success && item->_status != SyncFileItem::NoStatus && item->_status != SyncFileItem::Conflict) {
             lines.append(item->_file + QStringLiteral(": ") + item->_errorString);
         }
     }

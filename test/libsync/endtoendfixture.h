@@ -66,7 +66,7 @@ enum class Halfway {
  */
 RunResult syncOnce(const ClientSetup &setup, Halfway halfway = Halfway::Ignore);
 
-/** Whether the run finished, with its errors and failed items. */
+/** Whether the run finished, with its errors and failed items (a conflict copy is no failure). */
 QString describe(const RunResult &result);
 
 /** Each completed item as "path:instruction:status". */

@@ -25,7 +25,7 @@
 //
 // Settings, read from the environment:
 //   VX_STRESS_SEED    the seed (default 61; "random" draws one)
-//   VX_STRESS_ROUNDS  how many rounds (default 12)
+//   VX_STRESS_ROUNDS  how many rounds (default 60)
 //   VX_STRESS_KILLS   "1": before each quiescent pair, one or two runs in a child
 //                     process that this process kills with SIGKILL after a
 //                     random time, with more changes between them
@@ -253,27 +253,27 @@ private:
     {
         const Tree tree = treeOf(rootOf(local));
         const QStringList files = pick(tree, false);
-        QStringList directories = pick(tree, true);
+        const QStringList directories = pick(tree, true);
         switch (_random.bounded(10)) {
         case 0:
         case 1:
             return newFile(local, tree, directories);
         case 2:
-            return editFile(local, files);
+            return editFile(local, tree, files);
         case 3:
-            return removeFile(local, tree, files);
+            return remove(local, tree, files);
         case 4:
             return move(local, tree, files, directories);
         case 5:
             return newDirectory(local, tree, directories);
         case 6:
-            return removeDirectory(local, tree, directories);
+            return remove(local, tree, directories);
         case 7:
             return move(local, tree, directories, directories);
         case 8:
-            return fileToDirectory(local, tree, files);
+            return changeType(local, tree, files);
         default:
-            return directoryToFile(local, tree, directories);
+            return changeType(local, tree, directories);
         }
     }
 
@@ -338,24 +338,14 @@ private:
         return done(local, QStringLiteral("new file \"%1\"").arg(path), write(local, path, QStringLiteral("new file")));
     }
 
-    Outcome editFile(bool local, const QStringList &files)
+    Outcome editFile(bool local, const Tree &tree, const QStringList &files)
     {
         const QString path = any(files);
         if (path.isEmpty()) {
             return Outcome::NotApplicable;
         }
-        _versions.supersede(treeOf(rootOf(local)).value(path));
+        _versions.supersede(tree.value(path));
         return done(local, QStringLiteral("edit \"%1\"").arg(path), write(local, path, QStringLiteral("edit")));
-    }
-
-    Outcome removeFile(bool local, const Tree &tree, const QStringList &files)
-    {
-        const QString path = any(files);
-        if (path.isEmpty()) {
-            return Outcome::NotApplicable;
-        }
-        supersedeAt(tree, path);
-        return done(local, QStringLiteral("remove file \"%1\"").arg(path), QFile::remove(rootOf(local) + path));
     }
 
     Outcome newDirectory(bool local, const Tree &tree, const QStringList &directories)
@@ -366,16 +356,6 @@ private:
         }
         const bool ok = QDir().mkdir(rootOf(local) + path);
         return done(local, QStringLiteral("new directory \"%1\"%2").arg(path, fill(local, path, ok)), ok);
-    }
-
-    Outcome removeDirectory(bool local, const Tree &tree, const QStringList &directories)
-    {
-        const QString path = any(directories);
-        if (path.isEmpty()) {
-            return Outcome::NotApplicable;
-        }
-        supersedeAt(tree, path);
-        return done(local, QStringLiteral("remove directory \"%1\"").arg(path), QDir(rootOf(local) + path).removeRecursively());
     }
 
     /** A rename or a move of a file or a directory to a free path, never into itself. */
@@ -400,26 +380,39 @@ private:
         return done(local, QStringLiteral("move \"%1\" to \"%2\"").arg(from, to), QDir().rename(rootOf(local) + from, rootOf(local) + to));
     }
 
-    Outcome fileToDirectory(bool local, const Tree &tree, const QStringList &files)
+    bool removeAt(bool local, const QString &path, bool directory)
     {
-        const QString path = any(files);
-        if (path.isEmpty()) {
-            return Outcome::NotApplicable;
-        }
-        supersedeAt(tree, path);
-        const bool ok = QFile::remove(rootOf(local) + path) && QDir().mkdir(rootOf(local) + path);
-        return done(local, QStringLiteral("file \"%1\" becomes a directory%2").arg(path, fill(local, path, ok)), ok);
+        const QString full = rootOf(local) + path;
+        return directory ? QDir(full).removeRecursively() : QFile::remove(full);
     }
 
-    Outcome directoryToFile(bool local, const Tree &tree, const QStringList &directories)
+    Outcome remove(bool local, const Tree &tree, const QStringList &paths)
     {
-        const QString path = any(directories);
+        const QString path = any(paths);
         if (path.isEmpty()) {
             return Outcome::NotApplicable;
         }
+        const bool directory = tree.value(path) == directoryMark;
         supersedeAt(tree, path);
-        const bool ok = QDir(rootOf(local) + path).removeRecursively() && write(local, path, QStringLiteral("file in place of a directory"));
-        return done(local, QStringLiteral("directory \"%1\" becomes a file").arg(path), ok);
+        return done(local, QStringLiteral("remove %1 \"%2\"").arg(directory ? QStringLiteral("directory") : QStringLiteral("file"), path),
+            removeAt(local, path, directory));
+    }
+
+    /** A file that becomes a directory (sometimes with a file in it), or a directory that becomes a file. */
+    Outcome changeType(bool local, const Tree &tree, const QStringList &paths)
+    {
+        const QString path = any(paths);
+        if (path.isEmpty()) {
+            return Outcome::NotApplicable;
+        }
+        const bool directory = tree.value(path) == directoryMark;
+        supersedeAt(tree, path);
+        if (directory) {
+            const bool ok = removeAt(local, path, true) && write(local, path, QStringLiteral("file in place of a directory"));
+            return done(local, QStringLiteral("directory \"%1\" becomes a file").arg(path), ok);
+        }
+        const bool ok = removeAt(local, path, false) && QDir().mkdir(rootOf(local) + path);
+        return done(local, QStringLiteral("file \"%1\" becomes a directory%2").arg(path, fill(local, path, ok)), ok);
     }
 
     /**
@@ -493,7 +486,7 @@ private Q_SLOTS:
     void randomChangesOnBothSidesLoseNothing()
     {
         const quint32 seed = seedFromEnvironment();
-        const int rounds = qEnvironmentVariableIsSet("VX_STRESS_ROUNDS") ? qEnvironmentVariableIntValue("VX_STRESS_ROUNDS") : 12;
+        const int rounds = qEnvironmentVariableIsSet("VX_STRESS_ROUNDS") ? qEnvironmentVariableIntValue("VX_STRESS_ROUNDS") : 60;
         const bool kills = qgetenv("VX_STRESS_KILLS") == "1";
         qInfo("stress seed %u, %d rounds%s", seed, rounds, kills ? ", with kills" : "");
 
