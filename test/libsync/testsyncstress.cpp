@@ -53,6 +53,8 @@
 #include <QtCore/QMetaEnum>
 #include <QtCore/QRandomGenerator>
 
+#include <algorithm>
+
 using namespace VXS;
 using namespace VXS::Test;
 
@@ -120,7 +122,7 @@ private:
 
 using Tree = QMap<QString, QByteArray>;
 
-/** The paths of a tree that operations may pick: no conflict copies, nothing deeper than allowed. */
+/** The files or the directories of a tree that operations may pick: conflict copies are left alone. */
 QStringList pick(const Tree &tree, bool directories)
 {
     QStringList paths;
