@@ -129,7 +129,13 @@ vx_add_test(testdownloadpropagation SOURCES ../plugins/testvfsbackend.h propagat
 vx_add_test(testrecallfiles SOURCES ../plugins/testvfsbackend.h propagationfixture.h)
 
 # Whole folders against the vx-testserver program over HTTPS, with clients killed mid-run.
-vx_add_test(testendtoend LIBS SQLite::SQLite3)
+vx_add_test(testendtoend SOURCES endtoendfixture.cpp endtoendfixture.h LIBS SQLite::SQLite3)
 add_dependencies(testendtoend vx-testserver)
 # Resumable (TUS) uploads in whole propagation runs against the loopback server.
 vx_add_test(testtuspropagation SOURCES ../plugins/testvfsbackend.h propagationfixture.h)
+# Random changes on both sides of a folder between runs, checked after each
+# quiescent pair of runs; VX_STRESS_KILLS, VX_STRESS_SEED and VX_STRESS_ROUNDS
+# are read once per process (a longer run by hand is described in the test).
+vx_add_test(testsyncstress SOURCES endtoendfixture.cpp endtoendfixture.h LIBS SQLite::SQLite3)
+vx_add_test_variant(testsyncstress kills ENV VX_STRESS_KILLS=1 VX_STRESS_ROUNDS=20)
+add_dependencies(testsyncstress vx-testserver)

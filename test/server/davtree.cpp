@@ -1,5 +1,7 @@
 #include "davtree.h"
 
+#include "filestat.h"
+
 #include "libsync/networkjobs/privatenamespace.h"
 
 #include <QtCore/QCryptographicHash>
@@ -24,34 +26,6 @@ namespace {
     const QString uploadPrefix = QStringLiteral(".vxts-upload-");
     const QByteArray filePermissions = "RDNVW";
     const QByteArray directoryPermissions = "RDNVCK";
-
-    struct FileStat
-    {
-        bool exists = false;
-        bool isDirectory = false;
-        quint64 inode = 0;
-        qint64 size = 0;
-        qint64 mtime = 0; // seconds
-        qint64 mtimeNanoseconds = 0;
-    };
-
-    // Only regular files and directories exist for the server; symbolic links,
-    // sockets and devices in the directory are not served.
-    FileStat statOf(const QString &local)
-    {
-        struct stat st;
-        FileStat result;
-        if (::lstat(QFile::encodeName(local).constData(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
-            return result;
-        }
-        result.exists = true;
-        result.isDirectory = S_ISDIR(st.st_mode);
-        result.inode = st.st_ino;
-        result.size = st.st_size;
-        result.mtime = st.st_mtim.tv_sec;
-        result.mtimeNanoseconds = st.st_mtim.tv_nsec;
-        return result;
-    }
 
     bool isSymbolicLink(const QString &local)
     {
@@ -177,6 +151,7 @@ struct DavTree::Entry
 DavTree::DavTree(const QString &directory)
     : _root(QDir(directory).absolutePath())
     , _ids(_root)
+    , _versions(_root, uploadPrefix)
 {
 }
 
@@ -243,7 +218,7 @@ std::unique_ptr<QIODevice> DavTree::openUpload(const RecordedRequest &request)
         return nullptr;
     }
     const auto target = resolve(request.path);
-    if (!target || target->relative.isEmpty() || !statOf(parentOf(target->local)).isDirectory) {
+    if (!target || target->relative.isEmpty() || !FileStat::of(parentOf(target->local)).isDirectory) {
         return nullptr;
     }
     auto file = std::make_unique<QTemporaryFile>(parentOf(target->local) + QLatin1Char('/') + uploadPrefix + QStringLiteral("XXXXXX"));
@@ -281,52 +256,34 @@ HttpResponse DavTree::respond(const RecordedRequest &request, QIODevice *uploade
     return status(405);
 }
 
-QStringList DavTree::children(const QString &local) const
-{
-    QStringList names;
-    const auto entries = QDir(local).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const auto &name : entries) {
-        if (!name.startsWith(uploadPrefix) && statOf(local + QLatin1Char('/') + name).exists) {
-            names.append(name);
-        }
-    }
-    return names;
-}
-
 QByteArray DavTree::etagAt(const QString &path) const
 {
     const auto target = resolve(path);
-    if (!target || !statOf(target->local).exists) {
+    if (!target || !FileStat::of(target->local).exists) {
         return {};
     }
     return etag(target->local);
 }
 
+QString DavTree::relativeOf(const QString &local) const
+{
+    return local.size() > _root.size() ? local.mid(_root.size() + 1) : QString();
+}
+
 QByteArray DavTree::etag(const QString &local) const
 {
-    const FileStat st = statOf(local);
-    QCryptographicHash hash(QCryptographicHash::Sha1);
+    const FileStat st = FileStat::of(local);
     if (st.isDirectory) {
-        // Built from the content, so that any change anywhere below shows at every level up,
-        // and from the folder's own id, so that a folder deleted and made again is a new one.
-        hash.addData("d");
-        hash.addData(fileId(local));
-        for (const auto &name : children(local)) {
-            hash.addData(name.toUtf8());
-            hash.addData("/");
-            hash.addData(etag(local + QLatin1Char('/') + name));
-        }
-    } else {
-        const QByteArray identity = QByteArray::number(st.inode) + ':' + QByteArray::number(st.size) + ':'
-            + QByteArray::number(st.mtime) + '.' + QByteArray::number(st.mtimeNanoseconds);
-        hash.addData(identity);
+        return _versions.etagOf(relativeOf(local));
     }
-    return hash.result().toHex().left(16);
+    return QCryptographicHash::hash(st.identity(), QCryptographicHash::Sha1).toHex().left(16);
 }
 
 QByteArray DavTree::fileId(const QString &local) const
 {
-    return _ids.idOf(local);
+    QByteArray id;
+    _versions.whileWritingAttributeOf(local, [&] { id = _ids.idOf(local); });
+    return id;
 }
 
 QByteArray DavTree::checksum(const QString &local)
@@ -349,15 +306,8 @@ QByteArray DavTree::checksum(const QString &local)
 
 qint64 DavTree::treeSize(const QString &local) const
 {
-    const FileStat st = statOf(local);
-    if (!st.isDirectory) {
-        return st.size;
-    }
-    qint64 total = 0;
-    for (const auto &name : children(local)) {
-        total += treeSize(local + QLatin1Char('/') + name);
-    }
-    return total;
+    const FileStat st = FileStat::of(local);
+    return st.isDirectory ? _versions.sizeOf(relativeOf(local)) : st.size;
 }
 
 HttpResponse DavTree::withIdentity(HttpResponse response, const QString &local) const
@@ -380,7 +330,7 @@ HttpResponse DavTree::propfind(const RecordedRequest &request, const Target &tar
     if (depth != "0" && depth != "1") {
         return status(400);
     }
-    const FileStat targetStat = statOf(target.local);
+    const FileStat targetStat = FileStat::of(target.local);
     if (!targetStat.exists) {
         return status(404);
     }
@@ -401,10 +351,10 @@ HttpResponse DavTree::propfind(const RecordedRequest &request, const Target &tar
 
     QList<Entry> entries = {{target.relative, target.local, targetStat}};
     if (targetStat.isDirectory && depth != "0") {
-        for (const auto &name : children(target.local)) {
+        for (const auto &name : _versions.children(target.local)) {
             const QString relative = target.relative.isEmpty() ? name : target.relative + QLatin1Char('/') + name;
             const QString local = target.local + QLatin1Char('/') + name;
-            entries.append({relative, local, statOf(local)});
+            entries.append({relative, local, FileStat::of(local)});
         }
     }
 
@@ -497,7 +447,7 @@ HttpResponse DavTree::propfind(const RecordedRequest &request, const Target &tar
 
 HttpResponse DavTree::get(const RecordedRequest &request, const Target &target)
 {
-    const FileStat st = statOf(target.local);
+    const FileStat st = FileStat::of(target.local);
     if (!st.exists) {
         return status(404);
     }
@@ -530,7 +480,7 @@ HttpResponse DavTree::get(const RecordedRequest &request, const Target &target)
 
 bool DavTree::conditionsHold(const RecordedRequest &request, const QString &local) const
 {
-    const bool exists = statOf(local).exists;
+    const bool exists = FileStat::of(local).exists;
     const QByteArray ifMatch = request.header("If-Match");
     if (!ifMatch.isNull() && (!exists || (ifMatch != "*" && ifMatch != quoted(etag(local))))) {
         return false;
@@ -547,7 +497,7 @@ int DavTree::place(QFileDevice &file, const QString &local, Optional<qint64> mti
     // Temporary files are private to their owner; an uploaded file is not.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     // A replaced file keeps its id, as on a real server.
-    if (statOf(local).exists && !_ids.carry(local, file.fileName())) {
+    if (FileStat::of(local).exists && !_ids.carry(local, file.fileName())) {
         return 500;
     }
     if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(local).constData()) != 0) {
@@ -568,8 +518,8 @@ HttpResponse DavTree::put(const RecordedRequest &request, const Target &target, 
     if (target.relative.isEmpty()) {
         return status(405);
     }
-    const FileStat old = statOf(target.local);
-    if (old.isDirectory || !statOf(parentOf(target.local)).isDirectory) {
+    const FileStat old = FileStat::of(target.local);
+    if (old.isDirectory || !FileStat::of(parentOf(target.local)).isDirectory) {
         return status(409);
     }
     if (!conditionsHold(request, target.local)) {
@@ -604,7 +554,7 @@ int DavTree::refusalOfUpload(const RecordedRequest &request, const QString &path
     if (!target || target->relative.isEmpty()) {
         return 400;
     }
-    if (statOf(target->local).isDirectory) {
+    if (FileStat::of(target->local).isDirectory) {
         return 409;
     }
     return conditionsHold(request, target->local) ? 0 : 412;
@@ -621,7 +571,7 @@ HttpResponse DavTree::placeUpload(const QString &partial, const QString &path, O
     if (!target || target->relative.isEmpty()) {
         return status(400);
     }
-    if (statOf(target->local).isDirectory || !statOf(parentOf(target->local)).isDirectory) {
+    if (FileStat::of(target->local).isDirectory || !FileStat::of(parentOf(target->local)).isDirectory) {
         return status(409);
     }
     QFile file(partial);
@@ -640,10 +590,10 @@ HttpResponse DavTree::placeUpload(const QString &partial, const QString &path, O
 
 HttpResponse DavTree::mkcol(const Target &target)
 {
-    if (target.relative.isEmpty() || statOf(target.local).exists) {
+    if (target.relative.isEmpty() || FileStat::of(target.local).exists) {
         return status(405);
     }
-    if (!statOf(parentOf(target.local)).isDirectory) {
+    if (!FileStat::of(parentOf(target.local)).isDirectory) {
         return status(409);
     }
     if (!QDir().mkdir(target.local)) {
@@ -657,7 +607,7 @@ HttpResponse DavTree::remove(const Target &target)
     if (target.relative.isEmpty()) {
         return status(403);
     }
-    const FileStat st = statOf(target.local);
+    const FileStat st = FileStat::of(target.local);
     if (!st.exists) {
         return status(404);
     }
@@ -678,7 +628,7 @@ HttpResponse DavTree::move(const RecordedRequest &request, const Target &source)
     if (!destination || source.relative.isEmpty() || destination->relative.isEmpty()) {
         return status(403);
     }
-    const FileStat st = statOf(source.local);
+    const FileStat st = FileStat::of(source.local);
     if (!st.exists) {
         return status(404);
     }
@@ -686,10 +636,10 @@ HttpResponse DavTree::move(const RecordedRequest &request, const Target &source)
         return status(403);
     }
     if (QString(destination->relative + QLatin1Char('/')).startsWith(source.relative + QLatin1Char('/'))
-        || !statOf(parentOf(destination->local)).isDirectory) {
+        || !FileStat::of(parentOf(destination->local)).isDirectory) {
         return status(409);
     }
-    const FileStat existing = statOf(destination->local);
+    const FileStat existing = FileStat::of(destination->local);
     if (existing.exists) {
         if (request.header("Overwrite").trimmed().compare("F", Qt::CaseInsensitive) == 0) {
             return status(412);

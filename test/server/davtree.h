@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/result.h"
+#include "directoryversions.h"
 #include "fileids.h"
 #include "httpresponse.h"
 #include "recordedrequest.h"
@@ -21,9 +22,9 @@ namespace VXS::Test {
  * GET and HEAD with a byte range, PUT, MKCOL, DELETE and MOVE. A test changes
  * the server's side by changing the directory itself.
  *
- * ETags come from the file's inode, size and modification time, and a
- * directory's from its whole content, so any change below a directory changes
- * its ETag. File ids are kept with the files (FileIds): unchanged by moves and
+ * ETags come from the file's inode, size and modification time; a
+ * directory's are kept by DirectoryVersions and change with any change below
+ * it, never coming back to an earlier value. File ids are kept with the files (FileIds): unchanged by moves and
  * by uploads that replace a file, and never given to another file.
  */
 class DavTree
@@ -93,7 +94,7 @@ private:
     QByteArray fileId(const QString &local) const;
     QByteArray checksum(const QString &local);
     qint64 treeSize(const QString &local) const;
-    QStringList children(const QString &local) const;
+    QString relativeOf(const QString &local) const;
     HttpResponse withIdentity(HttpResponse response, const QString &local) const;
     bool conditionsHold(const RecordedRequest &request, const QString &local) const;
     /** Puts the written file in place of the target; the status to fail with, else 0. */
@@ -103,6 +104,7 @@ private:
     QString _root;
     QStringList _prefixes;
     FileIds _ids;
+    mutable DirectoryVersions _versions; // what a request only reads may still bring them up to date
     QHash<QByteArray, StoredChecksum> _checksums; // by file id
     QByteArray _dataFingerprint;
 };

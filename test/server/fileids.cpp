@@ -41,19 +41,14 @@ namespace {
 }
 
 FileIds::FileIds(const QString &root)
-    : _root(root)
+    : _counter(root, counterAttribute)
 {
 }
 
 QByteArray FileIds::nextId() const
 {
-    bool known = false;
-    const quint64 next = attribute(_root, counterAttribute).toULongLong(&known);
-    const quint64 id = known ? next : 1;
-    if (!setAttribute(_root, counterAttribute, QByteArray::number(id + 1))) {
-        return {};
-    }
-    return QByteArray::number(id).rightJustified(8, '0');
+    const auto id = _counter.next();
+    return id ? QByteArray::number(*id).rightJustified(8, '0') : QByteArray();
 }
 
 QByteArray FileIds::idOf(const QString &local) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "treecounter.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
@@ -26,7 +28,7 @@ public:
 private:
     QByteArray nextId() const;
 
-    QString _root;
+    TreeCounter _counter;
 };
 
 } // namespace VXS::Test

@@ -308,6 +308,91 @@ private Q_SLOTS:
         QVERIFY(etagOf(QStringLiteral("empty1"), QStringLiteral("empty1/")) != emptyEtag);
     }
 
+    // A client that recorded a directory's ETag before its own upload must see
+    // the directory change when that file goes again: no ETag ever comes back,
+    // not even from a server started again over the same tree.
+    void directoryEtagsNeverComeBack()
+    {
+        const QStringList dirs = {QString(), QStringLiteral("d"), QStringLiteral("d/e"), QStringLiteral("d/e/f"), QStringLiteral("s")};
+        VX_WRITE_FILE(_root + QStringLiteral("/d/e/f/g.txt"), "G");
+        QVERIFY(QDir(_root).mkpath(QStringLiteral("s")));
+        const auto propertiesOf = [this](const QString &dir) {
+            const QString href = dir.isEmpty() ? encodedPrefix : encodedPrefix + dir + QLatin1Char('/');
+            return propfind(dir, "0", {QStringLiteral("getetag")}, {QStringLiteral("size")}).found.value(href);
+        };
+        const auto etagOf = [&](const QString &dir) { return propertiesOf(dir).value(QStringLiteral("getetag")); };
+        const auto sizeOf = [&](const QString &dir) { return propertiesOf(dir).value(QLatin1Char('{') + ns + QStringLiteral("}size")).toLongLong(); };
+        QHash<QString, QStringList> seen;
+        // Whether every directory has an ETag it never had before, all of them different.
+        const auto allNew = [&](const QStringList &changed) {
+            QSet<QString> current;
+            for (const auto &dir : dirs) {
+                const QString etag = etagOf(dir);
+                const bool isNew = !seen[dir].contains(etag);
+                if (etag.isEmpty() || current.contains(etag) || isNew != changed.contains(dir)) {
+                    qWarning() << "directory" << dir << "has ETag" << etag << "after" << seen[dir];
+                    return false;
+                }
+                current.insert(etag);
+                seen[dir].append(etag);
+            }
+            return true;
+        };
+        const QStringList chain = {QString(), QStringLiteral("d"), QStringLiteral("d/e"), QStringLiteral("d/e/f")};
+        QVERIFY(allNew(dirs));
+        QCOMPARE(sizeOf(QStringLiteral("d")), 2);
+
+        // An upload and the file's removal, by a request or on the server's disk:
+        // every directory above changes each time, its sibling never.
+        QCOMPARE(send("PUT", QStringLiteral("d/e/f/x.txt"), "12345").status, 201);
+        QVERIFY(allNew(chain));
+        QCOMPARE(sizeOf(QStringLiteral("d")), 7);
+        QCOMPARE(sizeOf(QString()), 9);
+        QCOMPARE(send("DELETE", QStringLiteral("d/e/f/x.txt")).status, 204);
+        QVERIFY(allNew(chain));
+        QCOMPARE(sizeOf(QStringLiteral("d")), 2);
+        QCOMPARE(send("PUT", QStringLiteral("d/e/f/x.txt"), "12345").status, 201);
+        QVERIFY(allNew(chain));
+        QVERIFY(QFile::remove(_root + QStringLiteral("/d/e/f/x.txt")));
+        QVERIFY(allNew(chain));
+        QCOMPARE(sizeOf(QStringLiteral("d/e")), 1);
+
+        // Changes on disk: a rewrite in place, a new modification time alone, a
+        // directory made, moved and removed.
+        VX_WRITE_FILE(_root + QStringLiteral("/d/e/f/g.txt"), "GG");
+        QVERIFY(allNew(chain));
+        QCOMPARE(sizeOf(QStringLiteral("d/e/f")), 2);
+        QFile touched(_root + QStringLiteral("/d/e/f/g.txt"));
+        QVERIFY(touched.open(QIODevice::ReadOnly));
+        QVERIFY(touched.setFileTime(QDateTime::currentDateTimeUtc().addDays(-1), QFileDevice::FileModificationTime));
+        touched.close();
+        QVERIFY(allNew(chain));
+        QVERIFY(QDir(_root).mkpath(QStringLiteral("d/e/f/new/deeper")));
+        QVERIFY(allNew(chain));
+        VX_WRITE_FILE(_root + QStringLiteral("/d/e/f/new/deeper/n.txt"), "NNN");
+        QVERIFY(allNew(chain));
+        QCOMPARE(sizeOf(QStringLiteral("d")), 6);
+        QVERIFY(QDir(_root).rename(QStringLiteral("d/e/f/new"), QStringLiteral("s/new")));
+        QVERIFY(allNew({QString(), QStringLiteral("d"), QStringLiteral("d/e"), QStringLiteral("d/e/f"), QStringLiteral("s")}));
+        QCOMPARE(sizeOf(QStringLiteral("s")), 3);
+        VX_WRITE_FILE(_root + QStringLiteral("/s/new/deeper/n.txt"), "N");
+        QVERIFY(allNew({QString(), QStringLiteral("s")}));
+        QVERIFY(QDir(_root + QStringLiteral("/s/new")).removeRecursively());
+        QVERIFY(allNew({QString(), QStringLiteral("s")}));
+        QCOMPARE(sizeOf(QString()), 5);
+
+        // Reading changes nothing.
+        QCOMPARE(send("GET", QStringLiteral("d/e/f/g.txt")).status, 200);
+        QVERIFY(allNew({}));
+
+        // A server started again over the same tree.
+        _net.reset();
+        _net = std::make_unique<NetworkFixture>();
+        _net->server().serveDirectory(prefix, _root);
+        VX_START_NETWORK(*_net);
+        QVERIFY(allNew(dirs));
+    }
+
     void newFilesNeverTakeAnEarlierId()
     {
         // The kernel tends to hand a freed inode to the next new file; whatever

@@ -1,0 +1,142 @@
+#pragma once
+
+// A folder kept in step with the vx-testserver program by SyncEngine alone:
+// the server in a process of its own with its own data directory, reached over
+// HTTPS, and the client in this process or in a child started with the
+// "syncFolder" scenario (which exits 0 when its run succeeded).
+
+#include "libsync/account.h"
+#include "libsync/syncfileitem.h"
+
+#include "common/syncjournaldb.h"
+
+#include <QtCore/QMap>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUrl>
+
+#include <memory>
+
+namespace VXS::Test {
+
+constexpr int runTimeoutMs = 60000;
+inline const QString userName = QStringLiteral("alice");
+inline const QString journalName = QStringLiteral(".sync_journal.db");
+inline const QString serverUploadPrefix = QStringLiteral(".vxts-upload-");
+
+/** Where a client finds the server: its HTTPS URL and the authority to trust. */
+struct ServerAddress
+{
+    QUrl url;
+    QString authorityFile;
+};
+
+/**
+ * How a client syncs: announcing TUS makes uploads resumable, with chunks of
+ * at most tusChunk bytes (0: the server's choice).
+ */
+struct ClientSetup
+{
+    QString localPath;
+    ServerAddress server;
+    bool tus = false;
+    quint64 tusChunk = 0;
+
+    QStringList toArguments() const;
+    static ClientSetup fromArguments(int argc, char **argv);
+};
+
+std::unique_ptr<Account> makeAccount(const ClientSetup &setup);
+
+/** What one sync run did. */
+struct RunResult
+{
+    bool finished = false;
+    bool success = false;
+    QStringList errors;
+    QList<SyncFileItemPtr> completed;
+    QStringList requests; // "VERB path" of every request answered
+    // Whether the run committed anything to its journal: each commit that
+    // changed a page appends to the write-ahead log, and closing the journal
+    // moves the log into the file.
+    bool journalWritten = false;
+};
+
+enum class Halfway {
+    Ignore,
+    Hold, // print "halfway" once half of the run's bytes are through and stop there
+};
+
+/**
+ * One engine over a folder, its journal beside it: opened for this run, or
+ * kept open over several runs as a sync folder keeps it. Halfway::Hold is for
+ * a test that kills the process in the middle of a transfer.
+ */
+RunResult syncOnce(const ClientSetup &setup, Halfway halfway = Halfway::Ignore, SyncJournalDb *openJournal = nullptr);
+
+/** Whether the run finished, with its errors and failed items (a conflict copy is no failure). */
+QString describe(const RunResult &result);
+
+/** Each completed item as "path:instruction:status". */
+QStringList itemsOf(const RunResult &result);
+
+/** The vx-testserver program over a data directory of its own. */
+class ServerProcess
+{
+public:
+    explicit ServerProcess(const QString &dataDirectory);
+    ~ServerProcess();
+
+    bool isRunning() const { return _process.state() == QProcess::Running && !_address.authorityFile.isEmpty(); }
+    ServerAddress address() const { return _address; }
+
+private:
+    QProcess _process;
+    ServerAddress _address;
+};
+
+/** Whether the name is that of a download's temporary file. */
+bool isDownloadTemporary(const QString &name);
+
+/**
+ * Files below a root by relative path with their bytes ("<dir>" for a
+ * directory); the client's journal, download temporaries and the server's
+ * uploads in progress left out.
+ */
+QMap<QString, QByteArray> treeOf(const QString &root);
+
+/**
+ * The modification and status-change times of every local entry, the journal
+ * left out: a run that writes a file, its times, its permissions or one of its
+ * tags (extended attributes) changes the status-change time.
+ */
+QMap<QString, QString> localStampsOf(const QString &root);
+
+/** The names of the first difference between two trees, or an empty text. */
+QString firstDifference(const QMap<QString, QByteArray> &left, const QMap<QString, QByteArray> &right);
+
+/** Incompressible bytes of any length, different for each seed. */
+QByteArray patternBytes(qint64 size, quint32 seed);
+
+/**
+ * Writes a local file a minute old: uploads leave files younger than a few
+ * seconds for a later run, as a writer may still be at work on them.
+ */
+bool writeSettledFile(const QString &path, const QByteArray &bytes);
+
+/** Whether the folder's journal opens and passes SQLite's integrity check. */
+bool journalOpensCleanly(const QString &localPath);
+
+/** A server and a local folder in one temporary directory. */
+struct Folders
+{
+    QTemporaryDir dir;
+    QString serverData = dir.filePath(QStringLiteral("server"));
+    QString local = dir.filePath(QStringLiteral("local")) + QLatin1Char('/');
+
+    Folders();
+
+    QString server(const QString &path) const { return serverData + QLatin1Char('/') + path; }
+};
+
+} // namespace VXS::Test

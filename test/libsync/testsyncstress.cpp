@@ -1,0 +1,546 @@
+// A seeded, model-based stress run of SyncEngine against the vx-testserver
+// program. Each round makes random changes on both sides between runs, as a
+// user and another client of the server would: new files, edits, removals,
+// renames and moves of files and directories, new and removed directories,
+// files that become directories and back, names with blanks and non-ASCII
+// letters, drawn from a small set of names so that both sides often touch the
+// same paths. Server changes are made in the server's data directory, local
+// ones in the folder. Then a quiescent pair of runs, and the checks:
+//  - both trees are equal (local conflict copies aside, and directories kept
+//    only for them);
+//  - every file holds a version some side wrote, whole;
+//  - every version written on either side still exists somewhere (as the file
+//    or a conflict copy) unless the side that held it replaced it by a later
+//    version or removed it;
+//  - the second run of the pair transfers nothing and changes no journal row
+//    but what a directory's ETag, size and time are on the server;
+//  - the journal has a row for every file and directory on the server and
+//    none for a path that exists on neither side.
+//
+// A version is superseded only by what is done to it where it is: an edit on
+// one side supersedes the version that side's file held, a removal on one side
+// supersedes the versions below the removed path on that side. A removal on
+// one side and an edit on the other therefore leave the edit a version that
+// must survive.
+//
+// Settings, read from the environment:
+//   VX_STRESS_SEED    the seed (default 61; "random" draws one)
+//   VX_STRESS_ROUNDS  how many rounds (default 60)
+//   VX_STRESS_KILLS   "1": before each quiescent pair, one or two runs in a child
+//                     process that this process kills with SIGKILL after a
+//                     random time, with more changes between them
+// For example, a long run by hand:
+//   cd build && VX_STRESS_SEED=random VX_STRESS_ROUNDS=500 VX_STRESS_KILLS=1 ../test/run-test.sh test/bin/testsyncstress
+// A failing round prints the seed, the round and the operations of every
+// round; the same seed and round count make the same operations again (kills
+// aside, whose timing varies).
+
+#include "endtoendfixture.h"
+
+#include "libsync/filesystem.h"
+
+#include "common/utility.h"
+
+#include "support/childprocess.h"
+#include "support/rawjournaldb.h"
+#include "support/testfiles.h"
+#include "support/testmain.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QMetaEnum>
+#include <QtCore/QRandomGenerator>
+
+#include <algorithm>
+
+using namespace VXS;
+using namespace VXS::Test;
+
+namespace {
+
+constexpr int maxDepth = 3;
+const QByteArray directoryMark = "<dir>";
+
+// Few names, so that both sides often pick the same path; each may name a file or a directory.
+const QStringList names = {QStringLiteral("a.txt"), QStringLiteral("b c.txt"), QStringLiteral("\u00fcber.txt"), QStringLiteral("x"),
+    QStringLiteral("y z"), QStringLiteral("\u65e5\u672c"), QStringLiteral("d\u00e9j\u00e0 vu")};
+
+int depthOf(const QString &path)
+{
+    return path.isEmpty() ? 0 : path.count(QLatin1Char('/')) + 1;
+}
+
+QString join(const QString &directory, const QString &name)
+{
+    return directory.isEmpty() ? name : directory + QLatin1Char('/') + name;
+}
+
+bool isAtOrBelow(const QString &path, const QString &top)
+{
+    return path == top || path.startsWith(top + QLatin1Char('/'));
+}
+
+bool isInConflictCopy(const QString &path)
+{
+    const auto segments = QStringView(path).split(QLatin1Char('/'));
+    return std::any_of(segments.begin(), segments.end(), [](QStringView segment) { return Utility::isConflictFile(segment); });
+}
+
+/** Every version of a file written on either side, by its bytes (each version's bytes are unique). */
+class Versions
+{
+public:
+    QByteArray make(const QString &origin, QRandomGenerator &random)
+    {
+        const qint64 size = random.bounded(10) == 0 ? random.bounded(100000, 600000) : random.bounded(0, 3000);
+        const QByteArray bytes = QStringLiteral("version %1: %2\n").arg(++_count).arg(origin).toUtf8() + patternBytes(size, random.generate());
+        _live.insert(bytes, origin);
+        _all.insert(bytes);
+        return bytes;
+    }
+    void supersede(const QByteArray &bytes) { _live.remove(bytes); }
+    bool isKnown(const QByteArray &bytes) const { return _all.contains(bytes); }
+    /** The origins of the versions that must exist and are not among those present. */
+    QStringList missing(const QSet<QByteArray> &present) const
+    {
+        QStringList lost;
+        for (auto it = _live.cbegin(); it != _live.cend(); ++it) {
+            if (!present.contains(it.key())) {
+                lost.append(QStringLiteral("version lost: ") + it.value());
+            }
+        }
+        return lost;
+    }
+
+private:
+    int _count = 0;
+    QHash<QByteArray, QString> _live; // not superseded: bytes -> where and when written
+    QSet<QByteArray> _all; // ever written
+};
+
+using Tree = QMap<QString, QByteArray>;
+
+/** The files or the directories of a tree that operations may pick: conflict copies are left alone. */
+QStringList pick(const Tree &tree, bool directories)
+{
+    QStringList paths;
+    for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
+        if ((it.value() == directoryMark) == directories && !isInConflictCopy(it.key())) {
+            paths.append(it.key());
+        }
+    }
+    return paths;
+}
+
+/**
+ * The journal's rows as text, a directory's ETag, size and time left out: a
+ * run may learn what its own changes gave the server's directories.
+ */
+QStringList journalRows(const QString &localPath)
+{
+    RawDb raw(localPath + journalName);
+    QStringList rows = raw.rows("SELECT path, type, inode, fileid, remotePerm, CASE WHEN type = 2 THEN '' ELSE "
+                                "modtime || ' ' || filesize || ' ' || md5 || ' ' || ifnull(contentChecksum, '') END FROM metadata ORDER BY path");
+    rows += raw.rows("SELECT 'blacklist', path, errorstring FROM blacklist ORDER BY path");
+    rows += raw.rows("SELECT 'conflict', path FROM conflicts ORDER BY path");
+    return rows;
+}
+
+QStringList journalPaths(const QString &localPath)
+{
+    RawDb raw(localPath + journalName);
+    return raw.rows("SELECT path FROM metadata");
+}
+
+QString instructionOf(const SyncFileItemPtr &item)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<SyncInstruction>().valueToKey(item->instruction()));
+}
+
+class StressRun
+{
+public:
+    StressRun(quint32 seed, Folders &folders)
+        : _random(seed)
+        , _folders(folders)
+        , _clock(Utility::qDateTimeToTime_t(QDateTime::currentDateTimeUtc()) - 7 * 24 * 3600)
+    {
+    }
+
+    QRandomGenerator &random() { return _random; }
+    const QStringList &log() const { return _log; }
+    void startRound(int round)
+    {
+        _round = round;
+        _log.append(QStringLiteral("round %1:").arg(round));
+    }
+    void note(const QString &line) { _log.append(QStringLiteral("  ") + line); }
+
+    /** Some random operations on one side; false when the file system refused one. */
+    bool change(bool local, int count)
+    {
+        for (int done = 0, tries = 0; done < count && tries < 50; ++tries) {
+            const auto outcome = operation(local);
+            if (outcome == Outcome::Failed) {
+                return false;
+            }
+            done += outcome == Outcome::Done;
+        }
+        return true;
+    }
+
+    /** What is wrong after a quiescent pair of runs. */
+    QStringList check(const RunResult &first, const RunResult &second, const QStringList &journalBefore)
+    {
+        QStringList problems;
+        if (!first.success) {
+            problems.append(QStringLiteral("first run failed: ") + describe(first));
+        }
+        if (!second.success) {
+            problems.append(QStringLiteral("second run failed: ") + describe(second));
+        }
+        for (const auto &item : second.completed) {
+            const auto instruction = item->instruction();
+            if (instruction != CSYNC_INSTRUCTION_NONE && instruction != CSYNC_INSTRUCTION_IGNORE && instruction != CSYNC_INSTRUCTION_UPDATE_METADATA) {
+                problems.append(QStringLiteral("second run did %1 on %2").arg(instructionOf(item), item->_file));
+            }
+        }
+        if (const QStringList after = journalRows(_folders.local); after != journalBefore) {
+            problems.append(QStringLiteral("second run changed the journal: ") + difference(journalBefore, after).join(QStringLiteral("; ")));
+        }
+
+        const Tree local = treeOf(_folders.local);
+        const Tree remote = treeOf(_folders.serverData);
+        if (const QString diff = firstDifference(synced(local, remote), remote); !diff.isEmpty()) {
+            problems.append(QStringLiteral("trees differ (local, server): ") + diff);
+        }
+        QSet<QByteArray> present;
+        for (const Tree *tree : {&local, &remote}) {
+            for (auto it = tree->cbegin(); it != tree->cend(); ++it) {
+                if (it.value() == directoryMark) {
+                    continue;
+                }
+                if (!_versions.isKnown(it.value())) {
+                    problems.append(QStringLiteral("%1 holds bytes no side wrote (%2 bytes)").arg(it.key()).arg(it.value().size()));
+                }
+                present.insert(it.value());
+            }
+        }
+        problems += _versions.missing(present);
+
+        const QStringList rows = journalPaths(_folders.local);
+        const QSet<QString> recorded(rows.cbegin(), rows.cend());
+        for (auto it = remote.cbegin(); it != remote.cend(); ++it) {
+            if (!recorded.contains(it.key())) {
+                problems.append(QStringLiteral("no journal row for ") + it.key());
+            }
+        }
+        for (const QString &path : recorded) {
+            if (!remote.contains(path) && !local.contains(path)) {
+                problems.append(QStringLiteral("journal row for %1, which exists nowhere").arg(path));
+            }
+        }
+        return problems;
+    }
+
+private:
+    enum class Outcome { Done, NotApplicable, Failed };
+
+    QString sideName(bool local) const { return local ? QStringLiteral("local") : QStringLiteral("server"); }
+    QString rootOf(bool local) const { return local ? _folders.local : _folders.serverData + QLatin1Char('/'); }
+
+    Outcome operation(bool local)
+    {
+        const Tree tree = treeOf(rootOf(local));
+        const QStringList files = pick(tree, false);
+        const QStringList directories = pick(tree, true);
+        switch (_random.bounded(10)) {
+        case 0:
+        case 1:
+            return newFile(local, tree, directories);
+        case 2:
+            return editFile(local, tree, files);
+        case 3:
+            return remove(local, tree, files);
+        case 4:
+            return move(local, tree, files, directories);
+        case 5:
+            return newDirectory(local, tree, directories);
+        case 6:
+            return remove(local, tree, directories);
+        case 7:
+            return move(local, tree, directories, directories);
+        case 8:
+            return changeType(local, tree, files);
+        default:
+            return changeType(local, tree, directories);
+        }
+    }
+
+    template <typename List>
+    QString any(const List &list)
+    {
+        return list.isEmpty() ? QString() : list.at(_random.bounded(int(list.size())));
+    }
+
+    /** A path not in the tree, in one of its directories (or the root), not deeper than allowed. */
+    QString freePath(const Tree &tree, QStringList directories)
+    {
+        directories.append(QString());
+        directories.removeIf([](const QString &d) { return depthOf(d) >= maxDepth; });
+        const QString path = join(any(directories), any(names));
+        return tree.contains(path) ? QString() : path;
+    }
+
+    bool write(bool local, const QString &path, const QString &what)
+    {
+        const QByteArray bytes = _versions.make(QStringLiteral("%1 %2 of \"%3\" in round %4").arg(sideName(local), what, path).arg(_round), _random);
+        // Every write has a modification time of its own, so that no change hides
+        // behind an equal size and time, well in the past, so that no upload waits
+        // for a writer that might still be at work.
+        const QString full = rootOf(local) + path;
+        return writeFile(full, bytes) && FileSystem::setModTime(full, ++_clock);
+    }
+
+    /** Supersedes the versions at and below the path on that side: they are removed or replaced on purpose. */
+    void supersedeAt(const Tree &tree, const QString &path)
+    {
+        for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
+            if (isAtOrBelow(it.key(), path) && it.value() != directoryMark) {
+                _versions.supersede(it.value());
+            }
+        }
+    }
+
+    Outcome done(bool local, const QString &what, bool ok)
+    {
+        note(sideName(local) + QLatin1Char(' ') + what + (ok ? QString() : QStringLiteral(" FAILED")));
+        return ok ? Outcome::Done : Outcome::Failed;
+    }
+
+    /** Sometimes a file in a directory just made; what was written, for the log. */
+    QString fill(bool local, const QString &directory, bool made)
+    {
+        if (!made || depthOf(directory) >= maxDepth || _random.bounded(2) == 0) {
+            return QString();
+        }
+        const QString path = join(directory, any(names));
+        return write(local, path, QStringLiteral("new file in a new directory")) ? QStringLiteral(" with a file \"%1\"").arg(path)
+                                                                                 : QStringLiteral(" (writing \"%1\" FAILED)").arg(path);
+    }
+
+    Outcome newFile(bool local, const Tree &tree, const QStringList &directories)
+    {
+        const QString path = freePath(tree, directories);
+        if (path.isEmpty()) {
+            return Outcome::NotApplicable;
+        }
+        return done(local, QStringLiteral("new file \"%1\"").arg(path), write(local, path, QStringLiteral("new file")));
+    }
+
+    Outcome editFile(bool local, const Tree &tree, const QStringList &files)
+    {
+        const QString path = any(files);
+        if (path.isEmpty()) {
+            return Outcome::NotApplicable;
+        }
+        _versions.supersede(tree.value(path));
+        return done(local, QStringLiteral("edit \"%1\"").arg(path), write(local, path, QStringLiteral("edit")));
+    }
+
+    Outcome newDirectory(bool local, const Tree &tree, const QStringList &directories)
+    {
+        const QString path = freePath(tree, directories);
+        if (path.isEmpty()) {
+            return Outcome::NotApplicable;
+        }
+        const bool ok = QDir().mkdir(rootOf(local) + path);
+        return done(local, QStringLiteral("new directory \"%1\"%2").arg(path, fill(local, path, ok)), ok);
+    }
+
+    /** A rename or a move of a file or a directory to a free path, never into itself. */
+    Outcome move(bool local, const Tree &tree, const QStringList &sources, const QStringList &directories)
+    {
+        const QString from = any(sources);
+        if (from.isEmpty()) {
+            return Outcome::NotApplicable;
+        }
+        QStringList targets = directories;
+        targets.removeIf([&from](const QString &d) { return isAtOrBelow(d, from); });
+        const QString to = freePath(tree, targets);
+        int deepest = 0;
+        for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
+            if (isAtOrBelow(it.key(), from)) {
+                deepest = qMax(deepest, depthOf(it.key()) - depthOf(from));
+            }
+        }
+        if (to.isEmpty() || depthOf(to) + deepest > maxDepth) {
+            return Outcome::NotApplicable;
+        }
+        return done(local, QStringLiteral("move \"%1\" to \"%2\"").arg(from, to), QDir().rename(rootOf(local) + from, rootOf(local) + to));
+    }
+
+    bool removeAt(bool local, const QString &path, bool directory)
+    {
+        const QString full = rootOf(local) + path;
+        return directory ? QDir(full).removeRecursively() : QFile::remove(full);
+    }
+
+    Outcome remove(bool local, const Tree &tree, const QStringList &paths)
+    {
+        const QString path = any(paths);
+        if (path.isEmpty()) {
+            return Outcome::NotApplicable;
+        }
+        const bool directory = tree.value(path) == directoryMark;
+        supersedeAt(tree, path);
+        return done(local, QStringLiteral("remove %1 \"%2\"").arg(directory ? QStringLiteral("directory") : QStringLiteral("file"), path),
+            removeAt(local, path, directory));
+    }
+
+    /** A file that becomes a directory (sometimes with a file in it), or a directory that becomes a file. */
+    Outcome changeType(bool local, const Tree &tree, const QStringList &paths)
+    {
+        const QString path = any(paths);
+        if (path.isEmpty()) {
+            return Outcome::NotApplicable;
+        }
+        const bool directory = tree.value(path) == directoryMark;
+        supersedeAt(tree, path);
+        if (directory) {
+            const bool ok = removeAt(local, path, true) && write(local, path, QStringLiteral("file in place of a directory"));
+            return done(local, QStringLiteral("directory \"%1\" becomes a file").arg(path), ok);
+        }
+        const bool ok = removeAt(local, path, false) && QDir().mkdir(rootOf(local) + path);
+        return done(local, QStringLiteral("file \"%1\" becomes a directory%2").arg(path, fill(local, path, ok)), ok);
+    }
+
+    /**
+     * The local tree as the server should have it: conflict copies stay local,
+     * and so do directories that only they keep.
+     */
+    static Tree synced(const Tree &local, const Tree &remote)
+    {
+        Tree result = local;
+        result.removeIf([](const auto &entry) { return isInConflictCopy(entry.key()); });
+        for (auto it = local.cbegin(); it != local.cend(); ++it) {
+            if (!Utility::isConflictFile(QStringView(it.key()).mid(it.key().lastIndexOf(QLatin1Char('/')) + 1))) {
+                continue;
+            }
+            for (QString directory = it.key().section(QLatin1Char('/'), 0, -2); !directory.isEmpty() && !remote.contains(directory);
+                 directory = directory.section(QLatin1Char('/'), 0, -2)) {
+                result.remove(directory);
+            }
+        }
+        return result;
+    }
+
+    static QStringList difference(const QStringList &before, const QStringList &after)
+    {
+        QStringList lines;
+        for (const auto &row : before) {
+            if (!after.contains(row)) {
+                lines.append(QStringLiteral("- ") + row);
+            }
+        }
+        for (const auto &row : after) {
+            if (!before.contains(row)) {
+                lines.append(QStringLiteral("+ ") + row);
+            }
+        }
+        return lines;
+    }
+
+    QRandomGenerator _random;
+    Folders &_folders;
+    qint64 _clock;
+    int _round = 0;
+    Versions _versions;
+    QStringList _log;
+};
+
+quint32 seedFromEnvironment()
+{
+    const QByteArray value = qgetenv("VX_STRESS_SEED");
+    if (value == "random") {
+        return QRandomGenerator::global()->generate();
+    }
+    bool ok = false;
+    const quint32 seed = value.toUInt(&ok);
+    return ok ? seed : 61;
+}
+
+} // namespace
+
+class TestSyncStress : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // Hundreds of runs: only the engine's warnings, and the rounds' report.
+        QLoggingCategory::setFilterRules(QStringLiteral("sync.*.info=false\nsync.*.debug=false"));
+    }
+
+    void randomChangesOnBothSidesLoseNothing()
+    {
+        const quint32 seed = seedFromEnvironment();
+        const int rounds = qEnvironmentVariableIsSet("VX_STRESS_ROUNDS") ? qEnvironmentVariableIntValue("VX_STRESS_ROUNDS") : 60;
+        const bool kills = qgetenv("VX_STRESS_KILLS") == "1";
+        qInfo("stress seed %u, %d rounds%s", seed, rounds, kills ? ", with kills" : "");
+
+        Folders f;
+        ServerProcess server(f.serverData);
+        QVERIFY(server.isRunning());
+        StressRun run(seed, f);
+        ClientSetup setup{f.local, server.address(), false, 64 * 1024};
+        int runMs = 500;
+        QElapsedTimer total;
+        total.start();
+
+        for (int round = 1; round <= rounds; ++round) {
+            run.startRound(round);
+            setup.tus = run.random().bounded(2) == 1;
+            run.note(setup.tus ? QStringLiteral("uploads by TUS") : QStringLiteral("uploads by PUT"));
+            QVERIFY2(run.change(true, run.random().bounded(1, 6)) && run.change(false, run.random().bounded(1, 6)), qPrintable(run.log().join('\n')));
+
+            for (int kill = kills ? run.random().bounded(1, 3) : 0; kill > 0; --kill) {
+                const auto child = ChildProcess::start(QStringLiteral("syncFolder"), setup.toArguments());
+                QVERIFY(child);
+                QElapsedTimer runTime;
+                runTime.start();
+                const int killAfterMs = run.random().bounded(0, runMs);
+                child->waitForFinished(killAfterMs);
+                const auto outcome = ChildProcess::kill(child.get());
+                if (!outcome.crashed) {
+                    runMs = qMax<int>(50, runTime.elapsed());
+                }
+                run.note(QStringLiteral("a run %1 after %2 ms").arg(outcome.crashed ? QStringLiteral("killed") : QStringLiteral("ended before its kill")).arg(killAfterMs));
+                QVERIFY2(journalOpensCleanly(f.local), qPrintable(run.log().join('\n')));
+                QVERIFY(run.change(true, run.random().bounded(0, 3)) && run.change(false, run.random().bounded(0, 3)));
+            }
+
+            const RunResult first = syncOnce(setup);
+            const QStringList journalBefore = journalRows(f.local);
+            const RunResult second = syncOnce(setup);
+            const QStringList problems = run.check(first, second, journalBefore);
+            if (!problems.isEmpty()) {
+                const QString report = QStringLiteral("stress seed %1 failed in round %2 of %3; replay with VX_STRESS_SEED=%1 VX_STRESS_ROUNDS=%2\n%4\n"
+                                                      "first run of the pair: %5\nsecond run of the pair: %6\n")
+                                           .arg(seed)
+                                           .arg(round)
+                                           .arg(rounds)
+                                           .arg(run.log().join(QLatin1Char('\n')), itemsOf(first).join(QLatin1Char(' ')), itemsOf(second).join(QLatin1Char(' ')));
+                qWarning().noquote() << report;
+                QFAIL(qPrintable(QStringLiteral("seed %1, round %2:\n").arg(seed).arg(round) + problems.join(QLatin1Char('\n'))));
+            }
+        }
+        qInfo("%d rounds in %lld ms", rounds, total.elapsed());
+    }
+};
+
+VX_TEST_MAIN(TestSyncStress)
+#include "testsyncstress.moc"

@@ -1,0 +1,31 @@
+#include "filestat.h"
+
+#include <QtCore/QFile>
+
+#include <sys/stat.h>
+
+namespace VXS::Test {
+
+FileStat FileStat::of(const QString &local)
+{
+    struct stat st;
+    FileStat result;
+    if (::lstat(QFile::encodeName(local).constData(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+        return result;
+    }
+    result.exists = true;
+    result.isDirectory = S_ISDIR(st.st_mode);
+    result.inode = st.st_ino;
+    result.size = st.st_size;
+    result.mtime = st.st_mtim.tv_sec;
+    result.mtimeNanoseconds = st.st_mtim.tv_nsec;
+    return result;
+}
+
+QByteArray FileStat::identity() const
+{
+    return QByteArray::number(inode) + ':' + QByteArray::number(size) + ':' + QByteArray::number(mtime) + '.'
+        + QByteArray::number(mtimeNanoseconds);
+}
+
+} // namespace VXS::Test
