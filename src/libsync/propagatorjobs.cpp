@@ -86,7 +86,8 @@ void PropagateLocalMkdir::start()
         return;
     }
     propagator()->_journal->commit(QStringLiteral("localMkdir"));
-    done(_item->instruction() == CSYNC_INSTRUCTION_CONFLICT ? SyncFileItem::Conflict : SyncFileItem::Success);
+    const bool conflict = _conflictCopyMade || _item->instruction() == CSYNC_INSTRUCTION_CONFLICT;
+    done(conflict ? SyncFileItem::Conflict : SyncFileItem::Success);
 }
 
 bool PropagateLocalMkdir::clearFileInTheWay(const QString &newDir)
@@ -95,19 +96,22 @@ bool PropagateLocalMkdir::clearFileInTheWay(const QString &newDir)
     if (!FileSystem::fileExists(newDir, info) || info.isDir()) {
         return true;
     }
-    if (_replaceExisting) {
+    // An edit made after discovery would be lost with the file: it goes aside instead.
+    const bool changedSinceDiscovery = _replaceExisting && FileSystem::fileChanged(info, _item->_previousSize, _item->_previousModtime);
+    if (_replaceExisting && !changedSinceDiscovery) {
         qCDebug(lcLocalMkdir) << "deleting existing file" << newDir << "to replace it with a dir";
         QString error;
         if (!FileSystem::remove(newDir, &error)) {
             done(SyncFileItem::NormalError, tr("could not delete file %1, error: %2").arg(newDir, error));
             return false;
         }
-    } else if (_item->instruction() == CSYNC_INSTRUCTION_CONFLICT) {
+    } else if (changedSinceDiscovery || _item->instruction() == CSYNC_INSTRUCTION_CONFLICT) {
         QString error;
         if (!propagator()->createConflict(_item, &error)) {
             done(SyncFileItem::SoftError, error);
             return false;
         }
+        _conflictCopyMade = true;
     }
     // Otherwise the file stays, and creating the directory fails.
     return true;

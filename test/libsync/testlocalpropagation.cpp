@@ -335,6 +335,9 @@ private Q_SLOTS:
                                              << "could not create folder %1" << QByteArray();
         QTest::newRow("type change") << CSYNC_INSTRUCTION_TYPE_CHANGE << true << SyncFileItem::Success << "" << QByteArray("_invalid_");
         QTest::newRow("conflict") << CSYNC_INSTRUCTION_CONFLICT << true << SyncFileItem::Conflict << "" << QByteArray("_invalid_");
+        // An edit made after discovery saw the file is not deleted with it: it goes aside.
+        QTest::newRow("type change, edited since discovery")
+            << CSYNC_INSTRUCTION_TYPE_CHANGE << true << SyncFileItem::Conflict << "" << QByteArray("_invalid_");
     }
 
     void mkdir()
@@ -347,13 +350,23 @@ private Q_SLOTS:
 
         Folder folder;
         const QString dirPath = folder.path(QStringLiteral("d"));
+        const QByteArray tag = QTest::currentDataTag();
+        QByteArray fileContent = "a file";
         if (fileInTheWay) {
-            VX_WRITE_FILE(dirPath, "a file");
+            VX_WRITE_FILE(dirPath, fileContent);
             QVERIFY(FileSystem::setModTime(dirPath, someTime));
-        } else if (QByteArray(QTest::currentDataTag()) == "already a directory") {
+        } else if (tag == "already a directory") {
             QVERIFY(QDir().mkpath(dirPath));
         }
         auto item = makeItem(QStringLiteral("d"), instruction, ItemTypeDirectory);
+        // What discovery saw of the file in the way.
+        item->_previousSize = fileContent.size();
+        item->_previousModtime = someTime;
+        if (tag == "type change, edited since discovery") {
+            fileContent = "a file, edited";
+            VX_WRITE_FILE(dirPath, fileContent);
+            QVERIFY(FileSystem::setModTime(dirPath, someTime));
+        }
         QVERIFY(folder.run({item}));
 
         QCOMPARE(item->_status, status);
@@ -366,8 +379,8 @@ private Q_SLOTS:
         }
         QVERIFY(QFileInfo(dirPath).isDir());
         QCOMPARE(folder.record(QStringLiteral("d"))._type, ItemTypeDirectory);
-        if (instruction == CSYNC_INSTRUCTION_CONFLICT) {
-            QCOMPARE(readFile(conflictCopy), QByteArray("a file"));
+        if (status == SyncFileItem::Conflict) {
+            QCOMPARE(readFile(conflictCopy), fileContent);
             QVERIFY(folder.journal.conflictRecord(QFileInfo(conflictCopy).fileName().toUtf8()).isValid());
         } else {
             QVERIFY(!QFileInfo::exists(conflictCopy));
