@@ -137,7 +137,7 @@ void PropagateLocalRemove::start()
         return;
     }
     propagator()->reportProgress(*_item, 0);
-    propagator()->_journal->deleteFileRecord(_item->_originalFile, _item->isDirectory());
+    propagator()->_journal->deleteFileRecord(propagator()->recordPath(_item->_originalFile), _item->isDirectory());
     propagator()->_journal->commit(QStringLiteral("Local remove"));
     done(SyncFileItem::Success);
 }
@@ -274,9 +274,11 @@ bool PropagateLocalRename::moveOnDisk(const QString &origin)
 bool PropagateLocalRename::moveBookkeeping(const QString &origin)
 {
     SyncJournalDb *journal = propagator()->_journal;
+    // A parent's move carried the record along already.
+    const QString oldRecordPath = propagator()->recordPath(_item->_originalFile);
     SyncJournalFileRecord oldRecord;
-    journal->getFileRecord(_item->_originalFile, &oldRecord);
-    journal->deleteFileRecord(_item->_originalFile);
+    journal->getFileRecord(oldRecordPath, &oldRecord);
+    journal->deleteFileRecord(oldRecordPath);
 
     // Options made without a virtual-files object mean plain files, which have no pin state.
     Vfs *vfs = propagator()->syncOptions()._vfs.data();
@@ -288,7 +290,7 @@ bool PropagateLocalRename::moveBookkeeping(const QString &origin)
     if (_item->isDirectory()) {
         propagator()->_renamedDirectories.insert(_item->_file, _item->_renameTarget);
         // The block list followed the parent's move already: its entries stand at origin now.
-        if (!PropagateRemoteMove::adjustSelectiveSync(journal, origin, _item->_renameTarget)) {
+        if (!propagator()->moveRecordsBelow(*_item) || !PropagateRemoteMove::adjustSelectiveSync(journal, origin, _item->_renameTarget)) {
             done(SyncFileItem::FatalError, tr("Failed to rename file"));
             return false;
         }

@@ -731,6 +731,20 @@ QString TessarynPropagator::adjustRenamedPath(const QString &path) const
     return VXS::adjustRenamedPath(_renamedDirectories, path);
 }
 
+QString TessarynPropagator::recordPath(const QString &originalPath) const
+{
+    return VXS::adjustRenamedPath(_movedRecordDirectories, originalPath);
+}
+
+bool TessarynPropagator::moveRecordsBelow(const SyncFileItem &directory)
+{
+    if (!_journal->moveFileRecordsBelow(recordPath(directory._originalFile), directory._renameTarget)) {
+        return false;
+    }
+    _movedRecordDirectories.insert(directory._originalFile, directory._renameTarget);
+    return true;
+}
+
 void TessarynPropagator::reportProgress(const SyncFileItem &item, qint64 bytes)
 {
     Q_EMIT progress(item, bytes);

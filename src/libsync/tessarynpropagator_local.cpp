@@ -128,7 +128,7 @@ bool TessarynPropagator::createConflict(const SyncFileItemPtr &item, QString *er
     conflictRecord._baseModtime = item->_previousModtime;
     conflictRecord._initialBasePath = item->_file.toUtf8();
     SyncJournalFileRecord baseRecord;
-    if (_journal->getFileRecord(item->_originalFile, &baseRecord) && baseRecord.isValid()) {
+    if (_journal->getFileRecord(recordPath(item->_originalFile), &baseRecord) && baseRecord.isValid()) {
         conflictRecord._baseEtag = baseRecord._etag;
         conflictRecord._baseFileId = baseRecord._fileId;
     }
