@@ -538,6 +538,33 @@ private Q_SLOTS:
         QCOMPARE(folder.recordPaths(), QStringList{QStringLiteral("a.txt")});
     }
 
+    // A run that ends (or is killed) before the moved directory's content is done
+    // must not leave the records below the old path behind.
+    void directoryRenameWhoseContentFailsCarriesTheRecords()
+    {
+        Folder folder;
+        VX_WRITE_FILE(folder.path(QStringLiteral("a/x")), "x");
+        VX_WRITE_FILE(folder.path(QStringLiteral("a/sub/s")), "s");
+        VX_WRITE_FILE(folder.path(QStringLiteral("a/held")), "h");
+        folder.addRecord(QStringLiteral("a"), ItemTypeDirectory);
+        folder.addRecord(QStringLiteral("a/sub"), ItemTypeDirectory);
+        folder.addRecord(QStringLiteral("a/x"), ItemTypeFile, "SHA1:old-x");
+        folder.addRecord(QStringLiteral("a/sub/s"));
+        folder.addRecord(QStringLiteral("a/held"));
+
+        auto dir = makeRename(QStringLiteral("a"), QStringLiteral("b"), ItemTypeDirectory);
+        auto held = makeRename(QStringLiteral("a/held"), QStringLiteral("b/held2"));
+        // The lock goes with the file when its directory moves.
+        LockHolder lock(folder.path(QStringLiteral("a/held")));
+        QVERIFY(lock.held());
+        QVERIFY(folder.run({dir, held}));
+        QCOMPARE(held->_status, SyncFileItem::SoftError);
+
+        QCOMPARE(folder.recordPaths(),
+            (QStringList{QStringLiteral("b/held"), QStringLiteral("b/sub"), QStringLiteral("b/sub/s"), QStringLiteral("b/x")}));
+        QCOMPARE(folder.record(QStringLiteral("b/x"))._checksumHeader, QByteArray("SHA1:old-x"));
+    }
+
     // Entries are folders ending with "/": the folder and what is below it follow, a name that only shares the prefix does not.
     void blockListFollowsADirectoryRename()
     {

@@ -10,7 +10,6 @@
 
 #include "common/syncjournaldb.h"
 
-#include "server/httpresponse.h"
 #include "server/testserver.h"
 #include "support/testcredentials.h"
 #include "support/testfiles.h"
@@ -25,7 +24,6 @@
 #include <memory>
 
 using namespace VXS;
-using VXS::Test::HttpResponse;
 
 namespace {
 
@@ -271,39 +269,6 @@ private Q_SLOTS:
         QCOMPARE(sides.rowsBelow(QStringLiteral("D")), QStringList());
     }
 
-    // The move of a directory is recorded before its content is done; when the content fails
-    // (or the client is killed), the records below the old path must not stay behind.
-    void recordsFollowADirectoryMoveWhoseContentFails_data()
-    {
-        QTest::addColumn<bool>("onServer");
-        QTest::newRow("moved locally") << false;
-        QTest::newRow("moved on the server") << true;
-    }
-
-    void recordsFollowADirectoryMoveWhoseContentFails()
-    {
-        QFETCH(bool, onServer);
-
-        TwoSides sides(false);
-        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/a.txt"), "a"));
-        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/sub/b.txt"), "b"));
-        QVERIFY(sides.run());
-        SyncJournalFileRecord before;
-        QVERIFY(sides.journal->getFileRecord(QStringLiteral("D/a.txt"), &before) && before.isValid());
-
-        const QString &side = onServer ? sides.remote : sides.local;
-        QVERIFY(QDir().rename(side + QStringLiteral("D"), side + QStringLiteral("D2")));
-        QVERIFY(TwoSides::write(side + QStringLiteral("D2/n.txt"), "refused"));
-        sides.server.setReply(onServer ? "GET" : "PUT", sides.account->davPath() + QStringLiteral("D2/n.txt"), HttpResponse::make(403));
-        QVERIFY(!sides.run());
-
-        QCOMPARE(sides.rowsBelow(QStringLiteral("D")), QStringList());
-        QCOMPARE(sides.rowsBelow(QStringLiteral("D2")),
-            (QStringList{QStringLiteral("D2/a.txt"), QStringLiteral("D2/sub"), QStringLiteral("D2/sub/b.txt")}));
-        SyncJournalFileRecord after;
-        QVERIFY(sides.journal->getFileRecord(QStringLiteral("D2/a.txt"), &after) && after.isValid());
-        QCOMPARE(after._checksumHeader, before._checksumHeader);
-    }
 };
 
 VX_TEST_MAIN(TestTwoSidedChanges)
