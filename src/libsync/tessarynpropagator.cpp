@@ -738,7 +738,9 @@ QString TessarynPropagator::recordPath(const QString &originalPath) const
 
 bool TessarynPropagator::moveRecordsBelow(const SyncFileItem &directory)
 {
-    if (!_journal->moveFileRecordsBelow(recordPath(directory._originalFile), directory._renameTarget)) {
+    // A directory that only followed its parent's move finds its records in place already.
+    const QString from = recordPath(directory._originalFile);
+    if (from != directory._renameTarget && !_journal->moveFileRecordsBelow(from, directory._renameTarget)) {
         return false;
     }
     _movedRecordDirectories.insert(directory._originalFile, directory._renameTarget);
