@@ -147,6 +147,11 @@ public:
     const QList<SyncJournalFileRecord> getFileRecordsWithDirtyPlaceholders() const;
     Result<void, QString> setFileRecord(const SyncJournalFileRecord &record);
     bool deleteFileRecord(const QString &filename, bool recursively = false);
+    /**
+     * Moves every record below `from` to the same place below `to`, in the
+     * open transaction; the records of `from` and `to` themselves stay as they are.
+     */
+    bool moveFileRecordsBelow(const QString &from, const QString &to);
     void clearFileTable();
     bool updateFileRecordChecksum(const QString &filename, const QByteArray &contentChecksum, CheckSums::Algorithm contentChecksumType);
     QByteArray getChecksumType(int checksumTypeId);
@@ -275,6 +280,8 @@ private:
     void writePinState(PreparedSqlQueryManager::Key key, const char *sql, const QByteArray &path, Optional<PinState> state);
     int mapChecksumType(CheckSums::Algorithm checksumType);
     bool readFileRecords(SqlQuery &query, const FileRecordCallback &rowCallback);
+    // The records below the path, not the path's own; under the lock, connected.
+    bool deleteFileRecordsBelow(const QString &path);
     // Prepares the cached statement, binds its one value and reads every row.
     template <typename T>
     bool readFileRecordsMatching(PreparedSqlQueryManager::Key key, const QByteArray &sql, const T &value, const FileRecordCallback &rowCallback);

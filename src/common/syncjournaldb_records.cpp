@@ -322,16 +322,42 @@ bool SyncJournalDb::deleteFileRecord(const QString &filename, bool recursively)
         }
     }
 
-    if (!recursively) {
-        return true;
-    }
+    return !recursively || deleteFileRecordsBelow(filename);
+}
+
+bool SyncJournalDb::deleteFileRecordsBelow(const QString &path)
+{
     const auto query = _queryManager.get(PreparedSqlQueryManager::DeleteFileRecordRecursively,
         QByteArrayLiteral("DELETE FROM metadata WHERE (path > (?1||'/') AND path < (?1||'0'))"), _db);
     if (!query) {
         return false;
     }
-    query->bindValue(1, filename);
+    query->bindValue(1, path);
     return query->exec();
+}
+
+bool SyncJournalDb::moveFileRecordsBelow(const QString &from, const QString &to)
+{
+    const QMutexLocker locker(&_mutex);
+    QList<SyncJournalFileRecord> records;
+    if (!getFilesBelowPath(from.toUtf8(), [&records](const SyncJournalFileRecord &record) { records.append(record); })) {
+        return false;
+    }
+    if (records.isEmpty()) {
+        return true;
+    }
+    if (!deleteFileRecordsBelow(from)) {
+        return false;
+    }
+    const qsizetype fromSize = from.toUtf8().size();
+    const QByteArray target = to.toUtf8();
+    for (auto &record : records) {
+        record._path = target + record._path.mid(fromSize);
+        if (!setFileRecord(record)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void SyncJournalDb::clearFileTable()

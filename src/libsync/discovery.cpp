@@ -78,7 +78,11 @@ ProcessDirectoryJob::ProcessDirectoryJob(
     , _queryLocal(queryLocal)
     , _discoveryData(parent->_discoveryData)
     , _currentFolder(path)
+    , _ancestorItems(parent->_ancestorItems)
 {
+    if (parent->_dirItem) {
+        _ancestorItems.prepend(parent->_dirItem);
+    }
     computePinState(parent->_pinState);
 }
 
@@ -636,6 +640,9 @@ void ProcessDirectoryJob::serverRenameChecked(int httpStatus, const SyncFileItem
     } else if (httpStatus == 404) {
         _discoveryData->findAndCancelDeletedJob(oldPath);
         postProcessServerRename(item, path, candidate);
+        // The local analysis is skipped here, yet the move still arrives in this directory: a local file
+        // that replaced it must give way as it would for any other server change inside.
+        _childModified = true;
         processFileFinalize(item, path, item->isDirectory(), NormalQuery, _queryServer);
     } else {
         Q_EMIT _discoveryData->fatalError(tr("Error while doing a rename, unhandled status code: %1").arg(httpStatus));
@@ -1325,6 +1332,7 @@ int ProcessDirectoryJob::processSubJobs(int nbJobs)
     if (_queuedJobs.isEmpty() && _runningJobs.isEmpty() && _pendingAsyncJobs == 0) {
         _pendingAsyncJobs = -1;
         adjustDirItemToChildren();
+        carryOutcomeToAncestors();
         Q_EMIT finished();
         return 0;
     }
@@ -1348,24 +1356,42 @@ int ProcessDirectoryJob::processSubJobs(int nbJobs)
 
 void ProcessDirectoryJob::adjustDirItemToChildren()
 {
-    if (!_dirItem) {
-        return;
+    if (_dirItem) {
+        applyChildOutcome(*_dirItem, _childModified, _childIgnored);
     }
-    if (_childModified && _dirItem->instruction() == CSYNC_INSTRUCTION_REMOVE) {
+}
+
+void ProcessDirectoryJob::applyChildOutcome(SyncFileItem &dirItem, bool childModified, bool childIgnored)
+{
+    if (childModified && dirItem.instruction() == CSYNC_INSTRUCTION_REMOVE) {
         // Deleted on one side while something inside changed on the other: recreate it there.
-        _dirItem->setInstruction(CSYNC_INSTRUCTION_NEW);
-        _dirItem->_direction = _dirItem->_direction == SyncFileItem::Up ? SyncFileItem::Down : SyncFileItem::Up;
+        dirItem.setInstruction(CSYNC_INSTRUCTION_NEW);
+        dirItem._direction = dirItem._direction == SyncFileItem::Up ? SyncFileItem::Down : SyncFileItem::Up;
     }
-    if (_childModified && _dirItem->instruction() == CSYNC_INSTRUCTION_TYPE_CHANGE && _dirItem->_type != ItemTypeDirectory) {
-        _dirItem->setInstruction(CSYNC_INSTRUCTION_CONFLICT);
-        if (_dirItem->_direction == SyncFileItem::Up) {
-            _dirItem->_type = ItemTypeDirectory;
-            _dirItem->_direction = SyncFileItem::Down;
+    if (childModified && dirItem.instruction() == CSYNC_INSTRUCTION_TYPE_CHANGE && dirItem._type != ItemTypeDirectory) {
+        dirItem.setInstruction(CSYNC_INSTRUCTION_CONFLICT);
+        if (dirItem._direction == SyncFileItem::Up) {
+            dirItem._type = ItemTypeDirectory;
+            dirItem._direction = SyncFileItem::Down;
         }
     }
-    if (_childIgnored && _dirItem->instruction() == CSYNC_INSTRUCTION_REMOVE) {
+    if (childIgnored && dirItem.instruction() == CSYNC_INSTRUCTION_REMOVE) {
         // Ignored contents stay on disk, and so must the directory holding them.
-        _dirItem->setInstruction(CSYNC_INSTRUCTION_NONE);
+        dirItem.setInstruction(CSYNC_INSTRUCTION_NONE);
+    }
+}
+
+void ProcessDirectoryJob::carryOutcomeToAncestors()
+{
+    // A job with a parent job passes its flags on in subJobFinished. A parked job
+    // runs after its ancestors ended: without this, a change two levels below a
+    // deleted directory would be deleted along with it. Nothing has been
+    // propagated yet, so the reported items may still change.
+    if (qobject_cast<ProcessDirectoryJob *>(parent()) || (!_childModified && !_childIgnored)) {
+        return;
+    }
+    for (const auto &ancestor : std::as_const(_ancestorItems)) {
+        applyChildOutcome(*ancestor, _childModified, _childIgnored);
     }
 }
 

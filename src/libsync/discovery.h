@@ -179,6 +179,9 @@ private:
     void computePinState(PinStateEnums::PinState parentState);
     /** What a directory item becomes once everything below it is known. */
     void adjustDirItemToChildren();
+    /** The same for a directory above this one: what a parked job found below it reaches it this way. */
+    static void applyChildOutcome(SyncFileItem &dirItem, bool childModified, bool childIgnored);
+    void carryOutcomeToAncestors();
 
     QueryMode _queryServer = NormalQuery;
     QueryMode _queryLocal = NormalQuery;
@@ -196,6 +199,12 @@ private:
     /** Guarded: the phase may go first when it is destroyed with its jobs. */
     QPointer<DiscoveryPhase> _discoveryData;
     PathTuple _currentFolder;
+    /**
+     * The items of the directories above this one, nearest first. A parked job
+     * of a deleted directory has no parent job to hear of its changes, so it
+     * turns these items itself when it ends.
+     */
+    QVector<SyncFileItemPtr> _ancestorItems;
     PinStateEnums::PinState _pinState = PinStateEnums::PinState::Unspecified;
 };
 

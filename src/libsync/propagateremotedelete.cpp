@@ -112,7 +112,7 @@ void PropagateRemoteDelete::slotDeleteJobFinished()
         return;
     }
     // 404: somebody else deleted it already, which is what was asked for.
-    propagator()->_journal->deleteFileRecord(_item->_originalFile, _item->isDirectory());
+    propagator()->_journal->deleteFileRecord(propagator()->recordPath(_item->_originalFile), _item->isDirectory());
     propagator()->_journal->commit(QStringLiteral("Remote Remove"));
     done(SyncFileItem::Success);
 }

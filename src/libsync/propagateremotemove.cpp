@@ -97,10 +97,12 @@ void PropagateRemoteMove::finalize()
     SyncJournalDb *journal = propagator()->_journal;
     // Options made without a virtual-files object mean plain files, which have no pin state.
     Vfs *vfs = propagator()->syncOptions()._vfs.data();
+    // A parent's move carried the record along already.
+    const QString oldRecordPath = propagator()->recordPath(_item->_originalFile);
     SyncJournalFileRecord oldRecord;
-    journal->getFileRecord(_item->_originalFile, &oldRecord);
+    journal->getFileRecord(oldRecordPath, &oldRecord);
     const auto pinState = vfs ? vfs->pinState(_item->_originalFile) : Optional<PinState>();
-    journal->deleteFileRecord(_item->_originalFile);
+    journal->deleteFileRecord(oldRecordPath);
     if (vfs) {
         vfs->setPinState(_item->_originalFile, PinState::Inherited);
     }
@@ -125,7 +127,7 @@ void PropagateRemoteMove::finalize()
     }
     if (_item->isDirectory()) {
         propagator()->_renamedDirectories.insert(_item->_file, _item->_renameTarget);
-        if (!adjustSelectiveSync(journal, _item->_file, _item->_renameTarget)) {
+        if (!propagator()->moveRecordsBelow(*_item) || !adjustSelectiveSync(journal, _item->_file, _item->_renameTarget)) {
             done(SyncFileItem::FatalError, tr("Error writing metadata to the database"));
             return;
         }

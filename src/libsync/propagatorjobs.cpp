@@ -86,7 +86,8 @@ void PropagateLocalMkdir::start()
         return;
     }
     propagator()->_journal->commit(QStringLiteral("localMkdir"));
-    done(_item->instruction() == CSYNC_INSTRUCTION_CONFLICT ? SyncFileItem::Conflict : SyncFileItem::Success);
+    const bool conflict = _conflictCopyMade || _item->instruction() == CSYNC_INSTRUCTION_CONFLICT;
+    done(conflict ? SyncFileItem::Conflict : SyncFileItem::Success);
 }
 
 bool PropagateLocalMkdir::clearFileInTheWay(const QString &newDir)
@@ -95,19 +96,22 @@ bool PropagateLocalMkdir::clearFileInTheWay(const QString &newDir)
     if (!FileSystem::fileExists(newDir, info) || info.isDir()) {
         return true;
     }
-    if (_replaceExisting) {
+    // An edit made after discovery would be lost with the file: it goes aside instead.
+    const bool changedSinceDiscovery = _replaceExisting && FileSystem::fileChanged(info, _item->_previousSize, _item->_previousModtime);
+    if (_replaceExisting && !changedSinceDiscovery) {
         qCDebug(lcLocalMkdir) << "deleting existing file" << newDir << "to replace it with a dir";
         QString error;
         if (!FileSystem::remove(newDir, &error)) {
             done(SyncFileItem::NormalError, tr("could not delete file %1, error: %2").arg(newDir, error));
             return false;
         }
-    } else if (_item->instruction() == CSYNC_INSTRUCTION_CONFLICT) {
+    } else if (changedSinceDiscovery || _item->instruction() == CSYNC_INSTRUCTION_CONFLICT) {
         QString error;
         if (!propagator()->createConflict(_item, &error)) {
             done(SyncFileItem::SoftError, error);
             return false;
         }
+        _conflictCopyMade = true;
     }
     // Otherwise the file stays, and creating the directory fails.
     return true;
@@ -133,7 +137,7 @@ void PropagateLocalRemove::start()
         return;
     }
     propagator()->reportProgress(*_item, 0);
-    propagator()->_journal->deleteFileRecord(_item->_originalFile, _item->isDirectory());
+    propagator()->_journal->deleteFileRecord(propagator()->recordPath(_item->_originalFile), _item->isDirectory());
     propagator()->_journal->commit(QStringLiteral("Local remove"));
     done(SyncFileItem::Success);
 }
@@ -270,9 +274,11 @@ bool PropagateLocalRename::moveOnDisk(const QString &origin)
 bool PropagateLocalRename::moveBookkeeping(const QString &origin)
 {
     SyncJournalDb *journal = propagator()->_journal;
+    // A parent's move carried the record along already.
+    const QString oldRecordPath = propagator()->recordPath(_item->_originalFile);
     SyncJournalFileRecord oldRecord;
-    journal->getFileRecord(_item->_originalFile, &oldRecord);
-    journal->deleteFileRecord(_item->_originalFile);
+    journal->getFileRecord(oldRecordPath, &oldRecord);
+    journal->deleteFileRecord(oldRecordPath);
 
     // Options made without a virtual-files object mean plain files, which have no pin state.
     Vfs *vfs = propagator()->syncOptions()._vfs.data();
@@ -284,7 +290,7 @@ bool PropagateLocalRename::moveBookkeeping(const QString &origin)
     if (_item->isDirectory()) {
         propagator()->_renamedDirectories.insert(_item->_file, _item->_renameTarget);
         // The block list followed the parent's move already: its entries stand at origin now.
-        if (!PropagateRemoteMove::adjustSelectiveSync(journal, origin, _item->_renameTarget)) {
+        if (!propagator()->moveRecordsBelow(*_item) || !PropagateRemoteMove::adjustSelectiveSync(journal, origin, _item->_renameTarget)) {
             done(SyncFileItem::FatalError, tr("Failed to rename file"));
             return false;
         }

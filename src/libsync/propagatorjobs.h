@@ -33,7 +33,7 @@ class TESSARYN_SYNC_EXPORT PropagateLocalMkdir : public PropagateItemJob
 public:
     using PropagateItemJob::PropagateItemJob;
 
-    /** A file standing where the directory goes is deleted first. */
+    /** A file standing where the directory goes is deleted first, unless it changed since discovery. */
     void setReplaceExisting(bool replaceExisting) { _replaceExisting = replaceExisting; }
 
     void start() override;
@@ -43,6 +43,8 @@ private:
     bool clearFileInTheWay(const QString &newDir);
 
     bool _replaceExisting = false;
+    /** The file in the way went aside as a conflict copy: the item ends as a conflict. */
+    bool _conflictCopyMade = false;
 };
 
 /** Removes a file or a whole tree that the server deleted, or moves it to the trash. */

@@ -737,6 +737,22 @@ QString TessarynPropagator::adjustRenamedPath(const QString &path) const
     return VXS::adjustRenamedPath(_renamedDirectories, path);
 }
 
+QString TessarynPropagator::recordPath(const QString &originalPath) const
+{
+    return VXS::adjustRenamedPath(_movedRecordDirectories, originalPath);
+}
+
+bool TessarynPropagator::moveRecordsBelow(const SyncFileItem &directory)
+{
+    // A directory that only followed its parent's move finds its records in place already.
+    const QString from = recordPath(directory._originalFile);
+    if (from != directory._renameTarget && !_journal->moveFileRecordsBelow(from, directory._renameTarget)) {
+        return false;
+    }
+    _movedRecordDirectories.insert(directory._originalFile, directory._renameTarget);
+    return true;
+}
+
 void TessarynPropagator::reportProgress(const SyncFileItem &item, qint64 bytes)
 {
     Q_EMIT progress(item, bytes);

@@ -265,6 +265,14 @@ public:
     QString fullRemotePath(const QString &relative) const { return _remoteFolder + relative; }
     /** The path with its moved parent directory replaced by the directory's new path. */
     QString adjustRenamedPath(const QString &path) const;
+    /** Where the journal keeps the record of an item's original path, once this run moved the records of directories above it. */
+    QString recordPath(const QString &originalPath) const;
+    /**
+     * Moves the records below a moved directory along with it, in the open
+     * transaction, so that the directory's own move and its content's records
+     * are committed together; false when the journal failed.
+     */
+    bool moveRecordsBelow(const SyncFileItem &directory);
 
     PropagateRootDirectory *rootJob() const { return _rootJob; }
 
@@ -307,6 +315,8 @@ public:
     QHash<QString, qint64> _knownFolderQuota;
     /** Directories moved during this run, old relative path to new. */
     QHash<QString, QString> _renamedDirectories;
+    /** Directories whose records below them this run moved, original path to new. */
+    QHash<QString, QString> _movedRecordDirectories;
 
 Q_SIGNALS:
     void newItem(const VXS::SyncFileItemPtr &item);

@@ -61,6 +61,12 @@ namespace {
         return matches;
     }
 
+    /** Whether a file's record may take the place of a directory's, in this run's type change or conflict. */
+    bool replacesDirectory(const SyncFileItem &item)
+    {
+        const auto instruction = item.instruction();
+        return !item.isDirectory() && (instruction == CSYNC_INSTRUCTION_TYPE_CHANGE || instruction == CSYNC_INSTRUCTION_CONFLICT);
+    }
 } // namespace
 
 qint64 freeSpaceLimit()
@@ -122,7 +128,7 @@ bool TessarynPropagator::createConflict(const SyncFileItemPtr &item, QString *er
     conflictRecord._baseModtime = item->_previousModtime;
     conflictRecord._initialBasePath = item->_file.toUtf8();
     SyncJournalFileRecord baseRecord;
-    if (_journal->getFileRecord(item->_originalFile, &baseRecord) && baseRecord.isValid()) {
+    if (_journal->getFileRecord(recordPath(item->_originalFile), &baseRecord) && baseRecord.isValid()) {
         conflictRecord._baseEtag = baseRecord._etag;
         conflictRecord._baseFileId = baseRecord._fileId;
     }
@@ -148,6 +154,11 @@ Result<Vfs::ConvertToPlaceholderResult, QString> TessarynPropagator::updateMetad
         return placeholder.error();
     }
     SyncJournalFileRecord record = item.toSyncJournalFileRecordWithInode(fsPath);
+    if (replacesDirectory(item)) {
+        // The rows of the former directory's content would outlive it, and come back into play
+        // with a directory of that name or through inode numbers the file system reuses.
+        _journal->deleteFileRecord(item.destination(), true);
+    }
     if (*placeholder == Vfs::ConvertToPlaceholderResult::Locked) {
         // The item itself is done; the engine writes the placeholder again after the run.
         record._hasDirtyPlaceholder = true;

@@ -536,6 +536,35 @@ private Q_SLOTS:
         QCOMPARE(expected, left);
     }
 
+    // Only what lies below moves: the directory's own row and its look-alike siblings stay.
+    void moveBelow()
+    {
+        SyncJournalDb journal(freshPath());
+        writeAll(journal, siblingTree);
+
+        QVERIFY(journal.moveFileRecordsBelow(QStringLiteral("a"), QStringLiteral("n/a2")));
+        QVERIFY(journal.moveFileRecordsBelow(QStringLiteral("zz"), QStringLiteral("yy")));
+
+        QByteArrayList expected;
+        for (const auto &p : siblingTree) {
+            expected.append(p.startsWith("a/") ? "n/a2" + p.mid(1) : p);
+        }
+        QByteArrayList found = paths(below(journal, ""));
+        std::sort(expected.begin(), expected.end());
+        std::sort(found.begin(), found.end());
+        QCOMPARE(found, expected);
+
+        // Found by path, as a directory's child, and with everything else it had.
+        SyncJournalFileRecord moved;
+        QVERIFY(journal.getFileRecord(QByteArrayLiteral("n/a2/b/c"), &moved));
+        SyncJournalFileRecord original = makeRecord("a/b/c", guessType("a/b/c"));
+        original._path = "n/a2/b/c";
+        QCOMPARE(moved, original);
+        QByteArrayList children;
+        QVERIFY(journal.listFilesInPath("n/a2/b", [&children](const SyncJournalFileRecord &rec) { children.append(rec._path); }));
+        QCOMPARE(children, QByteArrayList{"n/a2/b/c"});
+    }
+
     void clearFileTable()
     {
         SyncJournalDb journal(freshPath());

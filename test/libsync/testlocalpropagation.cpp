@@ -335,6 +335,9 @@ private Q_SLOTS:
                                              << "could not create folder %1" << QByteArray();
         QTest::newRow("type change") << CSYNC_INSTRUCTION_TYPE_CHANGE << true << SyncFileItem::Success << "" << QByteArray("_invalid_");
         QTest::newRow("conflict") << CSYNC_INSTRUCTION_CONFLICT << true << SyncFileItem::Conflict << "" << QByteArray("_invalid_");
+        // An edit made after discovery saw the file is not deleted with it: it goes aside.
+        QTest::newRow("type change, edited since discovery")
+            << CSYNC_INSTRUCTION_TYPE_CHANGE << true << SyncFileItem::Conflict << "" << QByteArray("_invalid_");
     }
 
     void mkdir()
@@ -347,13 +350,23 @@ private Q_SLOTS:
 
         Folder folder;
         const QString dirPath = folder.path(QStringLiteral("d"));
+        const QByteArray tag = QTest::currentDataTag();
+        QByteArray fileContent = "a file";
         if (fileInTheWay) {
-            VX_WRITE_FILE(dirPath, "a file");
+            VX_WRITE_FILE(dirPath, fileContent);
             QVERIFY(FileSystem::setModTime(dirPath, someTime));
-        } else if (QByteArray(QTest::currentDataTag()) == "already a directory") {
+        } else if (tag == "already a directory") {
             QVERIFY(QDir().mkpath(dirPath));
         }
         auto item = makeItem(QStringLiteral("d"), instruction, ItemTypeDirectory);
+        // What discovery saw of the file in the way.
+        item->_previousSize = fileContent.size();
+        item->_previousModtime = someTime;
+        if (tag == "type change, edited since discovery") {
+            fileContent = "a file, edited";
+            VX_WRITE_FILE(dirPath, fileContent);
+            QVERIFY(FileSystem::setModTime(dirPath, someTime));
+        }
         QVERIFY(folder.run({item}));
 
         QCOMPARE(item->_status, status);
@@ -366,8 +379,8 @@ private Q_SLOTS:
         }
         QVERIFY(QFileInfo(dirPath).isDir());
         QCOMPARE(folder.record(QStringLiteral("d"))._type, ItemTypeDirectory);
-        if (instruction == CSYNC_INSTRUCTION_CONFLICT) {
-            QCOMPARE(readFile(conflictCopy), QByteArray("a file"));
+        if (status == SyncFileItem::Conflict) {
+            QCOMPARE(readFile(conflictCopy), fileContent);
             QVERIFY(folder.journal.conflictRecord(QFileInfo(conflictCopy).fileName().toUtf8()).isValid());
         } else {
             QVERIFY(!QFileInfo::exists(conflictCopy));
@@ -523,6 +536,33 @@ private Q_SLOTS:
             QStringLiteral("Could not rename %1 to %2, the file is currently in use").arg(source, folder.path(QStringLiteral("b.txt"))));
         QCOMPARE(folder.lockedFiles, QStringList{source});
         QCOMPARE(folder.recordPaths(), QStringList{QStringLiteral("a.txt")});
+    }
+
+    // A run that ends (or is killed) before the moved directory's content is done
+    // must not leave the records below the old path behind.
+    void directoryRenameWhoseContentFailsCarriesTheRecords()
+    {
+        Folder folder;
+        VX_WRITE_FILE(folder.path(QStringLiteral("a/x")), "x");
+        VX_WRITE_FILE(folder.path(QStringLiteral("a/sub/s")), "s");
+        VX_WRITE_FILE(folder.path(QStringLiteral("a/held")), "h");
+        folder.addRecord(QStringLiteral("a"), ItemTypeDirectory);
+        folder.addRecord(QStringLiteral("a/sub"), ItemTypeDirectory);
+        folder.addRecord(QStringLiteral("a/x"), ItemTypeFile, "SHA1:old-x");
+        folder.addRecord(QStringLiteral("a/sub/s"));
+        folder.addRecord(QStringLiteral("a/held"));
+
+        auto dir = makeRename(QStringLiteral("a"), QStringLiteral("b"), ItemTypeDirectory);
+        auto held = makeRename(QStringLiteral("a/held"), QStringLiteral("b/held2"));
+        // The lock goes with the file when its directory moves.
+        LockHolder lock(folder.path(QStringLiteral("a/held")));
+        QVERIFY(lock.held());
+        QVERIFY(folder.run({dir, held}));
+        QCOMPARE(held->_status, SyncFileItem::SoftError);
+
+        QCOMPARE(folder.recordPaths(),
+            (QStringList{QStringLiteral("b/held"), QStringLiteral("b/sub"), QStringLiteral("b/sub/s"), QStringLiteral("b/x")}));
+        QCOMPARE(folder.record(QStringLiteral("b/x"))._checksumHeader, QByteArray("SHA1:old-x"));
     }
 
     // Entries are folders ending with "/": the folder and what is below it follow, a name that only shares the prefix does not.

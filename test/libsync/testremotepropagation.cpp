@@ -271,13 +271,36 @@ private Q_SLOTS:
                 _fx.urlPath(QStringLiteral("b/x.txt")) + QStringLiteral(" -> /dav/synced%20folder/b/y.txt")}));
         QCOMPARE(VXS::Test::readFile(_fx.serverPath(QStringLiteral("b/y.txt"))), QByteArray("x"));
         QCOMPARE(VXS::Test::readFile(_fx.serverPath(QStringLiteral("b/z.txt"))), QByteArray("z"));
-        QCOMPARE(recordPaths(), (QStringList{QStringLiteral("b"), QStringLiteral("b/y.txt"), QStringLiteral("b/z.txt")}));
+        // a/sub had no item of its own: its record came along with the directory's move.
+        QCOMPARE(recordPaths(), (QStringList{QStringLiteral("b"), QStringLiteral("b/sub"), QStringLiteral("b/y.txt"), QStringLiteral("b/z.txt")}));
 
         bool ok = false;
         auto blockList = _fx.journal->getSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList, ok).values();
         blockList.sort();
         QVERIFY(ok);
         QCOMPARE(blockList, (QStringList{QStringLiteral("ab/"), QStringLiteral("b/"), QStringLiteral("b/sub/"), QStringLiteral("other/a/")}));
+    }
+
+    // A run that ends (or is killed) before the moved directory's content is done
+    // must not leave the records below the old path behind.
+    void moveOfADirectoryWhoseContentFailsCarriesTheRecords()
+    {
+        makeServerFile(QStringLiteral("a/x.txt"), "x");
+        makeServerFile(QStringLiteral("a/sub/s.txt"), "s");
+        for (const auto &path : {QStringLiteral("a"), QStringLiteral("a/sub")}) {
+            _fx.addRecord(path, ItemTypeDirectory);
+        }
+        for (const auto &path : {QStringLiteral("a/x.txt"), QStringLiteral("a/sub/s.txt")}) {
+            _fx.addRecord(path, ItemTypeFile, "SHA1:" + path.toUtf8());
+        }
+        _fx.server->setReply("PUT", _fx.urlPath(QStringLiteral("b/n.txt")), HttpResponse::make(403));
+
+        const auto result = _fx.run({makeItem(QStringLiteral("a"), ItemTypeDirectory, CSYNC_INSTRUCTION_RENAME, QStringLiteral("b")),
+            _fx.makeUpload(QStringLiteral("b/n.txt"), "refused")});
+        QCOMPARE(result, std::optional<bool>(false));
+
+        QCOMPARE(recordPaths(), (QStringList{QStringLiteral("b"), QStringLiteral("b/sub"), QStringLiteral("b/sub/s.txt"), QStringLiteral("b/x.txt")}));
+        QCOMPARE(_fx.record(QStringLiteral("b/sub/s.txt"))._checksumHeader, QByteArray("SHA1:a/sub/s.txt"));
     }
 
     void moveFailures_data()

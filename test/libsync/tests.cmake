@@ -111,6 +111,8 @@ vx_add_test(testlocaldiscoverytracker)
 vx_add_test(testsyncengine LIBS SQLite::SQLite3)
 vx_add_test_variant(testsyncengine criticalspace
     ENV TESSARYN_FREE_SPACE_BYTES=9000000000000000000 TESSARYN_CRITICAL_FREE_SPACE_BYTES=9000000000000000000)
+# Both sides changed below a directory that one of them deleted or replaced.
+vx_add_test(testtwosidedchanges)
 
 # Shell statuses of an engine's paths; TESSARYN_TEST_CASE_PRESERVING is read once per process.
 vx_add_test(testsyncfilestatustracker)

@@ -1,0 +1,275 @@
+// Whole sync runs where both sides changed the same part of the tree: one side
+// deleted a directory or put a file in its place, the other changed something
+// below it, one or more levels down. Nothing either side wrote is lost, and the
+// journal keeps no rows for paths that are gone.
+
+#include "libsync/account.h"
+#include "libsync/capabilities.h"
+#include "libsync/filesystem.h"
+#include "libsync/syncengine.h"
+
+#include "common/syncjournaldb.h"
+
+#include "server/testserver.h"
+#include "support/testcredentials.h"
+#include "support/testfiles.h"
+#include "support/testmain.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
+
+#include <memory>
+
+using namespace VXS;
+
+namespace {
+
+constexpr int waitMs = 30000;
+// Older than the upload's minimum file age.
+constexpr qint64 oldMtime = 1700000000;
+
+QVariantMap capabilities(bool tus)
+{
+    QVariantMap files;
+    if (tus) {
+        files.insert(QStringLiteral("tus_support"),
+            QVariantMap{{QStringLiteral("version"), QStringLiteral("1.0.0")}, {QStringLiteral("resumable"), QStringLiteral("1.0.0")},
+                {QStringLiteral("extension"), QStringLiteral("creation,creation-with-upload")}});
+    }
+    return {{QStringLiteral("spaces"), QVariantMap{{QStringLiteral("enabled"), true}}},
+        {QStringLiteral("checksums"),
+            QVariantMap{{QStringLiteral("supportedTypes"), QVariantList{QStringLiteral("SHA1")}}, {QStringLiteral("preferredUploadType"), QStringLiteral("SHA1")}}},
+        {QStringLiteral("files"), files}};
+}
+
+/** One sync folder: remote/ served as the account's WebDAV tree, local/ with its journal, and the engine. */
+struct TwoSides
+{
+    QTemporaryDir dir;
+    QString remote = dir.filePath(QStringLiteral("remote")) + QLatin1Char('/');
+    QString local = dir.filePath(QStringLiteral("local")) + QLatin1Char('/');
+    VXS::Test::TestServer server;
+    std::unique_ptr<Account> account;
+    std::unique_ptr<SyncJournalDb> journal;
+    std::unique_ptr<SyncEngine> engine;
+
+    explicit TwoSides(bool tus)
+    {
+        QDir().mkpath(remote);
+        QDir().mkpath(local);
+        const auto started = server.start();
+        VX_ASSERT(started);
+        account = VXS::Test::makeTestAccount(server);
+        account->setCapabilities(Capabilities(QUrl(), capabilities(tus)));
+        server.serveDirectory(account->davPath(), remote);
+        journal = std::make_unique<SyncJournalDb>(local + QStringLiteral(".sync_journal.db"));
+        engine = std::make_unique<SyncEngine>(account.get(), account->davUrl(), local, QString(), journal.get());
+        engine->addManualExclude(QStringLiteral(".sync_journal.db*"));
+        SyncOptions options(nullptr);
+        // One listing at a time: the directories are visited in name order.
+        options._parallelNetworkJobs = 1;
+        engine->setSyncOptions(options);
+    }
+
+    /** Whether the run ended successfully. */
+    bool run()
+    {
+        QSignalSpy finished(engine.get(), &SyncEngine::finished);
+        engine->startSync();
+        return (!finished.isEmpty() || finished.wait(waitMs)) && finished.first().first().toBool();
+    }
+
+    static bool write(const QString &path, const QByteArray &content)
+    {
+        return QDir().mkpath(QFileInfo(path).path()) && VXS::Test::writeFile(path, content) && FileSystem::setModTime(path, oldMtime);
+    }
+
+    /** Every file of a tree, relative path to content; conflict copies included, the journal left out. */
+    static QMap<QString, QByteArray> files(const QString &root)
+    {
+        QMap<QString, QByteArray> found;
+        QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString relative = path.mid(root.size());
+            if (!relative.startsWith(QLatin1String(".sync_journal.db"))) {
+                found.insert(relative, VXS::Test::readFile(path));
+            }
+        }
+        return found;
+    }
+
+    /** The journal's paths below a directory. */
+    QStringList rowsBelow(const QString &path) const
+    {
+        QStringList rows;
+        journal->getFilesBelowPath(path.toUtf8(), [&rows](const SyncJournalFileRecord &record) { rows.append(QString::fromUtf8(record._path)); });
+        return rows;
+    }
+};
+
+/** The file that is a conflict copy of that path, or lies in one; an empty string when there is none. */
+QString conflictCopyOf(const QMap<QString, QByteArray> &tree, const QString &path)
+{
+    for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
+        if (it.key().startsWith(path + QStringLiteral(" (conflicted copy "))) {
+            return it.key();
+        }
+    }
+    return {};
+}
+
+bool holdsContent(const QMap<QString, QByteArray> &tree, const QByteArray &content)
+{
+    return std::find(tree.cbegin(), tree.cend(), content) != tree.cend();
+}
+
+} // namespace
+
+class TestTwoSidedChanges : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void changeBelowADeletedOrReplacedDirectory_data()
+    {
+        QTest::addColumn<QString>("below"); // the directory of the change, below "D"
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("tus");
+
+        // local-delete: D deleted locally, a new file below it on the server.
+        // server-delete: D deleted on the server, a new file below it locally.
+        // local-file: D replaced by a file locally, a new file below it on the server.
+        // server-file: D replaced by a file on the server, a new file below it locally.
+        for (const QString below : {QStringLiteral("D/sub"), QStringLiteral("D/sub/deep")}) {
+            for (const QString change : {QStringLiteral("local-delete"), QStringLiteral("server-delete"), QStringLiteral("local-file"),
+                     QStringLiteral("server-file")}) {
+                for (const bool tus : {false, true}) {
+                    const QByteArray tag = (below + QLatin1Char(' ') + change + (tus ? QStringLiteral(" tus") : QString())).toUtf8();
+                    QTest::newRow(tag.constData()) << below << change << tus;
+                }
+            }
+        }
+    }
+
+    void changeBelowADeletedOrReplacedDirectory()
+    {
+        QFETCH(QString, below);
+        QFETCH(QString, change);
+        QFETCH(bool, tus);
+
+        TwoSides sides(tus);
+        QVERIFY(TwoSides::write(sides.remote + below + QStringLiteral("/a.txt"), "synced"));
+        QVERIFY(sides.run());
+        QCOMPARE(VXS::Test::readFile(sides.local + below + QStringLiteral("/a.txt")), QByteArray("synced"));
+
+        const bool localDeletes = change.startsWith(QLatin1String("local"));
+        const QString &deleting = localDeletes ? sides.local : sides.remote;
+        const QString &adding = localDeletes ? sides.remote : sides.local;
+        QVERIFY(QDir(deleting + QStringLiteral("D")).removeRecursively());
+        if (change.endsWith(QLatin1String("-file"))) {
+            QVERIFY(TwoSides::write(deleting + QStringLiteral("D"), "a file in the place of D"));
+        }
+        const QString newFile = below + QStringLiteral("/new.txt");
+        QVERIFY(TwoSides::write(adding + newFile, "new below D"));
+
+        sides.run();
+        const bool settled = sides.run();
+        const auto localTree = TwoSides::files(sides.local);
+        const auto remoteTree = TwoSides::files(sides.remote);
+
+        // What each side wrote is still there.
+        QVERIFY2(holdsContent(localTree, "new below D"), qPrintable(QStringList(localTree.keys()).join(QLatin1Char(','))));
+        QVERIFY2(holdsContent(remoteTree, "new below D") || change == QLatin1String("server-file"),
+            qPrintable(QStringList(remoteTree.keys()).join(QLatin1Char(','))));
+        if (change == QLatin1String("server-file")) {
+            // The server's file comes down; the local directory with the new file goes aside.
+            QCOMPARE(localTree.value(QStringLiteral("D")), QByteArray("a file in the place of D"));
+            QVERIFY(!conflictCopyOf(localTree, QStringLiteral("D")).isEmpty());
+            QCOMPARE(remoteTree.value(QStringLiteral("D")), QByteArray("a file in the place of D"));
+        } else {
+            // The directory is back on the side that deleted it, with the other side's new file.
+            QCOMPARE(localTree.value(newFile), QByteArray("new below D"));
+            QCOMPARE(remoteTree.value(newFile), QByteArray("new below D"));
+        }
+        if (change == QLatin1String("local-file")) {
+            const QString copy = conflictCopyOf(localTree, QStringLiteral("D"));
+            QVERIFY(!copy.isEmpty());
+            QCOMPARE(localTree.value(copy), QByteArray("a file in the place of D"));
+        }
+        QVERIFY(settled);
+    }
+
+    // An ignored file keeps its directory, however deep below the deleted one it lies.
+    void ignoredFileBelowADirectoryDeletedOnTheServer()
+    {
+        TwoSides sides(false);
+        sides.engine->addManualExclude(QStringLiteral("*.tmp"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/sub/a.txt"), "a"));
+        QVERIFY(sides.run());
+        QVERIFY(TwoSides::write(sides.local + QStringLiteral("D/sub/keep.tmp"), "ignored"));
+        QVERIFY(QDir(sides.remote + QStringLiteral("D")).removeRecursively());
+
+        sides.run();
+        QCOMPARE(VXS::Test::readFile(sides.local + QStringLiteral("D/sub/keep.tmp")), QByteArray("ignored"));
+        QVERIFY(!QFileInfo::exists(sides.local + QStringLiteral("D/sub/a.txt")));
+    }
+
+    void serverMoveIntoADirectoryReplacedLocally()
+    {
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/a.txt"), "a"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("E/f.txt"), "moved on the server"));
+        QVERIFY(sides.run());
+
+        QVERIFY(QDir(sides.local + QStringLiteral("D")).removeRecursively());
+        QVERIFY(TwoSides::write(sides.local + QStringLiteral("D"), "a file in the place of D"));
+        QVERIFY(QFile::rename(sides.remote + QStringLiteral("E/f.txt"), sides.remote + QStringLiteral("D/f.txt")));
+
+        sides.run();
+        QVERIFY(sides.run());
+        const auto localTree = TwoSides::files(sides.local);
+        QCOMPARE(localTree.value(QStringLiteral("D/f.txt")), QByteArray("moved on the server"));
+        QVERIFY(!localTree.contains(QStringLiteral("E/f.txt")));
+        const QString copy = conflictCopyOf(localTree, QStringLiteral("D"));
+        QVERIFY(!copy.isEmpty());
+        QCOMPARE(localTree.value(copy), QByteArray("a file in the place of D"));
+        QCOMPARE(TwoSides::files(sides.remote).value(QStringLiteral("D/f.txt")), QByteArray("moved on the server"));
+    }
+
+    void rowsBelowADirectoryReplacedByAFileGo_data()
+    {
+        QTest::addColumn<bool>("onServer");
+        QTest::newRow("local") << false;
+        QTest::newRow("server") << true;
+    }
+
+    void rowsBelowADirectoryReplacedByAFileGo()
+    {
+        QFETCH(bool, onServer);
+
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/sub/a.txt"), "a"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/b.txt"), "b"));
+        QVERIFY(sides.run());
+        QCOMPARE(sides.rowsBelow(QStringLiteral("D")).size(), 3);
+
+        const QString &side = onServer ? sides.remote : sides.local;
+        QVERIFY(QDir(side + QStringLiteral("D")).removeRecursively());
+        QVERIFY(TwoSides::write(side + QStringLiteral("D"), "a file in the place of D"));
+        QVERIFY(sides.run());
+
+        QCOMPARE(TwoSides::files(onServer ? sides.local : sides.remote).value(QStringLiteral("D")), QByteArray("a file in the place of D"));
+        SyncJournalFileRecord record;
+        QVERIFY(sides.journal->getFileRecord(QStringLiteral("D"), &record) && record.isValid());
+        QCOMPARE(record._type, ItemTypeFile);
+        QCOMPARE(sides.rowsBelow(QStringLiteral("D")), QStringList());
+    }
+
+};
+
+VX_TEST_MAIN(TestTwoSidedChanges)
+#include "testtwosidedchanges.moc"
