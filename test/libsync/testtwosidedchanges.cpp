@@ -144,8 +144,8 @@ private Q_SLOTS:
         // server-delete: D deleted on the server, a new file below it locally.
         // local-file: D replaced by a file locally, a new file below it on the server.
         // server-file: D replaced by a file on the server, a new file below it locally.
-        for (const QString below : {QStringLiteral("D/sub"), QStringLiteral("D/sub/deep")}) {
-            for (const QString change : {QStringLiteral("local-delete"), QStringLiteral("server-delete"), QStringLiteral("local-file"),
+        for (const QString &below : {QStringLiteral("D/sub"), QStringLiteral("D/sub/deep")}) {
+            for (const QString &change : {QStringLiteral("local-delete"), QStringLiteral("server-delete"), QStringLiteral("local-file"),
                      QStringLiteral("server-file")}) {
                 for (const bool tus : {false, true}) {
                     const QByteArray tag = (below + QLatin1Char(' ') + change + (tus ? QStringLiteral(" tus") : QString())).toUtf8();
