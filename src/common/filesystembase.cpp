@@ -92,7 +92,7 @@ bool isFileLocked(const QString &fileName, LockMode mode)
     case ENOTDIR:
         return false;
     default:
-        qCWarning(lcFileSystem) << Q_FUNC_INFO << Utility::formatWinError(error);
+        qCWarning(lcFileSystem) << Q_FUNC_INFO << Utility::formatSystemError(error);
         return false;
     }
 }
@@ -109,7 +109,7 @@ bool rename(const QString &originFileName, const QString &destinationFileName, Q
         // A shortcut is moved as the file it is, never as what it points to.
         success = Platform::moveFile(originFileName, destinationFileName, false);
         if (!success) {
-            error = Utility::formatWinError(errno);
+            error = Utility::formatSystemError(errno);
         }
     } else {
         QFile orig(originFileName);
@@ -149,7 +149,7 @@ bool uncheckedRenameReplace(const QString &originFileName, const QString &destin
         return false;
     }
     if (!Platform::moveFile(originFileName, destinationFileName, true)) {
-        *error = Utility::formatWinError(errno);
+        *error = Utility::formatSystemError(errno);
         qCWarning(lcFileSystem) << "Renaming temp file to final failed: " << *error;
         return false;
     }

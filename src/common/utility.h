@@ -139,6 +139,12 @@ namespace Utility {
 
     /** "WindowsError: <hex code>: <system text>"; failure HRESULTs read as negative hex. */
     TESSARYN_CSYNC_EXPORT QString formatWinError(qint32 errorCode);
+    /**
+     * The text of an error number of this system's own calls (errno here):
+     * "<system text> (errno <decimal code>)". The platform layer reports its
+     * failures with it, so that no text names a platform the client is not on.
+     */
+    TESSARYN_CSYNC_EXPORT QString formatSystemError(int errorNumber);
 
     TESSARYN_CSYNC_EXPORT void UnixTimeToFiletime(qint64 seconds, FILETIME *filetime);
     TESSARYN_CSYNC_EXPORT void UnixTimeToLargeIntegerFiletime(qint64 seconds, LARGE_INTEGER *hundredNSecs);

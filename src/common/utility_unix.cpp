@@ -149,6 +149,13 @@ QString formatWinError(qint32 errorCode)
     return QStringLiteral("WindowsError: %1: %2").arg(QString::number(errorCode, 16), text);
 }
 
+QString formatSystemError(int errorNumber)
+{
+    const char *description = errorNumber > 0 ? strerrordesc_np(errorNumber) : nullptr;
+    const QString text = description ? QString::fromLocal8Bit(description) : QStringLiteral("Unknown error");
+    return QStringLiteral("%1 (errno %2)").arg(text).arg(errorNumber);
+}
+
 void UnixTimeToFiletime(qint64 seconds, FILETIME *filetime)
 {
     LARGE_INTEGER value;

@@ -200,6 +200,11 @@ void AccountState::setState(State state)
     if (_state != oldState) {
         Q_EMIT stateChanged(_state);
     }
+    // Arriving at Connected is announced once the server settings are in; leaving
+    // it at once, so that the account's folders end their runs.
+    if (oldState == Connected && _state != Connected) {
+        Q_EMIT isConnectedChanged();
+    }
 }
 
 bool AccountState::connectionHeldBack()

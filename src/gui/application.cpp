@@ -128,9 +128,9 @@ void Application::logVfsAvailability() const
 
 void Application::applyNetworkTimeout()
 {
-    // A time-out other than the default came from TESSARYN_TIMEOUT when the
-    // library loaded: the environment wins over the settings file.
-    if (AbstractNetworkJob::httpTimeout == AbstractNetworkJob::DefaultHttpTimeout) {
+    // A time-out set through TESSARYN_TIMEOUT wins over the settings file, even
+    // when it equals the default.
+    if (!AbstractNetworkJob::httpTimeoutFromEnvironment) {
         AbstractNetworkJob::httpTimeout = ConfigFile().timeout();
     }
 }

@@ -97,6 +97,15 @@ bool openEmailComposer(const QString &subject, const QString &body, QWidget *par
     return false;
 }
 
+QString shortenedForLog(const QString &text)
+{
+    constexpr qsizetype keptLength = 200;
+    if (text.size() <= keptLength) {
+        return text;
+    }
+    return text.left(keptLength) + QStringLiteral("… (%1 characters)").arg(text.size());
+}
+
 QString vfsFreeSpaceActionText()
 {
     return QCoreApplication::translate("utility", "Free up local space");

@@ -31,6 +31,13 @@ TESSARYN_GUI_EXPORT bool openBrowser(const QUrl &url, QWidget *parent = nullptr)
 /** Opens a new message in the system's mail program. */
 TESSARYN_GUI_EXPORT bool openEmailComposer(const QString &subject, const QString &body, QWidget *parent = nullptr);
 
+/**
+ * Text that another program sent, as it goes to the log: whole up to a few
+ * hundred characters, longer ones cut with their length noted, so that no
+ * sender can fill the log.
+ */
+TESSARYN_GUI_EXPORT QString shortenedForLog(const QString &text);
+
 TESSARYN_GUI_EXPORT QString vfsFreeSpaceActionText();
 TESSARYN_GUI_EXPORT QString vfsPinActionText();
 

@@ -14,6 +14,8 @@
 #include <QtCore/QScopeGuard>
 #include <QtCore/QXmlStreamReader>
 
+#include <optional>
+
 namespace VXS {
 
 namespace {
@@ -22,11 +24,15 @@ namespace {
     const QByteArray errorStringHeader = QByteArrayLiteral("VX-ErrorString");
     const QByteArray connectionValidatorHeader = QByteArrayLiteral("VX-Connection-Validator");
 
-    std::chrono::seconds timeoutFromEnvironment()
+    /** The positive number of seconds TESSARYN_TIMEOUT holds, or nothing. */
+    std::optional<std::chrono::seconds> timeoutFromEnvironment()
     {
         bool ok = false;
         const int seconds = qEnvironmentVariableIntValue("TESSARYN_TIMEOUT", &ok);
-        return ok && seconds > 0 ? std::chrono::seconds(seconds) : AbstractNetworkJob::DefaultHttpTimeout;
+        if (ok && seconds > 0) {
+            return std::chrono::seconds(seconds);
+        }
+        return std::nullopt;
     }
 
     bool hasRedirectTarget(const QNetworkReply &reply)
@@ -35,7 +41,8 @@ namespace {
     }
 }
 
-std::chrono::seconds AbstractNetworkJob::httpTimeout = timeoutFromEnvironment();
+const bool AbstractNetworkJob::httpTimeoutFromEnvironment = timeoutFromEnvironment().has_value();
+std::chrono::seconds AbstractNetworkJob::httpTimeout = timeoutFromEnvironment().value_or(AbstractNetworkJob::DefaultHttpTimeout);
 
 AbstractNetworkJob::AbstractNetworkJob(Account *account, const QUrl &baseUrl, const QString &path, QObject *parent)
     : QObject(parent)

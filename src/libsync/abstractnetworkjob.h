@@ -50,6 +50,8 @@ public:
      * application may replace it once at start-up with the settings file's value.
      */
     static std::chrono::seconds httpTimeout;
+    /** True when httpTimeout came from TESSARYN_TIMEOUT: then the settings file has no say. */
+    static const bool httpTimeoutFromEnvironment;
 
     AbstractNetworkJob(Account *account, const QUrl &baseUrl, const QString &path, QObject *parent = nullptr);
     ~AbstractNetworkJob() override;

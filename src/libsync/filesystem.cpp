@@ -129,31 +129,47 @@ bool getInode(const QString &filename, quint64 *inode)
     return true;
 }
 
+namespace {
+    /** Removes a file, link or junction unless another program holds it locked. */
+    bool removeEntry(const QString &entryPath, QList<RemoveEntry> &removed, QList<RemoveEntry> &locked, QList<RemoveError> &errors)
+    {
+        if (isFileLocked(entryPath, LockMode::Exclusive)) {
+            locked.append({entryPath, false});
+            return false;
+        }
+        QString removeError;
+        if (!remove(entryPath, &removeError)) {
+            errors.append({{entryPath, false}, removeError});
+            qCWarning(lcFileSystem) << "Error removing " << entryPath << ':' << removeError;
+            return false;
+        }
+        removed.append({entryPath, false});
+        return true;
+    }
+
+    bool isLinkOrJunction(const QFileInfo &info)
+    {
+        return info.isSymLink() || isJunction(info.absoluteFilePath());
+    }
+}
+
 bool removeRecursively(const QString &path, QList<RemoveEntry> &removed, QList<RemoveEntry> &locked, QList<RemoveError> &errors)
 {
+    // Links and junctions are removed themselves, the given path as much as any
+    // entry below it: what they point to is not ours to delete.
+    if (isLinkOrJunction(QFileInfo(path))) {
+        return removeEntry(path, removed, locked, errors);
+    }
     bool allRemoved = true;
     QDirIterator entries(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (entries.hasNext()) {
         entries.next();
         const QFileInfo info = entries.fileInfo();
         const QString entryPath = path + QLatin1Char('/') + info.fileName();
-        // Links and junctions are removed themselves; what they point to is not ours to delete.
-        if (info.isDir() && !info.isSymLink() && !isJunction(info.absoluteFilePath())) {
+        if (info.isDir() && !isLinkOrJunction(info)) {
             allRemoved = removeRecursively(entryPath, removed, locked, errors) && allRemoved;
-            continue;
-        }
-        if (isFileLocked(entryPath, LockMode::Exclusive)) {
-            locked.append({entryPath, false});
-            allRemoved = false;
-            continue;
-        }
-        QString removeError;
-        if (remove(entryPath, &removeError)) {
-            removed.append({entryPath, false});
         } else {
-            errors.append({{entryPath, false}, removeError});
-            qCWarning(lcFileSystem) << "Error removing " << entryPath << ':' << removeError;
-            allRemoved = false;
+            allRemoved = removeEntry(entryPath, removed, locked, errors) && allRemoved;
         }
     }
     if (!allRemoved) {

@@ -54,7 +54,8 @@ TESSARYN_SYNC_EXPORT bool getInode(const QString &filename, quint64 *inode);
 
 /**
  * Removes the directory and everything in it without following links, and
- * reports every entry: what was removed, what was skipped because another
+ * reports every entry. A path that is itself a link or junction is removed as
+ * that link, and what it points to stays. Reported: what was removed, what was skipped because another
  * program holds it locked, and what failed. Goes on after a failure so that one
  * call names every entry that stays; a directory that keeps any entry is not
  * removed. True only when the directory itself is gone.

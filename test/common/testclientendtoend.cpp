@@ -2,7 +2,8 @@
 // a settings file with one account (its refresh token in the Secret Service)
 // and one folder, as a user's earlier sign-in leaves them. The program
 // refreshes the token, syncs the folder both ways on its own and ends cleanly
-// on a second copy's "--quit".
+// on a second copy's "--quit"; a refresh token rotated in one run signs the
+// next run in.
 
 #include "libsync/account.h"
 #include "libsync/creds/credentialjob.h"
@@ -59,6 +60,43 @@ class TestClientEndToEnd : public QObject
         return QJsonDocument::fromJson(Test::readFileIfPresent(path(QStringLiteral("ready.json")))).object().value(QStringLiteral("refreshToken")).toString();
     }
 
+    QByteArray logOf(const QString &name) const { return Test::readFileIfPresent(path(name)); }
+
+    /**
+     * Starts the server program on the data directory and sets the client up for
+     * it, as a user's earlier sign-in leaves it: its settings and the refresh
+     * token of the run, in the named ready file.
+     */
+    void startServerAndSetUp(QProcess &server, const QString &data, const QString &readyName, const QString &syncFolder, const QStringList &extra = {})
+    {
+        server.start(QStringLiteral(VX_BIN_DIR "/vx-testserver"),
+            QStringList{QStringLiteral("--account"), QStringLiteral("--user"), QStringLiteral("alice")} + extra + QStringList{QStringLiteral("0"), data});
+        QVERIFY(server.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&server] { return server.canReadLine() || server.state() != QProcess::Running; }, waitMs));
+        const QByteArray ready = server.readLine();
+        QVERIFY2(QJsonDocument::fromJson(ready).object().contains(QStringLiteral("refreshToken")), server.readAllStandardError().constData());
+        // The ready line holds the run's refresh token: it stays private to this test.
+        QFile readyFile(path(readyName));
+        QVERIFY(readyFile.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        readyFile.write(ready);
+        readyFile.close();
+
+        QProcess setup;
+        setup.start(QStringLiteral(VX_BIN_DIR "/vx-clientsetup"), {readyFile.fileName(), path(syncFolder)});
+        QVERIFY(setup.waitForFinished(waitMs));
+        QVERIFY2(setup.exitCode() == 0, setup.readAllStandardError().constData());
+    }
+
+    /** Ends the running client through a second copy's "--quit"; the client's exit code. */
+    int quitClient(QProcess *client)
+    {
+        auto second = startPavoro({QStringLiteral("--quit")}, QStringLiteral("quit.hook"));
+        if (Test::ProgramProcess::exitCodeOf(second.get()) != 0) {
+            return -4;
+        }
+        return Test::ProgramProcess::exitCodeOf(client);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -68,22 +106,7 @@ private Q_SLOTS:
         QVERIFY(_dir.isValid());
         VX_WRITE_FILE(path(QStringLiteral("server/from-server.txt")), "made on the server");
         VX_WRITE_FILE(path(QStringLiteral("server/docs/notes.txt")), "a file one level down");
-        _server.start(QStringLiteral(VX_BIN_DIR "/vx-testserver"),
-            {QStringLiteral("--account"), QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("0"), path(QStringLiteral("server"))});
-        QVERIFY(_server.waitForStarted());
-        QVERIFY(QTest::qWaitFor([this] { return _server.canReadLine() || _server.state() != QProcess::Running; }, waitMs));
-        const QByteArray ready = _server.readLine();
-        QVERIFY2(QJsonDocument::fromJson(ready).object().contains(QStringLiteral("refreshToken")), _server.readAllStandardError().constData());
-        // The ready line holds the run's refresh token: it stays private to this test.
-        QFile readyFile(path(QStringLiteral("ready.json")));
-        QVERIFY(readyFile.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-        readyFile.write(ready);
-        readyFile.close();
-
-        QProcess setup;
-        setup.start(QStringLiteral(VX_BIN_DIR "/vx-clientsetup"), {readyFile.fileName(), path(QStringLiteral("sync"))});
-        QVERIFY(setup.waitForFinished(waitMs));
-        QVERIFY2(setup.exitCode() == 0, setup.readAllStandardError().constData());
+        startServerAndSetUp(_server, path(QStringLiteral("server")), QStringLiteral("ready.json"), QStringLiteral("sync"));
     }
 
     void cleanupTestCase()
@@ -120,6 +143,41 @@ private Q_SLOTS:
         const QByteArray log = Test::readFileIfPresent(path(QStringLiteral("pavoro.log")));
         QVERIFY(!log.contains(issuedRefreshToken().toUtf8()));
         QVERIFY(!log.contains(stored.toUtf8()));
+    }
+
+    void restartAfterARotationSignsInSilently()
+    {
+        // A server whose first refresh rotates the token but hands out no access
+        // token, and a client set up for it alone.
+        VX_WRITE_FILE(path(QStringLiteral("rotating/before-restart.txt")), "made on the server");
+        QFile::remove(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tessaryn/tessaryn.cfg"));
+        QProcess server;
+        startServerAndSetUp(server, path(QStringLiteral("rotating")), QStringLiteral("rotating-ready.json"), QStringLiteral("rotating-sync"),
+            {QStringLiteral("--first-token-answer"), QStringLiteral("missing-access-token")});
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+
+        // The refresh fails for want of an access token; the new refresh token is the only one the server still takes.
+        auto client = startPavoro({QStringLiteral("--logflush"), QStringLiteral("--logfile"), path(QStringLiteral("rotation.log"))}, QStringLiteral("rotation.hook"));
+        QVERIFY(client->waitForStarted());
+        QVERIFY2(QTest::qWaitFor([this] { return logOf(QStringLiteral("rotation.log")).contains("Token refresh failed"); }, waitMs),
+            logOf(QStringLiteral("rotation.log")).right(6000).constData());
+        // Ended once the store took the token, or after a while, well before the retry 30 s later.
+        QTest::qWaitFor([this] { return logOf(QStringLiteral("rotation.log")).contains("http/oauthtoken\" after"); }, 10000);
+        QCOMPARE(quitClient(client.get()), 0);
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("rotating-sync/before-restart.txt"))));
+
+        // After the restart the stored token signs in without asking anyone, and the folder syncs.
+        client = startPavoro({QStringLiteral("--logflush"), QStringLiteral("--logfile"), path(QStringLiteral("restart.log"))}, QStringLiteral("restart.hook"));
+        QVERIFY(client->waitForStarted());
+        QVERIFY2(QTest::qWaitFor(
+                     [this] { return Test::readFileIfPresent(path(QStringLiteral("rotating-sync/before-restart.txt"))) == "made on the server"; }, waitMs),
+            logOf(QStringLiteral("restart.log")).right(6000).constData());
+        QCOMPARE(quitClient(client.get()), 0);
+        QVERIFY(!logOf(QStringLiteral("restart.log")).contains("asking user"));
+        server.terminate();
+        server.waitForFinished();
     }
 };
 

@@ -5,6 +5,7 @@
 // them (support/boxanswer.cpp).
 
 #include "common/version.h"
+#include "gui/main/commandlineoptions.h"
 #include "gui/main/singleinstance.h"
 
 #include "support/programprocess.h"
@@ -355,7 +356,8 @@ private Q_SLOTS:
         outcome = run({QStringLiteral("--show"), QStringLiteral("--logdebug"), QStringLiteral("--logfile"), QStringLiteral("x|y")});
         QCOMPARE(outcome.exitCode, 0);
         QCOMPARE(messagesLogged(), 1);
-        QVERIFY2(log().contains(QStringLiteral("MSG_PARSEOPTIONS:%1|--show|--logdebug|--logfile|x|y").arg(pavoroPath)), qPrintable(log()));
+        QVERIFY2(log().contains(QStringLiteral(R"(MSG_PARSEOPTIONS:["%1","--show","--logdebug","--logfile","x|y"])").arg(pavoroPath)), qPrintable(log()));
+        QVERIFY2(log().contains(QStringLiteral(R"(Not applied to the running copy: QList("--logfile", "--logdebug"))")), qPrintable(log()));
         QVERIFY(hookLines(QStringLiteral("primary")).contains(QStringList{QStringLiteral("shown"), QStringLiteral("VXS::SettingsDialog")}));
 
         // A foreign sender without the prefix: logged, nothing else.
@@ -382,6 +384,47 @@ private Q_SLOTS:
 
         // Nobody listens any more: sending fails.
         QVERIFY(!VXS::SingleInstance::sendMessageTo(socket, "late", 1s));
+    }
+
+    void messagesNeverEndTheRunningCopy_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<QString>("ignored"); // in the running copy's warning
+        const auto message = [](const QStringList &arguments) { return instanceMessage(QStringList{pavoroPath} + arguments); };
+        QTest::newRow("help") << message({QStringLiteral("--help")}) << QStringLiteral("--help");
+        QTest::newRow("version") << message({QStringLiteral("--version")}) << QStringLiteral("--version");
+        QTest::newRow("an option of a newer copy") << message({QStringLiteral("--no-such-option")}) << QStringLiteral("--no-such-option");
+        QTest::newRow("a value holding | and an option") << message({QStringLiteral("--logfile"), QStringLiteral("x|--quit")}) << QString();
+        QTest::newRow("a value holding | and another log option")
+            << message({QStringLiteral("--logfile"), QStringLiteral("a.log|--logdir|d")}) << QString();
+        QTest::newRow("logfile with logdir") << message({QStringLiteral("--logfile"), QStringLiteral("a"), QStringLiteral("--logdir"), QStringLiteral("d")})
+                                             << QString();
+        QTest::newRow("a missing value") << message({QStringLiteral("--logdir")}) << QStringLiteral("Missing value after '--logdir'.");
+        QTest::newRow("a positional argument") << message({QStringLiteral("stray")}) << QStringLiteral("stray");
+        QTest::newRow("the old form, split at |") << QByteArray("MSG_PARSEOPTIONS:" + pavoroPath.toUtf8() + "|--quit") << QString();
+    }
+
+    void messagesNeverEndTheRunningCopy()
+    {
+        QFETCH(QByteArray, message);
+        QFETCH(QString, ignored);
+        auto primary = startPrimary();
+        QCOMPARE(primary->state(), QProcess::Running);
+        const QString socket = QStringLiteral("%1/Tessaryn.socket").arg(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+        QVERIFY(SingleInstance::sendMessageTo(socket, message, 10s));
+        // Acknowledged after the handler ran: had it ended the copy, the copy would be ending now.
+        QVERIFY(!primary->waitForFinished(1000));
+        QCOMPARE(primary->state(), QProcess::Running);
+        QVERIFY(hookLines(QStringLiteral("primary")).isEmpty());
+        if (!ignored.isEmpty()) {
+            QVERIFY2(log().contains(QStringLiteral("Ignored in a message of a second copy:")) && log().contains(ignored), qPrintable(log()));
+        }
+        // The running copy still takes the next message.
+        QVERIFY(SingleInstance::sendMessageTo(socket, instanceMessage({pavoroPath, QStringLiteral("--show")}), 10s));
+        QVERIFY(QTest::qWaitFor(
+            [this] { return hookLines(QStringLiteral("primary")).contains(QStringList{QStringLiteral("shown"), QStringLiteral("VXS::SettingsDialog")}); },
+            waitMs));
+        QCOMPARE(quitPrimary(primary.get()), 0);
     }
 
     void peersOfAnotherUserRefused()

@@ -125,7 +125,9 @@ VX_CHILD_SCENARIO(unprivilegedFileSystem)
     QTextStream out(stdout);
 
     out << "locked=" << FileSystem::isFileLocked(closedFile, LockMode::Shared) << "\n";
-    out << "lockWarning=" << log.contains(QtWarningMsg, QStringLiteral("WindowsError: d: Permission denied")) << "\n";
+    out << "lockWarning=" << log.contains(QtWarningMsg, QStringLiteral("Permission denied (errno 13)")) << "\n";
+    // This system's error text, naming no other platform.
+    out << "windowsNamed=" << log.contains(QStringLiteral("Windows")) << "\n";
 
     QString removeError;
     out << "removed=" << FileSystem::remove(fileInClosedDir, &removeError) << "\n";
@@ -304,7 +306,7 @@ private Q_SLOTS:
 
         // A file that cannot be opened for lack of rights counts as free, with a warning.
         QVERIFY2(report.contains(QStringLiteral("locked=0\n")), qPrintable(report));
-        QVERIFY2(report.contains(QStringLiteral("lockWarning=1\n")), qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("lockWarning=1\nwindowsNamed=0\n")), qPrintable(report));
         // Refused removal and rename report the toolkit's error and keep the file.
         QVERIFY2(report.contains(QStringLiteral("removed=0\nremoveError=Permission denied\nremoveWarning=1\n")), qPrintable(report));
         // The toolkit words the rename failure itself ("Cannot open destination file: ...").
@@ -465,7 +467,7 @@ private Q_SLOTS:
         // No replacing for shortcuts either; the error is the system's.
         VX_WRITE_FILE(shortcut, "another shortcut");
         QVERIFY(!FileSystem::rename(shortcut, moved, &error));
-        QCOMPARE(error, Utility::formatWinError(EEXIST));
+        QCOMPARE(error, QStringLiteral("File exists (errno 17)"));
         QVERIFY(QFileInfo(moved).isSymLink());
     }
 

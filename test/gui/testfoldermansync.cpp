@@ -23,6 +23,7 @@
 #include "support/fakenetworkbackend.h"
 #include "support/logcapture.h"
 #include "support/ocsreplies.h"
+#include "support/testcredentials.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
 
@@ -150,8 +151,18 @@ private Q_SLOTS:
         QCOMPARE(scheduler()->queuedPriority(folders.at(0)), Priority::Low);
     }
 
-    void disconnectEndsRuns()
+    void disconnectEndsRunsAndConnectQueuesThemAgain_data()
     {
+        QTest::addColumn<bool>("signOut"); // else the network goes away
+        QTest::newRow("signed out, then in") << true;
+        QTest::newRow("network gone, then back") << false;
+    }
+
+    void disconnectEndsRunsAndConnectQueuesThemAgain()
+    {
+        QFETCH(bool, signOut);
+        FakeNetworkBackend network;
+        NetworkInformation::instance()->followBackend(&network);
         const auto folders = readyFolders();
         QCOMPARE(folders.size(), 3);
         Folder *running = folders.at(0);
@@ -159,14 +170,34 @@ private Q_SLOTS:
         connect(_fixture.accountState(), &AccountState::isConnectedChanged, folderMan(), &FolderMan::slotIsConnectedChanged);
         QSignalSpy runEnded(running, &Folder::syncFinished);
         LogCapture log;
-        _fixture.accountState()->signOutByUi();
+        // The state's own announcement ends the runs; nothing is played here.
+        if (signOut) {
+            _fixture.accountState()->signOutByUi();
+        } else {
+            Q_EMIT network.reachabilityChanged(QNetworkInformation::Reachability::Disconnected);
+        }
         QVERIFY(!_fixture.accountState()->isConnected());
-        // The state announces the change of connection once its settings refresh ends; here it is played at once.
-        Q_EMIT _fixture.accountState()->isConnectedChanged();
-        QVERIFY(log.contains(QtInfoMsg, QStringLiteral("disconnected or paused, terminating or descheduling sync folders")));
+        QVERIFY2(log.contains(QtInfoMsg, QStringLiteral("disconnected or paused, terminating or descheduling sync folders")), qPrintable(log.dump()));
         QVERIFY(log.contains(QStringLiteral("Account disconnected or paused")));
-        QVERIFY(runEnded.wait(waitMs));
+        QVERIFY(runEnded.count() == 1 || runEnded.wait(waitMs));
+        QVERIFY(!running->isSyncRunning());
         QVERIFY(!running->syncPaused());
+
+        // Connected again: the folders are queued by the state's announcement.
+        _fixture.server()->setReplyDelay(0);
+        folderMan()->setSyncEnabled(false);
+        log.clear();
+        if (signOut) {
+            _fixture.accountState()->signIn();
+            QVERIFY(QTest::qWaitFor([this] { return _fixture.accountState()->state() == AccountState::AskingCredentials; }, waitMs));
+            static_cast<TestCredentials *>(account()->credentials())->completeFetch();
+        } else {
+            Q_EMIT network.reachabilityChanged(QNetworkInformation::Reachability::Online);
+        }
+        QVERIFY2(QTest::qWaitFor([&log] { return log.contains(QtInfoMsg, QStringLiteral("connected, scheduling its folders")); }, waitMs),
+            qPrintable(log.dump()));
+        QCOMPARE(scheduler()->queuedPriority(running), Priority::Low);
+        NetworkInformation::instance()->followBackend(nullptr);
     }
 
     void unsupportedServerVersion_data()

@@ -3,6 +3,7 @@
 // and refresh, the retry table of failed refreshes, rejected requests, log-outs
 // that overtake running work, and the browser sign-in without a page.
 
+#include "gui/accountstate.h"
 #include "gui/creds/credentials.h"
 #include "gui/creds/requestauthenticationcontroller.h"
 
@@ -13,6 +14,7 @@
 #include "libsync/creds/credentialmanager.h"
 #include "libsync/theme.h"
 
+#include "server/ocsendpoints.h"
 #include "server/testserver.h"
 #include "support/browserstandin.h"
 #include "support/logcapture.h"
@@ -488,6 +490,49 @@ private Q_SLOTS:
         _browser.links.clear();
         credentials->askFromUser();
         QVERIFY(!nextLink().isEmpty());
+    }
+
+    void signInAgainAfterAFailureAndAfterSignOut()
+    {
+        // A server that wants the bearer token of a signed-in user, and nothing stored.
+        _net.server().setBearerRequired(true);
+        _net.server().ocs().setCapabilities(Test::OcsEndpoints::standardCapabilities());
+        provider().setDenyAuthorization(true);
+        auto account = makeAccount();
+        attach(*account, new Credentials(account.get()));
+        AccountState state(account.get());
+        const auto waitForState = [&state](AccountState::State wanted) {
+            return QTest::qWaitFor([&] { return state.state() == wanted; }, waitMs);
+        };
+        state.checkConnectivity();
+        QVERIFY(waitForState(AccountState::AskingCredentials));
+        const QUrl denied = nextLink();
+        QVERIFY(!denied.isEmpty());
+        LogCapture log;
+        _browser.visit(denied);
+        // The attempt is over: the account waits for the user to sign in, and asks nothing by itself.
+        QVERIFY2(waitForState(AccountState::SignedOut), qPrintable(log.dump()));
+        QVERIFY(log.contains(QtWarningMsg, QStringLiteral("Sign-in failed: \"Authentication failed.\"")));
+        QTest::qWait(300);
+        QCOMPARE(_browser.links.size(), 1);
+
+        provider().setDenyAuthorization(false);
+        _browser.links.clear();
+        state.signIn();
+        QVERIFY(waitForState(AccountState::AskingCredentials));
+        QCOMPARE(_browser.visit(nextLink())->error(), QNetworkReply::NoError);
+        QVERIFY(waitForState(AccountState::Connected));
+        QCOMPARE(account->credentials()->ready(), true);
+
+        // Signed out and in again in the same process: a new sign-in, and connected again.
+        state.signOutByUi();
+        QCOMPARE(state.state(), AccountState::SignedOut);
+        _browser.links.clear();
+        state.signIn();
+        QVERIFY(waitForState(AccountState::AskingCredentials));
+        QCOMPARE(_browser.visit(nextLink())->error(), QNetworkReply::NoError);
+        QVERIFY2(waitForState(AccountState::Connected), qPrintable(log.dump()));
+        QTRY_COMPARE_WITH_TIMEOUT(readStored(*account).toString(), provider().refreshToken(), waitMs);
     }
 
     void failedSignInWithoutPage()

@@ -134,9 +134,10 @@ vx_add_test_variant(testsocketapi casepreserving ENV TESSARYN_TEST_CASE_PRESERVI
 vx_add_test(testapplication SOURCES foldermanfixture.cpp KEYRING)
 add_dependencies(testapplication Tessaryn_vfs_off)
 # The network time-out of the application object; TESSARYN_TIMEOUT is read once
-# per process: unset, a value of its own, and the default value.
+# per process: unset, a value of its own, the default value, and no number.
 vx_add_test(testapplicationtimeout)
 vx_add_test_variant(testapplicationtimeout environment ENV TESSARYN_TIMEOUT=60)
 vx_add_test_variant(testapplicationtimeout defaultvalue ENV TESSARYN_TIMEOUT=300)
+vx_add_test_variant(testapplicationtimeout notanumber ENV TESSARYN_TIMEOUT=soon)
 # The start-up rule of the stored debug-log setting against the process's logger.
 vx_add_test(testlogbrowser)

@@ -262,6 +262,47 @@ private Q_SLOTS:
         QVERIFY(both.at(0).startsWith(QLatin1String("VERSION:")) && both.at(0) == both.at(1));
     }
 
+    void linesAreBounded_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<bool>("served");
+        const QByteArray padding = "VERSION:" + QByteArray(SocketApi::MaxLineSize - 8, 'v');
+        QTest::newRow("a line of the largest size") << padding + "\n" << true;
+        QTest::newRow("one byte more, ended") << padding + "v\n" << false;
+        QTest::newRow("one byte more, never ended") << padding + "v" << false;
+        QTest::newRow("far more, in many writes, never ended") << QByteArray(8 * SocketApi::MaxLineSize, 'x') << false;
+    }
+
+    void linesAreBounded()
+    {
+        QFETCH(QByteArray, sent);
+        QFETCH(bool, served);
+        auto client = connectedClient();
+        auto bystander = connectedClient();
+        QVERIFY(client && bystander);
+        QSignalSpy disconnected(&client->socket(), &QLocalSocket::disconnected);
+        LogCapture log;
+        for (qsizetype offset = 0; offset < sent.size(); offset += 256 * 1024) {
+            client->write(sent.mid(offset, 256 * 1024));
+            QTest::qWait(0);
+        }
+        if (served) {
+            QCOMPARE(client->lines(1).value(0).left(8), QStringLiteral("VERSION:"));
+        } else {
+            QVERIFY(disconnected.count() == 1 || disconnected.wait(waitMs));
+            QVERIFY2(log.contains(QtWarningMsg, QStringLiteral("for a line longer than 1048576 bytes")), qPrintable(log.dump().left(2000)));
+        }
+        // Whatever came, the log holds short lines only, and the channel serves the others.
+        for (const auto &entry : log.entries()) {
+            QVERIFY2(entry.message.size() < 1000, qPrintable(entry.message.left(300)));
+        }
+        if (served) {
+            QVERIFY(log.contains(QtInfoMsg, QStringLiteral("(1048576 characters)")));
+        }
+        bystander->write("VERSION:\n");
+        QCOMPARE(bystander->lines(1).value(0).left(8), QStringLiteral("VERSION:"));
+    }
+
     void announcements()
     {
         api()->slotRegisterPath(_folder);

@@ -319,6 +319,39 @@ private Q_SLOTS:
         QVERIFY(!answer.wait(std::chrono::milliseconds(300)));
     }
 
+    void deleteLinkLeavesItsTargetWhole_data()
+    {
+        QTest::addColumn<QString>("link"); // inside the folder, to a directory outside it
+        QTest::addColumn<QString>("asked"); // what the shell asks to delete
+        QTest::addColumn<bool>("linkGoes");
+        QTest::newRow("the link itself") << QStringLiteral("link") << QStringLiteral("link") << true;
+        QTest::newRow("the link, deeper") << QStringLiteral("a/b/link") << QStringLiteral("a/b/link") << true;
+        QTest::newRow("a directory holding the link") << QStringLiteral("a/b/link") << QStringLiteral("a") << true;
+        QTest::newRow("a file behind the link") << QStringLiteral("a/link") << QStringLiteral("a/link/inner/keep.txt") << false;
+        QTest::newRow("a directory behind the link") << QStringLiteral("link") << QStringLiteral("link/inner") << false;
+    }
+
+    void deleteLinkLeavesItsTargetWhole()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, asked);
+        QFETCH(bool, linkGoes);
+        Folder *folder = _shell.addFolder(QStringLiteral("sync"));
+        QVERIFY(folder);
+        const QString outside = _shell.base().path(QStringLiteral("outside"), true);
+        VX_WRITE_FILE(outside + QStringLiteral("/keep.txt"), "outside\n");
+        VX_WRITE_FILE(outside + QStringLiteral("/inner/keep.txt"), "deeper\n");
+        QVERIFY(QDir().mkpath(QFileInfo(at(folder, link)).path()));
+        QVERIFY(QFile::link(outside, at(folder, link)));
+        ModalAnswer answer(ModalAnswer::clickButton(QDialogButtonBox::Yes));
+
+        QVERIFY(send(QStringLiteral("DELETE_ITEM"), at(folder, asked)));
+        QCOMPARE(answer.wait(linkGoes ? std::chrono::milliseconds(waitMs) : std::chrono::milliseconds(300)), linkGoes);
+        QCOMPARE(QFileInfo(at(folder, link)).isSymLink(), !linkGoes);
+        QCOMPARE(readFile(outside + QStringLiteral("/keep.txt")), QByteArray("outside\n"));
+        QCOMPARE(readFile(outside + QStringLiteral("/inner/keep.txt")), QByteArray("deeper\n"));
+    }
+
     void moveItem_data()
     {
         QTest::addColumn<QString>("parentPermissions");

@@ -308,6 +308,13 @@ private Q_SLOTS:
         // The link went, what it pointed to stays.
         QVERIFY(QFileInfo::exists(base + QStringLiteral("/target/keep.txt")));
         QVERIFY(QFileInfo::exists(base + QStringLiteral("/target/inner/d.txt")));
+
+        // Asked to remove a link to a directory: the link goes as itself, never entered.
+        QVERIFY(QFile::link(base + QStringLiteral("/target"), base + QStringLiteral("/linked")));
+        QCOMPARE(removeTree(base, base + QStringLiteral("/linked")), QStringList({QStringLiteral("result true"), QStringLiteral("removed linked")}));
+        QVERIFY(!QFileInfo(base + QStringLiteral("/linked")).isSymLink());
+        QCOMPARE(Test::readFile(base + QStringLiteral("/target/keep.txt")), QByteArray("data"));
+        QCOMPARE(Test::readFile(base + QStringLiteral("/target/inner/d.txt")), QByteArray("data"));
     }
 
     void removeRecursivelySkipsLockedFiles()

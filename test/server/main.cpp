@@ -1,5 +1,5 @@
 // The loopback test server as a program, for end-to-end runs and manual tests:
-//   vx-testserver [--tls-port N] [--user NAME] [--account] [--replies FILE] [--drives FILE] [--keep-requests N] <port> <data-directory>
+//   vx-testserver [--tls-port N] [--user NAME] [--account] [--first-token-answer NAME] [--replies FILE] [--drives FILE] [--keep-requests N] <port> <data-directory>
 // Serves the data directory over WebDAV and TUS 1.0.0 uploads as the files of
 // the user, plus "status.php" and, with --drives, the Graph API's drives list,
 // on 127.0.0.1;
@@ -16,7 +16,9 @@
 // refresh token made for this run, the OCS user and capabilities, bearer tokens
 // required below "/remote.php/", and the user's personal drive over the data
 // directory. The ready line then also holds "refreshToken" and "space" (the
-// drive's id); the caller keeps it private.
+// drive's id); the caller keeps it private. --first-token-answer makes the
+// first token request get another answer: "missing-access-token" (a rotated
+// refresh token and no access token) or "invalid-grant".
 //
 // A program runs as long as its caller wants, so it keeps no record of the
 // requests it answered unless --keep-requests asks for the newest N.
@@ -36,6 +38,7 @@
 #include "libsync/theme.h"
 
 #include <csignal>
+#include <optional>
 #include <cstdio>
 #include <unistd.h>
 
@@ -49,6 +52,19 @@ void onSignal(int)
 }
 
 const QString personalDriveId = QStringLiteral("personal");
+
+/** The provider's answer of that name; nothing for an unknown name. */
+std::optional<VXS::Test::OpenIdProvider::TokenAnswer> tokenAnswerNamed(const QString &name)
+{
+    using Answer = VXS::Test::OpenIdProvider::TokenAnswer;
+    if (name == QLatin1String("missing-access-token")) {
+        return Answer::MissingAccessToken;
+    }
+    if (name == QLatin1String("invalid-grant")) {
+        return Answer::InvalidGrant;
+    }
+    return std::nullopt;
+}
 
 /** Serves the data directory's user as the account of a client; returns the refresh token it accepts. */
 QString serveAccount(VXS::Test::TestServer &server, const QString &user)
@@ -98,6 +114,9 @@ int main(int argc, char **argv)
     parser.addOption(keepRequestsOption);
     const QCommandLineOption accountOption(QStringLiteral("account"), QStringLiteral("Serve the user as a client's account (sign-in, OCS, drives)."));
     parser.addOption(accountOption);
+    const QCommandLineOption firstTokenAnswerOption(
+        QStringLiteral("first-token-answer"), QStringLiteral("How the first token request is answered (with --account)."), QStringLiteral("name"));
+    parser.addOption(firstTokenAnswerOption);
     parser.addPositionalArgument(QStringLiteral("port"), QStringLiteral("Port for HTTP (0: any)."));
     parser.addPositionalArgument(QStringLiteral("data-directory"), QStringLiteral("Directory served over WebDAV."));
     parser.process(app);
@@ -111,7 +130,8 @@ int main(int argc, char **argv)
     if (arguments.size() != 2 || !parsePort(arguments[0], &port) || !parsePort(parser.value(tlsPortOption), &tlsPort) || !keepRequestsValid
         || keepRequests < 0) {
         std::fprintf(stderr,
-            "usage: vx-testserver [--tls-port N] [--user NAME] [--account] [--replies FILE] [--drives FILE] [--keep-requests N] <port> <data-directory>\n");
+            "usage: vx-testserver [--tls-port N] [--user NAME] [--account] [--first-token-answer NAME] [--replies FILE] [--drives FILE] [--keep-requests N] "
+            "<port> <data-directory>\n");
         return 2;
     }
     if (user.isEmpty() || user.contains(QLatin1Char('/'))) {
@@ -138,6 +158,14 @@ int main(int argc, char **argv)
     server.serveDirectory(QStringLiteral("/remote.php/dav/files/%1/").arg(user), dataDirectory);
     server.serveDirectory(QStringLiteral("/remote.php/webdav/"), dataDirectory);
     const QString refreshToken = parser.isSet(accountOption) ? serveAccount(server, user) : QString();
+    if (parser.isSet(firstTokenAnswerOption)) {
+        const auto answer = tokenAnswerNamed(parser.value(firstTokenAnswerOption));
+        if (!answer || !parser.isSet(accountOption)) {
+            std::fprintf(stderr, "vx-testserver: --first-token-answer takes \"missing-access-token\" or \"invalid-grant\", with --account\n");
+            return 2;
+        }
+        server.openId().queueTokenAnswer(*answer);
+    }
     if (parser.isSet(repliesOption)) {
         if (const auto loaded = VXS::Test::ReplyScript::load(parser.value(repliesOption), &server); !loaded) {
             std::fprintf(stderr, "vx-testserver: %s\n", qPrintable(loaded.error()));

@@ -133,7 +133,9 @@ HttpResponse OpenIdProvider::token(const RecordedRequest &request)
     if (!clientAuthenticated(request, form)) {
         return error(401, QStringLiteral("invalid_client"));
     }
-    switch (_tokenAnswer) {
+    // A queued answer goes before the standing one, for one request each.
+    const TokenAnswer answer = _queuedAnswers.isEmpty() ? _tokenAnswer : _queuedAnswers.takeFirst();
+    switch (answer) {
     case TokenAnswer::InvalidGrant:
         return error(400, QStringLiteral("invalid_grant"));
     case TokenAnswer::OtherError:
@@ -154,7 +156,7 @@ HttpResponse OpenIdProvider::token(const RecordedRequest &request)
         if (_refreshToken.isEmpty() || form.value(QStringLiteral("refresh_token")) != _refreshToken) {
             return error(400, QStringLiteral("invalid_grant"));
         }
-        return issueTokens();
+        return issueTokens(answer);
     }
     if (grantType != QLatin1String("authorization_code")) {
         return error(400, QStringLiteral("unsupported_grant_type"));
@@ -164,21 +166,21 @@ HttpResponse OpenIdProvider::token(const RecordedRequest &request)
         || s256(form.value(QStringLiteral("code_verifier"))) != grant.challenge) {
         return error(400, QStringLiteral("invalid_grant"), _errorDescription);
     }
-    return issueTokens();
+    return issueTokens(answer);
 }
 
-HttpResponse OpenIdProvider::issueTokens()
+HttpResponse OpenIdProvider::issueTokens(TokenAnswer answer)
 {
     ++_issued;
     _accessToken = QStringLiteral("access-%1").arg(_issued);
     _refreshToken = QStringLiteral("refresh-%1").arg(_issued);
     QJsonObject reply{{QStringLiteral("access_token"), _accessToken}, {QStringLiteral("expires_in"), 300},
-        {QStringLiteral("token_type"), _tokenAnswer == TokenAnswer::MacTokenType ? QStringLiteral("mac") : _tokenType}};
-    if (_tokenAnswer == TokenAnswer::MissingAccessToken) {
+        {QStringLiteral("token_type"), answer == TokenAnswer::MacTokenType ? QStringLiteral("mac") : _tokenType}};
+    if (answer == TokenAnswer::MissingAccessToken) {
         reply.remove(QStringLiteral("access_token"));
         _accessToken.clear();
     }
-    if (_tokenAnswer != TokenAnswer::MissingRefreshToken) {
+    if (answer != TokenAnswer::MissingRefreshToken) {
         reply.insert(QStringLiteral("refresh_token"), _refreshToken);
     }
     if (!_messageUrl.isEmpty()) {

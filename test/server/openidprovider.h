@@ -57,6 +57,8 @@ public:
     void setAuthMethods(const QStringList &methods) { _authMethods = methods; }
     void setPromptValues(const QStringList &values) { _promptValues = values; }
     void setTokenAnswer(TokenAnswer answer) { _tokenAnswer = answer; }
+    /** The next token request gets this answer, once; later ones the standing answer again. */
+    void queueTokenAnswer(TokenAnswer answer) { _queuedAnswers.append(answer); }
     void setErrorDescription(const QString &text) { _errorDescription = text; }
     /** Sent as "message_url" with the tokens; empty: left out. */
     void setMessageUrl(const QUrl &url) { _messageUrl = url; }
@@ -87,7 +89,7 @@ private:
     HttpResponse authorize(const RecordedRequest &request);
     HttpResponse token(const RecordedRequest &request);
     bool clientAuthenticated(const RecordedRequest &request, const QHash<QString, QString> &form) const;
-    HttpResponse issueTokens();
+    HttpResponse issueTokens(TokenAnswer answer);
     static HttpResponse error(int status, const QString &code, const QString &description = {});
 
     QString _clientId;
@@ -96,6 +98,7 @@ private:
     QStringList _authMethods{QStringLiteral("client_secret_basic")};
     QStringList _promptValues;
     TokenAnswer _tokenAnswer = TokenAnswer::Tokens;
+    QList<TokenAnswer> _queuedAnswers;
     QString _errorDescription;
     QString _tokenType = QStringLiteral("Bearer");
     QUrl _messageUrl;

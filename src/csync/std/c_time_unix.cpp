@@ -71,7 +71,7 @@ int c_utimes(const QString &uri, const struct timeval *times)
         return 0;
     }
     const int error = errno;
-    qCWarning(lcCTime) << Q_FUNC_INFO << "for" << uri << "failed with error:" << VXS::Utility::formatWinError(error);
+    qCWarning(lcCTime) << Q_FUNC_INFO << "for" << uri << "failed with error:" << VXS::Utility::formatSystemError(error);
     errno = callerErrno(error, uri);
     return -1;
 }

@@ -70,7 +70,7 @@ bool statEntry(int dirFd, const char *name, const QString &displayPath, struct s
         return true;
     }
     const int error = errno;
-    qCCritical(lcCSyncVIOLocal) << "CreateFileW failed on" << displayPath << VXS::Utility::formatWinError(error);
+    qCCritical(lcCSyncVIOLocal) << "CreateFileW failed on" << displayPath << VXS::Utility::formatSystemError(error);
     errno = error;
     return false;
 }

@@ -161,8 +161,14 @@ void Credentials::handleRefreshSuccess(const QString &accessToken, const QString
         finishFailedRefresh();
         return;
     }
+    const bool rotated = refreshToken != _refreshToken;
     _refreshToken = refreshToken;
     if (accessToken.isEmpty()) {
+        // A new refresh token is the only one the server still takes: it is
+        // stored at once, or a restart would present the revoked one.
+        if (rotated) {
+            persist();
+        }
         // The server answered, but with an error or without a token: a failed
         // refresh like any other. Reporting it as fetched would make the account
         // check at once, fail and refresh again, without pause and for ever.
@@ -348,6 +354,20 @@ void Credentials::connectAuthenticationController(RequestAuthenticationControlle
             askFromUserLogout();
         }
     });
+    connect(controller, &RequestAuthenticationController::authenticationFailed, this, [this, isCurrent](const QString &errorMessage) {
+        if (isCurrent()) {
+            askFromUserFailed(errorMessage);
+        }
+    });
+}
+
+void Credentials::askFromUserFailed(const QString &errorMessage)
+{
+    // No page shows the error and waits for the user, and trying again at once
+    // would open the browser without end: the attempt ends with the account
+    // signed out, and signing in starts a new one.
+    qCWarning(lcCredentials) << "Sign-in failed:" << errorMessage;
+    askFromUserLogout();
 }
 
 void Credentials::askFromUserSucceeded(const QString &accessToken, const QString &refreshToken)

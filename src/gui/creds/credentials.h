@@ -81,6 +81,8 @@ protected:
     bool networkAvailable() const;
     void askFromUserSucceeded(const QString &accessToken, const QString &refreshToken);
     void askFromUserLogout();
+    /** A browser sign-in without a page failed: the account is signed out, and a new sign-in may start. */
+    void askFromUserFailed(const QString &errorMessage);
     void connectAuthenticationController(RequestAuthenticationController *controller);
     void slotAuthentication(QNetworkReply *reply, QAuthenticator *authenticator);
 

@@ -6,6 +6,8 @@
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtWidgets/QMessageBox>
 
 #include <cstdio>
@@ -15,7 +17,6 @@ namespace VXS {
 
 namespace {
     const QString messagePrefix = QStringLiteral("MSG_PARSEOPTIONS:");
-    const QLatin1Char messageSeparator('|');
 
     QString applicationDescription()
     {
@@ -31,48 +32,84 @@ namespace {
     }
 }
 
+namespace {
+    /** The program's own options, registered in the order of its help. */
+    struct ProgramOptions
+    {
+        QCommandLineOption showSettings{QStringLiteral("showsettings"), QStringLiteral("Hidden legacy option")};
+        QCommandLineOption show{{QStringLiteral("s"), QStringLiteral("show")},
+            QCoreApplication::translate("CommandLine",
+                "Start with the main window visible, or if it is already running, bring it to the front. By default, the client launches in the "
+                "background.")};
+        QCommandLineOption quit{{QStringLiteral("q"), QStringLiteral("quit")}, QCoreApplication::translate("CommandLine", "Quit the running instance.")};
+        QCommandLineOption logFile{
+            QStringLiteral("logfile"), QCoreApplication::translate("CommandLine", "Write log to file (use - to write to stdout)."), QStringLiteral("filename")};
+        QCommandLineOption logDir{
+            QStringLiteral("logdir"), QCoreApplication::translate("CommandLine", "Write each sync log output in a new file in folder."), QStringLiteral("name")};
+        QCommandLineOption logFlush{QStringLiteral("logflush"), QCoreApplication::translate("CommandLine", "Flush the log file after every write.")};
+        QCommandLineOption logDebug{QStringLiteral("logdebug"), QCoreApplication::translate("CommandLine", "Output debug-level messages in the log.")};
+        QCommandLineOption debug{QStringLiteral("debug"), QCoreApplication::translate("CommandLine", "Enable debug mode.")};
+
+        ProgramOptions() { showSettings.setFlags(QCommandLineOption::HiddenFromHelp); }
+
+        void addTo(QCommandLineParser &parser) const { parser.addOptions({showSettings, show, quit, logFile, logDir, logFlush, logDebug, debug}); }
+        QList<const QCommandLineOption *> logOptions() const { return {&logFile, &logDir, &logFlush, &logDebug, &debug}; }
+    };
+}
+
 CommandLineOptions parseOptions(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(applicationDescription());
     parser.addHelpOption();
     parser.addVersionOption();
-
-    QCommandLineOption showSettings(QStringLiteral("showsettings"), QStringLiteral("Hidden legacy option"));
-    showSettings.setFlags(QCommandLineOption::HiddenFromHelp);
-    const QCommandLineOption show({QStringLiteral("s"), QStringLiteral("show")},
-        QCoreApplication::translate("CommandLine",
-            "Start with the main window visible, or if it is already running, bring it to the front. By default, the client launches in the "
-            "background."));
-    const QCommandLineOption quit({QStringLiteral("q"), QStringLiteral("quit")}, QCoreApplication::translate("CommandLine", "Quit the running instance."));
-    const QCommandLineOption logFile(QStringLiteral("logfile"), QCoreApplication::translate("CommandLine", "Write log to file (use - to write to stdout)."),
-        QStringLiteral("filename"));
-    const QCommandLineOption logDir(
-        QStringLiteral("logdir"), QCoreApplication::translate("CommandLine", "Write each sync log output in a new file in folder."), QStringLiteral("name"));
-    const QCommandLineOption logFlush(QStringLiteral("logflush"), QCoreApplication::translate("CommandLine", "Flush the log file after every write."));
-    const QCommandLineOption logDebug(QStringLiteral("logdebug"), QCoreApplication::translate("CommandLine", "Output debug-level messages in the log."));
-    const QCommandLineOption debug(QStringLiteral("debug"), QCoreApplication::translate("CommandLine", "Enable debug mode."));
-    parser.addOptions({showSettings, show, quit, logFile, logDir, logFlush, logDebug, debug});
+    const ProgramOptions program;
+    program.addTo(parser);
 
     parser.process(arguments);
 
     CommandLineOptions options;
-    options.show = parser.isSet(show) || parser.isSet(showSettings);
-    options.quit = parser.isSet(quit);
-    if (parser.isSet(logFile)) {
-        options.logFile = parser.value(logFile);
+    options.show = parser.isSet(program.show) || parser.isSet(program.showSettings);
+    options.quit = parser.isSet(program.quit);
+    if (parser.isSet(program.logFile)) {
+        options.logFile = parser.value(program.logFile);
     }
-    if (parser.isSet(logDir)) {
-        if (parser.isSet(logFile)) {
+    if (parser.isSet(program.logDir)) {
+        if (parser.isSet(program.logFile)) {
             displayCommandLineMessage(QCoreApplication::translate("CommandLine", "--logfile and --logdir are mutually exclusive"));
             std::exit(1);
         }
-        options.logDir = parser.value(logDir);
+        options.logDir = parser.value(program.logDir);
     }
-    options.logFlush = parser.isSet(logFlush);
-    options.logDebug = parser.isSet(logDebug) || parser.isSet(debug);
-    options.debugMode = parser.isSet(debug);
+    options.logFlush = parser.isSet(program.logFlush);
+    options.logDebug = parser.isSet(program.logDebug) || parser.isSet(program.debug);
+    options.debugMode = parser.isSet(program.debug);
     return options;
+}
+
+InstanceRequest parseInstanceArguments(const QStringList &arguments)
+{
+    // No help or version option here: in a running copy they are as unknown as
+    // the options of a newer second copy, and nothing may end the process.
+    QCommandLineParser parser;
+    const ProgramOptions program;
+    program.addTo(parser);
+    InstanceRequest request;
+    if (!parser.parse(arguments)) {
+        request.ignored.append(parser.errorText());
+    }
+    request.show = parser.isSet(program.show) || parser.isSet(program.showSettings);
+    request.quit = parser.isSet(program.quit);
+    for (const QCommandLineOption *option : program.logOptions()) {
+        if (parser.isSet(*option)) {
+            request.notApplied.append(QStringLiteral("--") + option->names().constLast());
+        }
+    }
+    for (const QString &name : parser.unknownOptionNames()) {
+        request.ignored.append(name.size() == 1 ? QStringLiteral("-") + name : QStringLiteral("--") + name);
+    }
+    request.ignored.append(parser.positionalArguments());
+    return request;
 }
 
 void displayCommandLineMessage(const QString &message)
@@ -90,7 +127,7 @@ void displayCommandLineMessage(const QString &message)
 
 QByteArray instanceMessage(const QStringList &arguments)
 {
-    return (messagePrefix + arguments.join(messageSeparator)).toUtf8();
+    return messagePrefix.toUtf8() + QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact);
 }
 
 std::optional<QStringList> argumentsOfInstanceMessage(const QString &message)
@@ -98,7 +135,18 @@ std::optional<QStringList> argumentsOfInstanceMessage(const QString &message)
     if (!message.startsWith(messagePrefix, Qt::CaseSensitive)) {
         return {};
     }
-    return message.mid(messagePrefix.size()).split(messageSeparator, Qt::KeepEmptyParts);
+    const QJsonDocument document = QJsonDocument::fromJson(message.mid(messagePrefix.size()).toUtf8());
+    if (!document.isArray()) {
+        return {};
+    }
+    QStringList arguments;
+    for (const QJsonValue &value : document.array()) {
+        if (!value.isString()) {
+            return {};
+        }
+        arguments.append(value.toString());
+    }
+    return arguments;
 }
 
 } // namespace VXS

@@ -9,6 +9,7 @@
 #include "gui/accountmanager.h"
 #include "gui/application.h"
 #include "gui/folderman.h"
+#include "gui/guiutility.h"
 #include "gui/logbrowser.h"
 #include "gui/networkinformation.h"
 #include "gui/socketapi/socketapi.h"
@@ -86,20 +87,30 @@ QString setupTranslations(QApplication *application)
     return Translations::installLanguage(ConfigFile().uiLanguage(), application);
 }
 
-/** A second copy's message in the running one: "--show" raises the main window, "--quit" ends the run. */
+/**
+ * A second copy's message in the running one: "--show" raises the main window,
+ * "--quit" ends the run; nothing else in it acts, and nothing in it can end the
+ * run otherwise.
+ */
 void onSecondaryInstanceMessage(Application &application, const QByteArray &message)
 {
     const QString text = QString::fromUtf8(message);
-    qCInfo(lcMain).noquote() << Q_FUNC_INFO << text;
+    qCInfo(lcMain).noquote() << Q_FUNC_INFO << Utility::shortenedForLog(text);
     const auto arguments = argumentsOfInstanceMessage(text);
     if (!arguments) {
         return;
     }
-    const CommandLineOptions options = parseOptions(*arguments);
-    if (options.show) {
+    const InstanceRequest request = parseInstanceArguments(*arguments);
+    if (!request.notApplied.isEmpty()) {
+        qCInfo(lcMain) << "Not applied to the running copy:" << request.notApplied;
+    }
+    if (!request.ignored.isEmpty()) {
+        qCWarning(lcMain) << "Ignored in a message of a second copy:" << request.ignored;
+    }
+    if (request.show) {
         application.gui()->slotShowSettings();
     }
-    if (options.quit) {
+    if (request.quit) {
         QCoreApplication::quit();
     }
 }

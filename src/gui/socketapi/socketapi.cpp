@@ -7,8 +7,10 @@
 #include "gui/accountstate.h"
 #include "gui/folder.h"
 #include "gui/folderman.h"
+#include "gui/guiutility.h"
 
 #include "common/asserts.h"
+#include "common/filesystembase.h"
 #include "common/version.h"
 #include "libsync/account.h"
 #include "libsync/syncengine.h"
@@ -254,12 +256,33 @@ void SocketApi::slotReadSocket()
 void SocketApi::readLines(QIODevice &device, const QSharedPointer<SocketListener> &listener)
 {
     while (listener->socket() && device.canReadLine()) {
-        QString line = QString::fromUtf8(device.readLine());
+        // The toolkit keeps one byte of the size for a terminating zero.
+        const QByteArray raw = device.readLine(MaxLineSize + 2);
+        if (!raw.endsWith('\n')) {
+            closeForOverlongLine(device);
+            return;
+        }
+        QString line = QString::fromUtf8(raw);
         line.chop(1);
-        qCInfo(lcSocketApi) << "Received SocketAPI message <--" << line << "from" << &device;
+        qCInfo(lcSocketApi) << "Received SocketAPI message <--" << Utility::shortenedForLog(line) << "from" << &device;
         if (!dispatchLine(line, listener)) {
             return;
         }
+    }
+    // A line without end is not kept growing: its client is gone or hostile.
+    if (listener->socket() && device.bytesAvailable() > MaxLineSize) {
+        closeForOverlongLine(device);
+    }
+}
+
+void SocketApi::closeForOverlongLine(QIODevice &device)
+{
+    qCWarning(lcSocketApi) << "Closing" << &device << "for a line longer than" << MaxLineSize << "bytes";
+    if (auto *socket = qobject_cast<QLocalSocket *>(&device)) {
+        socket->abort();
+        socket->deleteLater();
+    } else {
+        device.close();
     }
 }
 
@@ -274,13 +297,14 @@ bool SocketApi::dispatchLine(const QString &line, const QSharedPointer<SocketLis
         QJsonParseError error;
         const auto document = QJsonDocument::fromJson(argument.toUtf8(), &error);
         if (error.error != QJsonParseError::NoError) {
-            qCWarning(lcSocketApi) << "Invalid json" << argument << error.errorString();
+            qCWarning(lcSocketApi) << "Invalid json" << Utility::shortenedForLog(argument) << error.errorString();
             listener->sendError(error.errorString());
             return false;
         }
         const auto job = QSharedPointer<SocketApiJobV2>::create(listener, command, document.object());
         if (methodIndex < 0) {
-            qCWarning(lcSocketApi) << "The command is not supported by this version of the client:" << command << "with argument:" << argument;
+            qCWarning(lcSocketApi) << "The command is not supported by this version of the client:" << Utility::shortenedForLog(command)
+                                   << "with argument:" << Utility::shortenedForLog(argument);
             job->fail(QStringLiteral("command not found"));
         } else {
             staticMetaObject.method(methodIndex).invoke(this, Qt::QueuedConnection, Q_ARG(QSharedPointer<SocketApiJobV2>, job));
@@ -361,6 +385,22 @@ SyncJournalFileRecord SocketApi::FileData::record() const
         folder->journalDb()->getFileRecord(relativePath, &record);
     }
     return record;
+}
+
+bool SocketApi::FileData::passesThroughLink() const
+{
+    if (!folder) {
+        return false;
+    }
+    QString directory = withoutTrailingSlash(folder->path());
+    const QStringList names = relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i + 1 < names.size(); ++i) {
+        directory += QLatin1Char('/') + names.at(i);
+        if (QFileInfo(directory).isSymLink() || FileSystem::isJunction(directory)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 SocketApi::FileData SocketApi::FileData::parentDirectory() const

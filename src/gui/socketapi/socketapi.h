@@ -53,6 +53,11 @@ public:
         /** The item's journal row; an invalid record when there is none. */
         SyncJournalFileRecord record() const;
         FileData parentDirectory() const;
+        /**
+         * True when a directory between the folder's root and the item is a
+         * link or junction: the path then leads out of the folder.
+         */
+        bool passesThroughLink() const;
 
         Folder *folder = nullptr;
         /** Cleaned, "/"-separated, no trailing "/". */
@@ -70,10 +75,14 @@ public:
 
     QString socketPath() const { return _socketPath; }
 
+    /** The longest line a client may send, "\n" not counted. */
+    static constexpr qint64 MaxLineSize = 1024 * 1024;
+
     /**
      * Reads and handles the whole lines that the device holds, for the
      * listener's client, while that client is connected. Stops early after a
-     * JSON request that does not parse: the rest waits for more data.
+     * JSON request that does not parse: the rest waits for more data. A line
+     * longer than MaxLineSize, ended or not, closes the connection unread.
      */
     void readLines(QIODevice &device, const QSharedPointer<SocketListener> &listener);
 
@@ -152,6 +161,7 @@ private:
     void announceRootsTo(const QSharedPointer<SocketListener> &listener);
     /** Handles one received line; false when reading must stop until more data comes. */
     bool dispatchLine(const QString &line, const QSharedPointer<SocketListener> &listener);
+    static void closeForOverlongLine(QIODevice &device);
     int findCommandMethod(const QString &command, const SocketListener &listener) const;
 
     QString _socketPath;

@@ -45,6 +45,15 @@ namespace {
         Utility::openBrowser(Utility::concatUrlPath(link, QString(), QUrlQuery{{QStringLiteral("details"), details}}));
     }
 
+    bool leadsOutOfFolder(const SocketApi::FileData &fileData)
+    {
+        if (!fileData.passesThroughLink()) {
+            return false;
+        }
+        qCWarning(lcSocketApiActions) << "Not acting on" << fileData.localPath << "which lies behind a link out of its folder";
+        return true;
+    }
+
     /**
      * Whether the user can be asked: a process without widgets (a headless
      * tool driving the channel) would abort on the first dialog.
@@ -195,19 +204,24 @@ void SocketApi::setPinStateOfItems(const QString &filesArg, PinState state)
 void SocketApi::command_DELETE_ITEM(const QString &localFile, SocketListener *)
 {
     const FileData fileData = FileData::fromLocalPath(localFile);
+    // Seen as itself: a link is an item of the folder, what it points to may not be.
     const QFileInfo item(fileData.localPath);
-    if (!fileData.folder || !fileData.folder->isReady() || !item.exists() || !canAskUser()) {
+    const bool isLink = item.isSymLink() || FileSystem::isJunction(fileData.localPath);
+    if (!fileData.folder || !fileData.folder->isReady() || !(item.exists() || isLink) || leadsOutOfFolder(fileData) || !canAskUser()) {
         return;
     }
     // The name may come from the server: as plain text it cannot change what the question says.
     const QString name = item.fileName().toHtmlEscaped();
-    const QString question = item.isDir() ? tr("Do you want to delete the directory <i>%1</i> and all its contents permanently?").arg(name)
-                                          : tr("Do you want to delete the file <i>%1</i> permanently?").arg(name);
+    const QString question = item.isDir() && !isLink
+        ? tr("Do you want to delete the directory <i>%1</i> and all its contents permanently?").arg(name)
+        : tr("Do you want to delete the file <i>%1</i> permanently?").arg(name);
     const auto answer = QMessageBox::question(nullptr, tr("Confirm deletion"), question, QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::Yes) {
+    // Looked at again: while the question was open a directory on the way may have become a link.
+    if (answer != QMessageBox::Yes || leadsOutOfFolder(fileData)) {
         return;
     }
-    if (item.isDir()) {
+    if (QFileInfo(fileData.localPath).isDir()) {
+        // Removes a link to a directory as the link.
         QList<FileSystem::RemoveEntry> removed;
         QList<FileSystem::RemoveEntry> locked;
         QList<FileSystem::RemoveError> errors;

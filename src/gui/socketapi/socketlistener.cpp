@@ -1,5 +1,7 @@
 #include "socketlistener.h"
 
+#include "gui/guiutility.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QLoggingCategory>
 
@@ -23,10 +25,10 @@ SocketListener::SocketListener(QIODevice *socket)
 void SocketListener::sendMessage(const QString &message, bool doWait) const
 {
     if (!_socket) {
-        qCInfo(lcSocketListener) << "Not sending message to dead socket:" << message;
+        qCInfo(lcSocketListener) << "Not sending message to dead socket:" << Utility::shortenedForLog(message);
         return;
     }
-    qCInfo(lcSocketListener) << "Sending SocketAPI message -->" << message << "to" << _socket.data();
+    qCInfo(lcSocketListener) << "Sending SocketAPI message -->" << Utility::shortenedForLog(message) << "to" << _socket.data();
     QString line = message;
     if (!line.endsWith(QLatin1Char('\n'))) {
         line += QLatin1Char('\n');
@@ -37,7 +39,7 @@ void SocketListener::sendMessage(const QString &message, bool doWait) const
         _socket->waitForBytesWritten(sendWaitMs);
     }
     if (written != bytes.size()) {
-        qCWarning(lcSocketListener) << "Could not send all data on socket for " << line;
+        qCWarning(lcSocketListener) << "Could not send all data on socket for " << Utility::shortenedForLog(line);
     }
 }
 
