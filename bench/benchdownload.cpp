@@ -26,6 +26,8 @@
 
 #include <cstdio>
 
+#include <sys/resource.h>
+
 using namespace VXS;
 
 namespace {
@@ -139,6 +141,9 @@ int main(int argc, char **argv)
     });
     timing.run();
     const qint64 peak = Bench::statusKiB("VmHWM");
+    // Until the server ends, the only children waited for are the curl runs: the largest of them.
+    rusage children{};
+    const qint64 curlPeakKiB = getrusage(RUSAGE_CHILDREN, &children) == 0 ? children.ru_maxrss : -1;
 
     const QByteArray expected = sha1Of(source);
     if (expected.isEmpty() || sha1Of(ours) != expected || sha1Of(theirs) != expected) {
@@ -154,6 +159,7 @@ int main(int argc, char **argv)
     }
     std::printf("peak resident memory during the downloads: %.1f MiB (%.1f MiB before them, growth %.1f MiB)\n", peak / 1024.0,
         residentBefore / 1024.0, (peak - residentBefore) / 1024.0);
+    std::printf("peak resident memory of curl: %.1f MiB\n", curlPeakKiB / 1024.0);
     Bench::Report report;
     report.add("download", timing.ratio("GETFileJob", "curl"), "curl");
     report.print();
