@@ -257,7 +257,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("partial"); // left by an earlier run; empty: none
         QTest::addColumn<bool>("served"); // the server's file, which honours a range; else a scripted 200 with the whole body
         QTest::addColumn<bool>("accepted");
-        const auto header = [](const char *name, QCryptographicHash::Algorithm algorithm) {
+        const auto header = [](const char *name, QCryptographicHash::Algorithm algorithm) -> QByteArray {
             return QByteArray(name) + ':' + QCryptographicHash::hash(content, algorithm).toHex();
         };
         const QByteArray sha1 = header("SHA1", QCryptographicHash::Sha1);
@@ -285,7 +285,11 @@ private Q_SLOTS:
         QFETCH(QByteArray, partial);
         QFETCH(bool, served);
         QFETCH(bool, accepted);
-        _fx.useAccount(false, {{QStringLiteral("checksums"), QVariantMap{{QStringLiteral("preferredUploadType"), QString::fromLatin1(preferred)}}}});
+        // Capabilities without spaces are refused.
+        _fx.useAccount(false,
+            {{QStringLiteral("spaces"), QVariantMap{{QStringLiteral("enabled"), true}}},
+                {QStringLiteral("checksums"), QVariantMap{{QStringLiteral("preferredUploadType"), QString::fromLatin1(preferred)}}}});
+        QCOMPARE(_fx.account->capabilities().preferredUploadChecksumType(), CheckSums::fromByteArray(preferred));
         const QString file = QStringLiteral("a.txt");
         if (served) {
             QVERIFY(VXS::Test::writeFile(_fx.serverPath(file), content));
