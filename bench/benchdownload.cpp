@@ -26,8 +26,6 @@
 
 #include <cstdio>
 
-#include <sys/resource.h>
-
 using namespace VXS;
 
 namespace {
@@ -65,11 +63,15 @@ bool downloadWithJob(Account *account, const QString &target, qint64 size)
     return ok && QFileInfo(target).size() == size;
 }
 
-bool downloadWithCurl(const QString &url, const QString &target, qint64 size)
+bool downloadWithCurl(const QString &url, const QString &target, qint64 size, qint64 *peakKiB)
 {
     QProcess curl;
     curl.start(QStringLiteral("curl"), {QStringLiteral("--silent"), QStringLiteral("--fail"), QStringLiteral("--output"), target, url});
-    return curl.waitForFinished(-1) && curl.exitStatus() == QProcess::NormalExit && curl.exitCode() == 0 && QFileInfo(target).size() == size;
+    // curl's peak as last seen while it runs: the usage of reaped children starts from this process's size.
+    while (curl.state() != QProcess::NotRunning && !curl.waitForFinished(20)) {
+        *peakKiB = qMax(*peakKiB, Bench::statusKiB("VmHWM", QString::number(curl.processId())));
+    }
+    return curl.exitStatus() == QProcess::NormalExit && curl.exitCode() == 0 && QFileInfo(target).size() == size;
 }
 
 QByteArray sha1Of(const QString &path)
@@ -128,6 +130,7 @@ int main(int argc, char **argv)
     };
     const qint64 residentBefore = Bench::statusKiB("VmRSS");
     Bench::resetPeakMemory();
+    qint64 curlPeakKiB = -1;
     Bench::Rounds timing(rounds);
     timing.add("GETFileJob", [&] {
         if (!downloadWithJob(&account, ours, size)) {
@@ -135,15 +138,12 @@ int main(int argc, char **argv)
         }
     });
     timing.add("curl", [&] {
-        if (!downloadWithCurl(url, theirs, size)) {
+        if (!downloadWithCurl(url, theirs, size, &curlPeakKiB)) {
             failed("curl");
         }
     });
     timing.run();
     const qint64 peak = Bench::statusKiB("VmHWM");
-    // Until the server ends, the only children waited for are the curl runs: the largest of them.
-    rusage children{};
-    const qint64 curlPeakKiB = getrusage(RUSAGE_CHILDREN, &children) == 0 ? children.ru_maxrss : -1;
 
     const QByteArray expected = sha1Of(source);
     if (expected.isEmpty() || sha1Of(ours) != expected || sha1Of(theirs) != expected) {

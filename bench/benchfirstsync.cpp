@@ -138,8 +138,8 @@ bool fetchWithCurl(const QString &configFile)
     QProcess curl;
     curl.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     curl.start(QStringLiteral("curl"),
-        {QStringLiteral("--silent"), QStringLiteral("--no-progress-meter"), QStringLiteral("--fail"), QStringLiteral("--create-dirs"), QStringLiteral("--parallel"), QStringLiteral("--parallel-max"),
-            QString::number(curlParallel), QStringLiteral("--config"), configFile});
+        {QStringLiteral("--silent"), QStringLiteral("--no-progress-meter"), QStringLiteral("--fail"), QStringLiteral("--create-dirs"),
+            QStringLiteral("--parallel"), QStringLiteral("--parallel-max"), QString::number(curlParallel), QStringLiteral("--config"), configFile});
     return curl.waitForFinished(-1) && curl.exitStatus() == QProcess::NormalExit && curl.exitCode() == 0;
 }
 
