@@ -12,13 +12,12 @@
 
 #include "support/testcredentials.h"
 
+#include "benchfiles.h"
 #include "benchprocess.h"
 #include "benchtiming.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
-#include <QtCore/QDirIterator>
 #include <QtCore/QEventLoop>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QStandardPaths>
@@ -59,27 +58,6 @@ bool generateFiles(const QString &root, int directories, int filesPerDirectory)
         }
     }
     return true;
-}
-
-/** The sum of every *.bin file below the directory with its name: equal trees have equal sums. */
-QByteArray treeSum(const QString &root)
-{
-    QStringList files;
-    QDirIterator it(root, {QStringLiteral("*.bin")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        files.append(QDir(root).relativeFilePath(it.next()));
-    }
-    files.sort();
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    for (const QString &relative : files) {
-        QFile file(root + QLatin1Char('/') + relative);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return {};
-        }
-        hash.addData(relative.toUtf8());
-        hash.addData(&file);
-    }
-    return hash.result().toHex();
 }
 
 /** An empty local folder with a new journal and engine, as a folder's first sync finds it. */
@@ -223,9 +201,9 @@ int main(int argc, char **argv)
     server.terminate();
     server.waitForFinished();
 
-    const QByteArray expected = treeSum(served);
+    const QByteArray expected = Bench::treeSum(served, {QStringLiteral("*.bin")});
     for (const QString &side : {local, fetched}) {
-        if (treeSum(side) != expected) {
+        if (Bench::treeSum(side, {QStringLiteral("*.bin")}) != expected) {
             ++failures;
             std::fprintf(stderr, "benchfirstsync: the files below %s differ from the server's\n", qPrintable(side));
         }

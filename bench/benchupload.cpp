@@ -27,9 +27,7 @@
 #include "benchtiming.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
-#include <QtCore/QDirIterator>
 #include <QtCore/QEventLoop>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QProcess>
@@ -71,37 +69,10 @@ QVariantMap capabilities(bool tus)
     return map;
 }
 
-/** The files below the directory, as paths relative to it. */
-QStringList filesBelow(const QString &directory)
-{
-    QStringList files;
-    QDirIterator it(directory, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        files.append(QDir(directory).relativeFilePath(it.next()));
-    }
-    files.sort();
-    return files;
-}
-
 /** A fresh, empty folder on the server for one run. */
 bool emptyServerFolder(const QString &path)
 {
     return QDir(path).removeRecursively() && QDir().mkpath(path);
-}
-
-/** The sum of all files of a folder, in the order of their names, with the names: equal trees have equal sums. */
-QByteArray treeSum(const QString &directory)
-{
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    for (const QString &relative : filesBelow(directory)) {
-        QFile file(directory + QLatin1Char('/') + relative);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return {};
-        }
-        hash.addData(relative.toUtf8());
-        hash.addData(&file);
-    }
-    return hash.result().toHex();
 }
 
 /**
@@ -116,7 +87,7 @@ public:
         , _source(std::move(source))
         , _remoteFolder(std::move(remoteFolder))
         , _journalPath(std::move(journalPath))
-        , _files(filesBelow(_source))
+        , _files(Bench::filesBelow(_source))
     {
     }
 
@@ -199,7 +170,7 @@ bool writeCurlConfig(const QString &configFile, const QString &source, const QUr
     if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         return false;
     }
-    for (const QString &relative : filesBelow(source)) {
+    for (const QString &relative : Bench::filesBelow(source)) {
         QUrl url = base;
         url.setPath(davPrefix + remoteFolder + relative);
         config.write("upload-file = \"" + (source + QLatin1Char('/') + relative).toUtf8() + "\"\n");
@@ -319,7 +290,7 @@ int main(int argc, char **argv)
         const auto prepareFor = [&](const QString &folder) {
             return [&, folder] {
                 emptyServerFolder(served + QLatin1Char('/') + folder);
-                for (const QString &relative : filesBelow(source)) {
+                for (const QString &relative : Bench::filesBelow(source)) {
                     QDir().mkpath(QFileInfo(served + QLatin1Char('/') + folder + QLatin1Char('/') + relative).path());
                 }
             };
@@ -343,9 +314,9 @@ int main(int argc, char **argv)
         std::printf("%s set: %s, %d at once, %d rounds after a warm-up\n", name.constData(), qPrintable(set.description), parallel, rounds);
         timing.run();
 
-        const QByteArray expected = treeSum(source);
+        const QByteArray expected = Bench::treeSum(source);
         for (const char *side : sides) {
-            if (treeSum(served + QLatin1Char('/') + QLatin1String(side) + QLatin1Char('-') + name) != expected) {
+            if (Bench::treeSum(served + QLatin1Char('/') + QLatin1String(side) + QLatin1Char('-') + name) != expected) {
                 ++failures;
                 std::fprintf(stderr, "benchupload: the %s set uploaded by %s differs from the local one\n", name.constData(), side);
             }
