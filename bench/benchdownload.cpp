@@ -63,11 +63,15 @@ bool downloadWithJob(Account *account, const QString &target, qint64 size)
     return ok && QFileInfo(target).size() == size;
 }
 
-bool downloadWithCurl(const QString &url, const QString &target, qint64 size)
+bool downloadWithCurl(const QString &url, const QString &target, qint64 size, qint64 *peakKiB)
 {
     QProcess curl;
     curl.start(QStringLiteral("curl"), {QStringLiteral("--silent"), QStringLiteral("--fail"), QStringLiteral("--output"), target, url});
-    return curl.waitForFinished(-1) && curl.exitStatus() == QProcess::NormalExit && curl.exitCode() == 0 && QFileInfo(target).size() == size;
+    // curl's peak as last seen while it runs: the usage of reaped children starts from this process's size.
+    while (curl.state() != QProcess::NotRunning && !curl.waitForFinished(20)) {
+        *peakKiB = qMax(*peakKiB, Bench::statusKiB("VmHWM", QString::number(curl.processId())));
+    }
+    return curl.exitStatus() == QProcess::NormalExit && curl.exitCode() == 0 && QFileInfo(target).size() == size;
 }
 
 QByteArray sha1Of(const QString &path)
@@ -126,6 +130,7 @@ int main(int argc, char **argv)
     };
     const qint64 residentBefore = Bench::statusKiB("VmRSS");
     Bench::resetPeakMemory();
+    qint64 curlPeakKiB = -1;
     Bench::Rounds timing(rounds);
     timing.add("GETFileJob", [&] {
         if (!downloadWithJob(&account, ours, size)) {
@@ -133,7 +138,7 @@ int main(int argc, char **argv)
         }
     });
     timing.add("curl", [&] {
-        if (!downloadWithCurl(url, theirs, size)) {
+        if (!downloadWithCurl(url, theirs, size, &curlPeakKiB)) {
             failed("curl");
         }
     });
@@ -154,6 +159,7 @@ int main(int argc, char **argv)
     }
     std::printf("peak resident memory during the downloads: %.1f MiB (%.1f MiB before them, growth %.1f MiB)\n", peak / 1024.0,
         residentBefore / 1024.0, (peak - residentBefore) / 1024.0);
+    std::printf("peak resident memory of curl: %.1f MiB\n", curlPeakKiB / 1024.0);
     Bench::Report report;
     report.add("download", timing.ratio("GETFileJob", "curl"), "curl");
     report.print();

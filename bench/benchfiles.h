@@ -4,8 +4,12 @@
 // every run.
 
 #include <QtCore/QByteArray>
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 namespace VXS::Bench {
 
@@ -31,6 +35,33 @@ inline bool writeTestFile(const QString &path, qint64 mebibytes)
         }
     }
     return file.flush();
+}
+
+/** The files below the directory (those matching the name filters, when given), as sorted paths relative to it. */
+inline QStringList filesBelow(const QString &directory, const QStringList &nameFilters = {})
+{
+    QStringList files;
+    QDirIterator it(directory, nameFilters, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        files.append(QDir(directory).relativeFilePath(it.next()));
+    }
+    files.sort();
+    return files;
+}
+
+/** The sum of those files, in the order of their names, with the names: equal trees have equal sums. */
+inline QByteArray treeSum(const QString &directory, const QStringList &nameFilters = {})
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const QString &relative : filesBelow(directory, nameFilters)) {
+        QFile file(directory + QLatin1Char('/') + relative);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        hash.addData(relative.toUtf8());
+        hash.addData(&file);
+    }
+    return hash.result().toHex();
 }
 
 } // namespace VXS::Bench

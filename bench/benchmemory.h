@@ -7,10 +7,10 @@
 
 namespace VXS::Bench {
 
-/** A value of /proc/self/status in KiB ("VmHWM", "VmRSS"); -1 when missing. */
-inline qint64 statusKiB(const QByteArray &key)
+/** A value of a process's status in KiB ("VmHWM", "VmRSS"), by default this process's; -1 when missing. */
+inline qint64 statusKiB(const QByteArray &key, const QString &process = QStringLiteral("self"))
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(QStringLiteral("/proc/") + process + QStringLiteral("/status"));
     if (!status.open(QIODevice::ReadOnly)) {
         return -1;
     }

@@ -1,10 +1,12 @@
-// Upload speed over loopback: the propagator uploading many small files and
-// one large file to the test server, once with TUS announced and once with
-// plain PUT, beside rclone copy (a WebDAV remote on the same server) and curl
-// --parallel PUTs of the same files, with the same parallelism, in the same
-// rounds.
+// Upload speed over loopback: the propagator uploading many small files (of
+// 4 KiB, and of 100 KB, where a delay per request shows) and one large file to
+// the test server, once with TUS announced and once with plain PUT, beside curl
+// --parallel PUTs of the same files with the same parallelism, in the same
+// rounds; for the large file also beside rclone copy (a WebDAV remote on the
+// same server), which is no anchor for many small files (it manages about 90
+// files a second against any WebDAV server on loopback).
 //   benchupload [small file count] [large file MiB] [directory, default the temp dir]
-// Defaults: 1000 files of 4 KiB and 1024 MiB (VX_BENCH_UPLOAD_FILES and
+// Defaults: 1000 files of each small size and 1024 MiB (VX_BENCH_UPLOAD_FILES and
 // VX_BENCH_UPLOAD_MIB when set). The server is the vx-testserver program, one
 // process for every side; each side uploads into a folder of its own, emptied
 // before each run outside the timing.
@@ -25,9 +27,7 @@
 #include "benchtiming.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
-#include <QtCore/QDirIterator>
 #include <QtCore/QEventLoop>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QProcess>
@@ -45,6 +45,7 @@ const QString davPrefix = QStringLiteral("/remote.php/webdav/");
 // Old enough that no upload waits for the file to settle.
 constexpr qint64 sourceMtime = 1700000000;
 constexpr qint64 smallFileSize = 4096;
+constexpr qint64 mediumFileSize = 100 * 1000;
 
 qint64 numberArgument(const QStringList &args, int index, const char *variable, qint64 fallback)
 {
@@ -68,37 +69,10 @@ QVariantMap capabilities(bool tus)
     return map;
 }
 
-/** The files below the directory, as paths relative to it. */
-QStringList filesBelow(const QString &directory)
-{
-    QStringList files;
-    QDirIterator it(directory, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        files.append(QDir(directory).relativeFilePath(it.next()));
-    }
-    files.sort();
-    return files;
-}
-
 /** A fresh, empty folder on the server for one run. */
 bool emptyServerFolder(const QString &path)
 {
     return QDir(path).removeRecursively() && QDir().mkpath(path);
-}
-
-/** The sum of all files of a folder, in the order of their names, with the names: equal trees have equal sums. */
-QByteArray treeSum(const QString &directory)
-{
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    for (const QString &relative : filesBelow(directory)) {
-        QFile file(directory + QLatin1Char('/') + relative);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return {};
-        }
-        hash.addData(relative.toUtf8());
-        hash.addData(&file);
-    }
-    return hash.result().toHex();
 }
 
 /**
@@ -113,7 +87,7 @@ public:
         , _source(std::move(source))
         , _remoteFolder(std::move(remoteFolder))
         , _journalPath(std::move(journalPath))
-        , _files(filesBelow(_source))
+        , _files(Bench::filesBelow(_source))
     {
     }
 
@@ -196,7 +170,7 @@ bool writeCurlConfig(const QString &configFile, const QString &source, const QUr
     if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         return false;
     }
-    for (const QString &relative : filesBelow(source)) {
+    for (const QString &relative : Bench::filesBelow(source)) {
         QUrl url = base;
         url.setPath(davPrefix + remoteFolder + relative);
         config.write("upload-file = \"" + (source + QLatin1Char('/') + relative).toUtf8() + "\"\n");
@@ -206,17 +180,15 @@ bool writeCurlConfig(const QString &configFile, const QString &source, const QUr
     return config.flush();
 }
 
-bool makeSources(const QString &small, const QString &large, qint64 smallCount, qint64 largeMebibytes)
+/** `count` files of `size` bytes below `root`, a hundred a directory. */
+bool makeSmallFiles(const QString &root, qint64 count, qint64 size)
 {
-    if (!QDir().mkpath(small) || !QDir().mkpath(large)) {
-        return false;
-    }
-    for (qint64 i = 0; i < smallCount; ++i) {
+    for (qint64 i = 0; i < count; ++i) {
         // A hundred files a directory, as a folder of documents would hold them.
-        const QString directory = small + QStringLiteral("/d%1").arg(i / 100, 3, 10, QLatin1Char('0'));
+        const QString directory = root + QStringLiteral("/d%1").arg(i / 100, 3, 10, QLatin1Char('0'));
         const QString path = directory + QStringLiteral("/f%1.bin").arg(i, 5, 10, QLatin1Char('0'));
         QFile file(path);
-        QByteArray bytes(smallFileSize, Qt::Uninitialized);
+        QByteArray bytes(size, Qt::Uninitialized);
         for (qsizetype b = 0; b < bytes.size(); ++b) {
             bytes[b] = static_cast<char>((i * 131 + b * 7) & 0xff);
         }
@@ -225,6 +197,16 @@ bool makeSources(const QString &small, const QString &large, qint64 smallCount, 
         }
         file.close();
         FileSystem::setModTime(path, sourceMtime);
+    }
+    return true;
+}
+
+bool makeSources(const QString &sources, qint64 smallCount, qint64 largeMebibytes)
+{
+    const QString large = sources + QStringLiteral("/large");
+    if (!QDir().mkpath(large) || !makeSmallFiles(sources + QStringLiteral("/small"), smallCount, smallFileSize)
+        || !makeSmallFiles(sources + QStringLiteral("/medium"), smallCount, mediumFileSize)) {
+        return false;
     }
     const QString largeFile = large + QStringLiteral("/large.bin");
     if (!Bench::writeTestFile(largeFile, largeMebibytes)) {
@@ -259,7 +241,7 @@ int main(int argc, char **argv)
     }
     const QString served = dir.filePath(QStringLiteral("served"));
     const QString sources = dir.filePath(QStringLiteral("local"));
-    if (!QDir().mkpath(served) || !makeSources(sources + QStringLiteral("/small"), sources + QStringLiteral("/large"), smallCount, largeMebibytes)) {
+    if (!QDir().mkpath(served) || !makeSources(sources, smallCount, largeMebibytes)) {
         std::fprintf(stderr, "benchupload: cannot write the files to upload below %s\n", qPrintable(dir.path()));
         return 1;
     }
@@ -286,17 +268,21 @@ int main(int argc, char **argv)
     struct Set
     {
         const char *name;
-        QString source;
+        QString description;
     };
-    for (const Set &set : {Set{"small", sources + QStringLiteral("/small")}, Set{"large", sources + QStringLiteral("/large")}}) {
+    const QString countText = QString::number(smallCount);
+    for (const Set &set : {Set{"small", countText + QStringLiteral(" files of 4 KiB")}, Set{"medium", countText + QStringLiteral(" files of 100 KB")},
+             Set{"large", QStringLiteral("one file of %1 MiB").arg(largeMebibytes)}}) {
         const QByteArray name = set.name;
-        PropagatorSide tus(&tusAccount, set.source, QStringLiteral("/tus-") + name + QLatin1Char('/'), dir.filePath(QStringLiteral("tus.db")));
-        PropagatorSide put(&putAccount, set.source, QStringLiteral("/put-") + name + QLatin1Char('/'), dir.filePath(QStringLiteral("put.db")));
+        const QString source = sources + QLatin1Char('/') + QLatin1String(name);
+        const bool manyFiles = name != "large";
+        PropagatorSide tus(&tusAccount, source, QStringLiteral("/tus-") + name + QLatin1Char('/'), dir.filePath(QStringLiteral("tus.db")));
+        PropagatorSide put(&putAccount, source, QStringLiteral("/put-") + name + QLatin1Char('/'), dir.filePath(QStringLiteral("put.db")));
         // The propagator runs as many small uploads at once as it has network jobs, large ones
         // fewer; the anchors get what the propagator uses for the set.
-        const int parallel = name == "small" ? tus.parallelism() : std::min(3, (tus.parallelism() + 1) / 2);
+        const int parallel = manyFiles ? tus.parallelism() : std::min(3, (tus.parallelism() + 1) / 2);
         const QString curlConfig = dir.filePath(QStringLiteral("curl-") + name + QStringLiteral(".conf"));
-        if (!writeCurlConfig(curlConfig, set.source, base, QStringLiteral("curl-") + name + QLatin1Char('/'))) {
+        if (!writeCurlConfig(curlConfig, source, base, QStringLiteral("curl-") + name + QLatin1Char('/'))) {
             std::fprintf(stderr, "benchupload: cannot write %s\n", qPrintable(curlConfig));
             return 1;
         }
@@ -304,7 +290,7 @@ int main(int argc, char **argv)
         const auto prepareFor = [&](const QString &folder) {
             return [&, folder] {
                 emptyServerFolder(served + QLatin1Char('/') + folder);
-                for (const QString &relative : filesBelow(set.source)) {
+                for (const QString &relative : Bench::filesBelow(source)) {
                     QDir().mkpath(QFileInfo(served + QLatin1Char('/') + folder + QLatin1Char('/') + relative).path());
                 }
             };
@@ -318,17 +304,19 @@ int main(int argc, char **argv)
         Bench::Rounds timing(rounds);
         timing.add("tus", [&] { check(tus.upload(), "the propagator over TUS"); }, prepareFor(QStringLiteral("tus-") + name));
         timing.add("put", [&] { check(put.upload(), "the propagator over PUT"); }, prepareFor(QStringLiteral("put-") + name));
-        timing.add("rclone", [&] { check(uploadWithRclone(set.source, base, QStringLiteral("rclone-") + name, parallel, rcloneConfig), "rclone"); },
-            prepareFor(QStringLiteral("rclone-") + name));
+        QList<const char *> sides{"tus", "put", "curl"};
+        if (!manyFiles) {
+            sides.append("rclone");
+            timing.add("rclone", [&] { check(uploadWithRclone(source, base, QStringLiteral("rclone-") + name, parallel, rcloneConfig), "rclone"); },
+                prepareFor(QStringLiteral("rclone-") + name));
+        }
         timing.add("curl", [&] { check(uploadWithCurl(curlConfig, parallel), "curl"); }, prepareFor(QStringLiteral("curl-") + name));
-        std::printf("%s set: %s, %d at once, %d rounds after a warm-up\n", name.constData(),
-            name == "small" ? qPrintable(QStringLiteral("%1 files of 4 KiB").arg(smallCount)) : qPrintable(QStringLiteral("one file of %1 MiB").arg(largeMebibytes)),
-            parallel, rounds);
+        std::printf("%s set: %s, %d at once, %d rounds after a warm-up\n", name.constData(), qPrintable(set.description), parallel, rounds);
         timing.run();
 
-        const QByteArray expected = treeSum(set.source);
-        for (const char *side : {"tus", "put", "rclone", "curl"}) {
-            if (treeSum(served + QLatin1Char('/') + QLatin1String(side) + QLatin1Char('-') + name) != expected) {
+        const QByteArray expected = Bench::treeSum(source);
+        for (const char *side : sides) {
+            if (Bench::treeSum(served + QLatin1Char('/') + QLatin1String(side) + QLatin1Char('-') + name) != expected) {
                 ++failures;
                 std::fprintf(stderr, "benchupload: the %s set uploaded by %s differs from the local one\n", name.constData(), side);
             }
@@ -336,10 +324,12 @@ int main(int argc, char **argv)
         }
         report.add(name + "-tus", timing.ratio("tus", "curl"), "curl");
         report.add(name + "-put", timing.ratio("put", "curl"), "curl");
-        report.add(name + "-tus", timing.ratio("tus", "rclone"), "rclone");
-        report.add(name + "-put", timing.ratio("put", "rclone"), "rclone");
-        for (const char *folder : {"tus-", "put-", "rclone-", "curl-"}) {
-            QDir(served + QLatin1Char('/') + QLatin1String(folder) + name).removeRecursively();
+        if (!manyFiles) {
+            report.add(name + "-tus", timing.ratio("tus", "rclone"), "rclone");
+            report.add(name + "-put", timing.ratio("put", "rclone"), "rclone");
+        }
+        for (const char *side : sides) {
+            QDir(served + QLatin1Char('/') + QLatin1String(side) + QLatin1Char('-') + name).removeRecursively();
         }
     }
     server.terminate();

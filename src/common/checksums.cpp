@@ -1,6 +1,7 @@
 #include "checksums.h"
 
 #include "asserts.h"
+#include "checksumaccumulator.h"
 #include "chronoelapsedtimer.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -14,9 +15,6 @@
 #include <cstring>
 #include <memory>
 #include <utility>
-
-#include <openssl/evp.h>
-#include <zlib.h>
 
 namespace VXS {
 
@@ -49,7 +47,7 @@ namespace {
             return {};
         }
         QByteArray buffer(adlerBufferSize, Qt::Uninitialized);
-        uLong value = adler32(0L, Z_NULL, 0);
+        ChecksumAccumulator checksum(Algorithm::ADLER32);
         while (!device->atEnd()) {
             const qint64 got = device->read(buffer.data(), adlerBufferSize);
             if (got < 0) {
@@ -57,39 +55,15 @@ namespace {
                 qCWarning(lcChecksums) << "Failed to compoute checksum" << Utility::enumToString(Algorithm::ADLER32);
                 return {};
             }
-            if (got > 0) {
-                value = adler32(value, reinterpret_cast<const Bytef *>(buffer.constData()), static_cast<uInt>(got));
-            }
+            checksum.addData(buffer.constData(), got);
         }
-        return QByteArray::number(static_cast<quint32>(value), 16);
+        return checksum.result();
     }
 
     // Reads this large keep the hash, not the calls into the device, the limit,
     // and stay small enough to be hashed while still in the processor's cache.
     constexpr qint64 hashReadSize = 256 * 1024;
     constexpr qint64 smallestHashRead = 16 * 1024;
-
-    const EVP_MD *evpDigestOf(Algorithm algorithm)
-    {
-        switch (algorithm) {
-        case Algorithm::MD5:
-            return EVP_md5();
-        case Algorithm::SHA1:
-            return EVP_sha1();
-        case Algorithm::SHA256:
-            return EVP_sha256();
-        case Algorithm::SHA3_256:
-            return EVP_sha3_256();
-        default:
-            return nullptr;
-        }
-    }
-
-    struct EvpContextDeleter
-    {
-        void operator()(EVP_MD_CTX *context) const { EVP_MD_CTX_free(context); }
-    };
-    using EvpContext = std::unique_ptr<EVP_MD_CTX, EvpContextDeleter>;
 
     // A small file needs no large buffer; a device of unknown length gets the full size.
     qint64 hashBufferSizeFor(const QIODevice *device)
@@ -100,28 +74,10 @@ namespace {
         return std::clamp(device->size() - device->pos(), smallestHashRead, hashReadSize);
     }
 
-    // The toolkit's own hash: the answer wherever libcrypto will not hash (an
-    // algorithm its configuration leaves out).
-    QByteArray toolkitHashOf(QIODevice *device, Algorithm algorithm)
-    {
-        QCryptographicHash hash(static_cast<QCryptographicHash::Algorithm>(algorithm));
-        if (!hash.addData(device)) {
-            qCWarning(lcChecksums) << "Failed to compoute checksum" << Utility::enumToString(algorithm);
-            return {};
-        }
-        return hash.result().toHex();
-    }
-
-    // Reads like the toolkit's hash does (an unreadable device fails at once; the
-    // device is read until a read brings nothing, and only a device at its end
-    // counts as read whole), so results and failures stay the same.
+    // An unreadable device fails at once; the device is read until a read
+    // brings nothing, and only a device at its end counts as read whole.
     QByteArray hashOf(QIODevice *device, Algorithm algorithm)
     {
-        const EVP_MD *digest = evpDigestOf(algorithm);
-        EvpContext context(EVP_MD_CTX_new());
-        if (!digest || !context || EVP_DigestInit_ex(context.get(), digest, nullptr) != 1) {
-            return toolkitHashOf(device, algorithm);
-        }
         const auto fail = [algorithm] {
             qCWarning(lcChecksums) << "Failed to compoute checksum" << Utility::enumToString(algorithm);
             return QByteArray();
@@ -129,19 +85,16 @@ namespace {
         if (!device->isReadable() || !device->isOpen()) {
             return fail();
         }
+        ChecksumAccumulator checksum(algorithm);
         QByteArray buffer(hashBufferSizeFor(device), Qt::Uninitialized);
         qint64 got;
         while ((got = device->read(buffer.data(), buffer.size())) > 0) {
-            if (EVP_DigestUpdate(context.get(), buffer.constData(), static_cast<size_t>(got)) != 1) {
+            if (!checksum.addData(buffer.constData(), got)) {
                 return fail();
             }
         }
-        unsigned char value[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        if (!device->atEnd() || EVP_DigestFinal_ex(context.get(), value, &length) != 1) {
-            return fail();
-        }
-        return QByteArray(reinterpret_cast<const char *>(value), length).toHex();
+        const QByteArray result = device->atEnd() ? checksum.result() : QByteArray();
+        return result.isEmpty() ? fail() : result;
     }
 
     QByteArray computeOnPoolThread(const std::shared_ptr<QIODevice> &device, Algorithm algorithm)
@@ -380,16 +333,32 @@ void ValidateChecksumHeader::start(std::unique_ptr<QIODevice> device, const QByt
     }
 }
 
-ComputeChecksum *ValidateChecksumHeader::prepareStart(const QByteArray &checksumHeader)
+void ValidateChecksumHeader::validateComputed(const QByteArray &checksumHeader, const QByteArray &computed)
+{
+    if (takeExpected(checksumHeader)) {
+        // The outcome a calculator reports for the same checksum.
+        slotChecksumCalculated(computed.isEmpty() ? Algorithm::PARSE_ERROR : _expected.type(), computed);
+    }
+}
+
+bool ValidateChecksumHeader::takeExpected(const QByteArray &checksumHeader)
 {
     if (checksumHeader.isEmpty()) {
         Q_EMIT validated(Algorithm::PARSE_ERROR, QByteArray());
-        return nullptr;
+        return false;
     }
     _expected = ChecksumHeader::parseChecksumHeader(checksumHeader);
     if (!_expected.isValid()) {
         qCWarning(lcChecksums) << "Checksum header malformed:" << checksumHeader;
         Q_EMIT validationFailed(_expected.error());
+        return false;
+    }
+    return true;
+}
+
+ComputeChecksum *ValidateChecksumHeader::prepareStart(const QByteArray &checksumHeader)
+{
+    if (!takeExpected(checksumHeader)) {
         return nullptr;
     }
     auto *calculator = new ComputeChecksum(this);

@@ -140,6 +140,8 @@ public:
 
     void start(const QString &filePath, const QByteArray &checksumHeader);
     void start(std::unique_ptr<QIODevice> device, const QByteArray &checksumHeader);
+    /** Like start(), with the checksum of the contents (of the header's algorithm) already computed. */
+    void validateComputed(const QByteArray &checksumHeader, const QByteArray &computed);
 
 Q_SIGNALS:
     void validated(CheckSums::Algorithm checksumType, const QByteArray &checksum);
@@ -149,6 +151,8 @@ private Q_SLOTS:
     void slotChecksumCalculated(CheckSums::Algorithm checksumType, const QByteArray &checksum);
 
 private:
+    /** Parses the expected header; false when the outcome is already reported. */
+    bool takeExpected(const QByteArray &checksumHeader);
     /** The calculator to start, or nullptr when the outcome is already reported. */
     ComputeChecksum *prepareStart(const QByteArray &checksumHeader);
 

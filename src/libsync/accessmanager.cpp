@@ -2,6 +2,7 @@
 
 #include "cookiejar.h"
 #include "httplogger.h"
+#include "lowdelaysockets.h"
 
 #include "common/utility.h"
 
@@ -85,8 +86,24 @@ QNetworkReply *AccessManager::createRequest(Operation op, const QNetworkRequest 
 
     QNetworkReply *reply = QNetworkAccessManager::createRequest(op, decorated, outgoingData);
     HttpLogger::logRequest(reply, op, outgoingData);
+    lowerDelayOfNewConnection(reply);
     trackPendingReply(reply);
     return reply;
+}
+
+void AccessManager::lowerDelayOfNewConnection(QNetworkReply *reply)
+{
+    const QUrl url = reply->url();
+    const quint16 port = static_cast<quint16>(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
+    // The reply that opens a connection is the first one sent on it; a kept
+    // connection already has the option from its first request. Where the
+    // toolkit does not report a request as sent, the answer's headers show
+    // that the connection is up.
+    connect(reply, &QNetworkReply::socketStartedConnecting, this, [reply, port] {
+        const auto enable = [port] { LowDelaySockets::enableOnConnectionsTo(port); };
+        connect(reply, &QNetworkReply::requestSent, reply, enable, Qt::SingleShotConnection);
+        connect(reply, &QNetworkReply::metaDataChanged, reply, enable, Qt::SingleShotConnection);
+    });
 }
 
 void AccessManager::trackPendingReply(QNetworkReply *reply)

@@ -53,6 +53,8 @@ protected:
 private:
     void ignoreTrustedSslErrors(QNetworkReply *reply, const QList<QSslError> &errors);
     void forgetConnections();
+    /** Sets TCP_NODELAY on the connection the reply opens, if it opens one. */
+    void lowerDelayOfNewConnection(QNetworkReply *reply);
     void trackPendingReply(QNetworkReply *reply);
     void pendingReplyEnded(QObject *reply);
 

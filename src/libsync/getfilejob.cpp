@@ -13,9 +13,11 @@ namespace {
     Q_LOGGING_CATEGORY(lcGetJob, "sync.networkjob.get", QtInfoMsg)
 
     // While the body is saved, the reply holds at most this much: the network
-    // layer stops reading from the socket until the job has drained it.
-    constexpr qint64 replyReadBufferSize = 16384;
-    constexpr qint64 copyBufferSize = 8192;
+    // layer stops reading from the socket until the job has drained it. Blocks
+    // this large keep the hand-offs between the network thread and this one,
+    // and the writes to the file, few per mebibyte.
+    constexpr qint64 replyReadBufferSize = 1024 * 1024;
+    constexpr qint64 copyBufferSize = 1024 * 1024;
 
     bool isRedirectOrAuthentication(int status)
     {
@@ -187,7 +189,11 @@ void GETFileJob::slotReadyRead()
     if (!_bodyAccepted || !currentReply || !currentReply->isOpen()) {
         return;
     }
-    QByteArray buffer(qMin<qint64>(currentReply->bytesAvailable(), copyBufferSize), Qt::Uninitialized);
+    // One buffer for the whole body: the copy allocates nothing per block.
+    if (_copyBuffer.size() < copyBufferSize) {
+        _copyBuffer.resize(qMin<qint64>(qMax<qint64>(currentReply->bytesAvailable(), _copyBuffer.size()), copyBufferSize));
+    }
+    QByteArray &buffer = _copyBuffer;
     while (currentReply->bytesAvailable() > 0) {
         const qint64 read = currentReply->read(buffer.data(), buffer.size());
         if (read < 0) {

@@ -21,7 +21,7 @@ namespace VXS {
  * Nothing reaches the device before the reply's headers have passed every
  * check (entity tag present, equal to the resume tag, expected length,
  * answered range), and the body is copied through bounded buffers, so a large
- * download costs a few kilobytes of memory. A failure the job diagnoses itself
+ * download costs about two mebibytes of memory. A failure the job diagnoses itself
  * is described by `errorStatus` and `errorString`; NoStatus leaves the
  * classification of the network error to the caller.
  *
@@ -89,6 +89,7 @@ private:
     QString _errorString;
     SyncFileItem::Status _errorStatus = SyncFileItem::NoStatus;
     bool _bodyAccepted = false;
+    QByteArray _copyBuffer;
 };
 
 } // namespace VXS

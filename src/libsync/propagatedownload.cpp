@@ -240,6 +240,7 @@ void PropagateDownloadFile::startDownload()
     if (_tmpFile.exists()) {
         FileSystem::setFileReadOnly(tmpPath, false);
     }
+    _tmpFile.addChecksumType(contentChecksumType());
     if (!_tmpFile.open(QIODevice::Append | QIODevice::Unbuffered)) {
         qCWarning(lcPropagateDownload) << "could not open temporary file" << tmpPath;
         done(SyncFileItem::NormalError, _tmpFile.errorString());
@@ -450,15 +451,32 @@ void PropagateDownloadFile::validateTransmissionChecksum()
     if (header.isEmpty() && !contentMd5.isEmpty()) {
         header = "MD5:" + contentMd5;
     }
-    validator->start(_tmpFile.fileName(), header);
+    const auto expected = ChecksumHeader::parseChecksumHeader(header);
+    const auto streamed = expected.isValid() ? _tmpFile.checksumOfContents(expected.type()) : std::nullopt;
+    if (streamed) {
+        validator->validateComputed(header, *streamed);
+    } else {
+        validator->start(_tmpFile.fileName(), header);
+    }
+}
+
+CheckSums::Algorithm PropagateDownloadFile::contentChecksumType() const
+{
+    const auto preferred = propagator()->account()->capabilities().preferredUploadChecksumType();
+    const bool computable = preferred != CheckSums::Algorithm::PARSE_ERROR && preferred != CheckSums::Algorithm::NONE;
+    return computable ? preferred : CheckSums::Algorithm::NONE;
 }
 
 void PropagateDownloadFile::transmissionChecksumValidated(CheckSums::Algorithm checksumType, const QByteArray &checksum)
 {
-    const auto preferred = propagator()->account()->capabilities().preferredUploadChecksumType();
-    const bool computable = preferred != CheckSums::Algorithm::PARSE_ERROR && preferred != CheckSums::Algorithm::NONE;
-    if (checksumType == preferred || !computable) {
+    const auto preferred = contentChecksumType();
+    if (checksumType == preferred || preferred == CheckSums::Algorithm::NONE) {
         contentChecksumComputed(checksumType, checksum);
+        return;
+    }
+    if (const auto streamed = _tmpFile.checksumOfContents(preferred)) {
+        // What ComputeChecksum reports for the same bytes.
+        contentChecksumComputed(streamed->isEmpty() ? CheckSums::Algorithm::PARSE_ERROR : preferred, *streamed);
         return;
     }
     // The journal keeps the content checksum of the preferred type; one pass over the file gives it.

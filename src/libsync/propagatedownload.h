@@ -2,6 +2,7 @@
 
 #include "tessarynsynclib.h"
 
+#include "checksummingfile.h"
 #include "libsync/tessarynpropagator.h"
 
 #include "common/checksums.h"
@@ -67,6 +68,8 @@ private:
     bool receivedWholeBody();
     void recordConflictHeaders();
     void validateTransmissionChecksum();
+    /** The preferred content checksum type; NONE when it cannot be computed. */
+    CheckSums::Algorithm contentChecksumType() const;
     void deleteTmpFileAndDownloadInfo();
     void maybeHandleRecallFile();
 
@@ -74,7 +77,8 @@ private:
     qint64 _resumeStart = 0;
     qint64 _receivedBytes = 0;
     QPointer<GETFileJob> _job;
-    QFile _tmpFile;
+    // Computes the journal's content checksum while the body arrives.
+    ChecksummingFile _tmpFile;
     bool _replaceExisting = false;
     ConflictRecord _conflictRecord;
     QElapsedTimer _downloadTimer;

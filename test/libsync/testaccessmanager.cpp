@@ -15,6 +15,12 @@
 #include <QtCore/QRegularExpression>
 #include <QtNetwork/QNetworkCookie>
 
+#include <QtCore/QDir>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <memory>
 
 using namespace VXS;
@@ -37,6 +43,25 @@ QNetworkCookie cookie(const QByteArray &name, const QByteArray &value)
     c.setDomain(QStringLiteral("127.0.0.1"));
     c.setPath(QStringLiteral("/"));
     return c;
+}
+
+/** TCP_NODELAY of each of this process's connections to the port, in descriptor order. */
+QList<bool> noDelayOfConnectionsTo(quint16 port)
+{
+    QList<bool> noDelay;
+    const QStringList descriptors = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System);
+    for (const QString &name : descriptors) {
+        const int fd = name.toInt();
+        sockaddr_in peer{};
+        socklen_t length = sizeof(peer);
+        if (getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &length) != 0 || peer.sin_family != AF_INET || ntohs(peer.sin_port) != port) {
+            continue;
+        }
+        int value = 0;
+        length = sizeof(value);
+        noDelay.append(getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, &length) == 0 && value != 0);
+    }
+    return noDelay;
 }
 
 } // namespace
@@ -152,6 +177,40 @@ private Q_SLOTS:
         QCOMPARE(sent.header("Content-Type"), expectedType);
         QVERIFY2(isRequestId(sent.header("X-Request-ID")), sent.header("X-Request-ID").constData());
         QCOMPARE(sent.header("Original-Request-ID"), sent.header("X-Request-ID"));
+    }
+
+    // A request's last segment must not wait for the server's delayed
+    // acknowledgement: every connection the client opens sends without delay.
+    void connectionsSendWithoutDelay_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("http") << false;
+        QTest::newRow("https") << true;
+    }
+
+    void connectionsSendWithoutDelay()
+    {
+        QFETCH(bool, tls);
+        const QByteArray body(100 * 1000, 'b');
+        QList<QBuffer *> bodies;
+        QList<QNetworkReply *> replies;
+        // Several at once, so that the manager opens several connections.
+        for (int i = 0; i < 4; ++i) {
+            auto *buffer = new QBuffer(this);
+            buffer->setData(body);
+            buffer->open(QIODevice::ReadOnly);
+            bodies.append(buffer);
+            const QString path = QStringLiteral("/echo");
+            replies.append(_account->sendRawRequest("PUT", tls ? _server->tlsUrl(path) : _server->url(path), {}, buffer));
+            _replies.append(replies.last());
+        }
+        for (QNetworkReply *reply : replies) {
+            VXS::Test::waitForReply(reply);
+            QCOMPARE(reply->error(), QNetworkReply::NoError);
+        }
+        const QList<bool> noDelay = noDelayOfConnectionsTo(tls ? _server->tlsPort() : _server->port());
+        QVERIFY(noDelay.size() >= 2);
+        QVERIFY2(!noDelay.contains(false), qPrintable(QStringLiteral("%1 connections, %2 with a delay").arg(noDelay.size()).arg(noDelay.count(false))));
     }
 
     // A request whose connection is cut or stalls fails for that reason alone:

@@ -10,6 +10,7 @@
 #include "support/logcapture.h"
 #include "support/testmain.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QCryptographicHash>
 
 using namespace VXS;
@@ -243,6 +244,93 @@ private Q_SLOTS:
             SyncJournalFileRecord dir;
             QVERIFY(_fx.journal->getFileRecord(QStringLiteral("d"), &dir));
             QCOMPARE(dir._etag, QByteArray("_invalid_"));
+        }
+    }
+
+    // The journal's content checksum is that of the whole file in the
+    // preferred type, however the bytes arrived; a body that does not match the
+    // server's checksum never becomes the file.
+    void contentChecksum_data()
+    {
+        QTest::addColumn<QByteArray>("preferred");
+        QTest::addColumn<QByteArray>("serverChecksum"); // empty: none sent
+        QTest::addColumn<QByteArray>("partial"); // left by an earlier run; empty: none
+        QTest::addColumn<bool>("served"); // the server's file, which honours a range; else a scripted 200 with the whole body
+        QTest::addColumn<bool>("accepted");
+        const auto header = [](const char *name, QCryptographicHash::Algorithm algorithm) -> QByteArray {
+            return QByteArray(name) + ':' + QCryptographicHash::hash(content, algorithm).toHex();
+        };
+        const QByteArray sha1 = header("SHA1", QCryptographicHash::Sha1);
+        const QByteArray md5 = header("MD5", QCryptographicHash::Md5);
+        QTest::newRow("no server checksum") << QByteArray("SHA1") << QByteArray() << QByteArray() << false << true;
+        QTest::newRow("server SHA1") << QByteArray("SHA1") << sha1 << QByteArray() << false << true;
+        QTest::newRow("server MD5, preferred SHA1") << QByteArray("SHA1") << md5 << QByteArray() << false << true;
+        QTest::newRow("server SHA1, preferred MD5") << QByteArray("MD5") << sha1 << QByteArray() << false << true;
+        QTest::newRow("preferred SHA256") << QByteArray("SHA256") << QByteArray() << QByteArray() << false << true;
+        QTest::newRow("preferred ADLER32") << QByteArray("ADLER32") << QByteArray() << QByteArray() << false << true;
+        QTest::newRow("resumed") << QByteArray("SHA1") << QByteArray() << content.left(15) << true << true;
+        QTest::newRow("range ignored") << QByteArray("SHA1") << sha1 << QByteArray("stale bytes") << false << true;
+        QTest::newRow("corrupt, server SHA1") << QByteArray("SHA1") << QByteArray("SHA1:0123456789abcdef0123456789abcdef01234567") << QByteArray()
+                                              << false << false;
+        QTest::newRow("corrupt, server MD5, preferred MD5") << QByteArray("MD5") << QByteArray("MD5:0123456789abcdef0123456789abcdef")
+                                                            << QByteArray() << false << false;
+        QTest::newRow("corrupt, server SHA1, preferred MD5") << QByteArray("MD5") << QByteArray("SHA1:0123456789abcdef0123456789abcdef01234567")
+                                                             << QByteArray() << false << false;
+    }
+
+    void contentChecksum()
+    {
+        QFETCH(QByteArray, preferred);
+        QFETCH(QByteArray, serverChecksum);
+        QFETCH(QByteArray, partial);
+        QFETCH(bool, served);
+        QFETCH(bool, accepted);
+        // Capabilities without spaces are refused.
+        _fx.useAccount(false,
+            {{QStringLiteral("spaces"), QVariantMap{{QStringLiteral("enabled"), true}}},
+                {QStringLiteral("checksums"), QVariantMap{{QStringLiteral("preferredUploadType"), QString::fromLatin1(preferred)}}}});
+        QCOMPARE(_fx.account->capabilities().preferredUploadChecksumType(), CheckSums::fromByteArray(preferred));
+        const QString file = QStringLiteral("a.txt");
+        if (served) {
+            QVERIFY(VXS::Test::writeFile(_fx.serverPath(file), content));
+        } else {
+            auto reply = scripted(content);
+            if (!serverChecksum.isEmpty()) {
+                reply.addHeader("VX-Checksum", serverChecksum);
+            }
+            // Without a length the whole body passes for the rest of the file the range asked for.
+            reply.framing = HttpResponse::Framing::Chunked;
+            _fx.server->setReply("GET", _fx.urlPath(file), reply);
+        }
+        const auto item = makeItem(file);
+        if (!partial.isEmpty()) {
+            leavePartialDownload(file, partial, item->_etag.toUtf8());
+        }
+
+        const auto done = runOne(item);
+        if (!accepted) {
+            QCOMPARE(done->_status, SyncFileItem::SoftError);
+            QVERIFY(!QFileInfo::exists(_fx.localPath(file)));
+            QVERIFY(tmpFiles().isEmpty());
+            SyncJournalFileRecord record;
+            QVERIFY(_fx.journal->getFileRecord(file, &record));
+            QVERIFY(!record.isValid());
+            return;
+        }
+        QCOMPARE(done->_status, SyncFileItem::Success);
+        QCOMPARE(VXS::Test::readFile(_fx.localPath(file)), content);
+        QBuffer contents;
+        contents.setData(content);
+        QVERIFY(contents.open(QIODevice::ReadOnly));
+        const auto type = CheckSums::fromByteArray(preferred);
+        const QByteArray expected = ChecksumHeader(type, ComputeChecksum::computeNow(&contents, type)).makeChecksumHeader();
+        QVERIFY(!expected.isEmpty());
+        SyncJournalFileRecord record;
+        QVERIFY(_fx.journal->getFileRecord(file, &record) && record.isValid());
+        QCOMPARE(record._checksumHeader, expected);
+        QCOMPARE(gets().size(), 1);
+        if (!partial.isEmpty()) {
+            QCOMPARE(gets().first().header("Range"), "bytes=" + QByteArray::number(partial.size()) + '-');
         }
     }
 

@@ -350,10 +350,10 @@ private Q_SLOTS:
         QCOMPARE(outcome->replyError, QNetworkReply::NoError);
         QCOMPARE(device.written, size);
         QCOMPARE(device.digest.result(), sha1(content));
-        QVERIFY2(device.largestWrite <= 8192, QByteArray::number(device.largestWrite));
-        // The reply's read buffer is 16384 bytes; the network layer may have one
-        // more piece in flight when it delivers, never megabytes.
-        QVERIFY2(device.largestReplyBuffer <= 4 * 16384, QByteArray::number(device.largestReplyBuffer));
+        QVERIFY2(device.largestWrite <= 1024 * 1024, QByteArray::number(device.largestWrite));
+        // The reply's read buffer is 1 MiB; the network layer may have one more
+        // piece in flight when it delivers, never the whole file.
+        QVERIFY2(device.largestReplyBuffer <= 4 * 1024 * 1024, QByteArray::number(device.largestReplyBuffer));
         QCOMPARE(progress.last(), size);
         QCOMPARE(outcome->lastModified, mtime.toSecsSinceEpoch());
         QVERIFY(!outcome->etag.isEmpty());
@@ -400,17 +400,19 @@ private Q_SLOTS:
                                         << SyncFileItem::NoStatus << false;
         QTest::newRow("chunked, inside a chunk") << HttpResponse::Framing::Chunked << qint64(30000) << QNetworkReply::RemoteHostClosedError
                                                  << SyncFileItem::NoStatus << true;
-        QTest::newRow("chunked, after a whole chunk") << HttpResponse::Framing::Chunked << qint64(65536) << QNetworkReply::OperationCanceledError
-                                                      << SyncFileItem::FatalError << false;
+        QTest::newRow("chunked, after a whole chunk") << HttpResponse::Framing::Chunked << qint64(65536) << QNetworkReply::RemoteHostClosedError
+                                                      << SyncFileItem::NoStatus << false;
         QTest::newRow("close-delimited") << HttpResponse::Framing::CloseDelimited << qint64(30000) << QNetworkReply::NoError
                                          << SyncFileItem::NoStatus << false;
     }
 
     // What the job reports for a body the server cut short, and what arrived.
     // With Qt 6.4.2: a cut inside a chunk or before the announced length fails
-    // the reply; a close-delimited body cannot tell and ends as a success; and a
-    // chunked body cut after a whole chunk never ends, so the transfer time-out
-    // ends it (5 s here, 300 s by default) as "Connection Timeout", a fatal error.
+    // the reply; a close-delimited body cannot tell and ends as a success. A
+    // chunked body cut after a whole chunk fails the reply as well while the
+    // cut lies within the reply's read buffer (1 MiB); with a small buffer the
+    // network layer stopped reading before the close and the transfer time-out
+    // had to end it.
     // A cut inside a chunk fails the reply most of the time, but when the close
     // reaches Qt together with the last bytes it ends as a success as well.
     void bodyCutShort()

@@ -1,0 +1,60 @@
+#include "checksummingfile.h"
+
+#include <algorithm>
+
+namespace VXS {
+
+ChecksummingFile::ChecksummingFile(QObject *parent)
+    : QFile(parent)
+{
+}
+
+void ChecksummingFile::addChecksumType(CheckSums::Algorithm algorithm)
+{
+    const bool computable = algorithm != CheckSums::Algorithm::NONE && algorithm != CheckSums::Algorithm::PARSE_ERROR;
+    if (computable && std::find(_types.cbegin(), _types.cend(), algorithm) == _types.cend()) {
+        _types.push_back(algorithm);
+    }
+}
+
+bool ChecksummingFile::open(OpenMode mode)
+{
+    _checksums.clear();
+    if (!QFile::open(mode)) {
+        _fromFirstByte = false;
+        return false;
+    }
+    _fromFirstByte = size() == 0;
+    if (_fromFirstByte) {
+        for (const auto type : _types) {
+            _checksums.emplace_back(type);
+        }
+    }
+    return true;
+}
+
+qint64 ChecksummingFile::writeData(const char *data, qint64 length)
+{
+    const qint64 written = QFile::writeData(data, length);
+    if (written > 0) {
+        for (auto &checksum : _checksums) {
+            checksum.addData(data, written);
+        }
+    }
+    return written;
+}
+
+std::optional<QByteArray> ChecksummingFile::checksumOfContents(CheckSums::Algorithm algorithm)
+{
+    if (!_fromFirstByte || isOpen()) {
+        return std::nullopt;
+    }
+    const auto found = std::find_if(_checksums.begin(), _checksums.end(), [algorithm](const auto &checksum) { return checksum.algorithm() == algorithm; });
+    // A file changed behind this object's back no longer has the size of what passed through it.
+    if (found == _checksums.end() || found->size() != size()) {
+        return std::nullopt;
+    }
+    return found->result();
+}
+
+} // namespace VXS
