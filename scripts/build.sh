@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds the client and its tests in ./build (or $VX_BUILD_DIR).
 #   build.sh [cmake options...]
+# VX_BUILD_TARGETS names the targets to build (default: all of them).
 # The first run configures; a later run configures again only when it is given
 # options, which then add to (or change) the ones the build directory has.
 set -euo pipefail
@@ -15,4 +16,9 @@ if [ ! -f "$build/build.ninja" ]; then
 elif [ $# -gt 0 ]; then
   cmake -S "$here" -B "$build" "$@"
 fi
-cmake --build "$build" -j "$jobs"
+targets=()
+if [ -n "${VX_BUILD_TARGETS:-}" ]; then
+  read -r -a names <<<"$VX_BUILD_TARGETS"
+  targets=(--target "${names[@]}")
+fi
+cmake --build "$build" -j "$jobs" "${targets[@]}"

@@ -17,7 +17,7 @@ PACKAGES=(
   gnome-keyring dbus-bin dbus-x11 libsecret-tools xvfb xauth
   attr util-linux binutils curl
   rclone
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   fonts-sil-mondulkiri qt6-translations-l10n
 )
 

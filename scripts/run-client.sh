@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the client and starts it. Arguments go to the client (try --help).
+# Builds the client, its plug-ins and the demo's two helper programs (not the
+# tests) and starts it. Arguments go to the client (try --help).
 # Without a display the client runs under a virtual X server.
 #
 #   run-client.sh --demo
@@ -65,7 +66,7 @@ if [ "${1:-}" = "--demo-session" ]; then
 fi
 
 if [ "${VX_NO_BUILD:-}" != 1 ]; then
-  bash "$here/scripts/build.sh"
+  VX_BUILD_TARGETS=vx_client bash "$here/scripts/build.sh"
 fi
 
 if [ "${1:-}" != "--demo" ]; then

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the client and runs every test. Extra arguments go to ctest
+# Builds everything (the client, the test programs, the fuzz targets and the
+# bench programs) and runs every test. Extra arguments go to ctest
 # (for example: -R testjournal).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
