@@ -865,8 +865,15 @@ void ProcessDirectoryJob::detectLocalRename(
     ++_pendingAsyncJobs;
     const QString serverPath = _discoveryData->_remoteFolder + _discoveryData->adjustRenamedPath(basePath, SyncFileItem::Down);
     auto *job = new RequestEtagJob(_discoveryData->_account, _discoveryData->_baseUrl, serverPath, this);
+    // A directory's ETag changes with everything below it, so for a directory
+    // the server copy must at least still be a directory.
+    auto typeChanged = std::make_shared<bool>(false);
+    job->setProperties({QByteArrayLiteral("getetag"), QByteArrayLiteral("resourcetype")});
+    connect(job, &PropfindJob::directoryListingIterated, this, [typeChanged, base](const QString &, const QMap<QString, QString> &properties) {
+        *typeChanged = properties.value(QStringLiteral("resourcetype")).contains(QLatin1String("collection")) != base.isDirectory();
+    });
     connect(job, &AbstractNetworkJob::finishedSignal, this, [=, this] {
-        localRenameChecked(job->httpStatusCode(), job->etag(), item, path, localEntry, base, basePath, recurseQueryServer);
+        localRenameChecked(job->httpStatusCode(), job->etag(), *typeChanged, item, path, localEntry, base, basePath, recurseQueryServer);
     });
     job->start();
 }
@@ -914,12 +921,12 @@ void ProcessDirectoryJob::refuseForbiddenMove(const SyncFileItemPtr &item, const
     }
 }
 
-void ProcessDirectoryJob::localRenameChecked(int httpStatus, const QString &etag, const SyncFileItemPtr &item, const PathTuple &path,
-    const LocalInfo &localEntry, const SyncJournalFileRecord &base, const QString &basePath, QueryMode recurseQueryServer)
+void ProcessDirectoryJob::localRenameChecked(int httpStatus, const QString &etag, bool serverTypeChanged, const SyncFileItemPtr &item,
+    const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &base, const QString &basePath, QueryMode recurseQueryServer)
 {
     // A failed request gives no ETag: a file whose server copy cannot be confirmed is uploaded anew.
-    const bool refused =
-        httpStatus == 404 || (etag.toUtf8() != base._etag && !item->isDirectory()) || _discoveryData->isRenamed(basePath);
+    const bool refused = httpStatus == 404 || serverTypeChanged || (etag.toUtf8() != base._etag && !item->isDirectory())
+        || _discoveryData->isRenamed(basePath);
     if (refused) {
         qCInfo(lcDiscovery) << "Can't rename because the etag has changed or the directory is gone" << basePath;
         postProcessLocalNew(item, path, localEntry);

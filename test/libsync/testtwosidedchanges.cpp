@@ -285,6 +285,37 @@ private Q_SLOTS:
         QCOMPARE(sides.rowsBelow(QStringLiteral("D")), QStringList());
     }
 
+    // The server's copy of a locally moved directory became a file: the move is
+    // no move any more, the directory goes up as new and the file comes down.
+    void localMoveOfADirectoryTheServerReplacedByAFile_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("before the source") << QStringLiteral("B");
+        QTest::newRow("after the source") << QStringLiteral("M/moved");
+    }
+
+    void localMoveOfADirectoryTheServerReplacedByAFile()
+    {
+        QFETCH(QString, target);
+
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/a.txt"), "a"));
+        QVERIFY(sides.run());
+
+        QVERIFY(QDir().mkpath(QFileInfo(sides.local + target).path()));
+        QVERIFY(QDir().rename(sides.local + QStringLiteral("D"), sides.local + target));
+        QVERIFY(QDir(sides.remote + QStringLiteral("D")).removeRecursively());
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D"), "a file in the place of D"));
+
+        QVERIFY(sides.run());
+        const QMap<QString, QByteArray> expected{{QStringLiteral("D"), "a file in the place of D"}, {target + QStringLiteral("/a.txt"), "a"}};
+        QCOMPARE(TwoSides::files(sides.local), expected);
+        QCOMPARE(TwoSides::files(sides.remote), expected);
+        QStringList transferred;
+        QVERIFY(sides.run(&transferred));
+        QCOMPARE(transferred, QStringList());
+    }
+
     // A local type change settles in the run and the follow-up it asks for; the
     // server's permissions of the replaced item say nothing about the new one.
     void localTypeChangeSettles_data()
