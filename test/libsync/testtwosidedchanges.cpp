@@ -9,12 +9,14 @@
 #include "libsync/syncengine.h"
 
 #include "common/syncjournaldb.h"
+#include "common/utility.h"
 
 #include "server/testserver.h"
 #include "support/testcredentials.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFileInfo>
@@ -314,6 +316,38 @@ private Q_SLOTS:
         QStringList transferred;
         QVERIFY(sides.run(&transferred));
         QCOMPARE(transferred, QStringList());
+    }
+
+    // A conflict copy of the same name is there already: neither copy is lost,
+    // and the run still ends.
+    void conflictCopyNameTaken_data()
+    {
+        QTest::addColumn<bool>("localDirectory");
+        QTest::newRow("file") << false;
+        QTest::newRow("directory") << true;
+    }
+
+    void conflictCopyNameTaken()
+    {
+        QFETCH(bool, localDirectory);
+
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("x.txt"), "synced"));
+        QVERIFY(sides.run());
+
+        QVERIFY(QFile::remove(sides.local + QStringLiteral("x.txt")));
+        const QString changed = localDirectory ? QStringLiteral("x.txt/inside") : QStringLiteral("x.txt");
+        QVERIFY(TwoSides::write(sides.local + changed, "changed locally"));
+        QVERIFY(FileSystem::setModTime(sides.local + QStringLiteral("x.txt"), oldMtime));
+        const QString taken = Utility::makeConflictFileName(QStringLiteral("x.txt"), QDateTime::fromSecsSinceEpoch(oldMtime));
+        QVERIFY(TwoSides::write(sides.local + taken, "an earlier conflict"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("x.txt"), "changed on the server"));
+
+        QVERIFY(sides.run());
+        const auto localTree = TwoSides::files(sides.local);
+        QCOMPARE(localTree.value(QStringLiteral("x.txt")), QByteArray("changed on the server"));
+        QCOMPARE(localTree.value(taken), QByteArray("an earlier conflict"));
+        QVERIFY2(holdsContent(localTree, "changed locally"), qPrintable(QStringList(localTree.keys()).join(QLatin1Char(','))));
     }
 
     // A local type change settles in the run and the follow-up it asks for; the
