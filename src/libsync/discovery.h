@@ -151,7 +151,7 @@ private:
     void processLocalNormalizationRename(const SyncFileItemPtr &item, const PathTuple &path, const SyncJournalFileRecord &base, const QString &basePath);
     void refuseForbiddenMove(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const RemoteInfo &serverEntry,
         QueryMode recurseQueryServer, const MovePermissionResult &permissions, const QString &basePath);
-    void localRenameChecked(int httpStatus, const QString &etag, bool serverTypeChanged, const SyncFileItemPtr &item, const PathTuple &path,
+    void localRenameChecked(int httpStatus, const QString &etag, bool serverReplaced, const SyncFileItemPtr &item, const PathTuple &path,
         const LocalInfo &localEntry, const SyncJournalFileRecord &base, const QString &basePath, QueryMode recurseQueryServer);
     bool isMove(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &base,
         const QString &basePath) const;

@@ -287,18 +287,24 @@ private Q_SLOTS:
         QCOMPARE(sides.rowsBelow(QStringLiteral("D")), QStringList());
     }
 
-    // The server's copy of a locally moved directory became a file: the move is
-    // no move any more, the directory goes up as new and the file comes down.
-    void localMoveOfADirectoryTheServerReplacedByAFile_data()
+    // The server's copy of a locally moved directory was replaced, by a file or
+    // by another directory: the move is no move any more, the directory goes up
+    // as new and the server's item comes down.
+    void localMoveOfADirectoryTheServerReplaced_data()
     {
         QTest::addColumn<QString>("target");
-        QTest::newRow("before the source") << QStringLiteral("B");
-        QTest::newRow("after the source") << QStringLiteral("M/moved");
+        QTest::addColumn<QString>("replacement"); // what takes D's place on the server
+        for (const QString &target : {QStringLiteral("B"), QStringLiteral("M/moved")}) {
+            for (const QString &replacement : {QStringLiteral("D"), QStringLiteral("D/other.txt")}) {
+                QTest::newRow(qPrintable(target + QStringLiteral(" replaced by ") + replacement)) << target << replacement;
+            }
+        }
     }
 
-    void localMoveOfADirectoryTheServerReplacedByAFile()
+    void localMoveOfADirectoryTheServerReplaced()
     {
         QFETCH(QString, target);
+        QFETCH(QString, replacement);
 
         TwoSides sides(false);
         QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/a.txt"), "a"));
@@ -307,10 +313,10 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(QFileInfo(sides.local + target).path()));
         QVERIFY(QDir().rename(sides.local + QStringLiteral("D"), sides.local + target));
         QVERIFY(QDir(sides.remote + QStringLiteral("D")).removeRecursively());
-        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D"), "a file in the place of D"));
+        QVERIFY(TwoSides::write(sides.remote + replacement, "in the place of D"));
 
         QVERIFY(sides.run());
-        const QMap<QString, QByteArray> expected{{QStringLiteral("D"), "a file in the place of D"}, {target + QStringLiteral("/a.txt"), "a"}};
+        const QMap<QString, QByteArray> expected{{replacement, "in the place of D"}, {target + QStringLiteral("/a.txt"), "a"}};
         QCOMPARE(TwoSides::files(sides.local), expected);
         QCOMPARE(TwoSides::files(sides.remote), expected);
         QStringList transferred;
