@@ -880,7 +880,8 @@ void ProcessDirectoryJob::detectLocalRename(
     job->setProperties({QByteArrayLiteral("getetag"), QByteArrayLiteral("resourcetype"), privateProperty("id")});
     connect(job, &PropfindJob::directoryListingIterated, this, [replaced, base](const QString &, const QMap<QString, QString> &properties) {
         const QByteArray fileId = properties.value(QStringLiteral("id")).toUtf8();
-        *replaced = properties.value(QStringLiteral("resourcetype")).contains(QLatin1String("collection")) != base.isDirectory()
+        const auto type = properties.constFind(QStringLiteral("resourcetype"));
+        *replaced = (type != properties.cend() && type->contains(QLatin1String("collection")) != base.isDirectory())
             || (!fileId.isEmpty() && !base._fileId.isEmpty() && fileId != base._fileId);
     });
     connect(job, &AbstractNetworkJob::finishedSignal, this, [=, this] {
