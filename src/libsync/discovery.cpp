@@ -5,6 +5,7 @@
 #include "libsync/discoveryphase.h"
 #include "libsync/discoverysingledirectoryjob.h"
 #include "libsync/discoverysinglelocaldirectoryjob.h"
+#include "libsync/networkjobs/privatenamespace.h"
 #include "libsync/networkjobs/requestetagjob.h"
 #include "libsync/theme.h"
 
@@ -851,6 +852,14 @@ void ProcessDirectoryJob::detectLocalRename(
         refuseForbiddenMove(item, path, localEntry, serverEntry, recurseQueryServer, permissions, basePath);
         return;
     }
+    if (const QByteArray deletedId = _discoveryData->deletedFileId(basePath);
+        !deletedId.isEmpty() && !base._fileId.isEmpty() && deletedId != base._fileId) {
+        // The server has another item at the source now: what is deleted there is not what moved here.
+        qCInfo(lcDiscovery) << "Not a move, the server replaced the source" << basePath;
+        postProcessLocalNew(item, path, localEntry);
+        finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
+        return;
+    }
     if (const auto [found, oldEtag] = _discoveryData->findAndCancelDeletedJob(basePath); found) {
         const QueryMode serverMode = oldEtag.toUtf8() == base._etag ? ParentNotChanged : NormalQuery;
         const PathTuple renamed = processRename(item, path, base, basePath);
@@ -865,8 +874,18 @@ void ProcessDirectoryJob::detectLocalRename(
     ++_pendingAsyncJobs;
     const QString serverPath = _discoveryData->_remoteFolder + _discoveryData->adjustRenamedPath(basePath, SyncFileItem::Down);
     auto *job = new RequestEtagJob(_discoveryData->_account, _discoveryData->_baseUrl, serverPath, this);
+    // A directory's ETag changes with everything below it, so for a directory
+    // the server copy must at least still be the same item: a directory of the same id.
+    auto replaced = std::make_shared<bool>(false);
+    job->setProperties({QByteArrayLiteral("getetag"), QByteArrayLiteral("resourcetype"), privateProperty("id")});
+    connect(job, &PropfindJob::directoryListingIterated, this, [replaced, base](const QString &, const QMap<QString, QString> &properties) {
+        const QByteArray fileId = properties.value(QStringLiteral("id")).toUtf8();
+        const auto type = properties.constFind(QStringLiteral("resourcetype"));
+        *replaced = (type != properties.cend() && type->contains(QLatin1String("collection")) != base.isDirectory())
+            || (!fileId.isEmpty() && !base._fileId.isEmpty() && fileId != base._fileId);
+    });
     connect(job, &AbstractNetworkJob::finishedSignal, this, [=, this] {
-        localRenameChecked(job->httpStatusCode(), job->etag(), item, path, localEntry, base, basePath, recurseQueryServer);
+        localRenameChecked(job->httpStatusCode(), job->etag(), *replaced, item, path, localEntry, base, basePath, recurseQueryServer);
     });
     job->start();
 }
@@ -914,12 +933,12 @@ void ProcessDirectoryJob::refuseForbiddenMove(const SyncFileItemPtr &item, const
     }
 }
 
-void ProcessDirectoryJob::localRenameChecked(int httpStatus, const QString &etag, const SyncFileItemPtr &item, const PathTuple &path,
-    const LocalInfo &localEntry, const SyncJournalFileRecord &base, const QString &basePath, QueryMode recurseQueryServer)
+void ProcessDirectoryJob::localRenameChecked(int httpStatus, const QString &etag, bool serverReplaced, const SyncFileItemPtr &item,
+    const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &base, const QString &basePath, QueryMode recurseQueryServer)
 {
     // A failed request gives no ETag: a file whose server copy cannot be confirmed is uploaded anew.
-    const bool refused =
-        httpStatus == 404 || (etag.toUtf8() != base._etag && !item->isDirectory()) || _discoveryData->isRenamed(basePath);
+    const bool refused = httpStatus == 404 || serverReplaced || (etag.toUtf8() != base._etag && !item->isDirectory())
+        || _discoveryData->isRenamed(basePath);
     if (refused) {
         qCInfo(lcDiscovery) << "Can't rename because the etag has changed or the directory is gone" << basePath;
         postProcessLocalNew(item, path, localEntry);

@@ -151,8 +151,8 @@ private:
     void processLocalNormalizationRename(const SyncFileItemPtr &item, const PathTuple &path, const SyncJournalFileRecord &base, const QString &basePath);
     void refuseForbiddenMove(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const RemoteInfo &serverEntry,
         QueryMode recurseQueryServer, const MovePermissionResult &permissions, const QString &basePath);
-    void localRenameChecked(int httpStatus, const QString &etag, const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry,
-        const SyncJournalFileRecord &base, const QString &basePath, QueryMode recurseQueryServer);
+    void localRenameChecked(int httpStatus, const QString &etag, bool serverReplaced, const SyncFileItemPtr &item, const PathTuple &path,
+        const LocalInfo &localEntry, const SyncJournalFileRecord &base, const QString &basePath, QueryMode recurseQueryServer);
     bool isMove(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &base,
         const QString &basePath) const;
     MovePermissionResult checkMovePermissions(RemotePermissions srcPerm, const QString &srcPath, bool isDirectory) const;

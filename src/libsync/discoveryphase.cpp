@@ -110,6 +110,17 @@ std::pair<bool, QString> DiscoveryPhase::findAndCancelDeletedJob(const QString &
     return {found, oldEtag};
 }
 
+QByteArray DiscoveryPhase::deletedFileId(const QString &originalPath) const
+{
+    if (const auto it = _deletedItem.constFind(originalPath); it != _deletedItem.cend()) {
+        return (*it)->_fileId;
+    }
+    if (const auto *job = _queuedDeletedDirectories.value(originalPath)) {
+        return job->_dirItem->_fileId;
+    }
+    return {};
+}
+
 void DiscoveryPhase::reportInconsistentDeletion(const QString &path, const SyncFileItem &item)
 {
     const auto instruction = item.instruction();

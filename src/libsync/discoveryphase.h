@@ -46,6 +46,8 @@ public:
      * was one, and its old ETag.
      */
     std::pair<bool, QString> findAndCancelDeletedJob(const QString &originalPath);
+    /** The server file id of the item whose deletion was found at the path; empty when there is none. */
+    QByteArray deletedFileId(const QString &originalPath) const;
     /** The path rewritten by its nearest renamed ancestor (remote renames for Down, local ones otherwise). */
     QString adjustRenamedPath(const QString &path, SyncFileItem::Direction direction) const;
     bool isRenamed(const QString &path) const;

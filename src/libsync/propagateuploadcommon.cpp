@@ -68,6 +68,9 @@ void PropagateUploadCommon::start()
         slotComputeContentChecksum();
         return;
     }
+    // The permissions the item holds are those of the item being deleted; the
+    // new file's own are read once the server has it.
+    _item->_remotePerm = RemotePermissions();
     // Whatever the DELETE answers, the upload goes on and meets what is left.
     auto *job = new DeleteJob(propagator()->account(), propagator()->webDavUrl(), propagator()->fullRemotePath(_item->_file), this);
     trackJob(job);

@@ -27,6 +27,23 @@ namespace {
     constexpr qint64 defaultFreeSpaceLimit = 250000000;
     constexpr qint64 defaultCriticalFreeSpaceLimit = 50000000;
 
+    /**
+     * A conflict name for the file that no entry holds yet. Names come from the
+     * file's time, and an earlier conflict copy of the same time (a directory
+     * keeps its time, a file may come back with it) would block the rename for
+     * ever: a number goes into the marker, where the base name is still found.
+     */
+    QString freeConflictFileName(const QString &localDir, const QString &file, const QDateTime &time)
+    {
+        const QString name = Utility::makeConflictFileName(file, time);
+        const qsizetype close = name.indexOf(QLatin1Char(')'), name.lastIndexOf(QLatin1String(" (conflicted copy ")));
+        QString candidate = name;
+        for (int number = 2; FileSystem::fileExists(localDir + candidate); ++number) {
+            candidate = QString(name).insert(close, QLatin1Char(' ') + QString::number(number));
+        }
+        return candidate;
+    }
+
     /** The variable as a decimal 64-bit number, or the fallback when it is unset or not one. */
     qint64 bytesFromEnvironment(const char *name, qint64 fallback)
     {
@@ -103,7 +120,7 @@ bool TessarynPropagator::createConflict(const SyncFileItemPtr &item, QString *er
 {
     const QString fn = fullLocalPath(item->_file);
     const QString conflictFileName =
-        Utility::makeConflictFileName(item->_file, QDateTime::fromSecsSinceEpoch(FileSystem::getModTime(fn)));
+        freeConflictFileName(fullLocalPath(QString()), item->_file, QDateTime::fromSecsSinceEpoch(FileSystem::getModTime(fn)));
     const QString conflictFilePath = fullLocalPath(conflictFileName);
 
     if (FileSystem::isFileLocked(fn, FileSystem::LockMode::Exclusive)) {

@@ -136,6 +136,7 @@ RunResult syncOnce(const ClientSetup &setup, Halfway halfway, SyncJournalDb *ope
     engine.startSync();
     result.finished = !finished.isEmpty() || finished.wait(runTimeoutMs);
     result.success = result.finished && finished.first().first().toBool();
+    result.anotherSyncNeeded = engine.isAnotherSyncNeeded();
     // Read while the journal is still open.
     result.journalWritten = journalLogOf(setup) != logBefore;
     return result;

@@ -60,6 +60,8 @@ struct RunResult
     // changed a page appends to the write-ahead log, and closing the journal
     // moves the log into the file.
     bool journalWritten = false;
+    // Whether the run asked its owner for a follow-up run.
+    bool anotherSyncNeeded = false;
 };
 
 enum class Halfway {

@@ -5,15 +5,17 @@
 // files that become directories and back, names with blanks and non-ASCII
 // letters, drawn from a small set of names so that both sides often touch the
 // same paths. Server changes are made in the server's data directory, local
-// ones in the folder. Then a quiescent pair of runs, and the checks:
+// ones in the folder. Then a quiescent pair of runs (the first with the
+// follow-up runs it asks for, as the folder makes them), and the checks:
 //  - both trees are equal (local conflict copies aside, and directories kept
 //    only for them);
 //  - every file holds a version some side wrote, whole;
 //  - every version written on either side still exists somewhere (as the file
 //    or a conflict copy) unless the side that held it replaced it by a later
 //    version or removed it;
-//  - the second run of the pair transfers nothing and changes no journal row
-//    but what a directory's ETag, size and time are on the server;
+//  - the second run of the pair transfers nothing, asks for no follow-up and
+//    changes no journal row but what a directory's ETag, size and time are on
+//    the server;
 //  - the journal has a row for every file and directory on the server and
 //    none for a path that exists on neither side.
 //
@@ -61,6 +63,8 @@ using namespace VXS::Test;
 namespace {
 
 constexpr int maxDepth = 3;
+// As many follow-up runs as the folder makes when a run asks for one.
+constexpr int maxFollowUps = 3;
 const QByteArray directoryMark = "<dir>";
 
 // Few names, so that both sides often pick the same path; each may name a file or a directory.
@@ -159,6 +163,23 @@ QString instructionOf(const SyncFileItemPtr &item)
     return QString::fromLatin1(QMetaEnum::fromType<SyncInstruction>().valueToKey(item->instruction()));
 }
 
+/** A run and the follow-up runs it asks for, as the folder makes them: one outcome for all. */
+RunResult syncWithFollowUps(const ClientSetup &setup)
+{
+    RunResult result = syncOnce(setup);
+    for (int followUp = 0; result.anotherSyncNeeded && followUp < maxFollowUps; ++followUp) {
+        RunResult next = syncOnce(setup);
+        result.success = result.success && next.success;
+        result.finished = result.finished && next.finished;
+        result.errors += next.errors;
+        result.completed += next.completed;
+        result.requests += next.requests;
+        result.journalWritten = result.journalWritten || next.journalWritten;
+        result.anotherSyncNeeded = next.anotherSyncNeeded;
+    }
+    return result;
+}
+
 class StressRun
 {
 public:
@@ -200,6 +221,12 @@ public:
         }
         if (!second.success) {
             problems.append(QStringLiteral("second run failed: ") + describe(second));
+        }
+        if (first.anotherSyncNeeded) {
+            problems.append(QStringLiteral("the first run still asks for another run after %1 follow-ups").arg(maxFollowUps));
+        }
+        if (second.anotherSyncNeeded) {
+            problems.append(QStringLiteral("second run asks for another run"));
         }
         for (const auto &item : second.completed) {
             const auto instruction = item->instruction();
@@ -523,7 +550,7 @@ private Q_SLOTS:
                 QVERIFY(run.change(true, run.random().bounded(0, 3)) && run.change(false, run.random().bounded(0, 3)));
             }
 
-            const RunResult first = syncOnce(setup);
+            const RunResult first = syncWithFollowUps(setup);
             const QStringList journalBefore = journalRows(f.local);
             const RunResult second = syncOnce(setup);
             const QStringList problems = run.check(first, second, journalBefore);

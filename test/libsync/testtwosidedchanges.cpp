@@ -9,12 +9,14 @@
 #include "libsync/syncengine.h"
 
 #include "common/syncjournaldb.h"
+#include "common/utility.h"
 
 #include "server/testserver.h"
 #include "support/testcredentials.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFileInfo>
@@ -74,12 +76,28 @@ struct TwoSides
         engine->setSyncOptions(options);
     }
 
-    /** Whether the run ended successfully. */
-    bool run()
+    /** Whether the run ended successfully; the items it changed something for go to transferred. */
+    bool run(QStringList *transferred = nullptr)
     {
         QSignalSpy finished(engine.get(), &SyncEngine::finished);
+        const auto connection = QObject::connect(engine.get(), &SyncEngine::itemCompleted, engine.get(), [transferred](const SyncFileItemPtr &item) {
+            const auto instruction = item->instruction();
+            if (transferred && instruction != CSYNC_INSTRUCTION_NONE && instruction != CSYNC_INSTRUCTION_IGNORE
+                && instruction != CSYNC_INSTRUCTION_UPDATE_METADATA) {
+                transferred->append(item->_file);
+            }
+        });
         engine->startSync();
-        return (!finished.isEmpty() || finished.wait(waitMs)) && finished.first().first().toBool();
+        const bool success = (!finished.isEmpty() || finished.wait(waitMs)) && finished.first().first().toBool();
+        QObject::disconnect(connection);
+        return success;
+    }
+
+    SyncJournalFileRecord record(const QString &path) const
+    {
+        SyncJournalFileRecord found;
+        journal->getFileRecord(path, &found);
+        return found;
     }
 
     static bool write(const QString &path, const QByteArray &content)
@@ -144,7 +162,7 @@ private Q_SLOTS:
         // server-delete: D deleted on the server, a new file below it locally.
         // local-file: D replaced by a file locally, a new file below it on the server.
         // server-file: D replaced by a file on the server, a new file below it locally.
-        for (const QString &below : {QStringLiteral("D/sub"), QStringLiteral("D/sub/deep")}) {
+        for (const QString &below : {QStringLiteral("D"), QStringLiteral("D/sub"), QStringLiteral("D/sub/deep")}) {
             for (const QString &change : {QStringLiteral("local-delete"), QStringLiteral("server-delete"), QStringLiteral("local-file"),
                      QStringLiteral("server-file")}) {
                 for (const bool tus : {false, true}) {
@@ -269,6 +287,120 @@ private Q_SLOTS:
         QCOMPARE(sides.rowsBelow(QStringLiteral("D")), QStringList());
     }
 
+    // The server's copy of a locally moved directory was replaced, by a file or
+    // by another directory: the move is no move any more, the directory goes up
+    // as new and the server's item comes down.
+    void localMoveOfADirectoryTheServerReplaced_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("replacement"); // what takes D's place on the server
+        for (const QString &target : {QStringLiteral("B"), QStringLiteral("M/moved")}) {
+            for (const QString &replacement : {QStringLiteral("D"), QStringLiteral("D/other.txt")}) {
+                QTest::newRow(qPrintable(target + QStringLiteral(" replaced by ") + replacement)) << target << replacement;
+            }
+        }
+    }
+
+    void localMoveOfADirectoryTheServerReplaced()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, replacement);
+
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/a.txt"), "a"));
+        QVERIFY(sides.run());
+
+        QVERIFY(QDir().mkpath(QFileInfo(sides.local + target).path()));
+        QVERIFY(QDir().rename(sides.local + QStringLiteral("D"), sides.local + target));
+        QVERIFY(QDir(sides.remote + QStringLiteral("D")).removeRecursively());
+        QVERIFY(TwoSides::write(sides.remote + replacement, "in the place of D"));
+
+        QVERIFY(sides.run());
+        const QMap<QString, QByteArray> expected{{replacement, "in the place of D"}, {target + QStringLiteral("/a.txt"), "a"}};
+        QCOMPARE(TwoSides::files(sides.local), expected);
+        QCOMPARE(TwoSides::files(sides.remote), expected);
+        QStringList transferred;
+        QVERIFY(sides.run(&transferred));
+        QCOMPARE(transferred, QStringList());
+    }
+
+    // A conflict copy of the same name is there already: neither copy is lost,
+    // and the run still ends.
+    void conflictCopyNameTaken_data()
+    {
+        QTest::addColumn<bool>("localDirectory");
+        QTest::newRow("file") << false;
+        QTest::newRow("directory") << true;
+    }
+
+    void conflictCopyNameTaken()
+    {
+        QFETCH(bool, localDirectory);
+
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("x.txt"), "synced"));
+        QVERIFY(sides.run());
+
+        QVERIFY(QFile::remove(sides.local + QStringLiteral("x.txt")));
+        const QString changed = localDirectory ? QStringLiteral("x.txt/inside") : QStringLiteral("x.txt");
+        QVERIFY(TwoSides::write(sides.local + changed, "changed locally"));
+        QVERIFY(FileSystem::setModTime(sides.local + QStringLiteral("x.txt"), oldMtime));
+        const QString taken = Utility::makeConflictFileName(QStringLiteral("x.txt"), QDateTime::fromSecsSinceEpoch(oldMtime));
+        QVERIFY(TwoSides::write(sides.local + taken, "an earlier conflict"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("x.txt"), "changed on the server"));
+
+        QVERIFY(sides.run());
+        const auto localTree = TwoSides::files(sides.local);
+        QCOMPARE(localTree.value(QStringLiteral("x.txt")), QByteArray("changed on the server"));
+        QCOMPARE(localTree.value(taken), QByteArray("an earlier conflict"));
+        QVERIFY2(holdsContent(localTree, "changed locally"), qPrintable(QStringList(localTree.keys()).join(QLatin1Char(','))));
+    }
+
+    // A local type change settles in the run and the follow-up it asks for; the
+    // server's permissions of the replaced item say nothing about the new one.
+    void localTypeChangeSettles_data()
+    {
+        QTest::addColumn<bool>("toDirectory");
+        QTest::addColumn<bool>("tus");
+        QTest::newRow("file to directory") << true << false;
+        QTest::newRow("file to directory tus") << true << true;
+        QTest::newRow("directory to file") << false << false;
+        QTest::newRow("directory to file tus") << false << true;
+    }
+
+    void localTypeChangeSettles()
+    {
+        QFETCH(bool, toDirectory);
+        QFETCH(bool, tus);
+
+        TwoSides sides(tus);
+        QVERIFY(TwoSides::write(sides.remote + (toDirectory ? QStringLiteral("x") : QStringLiteral("x/a.txt")), "synced"));
+        QVERIFY(sides.run());
+
+        QVERIFY(toDirectory ? QFile::remove(sides.local + QStringLiteral("x")) : QDir(sides.local + QStringLiteral("x")).removeRecursively());
+        const QMap<QString, QByteArray> written = toDirectory
+            ? QMap<QString, QByteArray>{{QStringLiteral("x/\u00fcber.txt"), "new file"}, {QStringLiteral("x/sub/b c.txt"), "deeper"}}
+            : QMap<QString, QByteArray>{{QStringLiteral("x"), "a file in the place of x"}};
+        for (auto it = written.cbegin(); it != written.cend(); ++it) {
+            QVERIFY(TwoSides::write(sides.local + it.key(), it.value()));
+        }
+
+        QVERIFY(sides.run());
+        // A directory that replaced a server file gets its content in the follow-up run.
+        QCOMPARE(sides.engine->isAnotherSyncNeeded(), toDirectory);
+        if (toDirectory) {
+            QVERIFY(sides.run());
+        }
+        QCOMPARE(TwoSides::files(sides.remote), written);
+        const SyncJournalFileRecord record = sides.record(QStringLiteral("x"));
+        QCOMPARE(record._type, toDirectory ? ItemTypeDirectory : ItemTypeFile);
+        QCOMPARE(record._remotePerm.hasPermission(RemotePermissions::MayAddFile), toDirectory);
+        QVERIFY(record._remotePerm.hasPermission(RemotePermissions::MayDelete));
+        QStringList transferred;
+        QVERIFY(sides.run(&transferred));
+        QCOMPARE(transferred, QStringList());
+        QCOMPARE(sides.record(QStringLiteral("x"))._remotePerm, record._remotePerm);
+    }
 };
 
 VX_TEST_MAIN(TestTwoSidedChanges)

@@ -248,6 +248,12 @@ private Q_SLOTS:
         item->_etag = etag;
         // The tree answers a mismatching If-Match with 412; the matching case is scripted.
         _fx.server->setReply("PUT", urlPath(item->_file), withEtag(204, "new-etag"));
+        if (deletes > 0) {
+            // The replaced item's permissions are not the new file's: they are read
+            // from the server after the scripted PUT, so the tree holds a file there.
+            _fx.server->setReply("DELETE", urlPath(item->_file), HttpResponse::make(204));
+            QVERIFY(VXS::Test::writeFile(_fx.serverPath(item->_file), "matched"));
+        }
         QCOMPARE(run({item}), std::optional<bool>(true));
         const auto put = requests("PUT").first();
         QCOMPARE(put.header("If-Match"), ifMatch);
