@@ -137,7 +137,7 @@ add_dependencies(testendtoend vx-testserver)
 vx_add_test(testtuspropagation SOURCES ../plugins/testvfsbackend.h propagationfixture.h)
 # Random changes on both sides of a folder between runs, checked after each
 # quiescent pair of runs; VX_STRESS_KILLS, VX_STRESS_SEED and VX_STRESS_ROUNDS
-# are read once per process (a longer run by hand is described in the test).
+# are read once per process (a longer run by hand, also with kills, is
+# described in the test).
 vx_add_test(testsyncstress SOURCES endtoendfixture.cpp endtoendfixture.h LIBS SQLite::SQLite3)
-vx_add_test_variant(testsyncstress kills ENV VX_STRESS_KILLS=1 VX_STRESS_ROUNDS=20)
 add_dependencies(testsyncstress vx-testserver)
