@@ -1382,6 +1382,10 @@ void ProcessDirectoryJob::adjustDirItemToChildren()
 
 void ProcessDirectoryJob::applyChildOutcome(SyncFileItem &dirItem, bool childModified, bool childIgnored)
 {
+    if (childModified && dirItem.instruction() == CSYNC_INSTRUCTION_NONE && _discoveryData && _discoveryData->_removalsHeldBack.remove(&dirItem)) {
+        // Kept only for ignored content so far, it is still gone on the other side.
+        dirItem.setInstruction(CSYNC_INSTRUCTION_REMOVE);
+    }
     if (childModified && dirItem.instruction() == CSYNC_INSTRUCTION_REMOVE) {
         // Deleted on one side while something inside changed on the other: recreate it there.
         dirItem.setInstruction(CSYNC_INSTRUCTION_NEW);
@@ -1397,6 +1401,9 @@ void ProcessDirectoryJob::applyChildOutcome(SyncFileItem &dirItem, bool childMod
     if (childIgnored && dirItem.instruction() == CSYNC_INSTRUCTION_REMOVE) {
         // Ignored contents stay on disk, and so must the directory holding them.
         dirItem.setInstruction(CSYNC_INSTRUCTION_NONE);
+        if (_discoveryData) {
+            _discoveryData->_removalsHeldBack.insert(&dirItem);
+        }
     }
 }
 
@@ -1410,7 +1417,12 @@ void ProcessDirectoryJob::carryOutcomeToAncestors()
         return;
     }
     for (const auto &ancestor : std::as_const(_ancestorItems)) {
+        const bool wasNothingToDo = ancestor->instruction() == CSYNC_INSTRUCTION_NONE;
         applyChildOutcome(*ancestor, _childModified, _childIgnored);
+        // An item reported with nothing to do was passed over: report it again now that it has work.
+        if (wasNothingToDo && ancestor->instruction() != CSYNC_INSTRUCTION_NONE && _discoveryData) {
+            Q_EMIT _discoveryData->itemDiscovered(ancestor);
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
@@ -64,6 +65,11 @@ public:
     QHash<QString, QString> _renamedItemsRemote;
     QHash<QString, QString> _renamedItemsLocal;
     std::set<QString> _forbiddenDeletes;
+    /**
+     * Deleted directories whose removal their ignored content held back: a
+     * parked job that ends later may still find a change deeper below one.
+     */
+    QSet<const SyncFileItem *> _removalsHeldBack;
     int _currentlyActiveJobs = 0;
     std::set<QString> _selectiveSyncBlackList;
     SyncOptions _syncOptions;

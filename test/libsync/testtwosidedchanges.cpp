@@ -236,6 +236,24 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(sides.local + QStringLiteral("D/sub/a.txt")));
     }
 
+    // An ignored file keeps the deleted directory as it is; a change found later,
+    // deeper below it, still makes the server's copy come back.
+    void changeDeeperBelowADirectoryKeptForAnIgnoredFile()
+    {
+        TwoSides sides(false);
+        sides.engine->addManualExclude(QStringLiteral("*.tmp"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/sub/a.txt"), "a"));
+        QVERIFY(sides.run());
+        QVERIFY(TwoSides::write(sides.local + QStringLiteral("D/keep.tmp"), "ignored"));
+        QVERIFY(QDir(sides.remote + QStringLiteral("D")).removeRecursively());
+        QVERIFY(TwoSides::write(sides.local + QStringLiteral("D/sub/new.txt"), "new below D"));
+
+        sides.run();
+        QVERIFY(sides.run());
+        QCOMPARE(VXS::Test::readFile(sides.local + QStringLiteral("D/keep.tmp")), QByteArray("ignored"));
+        QCOMPARE(TwoSides::files(sides.remote).value(QStringLiteral("D/sub/new.txt")), QByteArray("new below D"));
+    }
+
     void serverMoveIntoADirectoryReplacedLocally()
     {
         TwoSides sides(false);
