@@ -1376,13 +1376,14 @@ int ProcessDirectoryJob::processSubJobs(int nbJobs)
 void ProcessDirectoryJob::adjustDirItemToChildren()
 {
     if (_dirItem) {
-        applyChildOutcome(*_dirItem, _childModified, _childIgnored);
+        applyChildOutcome(_dirItem, _childModified, _childIgnored);
     }
 }
 
-void ProcessDirectoryJob::applyChildOutcome(SyncFileItem &dirItem, bool childModified, bool childIgnored)
+void ProcessDirectoryJob::applyChildOutcome(const SyncFileItemPtr &item, bool childModified, bool childIgnored)
 {
-    if (childModified && dirItem.instruction() == CSYNC_INSTRUCTION_NONE && _discoveryData && _discoveryData->_removalsHeldBack.remove(&dirItem)) {
+    SyncFileItem &dirItem = *item;
+    if (childModified && dirItem.instruction() == CSYNC_INSTRUCTION_NONE && _discoveryData && _discoveryData->_removalsHeldBack.remove(item)) {
         // Kept only for ignored content so far, it is still gone on the other side.
         dirItem.setInstruction(CSYNC_INSTRUCTION_REMOVE);
     }
@@ -1402,7 +1403,7 @@ void ProcessDirectoryJob::applyChildOutcome(SyncFileItem &dirItem, bool childMod
         // Ignored contents stay on disk, and so must the directory holding them.
         dirItem.setInstruction(CSYNC_INSTRUCTION_NONE);
         if (_discoveryData) {
-            _discoveryData->_removalsHeldBack.insert(&dirItem);
+            _discoveryData->_removalsHeldBack.insert(item);
         }
     }
 }
@@ -1418,7 +1419,7 @@ void ProcessDirectoryJob::carryOutcomeToAncestors()
     }
     for (const auto &ancestor : std::as_const(_ancestorItems)) {
         const bool wasNothingToDo = ancestor->instruction() == CSYNC_INSTRUCTION_NONE;
-        applyChildOutcome(*ancestor, _childModified, _childIgnored);
+        applyChildOutcome(ancestor, _childModified, _childIgnored);
         // An item reported with nothing to do was passed over: report it again now that it has work.
         if (wasNothingToDo && ancestor->instruction() != CSYNC_INSTRUCTION_NONE && _discoveryData) {
             Q_EMIT _discoveryData->itemDiscovered(ancestor);

@@ -180,7 +180,7 @@ private:
     /** What a directory item becomes once everything below it is known. */
     void adjustDirItemToChildren();
     /** The same for a directory above this one: what a parked job found below it reaches it this way. */
-    void applyChildOutcome(SyncFileItem &dirItem, bool childModified, bool childIgnored);
+    void applyChildOutcome(const SyncFileItemPtr &item, bool childModified, bool childIgnored);
     void carryOutcomeToAncestors();
 
     QueryMode _queryServer = NormalQuery;

@@ -69,7 +69,7 @@ public:
      * Deleted directories whose removal their ignored content held back: a
      * parked job that ends later may still find a change deeper below one.
      */
-    QSet<const SyncFileItem *> _removalsHeldBack;
+    QSet<SyncFileItemPtr> _removalsHeldBack;
     int _currentlyActiveJobs = 0;
     std::set<QString> _selectiveSyncBlackList;
     SyncOptions _syncOptions;
