@@ -383,6 +383,10 @@ void SyncEngine::slotDiscoveryFinished()
     reconcile();
 }
 
+// No item is decided here: each instruction was set during discovery, which
+// compared server, journal and local side as it went. Left here are the
+// adjustments of the whole run (a server restored from backup, the file
+// filter) and the start of the propagation.
 void SyncEngine::reconcile()
 {
     const QByteArray journalFingerprint = _journal->dataFingerprint();

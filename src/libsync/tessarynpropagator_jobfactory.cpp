@@ -48,10 +48,7 @@ PropagateItemJob *TessarynPropagator::createJob(const SyncFileItemPtr &item)
 
 PropagateItemJob *TessarynPropagator::createDefaultJob(const SyncFileItemPtr &item)
 {
-    // The jobs that move data come with their own work; until then their items
-    // get no job. Each comment names the job its line returns.
     const bool replace = item->instruction() == CSYNC_INSTRUCTION_TYPE_CHANGE;
-    Q_UNUSED(replace)
     switch (item->instruction()) {
     case CSYNC_INSTRUCTION_NONE:
         return nullptr;
