@@ -95,6 +95,7 @@ bool ProcessDirectoryJob::checkPermissions(const SyncFileItemPtr &item)
     case CSYNC_INSTRUCTION_REMOVE: {
         const QString key = item->_file + QLatin1Char('/');
         const auto &forbidden = _discoveryData->_forbiddenDeletes;
+        // Entries are folder paths ending in '/' ("a/" holds "a/b/" but not "ab/"); the last one sorting at or before key is the one tried.
         const auto it = forbidden.upper_bound(key);
         if (it != forbidden.begin() && key.startsWith(*std::prev(it))) {
             restoreFromServer(item, tr("Moved to invalid target, restoring"));
