@@ -4,6 +4,7 @@
 
 #include "common/syncjournaldb.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QLoggingCategory>
 
 namespace VXS {
@@ -66,6 +67,22 @@ void recordReplyInItem(SyncFileItem &item, const AbstractNetworkJob &job)
     item._httpErrorCode = static_cast<quint16>(job.httpStatusCode());
     item._responseTimeStamp = job.responseTimestamp();
     item._requestId = job.requestId();
+}
+
+std::optional<ReplyFailure> createdReplyFailure(const AbstractNetworkJob &job, bool *anotherSyncNeeded)
+{
+    const int httpCode = job.httpStatusCode();
+    const auto error = replyNetworkError(job);
+    if (error != QNetworkReply::NoError) {
+        return ReplyFailure{classifyNetworkError(error, httpCode, anotherSyncNeeded, {}), job.errorString()};
+    }
+    if (httpCode != 201) {
+        return ReplyFailure{SyncFileItem::NormalError,
+            QCoreApplication::translate("PropagateItemJob", "Wrong HTTP code returned by server. Expected 201, but received \"%1 %2\".")
+                .arg(httpCode)
+                .arg(replyReasonPhrase(job))};
+    }
+    return std::nullopt;
 }
 
 void abortRequestOf(PropagatorJob &job, AbstractNetworkJob *request, PropagatorJob::AbortType abortType)

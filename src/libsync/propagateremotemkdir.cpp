@@ -62,14 +62,8 @@ void PropagateRemoteMkdir::slotMkcolJobFinished()
     // 405: something exists at the path already; readPermissions tells whether it is a directory.
     const bool existed = httpCode == 405;
     if (!existed) {
-        const auto error = replyNetworkError(*_job);
-        if (error != QNetworkReply::NoError) {
-            done(classifyNetworkError(error, httpCode, &propagator()->_anotherSyncNeeded, {}), _job->errorString());
-            return;
-        }
-        if (httpCode != 201) {
-            done(SyncFileItem::NormalError,
-                tr("Wrong HTTP code returned by server. Expected 201, but received \"%1 %2\".").arg(httpCode).arg(replyReasonPhrase(*_job)));
+        if (const auto failure = createdReplyFailure(*_job, &propagator()->_anotherSyncNeeded)) {
+            done(failure->status, failure->message);
             return;
         }
     }
