@@ -108,13 +108,13 @@ void PropagateRemoteDelete::start()
     qCDebug(lcRemoteDelete) << _item;
     _job = new DeleteJob(propagator()->account(), propagator()->webDavUrl(), propagator()->fullRemotePath(_item->_file), this);
     connect(_job.data(), &AbstractNetworkJob::finishedSignal, this, &PropagateRemoteDelete::slotDeleteJobFinished);
-    propagator()->_activeJobList.append(this);
+    joinActiveJobs();
     _job->start();
 }
 
 void PropagateRemoteDelete::slotDeleteJobFinished()
 {
-    propagator()->_activeJobList.removeOne(this);
+    leaveActiveJobs();
     recordReplyInItem(*_item, *_job);
     const auto error = replyNetworkError(*_job);
     const int httpCode = _item->_httpErrorCode;

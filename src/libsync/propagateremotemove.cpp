@@ -70,13 +70,13 @@ void PropagateRemoteMove::start()
 
     _job = new MoveJob(propagator()->account(), propagator()->webDavUrl(), source, destination, {}, this);
     connect(_job.data(), &AbstractNetworkJob::finishedSignal, this, &PropagateRemoteMove::slotMoveJobFinished);
-    propagator()->_activeJobList.append(this);
+    joinActiveJobs();
     _job->start();
 }
 
 void PropagateRemoteMove::slotMoveJobFinished()
 {
-    propagator()->_activeJobList.removeOne(this);
+    leaveActiveJobs();
     recordReplyInItem(*_item, *_job);
     if (const auto failure = createdReplyFailure(*_job, &propagator()->_anotherSyncNeeded)) {
         done(failure->status, failure->message);

@@ -63,7 +63,7 @@ void PropagateUploadCommon::start()
         refuseForQuota();
         return;
     }
-    propagator()->_activeJobList.append(this);
+    joinActiveJobs();
     if (!_deleteRemoteFirst) {
         slotComputeContentChecksum();
         return;
@@ -168,7 +168,7 @@ void PropagateUploadCommon::slotComputeTransmissionChecksum(CheckSums::Algorithm
 
 void PropagateUploadCommon::slotStartUpload(CheckSums::Algorithm transmissionChecksumType, const QByteArray &transmissionChecksum)
 {
-    propagator()->_activeJobList.removeOne(this);
+    leaveActiveJobs();
     _transmissionChecksumHeader = ChecksumHeader(transmissionChecksumType, transmissionChecksum).makeChecksumHeader();
     if (_item->_checksumHeader.isEmpty()) {
         _item->_checksumHeader = _transmissionChecksumHeader;

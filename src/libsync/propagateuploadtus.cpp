@@ -45,7 +45,7 @@ void PropagateUploadFileTUS::doStartUpload()
         return;
     }
     propagator()->reportProgress(*_item, 0);
-    propagator()->_activeJobList.append(this);
+    joinActiveJobs();
     const auto record = propagator()->_journal->getUploadInfo(_item->_file);
     // A record without a location was left by a single-request upload (the server
     // announced no resumable uploads then): there is nothing to resume.
@@ -292,7 +292,7 @@ void PropagateUploadFileTUS::finalize(const QString &etag, const QByteArray &fil
         }
         _item->_fileId = fileId;
     }
-    propagator()->_activeJobList.removeOne(this);
+    leaveActiveJobs();
     PropagateUploadCommon::finalize();
 }
 

@@ -225,6 +225,16 @@ PropagateItemJob::~PropagateItemJob()
     }
 }
 
+void PropagateItemJob::joinActiveJobs()
+{
+    propagator()->_activeJobList.append(this);
+}
+
+void PropagateItemJob::leaveActiveJobs()
+{
+    propagator()->_activeJobList.removeOne(this);
+}
+
 bool PropagateItemJob::scheduleSelfOrChild()
 {
     if (_state != NotYetStarted) {
