@@ -3,13 +3,14 @@
 
 #include "discovery.h"
 
-#include "libsync/account.h"
-#include "libsync/discoverylogging.h"
-#include "libsync/discoveryphase.h"
-#include "libsync/discoverysingledirectoryjob.h"
-#include "libsync/discoverysinglelocaldirectoryjob.h"
+#include "account.h"
+#include "discoverylogging.h"
+#include "discoveryphase.h"
+#include "discoverysingledirectoryjob.h"
+#include "discoverysinglelocaldirectoryjob.h"
+#include "theme.h"
+
 #include "libsync/networkjobs/requestetagjob.h"
-#include "libsync/theme.h"
 
 #include "common/asserts.h"
 #include "common/syncjournaldb.h"

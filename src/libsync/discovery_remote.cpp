@@ -3,9 +3,10 @@
 
 #include "discovery.h"
 
-#include "libsync/account.h"
-#include "libsync/discoverylogging.h"
-#include "libsync/discoveryphase.h"
+#include "account.h"
+#include "discoverylogging.h"
+#include "discoveryphase.h"
+
 #include "libsync/networkjobs/requestetagjob.h"
 
 #include "common/syncjournaldb.h"

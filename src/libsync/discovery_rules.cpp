@@ -3,8 +3,8 @@
 
 #include "discovery.h"
 
-#include "libsync/discoverylogging.h"
-#include "libsync/discoveryphase.h"
+#include "discoverylogging.h"
+#include "discoveryphase.h"
 
 #include "common/asserts.h"
 #include "common/syncjournaldb.h"

@@ -2,8 +2,8 @@
 
 #include "tessarynsynclib.h"
 
-#include "libsync/syncfileitem.h"
-#include "libsync/tessarynpropagator.h"
+#include "syncfileitem.h"
+#include "tessarynpropagator.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QPointer>

@@ -1,14 +1,15 @@
 #include "propagateuploadcommon.h"
 
-#include "libsync/account.h"
-#include "libsync/capabilities.h"
-#include "libsync/filesystem.h"
+#include "account.h"
+#include "capabilities.h"
+#include "filesystem.h"
+#include "propagateremotedelete.h"
+#include "theme.h"
+#include "uploaddevice.h"
+
 #include "libsync/networkjobs/deletejob.h"
 #include "libsync/networkjobs/privatenamespace.h"
 #include "libsync/networkjobs/propfindjob.h"
-#include "libsync/propagateremotedelete.h"
-#include "libsync/theme.h"
-#include "libsync/uploaddevice.h"
 
 #include "common/asserts.h"
 #include "common/syncjournaldb.h"

@@ -1,9 +1,9 @@
 #include "propagateuploadfile.h"
 
-#include "libsync/filesystem.h"
-#include "libsync/propagateremotedelete.h"
-#include "libsync/putfilejob.h"
-#include "libsync/uploaddevice.h"
+#include "filesystem.h"
+#include "propagateremotedelete.h"
+#include "putfilejob.h"
+#include "uploaddevice.h"
 
 #include "common/syncjournaldb.h"
 #include "common/utility.h"

@@ -1,13 +1,14 @@
 #include "propagateuploadtus.h"
 
-#include "libsync/account.h"
-#include "libsync/capabilities.h"
-#include "libsync/filesystem.h"
+#include "account.h"
+#include "capabilities.h"
+#include "filesystem.h"
+#include "propagateremotedelete.h"
+#include "uploaddevice.h"
+
 #include "libsync/networkjobs/privatenamespace.h"
 #include "libsync/networkjobs/propfindjob.h"
 #include "libsync/networkjobs/simplenetworkjob.h"
-#include "libsync/propagateremotedelete.h"
-#include "libsync/uploaddevice.h"
 
 #include "common/checksums.h"
 #include "common/syncjournaldb.h"
