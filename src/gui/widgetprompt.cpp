@@ -22,7 +22,7 @@ WidgetPrompt::~WidgetPrompt() = default;
 
 UserPrompt::Button WidgetPrompt::ask(const Question &question)
 {
-    const auto buttons = QMessageBox::StandardButtons(question.buttons.toInt());
+    const auto buttons = QMessageBox::StandardButtons::fromInt(static_cast<int>(question.buttons.toInt()));
     QMessageBox::StandardButton answer = QMessageBox::NoButton;
     switch (question.icon) {
     case Icon::Question:

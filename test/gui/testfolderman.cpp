@@ -320,6 +320,19 @@ private Q_SLOTS:
         QVERIFY(outcome.standardError.contains("Could not remove old db file at"));
     }
 
+    void ensureJournalGoneGivesUpWithNoOneToAsk()
+    {
+        // No application, no prompt: asking again could never end.
+        QVERIFY(!UserPrompt::installed());
+        const QString held = _dir->filePath(QStringLiteral("held.db"));
+        QVERIFY(QDir().mkpath(held + QStringLiteral("/inner")));
+        LogCapture log;
+        QVERIFY(!FolderMan::ensureJournalGone(held));
+        QCOMPARE(log.count(QStringLiteral("Could not remove old db file at")), 1);
+        QVERIFY2(log.contains(QtWarningMsg, QStringLiteral("No user interface to ask the user")), qPrintable(log.dump()));
+        QVERIFY(QFileInfo(held).isDir());
+    }
+
     void saveOnPause()
     {
         addAccount();

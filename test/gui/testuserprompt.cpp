@@ -150,7 +150,7 @@ private Q_SLOTS:
         QVERIFY(answering.answered());
         QCOMPARE(answering.windowTitle(), question.title);
         QCOMPARE(text, question.text);
-        QCOMPARE(buttons.toInt(), question.buttons.toInt());
+        QCOMPARE(unsigned(buttons.toInt()), question.buttons.toInt());
         QCOMPARE(shownIcon, icon);
         // A box of its own: the main window stays where it is.
         QVERIFY(!parent);
