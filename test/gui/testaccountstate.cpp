@@ -1,7 +1,8 @@
 // The account state machine against the loopback server, with real connection
 // checks: the result-to-state table, when checks run and what they hold back,
 // the wait after an outage, the credential flows, signing out and in, the
-// network information, and the certificate question answered like a user.
+// network information, and what the user is asked and told, through a
+// recording prompt.
 
 #include "gui/accountstate.h"
 #include "gui/application.h"

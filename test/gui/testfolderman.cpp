@@ -46,9 +46,9 @@ namespace {
 const QString journalName = QStringLiteral(".sync_folder.db");
 }
 
-// A journal in a directory the user may not write: the box comes back on
+// A journal in a directory the user may not write: the question comes back on
 // Retry while the file cannot go and Abort gives up; Retry after the directory
-// opened removes it. Prints the results and the boxes, one a line.
+// opened removes it. Prints the results and the questions, one a line.
 VX_CHILD_SCENARIO(undeletableJournal)
 {
     QApplication app(argc, argv);
