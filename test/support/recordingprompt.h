@@ -32,11 +32,13 @@ public:
     struct Asked
     {
         Kind kind = Kind::Question;
+        /** Of a question only, as its buttons. */
         Icon icon = Icon::Question;
         QString title;
         /** The text; the host for certificates, the proposal for a file name. */
         QString text;
         Buttons buttons;
+        /** Of the certificate question only. */
         QList<QSslError> errors;
     };
 
