@@ -31,7 +31,7 @@ namespace {
             qCInfo(lcUserPrompt) << "No tray to show" << title << ":" << text;
         }
 
-        bool trustCertificates(const QList<QSslError> &errors, const QString &host) override
+        bool trustCertificates(const QList<QSslError> &errors, const QString &host, QWidget *) override
         {
             qCWarning(lcUserPrompt) << "No user interface to ask whether to trust" << errors.size() << "certificate errors of" << host;
             return false;

@@ -7,6 +7,8 @@
 #include <QtCore/QString>
 #include <QtNetwork/QSslError>
 
+class QWidget;
+
 namespace VXS {
 
 /**
@@ -39,13 +41,15 @@ public:
     };
     Q_DECLARE_FLAGS(Buttons, Button)
 
-    /** A modal question in a box of its own, without parent window. */
+    /** A modal question in a box, over the window the asker names or of its own. */
     struct Question
     {
         Icon icon = Icon::Question;
         QString title;
         QString text;
         Buttons buttons;
+        /** The window the box belongs to; null: a box of its own, the main window left where it is. */
+        QWidget *parent = nullptr;
     };
 
     UserPrompt() = default;
@@ -59,8 +63,12 @@ public:
     virtual void showNotice(const QString &title, const QString &text) = 0;
     /** A notice through the tray, shown only when the user wants optional notifications. */
     virtual void showOptionalTrayMessage(const QString &title, const QString &text) = 0;
-    /** Waits for the user's answer whether to trust the certificates that failed verification for the host. */
-    virtual bool trustCertificates(const QList<QSslError> &errors, const QString &host) = 0;
+    /**
+     * Waits for the user's answer whether to trust the certificates that failed
+     * verification for the host: over the window given, else over the main
+     * window; the main window comes to the front either way.
+     */
+    virtual bool trustCertificates(const QList<QSslError> &errors, const QString &host, QWidget *parent = nullptr) = 0;
     /** Waits for the user to choose a file to write, starting at the proposal; empty when cancelled. */
     virtual QString askSaveFileName(const QString &title, const QString &proposal) = 0;
 

@@ -26,10 +26,10 @@ UserPrompt::Button WidgetPrompt::ask(const Question &question)
     QMessageBox::StandardButton answer = QMessageBox::NoButton;
     switch (question.icon) {
     case Icon::Question:
-        answer = QMessageBox::question(nullptr, question.title, question.text, buttons);
+        answer = QMessageBox::question(question.parent, question.title, question.text, buttons);
         break;
     case Icon::Warning:
-        answer = QMessageBox::warning(nullptr, question.title, question.text, buttons);
+        answer = QMessageBox::warning(question.parent, question.title, question.text, buttons);
         break;
     }
     return static_cast<Button>(answer);
@@ -50,9 +50,10 @@ void WidgetPrompt::showOptionalTrayMessage(const QString &title, const QString &
     }
 }
 
-bool WidgetPrompt::trustCertificates(const QList<QSslError> &errors, const QString &host)
+bool WidgetPrompt::trustCertificates(const QList<QSslError> &errors, const QString &host, QWidget *parent)
 {
-    TlsErrorDialog dialog(errors, host, raisedMainWindow());
+    QWidget *mainWindow = raisedMainWindow();
+    TlsErrorDialog dialog(errors, host, parent ? parent : mainWindow);
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -12,9 +12,11 @@ class tessarynGui;
 
 /**
  * The prompt of the running client, installed by the application object: the
- * questions as message boxes and dialogs of their own, the notices and the
- * certificate question over the main window, which it raises first, and the
- * tray's notices. Once the tray object is gone, boxes open without parent.
+ * questions as message boxes over the asker's window or of their own, the
+ * notices over the main window, which it raises first, the certificate
+ * question over the asker's window or the main window, raising the main window
+ * all the same, and the tray's notices. Once the tray object is gone, boxes
+ * open without parent unless the asker names one.
  */
 class TESSARYN_GUI_EXPORT WidgetPrompt : public UserPrompt
 {
@@ -25,7 +27,7 @@ public:
     Button ask(const Question &question) override;
     void showNotice(const QString &title, const QString &text) override;
     void showOptionalTrayMessage(const QString &title, const QString &text) override;
-    bool trustCertificates(const QList<QSslError> &errors, const QString &host) override;
+    bool trustCertificates(const QList<QSslError> &errors, const QString &host, QWidget *parent = nullptr) override;
     QString askSaveFileName(const QString &title, const QString &proposal) override;
 
 private:

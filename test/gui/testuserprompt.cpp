@@ -64,6 +64,7 @@ class TestUserPrompt : public QObject
     Q_OBJECT
 
     std::unique_ptr<Application> _application;
+    QWidget _askersWindow; // a window of the asker's own, beside the main window
 
     static UserPrompt &prompt() { return UserPrompt::current(); }
     static SettingsDialog *mainWindow() { return vxApp()->gui()->settingsDialog(); }
@@ -125,6 +126,10 @@ private Q_SLOTS:
         QTest::newRow("warning, Abort") << reset << ModalAnswer::clickButton(QDialogButtonBox::Abort) << int(QMessageBox::Warning) << UserPrompt::Abort;
         QTest::newRow("warning, Escape") << reset << ModalAnswer::pressKey(Qt::Key_Escape) << int(QMessageBox::Warning) << UserPrompt::Abort;
         QTest::newRow("warning, Ok") << error << ModalAnswer::clickButton(QDialogButtonBox::Ok) << int(QMessageBox::Warning) << UserPrompt::Ok;
+        UserPrompt::Question overWindow = error;
+        overWindow.parent = &_askersWindow;
+        QTest::newRow("warning over the asker's window") << overWindow << ModalAnswer::clickButton(QDialogButtonBox::Ok) << int(QMessageBox::Warning)
+                                                         << UserPrompt::Ok;
     }
 
     void question()
@@ -152,8 +157,8 @@ private Q_SLOTS:
         QCOMPARE(text, question.text);
         QCOMPARE(unsigned(buttons.toInt()), question.buttons.toInt());
         QCOMPARE(shownIcon, icon);
-        // A box of its own: the main window stays where it is.
-        QVERIFY(!parent);
+        // A box of its own or over the asker's window: the main window stays where it is.
+        QCOMPARE(parent.data(), question.parent);
         QVERIFY(!mainWindow()->isVisible());
     }
 
@@ -188,15 +193,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<ModalAnswer::Answer>("answer");
         QTest::addColumn<bool>("trusted");
-        QTest::newRow("accepted") << ModalAnswer::clickButton(QDialogButtonBox::Yes) << true;
-        QTest::newRow("declined") << ModalAnswer::clickButton(QDialogButtonBox::No) << false;
-        QTest::newRow("Enter answers No") << ModalAnswer::pressKey(Qt::Key_Return) << false;
+        QTest::addColumn<bool>("overAskersWindow");
+        QTest::newRow("accepted") << ModalAnswer::clickButton(QDialogButtonBox::Yes) << true << false;
+        QTest::newRow("declined") << ModalAnswer::clickButton(QDialogButtonBox::No) << false << false;
+        QTest::newRow("Enter answers No") << ModalAnswer::pressKey(Qt::Key_Return) << false << false;
+        QTest::newRow("accepted over the asker's window") << ModalAnswer::clickButton(QDialogButtonBox::Yes) << true << true;
     }
 
     void certificates()
     {
         QFETCH(ModalAnswer::Answer, answer);
         QFETCH(bool, trusted);
+        QFETCH(bool, overAskersWindow);
+        QWidget *askersWindow = overAskersWindow ? &_askersWindow : nullptr;
         QPointer<QWidget> dialogParent;
         QString host;
         bool mainWindowShown = false;
@@ -207,10 +216,11 @@ private Q_SLOTS:
                 mainWindowShown = mainWindow()->isVisible();
             },
             answer));
-        QCOMPARE(prompt().trustCertificates({QSslError(QSslError::SelfSignedCertificate)}, QStringLiteral("127.0.0.1")), trusted);
+        QCOMPARE(prompt().trustCertificates({QSslError(QSslError::SelfSignedCertificate)}, QStringLiteral("127.0.0.1"), askersWindow), trusted);
         QVERIFY(answering.answered());
         QCOMPARE(answering.objectName(), QStringLiteral("VXS__TlsErrorDialog"));
-        QCOMPARE(dialogParent.data(), mainWindow());
+        QCOMPARE(dialogParent.data(), askersWindow ? askersWindow : mainWindow());
+        // Over the asker's window too, the main window comes to the front.
         QVERIFY(mainWindowShown);
         QCOMPARE(host, QStringLiteral("Cannot connect securely to 127.0.0.1"));
     }

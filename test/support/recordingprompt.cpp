@@ -53,7 +53,7 @@ QStringList RecordingPrompt::texts(Kind kind) const
 
 UserPrompt::Button RecordingPrompt::ask(const Question &question)
 {
-    _asked.append({Kind::Question, question.icon, question.title, question.text, question.buttons, {}});
+    _asked.append({Kind::Question, question.icon, question.title, question.text, question.buttons, {}, question.parent});
     if (_buttons.isEmpty()) {
         return NoButton;
     }
@@ -74,9 +74,9 @@ void RecordingPrompt::showOptionalTrayMessage(const QString &title, const QStrin
     _asked.append({Kind::TrayMessage, Icon::Question, title, text, {}, {}});
 }
 
-bool RecordingPrompt::trustCertificates(const QList<QSslError> &errors, const QString &host)
+bool RecordingPrompt::trustCertificates(const QList<QSslError> &errors, const QString &host, QWidget *parent)
 {
-    _asked.append({Kind::Certificates, Icon::Question, QString(), host, {}, errors});
+    _asked.append({Kind::Certificates, Icon::Question, QString(), host, {}, errors, parent});
     return !_trust.isEmpty() && _trust.dequeue();
 }
 

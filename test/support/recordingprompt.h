@@ -40,6 +40,8 @@ public:
         Buttons buttons;
         /** Of the certificate question only. */
         QList<QSslError> errors;
+        /** The window the asker named, of a question and the certificate question; null: none. */
+        QWidget *parent = nullptr;
     };
 
     RecordingPrompt();
@@ -60,7 +62,7 @@ public:
     Button ask(const Question &question) override;
     void showNotice(const QString &title, const QString &text) override;
     void showOptionalTrayMessage(const QString &title, const QString &text) override;
-    bool trustCertificates(const QList<QSslError> &errors, const QString &host) override;
+    bool trustCertificates(const QList<QSslError> &errors, const QString &host, QWidget *parent = nullptr) override;
     QString askSaveFileName(const QString &title, const QString &proposal) override;
 
 private:
