@@ -42,6 +42,8 @@ namespace {
             qCWarning(lcUserPrompt) << "No user interface to ask the user" << title;
             return {};
         }
+
+        void raiseMainWindow() override { }
     };
 
     UserPrompt *installedPrompt = nullptr;

@@ -71,6 +71,8 @@ public:
     virtual bool trustCertificates(const QList<QSslError> &errors, const QString &host, QWidget *parent = nullptr) = 0;
     /** Waits for the user to choose a file to write, starting at the proposal; empty when cancelled. */
     virtual QString askSaveFileName(const QString &title, const QString &proposal) = 0;
+    /** Brings the main window to the front, where the user looks next. */
+    virtual void raiseMainWindow() = 0;
 
     /** The installed prompt; while none is, one that asks no one. */
     static UserPrompt &current();

@@ -62,6 +62,11 @@ QString WidgetPrompt::askSaveFileName(const QString &title, const QString &propo
     return QFileDialog::getSaveFileName(nullptr, title, proposal, QString(), nullptr, QFileDialog::HideNameFilterDetails);
 }
 
+void WidgetPrompt::raiseMainWindow()
+{
+    raisedMainWindow();
+}
+
 QWidget *WidgetPrompt::raisedMainWindow() const
 {
     if (!_gui) {

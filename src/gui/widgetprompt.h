@@ -29,6 +29,7 @@ public:
     void showOptionalTrayMessage(const QString &title, const QString &text) override;
     bool trustCertificates(const QList<QSslError> &errors, const QString &host, QWidget *parent = nullptr) override;
     QString askSaveFileName(const QString &title, const QString &proposal) override;
+    void raiseMainWindow() override;
 
 private:
     /** The main window brought to the front; null without tray object. */

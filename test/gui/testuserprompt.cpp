@@ -56,6 +56,7 @@ VX_CHILD_SCENARIO(noOneToAsk)
     }
     prompt.showNotice(QStringLiteral("Pavoro"), QStringLiteral("a notice"));
     prompt.showOptionalTrayMessage(QStringLiteral("Sync Activity"), QStringLiteral("a has been added."));
+    prompt.raiseMainWindow();
     return QApplication::topLevelWidgets().isEmpty() ? 0 : 5;
 }
 
@@ -223,6 +224,12 @@ private Q_SLOTS:
         // Over the asker's window too, the main window comes to the front.
         QVERIFY(mainWindowShown);
         QCOMPARE(host, QStringLiteral("Cannot connect securely to 127.0.0.1"));
+    }
+
+    void raisesTheMainWindow()
+    {
+        prompt().raiseMainWindow();
+        QVERIFY(mainWindow()->isVisible());
     }
 
     void saveFileName_data()

@@ -86,4 +86,9 @@ QString RecordingPrompt::askSaveFileName(const QString &title, const QString &pr
     return _fileNames.isEmpty() ? QString() : _fileNames.dequeue();
 }
 
+void RecordingPrompt::raiseMainWindow()
+{
+    _asked.append({Kind::MainWindowRaised, Icon::Question, {}, {}, {}, {}});
+}
+
 } // namespace VXS::Test

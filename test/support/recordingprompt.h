@@ -27,7 +27,7 @@ namespace VXS::Test {
 class RecordingPrompt : public UserPrompt
 {
 public:
-    enum class Kind { Question, Notice, TrayMessage, Certificates, SaveFileName };
+    enum class Kind { Question, Notice, TrayMessage, Certificates, SaveFileName, MainWindowRaised };
 
     struct Asked
     {
@@ -64,6 +64,7 @@ public:
     void showOptionalTrayMessage(const QString &title, const QString &text) override;
     bool trustCertificates(const QList<QSslError> &errors, const QString &host, QWidget *parent = nullptr) override;
     QString askSaveFileName(const QString &title, const QString &proposal) override;
+    void raiseMainWindow() override;
 
 private:
     UserPrompt *_before;
