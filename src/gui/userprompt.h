@@ -12,11 +12,12 @@ class QWidget;
 namespace VXS {
 
 /**
- * How code that is no window asks and tells the user: accounts, folders, the
- * folder manager and the shell channel go through the prompt installed here
- * and never open a box or reach the main window themselves. The application
- * installs the one that shows the client's windows (WidgetPrompt); tests
- * install one that records the questions and gives prepared answers.
+ * How code that is no window asks and tells the user: accounts and sign-in,
+ * folders, the folder manager, the shell channel and the utility functions go
+ * through the prompt installed here and never open a box or reach the main
+ * window themselves. The application installs the one that shows the
+ * client's windows (WidgetPrompt); tests install one that records the
+ * questions and gives prepared answers.
  *
  *     const auto answer = UserPrompt::current().ask(
  *         {UserPrompt::Icon::Question, tr("Confirm deletion"), question, UserPrompt::Yes | UserPrompt::No});
