@@ -16,6 +16,7 @@
 #include "support/testfiles.h"
 #include "support/testmain.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
@@ -303,6 +304,34 @@ private Q_SLOTS:
         QVERIFY(sides.journal->getFileRecord(QStringLiteral("D"), &record) && record.isValid());
         QCOMPARE(record._type, ItemTypeFile);
         QCOMPARE(sides.rowsBelow(QStringLiteral("D")), QStringList());
+    }
+
+    // A run that put a local file in the place of a directory ended after the
+    // upload and before the journal learnt of it: the next run only takes the
+    // server's metadata, and the rows of the directory's content still go.
+    void rowsBelowADirectoryGoAfterAnInterruptedTypeChangeUpload()
+    {
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/sub/a.txt"), "a"));
+        QVERIFY(sides.run());
+        QCOMPARE(sides.rowsBelow(QStringLiteral("D")).size(), 2);
+
+        const QByteArray content = "a file in the place of D";
+        QVERIFY(QDir(sides.local + QStringLiteral("D")).removeRecursively());
+        QVERIFY(TwoSides::write(sides.local + QStringLiteral("D"), content));
+        QVERIFY(QDir(sides.remote + QStringLiteral("D")).removeRecursively());
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D"), content));
+        SyncJournalDb::UploadInfo upload;
+        upload._valid = true;
+        upload._size = content.size();
+        upload._modtime = oldMtime;
+        upload._contentChecksum = "SHA1:" + QCryptographicHash::hash(content, QCryptographicHash::Sha1).toHex();
+        sides.journal->setUploadInfo(QStringLiteral("D"), upload);
+
+        QVERIFY(sides.run());
+        QCOMPARE(sides.record(QStringLiteral("D"))._type, ItemTypeFile);
+        QCOMPARE(sides.rowsBelow(QStringLiteral("D")), QStringList());
+        QCOMPARE(TwoSides::files(sides.remote), TwoSides::files(sides.local));
     }
 
     // The server's copy of a locally moved directory was replaced, by a file or
