@@ -362,6 +362,10 @@ bool ProcessDirectoryJob::isMove(
         qCInfo(lcDiscovery) << "Not a move, base path already renamed";
         return false;
     }
+    if (_discoveryData->isParkedDeletionStarted(basePath)) {
+        qCInfo(lcDiscovery) << "Not a move, the deletion of the base path was worked through already";
+        return false;
+    }
     if (QFileInfo::exists(_discoveryData->_localDir + basePath)) {
         // On a case-insensitive file system, and for names differing only in normalisation, the old name still finds the moved file.
         const bool caseOnlyRename = Utility::fsCasePreservingButCaseInsensitive()

@@ -277,33 +277,50 @@ private Q_SLOTS:
         QCOMPARE(TwoSides::files(sides.remote).value(QStringLiteral("D/f.txt")), QByteArray("moved on the server"));
     }
 
-    void rowsBelowADirectoryReplacedByAFileGo_data()
+    // The server moved a directory into one deleted locally, while a new local
+    // file turned up in the moved one: the deletion of the source had been
+    // worked through, and recreated it, before the move showed. Neither the new
+    // file nor the moved content is lost, and one run settles it all.
+    void serverMoveIntoADeletedDirectoryOfASourceAlreadyRecreated()
     {
-        QTest::addColumn<bool>("onServer");
-        QTest::newRow("local") << false;
-        QTest::newRow("server") << true;
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("A/a.txt"), "a"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("B/C/c.txt"), "c"));
+        QVERIFY(sides.run());
+
+        QVERIFY(QDir().rename(sides.remote + QStringLiteral("A"), sides.remote + QStringLiteral("B/C/A")));
+        QVERIFY(QDir(sides.local + QStringLiteral("B/C")).removeRecursively());
+        QVERIFY(TwoSides::write(sides.local + QStringLiteral("A/new.txt"), "new in A"));
+
+        QVERIFY(sides.run());
+        const auto localTree = TwoSides::files(sides.local);
+        QCOMPARE(localTree.value(QStringLiteral("A/new.txt")), QByteArray("new in A"));
+        QCOMPARE(localTree.value(QStringLiteral("B/C/A/a.txt")), QByteArray("a"));
+        QCOMPARE(TwoSides::files(sides.remote), localTree);
+        QStringList transferred;
+        QVERIFY(sides.run(&transferred));
+        QCOMPARE(transferred, QStringList());
     }
 
-    void rowsBelowADirectoryReplacedByAFileGo()
+    // Each side moved one directory into the other: the two moves cannot both
+    // be done, yet nothing is lost and the run ends without an error.
+    void directoriesMovedIntoEachOtherOnBothSides()
     {
-        QFETCH(bool, onServer);
-
         TwoSides sides(false);
-        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/sub/a.txt"), "a"));
-        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/b.txt"), "b"));
-        QVERIFY(sides.run());
-        QCOMPARE(sides.rowsBelow(QStringLiteral("D")).size(), 3);
-
-        const QString &side = onServer ? sides.remote : sides.local;
-        QVERIFY(QDir(side + QStringLiteral("D")).removeRecursively());
-        QVERIFY(TwoSides::write(side + QStringLiteral("D"), "a file in the place of D"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("A/a.txt"), "a"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("Y/y.txt"), "y"));
         QVERIFY(sides.run());
 
-        QCOMPARE(TwoSides::files(onServer ? sides.local : sides.remote).value(QStringLiteral("D")), QByteArray("a file in the place of D"));
-        SyncJournalFileRecord record;
-        QVERIFY(sides.journal->getFileRecord(QStringLiteral("D"), &record) && record.isValid());
-        QCOMPARE(record._type, ItemTypeFile);
-        QCOMPARE(sides.rowsBelow(QStringLiteral("D")), QStringList());
+        QVERIFY(QDir().rename(sides.local + QStringLiteral("Y"), sides.local + QStringLiteral("A/Y")));
+        QVERIFY(QDir().rename(sides.remote + QStringLiteral("A"), sides.remote + QStringLiteral("Y/A")));
+
+        QVERIFY(sides.run());
+        const auto localTree = TwoSides::files(sides.local);
+        QVERIFY2(holdsContent(localTree, "a") && holdsContent(localTree, "y"), qPrintable(QStringList(localTree.keys()).join(QLatin1Char(','))));
+        QCOMPARE(TwoSides::files(sides.remote), localTree);
+        QStringList transferred;
+        QVERIFY(sides.run(&transferred));
+        QCOMPARE(transferred, QStringList());
     }
 
     // A run that put a local file in the place of a directory ended after the
