@@ -113,6 +113,8 @@ bool ProcessDirectoryJob::checkPermissions(const SyncFileItemPtr &item)
 
 void ProcessDirectoryJob::restoreFromServer(const SyncFileItemPtr &item, const QString &reason)
 {
+    // The directory that holds it must come back with it, or stay.
+    _childModified = true;
     item->setInstruction(CSYNC_INSTRUCTION_NEW);
     item->_direction = SyncFileItem::Down;
     item->_isRestoration = true;

@@ -323,6 +323,64 @@ private Q_SLOTS:
         QCOMPARE(transferred, QStringList());
     }
 
+    // A local move into a directory the server replaced by a file cannot go up:
+    // its source comes back from the server, and so does the directory that
+    // holds it, which the move had emptied.
+    void sourceOfARefusedMoveComesBackWithItsDirectory()
+    {
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("Y/y.txt"), "y"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/a.txt"), "a"));
+        QVERIFY(sides.run());
+
+        QVERIFY(QDir(sides.local + QStringLiteral("Y")).removeRecursively());
+        QVERIFY(QDir().rename(sides.local + QStringLiteral("D"), sides.local + QStringLiteral("Y")));
+        QVERIFY(QDir(sides.remote + QStringLiteral("Y")).removeRecursively());
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("Y"), "a file in the place of Y"));
+
+        QVERIFY(sides.run());
+        const auto localTree = TwoSides::files(sides.local);
+        QCOMPARE(localTree.value(QStringLiteral("Y")), QByteArray("a file in the place of Y"));
+        QCOMPARE(localTree.value(QStringLiteral("D/a.txt")), QByteArray("a"));
+        const QString copy = conflictCopyOf(localTree, QStringLiteral("Y"));
+        QVERIFY2(copy.endsWith(QStringLiteral("/a.txt")), qPrintable(copy));
+        QCOMPARE(localTree.value(copy), QByteArray("a"));
+        const QMap<QString, QByteArray> remoteTree{{QStringLiteral("Y"), "a file in the place of Y"}, {QStringLiteral("D/a.txt"), "a"}};
+        QCOMPARE(TwoSides::files(sides.remote), remoteTree);
+        QStringList transferred;
+        QVERIFY(sides.run(&transferred));
+        QCOMPARE(transferred, QStringList());
+    }
+
+    void rowsBelowADirectoryReplacedByAFileGo_data()
+    {
+        QTest::addColumn<bool>("onServer");
+        QTest::newRow("local") << false;
+        QTest::newRow("server") << true;
+    }
+
+    void rowsBelowADirectoryReplacedByAFileGo()
+    {
+        QFETCH(bool, onServer);
+
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/sub/a.txt"), "a"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/b.txt"), "b"));
+        QVERIFY(sides.run());
+        QCOMPARE(sides.rowsBelow(QStringLiteral("D")).size(), 3);
+
+        const QString &side = onServer ? sides.remote : sides.local;
+        QVERIFY(QDir(side + QStringLiteral("D")).removeRecursively());
+        QVERIFY(TwoSides::write(side + QStringLiteral("D"), "a file in the place of D"));
+        QVERIFY(sides.run());
+
+        QCOMPARE(TwoSides::files(onServer ? sides.local : sides.remote).value(QStringLiteral("D")), QByteArray("a file in the place of D"));
+        SyncJournalFileRecord record;
+        QVERIFY(sides.journal->getFileRecord(QStringLiteral("D"), &record) && record.isValid());
+        QCOMPARE(record._type, ItemTypeFile);
+        QCOMPARE(sides.rowsBelow(QStringLiteral("D")), QStringList());
+    }
+
     // A run that put a local file in the place of a directory ended after the
     // upload and before the journal learnt of it: the next run only takes the
     // server's metadata, and the rows of the directory's content still go.
