@@ -318,6 +318,11 @@ void ProcessDirectoryJob::applyChildOutcome(const SyncFileItemPtr &item, bool ch
         dirItem.setInstruction(CSYNC_INSTRUCTION_NONE);
         if (_discoveryData) {
             _discoveryData->_removalsHeldBack.insert(item);
+            if (dirItem._direction == SyncFileItem::Down) {
+                // The server has it no more, yet its row stays: the stored ETags of the
+                // directories above must not vouch for it in a later run.
+                _discoveryData->_statedb->schedulePathForRemoteDiscovery(dirItem._file);
+            }
         }
     }
 }

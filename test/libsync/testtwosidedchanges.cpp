@@ -237,6 +237,29 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(sides.local + QStringLiteral("D/sub/a.txt")));
     }
 
+    // A directory the server deleted stays for its ignored file; a later local
+    // move of it is no move on the server, which has no such directory.
+    void localMoveOfADirectoryKeptForAnIgnoredFile()
+    {
+        TwoSides sides(false);
+        sides.engine->addManualExclude(QStringLiteral("*.tmp"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("P/D/a.txt"), "a"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("R/r.txt"), "r"));
+        QVERIFY(sides.run());
+        QVERIFY(TwoSides::write(sides.local + QStringLiteral("P/D/keep.tmp"), "ignored"));
+        QVERIFY(QDir(sides.remote + QStringLiteral("P/D")).removeRecursively());
+        QVERIFY(sides.run());
+        QVERIFY(sides.run());
+
+        QVERIFY(QDir().rename(sides.local + QStringLiteral("P/D"), sides.local + QStringLiteral("R/Q")));
+        QVERIFY(sides.run());
+        QVERIFY(QFileInfo(sides.remote + QStringLiteral("R/Q")).isDir());
+        QCOMPARE(VXS::Test::readFile(sides.local + QStringLiteral("R/Q/keep.tmp")), QByteArray("ignored"));
+        QStringList transferred;
+        QVERIFY(sides.run(&transferred));
+        QCOMPARE(transferred, QStringList());
+    }
+
     // An ignored file keeps the deleted directory as it is; a change found later,
     // deeper below it, still makes the server's copy come back.
     void changeDeeperBelowADirectoryKeptForAnIgnoredFile()
