@@ -94,6 +94,16 @@ struct TwoSides
         return success;
     }
 
+    /** What a further run transfers; it should be nothing once both sides are settled. */
+    QStringList transfersOfNextRun()
+    {
+        QStringList transferred;
+        if (!run(&transferred)) {
+            transferred.prepend(QStringLiteral("(the run failed)"));
+        }
+        return transferred;
+    }
+
     SyncJournalFileRecord record(const QString &path) const
     {
         SyncJournalFileRecord found;
@@ -255,9 +265,7 @@ private Q_SLOTS:
         QVERIFY(sides.run());
         QVERIFY(QFileInfo(sides.remote + QStringLiteral("R/Q")).isDir());
         QCOMPARE(VXS::Test::readFile(sides.local + QStringLiteral("R/Q/keep.tmp")), QByteArray("ignored"));
-        QStringList transferred;
-        QVERIFY(sides.run(&transferred));
-        QCOMPARE(transferred, QStringList());
+        QCOMPARE(sides.transfersOfNextRun(), QStringList());
     }
 
     // An ignored file keeps the deleted directory as it is; a change found later,
@@ -320,9 +328,7 @@ private Q_SLOTS:
         QCOMPARE(localTree.value(QStringLiteral("A/new.txt")), QByteArray("new in A"));
         QCOMPARE(localTree.value(QStringLiteral("B/C/A/a.txt")), QByteArray("a"));
         QCOMPARE(TwoSides::files(sides.remote), localTree);
-        QStringList transferred;
-        QVERIFY(sides.run(&transferred));
-        QCOMPARE(transferred, QStringList());
+        QCOMPARE(sides.transfersOfNextRun(), QStringList());
     }
 
     // Each side moved one directory into the other: the two moves cannot both
@@ -341,9 +347,7 @@ private Q_SLOTS:
         const auto localTree = TwoSides::files(sides.local);
         QVERIFY2(holdsContent(localTree, "a") && holdsContent(localTree, "y"), qPrintable(QStringList(localTree.keys()).join(QLatin1Char(','))));
         QCOMPARE(TwoSides::files(sides.remote), localTree);
-        QStringList transferred;
-        QVERIFY(sides.run(&transferred));
-        QCOMPARE(transferred, QStringList());
+        QCOMPARE(sides.transfersOfNextRun(), QStringList());
     }
 
     // A local move into a directory the server replaced by a file cannot go up:
@@ -370,9 +374,7 @@ private Q_SLOTS:
         QCOMPARE(localTree.value(copy), QByteArray("a"));
         const QMap<QString, QByteArray> remoteTree{{QStringLiteral("Y"), "a file in the place of Y"}, {QStringLiteral("D/a.txt"), "a"}};
         QCOMPARE(TwoSides::files(sides.remote), remoteTree);
-        QStringList transferred;
-        QVERIFY(sides.run(&transferred));
-        QCOMPARE(transferred, QStringList());
+        QCOMPARE(sides.transfersOfNextRun(), QStringList());
     }
 
     void rowsBelowADirectoryReplacedByAFileGo_data()
