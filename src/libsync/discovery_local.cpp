@@ -402,6 +402,16 @@ ProcessDirectoryJob::MovePermissionResult ProcessDirectoryJob::checkMovePermissi
         || destPerms.hasPermission(isDirectory ? RemotePermissions::MayAddSubdirectory : RemotePermissions::MayAddFile);
     result.destinationOk = isRename || result.destinationNewOk;
     result.sourceOk = srcPerm.isNull() || srcPerm.hasPermission(isRename ? RemotePermissions::MayRename : RemotePermissions::MayMove);
+    // A local directory that gives way to a server file goes aside as a conflict
+    // copy, and nothing in it reaches the server.
+    const auto givesWayToAFile = [](const SyncFileItemPtr &directory) {
+        const auto instruction = directory->instruction();
+        return !directory->isDirectory() && (instruction == CSYNC_INSTRUCTION_TYPE_CHANGE || instruction == CSYNC_INSTRUCTION_CONFLICT);
+    };
+    if ((_dirItem && givesWayToAFile(_dirItem)) || std::any_of(_ancestorItems.cbegin(), _ancestorItems.cend(), givesWayToAFile)) {
+        result.destinationOk = false;
+        result.destinationNewOk = false;
+    }
     return result;
 }
 

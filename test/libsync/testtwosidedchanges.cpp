@@ -406,6 +406,29 @@ private Q_SLOTS:
         QCOMPARE(sides.rowsBelow(QStringLiteral("D")), QStringList());
     }
 
+    // A local move into a directory below one the server replaced by a file:
+    // the moved file goes aside with that directory, and its source stays.
+    void sourceOfAMoveIntoADirectoryGoingAsideStays()
+    {
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("Y/sub/y.txt"), "y"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("S/a.txt"), "a"));
+        QVERIFY(sides.run());
+
+        QVERIFY(QFile::rename(sides.local + QStringLiteral("S/a.txt"), sides.local + QStringLiteral("Y/sub/a.txt")));
+        QVERIFY(QDir(sides.remote + QStringLiteral("Y")).removeRecursively());
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("Y"), "a file in the place of Y"));
+
+        sides.run();
+        QVERIFY(sides.run());
+        const auto localTree = TwoSides::files(sides.local);
+        QCOMPARE(localTree.value(QStringLiteral("Y")), QByteArray("a file in the place of Y"));
+        QCOMPARE(localTree.value(QStringLiteral("S/a.txt")), QByteArray("a"));
+        const QMap<QString, QByteArray> remoteTree{{QStringLiteral("Y"), "a file in the place of Y"}, {QStringLiteral("S/a.txt"), "a"}};
+        QCOMPARE(TwoSides::files(sides.remote), remoteTree);
+        QCOMPARE(sides.transfersOfNextRun(), QStringList());
+    }
+
     // A run that put a local file in the place of a directory ended after the
     // upload and before the journal learnt of it: the next run only takes the
     // server's metadata, and the rows of the directory's content still go.
