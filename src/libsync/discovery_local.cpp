@@ -17,6 +17,7 @@
 
 #include <QtCore/QFileInfo>
 
+#include <algorithm>
 #include <memory>
 
 namespace VXS {
