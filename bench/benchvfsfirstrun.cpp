@@ -44,6 +44,15 @@ namespace {
 
 constexpr int startTimeoutMs = 30000;
 
+/**
+ * Lets the file system finish what removing the last round's tree left it to
+ * do (freeing blocks, its journal), so that a round does not pay for the one before.
+ */
+void settleFileSystem()
+{
+    ::sync();
+}
+
 /** One folder synced from scratch: its local tree, journal, engine and (in virtual-files mode) its backend. */
 class FreshFolder
 {
@@ -53,6 +62,7 @@ public:
     {
         QDir(local).removeRecursively();
         QDir().mkpath(local);
+        settleFileSystem();
         _journal = std::make_unique<SyncJournalDb>(_local + QStringLiteral(".sync_journal.db"));
         if (virtualFiles) {
             _vfs.reset(new VfsWin);
@@ -257,6 +267,7 @@ int main(int argc, char **argv)
             if (!makeDirectories(local, directories)) {
                 ++failures;
             }
+            settleFileSystem();
         });
     placeholders.add(
         "bare sparse files",
@@ -271,6 +282,7 @@ int main(int argc, char **argv)
             if (!makeDirectories(bare, directories)) {
                 ++failures;
             }
+            settleFileSystem();
         });
     placeholders.run();
     folder.reset();
