@@ -21,6 +21,15 @@ Optional<QByteArray> Tags::get(const QString &path, const QString &key)
 {
     const QByteArray file = QFile::encodeName(path);
     const QByteArray name = tagAttributeName(key);
+    // Most values are short: one call reads them, without asking the size first.
+    char buffer[256];
+    const ssize_t direct = ::getxattr(file.constData(), name.constData(), buffer, sizeof(buffer));
+    if (direct >= 0) {
+        return QByteArray(buffer, direct);
+    }
+    if (errno != ERANGE) {
+        return {};
+    }
     // The value may change between asking its size and reading it: ask again then.
     while (true) {
         const ssize_t size = ::getxattr(file.constData(), name.constData(), nullptr, 0);

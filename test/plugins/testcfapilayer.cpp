@@ -14,6 +14,8 @@
 #include <QtCore/QSemaphore>
 #include <QtCore/QTemporaryDir>
 
+#include <cstdio>
+
 using namespace VXS;
 
 namespace {
@@ -151,6 +153,42 @@ private Q_SLOTS:
         QCOMPARE(CfDisconnectSyncRoot(key), S_OK);
         QCOMPARE(CfDisconnectSyncRoot(key), E_INVALIDARG);
         QCOMPARE(CfDisconnectSyncRoot(CF_CONNECTION_KEY()), E_INVALIDARG);
+    }
+
+    void storeChangedByAnotherProcess_data()
+    {
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("replaced") << false;
+        QTest::newRow("removed") << true;
+    }
+
+    // Another process replaces the store file (or an uninstaller removes it): what was read before is not kept.
+    void storeChangedByAnotherProcess()
+    {
+        QFETCH(bool, removed);
+        const QString storeFile = _store->filePath(QStringLiteral("syncroots.json"));
+        const QString first = _dir.filePath(QStringLiteral("first"));
+        const QString second = _dir.filePath(QStringLiteral("second"));
+        QVERIFY(QDir().mkpath(first) && QDir().mkpath(second));
+        // The other process's store: one root of its own, written where it writes.
+        QTemporaryDir otherStore;
+        CfApiTestControl::setStoreDirectory(otherStore.path());
+        QVERIFY(StorageProviderSyncRootManager::Register(rootInfo(QStringLiteral("B"), second)));
+        CfApiTestControl::setStoreDirectory(_store->path());
+        QVERIFY(StorageProviderSyncRootManager::Register(rootInfo(QStringLiteral("A"), first)));
+        QCOMPARE(StorageProviderSyncRootManager::GetCurrentSyncRoots().size(), 1);
+
+        if (removed) {
+            QVERIFY(QFile::remove(storeFile));
+        } else {
+            QVERIFY(::rename(QFile::encodeName(otherStore.filePath(QStringLiteral("syncroots.json"))).constData(), QFile::encodeName(storeFile).constData()) == 0);
+        }
+
+        const auto roots = StorageProviderSyncRootManager::GetCurrentSyncRoots();
+        QCOMPARE(roots.size(), removed ? 0 : 1);
+        if (!removed) {
+            QCOMPARE(QString::fromStdWString(roots.first().Id()), QStringLiteral("B"));
+        }
     }
 
     // A store file that does not parse is reported, never written over.

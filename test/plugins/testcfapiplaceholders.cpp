@@ -13,6 +13,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 
 #include <sys/stat.h>
 #include <thread>
@@ -111,6 +112,57 @@ private Q_SLOTS:
         state = PlaceholderState::read(path);
         QVERIFY(state->partial);
         QCOMPARE(state->identity, identity);
+    }
+
+    void updateWritesWhatChanged_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QByteArray>("identity");
+        QTest::addColumn<bool>("changesFile");
+
+        QTest::newRow("what it holds") << qint64(100) << 1577836800LL << QByteArray("file-id-1") << false;
+        QTest::newRow("new size, same time") << qint64(200) << 1577836800LL << QByteArray("file-id-1") << true;
+        QTest::newRow("new time") << qint64(100) << 1600000000LL << QByteArray("file-id-1") << true;
+        QTest::newRow("new identity") << qint64(100) << 1577836800LL << QByteArray("file-id-2") << true;
+    }
+
+    // The placeholder ends with exactly what the update gives; one that already holds it is left untouched.
+    void updateWritesWhatChanged()
+    {
+        QFETCH(qint64, size);
+        QFETCH(qint64, seconds);
+        QFETCH(QByteArray, identity);
+        QFETCH(bool, changesFile);
+        const QTemporaryDir dir;
+        QVERIFY(SUCCEEDED(createPlaceholder(dir.path(), QStringLiteral("u.bin"), 100)));
+        const QString path = dir.filePath(QStringLiteral("u.bin"));
+        struct stat before = {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+        // The change time would not move within the file system's clock tick.
+        QThread::msleep(20);
+
+        CF_FS_METADATA metadata = {};
+        metadata.FileSize.QuadPart = size;
+        // The access time is left as it is, as the helper above leaves it.
+        metadata.BasicInfo.LastWriteTime.QuadPart = (seconds + 11644473600LL) * 10000000LL;
+        const HANDLE handle = open(path);
+        QVERIFY(handle != INVALID_HANDLE_VALUE);
+        QVERIFY(SUCCEEDED(CfUpdatePlaceholder(handle, &metadata, identity.constData(), DWORD(identity.size()), nullptr, 0,
+            CF_UPDATE_FLAG_MARK_IN_SYNC, nullptr, nullptr)));
+        CfCloseHandle(handle);
+
+        struct stat after = {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+        QCOMPARE(qint64(after.st_size), size);
+        QCOMPARE(qint64(after.st_mtim.tv_sec), seconds);
+        const auto state = PlaceholderState::read(path);
+        QVERIFY(state);
+        QCOMPARE(state->identity, identity);
+        QVERIFY(state->partial);
+        QCOMPARE(state->inSyncState, CF_IN_SYNC_STATE_IN_SYNC);
+        const bool changed = after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec;
+        QCOMPARE(changed, changesFile);
     }
 
     void pinRecursesAndIsInherited()

@@ -7,6 +7,7 @@
 #include <QtCore/QFileInfo>
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -164,7 +165,14 @@ DWORD win32ErrorFromErrno(int error)
 
 QString pathOfHandle(HANDLE handle)
 {
-    return QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(handle));
+    // The descriptor's link is always absolute: readlink alone gives it, without a stat of the file behind it.
+    char target[PATH_MAX];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(handle);
+    const ssize_t length = handle >= 0 ? ::readlink(link.constData(), target, sizeof(target)) : -1;
+    if (length <= 0 || length >= ssize_t(sizeof(target))) {
+        return {};
+    }
+    return QFile::decodeName(QByteArray(target, length));
 }
 
 HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, SECURITY_ATTRIBUTES *, DWORD creationDisposition,

@@ -4,6 +4,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QHash>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QMutex>
@@ -11,6 +12,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace VXS {
@@ -19,6 +21,29 @@ Q_LOGGING_CATEGORY(lcLayerStore, "sync.cfapi.store", QtInfoMsg)
 
 namespace {
     QMutex storeMutex;
+
+    /**
+     * A store file as last read. Every write replaces the file, so its identity
+     * and times tell whether it is still the same one; an unchanged file is
+     * not read and parsed again (the sync roots are asked for on many calls).
+     */
+    struct ReadFile
+    {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        struct timespec modified = {};
+        struct timespec changed = {};
+        QJsonObject object;
+
+        bool isSameFile(const struct stat &st) const
+        {
+            return st.st_dev == device && st.st_ino == inode && st.st_size == size && st.st_mtim.tv_sec == modified.tv_sec
+                && st.st_mtim.tv_nsec == modified.tv_nsec && st.st_ctim.tv_sec == changed.tv_sec && st.st_ctim.tv_nsec == changed.tv_nsec;
+        }
+    };
+    // Guarded by storeMutex.
+    QHash<QString, ReadFile> readFiles;
 
     /** Holds the store's lock file for the lifetime of the object (flock: across processes). */
     class FileLock
@@ -51,7 +76,7 @@ namespace {
     }
 
     /** A missing file is an empty object; *readable is false only for a file that exists and does not parse. */
-    QJsonObject readFile(const QString &path, bool *readable = nullptr)
+    QJsonObject readFile(const QString &path, bool *readable = nullptr, struct stat *identity = nullptr)
     {
         if (readable) {
             *readable = true;
@@ -59,6 +84,9 @@ namespace {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             return {};
+        }
+        if (identity && ::fstat(file.handle(), identity) != 0) {
+            *identity = {};
         }
         QJsonParseError error;
         const auto document = QJsonDocument::fromJson(file.readAll(), &error);
@@ -76,9 +104,23 @@ namespace {
 QJsonObject LayerStore::read(const QString &name)
 {
     const QString directory = CfApiTestControl::storeDirectory();
+    const QString path = filePath(directory, name);
     QMutexLocker lock(&storeMutex);
+    struct stat st = {};
+    const auto known = readFiles.constFind(path);
+    if (known != readFiles.cend() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && known->isSameFile(st)) {
+        return known->object;
+    }
     FileLock fileLock(directory);
-    return readFile(filePath(directory, name));
+    bool readable = true;
+    struct stat identity = {};
+    const QJsonObject object = readFile(path, &readable, &identity);
+    if (readable && identity.st_ino != 0) {
+        readFiles.insert(path, ReadFile{identity.st_dev, identity.st_ino, identity.st_size, identity.st_mtim, identity.st_ctim, object});
+    } else {
+        readFiles.remove(path);
+    }
+    return object;
 }
 
 bool LayerStore::update(const QString &name, const std::function<void(QJsonObject &)> &change)
@@ -87,6 +129,8 @@ bool LayerStore::update(const QString &name, const std::function<void(QJsonObjec
     QMutexLocker lock(&storeMutex);
     FileLock fileLock(directory);
     const QString path = filePath(directory, name);
+    // What this process writes is read afresh, whatever the file system's time resolution.
+    readFiles.remove(path);
     bool readable = true;
     QJsonObject object = readFile(path, &readable);
     if (!readable) {

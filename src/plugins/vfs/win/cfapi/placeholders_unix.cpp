@@ -44,6 +44,20 @@ namespace {
         return fileTime.QuadPart ? fileTime.QuadPart / 10000000LL - secondsFrom1601To1970 : 0;
     }
 
+    HRESULT setTimes(int fd, const FILE_BASIC_INFO &info)
+    {
+        const struct timespec times[2] = {timespecOf(info.LastAccessTime), timespecOf(info.LastWriteTime)};
+        return ::futimens(fd, times) == 0 ? S_OK : lastErrno();
+    }
+
+    bool holdsTimes(const struct stat &st, const FILE_BASIC_INFO &info)
+    {
+        const auto holds = [](const struct timespec &wanted, const struct timespec &held) {
+            return wanted.tv_nsec == UTIME_OMIT || (wanted.tv_sec == held.tv_sec && wanted.tv_nsec == held.tv_nsec);
+        };
+        return holds(timespecOf(info.LastAccessTime), st.st_atim) && holds(timespecOf(info.LastWriteTime), st.st_mtim);
+    }
+
     HRESULT setTimes(const QString &path, const FILE_BASIC_INFO &info)
     {
         const struct timespec times[2] = {timespecOf(info.LastAccessTime), timespecOf(info.LastWriteTime)};
@@ -68,12 +82,55 @@ namespace {
         return state.write(path) ? S_OK : HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
     }
 
+    // Attributes that already hold their value are left alone: a write of each costs the file system a change.
+    HRESULT writeState(const PlaceholderState &state, const PlaceholderState &stored, const QString &path)
+    {
+        return state.writeChanges(path, stored) ? S_OK : HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+    }
+
     // The pin a new placeholder starts with: its parent's, as the platform lets
     // a pinned or unpinned folder pass its pin on to what appears inside it.
     CF_PIN_STATE inheritedPin(const QString &parent)
     {
-        const auto state = PlaceholderState::read(parent);
-        return state ? state->pinState : CF_PIN_STATE_UNSPECIFIED;
+        const auto pin = PlaceholderState::readPinState(parent);
+        return pin ? *pin : CF_PIN_STATE_UNSPECIFIED;
+    }
+
+    HRESULT createdError()
+    {
+        return errno == EEXIST ? HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS) : lastErrno();
+    }
+
+    /** A new folder, open (in *fd) for its attributes and times. */
+    HRESULT createFolder(const QByteArray &file, int *fd)
+    {
+        if (::mkdir(file.constData(), 0777) != 0) {
+            return createdError();
+        }
+        *fd = ::open(file.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (*fd < 0) {
+            const HRESULT hr = lastErrno();
+            ::rmdir(file.constData());
+            return hr;
+        }
+        return S_OK;
+    }
+
+    /** A new file of the given size without its data, open (in *fd) for its attributes and times. */
+    HRESULT createSparseFile(const QByteArray &file, LONGLONG size, int *fd)
+    {
+        *fd = ::open(file.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        if (*fd < 0) {
+            return createdError();
+        }
+        // Truncating up leaves a hole: the size is there, the data is not.
+        if (::ftruncate(*fd, size) != 0) {
+            const HRESULT hr = lastErrno();
+            ::close(*fd);
+            ::unlink(file.constData());
+            return hr;
+        }
+        return S_OK;
     }
 
     HRESULT createOne(const QString &base, CF_PLACEHOLDER_CREATE_INFO &entry)
@@ -85,23 +142,11 @@ namespace {
         const QString path = base + QLatin1Char('/') + name;
         const QByteArray file = QFile::encodeName(path);
         const bool isFolder = entry.FsMetadata.BasicInfo.FileAttributes & FILE_ATTRIBUTE_DIRECTORY;
-        if (isFolder) {
-            if (::mkdir(file.constData(), 0777) != 0) {
-                return errno == EEXIST ? HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS) : lastErrno();
-            }
-        } else {
-            const int fd = ::open(file.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-            if (fd < 0) {
-                return errno == EEXIST ? HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS) : lastErrno();
-            }
-            // Truncating up leaves a hole: the size is there, the data is not.
-            const bool sized = ::ftruncate(fd, entry.FsMetadata.FileSize.QuadPart) == 0;
-            const HRESULT sizeError = sized ? S_OK : lastErrno();
-            ::close(fd);
-            if (!sized) {
-                ::unlink(file.constData());
-                return sizeError;
-            }
+        // One descriptor carries the state and the times: no lookup of the path for each.
+        int fd = -1;
+        const HRESULT created = isFolder ? createFolder(file, &fd) : createSparseFile(file, entry.FsMetadata.FileSize.QuadPart, &fd);
+        if (FAILED(created)) {
+            return created;
         }
         PlaceholderState state;
         state.partial = !isFolder;
@@ -110,10 +155,11 @@ namespace {
         state.inSyncState = (entry.Flags & CF_PLACEHOLDER_CREATE_FLAG_MARK_IN_SYNC) ? CF_IN_SYNC_STATE_IN_SYNC : CF_IN_SYNC_STATE_NOT_IN_SYNC;
         state.identity = QByteArray(static_cast<const char *>(entry.FileIdentity), entry.FileIdentity ? entry.FileIdentityLength : 0);
         state.birthTime = unixSeconds(entry.FsMetadata.BasicInfo.CreationTime);
-        HRESULT hr = writeState(state, path);
+        HRESULT hr = state.write(fd, path) ? S_OK : HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
         if (SUCCEEDED(hr)) {
-            hr = setTimes(path, entry.FsMetadata.BasicInfo);
+            hr = setTimes(fd, entry.FsMetadata.BasicInfo);
         }
+        ::close(fd);
         if (FAILED(hr)) {
             // A half-made placeholder would look like a downloaded empty file.
             QFile::remove(path) || QDir().rmdir(path);
@@ -166,9 +212,6 @@ namespace {
 
     HRESULT resize(const QString &path, LONGLONG size)
     {
-        if (QFileInfo(path).isDir()) {
-            return S_OK;
-        }
         return ::truncate(QFile::encodeName(path).constData(), size) == 0 ? S_OK : lastErrno();
     }
 
@@ -296,13 +339,21 @@ HRESULT CfUpdatePlaceholder(HANDLE fileHandle, const CF_FS_METADATA *fsMetadata,
     if (!found) {
         return found.error();
     }
-    PlaceholderState state = *found;
+    const PlaceholderState stored = *found;
+    PlaceholderState state = stored;
+    struct stat st = {};
+    if (::fstat(fileHandle, &st) != 0) {
+        return lastErrno();
+    }
+    const bool isFolder = S_ISDIR(st.st_mode);
     HRESULT hr = S_OK;
     if (fsMetadata) {
-        if (fsMetadata->BasicInfo.LastWriteTime.QuadPart != 0) {
+        const bool resized = fsMetadata->BasicInfo.LastWriteTime.QuadPart != 0 && !isFolder && st.st_size != fsMetadata->FileSize.QuadPart;
+        if (resized) {
             hr = resize(path, fsMetadata->FileSize.QuadPart);
         }
-        if (SUCCEEDED(hr)) {
+        // A resize moves the modification time; times the file already holds are not written again.
+        if (SUCCEEDED(hr) && (resized || !holdsTimes(st, fsMetadata->BasicInfo))) {
             hr = setTimes(path, fsMetadata->BasicInfo);
         }
         if (SUCCEEDED(hr) && (fsMetadata->BasicInfo.FileAttributes & FILE_ATTRIBUTE_READONLY)) {
@@ -312,7 +363,7 @@ HRESULT CfUpdatePlaceholder(HANDLE fileHandle, const CF_FS_METADATA *fsMetadata,
             state.birthTime = unixSeconds(fsMetadata->BasicInfo.CreationTime);
         }
     }
-    if (SUCCEEDED(hr) && (updateFlags & CF_UPDATE_FLAG_DEHYDRATE) && !QFileInfo(path).isDir()) {
+    if (SUCCEEDED(hr) && (updateFlags & CF_UPDATE_FLAG_DEHYDRATE) && !isFolder) {
         hr = dehydrate(path);
         state.partial = true;
         state.onDisk = false;
@@ -331,7 +382,7 @@ HRESULT CfUpdatePlaceholder(HANDLE fileHandle, const CF_FS_METADATA *fsMetadata,
     if (updateUsn) {
         *updateUsn = 0;
     }
-    return writeState(state, path);
+    return writeState(state, stored, path);
 }
 
 HRESULT CfSetPinState(HANDLE fileHandle, CF_PIN_STATE pinState, CF_SET_PIN_FLAGS pinFlags, OVERLAPPED *)
@@ -342,10 +393,11 @@ HRESULT CfSetPinState(HANDLE fileHandle, CF_PIN_STATE pinState, CF_SET_PIN_FLAGS
     if (!found) {
         return found.error();
     }
-    PlaceholderState state = *found;
+    const PlaceholderState stored = *found;
+    PlaceholderState state = stored;
     if (!(pinFlags & CF_SET_PIN_FLAG_RECURSE_ONLY)) {
         state.pinState = pinState;
-        const HRESULT hr = writeState(state, path);
+        const HRESULT hr = writeState(state, stored, path);
         if (FAILED(hr)) {
             return hr;
         }
@@ -364,12 +416,13 @@ HRESULT CfSetInSyncState(HANDLE fileHandle, CF_IN_SYNC_STATE inSyncState, CF_SET
     if (!found) {
         return found.error();
     }
-    PlaceholderState state = *found;
+    const PlaceholderState stored = *found;
+    PlaceholderState state = stored;
     state.inSyncState = inSyncState;
     if (inSyncUsn) {
         *inSyncUsn = 0;
     }
-    return writeState(state, path);
+    return writeState(state, stored, path);
 }
 
 CF_PLACEHOLDER_STATE CfGetPlaceholderStateFromAttributeTag(DWORD fileAttributes, ULONG reparseTag)

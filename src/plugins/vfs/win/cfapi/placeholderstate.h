@@ -34,8 +34,14 @@ struct TESSARYN_CFAPI_EXPORT PlaceholderState
     /** The state of the file a handle (also an O_PATH one) is open on; nothing for an ordinary file. */
     static Optional<PlaceholderState> read(HANDLE handle);
     static Optional<PlaceholderState> read(const QString &path);
+    /** The pin state alone, for a placeholder's children; nothing for an ordinary file. */
+    static Optional<CF_PIN_STATE> readPinState(const QString &path);
     /** Makes the file at path a placeholder with this state. */
     Result<void, QString> write(const QString &path) const;
+    /** The same through a descriptor open on the file (not an O_PATH one); path names it in messages. */
+    Result<void, QString> write(int fd, const QString &path) const;
+    /** Brings a placeholder whose attributes hold `stored` to this state, writing only what differs. */
+    Result<void, QString> writeChanges(const QString &path, const PlaceholderState &stored) const;
 };
 
 } // namespace VXS

@@ -4,6 +4,7 @@
 
 #include <QtCore/QFile>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <sys/xattr.h>
@@ -30,6 +31,14 @@ namespace {
         bool ok = false;
         const qint64 value = text ? text->toLongLong(&ok) : 0;
         return ok ? value : fallback;
+    }
+
+    Optional<CF_PIN_STATE> pinStateAt(const QString &path)
+    {
+        if (!readAttribute(path, fieldPlaceholder)) {
+            return {};
+        }
+        return static_cast<CF_PIN_STATE>(numberAttribute(path, fieldPinState, CF_PIN_STATE_UNSPECIFIED));
     }
 
     Optional<PlaceholderState> readAt(const QString &path)
@@ -66,33 +75,74 @@ Optional<PlaceholderState> PlaceholderState::read(const QString &path)
     return readAt(path);
 }
 
-Result<void, QString> PlaceholderState::write(const QString &path) const
+Optional<CF_PIN_STATE> PlaceholderState::readPinState(const QString &path)
 {
-    const QByteArray file = QFile::encodeName(path);
-    const auto set = [&file, &path](const char *field, const QByteArray &value) -> Result<void, QString> {
-        if (::setxattr(file.constData(), attributeName(field).constData(), value.constData(), value.size(), 0) != 0) {
-            return QStringLiteral("Could not set %1 on %2: %3")
-                .arg(QString::fromLatin1(attributeName(field)), path, QString::fromLocal8Bit(std::strerror(errno)));
+    return pinStateAt(path);
+}
+
+namespace {
+    /** Where the attributes go: the file at a path, or a descriptor open on it. */
+    struct Target
+    {
+        const QString &path;
+        int fd = -1;
+
+        int set(const QByteArray &name, const QByteArray &value) const
+        {
+            if (fd >= 0) {
+                return ::fsetxattr(fd, name.constData(), value.constData(), value.size(), 0);
+            }
+            return ::setxattr(QFile::encodeName(path).constData(), name.constData(), value.constData(), value.size(), 0);
+        }
+    };
+
+    // Last: a file becomes a placeholder only once its state is complete.
+    std::array<std::pair<const char *, QByteArray>, 7> fieldsOf(const PlaceholderState &state)
+    {
+        return {{
+            {fieldPartial, QByteArray::number(state.partial ? 1 : 0)},
+            {fieldOnDisk, QByteArray::number(state.onDisk ? 1 : 0)},
+            {fieldPinState, QByteArray::number(state.pinState)},
+            {fieldInSync, QByteArray::number(state.inSyncState)},
+            {fieldIdentity, state.identity},
+            {fieldBirthTime, QByteArray::number(state.birthTime)},
+            {fieldPlaceholder, QByteArrayLiteral("1")},
+        }};
+    }
+
+    // Only the attributes whose value differs from `stored` are written, when given.
+    Result<void, QString> writeFields(const Target &target, const PlaceholderState &state, const PlaceholderState *stored)
+    {
+        const auto fields = fieldsOf(state);
+        const auto storedFields = stored ? fieldsOf(*stored) : decltype(fields)();
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const auto &[field, value] = fields[i];
+            if (stored && storedFields[i].second == value) {
+                continue;
+            }
+            const QByteArray name = PlaceholderState::attributeName(field);
+            if (target.set(name, value) != 0) {
+                return QStringLiteral("Could not set %1 on %2: %3")
+                    .arg(QString::fromLatin1(name), target.path, QString::fromLocal8Bit(std::strerror(errno)));
+            }
         }
         return {};
-    };
-    const std::pair<const char *, QByteArray> fields[] = {
-        {fieldPartial, QByteArray::number(partial ? 1 : 0)},
-        {fieldOnDisk, QByteArray::number(onDisk ? 1 : 0)},
-        {fieldPinState, QByteArray::number(pinState)},
-        {fieldInSync, QByteArray::number(inSyncState)},
-        {fieldIdentity, identity},
-        {fieldBirthTime, QByteArray::number(birthTime)},
-        // Last: a file becomes a placeholder only once its state is complete.
-        {fieldPlaceholder, QByteArrayLiteral("1")},
-    };
-    for (const auto &[field, value] : fields) {
-        const auto written = set(field, value);
-        if (!written) {
-            return written;
-        }
     }
-    return {};
+}
+
+Result<void, QString> PlaceholderState::write(const QString &path) const
+{
+    return writeFields(Target{path}, *this, nullptr);
+}
+
+Result<void, QString> PlaceholderState::write(int fd, const QString &path) const
+{
+    return writeFields(Target{path, fd}, *this, nullptr);
+}
+
+Result<void, QString> PlaceholderState::writeChanges(const QString &path, const PlaceholderState &stored) const
+{
+    return writeFields(Target{path}, *this, &stored);
 }
 
 } // namespace VXS
