@@ -10,20 +10,17 @@
 // so the disk holds at most four copies of the file.
 
 #include "libsync/account.h"
-#include "libsync/capabilities.h"
 #include "libsync/filesystem.h"
 #include "libsync/syncengine.h"
 
 #include "common/syncjournaldb.h"
 
-#include "support/testcredentials.h"
-
+#include "benchaccounts.h"
 #include "benchfiles.h"
 #include "benchprocess.h"
 #include "benchtiming.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QEventLoop>
 #include <QtCore/QLoggingCategory>
@@ -51,19 +48,6 @@ qint64 sizeInMebibytes(const QStringList &args)
     bool ok = false;
     const qint64 fromEnvironment = qEnvironmentVariable("VX_BENCH_LARGE_MIB").toLongLong(&ok);
     return ok ? fromEnvironment : 1024;
-}
-
-/** What a server of today announces: content checksums of SHA1, and TUS where asked for. */
-QVariantMap capabilities(bool tus)
-{
-    QVariantMap map{{QStringLiteral("spaces"), QVariantMap{{QStringLiteral("enabled"), true}}},
-        {QStringLiteral("checksums"),
-            QVariantMap{{QStringLiteral("supportedTypes"), QVariantList{QStringLiteral("SHA1")}}, {QStringLiteral("preferredUploadType"), QStringLiteral("SHA1")}}}};
-    if (tus) {
-        map.insert(QStringLiteral("files"),
-            QVariantMap{{QStringLiteral("tus_support"), QVariantMap{{QStringLiteral("version"), QStringLiteral("1.0.0")}}}});
-    }
-    return map;
 }
 
 /**
@@ -130,13 +114,6 @@ void emptyFolder(const QString &path)
     QDir().mkpath(path);
 }
 
-QByteArray sha1Of(const QString &path)
-{
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    return file.open(QIODevice::ReadOnly) && hash.addData(&file) ? hash.result().toHex() : QByteArray();
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -178,11 +155,9 @@ int main(int argc, char **argv)
     }
     const QUrl base = Bench::testServerUrl(port);
     Account tusAccount(QUuid::createUuid(), QStringLiteral("admin"), base);
-    tusAccount.setCredentials(new Test::TestCredentials(&tusAccount));
-    tusAccount.setCapabilities(Capabilities(QUrl(), capabilities(true)));
+    Bench::prepareAccount(&tusAccount, true);
     Account putAccount(QUuid::createUuid(), QStringLiteral("admin"), base);
-    putAccount.setCredentials(new Test::TestCredentials(&putAccount));
-    putAccount.setCapabilities(Capabilities(QUrl(), capabilities(false)));
+    Bench::prepareAccount(&putAccount, false);
     const QString davBase = putAccount.davUrl().toString();
 
     int failures = 0;
@@ -219,8 +194,8 @@ int main(int argc, char **argv)
     downTiming.add("curl", [&] { check(runCurl({QStringLiteral("--output"), curlDownload, davBase + QStringLiteral("down/") + fileName}, &curlPeakKiB), "curl"); },
         [&] { QFile::remove(curlDownload); });
     downTiming.run();
-    const QByteArray expected = sha1Of(sourceFile);
-    if (sha1Of(downloads + QLatin1Char('/') + fileName) != expected || sha1Of(curlDownload) != expected) {
+    const QByteArray expected = Bench::fileSha1(sourceFile);
+    if (Bench::fileSha1(downloads + QLatin1Char('/') + fileName) != expected || Bench::fileSha1(curlDownload) != expected) {
         ++failures;
         std::fprintf(stderr, "benchlargesync: a downloaded file differs from the served one\n");
     }
@@ -251,7 +226,7 @@ int main(int argc, char **argv)
     }, [&] { emptyFolder(served + QStringLiteral("/up-curl")); });
     upTiming.run();
     for (const char *side : {"up-tus", "up-put", "up-curl"}) {
-        if (sha1Of(served + QLatin1Char('/') + QLatin1String(side) + QLatin1Char('/') + fileName) != expected) {
+        if (Bench::fileSha1(served + QLatin1Char('/') + QLatin1String(side) + QLatin1Char('/') + fileName) != expected) {
             ++failures;
             std::fprintf(stderr, "benchlargesync: the file uploaded into %s differs from the local one\n", side);
         }
