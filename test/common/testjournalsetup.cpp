@@ -416,6 +416,15 @@ private Q_SLOTS:
         journal.walCheckpoint();
         QCOMPARE(FileSystem::directoriesLeftForJournal(), 0);
 
+        // A commit large enough for the automatic checkpoint.
+        QVERIFY(renameLeavingName(QStringLiteral("b")));
+        ConflictRecord large;
+        large._path = "b";
+        large._baseFileId = QByteArray(8 << 20, 'x');
+        journal.setConflictRecord(large);
+        journal.commit(QStringLiteral("test"));
+        QCOMPARE(FileSystem::directoriesLeftForJournal(), 0);
+
         QVERIFY(renameLeavingName(QStringLiteral("c")));
         QCOMPARE(FileSystem::directoriesLeftForJournal(), 1);
         journal.close();
