@@ -16,7 +16,6 @@
 #include "benchtiming.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QCryptographicHash>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
@@ -72,13 +71,6 @@ bool downloadWithCurl(const QString &url, const QString &target, qint64 size, qi
         *peakKiB = qMax(*peakKiB, Bench::statusKiB("VmHWM", QString::number(curl.processId())));
     }
     return curl.exitStatus() == QProcess::NormalExit && curl.exitCode() == 0 && QFileInfo(target).size() == size;
-}
-
-QByteArray sha1Of(const QString &path)
-{
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    return file.open(QIODevice::ReadOnly) && hash.addData(&file) ? hash.result().toHex() : QByteArray();
 }
 
 } // namespace
@@ -145,8 +137,8 @@ int main(int argc, char **argv)
     timing.run();
     const qint64 peak = Bench::statusKiB("VmHWM");
 
-    const QByteArray expected = sha1Of(source);
-    if (expected.isEmpty() || sha1Of(ours) != expected || sha1Of(theirs) != expected) {
+    const QByteArray expected = Bench::fileSha1(source);
+    if (expected.isEmpty() || Bench::fileSha1(ours) != expected || Bench::fileSha1(theirs) != expected) {
         ++failures;
         std::fprintf(stderr, "benchdownload: a downloaded file differs from the served one\n");
     }

@@ -49,6 +49,14 @@ inline QStringList filesBelow(const QString &directory, const QStringList &nameF
     return files;
 }
 
+/** The SHA1 of the file's contents in hex; empty when it cannot be read. */
+inline QByteArray fileSha1(const QString &path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    return file.open(QIODevice::ReadOnly) && hash.addData(&file) ? hash.result().toHex() : QByteArray();
+}
+
 /** The sum of those files, in the order of their names, with the names: equal trees have equal sums. */
 inline QByteArray treeSum(const QString &directory, const QStringList &nameFilters = {})
 {

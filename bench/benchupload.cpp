@@ -12,7 +12,6 @@
 // before each run outside the timing.
 
 #include "libsync/account.h"
-#include "libsync/capabilities.h"
 #include "libsync/filesystem.h"
 #include "libsync/syncoptions.h"
 #include "libsync/tessarynpropagator.h"
@@ -20,8 +19,8 @@
 #include "common/syncjournaldb.h"
 
 #include "plugins/testvfsbackend.h"
-#include "support/testcredentials.h"
 
+#include "benchaccounts.h"
 #include "benchfiles.h"
 #include "benchprocess.h"
 #include "benchtiming.h"
@@ -55,18 +54,6 @@ qint64 numberArgument(const QStringList &args, int index, const char *variable, 
     bool ok = false;
     const qint64 fromEnvironment = qEnvironmentVariable(variable).toLongLong(&ok);
     return ok ? fromEnvironment : fallback;
-}
-
-QVariantMap capabilities(bool tus)
-{
-    QVariantMap map{{QStringLiteral("spaces"), QVariantMap{{QStringLiteral("enabled"), true}}},
-        {QStringLiteral("checksums"),
-            QVariantMap{{QStringLiteral("supportedTypes"), QVariantList{QStringLiteral("SHA1")}}, {QStringLiteral("preferredUploadType"), QStringLiteral("SHA1")}}}};
-    if (tus) {
-        map.insert(QStringLiteral("files"),
-            QVariantMap{{QStringLiteral("tus_support"), QVariantMap{{QStringLiteral("version"), QStringLiteral("1.0.0")}}}});
-    }
-    return map;
 }
 
 /** A fresh, empty folder on the server for one run. */
@@ -254,11 +241,9 @@ int main(int argc, char **argv)
     }
     const QUrl base = Bench::testServerUrl(port);
     Account tusAccount(QUuid::createUuid(), QStringLiteral("admin"), base);
-    tusAccount.setCredentials(new Test::TestCredentials(&tusAccount));
-    tusAccount.setCapabilities(Capabilities(QUrl(), capabilities(true)));
+    Bench::prepareAccount(&tusAccount, true);
     Account putAccount(QUuid::createUuid(), QStringLiteral("admin"), base);
-    putAccount.setCredentials(new Test::TestCredentials(&putAccount));
-    putAccount.setCapabilities(Capabilities(QUrl(), capabilities(false)));
+    Bench::prepareAccount(&putAccount, false);
     const QString rcloneConfig = dir.filePath(QStringLiteral("rclone.conf"));
     QFile(rcloneConfig).open(QIODevice::WriteOnly);
 

@@ -8,6 +8,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QMutex>
+#include <QtCore/QSet>
 
 #include <cerrno>
 
@@ -128,7 +129,49 @@ bool rename(const QString &originFileName, const QString &destinationFileName, Q
     return success;
 }
 
-bool uncheckedRenameReplace(const QString &originFileName, const QString &destinationFileName, QString *errorString)
+namespace {
+    // Directories whose new entries are not yet known to be on disk. Any
+    // thread of the process may rename and any journal may flush.
+    struct NamesLeftForJournal
+    {
+        QMutex mutex;
+        QSet<QString> directories;
+    };
+
+    NamesLeftForJournal &namesLeftForJournal()
+    {
+        static NamesLeftForJournal names;
+        return names;
+    }
+
+    void leaveNameForJournal(const QString &path)
+    {
+        auto &names = namesLeftForJournal();
+        const QMutexLocker locker(&names.mutex);
+        names.directories.insert(QFileInfo(path).absolutePath());
+    }
+}
+
+void syncNamesLeftForJournal()
+{
+    auto &names = namesLeftForJournal();
+    const QMutexLocker locker(&names.mutex);
+    for (const QString &directory : std::as_const(names.directories)) {
+        if (!Platform::syncDirectory(directory)) {
+            qCWarning(lcFileSystem) << "Could not force the entries of" << directory << "to disk:" << Utility::formatSystemError(errno);
+        }
+    }
+    names.directories.clear();
+}
+
+qsizetype directoriesLeftForJournal()
+{
+    auto &names = namesLeftForJournal();
+    const QMutexLocker locker(&names.mutex);
+    return names.directories.size();
+}
+
+bool uncheckedRenameReplace(const QString &originFileName, const QString &destinationFileName, QString *errorString, NameDurability durability)
 {
     VX_ASSERT(errorString);
     QString localError;
@@ -148,10 +191,14 @@ bool uncheckedRenameReplace(const QString &originFileName, const QString &destin
         qCWarning(lcFileSystem) << "Renaming failed: " << *error;
         return false;
     }
-    if (!Platform::moveFile(originFileName, destinationFileName, true)) {
+    const bool leftForJournal = durability == NameDurability::WithJournal;
+    if (!Platform::moveFile(originFileName, destinationFileName, true, !leftForJournal)) {
         *error = Utility::formatSystemError(errno);
         qCWarning(lcFileSystem) << "Renaming temp file to final failed: " << *error;
         return false;
+    }
+    if (leftForJournal) {
+        leaveNameForJournal(destinationFileName);
     }
     return true;
 }

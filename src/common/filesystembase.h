@@ -52,8 +52,24 @@ namespace FileSystem {
 
     /** Renames without ever replacing an existing destination. */
     TESSARYN_CSYNC_EXPORT bool rename(const QString &originFileName, const QString &destinationFileName, QString *errorString = nullptr);
-    /** Renames over an existing destination; the caller has decided that replacing it is safe. */
-    TESSARYN_CSYNC_EXPORT bool uncheckedRenameReplace(const QString &originFileName, const QString &destinationFileName, QString *errorString);
+    /** When the new name of a rename is forced to disk. */
+    enum class NameDurability {
+        Immediate, // before the rename returns
+        WithJournal, // before any sync journal's file is forced to disk, together with every name left so
+    };
+
+    /**
+     * Renames over an existing destination; the caller has decided that replacing it is safe.
+     * A name left for the journal costs no disk flush of its own: the renames of
+     * a whole batch of downloads reach the disk with one flush per directory, and
+     * still ahead of the journal records that name them.
+     */
+    TESSARYN_CSYNC_EXPORT bool uncheckedRenameReplace(const QString &originFileName, const QString &destinationFileName, QString *errorString,
+        NameDurability durability = NameDurability::Immediate);
+    /** Forces to disk the directories of the renames left for the journal. Sync journals call it before they flush their own file. */
+    TESSARYN_CSYNC_EXPORT void syncNamesLeftForJournal();
+    /** How many directories hold renames left for the journal. */
+    TESSARYN_CSYNC_EXPORT qsizetype directoriesLeftForJournal();
     /** Deletes a file, read-only or not. */
     TESSARYN_CSYNC_EXPORT bool remove(const QString &fileName, QString *errorString = nullptr);
 

@@ -21,9 +21,14 @@ Utility::Handle lockFile(const QString &path, LockMode mode);
 
 /**
  * Moves source to destination, copying across devices. Without replaceExisting an
- * existing destination is never touched. On failure errno tells why.
+ * existing destination is never touched. On failure errno tells why. The new
+ * name is forced to disk before this returns unless syncName is false; the
+ * caller then owes a syncDirectory of the destination's directory.
  */
-bool moveFile(const QString &source, const QString &destination, bool replaceExisting);
+bool moveFile(const QString &source, const QString &destination, bool replaceExisting, bool syncName = true);
+
+/** Forces the entries of the directory to disk; false when that failed. */
+bool syncDirectory(const QString &directory);
 
 /** True when the entry itself exists (a link counts, whatever it points to). */
 bool entryExists(const QString &path);

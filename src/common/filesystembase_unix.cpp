@@ -55,18 +55,6 @@ namespace {
         return ::flock(fd, LOCK_UN) == 0 && recordReleased;
     }
 
-    bool syncDirectoryOf(const QString &path)
-    {
-        const QByteArray directory = Platform::systemPath(QFileInfo(path).absolutePath());
-        const int fd = retryOnInterrupt([&] { return ::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-        if (fd == -1) {
-            return false;
-        }
-        const bool synced = ::fsync(fd) == 0;
-        ::close(fd);
-        return synced;
-    }
-
     bool writeAll(int fd, const char *data, ssize_t size)
     {
         while (size > 0) {
@@ -202,7 +190,19 @@ Utility::Handle Platform::lockFile(const QString &path, LockMode mode)
     return handle;
 }
 
-bool Platform::moveFile(const QString &source, const QString &destination, bool replaceExisting)
+bool Platform::syncDirectory(const QString &directory)
+{
+    const QByteArray path = systemPath(directory);
+    const int fd = retryOnInterrupt([&] { return ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (fd == -1) {
+        return false;
+    }
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+bool Platform::moveFile(const QString &source, const QString &destination, bool replaceExisting, bool syncName)
 {
     const QByteArray src = systemPath(source);
     const QByteArray dst = systemPath(destination);
@@ -215,7 +215,9 @@ bool Platform::moveFile(const QString &source, const QString &destination, bool 
         return false;
     }
     // The new name must survive a power cut as the data does.
-    syncDirectoryOf(destination);
+    if (syncName) {
+        syncDirectory(QFileInfo(destination).absolutePath());
+    }
     return true;
 }
 

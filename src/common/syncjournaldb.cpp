@@ -88,6 +88,21 @@ namespace {
         sqlite3_result_int64(ctx, SyncJournalDb::getPHash(parent.toByteArray()));
     }
 
+    // SQLite's own automatic checkpoint, at its default size, preceded by what
+    // has to reach the disk before the records that go with it: a checkpoint
+    // forces the write-ahead log to disk, and its records may name files whose
+    // renames were left for the journal.
+    constexpr int autoCheckpointPages = 1000;
+
+    int checkpointAfterLeftNames(void *, sqlite3 *db, const char *name, int pages)
+    {
+        if (pages >= autoCheckpointPages) {
+            FileSystem::syncNamesLeftForJournal();
+            sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        }
+        return SQLITE_OK;
+    }
+
     // Environment values are read once per process and kept.
     const QByteArray &journalModeFromEnvironment()
     {
@@ -287,6 +302,10 @@ bool SyncJournalDb::applyConnectionSettings()
         return sqlFail(QStringLiteral("Set PRAGMA journal_mode"), pragma);
     }
     qCInfo(lcDb) << "sqlite3 journal_mode=" << answer;
+    _writeAheadLog = answer.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+    if (_writeAheadLog) {
+        sqlite3_wal_hook(_db.sqliteDb(), &checkpointAfterLeftNames, nullptr);
+    }
 
     const QByteArray &tempStore = tempStoreFromEnvironment();
     if (!tempStore.isEmpty()) {
@@ -320,7 +339,9 @@ bool SyncJournalDb::applyConnectionSettings()
 
 void SyncJournalDb::closeConnection()
 {
-    // Closing rolls back whatever transaction the connection still had.
+    // Closing rolls back whatever transaction the connection still had, and
+    // checkpoints the write-ahead log.
+    FileSystem::syncNamesLeftForJournal();
     _db.close();
     _transaction = 0;
 }
@@ -352,6 +373,10 @@ void SyncJournalDb::commitTransaction()
     if (_transaction != 1) {
         qCDebug(lcDb) << "No database Transaction to commit";
         return;
+    }
+    if (!_writeAheadLog) {
+        // Without a write-ahead log every commit goes to disk at once.
+        FileSystem::syncNamesLeftForJournal();
     }
     if (_db.commit()) {
         _transaction = 0;
@@ -399,6 +424,7 @@ void SyncJournalDb::walCheckpoint()
     }
     QElapsedTimer timer;
     timer.start();
+    FileSystem::syncNamesLeftForJournal();
     SqlQuery query(_db);
     if (runStatement(query, "PRAGMA wal_checkpoint(FULL);")) {
         qCDebug(lcDb) << "took" << timer.elapsed() << "msec";

@@ -294,6 +294,8 @@ private:
     bool _metadataTableIsEmpty = false;
     QByteArrayList _etagStorageFilter;
     QByteArray _journalMode;
+    // With a write-ahead log, only a checkpoint forces committed records to disk.
+    bool _writeAheadLog = false;
     PreparedSqlQueryManager _queryManager;
     bool _closed = false;
 };

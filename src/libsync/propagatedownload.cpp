@@ -547,7 +547,8 @@ void PropagateDownloadFile::downloadFinished()
         return;
     }
     QString renameError;
-    if (!FileSystem::uncheckedRenameReplace(tmpPath, fn, &renameError)) {
+    // The record written below reaches the disk only after this name does.
+    if (!FileSystem::uncheckedRenameReplace(tmpPath, fn, &renameError, FileSystem::NameDurability::WithJournal)) {
         qCWarning(lcPropagateDownload) << "Rename failed:" << tmpPath << "=>" << fn << "with error:" << renameError;
         propagator()->_anotherSyncNeeded = true;
         done(SyncFileItem::SoftError, renameError);

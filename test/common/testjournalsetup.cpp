@@ -389,6 +389,57 @@ private Q_SLOTS:
         QVERIFY(!log.contains(QStringLiteral("ERROR committing")));
     }
 
+    // A download's new name may wait for the journal, but it reaches the disk
+    // before any record of the journal does: at a checkpoint of the write-ahead
+    // log (which many commits share), otherwise at each commit, and at the close.
+    void namesLeftForJournalReachTheDiskFirst()
+    {
+        const QString path = freshPathInNewFolder();
+        const QString folder = QFileInfo(path).absolutePath();
+        const auto renameLeavingName = [&folder](const QString &name) {
+            QFile file(folder + QStringLiteral("/.") + name + QStringLiteral(".~tmp"));
+            QString error;
+            return file.open(QIODevice::WriteOnly) && file.write("x") == 1 && file.flush()
+                && FileSystem::uncheckedRenameReplace(file.fileName(), folder + QLatin1Char('/') + name, &error, FileSystem::NameDurability::WithJournal);
+        };
+        SyncJournalDb journal(path);
+        QVERIFY(journal.open());
+        const bool writeAheadLog = expectedJournalMode(QString()).compare("wal", Qt::CaseInsensitive) == 0;
+
+        QVERIFY(renameLeavingName(QStringLiteral("a")));
+        QVERIFY(renameLeavingName(QStringLiteral("b")));
+        QCOMPARE(FileSystem::directoriesLeftForJournal(), 1);
+        journal.commitIfNeededAndStartNewTransaction(QStringLiteral("test"));
+        journal.forceRemoteDiscoveryNextSync();
+        journal.commit(QStringLiteral("test"));
+        QCOMPARE(FileSystem::directoriesLeftForJournal(), writeAheadLog ? 1 : 0);
+        journal.walCheckpoint();
+        QCOMPARE(FileSystem::directoriesLeftForJournal(), 0);
+
+        // A commit large enough for the automatic checkpoint.
+        QVERIFY(renameLeavingName(QStringLiteral("b")));
+        ConflictRecord large;
+        large._path = "b";
+        large._baseFileId = QByteArray(8 << 20, 'x');
+        journal.setConflictRecord(large);
+        journal.commit(QStringLiteral("test"));
+        QCOMPARE(FileSystem::directoriesLeftForJournal(), 0);
+
+        QVERIFY(renameLeavingName(QStringLiteral("c")));
+        QCOMPARE(FileSystem::directoriesLeftForJournal(), 1);
+        journal.close();
+        QCOMPARE(FileSystem::directoriesLeftForJournal(), 0);
+        QVERIFY(QFile::exists(folder + QStringLiteral("/c")));
+
+        // A rename of its own forces its name to disk at once.
+        QFile other(folder + QStringLiteral("/.d.~tmp"));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.close();
+        QString error;
+        QVERIFY(FileSystem::uncheckedRenameReplace(other.fileName(), folder + QStringLiteral("/d"), &error));
+        QCOMPARE(FileSystem::directoriesLeftForJournal(), 0);
+    }
+
     void makeDbNameLeavesNothingBehind()
     {
         const QString folder = QFileInfo(freshPathInNewFolder()).absolutePath();
