@@ -145,3 +145,4 @@ vx_add_test(testlogbrowser)
 # and combo boxes, the modal page frame and removal question, the busy
 # indicator; their screenshots go to the build tree's test/screenshots.
 vx_add_test(testpavoroicons)
+vx_add_test(testpavorotoast)
