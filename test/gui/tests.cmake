@@ -146,3 +146,5 @@ vx_add_test(testlogbrowser)
 # indicator; their screenshots go to the build tree's test/screenshots.
 vx_add_test(testpavoroicons)
 vx_add_test(testpavorotoast)
+vx_add_test(testaccountmodalwidget)
+vx_add_test(testprogressindicator)
