@@ -241,7 +241,9 @@ Result<void, QString> SyncJournalDb::setFileRecord(const SyncJournalFileRecord &
     SyncJournalFileRecord record = _record;
     const QMutexLocker locker(&_mutex);
 
-    if (!_etagStorageFilter.isEmpty()) {
+    // Only a directory's ETag stands for a listing; a file that took a filtered
+    // directory's place keeps the ETag of its content.
+    if (!_etagStorageFilter.isEmpty() && record.isDirectory()) {
         const QByteArray pathWithSlash = record._path + '/';
         for (const auto &filter : std::as_const(_etagStorageFilter)) {
             if (filter.startsWith(pathWithSlash)) {

@@ -275,10 +275,11 @@ void ProcessDirectoryJob::process()
     }
     _serverNormalQueryEntries.clear();
 
-    const QString &dirPath = _currentFolder._original;
+    const QByteArray dirPath = _currentFolder._original.toUtf8();
+    // The journal hands over children of this directory only: their paths begin with its path and "/".
     const qsizetype prefixSize = dirPath.isEmpty() ? 0 : dirPath.size() + 1;
-    const bool dbOk = _discoveryData->_statedb->listFilesInPath(dirPath.toUtf8(), [&](const SyncJournalFileRecord &record) {
-        const QString name = QString::fromUtf8(record._path).mid(prefixSize);
+    const bool dbOk = _discoveryData->_statedb->listFilesInPath(dirPath, [&](const SyncJournalFileRecord &record) {
+        const QString name = QString::fromUtf8(QByteArrayView(record._path).sliced(prefixSize));
         entries[name].dbEntry = record;
     });
     if (!dbOk) {

@@ -18,6 +18,7 @@
 
 #include <QtCore/QFileInfo>
 
+#include <algorithm>
 #include <memory>
 
 namespace VXS {
@@ -363,6 +364,10 @@ bool ProcessDirectoryJob::isMove(
         qCInfo(lcDiscovery) << "Not a move, base path already renamed";
         return false;
     }
+    if (_discoveryData->isParkedDeletionStarted(basePath)) {
+        qCInfo(lcDiscovery) << "Not a move, the deletion of the base path was worked through already";
+        return false;
+    }
     if (QFileInfo::exists(_discoveryData->_localDir + basePath)) {
         // On a case-insensitive file system, and for names differing only in normalisation, the old name still finds the moved file.
         const bool caseOnlyRename = Utility::fsCasePreservingButCaseInsensitive()
@@ -399,6 +404,16 @@ ProcessDirectoryJob::MovePermissionResult ProcessDirectoryJob::checkMovePermissi
         || destPerms.hasPermission(isDirectory ? RemotePermissions::MayAddSubdirectory : RemotePermissions::MayAddFile);
     result.destinationOk = isRename || result.destinationNewOk;
     result.sourceOk = srcPerm.isNull() || srcPerm.hasPermission(isRename ? RemotePermissions::MayRename : RemotePermissions::MayMove);
+    // A local directory that gives way to a server file goes aside as a conflict
+    // copy, and nothing in it reaches the server.
+    const auto givesWayToAFile = [](const SyncFileItemPtr &directory) {
+        const auto instruction = directory->instruction();
+        return !directory->isDirectory() && (instruction == CSYNC_INSTRUCTION_TYPE_CHANGE || instruction == CSYNC_INSTRUCTION_CONFLICT);
+    };
+    if ((_dirItem && givesWayToAFile(_dirItem)) || std::any_of(_ancestorItems.cbegin(), _ancestorItems.cend(), givesWayToAFile)) {
+        result.destinationOk = false;
+        result.destinationNewOk = false;
+    }
     return result;
 }
 

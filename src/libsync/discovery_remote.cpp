@@ -169,6 +169,10 @@ ProcessDirectoryJob::CandidateOutcome ProcessDirectoryJob::processServerRenameCa
         qCInfo(lcDiscovery) << "folder already has a rename entry, skipping";
         return CandidateOutcome::Skipped;
     }
+    if (_discoveryData->isParkedDeletionStarted(oldPath)) {
+        qCInfo(lcDiscovery) << "the deletion of the old path was worked through already, not a rename";
+        return CandidateOutcome::Skipped;
+    }
     if (!serverRenameSourceOnDisk(candidate, oldPath)) {
         return CandidateOutcome::Skipped;
     }

@@ -114,6 +114,8 @@ bool ProcessDirectoryJob::checkPermissions(const SyncFileItemPtr &item)
 
 void ProcessDirectoryJob::restoreFromServer(const SyncFileItemPtr &item, const QString &reason)
 {
+    // The directory that holds it must come back with it, or stay.
+    _childModified = true;
     item->setInstruction(CSYNC_INSTRUCTION_NEW);
     item->_direction = SyncFileItem::Down;
     item->_isRestoration = true;
@@ -317,6 +319,11 @@ void ProcessDirectoryJob::applyChildOutcome(const SyncFileItemPtr &item, bool ch
         dirItem.setInstruction(CSYNC_INSTRUCTION_NONE);
         if (_discoveryData) {
             _discoveryData->_removalsHeldBack.insert(item);
+            if (dirItem._direction == SyncFileItem::Down) {
+                // The server has it no more, yet its row stays: the stored ETags of the
+                // directories above must not vouch for it in a later run.
+                _discoveryData->_statedb->schedulePathForRemoteDiscovery(dirItem._file);
+            }
         }
     }
 }

@@ -72,7 +72,9 @@ void DiscoveryPhase::currentRootJobFinished()
         return;
     }
     // QMap keeps its keys in code-unit order: the smallest path runs first.
-    auto *next = _queuedDeletedDirectories.take(_queuedDeletedDirectories.firstKey());
+    const QString path = _queuedDeletedDirectories.firstKey();
+    _startedDeletedDirectories.insert(path);
+    auto *next = _queuedDeletedDirectories.take(path);
     startJob(next);
 }
 
@@ -148,6 +150,11 @@ QString DiscoveryPhase::adjustRenamedPath(const QString &path, SyncFileItem::Dir
 bool DiscoveryPhase::isRenamed(const QString &path) const
 {
     return _renamedItemsLocal.contains(path) || _renamedItemsRemote.contains(path);
+}
+
+bool DiscoveryPhase::isParkedDeletionStarted(const QString &path) const
+{
+    return _startedDeletedDirectories.contains(path);
 }
 
 void DiscoveryPhase::setSelectiveSyncBlackList(const QStringList &list)

@@ -52,6 +52,12 @@ public:
     /** The path rewritten by its nearest renamed ancestor (remote renames for Down, local ones otherwise). */
     QString adjustRenamedPath(const QString &path, SyncFileItem::Direction direction) const;
     bool isRenamed(const QString &path) const;
+    /**
+     * Whether the directory's deletion was parked and its job has started: what
+     * it decided for the directory and its content stands, so the path can no
+     * longer be the source of a rename found later.
+     */
+    bool isParkedDeletionStarted(const QString &path) const;
 
     void setSelectiveSyncBlackList(const QStringList &list);
     bool isInSelectiveSyncBlackList(const QString &path) const;
@@ -62,6 +68,7 @@ public:
     QPointer<ProcessDirectoryJob> _currentRootJob;
     QHash<QString, SyncFileItemPtr> _deletedItem;
     QMap<QString, ProcessDirectoryJob *> _queuedDeletedDirectories;
+    QSet<QString> _startedDeletedDirectories;
     QHash<QString, QString> _renamedItemsRemote;
     QHash<QString, QString> _renamedItemsLocal;
     std::set<QString> _forbiddenDeletes;

@@ -78,11 +78,24 @@ namespace {
         return matches;
     }
 
-    /** Whether a file's record may take the place of a directory's, in this run's type change or conflict. */
-    bool replacesDirectory(const SyncFileItem &item)
+    /**
+     * Whether a file's record may take the place of a directory's: in this run's
+     * type change or conflict, or when an earlier run ended after the server had
+     * taken the file in the directory's place and only the metadata is left to
+     * write.
+     */
+    bool replacesDirectory(const SyncFileItem &item, SyncJournalDb &journal)
     {
+        if (item.isDirectory()) {
+            return false;
+        }
         const auto instruction = item.instruction();
-        return !item.isDirectory() && (instruction == CSYNC_INSTRUCTION_TYPE_CHANGE || instruction == CSYNC_INSTRUCTION_CONFLICT);
+        if (instruction == CSYNC_INSTRUCTION_TYPE_CHANGE || instruction == CSYNC_INSTRUCTION_CONFLICT) {
+            return true;
+        }
+        SyncJournalFileRecord previous;
+        return instruction == CSYNC_INSTRUCTION_UPDATE_METADATA && journal.getFileRecord(item.destination(), &previous) && previous.isValid()
+            && previous.isDirectory();
     }
 } // namespace
 
@@ -171,7 +184,7 @@ Result<Vfs::ConvertToPlaceholderResult, QString> TessarynPropagator::updateMetad
         return placeholder.error();
     }
     SyncJournalFileRecord record = item.toSyncJournalFileRecordWithInode(fsPath);
-    if (replacesDirectory(item)) {
+    if (replacesDirectory(item, *_journal)) {
         // The rows of the former directory's content would outlive it, and come back into play
         // with a directory of that name or through inode numbers the file system reuses.
         _journal->deleteFileRecord(item.destination(), true);

@@ -599,6 +599,10 @@ private Q_SLOTS:
             QVERIFY(journal.getFileRecord(p, &rec));
             QCOMPARE(rec._etag, etag);
         }
+        // A file that took a filtered directory's place keeps its own ETag.
+        QVERIFY(journal.setFileRecord(makeRecord("a/b", ItemTypeFile)));
+        QVERIFY(journal.getFileRecord(QByteArrayLiteral("a/b"), &rec));
+        QCOMPARE(rec._etag, QByteArray("etag:a/b"));
 
         journal.clearEtagStorageFilter();
         QVERIFY(journal.setFileRecord(makeRecord("a", ItemTypeDirectory)));

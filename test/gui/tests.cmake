@@ -148,3 +148,7 @@ vx_add_test(testpavoroicons)
 vx_add_test(testpavorotoast)
 vx_add_test(testaccountmodalwidget)
 vx_add_test(testprogressindicator)
+
+# How non-window code asks the user: the application's boxes and dialogs
+# answered under the offscreen platform, and the stand-in without application.
+vx_add_test(testuserprompt)

@@ -138,9 +138,6 @@ vx_add_test(testtuspropagation SOURCES ../plugins/testvfsbackend.h propagationfi
 # Random changes on both sides of a folder between runs, checked after each
 # quiescent pair of runs; VX_STRESS_KILLS, VX_STRESS_SEED and VX_STRESS_ROUNDS
 # are read once per process (a longer run by hand, also with kills, is
-# described in the test). CTest stops at 40 rounds: in round 42 seed 61
-# moves a directory that the server deleted and the client kept for a conflict
-# copy inside it, and under load that MOVE sometimes fails once before the
-# next run settles it.
-vx_add_test(testsyncstress SOURCES endtoendfixture.cpp endtoendfixture.h LIBS SQLite::SQLite3 ENV VX_STRESS_ROUNDS=40)
+# described in the test). 100 rounds of the default seed take about 40 s.
+vx_add_test(testsyncstress SOURCES endtoendfixture.cpp endtoendfixture.h LIBS SQLite::SQLite3 ENV VX_STRESS_ROUNDS=100)
 add_dependencies(testsyncstress vx-testserver)

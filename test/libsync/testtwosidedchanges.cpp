@@ -16,6 +16,7 @@
 #include "support/testfiles.h"
 #include "support/testmain.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
@@ -91,6 +92,16 @@ struct TwoSides
         const bool success = (!finished.isEmpty() || finished.wait(waitMs)) && finished.first().first().toBool();
         QObject::disconnect(connection);
         return success;
+    }
+
+    /** What a further run transfers; it should be nothing once both sides are settled. */
+    QStringList transfersOfNextRun()
+    {
+        QStringList transferred;
+        if (!run(&transferred)) {
+            transferred.prepend(QStringLiteral("(the run failed)"));
+        }
+        return transferred;
     }
 
     SyncJournalFileRecord record(const QString &path) const
@@ -236,6 +247,27 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(sides.local + QStringLiteral("D/sub/a.txt")));
     }
 
+    // A directory the server deleted stays for its ignored file; a later local
+    // move of it is no move on the server, which has no such directory.
+    void localMoveOfADirectoryKeptForAnIgnoredFile()
+    {
+        TwoSides sides(false);
+        sides.engine->addManualExclude(QStringLiteral("*.tmp"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("P/D/a.txt"), "a"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("R/r.txt"), "r"));
+        QVERIFY(sides.run());
+        QVERIFY(TwoSides::write(sides.local + QStringLiteral("P/D/keep.tmp"), "ignored"));
+        QVERIFY(QDir(sides.remote + QStringLiteral("P/D")).removeRecursively());
+        QVERIFY(sides.run());
+        QVERIFY(sides.run());
+
+        QVERIFY(QDir().rename(sides.local + QStringLiteral("P/D"), sides.local + QStringLiteral("R/Q")));
+        QVERIFY(sides.run());
+        QVERIFY(QFileInfo(sides.remote + QStringLiteral("R/Q")).isDir());
+        QCOMPARE(VXS::Test::readFile(sides.local + QStringLiteral("R/Q/keep.tmp")), QByteArray("ignored"));
+        QCOMPARE(sides.transfersOfNextRun(), QStringList());
+    }
+
     // An ignored file keeps the deleted directory as it is; a change found later,
     // deeper below it, still makes the server's copy come back.
     void changeDeeperBelowADirectoryKeptForAnIgnoredFile()
@@ -276,6 +308,75 @@ private Q_SLOTS:
         QCOMPARE(TwoSides::files(sides.remote).value(QStringLiteral("D/f.txt")), QByteArray("moved on the server"));
     }
 
+    // The server moved a directory into one deleted locally, while a new local
+    // file turned up in the moved one: the deletion of the source had been
+    // worked through, and recreated it, before the move showed. Neither the new
+    // file nor the moved content is lost, and one run settles it all.
+    void serverMoveIntoADeletedDirectoryOfASourceAlreadyRecreated()
+    {
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("A/a.txt"), "a"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("B/C/c.txt"), "c"));
+        QVERIFY(sides.run());
+
+        QVERIFY(QDir().rename(sides.remote + QStringLiteral("A"), sides.remote + QStringLiteral("B/C/A")));
+        QVERIFY(QDir(sides.local + QStringLiteral("B/C")).removeRecursively());
+        QVERIFY(TwoSides::write(sides.local + QStringLiteral("A/new.txt"), "new in A"));
+
+        QVERIFY(sides.run());
+        const auto localTree = TwoSides::files(sides.local);
+        QCOMPARE(localTree.value(QStringLiteral("A/new.txt")), QByteArray("new in A"));
+        QCOMPARE(localTree.value(QStringLiteral("B/C/A/a.txt")), QByteArray("a"));
+        QCOMPARE(TwoSides::files(sides.remote), localTree);
+        QCOMPARE(sides.transfersOfNextRun(), QStringList());
+    }
+
+    // Each side moved one directory into the other: the two moves cannot both
+    // be done, yet nothing is lost and the run ends without an error.
+    void directoriesMovedIntoEachOtherOnBothSides()
+    {
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("A/a.txt"), "a"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("Y/y.txt"), "y"));
+        QVERIFY(sides.run());
+
+        QVERIFY(QDir().rename(sides.local + QStringLiteral("Y"), sides.local + QStringLiteral("A/Y")));
+        QVERIFY(QDir().rename(sides.remote + QStringLiteral("A"), sides.remote + QStringLiteral("Y/A")));
+
+        QVERIFY(sides.run());
+        const auto localTree = TwoSides::files(sides.local);
+        QVERIFY2(holdsContent(localTree, "a") && holdsContent(localTree, "y"), qPrintable(QStringList(localTree.keys()).join(QLatin1Char(','))));
+        QCOMPARE(TwoSides::files(sides.remote), localTree);
+        QCOMPARE(sides.transfersOfNextRun(), QStringList());
+    }
+
+    // A local move into a directory the server replaced by a file cannot go up:
+    // its source comes back from the server, and so does the directory that
+    // holds it, which the move had emptied.
+    void sourceOfARefusedMoveComesBackWithItsDirectory()
+    {
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("Y/y.txt"), "y"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/a.txt"), "a"));
+        QVERIFY(sides.run());
+
+        QVERIFY(QDir(sides.local + QStringLiteral("Y")).removeRecursively());
+        QVERIFY(QDir().rename(sides.local + QStringLiteral("D"), sides.local + QStringLiteral("Y")));
+        QVERIFY(QDir(sides.remote + QStringLiteral("Y")).removeRecursively());
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("Y"), "a file in the place of Y"));
+
+        QVERIFY(sides.run());
+        const auto localTree = TwoSides::files(sides.local);
+        QCOMPARE(localTree.value(QStringLiteral("Y")), QByteArray("a file in the place of Y"));
+        QCOMPARE(localTree.value(QStringLiteral("D/a.txt")), QByteArray("a"));
+        const QString copy = conflictCopyOf(localTree, QStringLiteral("Y"));
+        QVERIFY2(copy.endsWith(QStringLiteral("/a.txt")), qPrintable(copy));
+        QCOMPARE(localTree.value(copy), QByteArray("a"));
+        const QMap<QString, QByteArray> remoteTree{{QStringLiteral("Y"), "a file in the place of Y"}, {QStringLiteral("D/a.txt"), "a"}};
+        QCOMPARE(TwoSides::files(sides.remote), remoteTree);
+        QCOMPARE(sides.transfersOfNextRun(), QStringList());
+    }
+
     void rowsBelowADirectoryReplacedByAFileGo_data()
     {
         QTest::addColumn<bool>("onServer");
@@ -303,6 +404,57 @@ private Q_SLOTS:
         QVERIFY(sides.journal->getFileRecord(QStringLiteral("D"), &record) && record.isValid());
         QCOMPARE(record._type, ItemTypeFile);
         QCOMPARE(sides.rowsBelow(QStringLiteral("D")), QStringList());
+    }
+
+    // A local move into a directory below one the server replaced by a file:
+    // the moved file goes aside with that directory, and its source stays.
+    void sourceOfAMoveIntoADirectoryGoingAsideStays()
+    {
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("Y/sub/y.txt"), "y"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("S/a.txt"), "a"));
+        QVERIFY(sides.run());
+
+        QVERIFY(QFile::rename(sides.local + QStringLiteral("S/a.txt"), sides.local + QStringLiteral("Y/sub/a.txt")));
+        QVERIFY(QDir(sides.remote + QStringLiteral("Y")).removeRecursively());
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("Y"), "a file in the place of Y"));
+
+        sides.run();
+        QVERIFY(sides.run());
+        const auto localTree = TwoSides::files(sides.local);
+        QCOMPARE(localTree.value(QStringLiteral("Y")), QByteArray("a file in the place of Y"));
+        QCOMPARE(localTree.value(QStringLiteral("S/a.txt")), QByteArray("a"));
+        const QMap<QString, QByteArray> remoteTree{{QStringLiteral("Y"), "a file in the place of Y"}, {QStringLiteral("S/a.txt"), "a"}};
+        QCOMPARE(TwoSides::files(sides.remote), remoteTree);
+        QCOMPARE(sides.transfersOfNextRun(), QStringList());
+    }
+
+    // A run that put a local file in the place of a directory ended after the
+    // upload and before the journal learnt of it: the next run only takes the
+    // server's metadata, and the rows of the directory's content still go.
+    void rowsBelowADirectoryGoAfterAnInterruptedTypeChangeUpload()
+    {
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/sub/a.txt"), "a"));
+        QVERIFY(sides.run());
+        QCOMPARE(sides.rowsBelow(QStringLiteral("D")).size(), 2);
+
+        const QByteArray content = "a file in the place of D";
+        QVERIFY(QDir(sides.local + QStringLiteral("D")).removeRecursively());
+        QVERIFY(TwoSides::write(sides.local + QStringLiteral("D"), content));
+        QVERIFY(QDir(sides.remote + QStringLiteral("D")).removeRecursively());
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D"), content));
+        SyncJournalDb::UploadInfo upload;
+        upload._valid = true;
+        upload._size = content.size();
+        upload._modtime = oldMtime;
+        upload._contentChecksum = "SHA1:" + QCryptographicHash::hash(content, QCryptographicHash::Sha1).toHex();
+        sides.journal->setUploadInfo(QStringLiteral("D"), upload);
+
+        QVERIFY(sides.run());
+        QCOMPARE(sides.record(QStringLiteral("D"))._type, ItemTypeFile);
+        QCOMPARE(sides.rowsBelow(QStringLiteral("D")), QStringList());
+        QCOMPARE(TwoSides::files(sides.remote), TwoSides::files(sides.local));
     }
 
     // The server's copy of a locally moved directory was replaced, by a file or
