@@ -141,6 +141,13 @@ vx_add_test_variant(testapplicationtimeout defaultvalue ENV TESSARYN_TIMEOUT=300
 vx_add_test_variant(testapplicationtimeout notanumber ENV TESSARYN_TIMEOUT=soon)
 # The start-up rule of the stored debug-log setting against the process's logger.
 vx_add_test(testlogbrowser)
+# The edition's widgets under the offscreen platform: the icon engine, toasts
+# and combo boxes, the modal page frame and removal question, the busy
+# indicator; their screenshots go to the build tree's test/screenshots.
+vx_add_test(testpavoroicons)
+vx_add_test(testpavorotoast)
+vx_add_test(testaccountmodalwidget)
+vx_add_test(testprogressindicator)
 
 # How non-window code asks the user: the application's boxes and dialogs
 # answered under the offscreen platform, and the stand-in without application.
