@@ -2,14 +2,6 @@
 vx_add_test(testresult)
 vx_add_test(testrestartmanager)
 vx_add_test(testwinutility)
-# The pavoro program started for real, its boxes answered by a preloaded hook;
-# the peer of another user is a child run through setpriv.
-vx_add_test(testclientprogram LIBS pavoroprogram SQLite::SQLite3)
-# The program and the test server program syncing one folder both ways; the
-# refresh token lies in a real Secret Service.
-vx_add_test(testclientendtoend KEYRING)
-# The README's demo run, headless: the script starts its own Secret Service.
-vx_add_test(testclientdemo)
 vx_add_test(testchecksums)
 vx_add_test(testuploadchecksumswitch ENV VX_TEST_UPLOAD_CHECKSUM=enabled)
 vx_add_test_variant(testuploadchecksumswitch empty ENV TESSARYN_DISABLE_CHECKSUM_UPLOAD= VX_TEST_UPLOAD_CHECKSUM=enabled)

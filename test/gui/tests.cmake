@@ -127,6 +127,14 @@ add_dependencies(testsocketapi Tessaryn_vfs_off)
 # Its folders sync: beside the exclude list that a run reads.
 set_target_properties(testsocketapi PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/withexcludes)
 vx_add_test_variant(testsocketapi casepreserving ENV TESSARYN_TEST_CASE_PRESERVING=1)
+# The pavoro program started for real, its boxes answered by a preloaded hook;
+# the peer of another user is a child run through setpriv.
+vx_add_test(testclientprogram LIBS pavoroprogram SQLite::SQLite3)
+# The program and the test server program syncing one folder both ways; the
+# refresh token lies in a real Secret Service.
+vx_add_test(testclientendtoend KEYRING)
+# The README's demo run, headless: the script starts its own Secret Service.
+vx_add_test(testclientdemo)
 # The application object: theme palettes, the wiring of accounts, folders and
 # tray, the clean-up at quit with a restart in a child process, and stale
 # preview sessions; removing accounts clears their entries in a real Secret
