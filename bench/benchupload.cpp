@@ -19,7 +19,7 @@
 
 #include "common/syncjournaldb.h"
 
-#include "plugins/testvfsbackend.h"
+#include "support/testvfsbackend.h"
 #include "support/testcredentials.h"
 
 #include "benchfiles.h"

@@ -18,7 +18,7 @@
 #include "libsync/syncengine.h"
 #include "libsync/theme.h"
 
-#include "plugins/testvfsbackend.h"
+#include "support/testvfsbackend.h"
 #include "plugins/vfswinfixture.h"
 #include "server/graphdrives.h"
 #include "server/testserver.h"

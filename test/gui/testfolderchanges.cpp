@@ -17,7 +17,7 @@
 #include "libsync/syncengine.h"
 #include "libsync/syncresult.h"
 
-#include "plugins/testvfsbackend.h"
+#include "support/testvfsbackend.h"
 #include "server/testserver.h"
 #include "support/logcapture.h"
 #include "support/ocsreplies.h"

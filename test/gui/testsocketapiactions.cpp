@@ -15,7 +15,7 @@
 #include "libsync/account.h"
 #include "libsync/networkjobs/privatenamespace.h"
 
-#include "plugins/testvfsbackend.h"
+#include "support/testvfsbackend.h"
 #include "server/testserver.h"
 #include "support/logcapture.h"
 #include "support/modalanswer.h"

@@ -10,7 +10,7 @@
 
 #include "libsync/theme.h"
 
-#include "plugins/testvfsbackend.h"
+#include "support/testvfsbackend.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
 

@@ -11,7 +11,7 @@
 
 #include "common/syncjournaldb.h"
 
-#include "plugins/testvfsbackend.h"
+#include "support/testvfsbackend.h"
 #include "server/testserver.h"
 #include "support/headetag.h"
 #include "support/testcredentials.h"

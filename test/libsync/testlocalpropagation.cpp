@@ -14,7 +14,7 @@
 #include "common/utility.h"
 #include "libsync/filesystem.h"
 
-#include "plugins/testvfsbackend.h"
+#include "support/testvfsbackend.h"
 #include "support/lockholder.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"

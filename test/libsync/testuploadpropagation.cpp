@@ -14,7 +14,7 @@
 #include "common/syncjournaldb.h"
 #include "common/utility.h"
 
-#include "plugins/testvfsbackend.h"
+#include "support/testvfsbackend.h"
 #include "server/testserver.h"
 #include "support/testcredentials.h"
 #include "support/testfiles.h"
