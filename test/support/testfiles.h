@@ -27,7 +27,7 @@ namespace VXS::Test {
 [[nodiscard]] bool writeFile(const QString &path, const QByteArray &bytes,
     const std::source_location &caller = std::source_location::current());
 
-/** The same for the name below the directory: the file's path, or an empty string (and the test failed) when it could not. */
+/** The same for the name below the directory: the file's path, or a null string (and the test failed) when it could not. */
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes,
     const std::source_location &caller = std::source_location::current());
 
