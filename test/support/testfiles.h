@@ -3,9 +3,9 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
-QT_FORWARD_DECLARE_CLASS(QTemporaryDir)
-
 #include <source_location>
+
+QT_FORWARD_DECLARE_CLASS(QTemporaryDir)
 
 namespace VXS::Test {
 
@@ -18,7 +18,7 @@ namespace VXS::Test {
 //     VX_WRITE_FILE(path, "bytes");                  // stops the test function (or void helper) on failure
 //     QCOMPARE(readFile(path), QByteArray("bytes")); // a file that cannot be read fails the test
 //     if (!writeFile(path, bytes)) { return {}; }    // in a helper that returns a value
-//     list.addPath(writeFile(dir, "a.lst", bytes));   // a file below a temporary directory, by its path
+//     QString path = writeFile(dir, name, bytes);    // below a temporary directory: its path, null on failure
 //
 // Use VX_WRITE_FILE rather than QVERIFY(writeFile(..)): the failure is already
 // recorded, with its reason, and QVERIFY would record a second one.
