@@ -5,13 +5,17 @@
 // file. Then a run after one local change that reads only the touched path
 // (as a folder does with its watcher's report) beside the same walk.
 //   benchidlesync [directories, default 1000] [files per directory, default 100] [parent directory, default the temp dir]
-// The server is the vx-testserver program. The aim: the idle run takes at most
-// 1.5 times the walk's time, a ratio of at least 0.67, for either run.
+// The server is the vx-testserver program. The engine is set up as a folder
+// sets it up: the system exclude list beside the program and the backend of a
+// folder without virtual files, loaded through the plug-in manager. The aim:
+// the idle run takes at most 1.5 times the walk's time, a ratio of at least
+// 0.67; the run after one change at most a fifth of it, a ratio of at least 5.
 
 #include "libsync/account.h"
 #include "libsync/syncengine.h"
 
 #include "common/syncjournaldb.h"
+#include "common/vfspluginmanager.h"
 
 #include "support/testcredentials.h"
 
@@ -23,6 +27,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QEventLoop>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUuid>
 
@@ -50,11 +55,32 @@ qint64 runOnce(SyncEngine *engine)
     return ok ? items : -1;
 }
 
+/** The backend a folder without virtual files gets, started as the folder starts it; null when it cannot be loaded. */
+QSharedPointer<Vfs> startFullModeBackend(Account *account, const QString &local, SyncJournalDb *journal)
+{
+    QCoreApplication::addLibraryPath(QStringLiteral(VX_BIN_DIR));
+    QSharedPointer<Vfs> vfs(VfsPluginManager::instance().createVfsFromPlugin(Vfs::Off).release());
+    if (!vfs) {
+        return {};
+    }
+    VfsSetupParams params(account, account->davUrl(), nullptr);
+    params.localRootPath = local;
+    params.remoteRootPath = QStringLiteral("/");
+    params.journal = journal;
+    bool started = false;
+    QObject::connect(vfs.data(), &Vfs::started, vfs.data(), [&started] { started = true; });
+    vfs->start(params);
+    QCoreApplication::processEvents();
+    return started ? vfs : QSharedPointer<Vfs>();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // A hundred thousand files' worth of log lines would time the terminal, not the client.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
     if (!Bench::checkBuildType("benchidlesync")) {
         return 2;
     }
@@ -86,7 +112,17 @@ int main(int argc, char **argv)
     account.setCredentials(new Test::TestCredentials(&account));
     const QString journalName = QStringLiteral(".sync_journal.db");
     SyncJournalDb journal(local + journalName);
+    const QSharedPointer<Vfs> vfs = startFullModeBackend(&account, local, &journal);
+    if (!vfs) {
+        std::fprintf(stderr, "benchidlesync: the backend of a folder without virtual files did not start\n");
+        return 1;
+    }
     SyncEngine engine(&account, account.davUrl(), local, QString(), &journal);
+    engine.setSyncOptions(SyncOptions(vfs));
+    if (!engine.loadDefaultExcludes()) {
+        std::fprintf(stderr, "benchidlesync: the system exclude list beside the program could not be read\n");
+        return 1;
+    }
     engine.addManualExclude(journalName + QLatin1Char('*'));
 
     QElapsedTimer firstRun;

@@ -66,6 +66,59 @@ namespace {
 
     const QString httpDateFormat = QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'");
 
+    // The value of the digits date[from, from + count), -1 when one is no digit.
+    int digitsAt(QStringView date, qsizetype from, qsizetype count)
+    {
+        int value = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = date.at(i).unicode();
+            if (c < u'0' || c > u'9') {
+                return -1;
+            }
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    }
+
+    // 1-based index of the three letters at date[from] in names (each three letters), 0 when none.
+    int nameIndexAt(QStringView date, qsizetype from, QLatin1String names)
+    {
+        const QStringView name = date.mid(from, 3);
+        for (qsizetype i = 0; i + 3 <= names.size(); i += 3) {
+            if (name == names.mid(i, 3)) {
+                return static_cast<int>(i / 3 + 1);
+            }
+        }
+        return 0;
+    }
+
+    /**
+     * Every listing entry carries a date in exactly the form servers send:
+     * "Tue, 05 Mar 2024 14:07:09 GMT". Read that form directly; anything else
+     * (another spacing, a weekday that does not fit the date...) is left to the
+     * general parser, which is many times slower. Invalid when not that form.
+     */
+    QDateTime parseCanonicalHttpDate(QStringView date)
+    {
+        if (date.size() != 29 || date.at(3) != u',' || date.at(4) != u' ' || date.at(7) != u' ' || date.at(11) != u' '
+            || date.at(16) != u' ' || date.at(19) != u':' || date.at(22) != u':' || date.mid(25) != u" GMT") {
+            return {};
+        }
+        const int weekday = nameIndexAt(date, 0, QLatin1String("MonTueWedThuFriSatSun"));
+        const int day = digitsAt(date, 5, 2);
+        const int month = nameIndexAt(date, 8, QLatin1String("JanFebMarAprMayJunJulAugSepOctNovDec"));
+        const int year = digitsAt(date, 12, 4);
+        const int hour = digitsAt(date, 17, 2);
+        const int minute = digitsAt(date, 20, 2);
+        const int second = digitsAt(date, 23, 2);
+        const QDate calendarDay(year, month, day);
+        const QTime time(hour, minute, second);
+        if (weekday == 0 || !calendarDay.isValid() || calendarDay.dayOfWeek() != weekday || !time.isValid()) {
+            return {};
+        }
+        return QDateTime(calendarDay, time, Qt::UTC);
+    }
+
     constexpr QLatin1String conflictMarkerOther("_conflict-");
     constexpr QLatin1String conflictMarker("(conflicted copy");
 
@@ -235,6 +288,9 @@ QDateTime parseRFC1123Date(const QString &date)
 {
     if (date.isEmpty()) {
         return {};
+    }
+    if (QDateTime canonical = parseCanonicalHttpDate(date); canonical.isValid()) {
+        return canonical;
     }
     QDateTime parsed = QLocale::c().toDateTime(date, httpDateFormat);
     parsed.setTimeSpec(Qt::UTC);

@@ -1,12 +1,9 @@
 #include "accountstate.h"
 
-#include "application.h"
 #include "fetchserversettingsjob.h"
 #include "folderman.h"
 #include "networkinformation.h"
-#include "settingsdialog.h"
-#include "tessaryngui.h"
-#include "tlserrordialog.h"
+#include "userprompt.h"
 #include "socketapi/socketapi.h"
 
 #include "libsync/accessmanager.h"
@@ -19,7 +16,6 @@
 #include <QtCore/QRandomGenerator64>
 #include <QtCore/QSettings>
 #include <QtCore/QTimer>
-#include <QtWidgets/QMessageBox>
 
 using namespace std::chrono_literals;
 
@@ -139,11 +135,7 @@ void AccountState::connectAccount()
 
 void AccountState::showAppProviderError(const QString &message)
 {
-    tessarynGui::raise();
-    auto *box = new QMessageBox(QMessageBox::Information, Theme::instance()->appNameGUI(), message, QMessageBox::NoButton,
-        vxApp()->gui()->settingsDialog());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    UserPrompt::current().showNotice(Theme::instance()->appNameGUI(), message);
 }
 
 void AccountState::connectNetworkInformation()
@@ -461,9 +453,8 @@ void AccountState::handleSslConnectionErrors(const QList<QSslError> &errors, boo
     for (const auto &error : untrusted) {
         certificates.insert(error.certificate());
     }
-    tessarynGui::raise();
-    TlsErrorDialog dialog(untrusted, _account->url().host(QUrl::FullyDecoded), vxApp()->gui()->settingsDialog());
-    if (dialog.exec() != QDialog::Accepted || !_account) {
+    const bool trusted = UserPrompt::current().trustCertificates(untrusted, _account->url().host(QUrl::FullyDecoded));
+    if (!trusted || !_account) {
         return;
     }
     _account->addApprovedCerts(certificates);

@@ -5,6 +5,7 @@
 #include "folderman.h"
 #include "tessaryngui.h"
 #include "translations.h"
+#include "widgetprompt.h"
 #include "filebrowser/previewsessions.h"
 #include "socketapi/socketapi.h"
 
@@ -98,6 +99,8 @@ Application::Application(Platform *platform, const QString &displayLanguage, boo
     connect(Theme::instance(), &Theme::systrayUseMonoIconsChanged, this, &Application::slotUseMonoIconsChanged);
 
     _gui = new tessarynGui(this);
+    _prompt = std::make_unique<WidgetPrompt>(_gui);
+    UserPrompt::install(_prompt.get());
 
     connectAccountManager();
     connectFolderManager();
@@ -111,6 +114,9 @@ Application::~Application()
 {
     if (auto *folderMan = FolderMan::instance()) {
         folderMan->unloadAndDeleteAllFolders();
+    }
+    if (UserPrompt::installed() == _prompt.get()) {
+        UserPrompt::install(nullptr);
     }
     _instance = nullptr;
 }

@@ -15,15 +15,18 @@ namespace VXS {
 class AccountState;
 class Platform;
 class tessarynGui;
+class WidgetPrompt;
 
 /**
  * The one application object of the running client. It applies the
  * process-wide settings, owns the tray object and wires accounts, folders, the
  * shell channel and the tray object together; at quit it tears them down in
- * order. Every window reaches the main window through it:
+ * order. It installs the prompt through which code that is no window asks and
+ * tells the user (UserPrompt::current()). Every window reaches the main window
+ * through it:
  *
  *     tessarynGui::raise();
- *     QMessageBox box(vxApp()->gui()->settingsDialog());
+ *     QDialog dialog(vxApp()->gui()->settingsDialog());
  *
  * Create it after FolderMan::createInstance and AccountManager::restore, delete
  * it after the event loop has returned and before the folder manager.
@@ -77,6 +80,7 @@ private:
     void connectFolderManager();
 
     QPointer<tessarynGui> _gui;
+    std::unique_ptr<WidgetPrompt> _prompt;
     bool _debugMode;
     QString _displayLanguage;
 

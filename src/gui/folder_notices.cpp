@@ -4,36 +4,18 @@
 
 #include "folder.h"
 
-#include "application.h"
-#include "settingsdialog.h"
-#include "tessaryngui.h"
+#include "userprompt.h"
 
 #include "libsync/theme.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
-#include <QtWidgets/QMessageBox>
 
 namespace VXS {
 
 namespace {
     Q_LOGGING_CATEGORY(lcFolderNotices, "gui.folder", QtInfoMsg)
-
-    /** The tray object; null while no application object runs (tests of the folder alone). */
-    tessarynGui *trayObject()
-    {
-        return Application::hasInstance() ? vxApp()->gui() : nullptr;
-    }
-
-    void showOptionalTrayMessage(const QString &title, const QString &message)
-    {
-        if (auto *gui = trayObject()) {
-            gui->slotShowOptionalTrayMessage(title, message, QIcon());
-        } else {
-            qCInfo(lcFolderNotices) << "No tray to show" << title << ":" << message;
-        }
-    }
 }
 
 void Folder::showSyncResultPopup()
@@ -102,7 +84,7 @@ void Folder::createGuiLog(const QString &filePath, LogStatus status, int count, 
         break;
     }
     if (!text.isEmpty()) {
-        showOptionalTrayMessage(tr("Sync Activity"), text);
+        UserPrompt::current().showOptionalTrayMessage(tr("Sync Activity"), text);
     }
 }
 
@@ -123,25 +105,18 @@ void Folder::warnOnNewExcludedItem(const SyncJournalFileRecord &record, QStringV
     const QString message = item.isDir()
         ? tr("The folder %1 was created but was excluded from synchronization previously. Data inside it will not be synchronized.").arg(item.filePath())
         : tr("The file %1 was created but was excluded from synchronization previously. It will not be synchronized.").arg(item.filePath());
-    showOptionalTrayMessage(Theme::instance()->appNameGUI(), message);
+    UserPrompt::current().showOptionalTrayMessage(Theme::instance()->appNameGUI(), message);
 }
 
 void Folder::slotWatcherUnreliable(const QString &message)
 {
     qCWarning(lcFolderNotices) << "Folder watcher for" << path() << "became unreliable:" << message;
-    auto *gui = trayObject();
-    auto *box = new QMessageBox(QMessageBox::Information, Theme::instance()->appNameGUI(),
+    UserPrompt::current().showNotice(Theme::instance()->appNameGUI(),
         tr("Changes in synchronized folders could not be tracked reliably.\n\n"
            "This means that the synchronization client might not upload local changes immediately and will instead only scan for "
            "local changes and upload them occasionally (every two hours by default).\n\n"
            "%1")
-            .arg(message),
-        QMessageBox::NoButton, gui ? gui->settingsDialog() : nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    if (gui) {
-        tessarynGui::raise();
-    }
-    box->open();
+            .arg(message));
 }
 
 } // namespace VXS

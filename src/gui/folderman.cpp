@@ -6,6 +6,7 @@
 #include "folderdefinition.h"
 #include "lockwatcher.h"
 #include "scheduling/syncscheduler.h"
+#include "userprompt.h"
 #include "socketapi/socketapi.h"
 
 #include "common/asserts.h"
@@ -23,7 +24,6 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QSettings>
-#include <QtWidgets/QMessageBox>
 
 namespace VXS {
 
@@ -285,11 +285,12 @@ bool FolderMan::ensureJournalGone(const QString &journalDbFile)
 {
     while (QFile::exists(journalDbFile) && !QFile::remove(journalDbFile)) {
         qCWarning(lcFolderMan) << "Could not remove old db file at" << journalDbFile;
-        const auto answer = QMessageBox::warning(nullptr, tr("Could not reset folder state"),
+        const auto answer = UserPrompt::current().ask({UserPrompt::Icon::Warning, tr("Could not reset folder state"),
             tr("An old sync journal '%1' was found, but could not be removed. Please make sure that no application is currently using it.")
                 .arg(QDir::fromNativeSeparators(QDir::cleanPath(journalDbFile))),
-            QMessageBox::Retry | QMessageBox::Abort, QMessageBox::NoButton);
-        if (answer == QMessageBox::Abort) {
+            UserPrompt::Retry | UserPrompt::Abort});
+        // Only a Retry tries again: where no one can be asked, asking again would never end.
+        if (answer != UserPrompt::Retry) {
             return false;
         }
     }

@@ -1,5 +1,7 @@
 #include "guiutility.h"
 
+#include "userprompt.h"
+
 #include "common/filesystembase.h"
 #include "libsync/filesystem.h"
 #include "libsync/theme.h"
@@ -8,7 +10,6 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QUrlQuery>
 #include <QtGui/QDesktopServices>
-#include <QtWidgets/QMessageBox>
 
 namespace VXS::Utility {
 
@@ -28,6 +29,14 @@ namespace {
             return false;
         }
         return true;
+    }
+
+    /** The box goes only to a caller that names its window; the others learn of the failure from the result. */
+    void warnOverParent(QWidget *parent, const QString &title, const QString &text)
+    {
+        if (parent) {
+            UserPrompt::current().ask({UserPrompt::Icon::Warning, title, text, UserPrompt::Ok, parent});
+        }
     }
 
 }
@@ -71,10 +80,8 @@ bool openBrowser(const QUrl &url, QWidget *parent)
     if (QDesktopServices::openUrl(url)) {
         return true;
     }
-    if (parent) {
-        QMessageBox::warning(parent, QCoreApplication::translate("utility", "Could not open browser"),
-            QCoreApplication::translate("utility", "There was an error when launching the browser to go to URL %1. Maybe no default browser is configured?").arg(url.toString()));
-    }
+    warnOverParent(parent, QCoreApplication::translate("utility", "Could not open browser"),
+        QCoreApplication::translate("utility", "There was an error when launching the browser to go to URL %1. Maybe no default browser is configured?").arg(url.toString()));
     qCWarning(lcGuiUtility) << "QDesktopServices::openUrl failed for" << url;
     return false;
 }
@@ -89,10 +96,8 @@ bool openEmailComposer(const QString &subject, const QString &body, QWidget *par
     if (QDesktopServices::openUrl(url)) {
         return true;
     }
-    if (parent) {
-        QMessageBox::warning(parent, QCoreApplication::translate("utility", "Could not open email client"),
-            QCoreApplication::translate("utility", "There was an error when launching the email client to create a new message. Maybe no default email client is configured?"));
-    }
+    warnOverParent(parent, QCoreApplication::translate("utility", "Could not open email client"),
+        QCoreApplication::translate("utility", "There was an error when launching the email client to create a new message. Maybe no default email client is configured?"));
     qCWarning(lcGuiUtility) << "QDesktopServices::openUrl failed for" << url;
     return false;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/tessaryngui_export.h"
+#include "tessaryngui_export.h"
 
 #include <QtCore/QString>
 

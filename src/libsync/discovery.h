@@ -1,9 +1,9 @@
 #pragma once
 
-#include "libsync/localinfo.h"
-#include "libsync/remoteinfo.h"
-#include "libsync/syncfileitem.h"
-#include "libsync/tessarynsynclib.h"
+#include "localinfo.h"
+#include "remoteinfo.h"
+#include "syncfileitem.h"
+#include "tessarynsynclib.h"
 
 #include "common/pinstate.h"
 #include "common/remotepermissions.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "libsync/tessarynsynclib.h"
+#include "tessarynsynclib.h"
 
 #include <QtCore/QLoggingCategory>
 

@@ -1,8 +1,8 @@
 #include "discoveryphase.h"
 
-#include "libsync/account.h"
-#include "libsync/discovery.h"
-#include "libsync/discoverylogging.h"
+#include "account.h"
+#include "discovery.h"
+#include "discoverylogging.h"
 
 #include "common/asserts.h"
 #include "common/utility.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "libsync/syncfileitem.h"
-#include "libsync/syncoptions.h"
-#include "libsync/tessarynsynclib.h"
+#include "syncfileitem.h"
+#include "syncoptions.h"
+#include "tessarynsynclib.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QMap>

@@ -1,7 +1,8 @@
 #include "discoverysingledirectoryjob.h"
 
-#include "libsync/account.h"
-#include "libsync/discoverylogging.h"
+#include "account.h"
+#include "discoverylogging.h"
+
 #include "libsync/networkjobs/privatenamespace.h"
 #include "libsync/networkjobs/propfindjob.h"
 

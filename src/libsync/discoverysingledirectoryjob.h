@@ -1,6 +1,6 @@
 #pragma once
 
-#include "libsync/remoteinfo.h"
+#include "remoteinfo.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QObject>

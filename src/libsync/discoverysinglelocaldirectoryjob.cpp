@@ -1,6 +1,6 @@
 #include "discoverysinglelocaldirectoryjob.h"
 
-#include "libsync/discoverylogging.h"
+#include "discoverylogging.h"
 
 #include "csync/vio/csync_vio_local.h"
 

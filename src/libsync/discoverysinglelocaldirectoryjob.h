@@ -1,8 +1,8 @@
 #pragma once
 
-#include "libsync/localinfo.h"
-#include "libsync/syncfileitem.h"
-#include "libsync/tessarynsynclib.h"
+#include "localinfo.h"
+#include "syncfileitem.h"
+#include "tessarynsynclib.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QSharedPointer>

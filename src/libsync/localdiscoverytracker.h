@@ -1,7 +1,7 @@
 #pragma once
 
-#include "libsync/syncfileitem.h"
-#include "libsync/tessarynsynclib.h"
+#include "syncfileitem.h"
+#include "tessarynsynclib.h"
 
 #include <QtCore/QObject>
 

@@ -1,12 +1,12 @@
 #include "propagatedownload.h"
 
-#include "libsync/account.h"
-#include "libsync/capabilities.h"
-#include "libsync/filesystem.h"
-#include "libsync/getfilejob.h"
-#include "libsync/propagateremotedelete.h"
-#include "libsync/theme.h"
-#include "libsync/vornrecallfeature.h"
+#include "account.h"
+#include "capabilities.h"
+#include "filesystem.h"
+#include "getfilejob.h"
+#include "propagateremotedelete.h"
+#include "theme.h"
+#include "vornrecallfeature.h"
 
 #include "common/syncjournaldb.h"
 #include "common/utility.h"
@@ -133,7 +133,7 @@ void PropagateDownloadFile::start()
         auto *computeChecksum = new ComputeChecksum(this);
         computeChecksum->setChecksumType(ChecksumHeader::parseChecksumHeader(_item->_checksumHeader).type());
         connect(computeChecksum, &ComputeChecksum::done, this, &PropagateDownloadFile::conflictChecksumComputed);
-        propagator()->_activeJobList.append(this);
+        joinActiveJobs();
         computeChecksum->start(path);
         return;
     }
@@ -183,7 +183,7 @@ void PropagateDownloadFile::deleteExistingFolder()
 
 void PropagateDownloadFile::conflictChecksumComputed(CheckSums::Algorithm checksumType, const QByteArray &checksum)
 {
-    propagator()->_activeJobList.removeOne(this);
+    leaveActiveJobs();
     if (ChecksumHeader::parseChecksumHeader(_item->_checksumHeader) != ChecksumHeader(checksumType, checksum)) {
         startDownload();
         return;
@@ -290,7 +290,7 @@ void PropagateDownloadFile::startFullDownload()
     _job->setExpectedContentLength(_item->_size - _resumeStart);
     connect(_job.data(), &AbstractNetworkJob::finishedSignal, this, &PropagateDownloadFile::slotGetFinished);
     connect(_job.data(), &GETFileJob::downloadProgress, this, &PropagateDownloadFile::slotDownloadProgress);
-    propagator()->_activeJobList.append(this);
+    joinActiveJobs();
     _job->start();
 }
 
@@ -313,7 +313,7 @@ void PropagateDownloadFile::deleteTmpFileAndDownloadInfo()
 
 void PropagateDownloadFile::slotGetFinished()
 {
-    propagator()->_activeJobList.removeOne(this);
+    leaveActiveJobs();
     recordReplyInItem(*_item, *_job);
     if (replyNetworkError(*_job) != QNetworkReply::NoError) {
         handleFailedRequest();

@@ -3,7 +3,7 @@
 #include "tessarynsynclib.h"
 
 #include "checksummingfile.h"
-#include "libsync/tessarynpropagator.h"
+#include "tessarynpropagator.h"
 
 #include "common/checksums.h"
 #include "common/conflictrecord.h"

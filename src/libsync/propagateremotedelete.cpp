@@ -4,6 +4,7 @@
 
 #include "common/syncjournaldb.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QLoggingCategory>
 
 namespace VXS {
@@ -68,6 +69,22 @@ void recordReplyInItem(SyncFileItem &item, const AbstractNetworkJob &job)
     item._requestId = job.requestId();
 }
 
+std::optional<ReplyFailure> createdReplyFailure(const AbstractNetworkJob &job, bool *anotherSyncNeeded)
+{
+    const int httpCode = job.httpStatusCode();
+    const auto error = replyNetworkError(job);
+    if (error != QNetworkReply::NoError) {
+        return ReplyFailure{classifyNetworkError(error, httpCode, anotherSyncNeeded, {}), job.errorString()};
+    }
+    if (httpCode != 201) {
+        return ReplyFailure{SyncFileItem::NormalError,
+            QCoreApplication::translate("PropagateItemJob", "Wrong HTTP code returned by server. Expected 201, but received \"%1 %2\".")
+                .arg(httpCode)
+                .arg(replyReasonPhrase(job))};
+    }
+    return std::nullopt;
+}
+
 void abortRequestOf(PropagatorJob &job, AbstractNetworkJob *request, PropagatorJob::AbortType abortType)
 {
     if (request) {
@@ -91,13 +108,13 @@ void PropagateRemoteDelete::start()
     qCDebug(lcRemoteDelete) << _item;
     _job = new DeleteJob(propagator()->account(), propagator()->webDavUrl(), propagator()->fullRemotePath(_item->_file), this);
     connect(_job.data(), &AbstractNetworkJob::finishedSignal, this, &PropagateRemoteDelete::slotDeleteJobFinished);
-    propagator()->_activeJobList.append(this);
+    joinActiveJobs();
     _job->start();
 }
 
 void PropagateRemoteDelete::slotDeleteJobFinished()
 {
-    propagator()->_activeJobList.removeOne(this);
+    leaveActiveJobs();
     recordReplyInItem(*_item, *_job);
     const auto error = replyNetworkError(*_job);
     const int httpCode = _item->_httpErrorCode;

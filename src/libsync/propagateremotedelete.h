@@ -2,12 +2,14 @@
 
 #include "tessarynsynclib.h"
 
-#include "libsync/syncfileitem.h"
-#include "libsync/tessarynpropagator.h"
+#include "syncfileitem.h"
+#include "tessarynpropagator.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QPointer>
 #include <QtNetwork/QNetworkReply>
+
+#include <optional>
 
 namespace VXS {
 
@@ -40,6 +42,20 @@ TESSARYN_SYNC_EXPORT void abortRequestOf(PropagatorJob &job, AbstractNetworkJob 
 
 /** Copies the reply's HTTP status, "Date" and the request's id into the item, before the reply is judged. */
 TESSARYN_SYNC_EXPORT void recordReplyInItem(SyncFileItem &item, const AbstractNetworkJob &job);
+
+/** How an item job ends on a failed reply: the item status and the message for done(). */
+struct ReplyFailure
+{
+    SyncFileItem::Status status;
+    QString message;
+};
+
+/**
+ * The failure of a request that was to create the item: an error reply, or any
+ * status but 201 Created; none when the item was created. anotherSyncNeeded as
+ * for classifyNetworkError.
+ */
+TESSARYN_SYNC_EXPORT std::optional<ReplyFailure> createdReplyFailure(const AbstractNetworkJob &job, bool *anotherSyncNeeded);
 
 /**
  * Deletes on the server an item that was removed locally; a directory goes with

@@ -30,7 +30,7 @@ void PropagateRemoteMkdir::start()
         return;
     }
     qCDebug(lcRemoteMkdir) << _item;
-    propagator()->_activeJobList.append(this);
+    joinActiveJobs();
     if (!_replaceExisting) {
         slotStartMkcolJob();
         return;
@@ -56,20 +56,14 @@ void PropagateRemoteMkdir::slotStartMkcolJob()
 
 void PropagateRemoteMkdir::slotMkcolJobFinished()
 {
-    propagator()->_activeJobList.removeOne(this);
+    leaveActiveJobs();
     recordReplyInItem(*_item, *_job);
     const int httpCode = _item->_httpErrorCode;
     // 405: something exists at the path already; readPermissions tells whether it is a directory.
     const bool existed = httpCode == 405;
     if (!existed) {
-        const auto error = replyNetworkError(*_job);
-        if (error != QNetworkReply::NoError) {
-            done(classifyNetworkError(error, httpCode, &propagator()->_anotherSyncNeeded, {}), _job->errorString());
-            return;
-        }
-        if (httpCode != 201) {
-            done(SyncFileItem::NormalError,
-                tr("Wrong HTTP code returned by server. Expected 201, but received \"%1 %2\".").arg(httpCode).arg(replyReasonPhrase(*_job)));
+        if (const auto failure = createdReplyFailure(*_job, &propagator()->_anotherSyncNeeded)) {
+            done(failure->status, failure->message);
             return;
         }
     }
@@ -79,7 +73,7 @@ void PropagateRemoteMkdir::slotMkcolJobFinished()
 
 void PropagateRemoteMkdir::readPermissions(bool mustCheckType)
 {
-    propagator()->_activeJobList.append(this);
+    joinActiveJobs();
     auto *propfind = new PropfindJob(
         propagator()->account(), propagator()->webDavUrl(), propagator()->fullRemotePath(_item->_file), PropfindJob::Depth::Zero, this);
     QList<QByteArray> properties{privateProperty("permissions")};
@@ -107,7 +101,7 @@ void PropagateRemoteMkdir::permissionsRead(const QMap<QString, QString> &propert
         permissionsMissing();
         return;
     }
-    propagator()->_activeJobList.removeOne(this);
+    leaveActiveJobs();
     if (mustCheckType && !properties.value(resourceTypeProperty).contains(QLatin1String("collection"))) {
         qCWarning(lcRemoteMkdir) << "The server has a file at" << _item->_file << "where a folder was to be created";
         done(SyncFileItem::NormalError, tr("The server has a file where the folder %1 should be created").arg(_item->_file));
@@ -122,7 +116,7 @@ void PropagateRemoteMkdir::permissionsMissing()
     if (_state == Finished) {
         return;
     }
-    propagator()->_activeJobList.removeOne(this);
+    leaveActiveJobs();
     done(SyncFileItem::NormalError);
 }
 

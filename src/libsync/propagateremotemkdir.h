@@ -1,6 +1,6 @@
 #pragma once
 
-#include "libsync/tessarynpropagator.h"
+#include "tessarynpropagator.h"
 
 #include <QtCore/QPointer>
 

@@ -70,23 +70,16 @@ void PropagateRemoteMove::start()
 
     _job = new MoveJob(propagator()->account(), propagator()->webDavUrl(), source, destination, {}, this);
     connect(_job.data(), &AbstractNetworkJob::finishedSignal, this, &PropagateRemoteMove::slotMoveJobFinished);
-    propagator()->_activeJobList.append(this);
+    joinActiveJobs();
     _job->start();
 }
 
 void PropagateRemoteMove::slotMoveJobFinished()
 {
-    propagator()->_activeJobList.removeOne(this);
+    leaveActiveJobs();
     recordReplyInItem(*_item, *_job);
-    const int httpCode = _item->_httpErrorCode;
-    const auto error = replyNetworkError(*_job);
-    if (error != QNetworkReply::NoError) {
-        done(classifyNetworkError(error, httpCode, &propagator()->_anotherSyncNeeded, {}), _job->errorString());
-        return;
-    }
-    if (httpCode != 201) {
-        done(SyncFileItem::NormalError,
-            tr("Wrong HTTP code returned by server. Expected 201, but received \"%1 %2\".").arg(httpCode).arg(replyReasonPhrase(*_job)));
+    if (const auto failure = createdReplyFailure(*_job, &propagator()->_anotherSyncNeeded)) {
+        done(failure->status, failure->message);
         return;
     }
     finalize();

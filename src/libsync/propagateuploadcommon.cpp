@@ -1,14 +1,15 @@
 #include "propagateuploadcommon.h"
 
-#include "libsync/account.h"
-#include "libsync/capabilities.h"
-#include "libsync/filesystem.h"
+#include "account.h"
+#include "capabilities.h"
+#include "filesystem.h"
+#include "propagateremotedelete.h"
+#include "theme.h"
+#include "uploaddevice.h"
+
 #include "libsync/networkjobs/deletejob.h"
 #include "libsync/networkjobs/privatenamespace.h"
 #include "libsync/networkjobs/propfindjob.h"
-#include "libsync/propagateremotedelete.h"
-#include "libsync/theme.h"
-#include "libsync/uploaddevice.h"
 
 #include "common/asserts.h"
 #include "common/syncjournaldb.h"
@@ -63,7 +64,7 @@ void PropagateUploadCommon::start()
         refuseForQuota();
         return;
     }
-    propagator()->_activeJobList.append(this);
+    joinActiveJobs();
     if (!_deleteRemoteFirst) {
         slotComputeContentChecksum();
         return;
@@ -168,7 +169,7 @@ void PropagateUploadCommon::slotComputeTransmissionChecksum(CheckSums::Algorithm
 
 void PropagateUploadCommon::slotStartUpload(CheckSums::Algorithm transmissionChecksumType, const QByteArray &transmissionChecksum)
 {
-    propagator()->_activeJobList.removeOne(this);
+    leaveActiveJobs();
     _transmissionChecksumHeader = ChecksumHeader(transmissionChecksumType, transmissionChecksum).makeChecksumHeader();
     if (_item->_checksumHeader.isEmpty()) {
         _item->_checksumHeader = _transmissionChecksumHeader;

@@ -2,7 +2,7 @@
 
 #include "tessarynsynclib.h"
 
-#include "libsync/tessarynpropagator.h"
+#include "tessarynpropagator.h"
 
 #include "common/checksums.h"
 

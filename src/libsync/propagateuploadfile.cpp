@@ -1,9 +1,9 @@
 #include "propagateuploadfile.h"
 
-#include "libsync/filesystem.h"
-#include "libsync/propagateremotedelete.h"
-#include "libsync/putfilejob.h"
-#include "libsync/uploaddevice.h"
+#include "filesystem.h"
+#include "propagateremotedelete.h"
+#include "putfilejob.h"
+#include "uploaddevice.h"
 
 #include "common/syncjournaldb.h"
 #include "common/utility.h"
@@ -58,7 +58,7 @@ void PropagateUploadFile::startUpload()
     connect(job, &PUTFileJob::uploadProgress, this, &PropagateUploadFile::slotUploadProgress);
     adjustTimeoutForSize(job, fileSize);
     job->start();
-    propagator()->_activeJobList.append(this);
+    joinActiveJobs();
     propagator()->scheduleNextJob();
 }
 
@@ -75,7 +75,7 @@ void PropagateUploadFile::slotPutFinished()
 {
     auto *job = qobject_cast<PUTFileJob *>(sender());
     Q_ASSERT(job);
-    propagator()->_activeJobList.removeOne(this);
+    leaveActiveJobs();
     if (_finished) {
         return;
     }

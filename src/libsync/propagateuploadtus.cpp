@@ -1,13 +1,14 @@
 #include "propagateuploadtus.h"
 
-#include "libsync/account.h"
-#include "libsync/capabilities.h"
-#include "libsync/filesystem.h"
+#include "account.h"
+#include "capabilities.h"
+#include "filesystem.h"
+#include "propagateremotedelete.h"
+#include "uploaddevice.h"
+
 #include "libsync/networkjobs/privatenamespace.h"
 #include "libsync/networkjobs/propfindjob.h"
 #include "libsync/networkjobs/simplenetworkjob.h"
-#include "libsync/propagateremotedelete.h"
-#include "libsync/uploaddevice.h"
 
 #include "common/checksums.h"
 #include "common/syncjournaldb.h"
@@ -45,7 +46,7 @@ void PropagateUploadFileTUS::doStartUpload()
         return;
     }
     propagator()->reportProgress(*_item, 0);
-    propagator()->_activeJobList.append(this);
+    joinActiveJobs();
     const auto record = propagator()->_journal->getUploadInfo(_item->_file);
     // A record without a location was left by a single-request upload (the server
     // announced no resumable uploads then): there is nothing to resume.
@@ -292,7 +293,7 @@ void PropagateUploadFileTUS::finalize(const QString &etag, const QByteArray &fil
         }
         _item->_fileId = fileId;
     }
-    propagator()->_activeJobList.removeOne(this);
+    leaveActiveJobs();
     PropagateUploadCommon::finalize();
 }
 

@@ -2,7 +2,7 @@
 
 #include "tessarynsynclib.h"
 
-#include "libsync/propagateuploadcommon.h"
+#include "propagateuploadcommon.h"
 
 #include <QtCore/QUrl>
 #include <QtNetwork/QNetworkRequest>

@@ -2,7 +2,7 @@
 
 #include "tessarynsynclib.h"
 
-#include "libsync/abstractnetworkjob.h"
+#include "abstractnetworkjob.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QMap>

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "tessarynsynclib.h"
+
 #include "common/remotepermissions.h"
 #include "common/result.h"
-#include "libsync/tessarynsynclib.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QMap>

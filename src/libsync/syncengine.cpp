@@ -1,12 +1,12 @@
 #include "syncengine.h"
 
-#include "libsync/account.h"
-#include "libsync/configfile.h"
-#include "libsync/discovery.h"
-#include "libsync/discoveryphase.h"
-#include "libsync/progressdispatcher.h"
-#include "libsync/syncfilestatustracker.h"
-#include "libsync/tessarynpropagator.h"
+#include "account.h"
+#include "configfile.h"
+#include "discovery.h"
+#include "discoveryphase.h"
+#include "progressdispatcher.h"
+#include "syncfilestatustracker.h"
+#include "tessarynpropagator.h"
 
 #include "common/asserts.h"
 #include "common/syncjournaldb.h"
@@ -383,6 +383,10 @@ void SyncEngine::slotDiscoveryFinished()
     reconcile();
 }
 
+// No item is decided here: each instruction was set during discovery, which
+// compared server, journal and local side as it went. Left here are the
+// adjustments of the whole run (a server restored from backup, the file
+// filter) and the start of the propagation.
 void SyncEngine::reconcile()
 {
     const QByteArray journalFingerprint = _journal->dataFingerprint();

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "libsync/errorcategory.h"
-#include "libsync/filesystem.h"
-#include "libsync/syncfileitem.h"
-#include "libsync/syncoptions.h"
-#include "libsync/tessarynsynclib.h"
+#include "errorcategory.h"
+#include "filesystem.h"
+#include "syncfileitem.h"
+#include "syncoptions.h"
+#include "tessarynsynclib.h"
 
 #include "common/chronoelapsedtimer.h"
 

@@ -1,6 +1,6 @@
 #include "syncfilestatustracker.h"
 
-#include "libsync/syncengine.h"
+#include "syncengine.h"
 
 #include "common/asserts.h"
 #include "common/filesystembase.h"

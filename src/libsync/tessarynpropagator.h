@@ -1,8 +1,8 @@
 #pragma once
 
-#include "libsync/syncfileitem.h"
-#include "libsync/syncoptions.h"
-#include "libsync/tessarynsynclib.h"
+#include "syncfileitem.h"
+#include "syncoptions.h"
+#include "tessarynsynclib.h"
 
 #include "common/filesystembase.h"
 #include "common/result.h"
@@ -142,6 +142,11 @@ public Q_SLOTS:
     virtual void start() = 0;
 
 protected:
+    /** The job's network or transfer work starts: from now on it counts against the propagator's limits. */
+    void joinActiveJobs();
+    /** That work ended. */
+    void leaveActiveJobs();
+
     SyncFileItemPtr _item;
 };
 

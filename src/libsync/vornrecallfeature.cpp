@@ -1,6 +1,6 @@
 #include "vornrecallfeature.h"
 
-#include "libsync/theme.h"
+#include "theme.h"
 
 #include "common/asserts.h"
 #include "common/filesystembase.h"

@@ -289,6 +289,40 @@ private Q_SLOTS:
         QVERIFY(!Utility::parseRFC1123Date(text).isValid());
     }
 
+    void rfc1123DatesParseAsTheHttpDateForm_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << "Tue, 05 Mar 2024 14:07:09 GMT";
+        QTest::newRow("leap day") << "Thu, 29 Feb 2024 00:00:00 GMT";
+        QTest::newRow("leap day of a common year") << "Thu, 29 Feb 2023 00:00:00 GMT";
+        QTest::newRow("last second of a year") << "Fri, 31 Dec 1999 23:59:59 GMT";
+        QTest::newRow("before 1970") << "Thu, 01 Jan 1970 00:00:00 GMT";
+        QTest::newRow("weekday not of that date") << "Mon, 05 Mar 2024 14:07:09 GMT";
+        QTest::newRow("hour 24") << "Tue, 05 Mar 2024 24:00:00 GMT";
+        QTest::newRow("leap second") << "Sat, 31 Dec 2016 23:59:60 GMT";
+        QTest::newRow("month in capitals") << "Tue, 05 MAR 2024 14:07:09 GMT";
+        QTest::newRow("day 00") << "Tue, 00 Mar 2024 14:07:09 GMT";
+        QTest::newRow("one-digit day") << "Tue, 5 Mar 2024 14:07:09 GMT";
+        QTest::newRow("sign in a number") << "Tue, 05 Mar 2024 14:-7:09 GMT";
+        QTest::newRow("other zone name") << "Tue, 05 Mar 2024 14:07:09 UTC";
+        QTest::newRow("trailing space") << "Tue, 05 Mar 2024 14:07:09 GMT ";
+        QTest::newRow("full weekday") << "Tuesday, 05 Mar 2024 14:07:09 GMT";
+    }
+
+    void rfc1123DatesParseAsTheHttpDateForm()
+    {
+        // The same instant, or the same refusal, as the toolkit's reading of the HTTP date form.
+        QFETCH(QString, text);
+        QDateTime expected = QLocale::c().toDateTime(text, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+        expected.setTimeSpec(Qt::UTC);
+        const QDateTime parsed = Utility::parseRFC1123Date(text);
+        QCOMPARE(parsed.isValid(), expected.isValid());
+        if (expected.isValid()) {
+            QCOMPARE(parsed, expected);
+            QCOMPARE(parsed.timeSpec(), Qt::UTC);
+        }
+    }
+
     void makeConflictFileName_data()
     {
         QTest::addColumn<QString>("path");

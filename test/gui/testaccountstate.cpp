@@ -1,14 +1,13 @@
 // The account state machine against the loopback server, with real connection
 // checks: the result-to-state table, when checks run and what they hold back,
 // the wait after an outage, the credential flows, signing out and in, the
-// network information, and the certificate question answered like a user.
+// network information, and what the user is asked and told, through a
+// recording prompt.
 
 #include "gui/accountstate.h"
 #include "gui/application.h"
 #include "gui/fetchserversettingsjob.h"
 #include "gui/networkinformation.h"
-#include "gui/settingsdialog.h"
-#include "gui/tessaryngui.h"
 
 #include "libsync/accessmanager.h"
 #include "libsync/account.h"
@@ -20,15 +19,13 @@
 #include "server/testserver.h"
 #include "support/fakenetworkbackend.h"
 #include "support/logcapture.h"
-#include "support/modalanswer.h"
 #include "support/ocsreplies.h"
+#include "support/recordingprompt.h"
 #include "support/testcredentials.h"
 #include "support/testmain.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QSettings>
-#include <QtWidgets/QLabel>
-#include <QtWidgets/QMessageBox>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QNetworkCookie>
@@ -63,7 +60,6 @@ HttpResponse statusReply(const QJsonObject &status)
 } // namespace
 
 Q_DECLARE_METATYPE(Setup)
-Q_DECLARE_METATYPE(VXS::Test::ModalAnswer::Answer)
 
 class TestAccountState : public QObject
 {
@@ -288,13 +284,13 @@ private Q_SLOTS:
         } else {
             makeState();
         }
-        ModalAnswer noQuestion(ModalAnswer::reject());
+        RecordingPrompt noQuestion;
         _state->checkConnectivity();
         QVERIFY(waitForCheck());
         QCOMPARE(_state->connectionStatus(), status);
         QCOMPARE(announcedStates(), states);
         QCOMPARE(_state->state(), states.last());
-        QVERIFY(!noQuestion.answered());
+        QVERIFY(noQuestion.asked().isEmpty());
         // The untrusted certificate stays untrusted behind the portal.
         QCOMPARE(_account->approvedCerts().size(), 1);
         if (status == Check::ServiceUnavailable) {
@@ -612,53 +608,36 @@ private Q_SLOTS:
         QCOMPARE(_state->state(), AccountState::Connected);
     }
 
-    void appProviderErrorOverTheMainWindow()
+    void appProviderErrorIsANotice()
     {
         makeState();
+        RecordingPrompt prompt;
         Q_EMIT _account->appProviderErrorOccured(QStringLiteral("Opening the file in the web app failed"));
-        auto *window = vxApp()->gui()->settingsDialog();
-        QVERIFY(window->isVisible());
-        QPointer<QMessageBox> box = window->findChild<QMessageBox *>();
-        QVERIFY(box && box->isVisible());
-        QCOMPARE(box->text(), QStringLiteral("Opening the file in the web app failed"));
-        QCOMPARE(box->windowTitle(), Theme::instance()->appNameGUI());
-        QCOMPARE(box->icon(), QMessageBox::Information);
-        // Open without blocking: the event loop is back here.
-        box->close();
-        QTest::qWait(0);
-        QVERIFY(!box);
-        window->hide();
+        QCOMPARE(prompt.texts(RecordingPrompt::Kind::Notice),
+            QStringList{Theme::instance()->appNameGUI() + QStringLiteral("|Opening the file in the web app failed")});
+        QCOMPARE(prompt.asked().size(), 1);
     }
 
     void untrustedCertificate_data()
     {
-        QTest::addColumn<ModalAnswer::Answer>("answer");
         QTest::addColumn<bool>("trusted");
-        QTest::newRow("accepted") << ModalAnswer::clickButton(QDialogButtonBox::Yes) << true;
-        QTest::newRow("declined") << ModalAnswer::clickButton(QDialogButtonBox::No) << false;
-        QTest::newRow("Enter answers No") << ModalAnswer::pressKey(Qt::Key_Return) << false;
+        QTest::newRow("accepted") << true;
+        QTest::newRow("declined") << false;
     }
 
     void untrustedCertificate()
     {
-        QFETCH(ModalAnswer::Answer, answer);
         QFETCH(bool, trusted);
         makeState(_server->untrustedTlsUrl(QStringLiteral("/")));
         QSignalSpy saveWanted(_account.get(), &Account::wantsAccountSaved);
-        QPointer<QWidget> dialogParent;
-        QString host;
-        ModalAnswer answering(ModalAnswer::lookThen(
-            [&](QWidget *modal) {
-                dialogParent = modal->parentWidget();
-                host = modal->findChild<QLabel *>(QStringLiteral("hostnameLabel"))->text();
-            },
-            answer));
+        RecordingPrompt prompt;
+        prompt.answerCertificates(trusted);
         _state->checkConnectivity();
-        QVERIFY(answering.wait());
-        QCOMPARE(answering.objectName(), QStringLiteral("VXS__TlsErrorDialog"));
-        QCOMPARE(dialogParent.data(), vxApp()->gui()->settingsDialog());
-        QVERIFY(vxApp()->gui()->settingsDialog()->isVisible());
-        QCOMPARE(host, QStringLiteral("Cannot connect securely to 127.0.0.1"));
+        QVERIFY(QTest::qWaitFor([&prompt] { return !prompt.asked().isEmpty(); }, waitMs));
+        const auto asked = prompt.asked(RecordingPrompt::Kind::Certificates);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().text, QStringLiteral("127.0.0.1"));
+        QVERIFY(!asked.first().errors.isEmpty());
 
         if (trusted) {
             QVERIFY(waitForState(AccountState::Connected));
@@ -675,7 +654,6 @@ private Q_SLOTS:
             QTest::qWait(100);
             QVERIFY(!runningCheck());
         }
-        vxApp()->gui()->settingsDialog()->hide();
     }
 };
 

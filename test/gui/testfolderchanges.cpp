@@ -16,11 +16,13 @@
 #include "libsync/filesystem.h"
 #include "libsync/syncengine.h"
 #include "libsync/syncresult.h"
+#include "libsync/theme.h"
 
 #include "support/testvfsbackend.h"
 #include "server/testserver.h"
 #include "support/logcapture.h"
 #include "support/ocsreplies.h"
+#include "support/recordingprompt.h"
 #include "support/syncfolderfixture.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
@@ -28,7 +30,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
-#include <QtWidgets/QMessageBox>
 
 #include <memory>
 
@@ -73,17 +74,6 @@ SyncJournalErrorBlacklistRecord blacklistEntry(const QString &file, SyncJournalE
     entry._ignoreDuration = 3600;
     entry._errorString = QStringLiteral("locked");
     return entry;
-}
-
-QSet<QString> messageBoxes()
-{
-    QSet<QString> texts;
-    for (auto *widget : QApplication::topLevelWidgets()) {
-        if (auto *box = qobject_cast<QMessageBox *>(widget)) {
-            texts.insert(box->text());
-        }
-    }
-    return texts;
 }
 
 } // namespace
@@ -222,11 +212,6 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        for (auto *widget : QApplication::topLevelWidgets()) {
-            if (qobject_cast<QMessageBox *>(widget)) {
-                delete widget;
-            }
-        }
         _folder.reset();
         _accountState.reset();
         _fx.reset();
@@ -525,21 +510,23 @@ private Q_SLOTS:
 
     void everyUnreliableWatcherOpensABox()
     {
+        RecordingPrompt prompt;
         auto *folder = readyFolder();
         auto *watcher = folder->folderWatcher();
         QVERIFY(watcher);
-        QCOMPARE(messageBoxes().size(), 0);
+        QCOMPARE(prompt.asked(RecordingPrompt::Kind::Notice).size(), 0);
         Q_EMIT watcher->becameUnreliable(QStringLiteral("first"));
         Q_EMIT watcher->becameUnreliable(QStringLiteral("second"));
-        const QSet<QString> boxes = messageBoxes();
-        QCOMPARE(boxes.size(), 2);
+        QStringList expected;
         for (const auto &message : {QStringLiteral("first"), QStringLiteral("second")}) {
-            QVERIFY(boxes.contains(QStringLiteral("Changes in synchronized folders could not be tracked reliably.\n\n"
-                                                  "This means that the synchronization client might not upload local changes immediately and "
-                                                  "will instead only scan for local changes and upload them occasionally (every two hours by "
-                                                  "default).\n\n")
-                + message));
+            expected.append(Theme::instance()->appNameGUI()
+                + QStringLiteral("|Changes in synchronized folders could not be tracked reliably.\n\n"
+                                 "This means that the synchronization client might not upload local changes immediately and "
+                                 "will instead only scan for local changes and upload them occasionally (every two hours by "
+                                 "default).\n\n")
+                + message);
         }
+        QCOMPARE(prompt.texts(RecordingPrompt::Kind::Notice), expected);
     }
 };
 

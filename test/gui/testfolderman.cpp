@@ -23,8 +23,8 @@
 #include "server/testserver.h"
 #include "foldermanfixture.h"
 #include "support/logcapture.h"
-#include "support/modalanswer.h"
 #include "support/rawjournaldb.h"
+#include "support/recordingprompt.h"
 #include "support/testcredentials.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
@@ -34,9 +34,7 @@
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
-#include <QtWidgets/QLabel>
 
-#include <list>
 #include <memory>
 
 #include <sys/stat.h>
@@ -46,53 +44,11 @@ using namespace VXS::Test;
 
 namespace {
 const QString journalName = QStringLiteral(".sync_folder.db");
-
-/**
- * Answers the message boxes that open one after another, each with the next
- * button of the plan after running its step; keeps each box's title and text.
- */
-class BoxAnswers
-{
-public:
-    using Step = std::pair<QDialogButtonBox::StandardButton, std::function<void()>>;
-
-    explicit BoxAnswers(QList<Step> plan)
-        : _plan(std::move(plan))
-    {
-        answerNextBox();
-    }
-
-    QStringList boxes() const { return _boxes; }
-
-private:
-    void answerNextBox()
-    {
-        if (_plan.isEmpty()) {
-            return;
-        }
-        const auto [button, step] = _plan.takeFirst();
-        _answers.emplace_back(ModalAnswer::lookThen(
-            [this, step](QWidget *modal) {
-                const auto *label = modal->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-                _boxes.append(modal->windowTitle() + QLatin1Char('|') + (label ? label->text() : QString()));
-                if (step) {
-                    step();
-                }
-                // Made while this box is still up, so the next answer waits for the next box.
-                answerNextBox();
-            },
-            ModalAnswer::clickButton(button)));
-    }
-
-    QList<Step> _plan;
-    std::list<ModalAnswer> _answers;
-    QStringList _boxes;
-};
 }
 
-// A journal in a directory the user may not write: the box comes back on
+// A journal in a directory the user may not write: the question comes back on
 // Retry while the file cannot go and Abort gives up; Retry after the directory
-// opened removes it. Prints the results and the boxes, one a line.
+// opened removes it. Prints the results and the questions, one a line.
 VX_CHILD_SCENARIO(undeletableJournal)
 {
     QApplication app(argc, argv);
@@ -103,19 +59,17 @@ VX_CHILD_SCENARIO(undeletableJournal)
     if (!QDir().mkpath(closed) || !writeFile(journal, "journal") || !setMode(0555)) {
         return 2;
     }
-    bool abortedResult = true;
-    bool retriedResult = false;
-    QStringList boxes;
-    {
-        BoxAnswers answers({{QDialogButtonBox::Retry, {}}, {QDialogButtonBox::Abort, {}}});
-        abortedResult = FolderMan::ensureJournalGone(journal);
-        boxes += answers.boxes();
-    }
+    RecordingPrompt prompt;
+    prompt.answer(UserPrompt::Retry).answer(UserPrompt::Abort);
+    const bool abortedResult = FolderMan::ensureJournalGone(journal);
     const bool keptAfterAbort = QFileInfo::exists(journal);
-    {
-        BoxAnswers answers({{QDialogButtonBox::Retry, [&] { setMode(0755); }}});
-        retriedResult = FolderMan::ensureJournalGone(journal);
-        boxes += answers.boxes();
+    prompt.answer(UserPrompt::Retry, [&] { setMode(0755); });
+    const bool retriedResult = FolderMan::ensureJournalGone(journal);
+    QStringList boxes = prompt.texts(RecordingPrompt::Kind::Question);
+    for (const auto &asked : prompt.asked()) {
+        if (asked.icon != UserPrompt::Icon::Warning || asked.buttons != (UserPrompt::Retry | UserPrompt::Abort)) {
+            boxes.append(QStringLiteral("not a warning with Retry and Abort"));
+        }
     }
     printf("%d|%d|%d|%d\n%s\n%s\n", abortedResult, keptAfterAbort, retriedResult, QFileInfo::exists(journal), qPrintable(journal),
         qPrintable(boxes.join(QLatin1Char('\n'))));
@@ -366,6 +320,19 @@ private Q_SLOTS:
         QVERIFY(outcome.standardError.contains("Could not remove old db file at"));
     }
 
+    void ensureJournalGoneGivesUpWithNoOneToAsk()
+    {
+        // No application, no prompt: asking again could never end.
+        QVERIFY(!UserPrompt::installed());
+        const QString held = _dir->filePath(QStringLiteral("held.db"));
+        QVERIFY(QDir().mkpath(held + QStringLiteral("/inner")));
+        LogCapture log;
+        QVERIFY(!FolderMan::ensureJournalGone(held));
+        QCOMPARE(log.count(QStringLiteral("Could not remove old db file at")), 1);
+        QVERIFY2(log.contains(QtWarningMsg, QStringLiteral("No user interface to ask the user")), qPrintable(log.dump()));
+        QVERIFY(QFileInfo(held).isDir());
+    }
+
     void saveOnPause()
     {
         addAccount();
@@ -436,10 +403,11 @@ private Q_SLOTS:
         description.spaceId = QStringLiteral("space-new");
         description.localPath = local;
         QSignalSpy added(_folderMan.get(), &FolderMan::folderAdded);
-        ModalAnswer answer(ModalAnswer::clickButton(QDialogButtonBox::Abort));
+        RecordingPrompt prompt;
+        prompt.answer(UserPrompt::Abort);
         _folderMan->addFolderFromGui(_accountState, description);
-        QVERIFY(answer.answered());
-        QCOMPARE(answer.windowTitle(), QStringLiteral("Could not reset folder state"));
+        QCOMPARE(prompt.asked().size(), 1);
+        QCOMPARE(prompt.asked().first().title, QStringLiteral("Could not reset folder state"));
         QCOMPARE(added.size(), 0);
         QVERIFY(_folderMan->folders().isEmpty());
         QVERIFY(_folderMan->scheduler()->isRunning());

@@ -1,5 +1,6 @@
 // The sync-root markings as extended attributes, the browser and mail helpers
-// with URL handlers standing in for the desktop, and the file manager reached
+// with URL handlers standing in for the desktop (their warnings answered by a
+// recording prompt), and the file manager reached
 // over a D-Bus session (a stand-in file manager registered by the test) or,
 // without one, through a stand-in xdg-open.
 
@@ -11,7 +12,7 @@
 #include "libsync/theme.h"
 
 #include "support/logcapture.h"
-#include "support/modalanswer.h"
+#include "support/recordingprompt.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
 #include "support/urlrecorder.h"
@@ -20,7 +21,6 @@
 #include <QtCore/QUrlQuery>
 #include <QtDBus/QDBusConnection>
 #include <QtGui/QDesktopServices>
-#include <QtWidgets/QLabel>
 #include <QtWidgets/QWidget>
 
 #include <sys/xattr.h>
@@ -172,11 +172,11 @@ private Q_SLOTS:
     {
         QFETCH(QUrl, url);
         QWidget parent;
-        ModalAnswer answer(ModalAnswer::accept());
+        RecordingPrompt prompt;
         LogCapture log;
         QVERIFY(!Utility::openBrowser(url, &parent));
         QVERIFY(_recorder.urls.isEmpty());
-        QVERIFY(!answer.answered());
+        QVERIFY(prompt.asked().isEmpty());
         QVERIFY(log.contains(QtWarningMsg, QStringLiteral("Refusing to open browser for invalid or non-http(s) URL scheme:")));
     }
 
@@ -187,23 +187,49 @@ private Q_SLOTS:
         QCOMPARE(_recorder.urls, (QList<QUrl>{QUrl(QStringLiteral("https://example.com/login")), QUrl(QStringLiteral("http://example.com/"))}));
     }
 
-    void testOpenBrowserFailureWarnsOverParent()
+    void testLaunchFailureWarnsOverParent_data()
     {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<bool>("withParent");
+        QTest::addColumn<QString>("warning"); // "title|text", empty: none
+        const QString browser = QStringLiteral("Could not open browser|There was an error when launching the browser to go to URL "
+                                               "https://example.com/x. Maybe no default browser is configured?");
+        const QString mail = QStringLiteral("Could not open email client|There was an error when launching the email client to create a new message. "
+                                            "Maybe no default email client is configured?");
+        QTest::newRow("browser over parent") << QStringLiteral("https") << true << browser;
+        QTest::newRow("browser without parent") << QStringLiteral("https") << false << QString();
+        QTest::newRow("mail over parent") << QStringLiteral("mailto") << true << mail;
+        QTest::newRow("mail without parent") << QStringLiteral("mailto") << false << QString();
+    }
+
+    void testLaunchFailureWarnsOverParent()
+    {
+        QFETCH(QString, scheme);
+        QFETCH(bool, withParent);
+        QFETCH(QString, warning);
+        QDesktopServices::unsetUrlHandler(scheme);
         // A handler whose method cannot be called: the desktop reports the URL as not opened.
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "noSuchMethod");
-        QWidget parent;
-        QString text;
-        ModalAnswer answer(ModalAnswer::lookThen([&text](QWidget *modal) { text = modal->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))->text(); },
-            ModalAnswer::clickButton(QDialogButtonBox::Ok)));
+        QDesktopServices::setUrlHandler(scheme, this, "noSuchMethod");
+        QWidget window;
+        QWidget *parent = withParent ? &window : nullptr;
+        RecordingPrompt prompt;
+        prompt.answer(UserPrompt::Ok);
         LogCapture log;
-        const bool opened = Utility::openBrowser(QUrl(QStringLiteral("https://example.com/x")), &parent);
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &_recorder, "open");
+        const bool opened = scheme == QLatin1String("mailto") ? Utility::openEmailComposer(QStringLiteral("s"), QStringLiteral("b"), parent)
+                                                              : Utility::openBrowser(QUrl(QStringLiteral("https://example.com/x")), parent);
+        QDesktopServices::setUrlHandler(scheme, &_recorder, "open");
         QVERIFY(!opened);
-        QVERIFY(answer.answered());
-        QCOMPARE(answer.windowTitle(), QStringLiteral("Could not open browser"));
-        QCOMPARE(text,
-            QStringLiteral("There was an error when launching the browser to go to URL https://example.com/x. Maybe no default browser is configured?"));
+        if (warning.isEmpty()) {
+            QVERIFY(prompt.asked().isEmpty());
+        } else {
+            // The modal warning box with its one button, over the caller's window.
+            QCOMPARE(prompt.texts(RecordingPrompt::Kind::Question), QStringList{warning});
+            QCOMPARE(prompt.asked().size(), 1);
+            const auto asked = prompt.asked().first();
+            QCOMPARE(asked.icon, UserPrompt::Icon::Warning);
+            QCOMPARE(asked.buttons, UserPrompt::Buttons(UserPrompt::Ok));
+            QCOMPARE(asked.parent, parent);
+        }
         QVERIFY(log.contains(QtWarningMsg, QStringLiteral("QDesktopServices::openUrl failed for")));
     }
 

@@ -19,6 +19,7 @@
 #include "support/browserstandin.h"
 #include "support/logcapture.h"
 #include "support/networkfixture.h"
+#include "support/recordingprompt.h"
 #include "support/testmain.h"
 
 #include <QtCore/QElapsedTimer>
@@ -34,6 +35,7 @@ using VXS::Test::HttpResponse;
 using VXS::Test::LogCapture;
 using VXS::Test::OpenIdProvider;
 using VXS::Test::RecordedRequest;
+using VXS::Test::RecordingPrompt;
 
 namespace {
 
@@ -543,6 +545,7 @@ private Q_SLOTS:
         RequestAuthenticationController controller;
         QSignalSpy failed(&controller, &RequestAuthenticationController::authenticationFailed);
         QSignalSpy succeeded(&controller, &RequestAuthenticationController::authenticationSucceeded);
+        RecordingPrompt prompt;
         controller.startAuthentication(account.get());
         const QUrl link = nextLink();
         QVERIFY(!link.isEmpty());
@@ -550,6 +553,9 @@ private Q_SLOTS:
         QVERIFY(failed.count() == 1 || failed.wait(waitMs));
         QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Authentication failed."));
         QCOMPARE(succeeded.count(), 0);
+        // The user comes back from the browser to the client's window.
+        QCOMPARE(prompt.asked().size(), 1);
+        QCOMPARE(prompt.asked().first().kind, RecordingPrompt::Kind::MainWindowRaised);
     }
 };
 

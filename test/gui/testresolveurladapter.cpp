@@ -1,22 +1,18 @@
 // The status-address adapter against the loopback server: the address it
-// resolves, and the user's decision about an untrusted certificate, asked in
-// the certificate dialog over the main window.
+// resolves, and the user's decision about an untrusted certificate, asked over
+// the adapter's dialog parent (answered by a recording prompt).
 
-#include "gui/application.h"
 #include "gui/networkadapters/resolveurladapter.h"
-#include "gui/settingsdialog.h"
-#include "gui/tessaryngui.h"
 
 #include "libsync/accessmanager.h"
 
 #include "server/testserver.h"
 #include "support/logcapture.h"
-#include "support/modalanswer.h"
 #include "support/networkfixture.h"
+#include "support/recordingprompt.h"
 #include "support/testmain.h"
 
 #include <QtNetwork/QNetworkReply>
-#include <QtWidgets/QLabel>
 #include <QtWidgets/QWidget>
 
 #include <memory>
@@ -24,7 +20,7 @@
 using namespace VXS;
 using VXS::Test::HttpResponse;
 using VXS::Test::LogCapture;
-using VXS::Test::ModalAnswer;
+using VXS::Test::RecordingPrompt;
 
 namespace {
 
@@ -47,7 +43,6 @@ class TestResolveUrlAdapter : public QObject
     Q_OBJECT
 
     Test::NetworkFixture _net;
-    std::unique_ptr<Application> _application;
     std::unique_ptr<AccessManager> _nam;
     QWidget _page; // the wizard page the dialog belongs to
 
@@ -69,7 +64,6 @@ private Q_SLOTS:
         VX_START_NETWORK(_net);
         const auto untrusted = server().listenUntrustedTls();
         QVERIFY2(untrusted, qPrintable(untrusted ? QString() : untrusted.error()));
-        _application = Application::createInstance(nullptr, QString(), false);
     }
 
     void init()
@@ -77,10 +71,7 @@ private Q_SLOTS:
         _net.reset();
         _nam = std::make_unique<AccessManager>();
         _nam->setCustomTrustedCaCertificates({server().authority()});
-        vxApp()->gui()->settingsDialog()->hide();
     }
-
-    void cleanupTestCase() { _application.reset(); }
 
     void nullAccessManagerGivesTheDefaultResult()
     {
@@ -116,8 +107,10 @@ private Q_SLOTS:
         const QUrl url = withPath(_net.tlsUrl(), serverPath);
 
         LogCapture log;
+        RecordingPrompt prompt;
         const auto result = ResolveUrlAdapter(_nam.get(), url, &_page).getResult();
 
+        QVERIFY(prompt.asked().isEmpty());
         if (resolvedPath.isEmpty()) {
             QCOMPARE(result.error, QStringLiteral("Could not detect compatible server at %1").arg(url.toDisplayString()));
             QVERIFY(!result.resolvedUrl.isValid());
@@ -135,22 +128,18 @@ private Q_SLOTS:
     {
         const QUrl url = withoutPath(server().untrustedTlsUrl());
 
-        QWidget *dialogParent = nullptr;
-        QString host;
-        const auto look = [&](QWidget *dialog) {
-            dialogParent = dialog->parentWidget();
-            if (const auto *label = dialog->findChild<QLabel *>(QStringLiteral("hostnameLabel"))) {
-                host = label->text();
-            }
-        };
-        ModalAnswer answer(ModalAnswer::lookThen(look, ModalAnswer::accept()));
+        RecordingPrompt prompt;
+        prompt.answerCertificates(true);
         const auto result = ResolveUrlAdapter(_nam.get(), url, &_page).getResult();
 
-        QVERIFY(answer.answered());
-        QCOMPARE(dialogParent, &_page);
-        QCOMPARE(host, QStringLiteral("Cannot connect securely to 127.0.0.1"));
-        QCOMPARE(answer.objectName(), QStringLiteral("VXS__TlsErrorDialog"));
-        QVERIFY(vxApp()->gui()->settingsDialog()->isVisible());
+        // The certificate question, whose dialog also brings the main window to the front.
+        QCOMPARE(prompt.asked().size(), 1);
+        const auto asked = prompt.asked().first();
+        QCOMPARE(asked.kind, RecordingPrompt::Kind::Certificates);
+        QCOMPARE(asked.parent, &_page);
+        QCOMPARE(asked.text, QStringLiteral("127.0.0.1"));
+        QVERIFY(!asked.errors.isEmpty());
+        QVERIFY(std::none_of(asked.errors.cbegin(), asked.errors.cend(), [](const QSslError &error) { return error.certificate().isNull(); }));
         QCOMPARE(result.error, QString());
         QCOMPARE(result.resolvedUrl, withPath(url, QStringLiteral("/")));
         QCOMPARE(server().requests().size(), 1);
@@ -164,10 +153,12 @@ private Q_SLOTS:
         const QUrl url = withoutPath(server().untrustedTlsUrl());
 
         LogCapture log;
-        ModalAnswer answer(ModalAnswer::reject());
+        RecordingPrompt prompt;
+        prompt.answerCertificates(false);
         const auto result = ResolveUrlAdapter(_nam.get(), url, &_page).getResult();
 
-        QVERIFY(answer.answered());
+        QCOMPARE(prompt.asked(RecordingPrompt::Kind::Certificates).size(), 1);
+        QCOMPARE(prompt.asked().size(), 1);
         QCOMPARE(result.error, QStringLiteral("SSL failure when connecting to server at %1").arg(url.toDisplayString()));
         QVERIFY(!result.resolvedUrl.isValid());
         QVERIFY(result.acceptedCertificates.isEmpty());

@@ -149,3 +149,7 @@ vx_add_test_variant(testapplicationtimeout defaultvalue ENV TESSARYN_TIMEOUT=300
 vx_add_test_variant(testapplicationtimeout notanumber ENV TESSARYN_TIMEOUT=soon)
 # The start-up rule of the stored debug-log setting against the process's logger.
 vx_add_test(testlogbrowser)
+
+# How non-window code asks the user: the application's boxes and dialogs
+# answered under the offscreen platform, and the stand-in without application.
+vx_add_test(testuserprompt)

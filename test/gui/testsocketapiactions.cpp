@@ -18,7 +18,7 @@
 #include "support/testvfsbackend.h"
 #include "server/testserver.h"
 #include "support/logcapture.h"
-#include "support/modalanswer.h"
+#include "support/recordingprompt.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
 #include "support/urlrecorder.h"
@@ -28,9 +28,6 @@
 #include <QtCore/QUrlQuery>
 #include <QtGui/QClipboard>
 #include <QtTest/QSignalSpy>
-#include <QtWidgets/QFileDialog>
-#include <QtWidgets/QLabel>
-#include <QtWidgets/QMessageBox>
 
 using namespace VXS;
 using namespace VXS::Test;
@@ -40,11 +37,6 @@ namespace {
 constexpr int waitMs = 30000;
 const QChar separator(0x1E);
 const QString conflictName = QStringLiteral("plan (conflicted copy 2026-12-15 011500).txt");
-
-QString messageText(QWidget *box)
-{
-    return box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))->text();
-}
 
 }
 
@@ -264,17 +256,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("isDir");
-        QTest::addColumn<QDialogButtonBox::StandardButton>("button");
+        QTest::addColumn<UserPrompt::Button>("button");
         QTest::addColumn<QString>("question");
         const QString markup = QStringLiteral("<s>x<s> & y.txt");
-        QTest::newRow("file, confirmed") << conflictName << false << QDialogButtonBox::Yes
+        QTest::newRow("file, confirmed") << conflictName << false << UserPrompt::Yes
                                          << QStringLiteral("Do you want to delete the file <i>%1</i> permanently?").arg(conflictName);
-        QTest::newRow("file, declined") << conflictName << false << QDialogButtonBox::No
+        QTest::newRow("file, declined") << conflictName << false << UserPrompt::No
                                         << QStringLiteral("Do you want to delete the file <i>%1</i> permanently?").arg(conflictName);
         QTest::newRow("directory, confirmed")
-            << QStringLiteral("old (conflicted copy 2026-12-15 011500)") << true << QDialogButtonBox::Yes
+            << QStringLiteral("old (conflicted copy 2026-12-15 011500)") << true << UserPrompt::Yes
             << QStringLiteral("Do you want to delete the directory <i>old (conflicted copy 2026-12-15 011500)</i> and all its contents permanently?");
-        QTest::newRow("name with markup") << markup << false << QDialogButtonBox::No
+        QTest::newRow("name with markup") << markup << false << UserPrompt::No
                                           << QStringLiteral("Do you want to delete the file <i>&lt;s&gt;x&lt;s&gt; &amp; y.txt</i> permanently?");
     }
 
@@ -282,7 +274,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(bool, isDir);
-        QFETCH(QDialogButtonBox::StandardButton, button);
+        QFETCH(UserPrompt::Button, button);
         QFETCH(QString, question);
         Folder *folder = _shell.addFolder(QStringLiteral("sync"));
         QVERIFY(folder);
@@ -292,31 +284,29 @@ private Q_SLOTS:
         } else {
             VX_WRITE_FILE(item, "x\n");
         }
-        QString text;
-        QMessageBox::StandardButtons buttons;
-        ModalAnswer answer(ModalAnswer::lookThen(
-            [&](QWidget *modal) {
-                text = messageText(modal);
-                buttons = qobject_cast<QMessageBox *>(modal)->standardButtons();
-            },
-            ModalAnswer::clickButton(button)));
+        RecordingPrompt prompt;
+        prompt.answer(button);
 
         QVERIFY(send(QStringLiteral("DELETE_ITEM"), item));
-        QVERIFY(answer.wait());
-        QCOMPARE(answer.windowTitle(), QStringLiteral("Confirm deletion"));
-        QCOMPARE(text, question);
-        QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
-        QCOMPARE(QFileInfo::exists(item), button != QDialogButtonBox::Yes);
+        QCOMPARE(prompt.asked().size(), 1);
+        const auto asked = prompt.asked().first();
+        QCOMPARE(asked.kind, RecordingPrompt::Kind::Question);
+        QCOMPARE(asked.icon, UserPrompt::Icon::Question);
+        QCOMPARE(asked.title, QStringLiteral("Confirm deletion"));
+        QCOMPARE(asked.text, question);
+        QCOMPARE(asked.buttons, UserPrompt::Yes | UserPrompt::No);
+        QCOMPARE(QFileInfo::exists(item), button != UserPrompt::Yes);
     }
 
     void deleteItemGoneAsksNothing()
     {
         Folder *folder = _shell.addFolder(QStringLiteral("sync"));
         QVERIFY(folder);
-        ModalAnswer answer(ModalAnswer::clickButton(QDialogButtonBox::Yes));
+        RecordingPrompt prompt;
+        prompt.answer(UserPrompt::Yes);
         QVERIFY(send(QStringLiteral("DELETE_ITEM"), at(folder, conflictName)));
         QVERIFY(send(QStringLiteral("DELETE_ITEM"), _shell.base().path(QStringLiteral("elsewhere/x.txt"))));
-        QVERIFY(!answer.wait(std::chrono::milliseconds(300)));
+        QVERIFY(prompt.asked().isEmpty());
     }
 
     void deleteLinkLeavesItsTargetWhole_data()
@@ -343,10 +333,11 @@ private Q_SLOTS:
         VX_WRITE_FILE(outside + QStringLiteral("/inner/keep.txt"), "deeper\n");
         QVERIFY(QDir().mkpath(QFileInfo(at(folder, link)).path()));
         QVERIFY(QFile::link(outside, at(folder, link)));
-        ModalAnswer answer(ModalAnswer::clickButton(QDialogButtonBox::Yes));
+        RecordingPrompt prompt;
+        prompt.answer(UserPrompt::Yes);
 
         QVERIFY(send(QStringLiteral("DELETE_ITEM"), at(folder, asked)));
-        QCOMPARE(answer.wait(linkGoes ? std::chrono::milliseconds(waitMs) : std::chrono::milliseconds(300)), linkGoes);
+        QCOMPARE(prompt.asked().size(), linkGoes ? 1 : 0);
         QCOMPARE(QFileInfo(at(folder, link)).isSymLink(), !linkGoes);
         QCOMPARE(readFile(outside + QStringLiteral("/keep.txt")), QByteArray("outside\n"));
         QCOMPARE(readFile(outside + QStringLiteral("/inner/keep.txt")), QByteArray("deeper\n"));
@@ -373,19 +364,14 @@ private Q_SLOTS:
             ShellFixture::setRecord(folder, QStringLiteral("docs"), ItemTypeDirectory, parentPermissions);
         }
         const QString target = at(folder, QStringLiteral("renamed.txt"));
-        QString proposed;
-        ModalAnswer answer(ModalAnswer::lookThen(
-            [&](QWidget *modal) {
-                auto *dialog = qobject_cast<QFileDialog *>(modal);
-                proposed = dialog->selectedFiles().value(0);
-                dialog->selectFile(target);
-            },
-            ModalAnswer::accept()));
+        RecordingPrompt prompt;
+        prompt.answerFileName(target);
 
         QVERIFY(send(QStringLiteral("MOVE_ITEM"), item));
-        QVERIFY(answer.wait());
-        QCOMPARE(answer.windowTitle(), QStringLiteral("Select new location…"));
-        QCOMPARE(proposed, at(folder, proposal));
+        QCOMPARE(prompt.asked().size(), 1);
+        QCOMPARE(prompt.asked().first().kind, RecordingPrompt::Kind::SaveFileName);
+        QCOMPARE(prompt.asked().first().title, QStringLiteral("Select new location…"));
+        QCOMPARE(prompt.asked().first().text, at(folder, proposal));
         QVERIFY(!QFileInfo::exists(item));
         QCOMPARE(readFile(target), QByteArray("mine\n"));
     }
@@ -397,33 +383,27 @@ private Q_SLOTS:
         const QString item = at(folder, conflictName);
         VX_WRITE_FILE(item, "mine\n");
 
-        {
-            ModalAnswer cancel(ModalAnswer::reject());
-            QVERIFY(send(QStringLiteral("MOVE_ITEM"), item));
-            QVERIFY(cancel.wait());
-            ModalAnswer noMessage(ModalAnswer::accept());
-            QVERIFY(!noMessage.wait(std::chrono::milliseconds(300)));
-            QCOMPARE(readFile(item), QByteArray("mine\n"));
-        }
+        RecordingPrompt prompt;
+        // Cancelled: no name comes back.
+        prompt.answerFileName(QString());
+        QVERIFY(send(QStringLiteral("MOVE_ITEM"), item));
+        QCOMPARE(prompt.asked().size(), 1);
+        QCOMPARE(prompt.asked().first().kind, RecordingPrompt::Kind::SaveFileName);
+        QCOMPARE(readFile(item), QByteArray("mine\n"));
 
         // A target in a directory that does not exist cannot be renamed to.
-        const QString target = at(folder, QStringLiteral("missing/renamed.txt"));
-        std::unique_ptr<ModalAnswer> warning;
-        QString warningText;
-        ModalAnswer choose(ModalAnswer::lookThen(
-            [&](QWidget *modal) {
-                qobject_cast<QFileDialog *>(modal)->selectFile(target);
-                warning = std::make_unique<ModalAnswer>(
-                    ModalAnswer::lookThen([&](QWidget *box) { warningText = messageText(box); }, ModalAnswer::clickButton(QDialogButtonBox::Ok)));
-            },
-            ModalAnswer::accept()));
+        prompt.clear();
+        prompt.answerFileName(at(folder, QStringLiteral("missing/renamed.txt"))).answer(UserPrompt::Ok);
         LogCapture log;
         QVERIFY(send(QStringLiteral("MOVE_ITEM"), item));
-        QVERIFY(choose.wait());
-        QVERIFY(warning && warning->wait());
-        QCOMPARE(warning->windowTitle(), QStringLiteral("Error"));
-        QVERIFY2(warningText.startsWith(QStringLiteral("Moving file failed:\n\n")), qPrintable(warningText));
-        QVERIFY(warningText.size() > 21);
+        QCOMPARE(prompt.asked().size(), 2);
+        const auto warning = prompt.asked().at(1);
+        QCOMPARE(warning.kind, RecordingPrompt::Kind::Question);
+        QCOMPARE(warning.icon, UserPrompt::Icon::Warning);
+        QCOMPARE(warning.title, QStringLiteral("Error"));
+        QCOMPARE(warning.buttons, UserPrompt::Buttons(UserPrompt::Ok));
+        QVERIFY2(warning.text.startsWith(QStringLiteral("Moving file failed:\n\n")), qPrintable(warning.text));
+        QVERIFY(warning.text.size() > 21);
         QVERIFY(log.contains(QtWarningMsg, QStringLiteral("Rename error:")));
         QCOMPARE(readFile(item), QByteArray("mine\n"));
     }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a lower folder of src/ includes a header of a folder above it.
-# Libraries depend downwards only: gui -> libsync -> common/csync, and
-# resources stands beside libsync below gui. Usage: checkincludedirection.sh <src-dir>
+# Libraries depend downwards only: gui -> libsync -> resources -> common/csync;
+# the plug-ins sit below gui. Usage: checkincludedirection.sh <src-dir>
 set -u
 src=${1:?usage: checkincludedirection.sh <src-dir>}
 [ -d "$src" ] || { echo "no such folder: $src" >&2; exit 2; }
@@ -12,6 +12,7 @@ declare -A forbidden=(
   [csync]="libsync resources gui"
   [libsync]="gui"
   [resources]="libsync gui"
+  [plugins]="gui"
 )
 
 status=0

@@ -2,8 +2,7 @@
 
 #include "accountbasedoauth.h"
 
-#include "gui/application.h"
-#include "gui/tessaryngui.h"
+#include "gui/userprompt.h"
 #include "libsync/account.h"
 #include "libsync/config/appconfig.h"
 
@@ -63,10 +62,7 @@ void RequestAuthenticationController::handleOAuthResult(OAuth::Result result, co
         Q_EMIT authenticationFailed(tr("Authentication failed."));
         break;
     }
-    // Without an application (tests, the command-line client) there is no window to bring forward.
-    if (Application::hasInstance()) {
-        tessarynGui::raise();
-    }
+    UserPrompt::current().raiseMainWindow();
 }
 
 } // namespace VXS

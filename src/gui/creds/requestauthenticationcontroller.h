@@ -1,6 +1,7 @@
 #pragma once
 
-#include "gui/creds/oauth.h"
+#include "oauth.h"
+
 #include "gui/tessaryngui_export.h"
 
 #include <QtCore/QObject>

@@ -2,8 +2,7 @@
 
 #include "adapterrequests.h"
 
-#include "gui/tessaryngui.h"
-#include "gui/tlserrordialog.h"
+#include "gui/userprompt.h"
 
 #include "common/utility.h"
 
@@ -79,9 +78,7 @@ void ResolveUrlAdapter::handleSslErrors(const QList<QSslError> &errors)
         }
         return;
     }
-    TlsErrorDialog dialog(questionable, reply->url().host(), _dialogParent);
-    tessarynGui::raise();
-    if (dialog.exec() != QDialog::Accepted) {
+    if (!UserPrompt::current().trustCertificates(questionable, reply->url().host(), _dialogParent)) {
         _sslErrors.append(QStringLiteral("User rejected invalid SSL certificate"));
         return;
     }

@@ -25,8 +25,8 @@ struct ResolveUrlResult
 /**
  * Asks, before sign-in, whether the address answers as a compatible server
  * ("status.php", no redirect followed). An untrusted certificate is put to the
- * user, over the main window; the certificates the user accepted come with
- * the result.
+ * user (UserPrompt) over the dialog parent, with the main window brought to the
+ * front; the certificates the user accepted come with the result.
  */
 class TESSARYN_GUI_EXPORT ResolveUrlAdapter : public QObject
 {

@@ -7,6 +7,7 @@
 #include "gui/folder.h"
 #include "gui/folderman.h"
 #include "gui/guiutility.h"
+#include "gui/userprompt.h"
 #include "gui/scheduling/syncscheduler.h"
 
 #include "common/filesystembase.h"
@@ -23,9 +24,6 @@
 #include <QtCore/QUrlQuery>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
-#include <QtWidgets/QApplication>
-#include <QtWidgets/QFileDialog>
-#include <QtWidgets/QMessageBox>
 
 namespace VXS {
 
@@ -52,19 +50,6 @@ namespace {
         }
         qCWarning(lcSocketApiActions) << "Not acting on" << fileData.localPath << "which lies behind a link out of its folder";
         return true;
-    }
-
-    /**
-     * Whether the user can be asked: a process without widgets (a headless
-     * tool driving the channel) would abort on the first dialog.
-     */
-    bool canAskUser()
-    {
-        if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
-            return true;
-        }
-        qCWarning(lcSocketApiActions) << "No user interface to ask the user";
-        return false;
     }
 
     /** Whether the parent's permissions let the item (by what it is on disk) stay in it. */
@@ -207,7 +192,7 @@ void SocketApi::command_DELETE_ITEM(const QString &localFile, SocketListener *)
     // Seen as itself: a link is an item of the folder, what it points to may not be.
     const QFileInfo item(fileData.localPath);
     const bool isLink = item.isSymLink() || FileSystem::isJunction(fileData.localPath);
-    if (!fileData.folder || !fileData.folder->isReady() || !(item.exists() || isLink) || leadsOutOfFolder(fileData) || !canAskUser()) {
+    if (!fileData.folder || !fileData.folder->isReady() || !(item.exists() || isLink) || leadsOutOfFolder(fileData)) {
         return;
     }
     // The name may come from the server: as plain text it cannot change what the question says.
@@ -215,9 +200,9 @@ void SocketApi::command_DELETE_ITEM(const QString &localFile, SocketListener *)
     const QString question = item.isDir() && !isLink
         ? tr("Do you want to delete the directory <i>%1</i> and all its contents permanently?").arg(name)
         : tr("Do you want to delete the file <i>%1</i> permanently?").arg(name);
-    const auto answer = QMessageBox::question(nullptr, tr("Confirm deletion"), question, QMessageBox::Yes | QMessageBox::No);
+    const auto answer = UserPrompt::current().ask({UserPrompt::Icon::Question, tr("Confirm deletion"), question, UserPrompt::Yes | UserPrompt::No});
     // Looked at again: while the question was open a directory on the way may have become a link.
-    if (answer != QMessageBox::Yes || leadsOutOfFolder(fileData)) {
+    if (answer != UserPrompt::Yes || leadsOutOfFolder(fileData)) {
         return;
     }
     if (QFileInfo(fileData.localPath).isDir()) {
@@ -234,7 +219,7 @@ void SocketApi::command_DELETE_ITEM(const QString &localFile, SocketListener *)
 void SocketApi::command_MOVE_ITEM(const QString &localFile, SocketListener *)
 {
     const FileData fileData = FileData::fromLocalPath(localFile);
-    if (!fileData.folder || !canAskUser()) {
+    if (!fileData.folder) {
         return;
     }
     const FileData parentDir = fileData.parentDirectory();
@@ -248,15 +233,14 @@ void SocketApi::command_MOVE_ITEM(const QString &localFile, SocketListener *)
     }
     const QString proposal = QDir(fileData.folder->path()).filePath(proposedName);
 
-    const QString target =
-        QFileDialog::getSaveFileName(nullptr, tr("Select new location…"), proposal, QString(), nullptr, QFileDialog::HideNameFilterDetails);
+    const QString target = UserPrompt::current().askSaveFileName(tr("Select new location…"), proposal);
     if (target.isEmpty()) {
         return;
     }
     QString error;
     if (!FileSystem::uncheckedRenameReplace(fileData.localPath, target, &error)) {
         qCWarning(lcSocketApiActions) << "Rename error:" << error;
-        QMessageBox::warning(nullptr, tr("Error"), tr("Moving file failed:\n\n%1").arg(error), QMessageBox::Ok);
+        UserPrompt::current().ask({UserPrompt::Icon::Warning, tr("Error"), tr("Moving file failed:\n\n%1").arg(error), UserPrompt::Ok});
     }
 }
 

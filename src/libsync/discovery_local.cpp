@@ -1,0 +1,495 @@
+// Discovery, local side: the analysis of a local entry against the journal and
+// the server, the renames made locally, and conflicts.
+
+#include "discovery.h"
+
+#include "account.h"
+#include "discoverylogging.h"
+#include "discoveryphase.h"
+
+#include "libsync/networkjobs/privatenamespace.h"
+#include "libsync/networkjobs/requestetagjob.h"
+
+#include "common/asserts.h"
+#include "common/checksums.h"
+#include "common/filesystembase.h"
+#include "common/syncjournaldb.h"
+#include "common/vfs.h"
+
+#include <QtCore/QFileInfo>
+
+#include <memory>
+
+namespace VXS {
+
+namespace {
+    /** The file's checksum, by the algorithm the header names, into the item's header; false when none results. */
+    bool computeLocalChecksum(const QByteArray &header, const QString &path, const SyncFileItemPtr &item)
+    {
+        const auto parsed = ChecksumHeader::parseChecksumHeader(header);
+        if (!parsed.isValid()) {
+            return false;
+        }
+        const QByteArray checksum = ComputeChecksum::computeNowOnFile(path, parsed.type());
+        if (checksum.isEmpty()) {
+            return false;
+        }
+        item->_checksumHeader = ChecksumHeader(parsed.type(), checksum).makeChecksumHeader();
+        return true;
+    }
+}
+
+void ProcessDirectoryJob::processFileAnalyzeLocalInfo(const SyncFileItemPtr &item, PathTuple path, const LocalInfo &localEntry,
+    const RemoteInfo &serverEntry, const SyncJournalFileRecord &dbEntry, QueryMode recurseQueryServer)
+{
+    const bool noServerEntry =
+        (_queryServer != ParentNotChanged && !serverEntry.isValid()) || (_queryServer == ParentNotChanged && !dbEntry.isValid());
+    const auto instruction = item->instruction();
+    bool serverModified = instruction == CSYNC_INSTRUCTION_NEW || instruction == CSYNC_INSTRUCTION_SYNC || instruction == CSYNC_INSTRUCTION_RENAME
+        || instruction == CSYNC_INSTRUCTION_TYPE_CHANGE;
+    const bool hasLocalVirtual = localEntry.isVirtualFile || (_queryLocal == ParentNotChanged && dbEntry.isVirtualFile());
+    const bool virtualFileDownload = item->_type == ItemTypeVirtualFileDownload || instruction == CSYNC_INSTRUCTION_TYPE_CHANGE;
+
+    if (noServerEntry) {
+        recurseQueryServer = ParentDontExist;
+    }
+    if (serverModified && !virtualFileDownload && hasLocalVirtual) {
+        // A placeholder only needs the server's new metadata.
+        item->setInstruction(CSYNC_INSTRUCTION_UPDATE_METADATA);
+        item->_type = ItemTypeVirtualFile;
+        serverModified = false;
+    }
+    if (dbEntry.isVirtualFile() && !virtualFileDownload) {
+        item->_type = ItemTypeVirtualFile;
+    }
+    _childModified |= serverModified;
+
+    if (!localEntry.isValid()) {
+        const bool journalStandsForLocal = _queryLocal == ParentNotChanged && dbEntry.isValid();
+        if (!journalStandsForLocal && noServerEntry) {
+            qCInfo(lcDiscovery) << "Stale DB entry";
+            _discoveryData->_statedb->deleteFileRecord(path._original, true);
+            return;
+        }
+        analyzeLocalAbsent(item, dbEntry, noServerEntry, serverModified);
+        finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
+        return;
+    }
+
+    item->_inode = localEntry.inode;
+    if (dbEntry.isValid()) {
+        analyzeLocalWithRecord(item, path, localEntry, serverEntry, dbEntry, noServerEntry, serverModified);
+        finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
+        return;
+    }
+    if (localEntry.isVirtualFile && !noServerEntry) {
+        VX_ASSERT(item->instruction() == CSYNC_INSTRUCTION_UPDATE_METADATA);
+        VX_ASSERT(item->_type == ItemTypeVirtualFile);
+        finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
+        return;
+    }
+    if (serverModified) {
+        processFileConflict(item, path, localEntry, serverEntry, dbEntry);
+        finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
+        return;
+    }
+
+    item->setInstruction(CSYNC_INSTRUCTION_NEW);
+    item->_direction = SyncFileItem::Up;
+    item->_checksumHeader.clear();
+    item->_size = localEntry.size;
+    item->_modtime = localEntry.modtime;
+    item->_type = localEntry.isDirectory ? ItemTypeDirectory : localEntry.isVirtualFile ? ItemTypeVirtualFile : ItemTypeFile;
+    _childModified = true;
+    detectLocalRename(item, path, localEntry, serverEntry, recurseQueryServer);
+}
+
+void ProcessDirectoryJob::analyzeLocalAbsent(
+    const SyncFileItemPtr &item, const SyncJournalFileRecord &dbEntry, bool noServerEntry, bool serverModified)
+{
+    if (_queryLocal == ParentNotChanged && dbEntry.isValid()) {
+        // The folder was not read again: the journal stands for the local side.
+        if (noServerEntry) {
+            item->setInstruction(CSYNC_INSTRUCTION_REMOVE);
+            item->_direction = SyncFileItem::Down;
+        } else if (dbEntry._type == ItemTypeVirtualFileDehydration) {
+            item->setInstruction(CSYNC_INSTRUCTION_SYNC);
+            item->_direction = SyncFileItem::Down;
+            item->_type = ItemTypeVirtualFileDehydration;
+        }
+        return;
+    }
+    if (serverModified || dbEntry._serverHasIgnoredFiles) {
+        return;
+    }
+    if (_dirItem && _dirItem->_isRestoration && _dirItem->instruction() == CSYNC_INSTRUCTION_NEW) {
+        // The server refused to delete the folder and it comes back: so does everything in it.
+        item->setInstruction(CSYNC_INSTRUCTION_NEW);
+        item->_direction = SyncFileItem::Down;
+        item->_isRestoration = true;
+        return;
+    }
+    item->setInstruction(CSYNC_INSTRUCTION_REMOVE);
+    item->_direction = SyncFileItem::Up;
+}
+
+void ProcessDirectoryJob::analyzeLocalWithRecord(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry,
+    const RemoteInfo &serverEntry, const SyncJournalFileRecord &dbEntry, bool noServerEntry, bool serverModified)
+{
+    const bool typeChange = localEntry.isDirectory != dbEntry.isDirectory();
+    const bool localUnchanged =
+        (dbEntry._modtime == localEntry.modtime && dbEntry._fileSize == localEntry.size) || localEntry.isDirectory;
+    const auto decide = [&](SyncInstruction instruction, SyncFileItem::Direction direction) {
+        item->setInstruction(instruction);
+        item->_direction = direction;
+    };
+
+    if (!typeChange && localEntry.isVirtualFile) {
+        if (noServerEntry) {
+            decide(CSYNC_INSTRUCTION_REMOVE, SyncFileItem::Down);
+        }
+    } else if (!typeChange && localUnchanged) {
+        if (noServerEntry) {
+            decide(CSYNC_INSTRUCTION_REMOVE, SyncFileItem::Down);
+        } else if (dbEntry._type == ItemTypeVirtualFileDehydration || localEntry.type == ItemTypeVirtualFileDehydration) {
+            decide(CSYNC_INSTRUCTION_SYNC, SyncFileItem::Down);
+            item->_type = ItemTypeVirtualFileDehydration;
+        } else if (!serverModified && (dbEntry._inode != localEntry.inode || needsMetadataUpdate(*item))) {
+            decide(CSYNC_INSTRUCTION_UPDATE_METADATA, SyncFileItem::Down);
+        }
+    } else if (serverModified) {
+        processFileConflict(item, path, localEntry, serverEntry, dbEntry);
+    } else if (typeChange) {
+        decide(CSYNC_INSTRUCTION_TYPE_CHANGE, SyncFileItem::Up);
+        item->_checksumHeader.clear();
+        item->_size = localEntry.size;
+        item->_modtime = localEntry.modtime;
+        item->_type = localEntry.isDirectory ? ItemTypeDirectory : ItemTypeFile;
+        _childModified = true;
+    } else {
+        analyzeLocalModified(item, path, localEntry, dbEntry, noServerEntry);
+    }
+}
+
+bool ProcessDirectoryJob::needsMetadataUpdate(const SyncFileItem &item) const
+{
+    Vfs *vfs = _discoveryData->_syncOptions._vfs.data();
+    return vfs && vfs->needsMetadataUpdate(item);
+}
+
+void ProcessDirectoryJob::analyzeLocalModified(
+    const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry, bool noServerEntry)
+{
+    // Deleted on the server and changed locally: uploaded anew.
+    item->setInstruction(noServerEntry ? CSYNC_INSTRUCTION_NEW : CSYNC_INSTRUCTION_SYNC);
+    item->_direction = SyncFileItem::Up;
+    item->_checksumHeader.clear();
+    item->_size = localEntry.size;
+    item->_modtime = localEntry.modtime;
+    _childModified = true;
+
+    // Mail programs touch the time of mail files without changing them: a checksum avoids the upload.
+    if (path._original.endsWith(QLatin1String(".eml"), Qt::CaseInsensitive) && dbEntry._fileSize == localEntry.size
+        && !dbEntry._checksumHeader.isEmpty()) {
+        if (computeLocalChecksum(dbEntry._checksumHeader, _discoveryData->_localDir + path._local, item)
+            && item->_checksumHeader == dbEntry._checksumHeader) {
+            qCInfo(lcDiscovery) << "NOTE: Checksums are identical, file did not actually change: " << path._local;
+            item->setInstruction(CSYNC_INSTRUCTION_UPDATE_METADATA);
+        }
+    }
+}
+
+void ProcessDirectoryJob::finalizeLocal(
+    const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const RemoteInfo &serverEntry, QueryMode recurseQueryServer)
+{
+    bool recurse = item->isDirectory() || localEntry.isDirectory || serverEntry.isDirectory;
+    if (item->instruction() == CSYNC_INSTRUCTION_CONFLICT && !item->isDirectory()) {
+        // A server file in conflict with a local directory is not descended into.
+        recurse = false;
+    }
+    if (_queryLocal != NormalQuery && _queryServer != NormalQuery) {
+        recurse = false;
+    }
+    const QueryMode recurseQueryLocal = _queryLocal == ParentNotChanged                                  ? ParentNotChanged
+        : localEntry.isDirectory || item->instruction() == CSYNC_INSTRUCTION_RENAME ? NormalQuery
+                                                                                     : ParentDontExist;
+    processFileFinalize(item, path, recurse, recurseQueryLocal, recurseQueryServer);
+}
+
+void ProcessDirectoryJob::detectLocalRename(
+    const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const RemoteInfo &serverEntry, QueryMode recurseQueryServer)
+{
+    SyncJournalFileRecord base;
+    if (!_discoveryData->_statedb->getFileRecordByInode(localEntry.inode, &base)) {
+        dbError();
+        return;
+    }
+    const QString basePath = QString::fromUtf8(base._path);
+    if (!isMove(item, path, localEntry, base, basePath)) {
+        postProcessLocalNew(item, path, localEntry);
+        finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
+        return;
+    }
+    if (path._local.normalized(QString::NormalizationForm_C) == basePath.normalized(QString::NormalizationForm_C)) {
+        processLocalNormalizationRename(item, path, base, basePath);
+        finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
+        return;
+    }
+
+    const auto permissions = checkMovePermissions(base._remotePerm, basePath, item->isDirectory());
+    if (!permissions.sourceOk || !permissions.destinationOk) {
+        refuseForbiddenMove(item, path, localEntry, serverEntry, recurseQueryServer, permissions, basePath);
+        return;
+    }
+    if (const QByteArray deletedId = _discoveryData->deletedFileId(basePath);
+        !deletedId.isEmpty() && !base._fileId.isEmpty() && deletedId != base._fileId) {
+        // The server has another item at the source now: what is deleted there is not what moved here.
+        qCInfo(lcDiscovery) << "Not a move, the server replaced the source" << basePath;
+        postProcessLocalNew(item, path, localEntry);
+        finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
+        return;
+    }
+    if (const auto [found, oldEtag] = _discoveryData->findAndCancelDeletedJob(basePath); found) {
+        const QueryMode serverMode = oldEtag.toUtf8() == base._etag ? ParentNotChanged : NormalQuery;
+        const PathTuple renamed = processRename(item, path, base, basePath);
+        finalizeLocal(item, renamed, localEntry, serverEntry, serverMode);
+        return;
+    }
+    if (!_discoveryData->_account) {
+        Q_EMIT _discoveryData->fatalError(tr("account was deleted. Unable to continue"));
+        return;
+    }
+    // The source's deletion is not known yet: its server copy must still be what the journal knows.
+    ++_pendingAsyncJobs;
+    const QString serverPath = _discoveryData->_remoteFolder + _discoveryData->adjustRenamedPath(basePath, SyncFileItem::Down);
+    auto *job = new RequestEtagJob(_discoveryData->_account, _discoveryData->_baseUrl, serverPath, this);
+    // A directory's ETag changes with everything below it, so for a directory
+    // the server copy must at least still be the same item: a directory of the same id.
+    auto replaced = std::make_shared<bool>(false);
+    job->setProperties({QByteArrayLiteral("getetag"), QByteArrayLiteral("resourcetype"), privateProperty("id")});
+    connect(job, &PropfindJob::directoryListingIterated, this, [replaced, base](const QString &, const QMap<QString, QString> &properties) {
+        const QByteArray fileId = properties.value(QStringLiteral("id")).toUtf8();
+        const auto type = properties.constFind(QStringLiteral("resourcetype"));
+        *replaced = (type != properties.cend() && type->contains(QLatin1String("collection")) != base.isDirectory())
+            || (!fileId.isEmpty() && !base._fileId.isEmpty() && fileId != base._fileId);
+    });
+    connect(job, &AbstractNetworkJob::finishedSignal, this, [=, this] {
+        localRenameChecked(job->httpStatusCode(), job->etag(), *replaced, item, path, localEntry, base, basePath, recurseQueryServer);
+    });
+    job->start();
+}
+
+void ProcessDirectoryJob::processLocalNormalizationRename(
+    const SyncFileItemPtr &item, const PathTuple &path, const SyncJournalFileRecord &base, const QString &basePath)
+{
+    // Only the Unicode normalisation of the local name changed: the file gets the journal's name back.
+    const QString adjusted = _discoveryData->adjustRenamedPath(basePath, SyncFileItem::Down);
+    _discoveryData->_renamedItemsLocal.insert(basePath, path._local);
+    item->_modtime = base._modtime;
+    item->_inode = base._inode;
+    item->_etag = QString::fromUtf8(base._etag);
+    item->_checksumHeader = base._checksumHeader;
+    item->_fileId = base._fileId;
+    item->_remotePerm = base._remotePerm;
+    item->setInstruction(CSYNC_INSTRUCTION_RENAME);
+    item->_direction = SyncFileItem::Down;
+    item->_renameTarget = adjusted;
+    item->_file = path._local;
+    item->_originalFile = basePath;
+    qCInfo(lcDiscovery).nospace().noquote() << "Rename detected (down) " << item->_file << " -> " << item->_renameTarget;
+}
+
+void ProcessDirectoryJob::refuseForbiddenMove(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry,
+    const RemoteInfo &serverEntry, QueryMode recurseQueryServer, const MovePermissionResult &permissions, const QString &basePath)
+{
+    qCInfo(lcDiscovery).nospace() << "Move without permission to rename base file, "
+                                  << "source:" << permissions.sourceOk << ", target:" << permissions.destinationOk
+                                  << ", targetNew:" << permissions.destinationNewOk;
+    postProcessLocalNew(item, path, localEntry);
+    finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
+    if (permissions.destinationNewOk) {
+        return;
+    }
+    // Nothing arrives at the target, so the source must not go either.
+    if (_discoveryData->findAndCancelDeletedJob(basePath).first) {
+        qCInfo(lcDiscovery) << "Undid remove instruction on source" << basePath;
+        _discoveryData->_statedb->deleteFileRecord(basePath, true);
+        _discoveryData->_statedb->schedulePathForRemoteDiscovery(basePath);
+        _discoveryData->_anotherSyncNeeded = true;
+    } else {
+        qCInfo(lcDiscovery) << "Preventing future remove on source" << basePath;
+        _discoveryData->_forbiddenDeletes.insert(basePath + QLatin1Char('/'));
+    }
+}
+
+void ProcessDirectoryJob::localRenameChecked(int httpStatus, const QString &etag, bool serverReplaced, const SyncFileItemPtr &item,
+    const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &base, const QString &basePath, QueryMode recurseQueryServer)
+{
+    // A failed request gives no ETag: a file whose server copy cannot be confirmed is uploaded anew.
+    const bool refused = httpStatus == 404 || serverReplaced || (etag.toUtf8() != base._etag && !item->isDirectory())
+        || _discoveryData->isRenamed(basePath);
+    if (refused) {
+        qCInfo(lcDiscovery) << "Can't rename because the etag has changed or the directory is gone" << basePath;
+        postProcessLocalNew(item, path, localEntry);
+        processFileFinalize(item, path, item->isDirectory(), NormalQuery, recurseQueryServer);
+    } else {
+        _discoveryData->findAndCancelDeletedJob(basePath);
+        const QueryMode serverMode = etag.toUtf8() == base._etag ? ParentNotChanged : NormalQuery;
+        const PathTuple renamed = processRename(item, path, base, basePath);
+        processFileFinalize(item, renamed, item->isDirectory(), NormalQuery, serverMode);
+    }
+    asyncCheckDone();
+}
+
+bool ProcessDirectoryJob::isMove(
+    const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &base, const QString &basePath) const
+{
+    if (!base.isValid()) {
+        qCInfo(lcDiscovery) << "Not a move, no item in db with inode" << localEntry.inode;
+        return false;
+    }
+    if (base.isDirectory() != item->isDirectory()) {
+        qCInfo(lcDiscovery) << "Not a move, types don't match" << base._type << item->_type << localEntry.type;
+        return false;
+    }
+    // Inodes are reused: size and time must match too.
+    if (!localEntry.isDirectory && !base.isVirtualFile() && (base._modtime != localEntry.modtime || base._fileSize != localEntry.size)) {
+        qCInfo(lcDiscovery).nospace() << "Not a move, mtime or size differs, "
+                                      << "modtime:" << base._modtime << " " << localEntry.modtime << ", "
+                                      << "size:" << base._fileSize << " " << localEntry.size;
+        return false;
+    }
+    if (_discoveryData->isRenamed(basePath)) {
+        qCInfo(lcDiscovery) << "Not a move, base path already renamed";
+        return false;
+    }
+    if (QFileInfo::exists(_discoveryData->_localDir + basePath)) {
+        // On a case-insensitive file system, and for names differing only in normalisation, the old name still finds the moved file.
+        const bool caseOnlyRename = Utility::fsCasePreservingButCaseInsensitive()
+            && basePath.compare(path._local, Qt::CaseInsensitive) == 0 && basePath != path._local;
+        const bool normalizationOnlyRename =
+            basePath != path._local && basePath.normalized(QString::NormalizationForm_C) == path._local.normalized(QString::NormalizationForm_C);
+        if (!caseOnlyRename && !normalizationOnlyRename) {
+            qCInfo(lcDiscovery) << "Not a move, base file still exists at" << basePath;
+            return false;
+        }
+    }
+    if (!base._checksumHeader.isEmpty() && item->_type == ItemTypeFile && base._type == ItemTypeFile) {
+        if (!computeLocalChecksum(base._checksumHeader, _discoveryData->_localDir + path._original, item)) {
+            return false;
+        }
+        qCInfo(lcDiscovery) << "checking checksum of potential rename " << path._original << item->_checksumHeader << base._checksumHeader;
+        if (item->_checksumHeader != base._checksumHeader) {
+            qCInfo(lcDiscovery) << "Not a move, checksums differ";
+            return false;
+        }
+    }
+    return true;
+}
+
+ProcessDirectoryJob::MovePermissionResult ProcessDirectoryJob::checkMovePermissions(
+    RemotePermissions srcPerm, const QString &srcPath, bool isDirectory) const
+{
+    const RemotePermissions destPerms = !_rootPermissions.isNull() ? _rootPermissions : _dirItem ? _dirItem->_remotePerm : _rootPermissions;
+    // A root-level name has no "/": every root-level rename counts as a move.
+    const QString &folder = _currentFolder._original;
+    const bool isRename = srcPath.startsWith(folder) && srcPath.lastIndexOf(QLatin1Char('/')) == folder.size();
+    MovePermissionResult result;
+    result.destinationNewOk = destPerms.isNull()
+        || destPerms.hasPermission(isDirectory ? RemotePermissions::MayAddSubdirectory : RemotePermissions::MayAddFile);
+    result.destinationOk = isRename || result.destinationNewOk;
+    result.sourceOk = srcPerm.isNull() || srcPerm.hasPermission(isRename ? RemotePermissions::MayRename : RemotePermissions::MayMove);
+    return result;
+}
+
+void ProcessDirectoryJob::postProcessLocalNew(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry) const
+{
+    if (!localEntry.isVirtualFile) {
+        return;
+    }
+    Vfs *vfs = _discoveryData->_syncOptions._vfs.data();
+    if (vfs && vfs->isDehydratedPlaceholder(_discoveryData->_localDir + path._local)) {
+        qCWarning(lcDiscovery) << "Wiping virtual file without db entry for" << path._local;
+        item->setInstruction(CSYNC_INSTRUCTION_REMOVE);
+        item->_direction = SyncFileItem::Down;
+    } else {
+        qCWarning(lcDiscovery) << "Virtual file without db entry for" << path._local << "but looks odd, keeping";
+        item->setInstruction(CSYNC_INSTRUCTION_IGNORE);
+    }
+}
+
+ProcessDirectoryJob::PathTuple ProcessDirectoryJob::processRename(
+    const SyncFileItemPtr &item, PathTuple path, const SyncJournalFileRecord &base, const QString &basePath)
+{
+    // The server still has the source where the server-side renames found so far put it.
+    const QString adjusted = _discoveryData->adjustRenamedPath(basePath, SyncFileItem::Down);
+    _discoveryData->_renamedItemsLocal.insert(basePath, path._target);
+    item->_renameTarget = path._target;
+    path._server = adjusted;
+    item->_file = adjusted;
+    path._original = basePath;
+    item->_originalFile = basePath;
+    item->_modtime = base._modtime;
+    item->_inode = base._inode;
+    item->_fileId = base._fileId;
+    item->_remotePerm = base._remotePerm;
+    item->_etag = QString::fromUtf8(base._etag);
+    // Pending download or dehydration requests of the source are dropped.
+    item->_type = base._type == ItemTypeVirtualFileDownload ? ItemTypeVirtualFile
+        : base._type == ItemTypeVirtualFileDehydration      ? ItemTypeFile
+                                                            : base._type;
+    item->setInstruction(CSYNC_INSTRUCTION_RENAME);
+    item->_direction = SyncFileItem::Up;
+    qCInfo(lcDiscovery).nospace().noquote() << "Rename detected (up) " << item->_file << " -> " << item->_renameTarget;
+    return path;
+}
+
+void ProcessDirectoryJob::processFileConflict(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry,
+    const RemoteInfo &serverEntry, const SyncJournalFileRecord &dbEntry)
+{
+    item->_previousSize = localEntry.size;
+    item->_previousModtime = localEntry.modtime;
+
+    if (serverEntry.isDirectory && localEntry.isDirectory) {
+        item->setInstruction(CSYNC_INSTRUCTION_UPDATE_METADATA);
+        return;
+    }
+    if (dbEntry.isVirtualFile() || localEntry.isVirtualFile) {
+        item->_type = ItemTypeVirtualFileDownload;
+    }
+    if (serverEntry.checksumHeader.isEmpty()) {
+        const bool sizeDiffers = serverEntry.size != localEntry.size;
+        const bool mtimeDiffers = serverEntry.modtime != localEntry.modtime;
+        if (sizeDiffers || mtimeDiffers) {
+            qCDebug(lcDiscovery) << serverEntry.name << ": detected conflict: size difference: " << sizeDiffers
+                                 << "mtime difference: " << mtimeDiffers;
+            item->setInstruction(CSYNC_INSTRUCTION_CONFLICT);
+            item->_direction = SyncFileItem::None;
+        } else {
+            qCDebug(lcDiscovery) << serverEntry.name << ": no conflict detected";
+            item->setInstruction(CSYNC_INSTRUCTION_UPDATE_METADATA);
+            item->_direction = SyncFileItem::Down;
+        }
+        return;
+    }
+
+    const auto upload = _discoveryData->_statedb->getUploadInfo(path._original);
+    if (upload._valid && upload._contentChecksum == serverEntry.checksumHeader) {
+        // The server has what an interrupted upload of this file sent: no conflict.
+        item->_direction = SyncFileItem::Up;
+        if (upload._modtime == localEntry.modtime && upload._size == localEntry.size) {
+            item->setInstruction(CSYNC_INSTRUCTION_UPDATE_METADATA);
+            item->_etag = serverEntry.etag;
+            item->_fileId = serverEntry.fileId;
+            item->_remotePerm = serverEntry.remotePerm;
+            item->_checksumHeader = serverEntry.checksumHeader;
+        } else {
+            item->setInstruction(CSYNC_INSTRUCTION_SYNC);
+        }
+        return;
+    }
+    item->setInstruction(CSYNC_INSTRUCTION_CONFLICT);
+    item->_direction = SyncFileItem::None;
+}
+
+} // namespace VXS
