@@ -19,8 +19,8 @@
 
 #include "common/syncjournaldb.h"
 
-#include "support/testvfsbackend.h"
 #include "support/testcredentials.h"
+#include "support/testvfsbackend.h"
 
 #include "benchfiles.h"
 #include "benchprocess.h"

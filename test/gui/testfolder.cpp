@@ -18,7 +18,6 @@
 #include "libsync/syncengine.h"
 #include "libsync/theme.h"
 
-#include "support/testvfsbackend.h"
 #include "plugins/vfswinfixture.h"
 #include "server/graphdrives.h"
 #include "server/testserver.h"
@@ -26,6 +25,7 @@
 #include "support/syncfolderfixture.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
+#include "support/testvfsbackend.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>

@@ -18,7 +18,6 @@
 #include "libsync/syncresult.h"
 #include "libsync/theme.h"
 
-#include "support/testvfsbackend.h"
 #include "server/testserver.h"
 #include "support/logcapture.h"
 #include "support/ocsreplies.h"
@@ -26,6 +25,7 @@
 #include "support/syncfolderfixture.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
+#include "support/testvfsbackend.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
