@@ -18,7 +18,7 @@
 
 #include "common/syncjournaldb.h"
 
-#include "plugins/testvfsbackend.h"
+#include "support/testvfsbackend.h"
 
 #include "benchaccounts.h"
 #include "benchfiles.h"

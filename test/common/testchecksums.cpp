@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 using namespace VXS;
+using VXS::Test::writeFile;
 using Algorithm = CheckSums::Algorithm;
 
 namespace {
@@ -27,15 +28,6 @@ QByteArray bigContent()
         data[i] = char(i % 251);
     }
     return data;
-}
-
-QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
-{
-    const QString path = dir.filePath(name);
-    if (!VXS::Test::writeFile(path, content)) {
-        return {};
-    }
-    return path;
 }
 
 struct Answer

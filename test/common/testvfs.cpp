@@ -7,7 +7,7 @@
 
 #include "support/childprocess.h"
 #include "support/testmain.h"
-#include "plugins/testvfsbackend.h"
+#include "support/testvfsbackend.h"
 
 #include <QtCore/QDataStream>
 #include <QtCore/QMetaEnum>

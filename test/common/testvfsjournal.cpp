@@ -9,7 +9,7 @@
 #include "journalrows.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
-#include "plugins/testvfsbackend.h"
+#include "support/testvfsbackend.h"
 
 #include <QtCore/QDirIterator>
 #include <QtCore/QTemporaryDir>

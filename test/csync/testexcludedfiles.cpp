@@ -17,6 +17,7 @@
 #include <thread>
 
 using namespace VXS;
+using VXS::Test::writeFile;
 
 Q_DECLARE_METATYPE(CSYNC_EXCLUDE_TYPE)
 
@@ -27,15 +28,6 @@ const QString syncRoot = QStringLiteral("/sync/");
 bool caseInsensitive()
 {
     return Utility::fsCasePreservingButCaseInsensitive();
-}
-
-QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
-{
-    const QString path = dir.filePath(name);
-    if (!VXS::Test::writeFile(path, content)) {
-        return {};
-    }
-    return path;
 }
 
 /** Loads one exclude file with this content, as the engine's owner does. */

@@ -5,7 +5,7 @@
 #include "csync/vio/csync_vio_local.h"
 
 #include "common/vfspluginmanager.h"
-#include "plugins/testvfsbackend.h"
+#include "support/testvfsbackend.h"
 
 #include "support/logcapture.h"
 #include "support/testfiles.h"

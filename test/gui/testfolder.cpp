@@ -18,14 +18,14 @@
 #include "libsync/syncengine.h"
 #include "libsync/theme.h"
 
-#include "plugins/testvfsbackend.h"
 #include "plugins/vfswinfixture.h"
 #include "server/graphdrives.h"
 #include "server/testserver.h"
 #include "support/logcapture.h"
-#include "support/testcredentials.h"
+#include "support/syncfolderfixture.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
+#include "support/testvfsbackend.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -125,16 +125,18 @@ class TestFolder : public QObject
     Q_OBJECT
 
     std::unique_ptr<FolderMan> _folderMan;
-    std::unique_ptr<QTemporaryDir> _dir;
-    std::unique_ptr<TestServer> _server;
-    std::unique_ptr<Account> _account;
+    SyncFolderFixture _fx;
+    // The fixture's parts by the names the cases use.
+    std::unique_ptr<QTemporaryDir> &_dir = _fx.dir;
+    std::unique_ptr<TestServer> &_server = _fx.server;
+    std::unique_ptr<Account> &_account = _fx.account;
+    QString &_local = _fx.local;
+    QString &_remote = _fx.remote;
     std::unique_ptr<AccountState> _accountState;
     std::unique_ptr<Folder> _folder;
     RecordingVfs *_vfs = nullptr;
     // The Cloud Files layer of a case that loads the Windows plug-in; it outlives the folder.
     std::unique_ptr<CfApiSandbox> _layer;
-    QString _local;
-    QString _remote;
 
     FolderDefinition definitionFor(const QString &localPath, bool paused = false) const
     {
@@ -248,15 +250,7 @@ private Q_SLOTS:
 
     void init()
     {
-        _dir = std::make_unique<QTemporaryDir>();
-        _local = _dir->filePath(QStringLiteral("local/"));
-        _remote = _dir->filePath(QStringLiteral("remote"));
-        QVERIFY(QDir().mkpath(_local));
-        QVERIFY(QDir().mkpath(_remote));
-        _server = std::make_unique<TestServer>();
-        QVERIFY(_server->start());
-        _account = makeTestAccount(*_server);
-        _server->serveDirectory(_account->davPath(), _remote);
+        QVERIFY(_fx.init());
         _accountState = std::make_unique<AccountState>(_account.get());
     }
 
@@ -266,10 +260,8 @@ private Q_SLOTS:
         _layer.reset();
         _vfs = nullptr;
         _accountState.reset();
-        _account.reset();
-        _server.reset();
         FileSystem::setFileSystemForPathOverride(std::nullopt);
-        _dir.reset();
+        _fx.reset();
     }
 
     void readyFolderStartsItsBackend()

@@ -18,14 +18,14 @@
 #include "libsync/syncresult.h"
 #include "libsync/theme.h"
 
-#include "plugins/testvfsbackend.h"
 #include "server/testserver.h"
 #include "support/logcapture.h"
 #include "support/ocsreplies.h"
 #include "support/recordingprompt.h"
-#include "support/testcredentials.h"
+#include "support/syncfolderfixture.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
+#include "support/testvfsbackend.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
@@ -84,14 +84,16 @@ class TestFolderChanges : public QObject
 
     std::unique_ptr<Application> _application;
     std::unique_ptr<FolderMan> _folderMan;
-    std::unique_ptr<QTemporaryDir> _dir;
-    std::unique_ptr<TestServer> _server;
-    std::unique_ptr<Account> _account;
+    SyncFolderFixture _fx;
+    // The fixture's parts by the names the cases use.
+    std::unique_ptr<QTemporaryDir> &_dir = _fx.dir;
+    std::unique_ptr<TestServer> &_server = _fx.server;
+    std::unique_ptr<Account> &_account = _fx.account;
+    QString &_local = _fx.local;
+    QString &_remote = _fx.remote;
     std::unique_ptr<AccountState> _accountState;
     std::unique_ptr<Folder> _folder;
     PinnedVfs *_vfs = nullptr;
-    QString _local;
-    QString _remote;
 
     Folder *readyFolder()
     {
@@ -198,16 +200,8 @@ private Q_SLOTS:
     void init()
     {
         FolderWatcher::setPeriodsForTest({100ms, 50ms, 15000ms});
-        _dir = std::make_unique<QTemporaryDir>();
-        _local = _dir->filePath(QStringLiteral("local/"));
-        _remote = _dir->filePath(QStringLiteral("remote"));
-        QVERIFY(QDir().mkpath(_local));
-        QVERIFY(QDir().mkpath(_remote));
+        QVERIFY(_fx.init());
         QVERIFY(QDir().mkpath(_dir->filePath(QStringLiteral("checked"))));
-        _server = std::make_unique<TestServer>();
-        QVERIFY(_server->start());
-        _account = makeTestAccount(*_server);
-        _server->serveDirectory(_account->davPath(), _remote);
         // The connection check lists this folder of the server.
         _server->serveDirectory(QStringLiteral("/remote.php/webdav"), _dir->filePath(QStringLiteral("checked")));
         _server->setReply("GET", QStringLiteral("/ocs/v2.php/cloud/capabilities"), capabilitiesReply(serverCapabilities()));
@@ -220,9 +214,7 @@ private Q_SLOTS:
     {
         _folder.reset();
         _accountState.reset();
-        _account.reset();
-        _server.reset();
-        _dir.reset();
+        _fx.reset();
         FolderWatcher::setPeriodsForTest({});
     }
 

@@ -48,7 +48,7 @@ vx_add_test_variant(testsyncrunlog farzone ENV TZ=Pacific/Kiritimati)
 
 # The sync folder with a real journal, the off backend and the loopback server;
 # TESSARYN_MAX_PARALLEL is read once per process.
-vx_add_test(testfolder SOURCES ../plugins/testvfsbackend.h LIBS TessarynCfApi)
+vx_add_test(testfolder LIBS TessarynCfApi)
 add_dependencies(testfolder Tessaryn_vfs_off Tessaryn_vfs_wincfapi)
 vx_add_test_variant(testfolder maxparallel ENV TESSARYN_MAX_PARALLEL=3 VX_TEST_PARALLEL_JOBS=3)
 # Sync-root markings, browser, mail and file manager; the private D-Bus session
@@ -75,7 +75,7 @@ vx_add_test_variant(testfolderman casepreserving ENV TESSARYN_TEST_CASE_PRESERVI
 
 # A sync folder's local changes and notices: a real watcher and journal, a test
 # backend with pin states and the loopback server.
-vx_add_test(testfolderchanges SOURCES ../plugins/testvfsbackend.h)
+vx_add_test(testfolderchanges)
 add_dependencies(testfolderchanges Tessaryn_vfs_off)
 
 # The lock watcher against locks a child process holds, and the folder
@@ -114,10 +114,10 @@ vx_add_test(testcommonstrings)
 # The shell extension's context menu and its actions over a real local socket,
 # with folders of a connected loopback account; folders of the mode "wincfapi"
 # get the test plug-in's backend, which a test lets offer pin actions.
-vx_add_test(testsocketapimenu SOURCES foldermanfixture.cpp shellfixture.cpp shellclient.cpp ../plugins/testvfsbackend.h)
+vx_add_test(testsocketapimenu SOURCES foldermanfixture.cpp shellfixture.cpp shellclient.cpp)
 add_dependencies(testsocketapimenu Tessaryn_vfs_off vx_test_vfs_plugin_good)
 target_compile_definitions(testsocketapimenu PRIVATE VX_TEST_PLUGIN_DIR="${CMAKE_BINARY_DIR}/test/plugins")
-vx_add_test(testsocketapiactions SOURCES foldermanfixture.cpp shellfixture.cpp shellclient.cpp ../plugins/testvfsbackend.h)
+vx_add_test(testsocketapiactions SOURCES foldermanfixture.cpp shellfixture.cpp shellclient.cpp)
 add_dependencies(testsocketapiactions Tessaryn_vfs_off vx_test_vfs_plugin_good)
 target_compile_definitions(testsocketapiactions PRIVATE VX_TEST_PLUGIN_DIR="${CMAKE_BINARY_DIR}/test/plugins")
 # The shell-integration channel with real local-socket clients; the case
@@ -127,6 +127,14 @@ add_dependencies(testsocketapi Tessaryn_vfs_off)
 # Its folders sync: beside the exclude list that a run reads.
 set_target_properties(testsocketapi PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/withexcludes)
 vx_add_test_variant(testsocketapi casepreserving ENV TESSARYN_TEST_CASE_PRESERVING=1)
+# The pavoro program started for real, its boxes answered by a preloaded hook;
+# the peer of another user is a child run through setpriv.
+vx_add_test(testclientprogram LIBS pavoroprogram SQLite::SQLite3)
+# The program and the test server program syncing one folder both ways; the
+# refresh token lies in a real Secret Service.
+vx_add_test(testclientendtoend KEYRING)
+# The README's demo run, headless: the script starts its own Secret Service.
+vx_add_test(testclientdemo)
 # The application object: theme palettes, the wiring of accounts, folders and
 # tray, the clean-up at quit with a restart in a child process, and stale
 # preview sessions; removing accounts clears their entries in a real Secret

@@ -15,12 +15,12 @@
 #include "libsync/account.h"
 #include "libsync/networkjobs/privatenamespace.h"
 
-#include "plugins/testvfsbackend.h"
 #include "server/testserver.h"
 #include "support/logcapture.h"
 #include "support/recordingprompt.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
+#include "support/testvfsbackend.h"
 #include "support/urlrecorder.h"
 
 #include <QtCore/QDir>

@@ -10,9 +10,9 @@
 
 #include "libsync/theme.h"
 
-#include "plugins/testvfsbackend.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
+#include "support/testvfsbackend.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QJsonDocument>

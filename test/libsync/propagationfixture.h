@@ -11,11 +11,11 @@
 
 #include "common/syncjournaldb.h"
 
-#include "plugins/testvfsbackend.h"
 #include "server/testserver.h"
 #include "support/headetag.h"
 #include "support/testcredentials.h"
 #include "support/testfiles.h"
+#include "support/testvfsbackend.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>

@@ -7,7 +7,7 @@
 
 #include "common/filesystembase.h"
 #include "csync/vio/csync_vio_local.h"
-#include "plugins/testvfsbackend.h"
+#include "support/testvfsbackend.h"
 
 #include "support/logcapture.h"
 #include "support/testmain.h"

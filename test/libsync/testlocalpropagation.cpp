@@ -14,10 +14,10 @@
 #include "common/utility.h"
 #include "libsync/filesystem.h"
 
-#include "plugins/testvfsbackend.h"
 #include "support/lockholder.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
+#include "support/testvfsbackend.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>

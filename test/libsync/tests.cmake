@@ -82,7 +82,7 @@ vx_add_test(testdirectoryprocessing)
 vx_add_test(testremotejobs)
 # Local propagation: directory creation, removal and renames, conflict copies, metadata and the free-space check, on a
 # real tree and journal. Conflict names carry the local time; TESSARYN_TEST_CASE_PRESERVING is read once per process.
-vx_add_test(testlocalpropagation SOURCES ../plugins/testvfsbackend.h ENV TZ=UTC)
+vx_add_test(testlocalpropagation ENV TZ=UTC)
 vx_add_test_variant(testlocalpropagation casepreserving ENV TZ=UTC TESSARYN_TEST_CASE_PRESERVING=1)
 # The free-space limits, read once per process: one registration per value.
 vx_add_test(testfreespacelimits)
@@ -118,23 +118,23 @@ vx_add_test(testtwosidedchanges)
 vx_add_test(testsyncfilestatustracker)
 vx_add_test_variant(testsyncfilestatustracker caseinsensitive ENV TESSARYN_TEST_CASE_PRESERVING=1)
 # Remote deletion, move and directory creation in propagation runs against the loopback server's tree.
-vx_add_test(testremotepropagation SOURCES ../plugins/testvfsbackend.h propagationfixture.h)
+vx_add_test(testremotepropagation SOURCES propagationfixture.h)
 # The analysis of each name on the server and the local side, renames; TESSARYN_TEST_CASE_PRESERVING is read once per process.
-vx_add_test(testdiscoveryanalysis SOURCES ../plugins/testvfsbackend.h)
+vx_add_test(testdiscoveryanalysis)
 vx_add_test_variant(testdiscoveryanalysis caseinsensitive ENV TESSARYN_TEST_CASE_PRESERVING=1)
 # Uploads by one PUT in propagation runs against the loopback server's tree; TESSARYN_DISABLE_CHECKSUM_UPLOAD is read once per process.
-vx_add_test(testuploadpropagation SOURCES ../plugins/testvfsbackend.h)
+vx_add_test(testuploadpropagation)
 vx_add_test_variant(testuploadpropagation nouploadchecksum ENV TESSARYN_DISABLE_CHECKSUM_UPLOAD=1)
 # Downloads in whole propagation runs against the loopback server.
-vx_add_test(testdownloadpropagation SOURCES ../plugins/testvfsbackend.h propagationfixture.h)
+vx_add_test(testdownloadpropagation SOURCES propagationfixture.h)
 # Recall files, with the Vorn edition's switch forced on in the program.
-vx_add_test(testrecallfiles SOURCES ../plugins/testvfsbackend.h propagationfixture.h)
+vx_add_test(testrecallfiles SOURCES propagationfixture.h)
 
 # Whole folders against the vx-testserver program over HTTPS, with clients killed mid-run.
 vx_add_test(testendtoend SOURCES endtoendfixture.cpp endtoendfixture.h LIBS SQLite::SQLite3)
 add_dependencies(testendtoend vx-testserver)
 # Resumable (TUS) uploads in whole propagation runs against the loopback server.
-vx_add_test(testtuspropagation SOURCES ../plugins/testvfsbackend.h propagationfixture.h)
+vx_add_test(testtuspropagation SOURCES propagationfixture.h)
 # Random changes on both sides of a folder between runs, checked after each
 # quiescent pair of runs; VX_STRESS_KILLS, VX_STRESS_SEED and VX_STRESS_ROUNDS
 # are read once per process (a longer run by hand, also with kills, is

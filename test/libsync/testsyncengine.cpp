@@ -12,13 +12,12 @@
 
 #include "server/testserver.h"
 #include "support/rawjournaldb.h"
-#include "support/testcredentials.h"
+#include "support/syncfolderfixture.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
-#include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 
 #include <memory>
@@ -29,14 +28,9 @@ namespace {
 
 constexpr int waitMs = 30000;
 
-/** One folder: remote/ served as the account's WebDAV tree, local/ with its journal, and the engine. */
-struct EngineHarness
+/** One folder with its journal inside it, and the engine. */
+struct EngineHarness : VXS::Test::SyncFolderFixture
 {
-    QTemporaryDir dir;
-    QString remote = dir.filePath(QStringLiteral("remote"));
-    QString local = dir.filePath(QStringLiteral("local")) + QLatin1Char('/');
-    VXS::Test::TestServer server;
-    std::unique_ptr<Account> account;
     std::unique_ptr<SyncJournalDb> journal;
     std::unique_ptr<SyncEngine> engine;
     QStringList events;
@@ -45,19 +39,17 @@ struct EngineHarness
     QList<SyncFileItemPtr> propagated;
     QList<SyncFileItemPtr> completed;
 
-    explicit EngineHarness(SyncOptions options = SyncOptions(nullptr))
+    bool init(SyncOptions options = SyncOptions(nullptr))
     {
-        QDir().mkpath(remote);
-        QDir().mkpath(local);
-        const auto started = server.start();
-        VX_ASSERT(started);
-        account = VXS::Test::makeTestAccount(server);
-        server.serveDirectory(account->davPath(), remote);
+        if (!SyncFolderFixture::init()) {
+            return false;
+        }
         journal = std::make_unique<SyncJournalDb>(local + QStringLiteral(".sync_journal.db"));
         engine = std::make_unique<SyncEngine>(account.get(), account->davUrl(), local, QString(), journal.get());
         engine->addManualExclude(QStringLiteral(".sync_journal.db*"));
         engine->setSyncOptions(options);
         record();
+        return true;
     }
 
     void record()
@@ -155,6 +147,7 @@ private Q_SLOTS:
     void runSignalOrder()
     {
         EngineHarness h;
+        QVERIFY(h.init());
         QDir().mkpath(h.remote + QStringLiteral("/newdir"));
         QVERIFY(h.run());
         const QStringList expected = {QStringLiteral("Discovery"), QStringLiteral("rootEtag"), QStringLiteral("Reconcile"),
@@ -195,6 +188,7 @@ private Q_SLOTS:
         QFETCH(QString, failure);
         QFETCH(QString, message);
         EngineHarness h;
+        QVERIFY(h.init());
         if (failure == QLatin1String("account")) {
             h.account.reset();
         } else if (failure == QLatin1String("folder")) {
@@ -220,6 +214,7 @@ private Q_SLOTS:
     void criticalFreeSpace()
     {
         EngineHarness h;
+        QVERIFY(h.init());
         const qint64 freeBytes = Utility::freeDiskSpace(h.local);
         QVERIFY(h.run());
         if (freeBytes < criticalFreeSpaceLimit()) {
@@ -236,6 +231,7 @@ private Q_SLOTS:
     void plainFilesWithoutVirtualFilesObject()
     {
         EngineHarness h;
+        QVERIFY(h.init());
         const qint64 aMinuteAgo = Utility::qDateTimeToTime_t(QDateTime::currentDateTimeUtc()) - 60;
         VX_WRITE_FILE(h.local + QStringLiteral("up.txt"), "up");
         VX_WRITE_FILE(h.local + QStringLiteral("moves-here.txt"), "local move");
@@ -261,7 +257,8 @@ private Q_SLOTS:
     void secondStartWhileRunning()
     {
         EngineHarness h;
-        h.server.setReplyDelay(300);
+        QVERIFY(h.init());
+        h.server->setReplyDelay(300);
         QSignalSpy finished(h.engine.get(), &SyncEngine::finished);
         h.engine->startSync();
         QVERIFY(h.engine->isSyncRunning());
@@ -303,13 +300,14 @@ private Q_SLOTS:
         QFETCH(int, status);
 
         EngineHarness h;
+        QVERIFY(h.init());
         const bool down = side == QLatin1String("down");
         QStringList files = {QStringLiteral("a.txt"), QStringLiteral("b.txt")};
         for (const auto &file : files) {
             VX_WRITE_FILE((down ? h.remote + QLatin1Char('/') : h.local) + file, "abc");
             // The server never hands the files out, so every run finds them still to be fetched.
             if (down) {
-                h.server.setReply("GET", h.account->davPath() + file, VXS::Test::HttpResponse::make(500, "Server said no"));
+                h.server->setReply("GET", h.account->davPath() + file, VXS::Test::HttpResponse::make(500, "Server said no"));
             }
         }
         // A first run learns what the server reports.
@@ -356,6 +354,7 @@ private Q_SLOTS:
     void staleBlacklistRowIsDropped()
     {
         EngineHarness h;
+        QVERIFY(h.init());
         QVERIFY(h.journal->open());
         h.journal->setErrorBlacklistEntry(blacklistRow(QStringLiteral("gone.txt"), 600));
         QVERIFY(h.run());
@@ -378,7 +377,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, serverFingerprint);
         QFETCH(bool, restored);
         EngineHarness h;
-        h.server.setDataFingerprint(serverFingerprint);
+        QVERIFY(h.init());
+        h.server->setDataFingerprint(serverFingerprint);
         VX_WRITE_FILE(h.local + QStringLiteral("kept.txt"), "abc");
         VX_WRITE_FILE(h.local + QStringLiteral("changed.txt"), "abc");
         VX_WRITE_FILE(h.remote + QStringLiteral("/changed.txt"), "server");
@@ -412,7 +412,8 @@ private Q_SLOTS:
     {
         SyncOptions options(nullptr);
         options.setPathPattern(QStringLiteral("^docs/a\\.txt$"));
-        EngineHarness h(options);
+        EngineHarness h;
+        QVERIFY(h.init(options));
         QDir().mkpath(h.remote + QStringLiteral("/docs"));
         for (const auto *name : {"/docs/a.txt", "/docs/b.txt", "/other.txt"}) {
             VX_WRITE_FILE(h.remote + QString::fromLatin1(name), "abc");
@@ -438,8 +439,9 @@ private Q_SLOTS:
     void abortDuringDiscovery()
     {
         EngineHarness h;
+        QVERIFY(h.init());
         VX_WRITE_FILE(h.remote + QStringLiteral("/late.txt"), "abc");
-        h.server.setReplyDelay(300);
+        h.server->setReplyDelay(300);
         QSignalSpy finished(h.engine.get(), &SyncEngine::finished);
         QSignalSpy discovered(h.engine.get(), &SyncEngine::aboutToPropagate);
         h.engine->startSync();
@@ -450,7 +452,7 @@ private Q_SLOTS:
         QCOMPARE(h.errors.size(), 1);
 
         // The delayed listing still arrives: nothing of it is reported.
-        QTRY_COMPARE_WITH_TIMEOUT(h.server.waitingReplies(), 0, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(h.server->waitingReplies(), 0, waitMs);
         QTest::qWait(200);
         QCOMPARE(finished.size(), 1);
         QCOMPARE(discovered.size(), 0);
@@ -461,6 +463,7 @@ private Q_SLOTS:
     void abortDuringPropagation()
     {
         EngineHarness h;
+        QVERIFY(h.init());
         for (int i = 0; i < 5; ++i) {
             QDir().mkpath(h.remote + QStringLiteral("/dir%1").arg(i));
         }
@@ -495,6 +498,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, duringPropagation);
         EngineHarness h;
+        QVERIFY(h.init());
         for (int i = 0; i < 5; ++i) {
             QDir().mkpath(h.remote + QStringLiteral("/dir%1").arg(i));
             VX_WRITE_FILE(h.local + QStringLiteral("local%1.txt").arg(i), "abc");
@@ -507,7 +511,7 @@ private Q_SLOTS:
             h.engine->startSync();
             QTRY_VERIFY_WITH_TIMEOUT(!h.engine, waitMs);
         } else {
-            h.server.setReplyDelay(200);
+            h.server->setReplyDelay(200);
             h.engine->startSync();
             // Local listings are on their way back while the engine goes.
             QTest::qWait(20);
@@ -516,7 +520,7 @@ private Q_SLOTS:
         QCOMPARE(finished.size(), 1);
         QVERIFY(!finished.first().first().toBool());
         QVERIFY(h.errors.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(h.server.waitingReplies(), 0, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(h.server->waitingReplies(), 0, waitMs);
         QTest::qWait(200);
     }
 };

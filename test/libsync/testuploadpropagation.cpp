@@ -14,11 +14,11 @@
 #include "common/syncjournaldb.h"
 #include "common/utility.h"
 
-#include "plugins/testvfsbackend.h"
 #include "server/testserver.h"
 #include "support/testcredentials.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
+#include "support/testvfsbackend.h"
 #include "libsync/propagationfixture.h"
 
 #include <QtCore/QBuffer>

@@ -24,11 +24,11 @@ function(vx_add_test_vfs_plugin case)
     add_library(${_target} MODULE
         ${_gen}/testvfsplugin.h
         ${CMAKE_CURRENT_LIST_DIR}/testvfsplugin.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/testvfsbackend.h)
+        ${CMAKE_CURRENT_SOURCE_DIR}/support/testvfsbackend.h)
     set_target_properties(${_target} PROPERTIES
         OUTPUT_NAME Tessaryn_vfs_wincfapi
         LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/plugins/${case})
-    target_include_directories(${_target} PRIVATE ${_gen} ${CMAKE_CURRENT_LIST_DIR})
+    target_include_directories(${_target} PRIVATE ${_gen} ${CMAKE_CURRENT_SOURCE_DIR})
     target_compile_definitions(${_target} PRIVATE ${P_DEFINES})
     target_link_libraries(${_target} PRIVATE TessarynCsync)
     list(APPEND VX_TEST_VFS_PLUGINS ${_target})

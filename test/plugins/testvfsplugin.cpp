@@ -1,6 +1,6 @@
 #include "testvfsplugin.h"
 
-#include "testvfsbackend.h"
+#include "support/testvfsbackend.h"
 
 #ifdef VX_PLUGIN_UNLOADABLE
 // Nothing defines this, so the library cannot be loaded although its metadata is read.

@@ -18,14 +18,14 @@
 #include "server/httpresponse.h"
 #include "server/testserver.h"
 #include "support/logcapture.h"
-#include "support/testcredentials.h"
+#include "support/syncfolderfixture.h"
+#include "support/testfiles.h"
 #include "support/testmain.h"
 
 #include "plugins/vfswinfixture.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QEventLoop>
-#include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtTest/QSignalSpy>
@@ -53,12 +53,6 @@ HttpResponse fileReply(qint64 size)
 QByteArray sha1Of(const QByteArray &bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool onDisk(const QString &path)
@@ -105,15 +99,12 @@ class TestVfsWinHydration : public QObject
     Q_OBJECT
 
     std::unique_ptr<CfApiSandbox> _layer;
-    std::unique_ptr<QTemporaryDir> _store;
-    std::unique_ptr<QTemporaryDir> _folder;
-    std::unique_ptr<TestServer> _server;
-    std::unique_ptr<Account> _account;
+    SyncFolderFixture _fx;
     std::unique_ptr<SyncJournalDb> _journal;
     std::unique_ptr<SyncEngine> _engine;
     std::unique_ptr<VfsWin> _vfs;
 
-    QString localPath(const QString &name) const { return _folder->path() + QLatin1Char('/') + name; }
+    QString localPath(const QString &name) const { return _fx.localPath(name); }
 
     /** A dehydrated placeholder of that size, and the journal row of the server's file (of rowSize when given). */
     void addPlaceholder(const QString &name, qint64 size, const QByteArray &fileId, qint64 rowSize = -1)
@@ -152,18 +143,13 @@ private Q_SLOTS:
     void init()
     {
         _layer = std::make_unique<CfApiSandbox>();
-        _store = std::make_unique<QTemporaryDir>();
-        _folder = std::make_unique<QTemporaryDir>();
-        _server = std::make_unique<TestServer>();
-        QVERIFY(_server->start());
-        _account = std::make_unique<Account>(QUuid::createUuid(), QStringLiteral("alice"), _server->url());
-        _account->setCredentials(new TestCredentials(_account.get()));
-        _journal = std::make_unique<SyncJournalDb>(_store->filePath(QStringLiteral("journal.db")));
-        const QString root = _folder->path() + QLatin1Char('/');
-        _engine = std::make_unique<SyncEngine>(_account.get(), _account->url(), root, QStringLiteral("/"), _journal.get());
+        QVERIFY(_fx.init());
+        _journal = std::make_unique<SyncJournalDb>(_fx.dir->filePath(QStringLiteral("journal.db")));
+        const QString root = _fx.local;
+        _engine = std::make_unique<SyncEngine>(_fx.account.get(), _fx.account->url(), root, QStringLiteral("/"), _journal.get());
         _engine->addManualExclude(QStringLiteral("*.tmp"));
 
-        VfsSetupParams params(_account.get(), _account->url(), _engine.get());
+        VfsSetupParams params(_fx.account.get(), _fx.account->url(), _engine.get());
         params.localRootPath = root;
         params.remoteRootPath = QStringLiteral("/");
         params.journal = _journal.get();
@@ -180,8 +166,7 @@ private Q_SLOTS:
         Test::endVfs(_vfs);
         _engine.reset();
         _journal.reset();
-        _account.reset();
-        _server.reset();
+        _fx.reset();
         _layer.reset();
     }
 
@@ -214,7 +199,7 @@ private Q_SLOTS:
         if (!contentMd5.isEmpty()) {
             reply.setHeader("Content-MD5", contentMd5);
         }
-        _server->setReply("GET", QStringLiteral("/big.bin"), reply);
+        _fx.server->setReply("GET", QStringLiteral("/big.bin"), reply);
         addPlaceholder(QStringLiteral("big.bin"), size, "id-big");
 
         const auto outcome = hydrate(QStringLiteral("big.bin"));
@@ -229,7 +214,7 @@ private Q_SLOTS:
         QCOMPARE(outcome.progress.last(), std::make_pair(size, size));
 
         const QString path = localPath(QStringLiteral("big.bin"));
-        QVERIFY(readAll(path) == HttpResponse::pattern(0, size));
+        QVERIFY(readFile(path) == HttpResponse::pattern(0, size));
         QVERIFY(onDisk(path));
         QCOMPARE(PlaceholderState::read(path)->inSyncState, CF_IN_SYNC_STATE_IN_SYNC);
         QCOMPARE(bytesRetrieved(), readBackTimes * size);
@@ -248,7 +233,7 @@ private Q_SLOTS:
     // Data that does not match the transmission checksum is refused and not kept.
     void checksumMismatch()
     {
-        _server->setReply("GET", QStringLiteral("/a.bin"), fileReply(10000).setHeader("VX-Checksum", "SHA1:" + QByteArray(40, '0')));
+        _fx.server->setReply("GET", QStringLiteral("/a.bin"), fileReply(10000).setHeader("VX-Checksum", "SHA1:" + QByteArray(40, '0')));
         addPlaceholder(QStringLiteral("a.bin"), 10000, "id-a");
         const auto before = row(QStringLiteral("a.bin"));
 
@@ -259,7 +244,7 @@ private Q_SLOTS:
         QVERIFY(row(QStringLiteral("a.bin")) == before);
         const QString path = localPath(QStringLiteral("a.bin"));
         QVERIFY(!onDisk(path));
-        QCOMPARE(readAll(path), QByteArray(10000, '\0'));
+        QCOMPARE(readFile(path), QByteArray(10000, '\0'));
     }
 
     void downloadFailures_data()
@@ -281,7 +266,7 @@ private Q_SLOTS:
         QFETCH(NTSTATUS, status);
         QFETCH(bool, needSync);
 
-        _server->setReply("GET", QStringLiteral("/f.bin"), reply);
+        _fx.server->setReply("GET", QStringLiteral("/f.bin"), reply);
         addPlaceholder(QStringLiteral("f.bin"), 5000, "id-f");
         const auto before = row(QStringLiteral("f.bin"));
         QSignalSpy syncAsked(_vfs.get(), &Vfs::needSync);
@@ -311,7 +296,7 @@ private Q_SLOTS:
         QFETCH(qint64, rowSize);
         QFETCH(qint64, serverSize);
 
-        _server->setReply("GET", QStringLiteral("/s.bin"), fileReply(serverSize));
+        _fx.server->setReply("GET", QStringLiteral("/s.bin"), fileReply(serverSize));
         addPlaceholder(QStringLiteral("s.bin"), placeholderSize, "id-s", rowSize);
 
         LogCapture log;
@@ -320,7 +305,7 @@ private Q_SLOTS:
         QCOMPARE(outcome.fetchRequests, 2);
         QVERIFY(log.contains(QStringLiteral("size don't match up, restarting…")));
         const QString path = localPath(QStringLiteral("s.bin"));
-        QVERIFY(readAll(path) == HttpResponse::pattern(0, serverSize));
+        QVERIFY(readFile(path) == HttpResponse::pattern(0, serverSize));
         QCOMPARE(row(QStringLiteral("s.bin"))._fileSize, serverSize);
         QCOMPARE(row(QStringLiteral("s.bin"))._type, ItemTypeFile);
     }
@@ -330,7 +315,7 @@ private Q_SLOTS:
         HttpResponse stalled = fileReply(10 * 4096);
         stalled.fault = HttpResponse::Fault::StallInBody;
         stalled.faultOffset = 3 * 4096;
-        _server->setReply("GET", QStringLiteral("/c.bin"), stalled);
+        _fx.server->setReply("GET", QStringLiteral("/c.bin"), stalled);
         addPlaceholder(QStringLiteral("c.bin"), 10 * 4096, "id-c");
 
         LogCapture log;
@@ -351,22 +336,22 @@ private Q_SLOTS:
 
     void validationAskedEarlyWaitsForTheDownload()
     {
-        _server->setReply("GET", QStringLiteral("/v.bin"), fileReply(20000));
-        _server->setReplyDelay(300);
+        _fx.server->setReply("GET", QStringLiteral("/v.bin"), fileReply(20000));
+        _fx.server->setReplyDelay(300);
         addPlaceholder(QStringLiteral("v.bin"), 20000, "id-v");
 
         CfDriver::HydrateOptions options;
         options.validateEarly = true;
         const auto outcome = hydrate(QStringLiteral("v.bin"), options);
         QVERIFY(outcome.succeeded());
-        QVERIFY(readAll(localPath(QStringLiteral("v.bin"))) == HttpResponse::pattern(0, 20000));
+        QVERIFY(readFile(localPath(QStringLiteral("v.bin"))) == HttpResponse::pattern(0, 20000));
         QCOMPARE(row(QStringLiteral("v.bin"))._type, ItemTypeFile);
     }
 
     void optionalRangeInOneJob()
     {
         const qint64 size = 3 * 4096 + 100;
-        _server->setReply("GET", QStringLiteral("/o.bin"), fileReply(size));
+        _fx.server->setReply("GET", QStringLiteral("/o.bin"), fileReply(size));
         addPlaceholder(QStringLiteral("o.bin"), size, "id-o");
 
         LogCapture log;
@@ -378,11 +363,11 @@ private Q_SLOTS:
         QCOMPARE(outcome.fetchRequests, 1);
         QVERIFY(log.contains(QStringLiteral("Performing an optional extended hydration")));
         int gets = 0;
-        for (const auto &request : _server->requests()) {
+        for (const auto &request : _fx.server->requests()) {
             gets += request.method == "GET" ? 1 : 0;
         }
         QCOMPARE(gets, 1);
-        QVERIFY(readAll(localPath(QStringLiteral("o.bin"))) == HttpResponse::pattern(0, size));
+        QVERIFY(readFile(localPath(QStringLiteral("o.bin"))) == HttpResponse::pattern(0, size));
     }
 
     void unknownFileIdIsAnsweredAtOnce()
@@ -401,13 +386,13 @@ private Q_SLOTS:
         QVERIFY(!outcome.cancelled);
         QCOMPARE(outcome.status, STATUS_CLOUD_FILE_UNSUCCESSFUL);
         QVERIFY(log.contains(QStringLiteral("Failed to find record for")));
-        QVERIFY(_server->requests().isEmpty());
+        QVERIFY(_fx.server->requests().isEmpty());
     }
 
     // Every answer goes through CfExecute, which a test can make fail or wait; a lost answer leaves the fetch to time out.
     void cfExecuteFailsOrStalls()
     {
-        _server->setReply("GET", QStringLiteral("/x.bin"), fileReply(5000));
+        _fx.server->setReply("GET", QStringLiteral("/x.bin"), fileReply(5000));
         addPlaceholder(QStringLiteral("x.bin"), 5000, "id-x");
 
         CfApiTestControl::hold(Call::CfExecute);
@@ -501,7 +486,7 @@ private Q_SLOTS:
     // Dehydration notices are only logged; the journal row and the pin state stay.
     void dehydrationNotices()
     {
-        _server->setReply("GET", QStringLiteral("/d.bin"), fileReply(5000));
+        _fx.server->setReply("GET", QStringLiteral("/d.bin"), fileReply(5000));
         addPlaceholder(QStringLiteral("d.bin"), 5000, "id-d");
         QVERIFY(hydrate(QStringLiteral("d.bin")).succeeded());
         const QString path = localPath(QStringLiteral("d.bin"));
@@ -513,7 +498,7 @@ private Q_SLOTS:
         QVERIFY(log.contains(QStringLiteral("requested, reason  CF_CALLBACK_DEHYDRATION_REASON_SYSTEM_LOW_SPACE")));
         QVERIFY(log.contains(QStringLiteral("completed, reason  CF_CALLBACK_DEHYDRATION_REASON_SYSTEM_LOW_SPACE")));
         QVERIFY(!onDisk(path));
-        QCOMPARE(readAll(path), QByteArray(5000, '\0'));
+        QCOMPARE(readFile(path), QByteArray(5000, '\0'));
         QVERIFY(row(QStringLiteral("d.bin")) == before);
         QCOMPARE(PlaceholderState::read(path)->pinState, pin);
     }

@@ -14,14 +14,12 @@
 
 #include "common/syncjournaldb.h"
 
-#include "server/testserver.h"
-#include "support/testcredentials.h"
+#include "support/syncfolderfixture.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
 #include "plugins/vfswinfixture.h"
 
 #include <QtCore/QDateTime>
-#include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 
 using namespace VXS;
@@ -36,18 +34,14 @@ class TestVfsWinSync : public QObject
     Q_OBJECT
 
     std::unique_ptr<Test::CfApiSandbox> _layer;
-    std::unique_ptr<QTemporaryDir> _dir;
-    QString _remote;
-    QString _local;
-    std::unique_ptr<Test::TestServer> _server;
-    std::unique_ptr<Account> _account;
+    Test::SyncFolderFixture _fx;
     std::unique_ptr<SyncJournalDb> _journal;
     QSharedPointer<VfsWin> _vfs;
     std::unique_ptr<SyncEngine> _engine;
     QStringList _errors;
 
-    QString remote(const QString &relative) const { return _remote + QLatin1Char('/') + relative; }
-    QString local(const QString &relative) const { return _local + relative; }
+    QString remote(const QString &relative) const { return _fx.remotePath(relative); }
+    QString local(const QString &relative) const { return _fx.localPath(relative); }
 
     bool run()
     {
@@ -80,21 +74,13 @@ private Q_SLOTS:
     void init()
     {
         _layer = std::make_unique<Test::CfApiSandbox>();
-        _dir = std::make_unique<QTemporaryDir>();
-        _remote = _dir->filePath(QStringLiteral("remote"));
-        _local = _dir->filePath(QStringLiteral("local")) + QLatin1Char('/');
-        QVERIFY(QDir().mkpath(_remote));
-        QVERIFY(QDir().mkpath(_local));
-        _server = std::make_unique<Test::TestServer>();
-        QVERIFY(_server->start());
-        _account = Test::makeTestAccount(*_server);
-        _server->serveDirectory(_account->davPath(), _remote);
-        _journal = std::make_unique<SyncJournalDb>(_dir->filePath(QStringLiteral("journal.db")));
+        QVERIFY(_fx.init());
+        _journal = std::make_unique<SyncJournalDb>(_fx.dir->filePath(QStringLiteral("journal.db")));
 
         _vfs.reset(new VfsWin);
-        QVERIFY(Test::startVfsAndWait(*_vfs, Test::folderVfsParams(_local, _journal.get(), _account.get(), _account->davUrl())));
+        QVERIFY(Test::startVfsAndWait(*_vfs, Test::folderVfsParams(_fx.local, _journal.get(), _fx.account.get(), _fx.account->davUrl())));
 
-        _engine = std::make_unique<SyncEngine>(_account.get(), _account->davUrl(), _local, QString(), _journal.get());
+        _engine = std::make_unique<SyncEngine>(_fx.account.get(), _fx.account->davUrl(), _fx.local, QString(), _journal.get());
         _engine->setSyncOptions(SyncOptions(_vfs));
         connect(_engine.get(), &SyncEngine::syncError, this, [this](const QString &message) { _errors.append(message); });
         connect(_engine.get(), &SyncEngine::itemCompleted, this, [this](const SyncFileItemPtr &item) {
@@ -114,8 +100,7 @@ private Q_SLOTS:
         }
         _vfs.reset();
         _journal.reset();
-        _account.reset();
-        _server.reset();
+        _fx.reset();
         _layer.reset();
     }
 

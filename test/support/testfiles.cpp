@@ -1,6 +1,7 @@
 #include "testfiles.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
 #include <cerrno>
@@ -79,6 +80,12 @@ bool writeNativeFile(const QByteArray &nativePath, const QByteArray &bytes, cons
 bool writeFile(const QString &path, const QByteArray &bytes, const std::source_location &caller)
 {
     return writeNativeFile(QFile::encodeName(path), bytes, caller);
+}
+
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes, const std::source_location &caller)
+{
+    const QString path = dir.filePath(name);
+    return writeFile(path, bytes, caller) ? path : QString();
 }
 
 QByteArray readFile(const QString &path, const std::source_location &caller)

@@ -5,6 +5,8 @@
 
 #include <source_location>
 
+QT_FORWARD_DECLARE_CLASS(QTemporaryDir)
+
 namespace VXS::Test {
 
 // Fixture files for tests, written and read strictly: whatever keeps a helper
@@ -16,12 +18,17 @@ namespace VXS::Test {
 //     VX_WRITE_FILE(path, "bytes");                  // stops the test function (or void helper) on failure
 //     QCOMPARE(readFile(path), QByteArray("bytes")); // a file that cannot be read fails the test
 //     if (!writeFile(path, bytes)) { return {}; }    // in a helper that returns a value
+//     QString path = writeFile(dir, name, bytes);    // below a temporary directory: its path, null on failure
 //
 // Use VX_WRITE_FILE rather than QVERIFY(writeFile(..)): the failure is already
 // recorded, with its reason, and QVERIFY would record a second one.
 
 /** Replaces the file with the bytes, making missing parent folders; false (and the test failed) when it could not. */
 [[nodiscard]] bool writeFile(const QString &path, const QByteArray &bytes,
+    const std::source_location &caller = std::source_location::current());
+
+/** The same for the name below the directory: the file's path, or a null string (and the test failed) when it could not. */
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes,
     const std::source_location &caller = std::source_location::current());
 
 /** The same for a path given as the file system's bytes, which need not be valid UTF-8. */

@@ -32,6 +32,13 @@ private Q_SLOTS:
             printf("read gave %s\n", bytes.isNull() ? "null" : "bytes");
             return;
         }
+        if (_kind == "named") {
+            QTemporaryDir dir(_directory + QStringLiteral("/named-XXXXXX"));
+            QCOMPARE(writeFile(dir, QStringLiteral("file"), "x"), dir.filePath(QStringLiteral("file")));
+            const QString path = writeFile(dir, QStringLiteral("file/below"), "y");
+            printf("named write gave %s\n", path.isNull() ? "null" : "a path");
+            return;
+        }
         if (_kind == "short") {
             // The file-size limit cuts the write short instead of killing the process.
             std::signal(SIGXFSZ, SIG_IGN);
@@ -86,6 +93,11 @@ private Q_SLOTS:
         // Names that are not UTF-8 are beyond QTemporaryDir's clean-up.
         QVERIFY(::unlink(native.constData()) == 0);
         QVERIFY(::rmdir(QByteArray(QFile::encodeName(dir.path()) + "/raw\xfe").constData()) == 0);
+
+        // By name below a temporary directory: the path it wrote.
+        const QString listed = writeFile(dir, QStringLiteral("lists/a.lst"), "*.one\n");
+        QCOMPARE(listed, dir.filePath(QStringLiteral("lists/a.lst")));
+        QCOMPARE(readFile(listed), QByteArray("*.one\n"));
     }
 
     void failuresFailTheTestWithTheirReason_data()
@@ -96,6 +108,8 @@ private Q_SLOTS:
         QTest::newRow("open error") << QByteArray("open") << QByteArray("/file/below: Not a directory") << QByteArray();
         QTest::newRow("short write") << QByteArray("short") << QByteArray("cannot write all bytes to ") << QByteArray();
         QTest::newRow("missing file") << QByteArray("read") << QByteArray("/missing: No such file") << QByteArray("read gave null");
+        QTest::newRow("name below a temporary directory") << QByteArray("named") << QByteArray("/file/below: Not a directory")
+                                                          << QByteArray("named write gave null");
     }
 
     void failuresFailTheTestWithTheirReason()
