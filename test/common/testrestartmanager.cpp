@@ -7,6 +7,7 @@
 #include "support/testmain.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
 
 using namespace VXS;
 

@@ -5,6 +5,8 @@
 
 #include "support/testmain.h"
 
+#include <QtCore/QStandardPaths>
+
 #include <fcntl.h>
 #include <unistd.h>
 

@@ -7,6 +7,8 @@
 #include "support/logcapture.h"
 #include "support/testmain.h"
 
+#include <QtCore/QLoggingCategory>
+
 using namespace VXS;
 using FakeBackend = VXS::Test::FakeNetworkBackend;
 

@@ -13,6 +13,7 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QStandardPaths>
 #include <QtNetwork/QNetworkCookie>
 
 #include <QtCore/QDir>

@@ -14,11 +14,14 @@
 #include "support/testfiles.h"
 #include "support/testmain.h"
 
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QStandardItemModel>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QTableView>
+
+#include <functional>
 
 using namespace VXS;
 using namespace std::chrono_literals;

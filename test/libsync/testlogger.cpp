@@ -12,6 +12,7 @@
 #include "support/testmain.h"
 
 #include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThreadPool>
 

@@ -8,6 +8,7 @@
 
 #include <QtCore/QDirIterator>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtQuickControls2/QQuickStyle>
 
 #include <csignal>

@@ -5,6 +5,8 @@
 
 #include "support/testmain.h"
 
+#include <QtCore/QTranslator>
+
 #include <limits>
 
 using namespace VXS;

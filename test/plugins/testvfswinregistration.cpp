@@ -17,6 +17,7 @@
 #include "support/testmain.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtTest/QSignalSpy>
 
 #include <thread>

@@ -7,6 +7,8 @@
 #include "support/logcapture.h"
 #include "support/testmain.h"
 
+#include <QtCore/QDirIterator>
+#include <QtCore/QTranslator>
 #include <QtGui/QFontDatabase>
 #include <QtGui/QImageReader>
 #include <QtGui/QRawFont>

@@ -6,6 +6,7 @@
 #include "loopbackclient.h"
 #include "testserver.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonArray>

@@ -2,7 +2,7 @@
 
 #include "childprocess.h"
 
-#include <QtTest/QtTest>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
 // The main function of every test program: runs a child scenario when the
