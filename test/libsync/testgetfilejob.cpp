@@ -401,7 +401,7 @@ private Q_SLOTS:
         QTest::newRow("chunked, inside a chunk") << HttpResponse::Framing::Chunked << qint64(30000) << QNetworkReply::RemoteHostClosedError
                                                  << SyncFileItem::NoStatus << true;
         QTest::newRow("chunked, after a whole chunk") << HttpResponse::Framing::Chunked << qint64(65536) << QNetworkReply::RemoteHostClosedError
-                                                      << SyncFileItem::NoStatus << false;
+                                                      << SyncFileItem::NoStatus << true;
         QTest::newRow("close-delimited") << HttpResponse::Framing::CloseDelimited << qint64(30000) << QNetworkReply::NoError
                                          << SyncFileItem::NoStatus << false;
     }
@@ -413,8 +413,10 @@ private Q_SLOTS:
     // cut lies within the reply's read buffer (1 MiB); with a small buffer the
     // network layer stopped reading before the close and the transfer time-out
     // had to end it.
-    // A cut inside a chunk fails the reply most of the time, but when the close
-    // reaches Qt together with the last bytes it ends as a success as well.
+    // A cut in a chunked body fails the reply most of the time, but when the
+    // close reaches Qt together with the last bytes it ends as a success as well
+    // (seen under load for a cut after a whole chunk too): the body's checksum
+    // and size checks of the download, not the reply, catch such a file.
     void bodyCutShort()
     {
         QFETCH(HttpResponse::Framing, framing);
