@@ -127,12 +127,6 @@ class TestFolder : public QObject
 
     std::unique_ptr<FolderMan> _folderMan;
     SyncFolderFixture _fx;
-    // The fixture's parts by the names the cases use.
-    std::unique_ptr<QTemporaryDir> &_dir = _fx.dir;
-    std::unique_ptr<TestServer> &_server = _fx.server;
-    std::unique_ptr<Account> &_account = _fx.account;
-    QString &_local = _fx.local;
-    QString &_remote = _fx.remote;
     std::unique_ptr<AccountState> _accountState;
     std::unique_ptr<Folder> _folder;
     RecordingVfs *_vfs = nullptr;
@@ -141,7 +135,7 @@ class TestFolder : public QObject
 
     FolderDefinition definitionFor(const QString &localPath, bool paused = false) const
     {
-        FolderDefinition definition(_account->davUrl(), QStringLiteral("space-1"), QString());
+        FolderDefinition definition(_fx.account->davUrl(), QStringLiteral("space-1"), QString());
         definition.setLocalPath(localPath);
         definition.setJournalPath(journalName);
         definition.setPaused(paused);
@@ -161,7 +155,7 @@ class TestFolder : public QObject
     /** A folder on the prepared local directory with the off backend, started. */
     Folder *readyFolder(bool paused = false)
     {
-        auto *folder = makeFolder(definitionFor(_local, paused), offBackend());
+        auto *folder = makeFolder(definitionFor(_fx.local, paused), offBackend());
         if (!folder->isReady()) {
             [[maybe_unused]] const bool ready = QTest::qWaitFor([folder] { return folder->isReady(); }, waitMs);
         }
@@ -209,7 +203,7 @@ class TestFolder : public QObject
             folder->setVirtualFilesEnabled(virtualFiles);
             return;
         }
-        _server->setReplyDelay(100);
+        _fx.server->setReplyDelay(100);
         LogCapture log;
         QVERIFY(runEngine(folder, [folder, virtualFiles] { folder->setVirtualFilesEnabled(virtualFiles); }));
         QVERIFY(log.contains(QStringLiteral("Switching VFS mode on folder '%1'").arg(folder->displayName())));
@@ -252,7 +246,7 @@ private Q_SLOTS:
     void init()
     {
         QVERIFY(_fx.init());
-        _accountState = std::make_unique<AccountState>(_account.get());
+        _accountState = std::make_unique<AccountState>(_fx.account.get());
     }
 
     void cleanup()
@@ -272,7 +266,7 @@ private Q_SLOTS:
         QCOMPARE(folder->syncResult().status(), SyncResult::NotYetStarted);
         QVERIFY(folder->syncResult().errorStrings().isEmpty());
         QVERIFY(folder->syncEngine());
-        QCOMPARE(folder->path(), QFileInfo(_local).canonicalFilePath() + QLatin1Char('/'));
+        QCOMPARE(folder->path(), QFileInfo(_fx.local).canonicalFilePath() + QLatin1Char('/'));
         QCOMPARE(folder->remotePathTrailingSlash(), QStringLiteral("/"));
         QVERIFY(QFileInfo::exists(folder->path() + journalName));
         // The icon marker is written; the sync leaves it out.
@@ -307,11 +301,11 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(QString, message);
         QFETCH(QString, logged);
-        QString path = _dir->filePath(kind);
+        QString path = _fx.dir->filePath(kind);
         if (kind == QLatin1String("file")) {
             VX_WRITE_FILE(path, "not a folder");
         } else if (kind == QLatin1String("brokenlink")) {
-            QVERIFY(QFile::link(_dir->filePath(QStringLiteral("nowhere")), path));
+            QVERIFY(QFile::link(_fx.dir->filePath(QStringLiteral("nowhere")), path));
         }
         LogCapture log;
         auto *folder = makeFolder(definitionFor(path), offBackend());
@@ -376,7 +370,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, refusePath);
         QFETCH(QString, startError);
-        auto definition = definitionFor(_local);
+        auto definition = definitionFor(_fx.local);
         if (refusePath) {
             FileSystem::setFileSystemForPathOverride(QStringLiteral("FAT32"));
             definition.setVirtualFilesMode(Vfs::WindowsCfApi);
@@ -405,8 +399,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, http2);
         QFETCH(int, jobs);
-        _account->setHttp2Supported(http2);
-        auto *folder = recordedFolder(definitionFor(_local));
+        _fx.account->setHttp2Supported(http2);
+        auto *folder = recordedFolder(definitionFor(_fx.local));
         QVERIFY(!folder->isReady());
         QVERIFY(QTest::qWaitFor([folder] { return folder->isReady(); }, waitMs));
         QCOMPARE(_vfs->startCount, 1);
@@ -429,7 +423,7 @@ private Q_SLOTS:
     void cleanRunSucceeds()
     {
         auto *folder = readyFolder();
-        VX_WRITE_FILE(_remote + QStringLiteral("/a.txt"), "abc");
+        VX_WRITE_FILE(_fx.remote + QStringLiteral("/a.txt"), "abc");
         folder->journalDb()->setSelectiveSyncList(SyncJournalDb::SelectiveSyncWhiteList, {QStringLiteral("chosen/")});
         QVERIFY(!fullDiscoveryTimerRuns());
         QSignalSpy items(ProgressDispatcher::instance(), &ProgressDispatcher::itemCompleted);
@@ -450,7 +444,7 @@ private Q_SLOTS:
     {
         auto *folder = readyFolder();
         folder->journalDb()->setSelectiveSyncList(SyncJournalDb::SelectiveSyncWhiteList, {QStringLiteral("chosen/")});
-        _server->setReply("PROPFIND", _account->davPath(), HttpResponse::make(500, "broken"));
+        _fx.server->setReply("PROPFIND", _fx.account->davPath(), HttpResponse::make(500, "broken"));
         for (int run = 1; run <= 4; ++run) {
             QVERIFY(runEngine(folder));
             QCOMPARE(folder->syncResult().status(), SyncResult::Error);
@@ -466,8 +460,8 @@ private Q_SLOTS:
     {
         auto *folder = readyFolder();
         // Different contents on both sides and no record: a conflict, which is no error.
-        VX_WRITE_FILE(_local + QStringLiteral("c.txt"), "mine");
-        VX_WRITE_FILE(_remote + QStringLiteral("/c.txt"), "theirs!");
+        VX_WRITE_FILE(_fx.local + QStringLiteral("c.txt"), "mine");
+        VX_WRITE_FILE(_fx.remote + QStringLiteral("/c.txt"), "theirs!");
         folder->journalDb()->setSelectiveSyncList(SyncJournalDb::SelectiveSyncWhiteList, {QStringLiteral("chosen/")});
         QVERIFY(runEngine(folder));
         QVERIFY2(folder->syncResult().errorStrings().isEmpty(), qPrintable(folder->syncResult().errorStrings().join(QLatin1Char('\n'))));
@@ -482,7 +476,7 @@ private Q_SLOTS:
     void pausedDuringRunEndsPaused()
     {
         auto *folder = readyFolder();
-        VX_WRITE_FILE(_remote + QStringLiteral("/a.txt"), "abc");
+        VX_WRITE_FILE(_fx.remote + QStringLiteral("/a.txt"), "abc");
         QVERIFY(runEngine(folder, [folder] { folder->setSyncPaused(true); }));
         QCOMPARE(folder->syncResult().status(), SyncResult::Paused);
         QCOMPARE(folder->consecutiveFailedSyncs(), 1);
@@ -496,7 +490,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, paused);
         QFETCH(bool, duringRun);
-        auto definition = definitionFor(_local);
+        auto definition = definitionFor(_fx.local);
         definition.setVirtualFilesMode(Vfs::WindowsCfApi);
         auto *folder = recordedFolder(definition);
         QVERIFY(QTest::qWaitFor([folder] { return folder->isReady(); }, waitMs));
@@ -504,7 +498,7 @@ private Q_SLOTS:
         folder->journalDb()->setSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList, {QStringLiteral("a/"), QStringLiteral("b/")});
         QSignalSpy modeChanged(folder, &Folder::vfsModeChanged);
         if (duringRun) {
-            VX_WRITE_FILE(_remote + QStringLiteral("/a.txt"), "abc");
+            VX_WRITE_FILE(_fx.remote + QStringLiteral("/a.txt"), "abc");
         }
         switchMode(folder, false, duringRun);
         _vfs = nullptr;
@@ -514,7 +508,7 @@ private Q_SLOTS:
         }
         if (duringRun) {
             // Later runs do not switch again.
-            _server->setReplyDelay(0);
+            _fx.server->setReplyDelay(0);
             QVERIFY(runEngine(folder));
             QCOMPARE(modeChanged.size(), 1);
         }
@@ -529,10 +523,10 @@ private Q_SLOTS:
         QFETCH(bool, paused);
         QFETCH(bool, duringRun);
         _layer = std::make_unique<CfApiSandbox>();
-        VX_WRITE_FILE(_remote + QStringLiteral("/top.txt"), "top");
-        VX_WRITE_FILE(_remote + QStringLiteral("/chosen/kept.txt"), "kept");
-        VX_WRITE_FILE(_remote + QStringLiteral("/away/one.txt"), "one");
-        VX_WRITE_FILE(_remote + QStringLiteral("/away/deep/two.txt"), "two");
+        VX_WRITE_FILE(_fx.remote + QStringLiteral("/top.txt"), "top");
+        VX_WRITE_FILE(_fx.remote + QStringLiteral("/chosen/kept.txt"), "kept");
+        VX_WRITE_FILE(_fx.remote + QStringLiteral("/away/one.txt"), "one");
+        VX_WRITE_FILE(_fx.remote + QStringLiteral("/away/deep/two.txt"), "two");
         auto *folder = readyFolder();
         QVERIFY(folder->isReady());
         folder->journalDb()->setSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList, {QStringLiteral("away/")});
@@ -543,10 +537,10 @@ private Q_SLOTS:
 
         QSignalSpy modeChanged(folder, &Folder::vfsModeChanged);
         if (duringRun) {
-            VX_WRITE_FILE(_remote + QStringLiteral("/new.txt"), "new");
+            VX_WRITE_FILE(_fx.remote + QStringLiteral("/new.txt"), "new");
         }
         switchMode(folder, true, duringRun);
-        _server->setReplyDelay(0);
+        _fx.server->setReplyDelay(0);
         verifySwitched(folder, modeChanged, Vfs::WindowsCfApi, paused);
         if (QTest::currentTestFailed()) {
             return;
@@ -609,7 +603,7 @@ private Q_SLOTS:
 
     void backendErrorDuringRunStillEndsTheRun()
     {
-        auto *folder = recordedFolder(definitionFor(_local));
+        auto *folder = recordedFolder(definitionFor(_fx.local));
         QVERIFY(QTest::qWaitFor([folder] { return folder->isReady(); }, waitMs));
         LogCapture log;
         QVERIFY(runEngine(folder, [this] { Q_EMIT _vfs->error(QStringLiteral("backend lost")); }));
@@ -646,7 +640,7 @@ private Q_SLOTS:
         for (int i = 0; i < listed; ++i) {
             paths.append(QStringLiteral("p%1").arg(i));
         }
-        Folder other(definitionFor(_dir->filePath(QStringLiteral("elsewhere"))), _accountState.get(), offBackend(), false);
+        Folder other(definitionFor(_fx.dir->filePath(QStringLiteral("elsewhere"))), _accountState.get(), offBackend(), false);
         Q_EMIT ProgressDispatcher::instance()->folderConflicts(&other, paths);
         QCOMPARE(folder->syncResult().numOldConflictItems(), 0);
         Q_EMIT ProgressDispatcher::instance()->folderConflicts(folder, paths);
@@ -692,11 +686,11 @@ private Q_SLOTS:
             drive.id = QStringLiteral("space-1");
             drive.name = QStringLiteral("Project Space");
             drive.rootPath = QStringLiteral("/dav/spaces/space-1/");
-            _server->graphDrives().setDrives({drive});
-            QSignalSpy updated(_account->spacesManager(), &GraphApi::SpacesManager::updated);
-            _account->spacesManager()->refresh();
+            _fx.server->graphDrives().setDrives({drive});
+            QSignalSpy updated(_fx.account->spacesManager(), &GraphApi::SpacesManager::updated);
+            _fx.account->spacesManager()->refresh();
             QVERIFY(updated.wait(waitMs));
-            QVERIFY(_account->spacesManager()->space(QStringLiteral("space-1")));
+            QVERIFY(_fx.account->spacesManager()->space(QStringLiteral("space-1")));
         }
         auto *folder = readyFolder();
         QCOMPARE(folder->space() != nullptr, spaceKnown);
@@ -728,7 +722,7 @@ private Q_SLOTS:
     void localPathHelpers()
     {
         auto *folder = readyFolder();
-        QCOMPARE(folder->cleanPath(), QFileInfo(_local).canonicalFilePath());
+        QCOMPARE(folder->cleanPath(), QFileInfo(_fx.local).canonicalFilePath());
         QVERIFY(Folder::checkPathLength(QString(260, QLatin1Char('a'))));
         // Long paths count as enabled here, so the Windows limit never refuses.
         QVERIFY(Folder::checkPathLength(QString(261, QLatin1Char('a'))));
@@ -737,12 +731,12 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(home.localPath()));
         Folder inHome(home, _accountState.get(), offBackend(), false);
         QCOMPARE(inHome.shortGuiLocalPath(), QStringLiteral("Sync"));
-        QCOMPARE(folder->shortGuiLocalPath(), QDir::toNativeSeparators(QString(_local).chopped(1)));
+        QCOMPARE(folder->shortGuiLocalPath(), QDir::toNativeSeparators(QString(_fx.local).chopped(1)));
     }
 
     void iconMarkerKeepsAnIconOfTheUser()
     {
-        const QString marker = _local + QStringLiteral("Desktop.ini");
+        const QString marker = _fx.local + QStringLiteral("Desktop.ini");
         const QString key = Theme::instance()->appName() + QStringLiteral("/UpdateIcon");
         {
             QSettings settings(marker, QSettings::IniFormat);
@@ -750,14 +744,14 @@ private Q_SLOTS:
             settings.setValue(QStringLiteral(".ShellClassInfo/IconResource"), QStringLiteral("mine.ico"));
         }
         LogCapture log;
-        Folder::prepareFolder(QString(_local).chopped(1));
+        Folder::prepareFolder(QString(_fx.local).chopped(1));
         QSettings settings(marker, QSettings::IniFormat);
         QCOMPARE(settings.value(QStringLiteral(".ShellClassInfo/IconResource")).toString(), QStringLiteral("mine.ico"));
         QVERIFY(log.contains(QStringLiteral("Skip icon update for")));
 
         settings.setValue(key, true);
         settings.sync();
-        Folder::prepareFolder(QString(_local).chopped(1));
+        Folder::prepareFolder(QString(_fx.local).chopped(1));
         settings.sync();
         QCOMPARE(settings.value(QStringLiteral(".ShellClassInfo/IconResource")).toString(),
             QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));

@@ -85,20 +85,14 @@ class TestFolderChanges : public QObject
     std::unique_ptr<Application> _application;
     std::unique_ptr<FolderMan> _folderMan;
     SyncFolderFixture _fx;
-    // The fixture's parts by the names the cases use.
-    std::unique_ptr<QTemporaryDir> &_dir = _fx.dir;
-    std::unique_ptr<TestServer> &_server = _fx.server;
-    std::unique_ptr<Account> &_account = _fx.account;
-    QString &_local = _fx.local;
-    QString &_remote = _fx.remote;
     std::unique_ptr<AccountState> _accountState;
     std::unique_ptr<Folder> _folder;
     PinnedVfs *_vfs = nullptr;
 
     Folder *readyFolder()
     {
-        FolderDefinition definition(_account->davUrl(), QStringLiteral("space-1"), QString());
-        definition.setLocalPath(_local);
+        FolderDefinition definition(_fx.account->davUrl(), QStringLiteral("space-1"), QString());
+        definition.setLocalPath(_fx.local);
         definition.setJournalPath(journalName);
         auto vfs = std::make_unique<PinnedVfs>(Vfs::Off);
         _vfs = vfs.get();
@@ -157,7 +151,7 @@ class TestFolderChanges : public QObject
         if (QFileInfo::exists(beside)) {
             return true;
         }
-        const QString program = _dir->filePath(QStringLiteral("program/") + QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+        const QString program = _fx.dir->filePath(QStringLiteral("program/") + QFileInfo(QCoreApplication::applicationFilePath()).fileName());
         [&] {
             QVERIFY(QDir().mkpath(QFileInfo(program).path()));
             QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
@@ -201,12 +195,12 @@ private Q_SLOTS:
     {
         FolderWatcher::setPeriodsForTest({100ms, 50ms, 15000ms});
         QVERIFY(_fx.init());
-        QVERIFY(QDir().mkpath(_dir->filePath(QStringLiteral("checked"))));
+        QVERIFY(QDir().mkpath(_fx.dir->filePath(QStringLiteral("checked"))));
         // The connection check lists this folder of the server.
-        _server->serveDirectory(QStringLiteral("/remote.php/webdav"), _dir->filePath(QStringLiteral("checked")));
-        _server->setReply("GET", QStringLiteral("/ocs/v2.php/cloud/capabilities"), capabilitiesReply(serverCapabilities()));
-        _server->setReply("GET", QStringLiteral("/ocs/v2.php/cloud/user"), userReply(QStringLiteral("alice")));
-        _accountState = std::make_unique<AccountState>(_account.get());
+        _fx.server->serveDirectory(QStringLiteral("/remote.php/webdav"), _fx.dir->filePath(QStringLiteral("checked")));
+        _fx.server->setReply("GET", QStringLiteral("/ocs/v2.php/cloud/capabilities"), capabilitiesReply(serverCapabilities()));
+        _fx.server->setReply("GET", QStringLiteral("/ocs/v2.php/cloud/user"), userReply(QStringLiteral("alice")));
+        _accountState = std::make_unique<AccountState>(_fx.account.get());
         ConfigFile().setOptionalDesktopNotifications(true);
     }
 
@@ -295,7 +289,7 @@ private Q_SLOTS:
         VX_WRITE_FILE(local(QStringLiteral("inside.txt")), "x");
         QSignalSpy external(folder, &Folder::watchedFileChangedExternally);
         const QString sibling = QDir::cleanPath(folder->path()) + QStringLiteral("2/f.txt");
-        folder->slotWatchedPathsChanged({local(QStringLiteral("inside.txt")), _dir->filePath(QStringLiteral("remote/x")), sibling},
+        folder->slotWatchedPathsChanged({local(QStringLiteral("inside.txt")), _fx.dir->filePath(QStringLiteral("remote/x")), sibling},
             Folder::ChangeReason::Other);
         QCOMPARE(external.size(), 1);
         QCOMPARE(external.at(0).at(0).toString(), local(QStringLiteral("inside.txt")));
@@ -394,8 +388,8 @@ private Q_SLOTS:
         LogCapture log;
         QVERIFY(runFolder());
         QVERIFY(log.contains(QStringLiteral("Allowing local discovery to read from the database")));
-        QVERIFY(QFileInfo::exists(_remote + QStringLiteral("/seen.txt")));
-        QVERIFY(!QFileInfo::exists(_remote + QStringLiteral("/quiet/silent.txt")));
+        QVERIFY(QFileInfo::exists(_fx.remote + QStringLiteral("/seen.txt")));
+        QVERIFY(!QFileInfo::exists(_fx.remote + QStringLiteral("/quiet/silent.txt")));
 
         // Lost notifications: the next run reads the whole tree.
         QSignalSpy lost(watcher, &FolderWatcher::lostChanges);
@@ -405,7 +399,7 @@ private Q_SLOTS:
         log.clear();
         QVERIFY(runFolder());
         QVERIFY(log.contains(QStringLiteral("Forbidding local discovery to read from the database")));
-        QVERIFY(QFileInfo::exists(_remote + QStringLiteral("/quiet/silent.txt")));
+        QVERIFY(QFileInfo::exists(_fx.remote + QStringLiteral("/quiet/silent.txt")));
     }
 
     void runSummaryNotices_data()
@@ -425,7 +419,7 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         readyFolder();
         for (const auto &file : added) {
-            VX_WRITE_FILE(_remote + QLatin1Char('/') + file, "remote");
+            VX_WRITE_FILE(_fx.remote + QLatin1Char('/') + file, "remote");
         }
         QSignalSpy notices(vxApp()->gui(), &tessarynGui::showTrayMessageRequested);
         LogCapture log;
@@ -449,16 +443,16 @@ private Q_SLOTS:
         }
         QVERIFY(connectAccount());
         readyFolder();
-        VX_WRITE_FILE(_remote + QStringLiteral("/dir/a.txt"), "remote");
-        QVERIFY(QDir().mkpath(_remote + QStringLiteral("/other")));
+        VX_WRITE_FILE(_fx.remote + QStringLiteral("/dir/a.txt"), "remote");
+        QVERIFY(QDir().mkpath(_fx.remote + QStringLiteral("/other")));
         QVERIFY(runFolder());
         QSignalSpy notices(vxApp()->gui(), &tessarynGui::showTrayMessageRequested);
 
         // Renames made on the server: the user hears of changes that came down.
-        QVERIFY(QFile::rename(_remote + QStringLiteral("/dir/a.txt"), _remote + QStringLiteral("/dir/b.txt")));
+        QVERIFY(QFile::rename(_fx.remote + QStringLiteral("/dir/a.txt"), _fx.remote + QStringLiteral("/dir/b.txt")));
         QVERIFY(runFolder());
         QVERIFY(QFileInfo::exists(local(QStringLiteral("dir/b.txt"))));
-        QVERIFY(QFile::rename(_remote + QStringLiteral("/dir/b.txt"), _remote + QStringLiteral("/other/b.txt")));
+        QVERIFY(QFile::rename(_fx.remote + QStringLiteral("/dir/b.txt"), _fx.remote + QStringLiteral("/other/b.txt")));
         QVERIFY(runFolder());
         QVERIFY(QFileInfo::exists(local(QStringLiteral("other/b.txt"))));
 
@@ -474,7 +468,7 @@ private Q_SLOTS:
     {
         ConfigFile().setOptionalDesktopNotifications(false);
         readyFolder();
-        VX_WRITE_FILE(_remote + QStringLiteral("/one.txt"), "remote");
+        VX_WRITE_FILE(_fx.remote + QStringLiteral("/one.txt"), "remote");
         QSignalSpy notices(vxApp()->gui(), &tessarynGui::showTrayMessageRequested);
         LogCapture log;
         QVERIFY(runEngine());
