@@ -95,7 +95,8 @@ void OAuthPageController::clipboardChanged()
     if (!_copyButton) {
         return;
     }
-    const bool copied = QGuiApplication::clipboard()->text() == _signInLink;
+    // Without a link there is nothing copied, whatever an empty clipboard equals.
+    const bool copied = !_signInLink.isEmpty() && QGuiApplication::clipboard()->text() == _signInLink;
     _copyButton->setToolTip(copied ? tr("URL copied") : tr("Copy URL"));
 }
 
