@@ -386,9 +386,10 @@ private Q_SLOTS:
         QVERIFY2(label->text().startsWith(QStringLiteral("Invalid server URL: Invalid hostname")), qPrintable(label->text()));
         QVERIFY2(label->text().contains(typed), qPrintable(label->text()));
         QVERIFY(!label->text().contains(QLatin1Char(';')));
-        QCOMPARE(selectableText(label), label->text());
         QVERIFY(server().requests().isEmpty());
+        QCoreApplication::processEvents(); // the layout makes room for the wrapped text
         QVERIFY(!Test::saveScreenshot(&wizard.dialog, QStringLiteral("urlpage-error")).isEmpty());
+        QCOMPARE(selectableText(label), label->text());
     }
 
     void themePathReplacesTypedPath()
@@ -604,6 +605,7 @@ private Q_SLOTS:
         QCOMPARE(failures.size(), error.isEmpty() ? 0 : 1);
         if (!spaces) {
             QCOMPARE(failures.first().first().value<OAuthPageResults>().error, error);
+            QCoreApplication::processEvents();
             QVERIFY(!Test::saveScreenshot(&wizard.dialog, QStringLiteral("signinpage-error")).isEmpty());
         }
     }
@@ -662,6 +664,7 @@ private Q_SLOTS:
         QCOMPARE(linkLabel->accessibleName(), QStringLiteral("Sign in URL"));
         QCOMPARE(linkLabel->textFormat(), Qt::PlainText);
         QVERIFY(linkLabel->text().startsWith(second.toString(QUrl::FullyEncoded).left(20)));
+        QCoreApplication::processEvents();
         QVERIFY(!Test::saveScreenshot(&wizard.dialog, QStringLiteral("signinpage-link")).isEmpty());
 
         // The second attempt goes on as usual.
@@ -678,6 +681,7 @@ private Q_SLOTS:
         QCOMPARE(copy->size(), QSize(30, 30));
         QVERIFY(copy->text().isEmpty());
         QVERIFY(!copy->icon().isNull());
+        QCOMPARE(copy->toolTip(), QStringLiteral("Copy URL")); // no link yet, whatever the empty clipboard equals
         QVERIFY(!wizard.signIn->validate());
         QTRY_COMPARE_WITH_TIMEOUT(_browser.links.size(), 1, 20000);
         const QString link = _browser.links.first().toString(QUrl::FullyEncoded);
