@@ -24,6 +24,7 @@
 #include "support/screenshot.h"
 #include "support/testmain.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtGui/QClipboard>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QTcpSocket>
@@ -42,6 +43,9 @@ using namespace VXS;
 using VXS::Test::HttpResponse;
 using VXS::Test::ModalAnswer;
 using VXS::Test::RecordedRequest;
+
+Q_DECLARE_METATYPE(VXS::Test::OpenIdProvider::Discovery)
+Q_DECLARE_METATYPE(VXS::Test::OpenIdProvider::TokenAnswer)
 
 namespace {
 
@@ -416,6 +420,19 @@ private Q_SLOTS:
             (QStringList{QStringLiteral("/fixed/dav/.well-known/webfinger"), QStringLiteral("/fixed/dav/status.php"), QStringLiteral("/fixed/dav/remote.php/webdav/")}));
     }
 
+    void missingAccessManagerIsReported()
+    {
+        Wizard wizard(nullptr);
+        QSignalSpy failures(wizard.url, &UrlPageController::failure);
+
+        QVERIFY(!wizard.check(_net.tlsUrl().toString()));
+
+        QCOMPARE(Wizard::errorLabel(wizard.urlPage)->text(), QStringLiteral("No valid access manager is available"));
+        QCOMPARE(failures.size(), 1);
+        QVERIFY(wizard.next()->isEnabled());
+        QVERIFY(server().requests().isEmpty());
+    }
+
     void webFingerIssuerIsEnough()
     {
         server().webFinger().setDiscovery({{issuer}});
@@ -576,21 +593,25 @@ private Q_SLOTS:
 
     void signInIsRefused_data()
     {
-        QTest::addColumn<QString>("accountUser"); // registered at the server URL; empty: none
+        QTest::addColumn<QString>("accountUser"); // empty: no account
+        QTest::addColumn<QString>("accountUrl"); // empty: the server's
         QTest::addColumn<bool>("spaces");
         QTest::addColumn<QString>("error");
-        QTest::newRow("same user, same URL") << QStringLiteral("alice") << true << QStringLiteral("You are already connected to an account with these credentials.");
-        QTest::newRow("user id differs in case") << QStringLiteral("Alice") << true << QString();
-        QTest::newRow("no spaces") << QString() << false << QStringLiteral("The server is not supported by this client.");
+        QTest::newRow("same user, same URL") << QStringLiteral("alice") << QString() << true
+                                             << QStringLiteral("You are already connected to an account with these credentials.");
+        QTest::newRow("same user, other URL") << QStringLiteral("alice") << QStringLiteral("https://127.0.0.1:9/") << true << QString();
+        QTest::newRow("user id differs in case") << QStringLiteral("Alice") << QString() << true << QString();
+        QTest::newRow("no spaces") << QString() << QString() << false << QStringLiteral("The server is not supported by this client.");
     }
 
     void signInIsRefused()
     {
         QFETCH(QString, accountUser);
+        QFETCH(QString, accountUrl);
         QFETCH(bool, spaces);
         QFETCH(QString, error);
         if (!accountUser.isEmpty()) {
-            registerAccount(_net.tlsUrl(), accountUser);
+            registerAccount(accountUrl.isEmpty() ? _net.tlsUrl() : QUrl(accountUrl), accountUser);
         }
         server().ocs().setCapabilities(Test::OcsEndpoints::standardCapabilities(QStringLiteral("7.1.0"), spaces));
         Wizard wizard(_nam.get());
@@ -608,6 +629,49 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
             QVERIFY(!Test::saveScreenshot(&wizard.dialog, QStringLiteral("signinpage-error")).isEmpty());
         }
+    }
+
+    void failedSignInTellsWhatToDo_data()
+    {
+        QTest::addColumn<Test::OpenIdProvider::Discovery>("discovery");
+        QTest::addColumn<Test::OpenIdProvider::TokenAnswer>("tokenAnswer");
+        QTest::addColumn<QString>("error");
+        using Discovery = Test::OpenIdProvider::Discovery;
+        using TokenAnswer = Test::OpenIdProvider::TokenAnswer;
+        QTest::newRow("token refused") << Discovery::Normal << TokenAnswer::InvalidGrant
+                                       << QStringLiteral("Error while trying to log in to OAuth2-enabled server. %1");
+        QTest::newRow("token endpoint on http") << Discovery::HttpTokenEndpoint << TokenAnswer::Tokens
+                                                << QStringLiteral("OAuth2 authentication requires a secured connection. %1");
+        QTest::newRow("no provider") << Discovery::Missing << TokenAnswer::Tokens << QStringLiteral("Authorization server unreachable. %1");
+    }
+
+    void failedSignInTellsWhatToDo()
+    {
+        QFETCH(Test::OpenIdProvider::Discovery, discovery);
+        QFETCH(Test::OpenIdProvider::TokenAnswer, tokenAnswer);
+        QFETCH(QString, error);
+        server().openId().setDiscovery(discovery);
+        server().openId().setTokenAnswer(tokenAnswer);
+        const auto restore = qScopeGuard([this] {
+            server().openId().setDiscovery(Test::OpenIdProvider::Discovery::Normal);
+            server().openId().setTokenAnswer(Test::OpenIdProvider::TokenAnswer::Tokens);
+        });
+        Wizard wizard(_nam.get());
+        enterSignInPage(wizard, _net.tlsUrl(), false);
+        QSignalSpy failures(wizard.signIn, &OAuthPageController::failure);
+
+        QVERIFY(!wizard.signIn->validate());
+        QVERIFY(QTest::qWaitFor([&] { return !failures.isEmpty() || !_browser.links.isEmpty(); }, 20000));
+        if (failures.isEmpty()) {
+            _browser.visit(_browser.links.first(), true);
+        }
+
+        QCOMPARE(failures.size(), 1);
+        const QString expected =
+            error.arg(QStringLiteral("Please copy the authentication URL using the button above, and provide this information to support."));
+        QCOMPARE(failures.first().first().value<OAuthPageResults>().error, expected);
+        QCOMPARE(Wizard::errorLabel(wizard.signInPage)->text(), expected);
+        QVERIFY(requestsTo(userPath).isEmpty());
     }
 
     void userInfoWithoutDisplayNameIsAccepted()
