@@ -526,8 +526,17 @@ private Q_SLOTS:
         QCOMPARE(requestsTo(davPath).size(), 1);
     }
 
+    void signInWithoutWebFinger_data()
+    {
+        QTest::addColumn<QString>("displayName"); // null: the user information has none
+        QTest::newRow("display name") << QStringLiteral("Alice A.");
+        QTest::newRow("no display name") << QString();
+    }
+
     void signInWithoutWebFinger()
     {
+        QFETCH(QString, displayName);
+        server().ocs().setUser(QStringLiteral("alice"), displayName);
         Wizard wizard(_nam.get());
         enterSignInPage(wizard, _net.tlsUrl(), false);
         QSignalSpy successes(wizard.signIn, &OAuthPageController::success);
@@ -540,9 +549,10 @@ private Q_SLOTS:
         QCOMPARE(results.refreshToken, server().openId().refreshToken());
         QVERIFY(results.webfingerUserInfoUrl.isEmpty());
         QCOMPARE(results.davUser, QStringLiteral("alice"));
-        QCOMPARE(results.displayName, QStringLiteral("Alice A."));
+        QCOMPARE(results.displayName, displayName);
         QVERIFY(results.capabilities.spacesSupport().enabled);
         QVERIFY(results.error.isEmpty());
+        QVERIFY(Wizard::errorLabel(wizard.signInPage)->text().isEmpty());
         QVERIFY(requestsTo(webFingerPath).isEmpty());
         QCOMPARE(requestsTo(userPath).size(), 1);
         QCOMPARE(requestsTo(capabilitiesPath).size(), 1);
@@ -672,22 +682,6 @@ private Q_SLOTS:
         QCOMPARE(failures.first().first().value<OAuthPageResults>().error, expected);
         QCOMPARE(Wizard::errorLabel(wizard.signInPage)->text(), expected);
         QVERIFY(requestsTo(userPath).isEmpty());
-    }
-
-    void userInfoWithoutDisplayNameIsAccepted()
-    {
-        server().ocs().setUser(QStringLiteral("alice"), QString());
-        Wizard wizard(_nam.get());
-        enterSignInPage(wizard, _net.tlsUrl(), false);
-        QSignalSpy successes(wizard.signIn, &OAuthPageController::success);
-
-        QVERIFY(signInWithBrowser(wizard));
-
-        QCOMPARE(successes.size(), 1);
-        const auto results = successes.first().first().value<OAuthPageResults>();
-        QCOMPARE(results.davUser, QStringLiteral("alice"));
-        QVERIFY(results.displayName.isEmpty());
-        QVERIFY(Wizard::errorLabel(wizard.signInPage)->text().isEmpty());
     }
 
     void userInfoWithoutIdFailsVisibly()
