@@ -159,10 +159,10 @@ class TestNewAccountWizard : public QObject
 
     Test::TestServer &server() { return _net.server(); }
 
-    QList<RecordedRequest> requestsTo(const QString &path) const
+    QList<RecordedRequest> requestsTo(const QString &path)
     {
         QList<RecordedRequest> found;
-        const auto requests = const_cast<TestNewAccountWizard *>(this)->server().requests();
+        const auto requests = server().requests();
         std::copy_if(requests.cbegin(), requests.cend(), std::back_inserter(found), [&path](const RecordedRequest &r) { return r.path == path; });
         return found;
     }
