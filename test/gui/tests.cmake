@@ -160,3 +160,8 @@ vx_add_test(testprogressindicator)
 # How non-window code asks the user: the application's boxes and dialogs
 # answered under the offscreen platform, and the stand-in without application.
 vx_add_test(testuserprompt)
+
+# The new-account wizard's dialog, URL page and sign-in page against the
+# loopback server, with the browser stand-in and real question windows;
+# screenshots of both pages go to the build tree's test/screenshots.
+vx_add_test(testnewaccountwizard)

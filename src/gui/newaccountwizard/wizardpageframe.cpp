@@ -1,0 +1,75 @@
+#include "wizardpageframe.h"
+
+#include "libsync/theme.h"
+
+#include <QtGui/QIcon>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+
+namespace VXS {
+
+namespace {
+    QLabel *createLogo(QWidget *page, const QIcon &icon, const QSize &size, const QString &accessibleName)
+    {
+        auto *label = new QLabel(page);
+        label->setPixmap(icon.pixmap(size));
+        label->setAlignment(Qt::AlignCenter);
+        label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        label->setAccessibleName(accessibleName);
+        return label;
+    }
+}
+
+QLabel *WizardPageFrame::createHeaderLogo(QWidget *page, const QString &accessibleName)
+{
+    return createLogo(page, Theme::instance()->wizardHeaderLogo(), QSize(200, 100), accessibleName);
+}
+
+QLabel *WizardPageFrame::createFooterLogo(QWidget *page)
+{
+    const QIcon logo = Theme::instance()->wizardFooterLogo();
+    if (logo.isNull()) {
+        return nullptr;
+    }
+    return createLogo(page, logo, QSize(100, 52), tr("Additional logo defined by the organization"));
+}
+
+QLabel *WizardPageFrame::createErrorLabel(QWidget *page)
+{
+    auto *label = new QLabel(page);
+    label->setTextFormat(Qt::PlainText);
+    QPalette palette = label->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Text, Qt::red);
+        // A label draws its text, selectable or not, in its window-text colour.
+        palette.setColor(group, QPalette::WindowText, Qt::red);
+    }
+    label->setPalette(palette);
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    return label;
+}
+
+QVBoxLayout *WizardPageFrame::beginLayout(QLabel *headerLogo)
+{
+    auto *layout = new QVBoxLayout;
+    layout->setContentsMargins(50, 0, 50, 0);
+    layout->setSpacing(12);
+    layout->addStretch(1);
+    layout->addWidget(headerLogo);
+    layout->addSpacing(16);
+    return layout;
+}
+
+void WizardPageFrame::finishLayout(QWidget *page, QVBoxLayout *layout)
+{
+    if (QLabel *footerLogo = createFooterLogo(page)) {
+        layout->addWidget(footerLogo);
+    }
+    layout->addStretch(1);
+    page->setLayout(layout);
+}
+
+} // namespace VXS

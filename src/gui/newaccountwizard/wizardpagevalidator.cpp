@@ -1,0 +1,7 @@
+#include "wizardpagevalidator.h"
+
+namespace VXS {
+
+WizardPageValidator::~WizardPageValidator() = default;
+
+} // namespace VXS
