@@ -160,3 +160,11 @@ vx_add_test(testprogressindicator)
 # How non-window code asks the user: the application's boxes and dialogs
 # answered under the offscreen platform, and the stand-in without application.
 vx_add_test(testuserprompt)
+
+# The ignore-list editor over real exclude files and real folders of a connected
+# loopback account; the unwritable user list is met by an unprivileged child.
+# The program lives beside a system exclude list of its own.
+vx_add_test(testignorelisteditor SOURCES foldermanfixture.cpp)
+add_dependencies(testignorelisteditor Tessaryn_vfs_off)
+set_target_properties(testignorelisteditor PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/ignorelisteditor)
+file(WRITE ${CMAKE_BINARY_DIR}/test/bin/ignorelisteditor/sync-exclude.lst "# the system's\nsystem-pattern\n]system-deletable\n")
