@@ -168,3 +168,8 @@ vx_add_test(testignorelisteditor SOURCES foldermanfixture.cpp)
 add_dependencies(testignorelisteditor Tessaryn_vfs_off)
 set_target_properties(testignorelisteditor PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/ignorelisteditor)
 file(WRITE ${CMAKE_BINARY_DIR}/test/bin/ignorelisteditor/sync-exclude.lst "# the system's\nsystem-pattern\n]system-deletable\n")
+# The network settings page: the test's own settings file, the proxy password in
+# a real Secret Service, accounts re-checked through the loopback forward proxy,
+# real folders for the scheduler's metered switch.
+vx_add_test(testnetworksettings SOURCES foldermanfixture.cpp KEYRING)
+add_dependencies(testnetworksettings Tessaryn_vfs_off)
