@@ -95,8 +95,14 @@ bool NetworkInformation::isForcedCaptivePortal() const
 
 bool NetworkInformation::supports(QNetworkInformation::Features features) const
 {
-    const auto *backend = qobject_cast<const QNetworkInformation *>(_backend.data());
-    return backend && backend->supports(features);
+    if (!_backend) {
+        return false;
+    }
+    if (const auto *backend = qobject_cast<const QNetworkInformation *>(_backend.data())) {
+        return backend->supports(features);
+    }
+    const auto supported = QNetworkInformation::Features::fromInt(_backend->property("supportedFeatures").toInt());
+    return (supported & features) == features;
 }
 
 void NetworkInformation::setForcedCaptivePortal(bool enable)

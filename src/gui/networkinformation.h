@@ -34,8 +34,10 @@ public:
      * Follows another source in place of the toolkit's back end: an object with
      * the back end's signals (isMeteredChanged(bool),
      * reachabilityChanged(QNetworkInformation::Reachability),
-     * isBehindCaptivePortalChanged(bool)) and its boolean properties "isMetered"
-     * and "isBehindCaptivePortal". Tests play the system with it.
+     * isBehindCaptivePortalChanged(bool)), its boolean properties "isMetered"
+     * and "isBehindCaptivePortal", and the integer property "supportedFeatures"
+     * (QNetworkInformation::Features; none when missing). Tests play the system
+     * with it.
      */
     void followBackend(QObject *backend);
 

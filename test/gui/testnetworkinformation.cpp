@@ -119,8 +119,18 @@ private Q_SLOTS:
         QCOMPARE(reachability.first().first().value<QNetworkInformation::Reachability>(), QNetworkInformation::Reachability::Site);
     }
 
+    void featuresAsTheBackendReports()
+    {
+        QVERIFY(!_info->supports(QNetworkInformation::Feature::Metered));
+        _backend->supportedFeatures = int(QNetworkInformation::Feature::Metered | QNetworkInformation::Feature::Reachability);
+        QVERIFY(_info->supports(QNetworkInformation::Feature::Metered));
+        QVERIFY(_info->supports(QNetworkInformation::Feature::Reachability | QNetworkInformation::Feature::Metered));
+        QVERIFY(!_info->supports(QNetworkInformation::Feature::CaptivePortal | QNetworkInformation::Feature::Metered));
+    }
+
     void withoutBackendOnlyTheSwitchCounts()
     {
+        _backend->supportedFeatures = int(QNetworkInformation::Feature::Metered);
         _backend->metered = true;
         _backend->captivePortal = true;
         _info->followBackend(nullptr);

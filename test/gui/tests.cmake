@@ -165,3 +165,15 @@ vx_add_test(testuserprompt)
 # loopback server, with the browser stand-in and real question windows;
 # screenshots of both pages go to the build tree's test/screenshots.
 vx_add_test(testnewaccountwizard)
+# The ignore-list editor over real exclude files and real folders of a connected
+# loopback account; the unwritable user list is met by an unprivileged child.
+# The program lives beside a system exclude list of its own.
+vx_add_test(testignorelisteditor SOURCES foldermanfixture.cpp)
+add_dependencies(testignorelisteditor Tessaryn_vfs_off)
+set_target_properties(testignorelisteditor PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/ignorelisteditor)
+file(WRITE ${CMAKE_BINARY_DIR}/test/bin/ignorelisteditor/sync-exclude.lst "# the system's\nsystem-pattern\n]system-deletable\n")
+# The network settings page: the test's own settings file, the proxy password in
+# a real Secret Service, accounts re-checked through the loopback forward proxy,
+# real folders for the scheduler's metered switch.
+vx_add_test(testnetworksettings SOURCES foldermanfixture.cpp KEYRING)
+add_dependencies(testnetworksettings Tessaryn_vfs_off)

@@ -258,6 +258,27 @@ private Q_SLOTS:
         QVERIFY2(outcome.standardError.contains("Failed to set:"), outcome.standardError.constData());
     }
 
+    void writesFailedForTesting()
+    {
+        const auto account = makeAccount();
+        CredentialManager *manager = account->credentialManager();
+        QCOMPARE(waitFor(manager->set(QStringLiteral("kept"), QStringLiteral("old"))).error, QKeychain::NoError);
+
+        CredentialManager::setWriteErrorForTesting(QKeychain::AccessDenied);
+        const StoreOutcome overwrite = waitFor(manager->set(QStringLiteral("kept"), QStringLiteral("new")));
+        const StoreOutcome fresh = waitFor(manager->set(QStringLiteral("fresh"), QStringLiteral("new")));
+        CredentialManager::setWriteErrorForTesting(QKeychain::NoError);
+        QCOMPARE(overwrite.error, QKeychain::AccessDenied);
+        QCOMPARE(fresh.error, QKeychain::AccessDenied);
+        // The store was never reached: the old value stays, the new key is unlisted and absent.
+        QCOMPARE(waitFor(manager->get(QStringLiteral("kept"))).data, QVariant(QStringLiteral("old")));
+        QVERIFY(!manager->contains(QStringLiteral("fresh")));
+        QCOMPARE(readStore(scopeOf(*account) + QStringLiteral(":fresh")).error, QKeychain::EntryNotFound);
+
+        QCOMPARE(waitFor(manager->set(QStringLiteral("fresh"), QStringLiteral("again"))).error, QKeychain::NoError);
+        QCOMPARE(waitFor(manager->get(QStringLiteral("fresh"))).data, QVariant(QStringLiteral("again")));
+    }
+
     void accountWithoutHostKeepsNothing_data()
     {
         QTest::addColumn<QString>("url");

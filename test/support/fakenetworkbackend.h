@@ -13,16 +13,20 @@ namespace VXS::Test {
  *     NetworkInformation::instance()->followBackend(&network);
  *     network.metered = true;                     // read by NetworkInformation::isMetered
  *     Q_EMIT network.isMeteredChanged(true);
+ *     network.supportedFeatures = int(QNetworkInformation::Feature::Metered);
  */
 class FakeNetworkBackend : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool isMetered MEMBER metered)
     Q_PROPERTY(bool isBehindCaptivePortal MEMBER captivePortal)
+    Q_PROPERTY(int supportedFeatures MEMBER supportedFeatures)
 
 public:
     bool metered = false;
     bool captivePortal = false;
+    /** What NetworkInformation::supports answers for: QNetworkInformation::Features as a number. */
+    int supportedFeatures = 0;
 
     /** Sets the value and signals it. */
     void reportCaptivePortal(bool state)

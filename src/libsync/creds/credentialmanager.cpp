@@ -24,6 +24,20 @@ Q_LOGGING_CATEGORY(lcCredentialManager, "sync.credentials.manager", QtDebugMsg)
 namespace {
     constexpr auto writeWatchdogInterval = 5s;
 
+    QKeychain::Error writeErrorForTesting = QKeychain::NoError;
+
+    /** Starts the write, or fails it later when a test asked for failing writes. */
+    void startWrite(QKeychain::WritePasswordJob *writeJob)
+    {
+        if (writeErrorForTesting == QKeychain::NoError) {
+            writeJob->start();
+            return;
+        }
+        QMetaObject::invokeMethod(
+            writeJob, [writeJob, error = writeErrorForTesting] { writeJob->emitFinishedWithError(error, QStringLiteral("Write refused for testing")); },
+            Qt::QueuedConnection);
+    }
+
     QString storeService()
     {
         return Theme::instance()->appName();
@@ -172,9 +186,14 @@ QKeychain::WritePasswordJob *CredentialManager::set(const QString &key, const QV
     });
 
     writeJob->setBinaryData(QCborValue::fromVariant(data).toCbor());
-    writeJob->start();
+    startWrite(writeJob);
     watchdog->start();
     return writeJob;
+}
+
+void CredentialManager::setWriteErrorForTesting(QKeychain::Error error)
+{
+    writeErrorForTesting = error;
 }
 
 QKeychain::DeletePasswordJob *CredentialManager::remove(const QString &key)

@@ -58,6 +58,13 @@ public:
     bool contains(const QString &key) const;
     bool isEmpty() const;
 
+    /**
+     * For tests: every write started from now on reports this error (asynchronously,
+     * as the store would) instead of reaching the store; NoError lets writes reach
+     * it again. Nothing else in the manager's handling changes.
+     */
+    static void setWriteErrorForTesting(QKeychain::Error error);
+
 protected:
     QString scope() const;
     QString scopedKey(const QString &key) const;
