@@ -160,3 +160,10 @@ vx_add_test(testprogressindicator)
 # How non-window code asks the user: the application's boxes and dialogs
 # answered under the offscreen platform, and the stand-in without application.
 vx_add_test(testuserprompt)
+
+# The folder list of the account pages: model rows of real folders on a
+# connected loopback account (their runs read the exclude list beside the
+# program), and the view with its delegates under the offscreen platform.
+vx_add_test(testfolderlistmodel SOURCES foldermanfixture.cpp)
+add_dependencies(testfolderlistmodel Tessaryn_vfs_off)
+set_target_properties(testfolderlistmodel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/withexcludes)

@@ -83,6 +83,7 @@ void FolderItemUpdater::appendErrorRows()
     }
     for (const QString &message : std::as_const(messages)) {
         auto *text = new QStandardItem(Resources::getCoreIcon(QStringLiteral("states/warning")), message);
+        text->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
         text->setData(tr("Sync error: %1").arg(message), Qt::AccessibleTextRole);
         auto *options = new QStandardItem;
         options->setFlags(Qt::NoItemFlags);
