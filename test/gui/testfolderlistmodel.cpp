@@ -346,7 +346,8 @@ private Q_SLOTS:
         QCOMPARE(item->data(FolderItem::StatusTextRole).toString(), QStringLiteral("Sync failed"));
 
         // An error row current: no folder; back on the folder row, column 1 becomes current.
-        controller.selectionModel()->setCurrentIndex(item->child(1)->index(), QItemSelectionModel::ClearAndSelect);
+        // The first error row has the folder row's number under another parent.
+        controller.selectionModel()->setCurrentIndex(item->child(0)->index(), QItemSelectionModel::ClearAndSelect);
         QVERIFY(!current.isEmpty());
         for (const auto &emitted : std::as_const(current)) {
             QCOMPARE(emitted.at(0).value<Folder *>(), nullptr);

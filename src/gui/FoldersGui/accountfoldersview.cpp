@@ -179,11 +179,16 @@ bool AccountFoldersView::selectFirstFolder()
         return false;
     }
     QItemSelectionModel *selection = _tree->selectionModel();
+    // Opening the button here would take the focus, and handing it back would
+    // let the tree pick a current row of its own: no editor during the reset.
+    const auto triggers = _tree->editTriggers();
+    _tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     if (_tree->currentIndex().isValid()) {
         selection->clear();
     }
     selection->setCurrentIndex(_tree->model()->index(0, 1), QItemSelectionModel::Current);
     selection->clear();
+    _tree->setEditTriggers(triggers);
     _firstShowPending = false;
     return true;
 }

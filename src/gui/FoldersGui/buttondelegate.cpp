@@ -26,6 +26,8 @@ ButtonDelegate::ButtonDelegate(const QString &text, QObject *parent)
     _button->setAccessibleName(QStyledItemDelegate::tr("%1 options button").arg(CommonStrings::spaceLabel()));
     _button->setAccessibleDescription(
         QStyledItemDelegate::tr("Menu button with %1 options. Use the space key to show the menu").arg(CommonStrings::spaceNoun()));
+    // A window's default size until now; the cell would place it by that size.
+    _button->resize(_button->sizeHint());
     _button->hide();
 }
 
