@@ -16,6 +16,8 @@
 #include "libsync/account.h"
 #include "libsync/configfile.h"
 #include "libsync/filesystem.h"
+#include "libsync/graphapi/space.h"
+#include "libsync/graphapi/spaceimage.h"
 #include "libsync/progressdispatcher.h"
 #include "libsync/theme.h"
 #include "resources/resources.h"
@@ -25,6 +27,7 @@
 #include "support/testfiles.h"
 #include "support/testmain.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QItemSelectionModel>
 #include <QtGui/QStandardItemModel>
 #include <QtTest/QSignalSpy>
@@ -63,6 +66,22 @@ void addFinished(ProgressInfo &progress, const QString &file, qint64 size)
 QString octets(qint64 n)
 {
     return Utility::octetsToString(n);
+}
+
+QByteArray pictureBytes(QColor colour)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QColor middleColour(const QIcon &icon)
+{
+    return icon.pixmap(QSize(8, 8)).toImage().pixelColor(4, 4);
 }
 }
 
@@ -447,6 +466,39 @@ private Q_SLOTS:
         // Unloading every folder announces a null account: the list empties.
         Q_EMIT _fixture.folderMan()->folderListChanged(QUuid(), {});
         QCOMPARE(controller.itemModel()->rowCount(), 0);
+    }
+
+    void pictureFollowsTheSpace()
+    {
+        QVERIFY(_fixture.connectAccount());
+        GraphDrive drive = _fixture.drive(QStringLiteral("p"), QStringLiteral("Project"));
+        drive.image = QStringLiteral(".space/image.png");
+        VX_WRITE_FILE(_fixture.path(QStringLiteral("server/p/.space/image.png"), false), pictureBytes(Qt::red));
+        QVERIFY(_fixture.serveDrives({drive}));
+        Folder *folder = addFolder(QStringLiteral("p"), QStringLiteral("Project"), 0);
+        QVERIFY(folder && folder->space());
+        QVERIFY(QTest::qWaitFor([folder] { return !folder->space()->image()->image().isNull(); }, waitMs));
+
+        FolderModelController controller(accountId(), nullptr);
+        controller.onFolderAdded(accountId(), folder);
+        FolderItem *item = itemAt(controller, 0);
+        QCOMPARE(middleColour(item->data(Qt::DecorationRole).value<QIcon>()), QColor(Qt::red));
+
+        // Connected again, twice: the row keeps following the space's picture.
+        Q_EMIT _fixture.accountState()->stateChanged(AccountState::Connected);
+        Q_EMIT _fixture.accountState()->stateChanged(AccountState::Connected);
+        VX_WRITE_FILE(_fixture.path(QStringLiteral("server/p/.space/image.png")), pictureBytes(Qt::blue));
+        QVERIFY(_fixture.serveDrives({drive}));
+        QVERIFY(QTest::qWaitFor([item] { return middleColour(item->data(Qt::DecorationRole).value<QIcon>()) == QColor(Qt::blue); }, waitMs));
+
+        // Without a connection the picture is not followed; without a picture the default one shows.
+        Q_EMIT _fixture.accountState()->stateChanged(AccountState::Disconnected);
+        QVERIFY(QFile::remove(_fixture.path(QStringLiteral("server/p/.space/image.png"))));
+        drive.image.clear();
+        QVERIFY(_fixture.serveDrives({drive}));
+        Q_EMIT _fixture.accountState()->stateChanged(AccountState::Connected);
+        QCOMPARE(item->data(Qt::DecorationRole).value<QIcon>().cacheKey(),
+            (folder->space()->image()->image().isNull() ? Resources::getCoreIcon(QStringLiteral("defaultSpaceImage")) : folder->space()->image()->image()).cacheKey());
     }
 
     void deletedFolderAnswersNothing()
