@@ -47,6 +47,23 @@ public:
     }
 };
 
+/** A window with a line edit before the list, whose focus can stay outside it. */
+struct PageWindow
+{
+    explicit PageWindow(FolderModelController &controller)
+    {
+        auto *layout = new QVBoxLayout(&window);
+        before = new QLineEdit(&window);
+        view = new AccountFoldersView(&window);
+        layout->addWidget(before);
+        layout->addWidget(view);
+        view->setModels(controller.itemModel(), controller.selectionModel());
+    }
+    QWidget window;
+    QLineEdit *before = nullptr;
+    AccountFoldersView *view = nullptr;
+};
+
 QIcon picture(const QSize &size)
 {
     QPixmap pixmap(size);
@@ -144,13 +161,10 @@ private Q_SLOTS:
     {
         FolderModelController controller(accountId(), nullptr);
         // The focus stays outside the list: the tree's own focus handling would pick a row.
-        QWidget window;
-        auto *layout = new QVBoxLayout(&window);
-        auto *elsewhere = new QLineEdit(&window);
-        auto *view = new AccountFoldersView(&window);
-        layout->addWidget(elsewhere);
-        layout->addWidget(view);
-        view->setModels(controller.itemModel(), controller.selectionModel());
+        PageWindow page(controller);
+        QWidget &window = page.window;
+        AccountFoldersView *view = page.view;
+        QLineEdit *elsewhere = page.before;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         elsewhere->setFocus();
@@ -174,13 +188,10 @@ private Q_SLOTS:
     {
         FolderModelController controller(accountId(), nullptr);
         controller.onFolderListChanged(accountId(), addFolders({QStringLiteral("a"), QStringLiteral("b")}));
-        QWidget window;
-        auto *layout = new QVBoxLayout(&window);
-        auto *before = new QLineEdit(&window);
-        auto *view = new AccountFoldersView(&window);
-        layout->addWidget(before);
-        layout->addWidget(view);
-        view->setModels(controller.itemModel(), controller.selectionModel());
+        PageWindow page(controller);
+        QWidget &window = page.window;
+        AccountFoldersView *view = page.view;
+        QLineEdit *before = page.before;
         // The recorder stands for the tree: it sees what the view's filter lets through.
         QTreeView *tree = view->treeView();
         FocusRecorder recorder;
