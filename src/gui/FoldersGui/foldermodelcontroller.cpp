@@ -57,6 +57,9 @@ void FolderModelController::onFolderListChanged(const QUuid &accountId, const QL
 void FolderModelController::onFolderAdded(const QUuid &accountId, Folder *folder)
 {
     if (!folder || folder->id().isEmpty() || accountId != _accountId) {
+        if (folder && accountId == _accountId) {
+            qCWarning(lcFolderListController) << "A folder without id gets no row:" << folder->path();
+        }
         return;
     }
     auto *item = new FolderItem(folder);
