@@ -141,10 +141,14 @@ private Q_SLOTS:
         QCOMPARE(view.treeView()->selectionModel(), controller.selectionModel());
         controller.selectionModel()->setCurrentIndex(controller.itemModel()->index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 
+        view.resize(420, 300);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QVERIFY(!controller.selectionModel()->currentIndex().isValid());
         QVERIFY(!controller.selectionModel()->hasSelection());
+        view.updateFolderCount(0, 3);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY(!saveScreenshot(&view, QStringLiteral("folders")).isEmpty());
 
         // Later shows leave the user's choice alone.
         const QModelIndex chosen = controller.itemModel()->index(2, 1);
