@@ -177,3 +177,11 @@ file(WRITE ${CMAKE_BINARY_DIR}/test/bin/ignorelisteditor/sync-exclude.lst "# the
 # real folders for the scheduler's metered switch.
 vx_add_test(testnetworksettings SOURCES foldermanfixture.cpp KEYRING)
 add_dependencies(testnetworksettings Tessaryn_vfs_off)
+# The folder list of the account pages: model rows of real folders on a
+# connected loopback account (their runs read the exclude list beside the
+# program), and the view with its delegates under the offscreen platform.
+vx_add_test(testfolderlistmodel SOURCES foldermanfixture.cpp)
+add_dependencies(testfolderlistmodel Tessaryn_vfs_off)
+set_target_properties(testfolderlistmodel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/withexcludes)
+vx_add_test(testaccountfoldersview SOURCES foldermanfixture.cpp)
+add_dependencies(testaccountfoldersview Tessaryn_vfs_off)
