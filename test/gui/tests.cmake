@@ -185,3 +185,7 @@ add_dependencies(testfolderlistmodel Tessaryn_vfs_off)
 set_target_properties(testfolderlistmodel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/withexcludes)
 vx_add_test(testaccountfoldersview SOURCES foldermanfixture.cpp)
 add_dependencies(testaccountfoldersview Tessaryn_vfs_off)
+
+# Account page: folder list actions, account view, main window pages
+vx_add_test(testaccountfolderscontroller SOURCES foldermanfixture.cpp)
+add_dependencies(testaccountfolderscontroller Tessaryn_vfs_off)

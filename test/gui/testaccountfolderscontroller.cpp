@@ -1,0 +1,251 @@
+// The folder list actions of an account page: the options menu's entries and
+// their enabling, the confirmations and what each answer does, and the count
+// line; real folders of a connected loopback account, boxes answered as a user.
+
+#include "foldermanfixture.h"
+
+#include "gui/FoldersGui/accountfolderscontroller.h"
+#include "gui/FoldersGui/accountfoldersview.h"
+#include "gui/accountstate.h"
+#include "gui/folder.h"
+#include "gui/folderdefinition.h"
+#include "gui/folderman.h"
+#include "libsync/account.h"
+#include "libsync/configfile.h"
+
+#include "support/modalanswer.h"
+#include "support/testmain.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtWidgets/QAction>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QTreeView>
+
+using namespace VXS;
+using namespace VXS::Test;
+
+Q_DECLARE_METATYPE(VXS::Test::ModalAnswer::Answer)
+
+namespace {
+QAction *action(AccountFoldersView &view, const QString &objectName)
+{
+    for (auto *action : view.menu()->actions()) {
+        if (action->objectName() == objectName) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+QString countLine(AccountFoldersView &view)
+{
+    for (auto *label : view.findChildren<QLabel *>()) {
+        if (label->text().contains(QStringLiteral("out of"))) {
+            return label->text();
+        }
+    }
+    return {};
+}
+
+ModalAnswer::Answer clickNamed(const QString &objectName)
+{
+    return [objectName](QWidget *modal) {
+        auto *button = modal->findChild<QAbstractButton *>(objectName);
+        QVERIFY2(button, qPrintable(objectName));
+        button->click();
+    };
+}
+}
+
+class TestAccountFoldersController : public QObject
+{
+    Q_OBJECT
+
+    FolderManFixture _fixture;
+
+    Folder *addFolder(const QString &name)
+    {
+        FolderDefinition definition(_fixture.account()->davUrl(), name, name);
+        definition.setLocalPath(_fixture.path(name, true));
+        definition.setJournalPath(QStringLiteral(".sync_%1.db").arg(name));
+        return _fixture.folderMan()->addFolder(_fixture.accountState(), definition);
+    }
+
+    QStringList folderGroups() const
+    {
+        auto settings = ConfigFile::makeQSettings();
+        settings.beginGroup(QStringLiteral("Accounts/%1/Folders").arg(_fixture.account()->groupIndex()));
+        return settings.childGroups();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(_fixture.start());
+        _fixture.folderMan()->setSyncEnabled(false);
+    }
+    void cleanup() { _fixture.stop(); }
+
+    void actionsInOrder()
+    {
+        AccountFoldersView view;
+        AccountFoldersController controller(_fixture.accountState(), &view, nullptr);
+        QStringList names;
+        for (auto *action : view.menu()->actions()) {
+            names.append(action->objectName());
+        }
+        // The server offers no private links: no browser entry at all.
+        const QStringList expected = {QStringLiteral("showInFileSystemAction"), QStringLiteral("sparatorAction"),
+            QStringLiteral("forceSyncAction"), QStringLiteral("pauseSyncAction"), QStringLiteral("selectiveSyncAction"),
+            QStringLiteral("removeFolderSyncAction")};
+        QCOMPARE(names, expected);
+        QVERIFY(action(view, QStringLiteral("sparatorAction"))->isSeparator());
+        QVERIFY(action(view, QStringLiteral("pauseSyncAction"))->text().isEmpty());
+
+        // Nothing current: everything off, and the slots do nothing.
+        Q_EMIT view.requestActionsUpdate();
+        for (auto *action : view.menu()->actions()) {
+            QVERIFY2(!action->isEnabled() || action->isSeparator(), qPrintable(action->objectName()));
+        }
+        QCOMPARE(action(view, QStringLiteral("forceSyncAction"))->text(), QStringLiteral("Sync now"));
+        QCOMPARE(action(view, QStringLiteral("pauseSyncAction"))->text(), QStringLiteral("Pause sync"));
+    }
+
+    void pausedFolderOnDisconnectedAccount()
+    {
+        AccountFoldersView view;
+        AccountFoldersController controller(_fixture.accountState(), &view, nullptr);
+        auto *folder = addFolder(QStringLiteral("a"));
+        folder->setSyncPaused(true);
+        controller.onCurrentFolderChanged(folder);
+        Q_EMIT view.requestActionsUpdate();
+        QVERIFY(action(view, QStringLiteral("showInFileSystemAction"))->isEnabled());
+        QCOMPARE(action(view, QStringLiteral("pauseSyncAction"))->text(), QStringLiteral("Resume sync"));
+        QVERIFY(action(view, QStringLiteral("pauseSyncAction"))->isEnabled());
+        QVERIFY(!action(view, QStringLiteral("forceSyncAction"))->isEnabled());
+        QVERIFY(!action(view, QStringLiteral("selectiveSyncAction"))->isEnabled());
+        QVERIFY(action(view, QStringLiteral("removeFolderSyncAction"))->isEnabled());
+        QCOMPARE(action(view, QStringLiteral("removeFolderSyncAction"))->text(), QStringLiteral("Remove Space sync"));
+
+        action(view, QStringLiteral("pauseSyncAction"))->trigger();
+        QVERIFY(!folder->syncPaused());
+    }
+
+    void count_data()
+    {
+        QTest::addColumn<bool>("ownAccount");
+        QTest::addColumn<int>("unsynced");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("3 of 5 unsynced") << true << 3 << 5 << QStringLiteral("2 out of 5");
+        QTest::newRow("negative unsynced") << true << -1 << 5 << QStringLiteral("5 out of 5");
+        QTest::newRow("other account") << false << 3 << 5 << QString();
+    }
+    void count()
+    {
+        QFETCH(bool, ownAccount);
+        QFETCH(int, unsynced);
+        QFETCH(int, total);
+        QFETCH(QString, expected);
+        AccountFoldersView view;
+        AccountFoldersController controller(_fixture.accountState(), &view, nullptr);
+        const QString before = countLine(view);
+        Q_EMIT _fixture.folderMan()->unsyncedSpaceCountChanged(ownAccount ? _fixture.account()->uuid() : QUuid::createUuid(), unsynced, total);
+        if (expected.isEmpty()) {
+            QCOMPARE(countLine(view), before);
+        } else {
+            QVERIFY2(countLine(view).startsWith(expected), qPrintable(countLine(view)));
+        }
+    }
+
+    void remove_data()
+    {
+        QTest::addColumn<ModalAnswer::Answer>("answer");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("Cancel") << clickNamed(QStringLiteral("cancelRemoveFolderSyncButton")) << false;
+        QTest::newRow("Escape") << ModalAnswer::pressKey(Qt::Key_Escape) << false;
+        QTest::newRow("closed") << ModalAnswer::Answer([](QWidget *modal) { modal->close(); }) << false;
+        QTest::newRow("Remove") << clickNamed(QStringLiteral("removeFolderSyncButton")) << true;
+    }
+    void remove()
+    {
+        QFETCH(ModalAnswer::Answer, answer);
+        QFETCH(bool, removed);
+        AccountFoldersView view;
+        AccountFoldersController controller(_fixture.accountState(), &view, nullptr);
+        QPointer<Folder> folder = addFolder(QStringLiteral("a"));
+        QVERIFY(QFileInfo::exists(_fixture.path(QStringLiteral("a"))));
+        QFile(_fixture.path(QStringLiteral("a/kept.txt"))).open(QIODevice::WriteOnly);
+        QCOMPARE(view.treeView()->model()->rowCount(), 1);
+        QCOMPARE(folderGroups().size(), 1);
+        controller.onCurrentFolderChanged(folder);
+
+        QString title;
+        ModalAnswer box(ModalAnswer::lookThen([&title](QWidget *modal) { title = modal->windowTitle(); }, answer));
+        action(view, QStringLiteral("removeFolderSyncAction"))->trigger();
+        QVERIFY(box.wait());
+        QCOMPARE(box.objectName(), QStringLiteral("confirmRemoveFolderSyncDialog"));
+        QCOMPARE(title, QStringLiteral("Confirm Folder Sync Connection Removal"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QCOMPARE(folder.isNull(), removed);
+        QCOMPARE(view.treeView()->model()->rowCount(), removed ? 0 : 1);
+        QCOMPARE(folderGroups().size(), removed ? 0 : 1);
+        QVERIFY(QFileInfo::exists(_fixture.path(QStringLiteral("a/kept.txt"))));
+    }
+
+    // The box names the folder the action began with; what happens to the list
+    // while it is open must not turn the answer onto another folder.
+    void removeActsOnTheFolderItBeganWith_data()
+    {
+        QTest::addColumn<bool>("deleteFirst");
+        QTest::newRow("another row becomes current") << false;
+        QTest::newRow("the folder goes away") << true;
+    }
+    void removeActsOnTheFolderItBeganWith()
+    {
+        QFETCH(bool, deleteFirst);
+        AccountFoldersView view;
+        AccountFoldersController controller(_fixture.accountState(), &view, nullptr);
+        QPointer<Folder> first = addFolder(QStringLiteral("a"));
+        QPointer<Folder> second = addFolder(QStringLiteral("b"));
+        controller.onCurrentFolderChanged(first);
+
+        ModalAnswer box(ModalAnswer::lookThen(
+            [&](QWidget *) {
+                controller.onCurrentFolderChanged(second);
+                if (deleteFirst) {
+                    _fixture.folderMan()->removeFolderFromGui(first);
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                }
+            },
+            clickNamed(QStringLiteral("removeFolderSyncButton"))));
+        action(view, QStringLiteral("removeFolderSyncAction"))->trigger();
+        QVERIFY(box.wait());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QVERIFY(first.isNull());
+        QVERIFY(!second.isNull());
+        QCOMPARE(view.treeView()->model()->rowCount(), 1);
+    }
+
+    void removalBoxEscapesThePath()
+    {
+        AccountFoldersView view;
+        AccountFoldersController controller(_fixture.accountState(), &view, nullptr);
+        auto *folder = addFolder(QStringLiteral("x<b>y&z"));
+        controller.onCurrentFolderChanged(folder);
+        QString text;
+        ModalAnswer box(ModalAnswer::lookThen(
+            [&text](QWidget *modal) { text = static_cast<QMessageBox *>(modal)->text(); }, clickNamed(QStringLiteral("cancelRemoveFolderSyncButton"))));
+        action(view, QStringLiteral("removeFolderSyncAction"))->trigger();
+        QVERIFY(box.wait());
+        QVERIFY2(text.contains(QStringLiteral("x&lt;b&gt;y&amp;z</i>")), qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("<b>y")));
+    }
+};
+
+VX_TEST_MAIN(TestAccountFoldersController)
+#include "testaccountfolderscontroller.moc"
