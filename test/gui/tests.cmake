@@ -189,3 +189,5 @@ add_dependencies(testaccountfoldersview Tessaryn_vfs_off)
 # Account page: folder list actions, account view, main window pages
 vx_add_test(testaccountfolderscontroller SOURCES foldermanfixture.cpp)
 add_dependencies(testaccountfolderscontroller Tessaryn_vfs_off)
+vx_add_test(testaccountview SOURCES foldermanfixture.cpp KEYRING)
+add_dependencies(testaccountview Tessaryn_vfs_off)

@@ -92,7 +92,7 @@ AccountFoldersController::AccountFoldersController(AccountState *accountState, A
     , _accountState(accountState)
     , _view(view)
 {
-    if (!_view || !_accountState || !_accountState->account()) {
+    if (!_view || !_accountState || !_accountState->account() || !FolderMan::instance()) {
         return;
     }
     _accountId = _accountState->account()->uuid();
