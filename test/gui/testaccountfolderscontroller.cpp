@@ -11,8 +11,13 @@
 #include "gui/folderdefinition.h"
 #include "gui/folderman.h"
 #include "libsync/account.h"
+#include "common/filesystembase.h"
+#include "gui/networkinformation.h"
 #include "libsync/configfile.h"
+#include "libsync/syncengine.h"
 
+#include "plugins/vfswinfixture.h"
+#include "support/fakenetworkbackend.h"
 #include "support/modalanswer.h"
 #include "support/testmain.h"
 
@@ -86,7 +91,22 @@ private Q_SLOTS:
         QVERIFY(_fixture.start());
         _fixture.folderMan()->setSyncEnabled(false);
     }
-    void cleanup() { _fixture.stop(); }
+    void cleanup()
+    {
+        NetworkInformation::instance()->followBackend(nullptr);
+        FileSystem::setFileSystemForPathOverride(std::nullopt);
+        _fixture.stop();
+    }
+
+    /** A folder of a served space on the connected account, ready to sync. */
+    Folder *syncableFolder(const QString &name)
+    {
+        if (!_fixture.connectAccount() || !_fixture.serveDrives({_fixture.drive(name)})) {
+            return nullptr;
+        }
+        auto *folder = _fixture.addFolder(name, name);
+        return QTest::qWaitFor([folder] { return folder->isReady() && folder->canSync(); }, 30000) ? folder : nullptr;
+    }
 
     void actionsInOrder()
     {
@@ -98,7 +118,7 @@ private Q_SLOTS:
         }
         // The server offers no private links: no browser entry at all.
         const QStringList expected = {QStringLiteral("showInFileSystemAction"), QStringLiteral("sparatorAction"),
-            QStringLiteral("forceSyncAction"), QStringLiteral("pauseSyncAction"), QStringLiteral("selectiveSyncAction"),
+            QStringLiteral("forceSyncAction"), QStringLiteral("pauseSyncAction"), QStringLiteral("enableVfsAction"), QStringLiteral("selectiveSyncAction"),
             QStringLiteral("removeFolderSyncAction")};
         QCOMPARE(names, expected);
         QVERIFY(action(view, QStringLiteral("sparatorAction"))->isSeparator());
@@ -131,6 +151,153 @@ private Q_SLOTS:
 
         action(view, QStringLiteral("pauseSyncAction"))->trigger();
         QVERIFY(!folder->syncPaused());
+    }
+
+    void pauseRunningSync_data()
+    {
+        QTest::addColumn<ModalAnswer::Answer>("answer");
+        QTest::addColumn<bool>("paused");
+        QTest::newRow("No") << clickNamed(QStringLiteral("cancelPausRunningSyncButton")) << false;
+        QTest::newRow("Enter") << ModalAnswer::pressKey(Qt::Key_Return) << false;
+        QTest::newRow("closed") << ModalAnswer::Answer([](QWidget *modal) { modal->close(); }) << false;
+        QTest::newRow("Yes") << clickNamed(QStringLiteral("pauseRunningSyncButton")) << true;
+    }
+    void pauseRunningSync()
+    {
+        QFETCH(ModalAnswer::Answer, answer);
+        QFETCH(bool, paused);
+        AccountFoldersView view;
+        AccountFoldersController controller(_fixture.accountState(), &view, nullptr);
+        auto *folder = syncableFolder(QStringLiteral("a"));
+        QVERIFY(folder);
+        controller.onCurrentFolderChanged(folder);
+        // Slow answers keep the run going while the box is open.
+        _fixture.server()->setReplyDelay(1500);
+        folder->syncEngine()->startSync();
+        QVERIFY(QTest::qWaitFor([folder] { return folder->isSyncRunning(); }, 30000));
+        Q_EMIT view.requestActionsUpdate();
+        QCOMPARE(action(view, QStringLiteral("forceSyncAction"))->text(), QStringLiteral("Restart sync"));
+        QCOMPARE(action(view, QStringLiteral("pauseSyncAction"))->text(), QStringLiteral("Pause sync"));
+
+        QString defaultButton;
+        ModalAnswer box(ModalAnswer::lookThen(
+            [&defaultButton](QWidget *modal) { defaultButton = static_cast<QMessageBox *>(modal)->defaultButton()->objectName(); }, answer));
+        action(view, QStringLiteral("pauseSyncAction"))->trigger();
+        QVERIFY(box.wait());
+        QCOMPARE(box.objectName(), QStringLiteral("confirmPauseRunningSyncDialog"));
+        QCOMPARE(box.windowTitle(), QStringLiteral("Sync Running"));
+        QCOMPARE(defaultButton, QStringLiteral("cancelPausRunningSyncButton"));
+        QCOMPARE(folder->syncPaused(), paused);
+        QCOMPARE(folder->isSyncRunning(), !paused);
+
+        _fixture.server()->setReplyDelay(0);
+        folder->slotTerminateSync(QStringLiteral("test over"));
+        QVERIFY(QTest::qWaitFor([folder] { return !folder->isSyncRunning(); }, 30000));
+    }
+
+    void virtualFiles_data()
+    {
+        QTest::addColumn<ModalAnswer::Answer>("answer");
+        QTest::addColumn<bool>("disabled");
+        QTest::newRow("Cancel") << clickNamed(QStringLiteral("cancelDisableVfsButton")) << false;
+        QTest::newRow("closed") << ModalAnswer::Answer([](QWidget *modal) { modal->close(); }) << false;
+        QTest::newRow("Disable support") << clickNamed(QStringLiteral("disableVfsButton")) << true;
+    }
+    void virtualFiles()
+    {
+        QFETCH(ModalAnswer::Answer, answer);
+        QFETCH(bool, disabled);
+        FileSystem::setFileSystemForPathOverride(QStringLiteral("NTFS"));
+        CfApiSandbox layer;
+        AccountFoldersView view;
+        AccountFoldersController controller(_fixture.accountState(), &view, nullptr);
+        QPointer<Folder> folder = syncableFolder(QStringLiteral("a"));
+        QVERIFY(folder);
+        controller.onCurrentFolderChanged(folder);
+        auto *vfs = action(view, QStringLiteral("enableVfsAction"));
+        Q_EMIT view.requestActionsUpdate();
+        QCOMPARE(vfs->text(), QStringLiteral("Activate virtual files"));
+        QVERIFY(vfs->isEnabled());
+        QVERIFY(action(view, QStringLiteral("selectiveSyncAction"))->isEnabled());
+
+        // Switching on asks nothing.
+        vfs->trigger();
+        QVERIFY(QTest::qWaitFor([&folder] { return folder && folder->virtualFilesEnabled(); }, 30000));
+        Q_EMIT view.requestActionsUpdate();
+        QCOMPARE(vfs->text(), QStringLiteral("Deactivate virtual files"));
+        QVERIFY(!action(view, QStringLiteral("selectiveSyncAction"))->isEnabled());
+
+        QString text;
+        ModalAnswer box(ModalAnswer::lookThen([&text](QWidget *modal) { text = static_cast<QMessageBox *>(modal)->text(); }, answer));
+        vfs->trigger();
+        QVERIFY(box.wait());
+        QCOMPARE(box.objectName(), QStringLiteral("confirmDisableVfsDialog"));
+        QCOMPARE(box.windowTitle(), QStringLiteral("Disable virtual file support?"));
+        QCOMPARE(text.count(QStringLiteral("\n\n")), 2);
+        QVERIFY(QTest::qWaitFor([&folder, disabled] { return folder && folder->virtualFilesEnabled() != disabled; }, 30000));
+    }
+
+    void virtualFilesOffOnARefusedPath()
+    {
+        FileSystem::setFileSystemForPathOverride(QStringLiteral("FAT32"));
+        AccountFoldersView view;
+        AccountFoldersController controller(_fixture.accountState(), &view, nullptr);
+        auto *folder = syncableFolder(QStringLiteral("a"));
+        QVERIFY(folder);
+        controller.onCurrentFolderChanged(folder);
+        Q_EMIT view.requestActionsUpdate();
+        QVERIFY(!action(view, QStringLiteral("enableVfsAction"))->isEnabled());
+        QVERIFY(action(view, QStringLiteral("forceSyncAction"))->isEnabled());
+        QVERIFY(action(view, QStringLiteral("selectiveSyncAction"))->isEnabled());
+    }
+
+    void meteredSyncNow_data()
+    {
+        QTest::addColumn<bool>("pauseWhenMetered");
+        QTest::addColumn<ModalAnswer::Answer>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("synced");
+        QTest::newRow("pausing off: at once") << false << ModalAnswer::Answer() << false << true;
+        QTest::newRow("pausing on, No") << true << clickNamed(QStringLiteral("cancelForceSyncWhenMeteredButton")) << true << false;
+        QTest::newRow("pausing on, closed") << true << ModalAnswer::Answer([](QWidget *modal) { modal->close(); }) << true << false;
+        QTest::newRow("pausing on, Yes") << true << clickNamed(QStringLiteral("forceSyncWhenMeteredButton")) << true << true;
+    }
+    void meteredSyncNow()
+    {
+        QFETCH(bool, pauseWhenMetered);
+        QFETCH(ModalAnswer::Answer, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, synced);
+        FakeNetworkBackend network;
+        NetworkInformation::instance()->followBackend(&network);
+        network.metered = true;
+        Q_EMIT network.isMeteredChanged(true);
+        ConfigFile().setPauseSyncWhenMetered(pauseWhenMetered);
+        AccountFoldersView view;
+        AccountFoldersController controller(_fixture.accountState(), &view, nullptr);
+        auto *folder = syncableFolder(QStringLiteral("a"));
+        QVERIFY(folder);
+        controller.onCurrentFolderChanged(folder);
+
+        QSignalSpy started(folder, &Folder::syncStarted);
+        std::unique_ptr<ModalAnswer> box;
+        if (answer) {
+            box = std::make_unique<ModalAnswer>(answer);
+        }
+        _fixture.folderMan()->setSyncEnabled(true);
+        action(view, QStringLiteral("forceSyncAction"))->trigger();
+        if (asked) {
+            QVERIFY(box->wait());
+            QCOMPARE(box->objectName(), QStringLiteral("confirmForceSyncWhenMeteredDialog"));
+        }
+        if (synced) {
+            QVERIFY(started.wait(30000) || !started.isEmpty());
+        } else {
+            QTest::qWait(300);
+            QVERIFY(started.isEmpty());
+        }
+        QVERIFY(QTest::qWaitFor([folder] { return !folder->isSyncRunning(); }, 30000));
+        _fixture.folderMan()->setSyncEnabled(false);
     }
 
     void count_data()

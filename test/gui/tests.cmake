@@ -187,7 +187,7 @@ vx_add_test(testaccountfoldersview SOURCES foldermanfixture.cpp)
 add_dependencies(testaccountfoldersview Tessaryn_vfs_off)
 
 # Account page: folder list actions, account view, main window pages
-vx_add_test(testaccountfolderscontroller SOURCES foldermanfixture.cpp)
-add_dependencies(testaccountfolderscontroller Tessaryn_vfs_off)
+vx_add_test(testaccountfolderscontroller SOURCES foldermanfixture.cpp LIBS TessarynCfApi)
+add_dependencies(testaccountfolderscontroller Tessaryn_vfs_off Tessaryn_vfs_wincfapi)
 vx_add_test(testaccountview SOURCES foldermanfixture.cpp KEYRING)
 add_dependencies(testaccountview Tessaryn_vfs_off)
