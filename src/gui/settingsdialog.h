@@ -8,6 +8,8 @@
 #include <QtCore/QUuid>
 #include <QtWidgets/QMainWindow>
 
+#include "libsync/account.h"
+
 namespace VXS {
 
 class Account;

@@ -24,7 +24,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
-#include <QtWidgets/QAction>
+#include <QtGui/QAction>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 
@@ -59,7 +59,7 @@ namespace {
             Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
         box.setObjectName(confirmation.objectName);
         QAbstractButton *yes = box.button(QMessageBox::Yes);
-        QPushButton *no = box.button(QMessageBox::No);
+        QAbstractButton *no = box.button(QMessageBox::No);
         yes->setObjectName(confirmation.yesName);
         no->setObjectName(confirmation.noName);
         if (!confirmation.yesText.isEmpty()) {
@@ -69,7 +69,7 @@ namespace {
             no->setText(confirmation.noText);
         }
         if (confirmation.noIsDefault) {
-            box.setDefaultButton(no);
+            box.setDefaultButton(QMessageBox::No);
         }
         box.setEscapeButton(no);
         box.exec();
