@@ -17,6 +17,7 @@
 #include "libsync/syncengine.h"
 
 #include "plugins/vfswinfixture.h"
+#include "server/testserver.h"
 #include "support/fakenetworkbackend.h"
 #include "support/modalanswer.h"
 #include "support/testmain.h"
@@ -25,7 +26,10 @@
 #include <QtCore/QFileInfo>
 #include <QtGui/QAction>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeView>
 
 using namespace VXS;

@@ -234,7 +234,7 @@ private Q_SLOTS:
         UrlRecorder recorder({QStringLiteral("file")});
         // Two folders: a menu of both at the button's lower left corner.
         QStringList shown;
-        QTimer::singleShot(100, this, [&shown] {
+        QTimer::singleShot(100, this, [this, &shown] {
             auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
             QVERIFY(menu);
             QCOMPARE(menu->accessibleName(), QStringLiteral("Synced folders"));

@@ -28,9 +28,9 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 
-Q_DECLARE_LOGGING_CATEGORY(lcFolderListController)
-
 namespace VXS {
+
+Q_DECLARE_LOGGING_CATEGORY(lcFolderListController)
 
 namespace {
     struct Confirmation
