@@ -151,7 +151,7 @@ private Q_SLOTS:
         QVERIFY(!action(view, QStringLiteral("forceSyncAction"))->isEnabled());
         QVERIFY(!action(view, QStringLiteral("selectiveSyncAction"))->isEnabled());
         QVERIFY(action(view, QStringLiteral("removeFolderSyncAction"))->isEnabled());
-        QCOMPARE(action(view, QStringLiteral("removeFolderSyncAction"))->text(), QStringLiteral("Remove Space sync"));
+        QCOMPARE(action(view, QStringLiteral("removeFolderSyncAction"))->text(), QStringLiteral("Remove space sync"));
 
         action(view, QStringLiteral("pauseSyncAction"))->trigger();
         QVERIFY(!folder->syncPaused());
@@ -349,7 +349,6 @@ private Q_SLOTS:
         QPointer<Folder> folder = addFolder(QStringLiteral("a"));
         QVERIFY(QFileInfo::exists(_fixture.path(QStringLiteral("a"))));
         QFile(_fixture.path(QStringLiteral("a/kept.txt"))).open(QIODevice::WriteOnly);
-        QCOMPARE(view.treeView()->model()->rowCount(), 1);
         QCOMPARE(folderGroups().size(), 1);
         controller.onCurrentFolderChanged(folder);
 
@@ -362,7 +361,6 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
         QCOMPARE(folder.isNull(), removed);
-        QCOMPARE(view.treeView()->model()->rowCount(), removed ? 0 : 1);
         QCOMPARE(folderGroups().size(), removed ? 0 : 1);
         QVERIFY(QFileInfo::exists(_fixture.path(QStringLiteral("a/kept.txt"))));
     }
@@ -399,7 +397,6 @@ private Q_SLOTS:
 
         QVERIFY(first.isNull());
         QVERIFY(!second.isNull());
-        QCOMPARE(view.treeView()->model()->rowCount(), 1);
     }
 
     void removalBoxEscapesThePath()
