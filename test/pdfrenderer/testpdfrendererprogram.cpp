@@ -192,6 +192,37 @@ private Q_SLOTS:
         QCOMPARE(pixelAt(half, 395, 295), qRgba(255, 255, 255, 255));
     }
 
+    // Whatever resolution the library rounds to, the reply has exactly the computed pixel size.
+    void deliversExactPixelSize_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QSize>("pixelSize");
+        const auto request = [](int zoom, int width, double dpr) {
+            return QStringLiteral("{\"dpr\":%1,\"height\":700,\"page\":1,\"width\":%2,\"zoom\":%3}\n").arg(dpr).arg(width).arg(zoom).toUtf8();
+        };
+        QTest::newRow("fit width") << request(-1, 1000, 1) << QSize(1001, 1295);
+        QTest::newRow("fit width, dpr 2") << request(-1, 1000, 2) << QSize(2001, 2589);
+        QTest::newRow("zoom 75, dpr 1.25") << request(75, 800, 1.25) << QSize(765, 990);
+        QTest::newRow("fit page") << request(-2, 333, 1) << QSize(333, 431);
+    }
+
+    void deliversExactPixelSize()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QSize, pixelSize);
+        const QString letter = path(QStringLiteral("letter.pdf"));
+        QVERIFY(writeFile(letter, pdfWithPages({{612, 792}})));
+        const Run run = runRenderer({letter}, line);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.complete);
+        QCOMPARE(run.replies.size(), 1);
+        const PdfReply &reply = run.replies.at(0);
+        QCOMPARE(QSize(reply.header.value(QStringLiteral("width")).toInt(), reply.header.value(QStringLiteral("height")).toInt()), pixelSize);
+        QCOMPARE(reply.pixels.size(), pixelSize.width() * pixelSize.height() * 4);
+        QCOMPARE(pixelAt(reply, 0, 0), qRgba(255, 0, 0, 255));
+        QCOMPARE(pixelAt(reply, pixelSize.width() - 1, pixelSize.height() - 1), qRgba(255, 255, 255, 255));
+    }
+
     void documentErrorRepeated_data()
     {
         QTest::addColumn<QString>("file");
