@@ -223,6 +223,29 @@ private Q_SLOTS:
         QCOMPARE(pixelAt(reply, pixelSize.width() - 1, pixelSize.height() - 1), qRgba(255, 255, 255, 255));
     }
 
+    // The viewer writes its next request only after the whole reply: the program
+    // must answer a request without waiting for more input.
+    void answersOneRequestAtATime()
+    {
+        QProcess renderer;
+        renderer.start(Renderer, {_pdf});
+        QByteArray output;
+        for (int page = 1; page <= 3; ++page) {
+            renderer.write(requestLine(page, 50));
+            const qsizetype expectedSize = output.size() + 400 * 300 * 4;
+            while (output.size() < expectedSize || !output.contains('\n')) {
+                QVERIFY2(renderer.waitForReadyRead(20000), "no reply to a single request");
+                output += renderer.readAllStandardOutput();
+            }
+        }
+        renderer.closeWriteChannel();
+        QVERIFY(renderer.waitForFinished(20000));
+        QCOMPARE(renderer.exitCode(), 0);
+        bool complete = false;
+        QCOMPARE(VXS::Test::readPdfReplies(output + renderer.readAllStandardOutput(), &complete).size(), 3);
+        QVERIFY(complete);
+    }
+
     void documentErrorRepeated_data()
     {
         QTest::addColumn<QString>("file");
