@@ -33,7 +33,8 @@ struct TestPage
 };
 
 // A PDF whose pages have exactly these media boxes, the left half of each filled red.
-QByteArray pdfWithPages(const QList<TestPage> &pages)
+// A locked one is encrypted with a user password that is not the empty one.
+QByteArray pdfWithPages(const QList<TestPage> &pages, bool locked = false)
 {
     QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", QByteArray()};
     QByteArray kids;
@@ -47,6 +48,11 @@ QByteArray pdfWithPages(const QList<TestPage> &pages)
         objects.append("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size()) + " >>";
+    QByteArray trailer = "/Root 1 0 R";
+    if (locked) {
+        objects.append("<< /Filter /Standard /V 1 /R 2 /O <" + QByteArray(64, '1') + "> /U <" + QByteArray(64, '2') + "> /P -4 >>");
+        trailer += " /Encrypt " + QByteArray::number(objects.size()) + " 0 R /ID [<" + QByteArray(32, 'a') + "> <" + QByteArray(32, 'a') + ">]";
+    }
     QByteArray pdf = "%PDF-1.4\n";
     QByteArray xref = "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
     for (qsizetype i = 0; i < objects.size(); ++i) {
@@ -54,7 +60,7 @@ QByteArray pdfWithPages(const QList<TestPage> &pages)
         pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
     }
     const QByteArray xrefOffset = QByteArray::number(pdf.size());
-    return pdf + xref + "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + xrefOffset
+    return pdf + xref + "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + ' ' + trailer + " >>\nstartxref\n" + xrefOffset
         + "\n%%EOF\n";
 }
 
@@ -267,6 +273,8 @@ private Q_SLOTS:
         QTest::newRow("random bytes") << path(QStringLiteral("noise.pdf")) << UnreadableText;
         QVERIFY(writeFile(path(QStringLiteral("empty.pdf")), QByteArray()));
         QTest::newRow("empty file") << path(QStringLiteral("empty.pdf")) << UnreadableText;
+        QVERIFY(writeFile(path(QStringLiteral("locked.pdf")), pdfWithPages({{600, 450}}, true)));
+        QTest::newRow("password protected") << path(QStringLiteral("locked.pdf")) << UnreadableText;
     }
 
     void documentErrorRepeated()
