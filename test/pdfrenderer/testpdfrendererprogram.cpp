@@ -275,6 +275,8 @@ private Q_SLOTS:
         QTest::newRow("empty file") << path(QStringLiteral("empty.pdf")) << UnreadableText;
         QVERIFY(writeFile(path(QStringLiteral("locked.pdf")), pdfWithPages({{600, 450}}, true)));
         QTest::newRow("password protected") << path(QStringLiteral("locked.pdf")) << UnreadableText;
+        QVERIFY(writeFile(path(QStringLiteral("nopages.pdf")), pdfWithPages({})));
+        QTest::newRow("no pages") << path(QStringLiteral("nopages.pdf")) << QStringLiteral("This PDF has no readable pages.");
     }
 
     void documentErrorRepeated()
