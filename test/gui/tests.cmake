@@ -160,3 +160,11 @@ vx_add_test(testprogressindicator)
 # How non-window code asks the user: the application's boxes and dialogs
 # answered under the offscreen platform, and the stand-in without application.
 vx_add_test(testuserprompt)
+
+# The activity tables' rows, model, header, filter menu, copied text and row
+# painter, with rows of real folders of a loopback account; screenshots of a
+# table of every status go to the build tree's test/screenshots.
+vx_add_test(testprotocolitemmodel SOURCES foldermanfixture.cpp)
+add_dependencies(testprotocolitemmodel Tessaryn_vfs_off)
+vx_add_test(testactivitytable SOURCES foldermanfixture.cpp)
+add_dependencies(testactivitytable Tessaryn_vfs_off)
