@@ -77,6 +77,15 @@ std::function<void()> addFilterMenuItems(
     };
 }
 
+void addResetFiltersAction(QMenu *menu, const QList<std::function<void()>> &resetters)
+{
+    QObject::connect(menu->addAction(tr("Reset Filters")), &QAction::triggered, menu, [resetters] {
+        for (const auto &reset : resetters) {
+            reset();
+        }
+    });
+}
+
 QString formatSelection(const QList<QModelIndex> &indexes, int role)
 {
     if (indexes.isEmpty()) {

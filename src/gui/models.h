@@ -36,6 +36,9 @@ class SignalledQSortFilterProxyModel;
 TESSARYN_GUI_EXPORT std::function<void()> addFilterMenuItems(
     QMenu *menu, const QList<QString> &values, SignalledQSortFilterProxyModel *model, int column, const QString &columnName, int role);
 
+/** Appends "Reset Filters", which calls the resetters in list order. */
+TESSARYN_GUI_EXPORT void addResetFiltersAction(QMenu *menu, const QList<std::function<void()>> &resetters);
+
 /**
  * The rows of the source-model indexes as fixed-width text: a header line, then
  * one line per index, every column of the model, each field padded to the width

@@ -168,3 +168,9 @@ vx_add_test(testprotocolitemmodel SOURCES foldermanfixture.cpp)
 add_dependencies(testprotocolitemmodel Tessaryn_vfs_off)
 vx_add_test(testactivitytable SOURCES foldermanfixture.cpp)
 add_dependencies(testactivitytable Tessaryn_vfs_off)
+# The local activity table and the issues' status filter beside a real folder
+# manager; its folders sync beside the exclude list a run reads, and the
+# stand-in file manager lives on the private D-Bus session.
+vx_add_test(testlocalactivitywidget SOURCES foldermanfixture.cpp KEYRING)
+add_dependencies(testlocalactivitywidget Tessaryn_vfs_off)
+set_target_properties(testlocalactivitywidget PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/withexcludes)
