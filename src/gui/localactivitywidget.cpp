@@ -4,6 +4,7 @@
 #include "accountmanager.h"
 #include "accountstate.h"
 #include "activityitemdelegate.h"
+#include "activitytableparts.h"
 #include "commonstrings.h"
 #include "expandingheaderview.h"
 #include "folder.h"
@@ -37,13 +38,6 @@ namespace VXS {
 
 namespace {
     constexpr quint32 capacity = 2000;
-    constexpr int emptyIconSide = 64;
-
-    void repolish(QWidget *widget)
-    {
-        widget->style()->unpolish(widget);
-        widget->style()->polish(widget);
-    }
 
     bool isRetryable(SyncFileItem::Status status)
     {
@@ -115,18 +109,7 @@ LocalActivityWidget::LocalActivityWidget(QWidget *parent)
     , _ui(new Ui::LocalActivityWidget)
 {
     _ui->setupUi(this);
-    _ui->verticalLayout->setContentsMargins(0, 10, 0, 0);
-    _ui->verticalLayout->setSpacing(10);
-    _ui->horizontalLayout->setContentsMargins(0, 0, 0, 0);
-    _ui->horizontalLayout->setSpacing(10);
-
-    _itemCountLabel = new QLabel(this);
-    _itemCountLabel->setObjectName(QStringLiteral("activityItemCount"));
-    _ui->horizontalLayout->insertWidget(0, _itemCountLabel);
-
-    _ui->_filterButton->setObjectName(QStringLiteral("activityFilterButton"));
-    _ui->_filterButton->setIcon(PavoroIcons::icon(37));
-    _ui->_filterButton->setCursor(Qt::PointingHandCursor);
+    _itemCountLabel = ActivityTableParts::setUpToolbar(_ui->verticalLayout, _ui->horizontalLayout, _ui->_filterButton);
 
     connect(ProgressDispatcher::instance(), &ProgressDispatcher::itemCompleted, this, &LocalActivityWidget::slotItemCompleted);
     connect(_ui->_tableView, &QWidget::customContextMenuRequested, this, &LocalActivityWidget::slotItemContextMenu);
@@ -139,13 +122,13 @@ LocalActivityWidget::LocalActivityWidget(QWidget *parent)
 
     QTableView *table = _ui->_tableView;
     table->setModel(_sortModel);
-    table->setObjectName(QStringLiteral("activityTableView"));
-    table->setItemDelegate(new ActivityItemDelegate(table));
-
-    _stack = new QStackedWidget(this);
-    _ui->verticalLayout->replaceWidget(table, _stack, Qt::FindChildrenRecursively);
-    _stack->addWidget(table);
-    buildEmptyState();
+    ActivityTableParts::setUpTable(table);
+    ActivityTableParts::EmptyState emptyState;
+    _stack = ActivityTableParts::stackTable(this, _ui->verticalLayout, table, &emptyState);
+    _emptyState = emptyState.page;
+    _emptyIcon = emptyState.icon;
+    _emptyTitle = emptyState.title;
+    _emptySubtitle = emptyState.subtitle;
 
     connect(_sortModel, &QAbstractItemModel::rowsInserted, this, &LocalActivityWidget::updateEmptyState);
     connect(_sortModel, &QAbstractItemModel::rowsRemoved, this, &LocalActivityWidget::updateEmptyState);
@@ -167,44 +150,6 @@ LocalActivityWidget::LocalActivityWidget(QWidget *parent)
 LocalActivityWidget::~LocalActivityWidget()
 {
     delete _ui;
-}
-
-void LocalActivityWidget::buildEmptyState()
-{
-    _emptyState = new QWidget(_stack);
-    _emptyState->setObjectName(QStringLiteral("activityEmptyState"));
-    auto *layout = new QVBoxLayout(_emptyState);
-    layout->setAlignment(Qt::AlignCenter);
-    layout->setSpacing(10);
-    layout->setContentsMargins(32, 48, 32, 48);
-
-    _emptyIcon = new QLabel(_emptyState);
-    _emptyIcon->setObjectName(QStringLiteral("activityEmptyIcon"));
-    _emptyIcon->setAlignment(Qt::AlignCenter);
-    _emptyIcon->setFixedSize(emptyIconSide, emptyIconSide);
-    layout->addWidget(_emptyIcon, 0, Qt::AlignHCenter);
-    layout->addSpacing(4);
-
-    _emptyTitle = new QLabel(_emptyState);
-    _emptyTitle->setObjectName(QStringLiteral("activityEmptyTitle"));
-    _emptyTitle->setAlignment(Qt::AlignCenter);
-    QFont titleFont = _emptyTitle->font();
-    titleFont.setPixelSize(17);
-    titleFont.setWeight(QFont::Bold);
-    _emptyTitle->setFont(titleFont);
-    layout->addWidget(_emptyTitle, 0, Qt::AlignHCenter);
-
-    _emptySubtitle = new QLabel(_emptyState);
-    _emptySubtitle->setObjectName(QStringLiteral("activityEmptySubtitle"));
-    _emptySubtitle->setAlignment(Qt::AlignCenter);
-    _emptySubtitle->setWordWrap(true);
-    _emptySubtitle->setMaximumWidth(420);
-    QFont subtitleFont = _emptySubtitle->font();
-    subtitleFont.setPixelSize(13);
-    _emptySubtitle->setFont(subtitleFont);
-    layout->addWidget(_emptySubtitle, 0, Qt::AlignHCenter);
-
-    _stack->addWidget(_emptyState);
 }
 
 void LocalActivityWidget::setUpHeader()
@@ -237,8 +182,7 @@ void LocalActivityWidget::filterDidChange()
 {
     const bool active = !_sortModel->filterRegularExpression().pattern().isEmpty();
     _ui->_filterButton->setText(CommonStrings::filterButtonLabel(active ? 1 : 0));
-    _ui->_filterButton->setProperty("filterActive", active);
-    repolish(_ui->_filterButton);
+    ActivityTableParts::setFilterActive(_ui->_filterButton, active);
     updateEmptyState();
 }
 
@@ -251,18 +195,16 @@ void LocalActivityWidget::updateEmptyState()
         return;
     }
     const bool dark = ActivityItemDelegate::isDarkMode();
-    QIcon icon;
+    const ActivityTableParts::EmptyState emptyState{_emptyState, _emptyIcon, _emptyTitle, _emptySubtitle};
     if (_model->rowCount() > 0) {
-        icon = PavoroIcons::icon(19, false, QColor(dark ? QStringLiteral("#939D97") : QStringLiteral("#7D8781")));
-        _emptyTitle->setText(tr("No matching activity"));
-        _emptySubtitle->setText(tr("Try selecting a different filter or account."));
+        ActivityTableParts::showEmptyState(_stack, emptyState,
+            PavoroIcons::icon(19, false, QColor(dark ? QStringLiteral("#939D97") : QStringLiteral("#7D8781"))), tr("No matching activity"),
+            tr("Try selecting a different filter or account."));
     } else {
-        icon = PavoroIcons::icon(31, false, QColor(dark ? QStringLiteral("#63E493") : QStringLiteral("#00856B")));
-        _emptyTitle->setText(tr("No activity yet"));
-        _emptySubtitle->setText(tr("Synced files and updates will appear here as activity occurs."));
+        ActivityTableParts::showEmptyState(_stack, emptyState,
+            PavoroIcons::icon(31, false, QColor(dark ? QStringLiteral("#63E493") : QStringLiteral("#00856B"))), tr("No activity yet"),
+            tr("Synced files and updates will appear here as activity occurs."));
     }
-    _emptyIcon->setPixmap(icon.pixmap(emptyIconSide, emptyIconSide));
-    _stack->setCurrentWidget(_emptyState);
 }
 
 void LocalActivityWidget::slotItemContextMenu(const QPoint &pos)
@@ -278,14 +220,7 @@ void LocalActivityWidget::slotItemContextMenu(const QPoint &pos)
 void LocalActivityWidget::onFolderListChanged(const QUuid &accountId, const QList<Folder *> &folders)
 {
     // Unloading every folder is announced with a null id: no row may outlive its folder.
-    if (accountId.isNull()) {
-        _model->remove_if([](const ProtocolItem &) { return true; });
-        return;
-    }
-    _model->remove_if([&accountId, &folders](const ProtocolItem &row) {
-        const Account *account = row.account();
-        return account && account->uuid() == accountId && !folders.contains(row.folder());
-    });
+    _model->remove_if([&accountId, &folders](const ProtocolItem &row) { return ActivityTableParts::isRowOfUnlistedFolder(row, accountId, folders); });
 }
 
 void LocalActivityWidget::onFolderRemoved(const QUuid &, Folder *folder)

@@ -59,7 +59,6 @@ public Q_SLOTS:
     void updateEmptyState();
 
 private:
-    void buildEmptyState();
     void setUpHeader();
 
     ProtocolItemModel *_model = nullptr;
