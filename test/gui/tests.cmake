@@ -174,3 +174,8 @@ add_dependencies(testactivitytable Tessaryn_vfs_off)
 vx_add_test(testlocalactivitywidget SOURCES foldermanfixture.cpp KEYRING)
 add_dependencies(testlocalactivitywidget Tessaryn_vfs_off)
 set_target_properties(testlocalactivitywidget PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/withexcludes)
+# The sync issues table and the activity page beside a real folder manager whose
+# folder syncs beside the exclude list a run reads.
+vx_add_test(testsyncerrorwidget SOURCES foldermanfixture.cpp)
+add_dependencies(testsyncerrorwidget Tessaryn_vfs_off)
+set_target_properties(testsyncerrorwidget PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/withexcludes)
