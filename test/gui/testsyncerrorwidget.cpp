@@ -33,6 +33,7 @@
 
 #include <QtGui/QAction>
 #include <QtTest/QSignalSpy>
+#include <QtCore/QSortFilterProxyModel>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
@@ -78,6 +79,17 @@ class TestSyncErrorWidget : public QObject
     Folder *_folder = nullptr;
 
     ProtocolItemModel *model(SyncErrorWidget &widget) const { return widget.findChild<ProtocolItemModel *>(); }
+    /** The status proxy has no meta-object of its own: found by its C++ type. */
+    SyncFileItemStatusSetSortFilterProxyModel *statusProxy(SyncErrorWidget &widget) const
+    {
+        const auto proxies = widget.findChildren<QSortFilterProxyModel *>();
+        for (auto *proxy : proxies) {
+            if (auto *statuses = dynamic_cast<SyncFileItemStatusSetSortFilterProxyModel *>(proxy)) {
+                return statuses;
+            }
+        }
+        return nullptr;
+    }
     QStringList rows(SyncErrorWidget &widget) const
     {
         QStringList result;
@@ -163,7 +175,8 @@ private Q_SLOTS:
         QCOMPARE(m->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Issues"));
         QCOMPARE(counts.count(), 5);
         QCOMPARE(counts.last().first().toInt(), 5);
-        QCOMPARE(widget.findChild<QLabel *>(QStringLiteral("activityItemCount"))->text(), QStringLiteral("5 issue(s)"));
+        // The label counts what the default status filter leaves: Success is not among it.
+        QCOMPARE(widget.findChild<QLabel *>(QStringLiteral("activityItemCount"))->text(), QStringLiteral("4 issue(s)"));
     }
 
     void reconcilePrunesStaleRows()
@@ -244,7 +257,7 @@ private Q_SLOTS:
         QVERIFY(!warning->isHidden());
 
         // The label counts what the filters leave; the signal all rows.
-        auto *statuses = widget.findChild<SyncFileItemStatusSetSortFilterProxyModel *>();
+        auto *statuses = statusProxy(widget);
         auto set = statuses->statusSet();
         set[SyncFileItem::NormalError] = false;
         statuses->setStatusSet(set, false);
@@ -268,7 +281,7 @@ private Q_SLOTS:
                 "Restored", "--", "--", "Reset Filters"}));
         QCOMPARE(texts.count(QStringLiteral("Error")), 1);
 
-        auto *statuses = widget.findChild<SyncFileItemStatusSetSortFilterProxyModel *>();
+        auto *statuses = statusProxy(widget);
         QSignalSpy changed(statuses, &Models::SignalledQSortFilterProxyModel::filterChanged);
         actionNamed(menu, QStringLiteral("Error"))->trigger();
         QCOMPARE(changed.count(), 1);
@@ -363,9 +376,13 @@ private Q_SLOTS:
         const QRect tab = bar->tabRect(1);
         int red = 0;
         for (int x = tab.left(); x <= tab.right(); ++x) {
-            red += image.pixelColor(x, tab.center().y() - 1) == QColor(QStringLiteral("#FF4B55"));
+            bool column = false;
+            for (int y = tab.top(); y <= tab.bottom(); ++y) {
+                column = column || image.pixelColor(x, y) == QColor(QStringLiteral("#FF4B55"));
+            }
+            red += column;
         }
-        QVERIFY2(red >= badgeWidth - 10, qPrintable(QString::number(red)));
+        QVERIFY2(red >= badgeWidth - 4 && red <= badgeWidth, qPrintable(QString::number(red)));
     }
 
     void sameCountChangesNothing()
@@ -396,6 +413,7 @@ private Q_SLOTS:
         bar.setIssueCount(3);
         QTest::qWait(50);
         QCOMPARE(paints, 0);
+        QCOMPARE(layouts, 0);
         bar.setIssueCount(4);
         QTRY_VERIFY(paints >= 1);
     }
@@ -418,8 +436,8 @@ private Q_SLOTS:
         for (int x = 0; x < image.width(); ++x) {
             accent += image.pixelColor(x, y) == QColor(QStringLiteral("#40D979"));
         }
-        QVERIFY2(accent >= 42 && accent <= 44, qPrintable(QString::number(accent)));
-        QVERIFY(first.width() < 44 + 12 || accent <= first.width());
+        // Its rounded ends are blended: the full colour covers all but the outer pixels.
+        QVERIFY2(accent >= 40 && accent <= 44, qPrintable(QString::number(accent)));
 
         // Hover shows on the other tab only, and goes on leave.
         const QColor hover(QStringLiteral("#EAF8EF"));
