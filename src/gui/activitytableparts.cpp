@@ -5,6 +5,7 @@
 
 #include "libsync/account.h"
 
+#include <QtCore/QAbstractItemModel>
 #include <QtGui/QIcon>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QHeaderView>
@@ -97,6 +98,14 @@ QStackedWidget *stackTable(QWidget *owner, QBoxLayout *layout, QTableView *table
 
     stack->addWidget(emptyState->page);
     return stack;
+}
+
+void followRowChanges(QAbstractItemModel *model, QObject *receiver, const std::function<void()> &changed)
+{
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, receiver, changed);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, receiver, changed);
+    QObject::connect(model, &QAbstractItemModel::modelReset, receiver, changed);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, receiver, changed);
 }
 
 void showEmptyState(QStackedWidget *stack, const EmptyState &emptyState, const QIcon &icon, const QString &title, const QString &subtitle)

@@ -5,9 +5,14 @@
 #include <QtCore/QList>
 #include <QtCore/QUuid>
 
+#include <functional>
+
+class QAbstractItemModel;
 class QBoxLayout;
+class QObject;
 class QIcon;
 class QLabel;
+class QString;
 class QPushButton;
 class QStackedWidget;
 class QTableView;
@@ -35,6 +40,8 @@ namespace ActivityTableParts {
     void setUpTable(QTableView *table);
     /** The stack takes the table's place in the layout; the table is page 0, the empty-state page 1. */
     QStackedWidget *stackTable(QWidget *owner, QBoxLayout *layout, QTableView *table, EmptyState *emptyState);
+    /** Calls the function whenever the model's rows change, are reset or laid out anew. */
+    void followRowChanges(QAbstractItemModel *model, QObject *receiver, const std::function<void()> &changed);
     /** Shows the empty-state page with a 64-pixel icon. */
     void showEmptyState(QStackedWidget *stack, const EmptyState &emptyState, const QIcon &icon, const QString &title, const QString &subtitle);
     /** The button's "filterActive" property, applied by the style sheet at once. */

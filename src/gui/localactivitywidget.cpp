@@ -123,17 +123,8 @@ LocalActivityWidget::LocalActivityWidget(QWidget *parent)
     QTableView *table = _ui->_tableView;
     table->setModel(_sortModel);
     ActivityTableParts::setUpTable(table);
-    ActivityTableParts::EmptyState emptyState;
-    _stack = ActivityTableParts::stackTable(this, _ui->verticalLayout, table, &emptyState);
-    _emptyState = emptyState.page;
-    _emptyIcon = emptyState.icon;
-    _emptyTitle = emptyState.title;
-    _emptySubtitle = emptyState.subtitle;
-
-    connect(_sortModel, &QAbstractItemModel::rowsInserted, this, &LocalActivityWidget::updateEmptyState);
-    connect(_sortModel, &QAbstractItemModel::rowsRemoved, this, &LocalActivityWidget::updateEmptyState);
-    connect(_sortModel, &QAbstractItemModel::modelReset, this, &LocalActivityWidget::updateEmptyState);
-    connect(_sortModel, &QAbstractItemModel::layoutChanged, this, &LocalActivityWidget::updateEmptyState);
+    _stack = ActivityTableParts::stackTable(this, _ui->verticalLayout, table, &_empty);
+    ActivityTableParts::followRowChanges(_sortModel, this, [this] { updateEmptyState(); });
 
     setUpHeader();
 
@@ -195,13 +186,12 @@ void LocalActivityWidget::updateEmptyState()
         return;
     }
     const bool dark = ActivityItemDelegate::isDarkMode();
-    const ActivityTableParts::EmptyState emptyState{_emptyState, _emptyIcon, _emptyTitle, _emptySubtitle};
     if (_model->rowCount() > 0) {
-        ActivityTableParts::showEmptyState(_stack, emptyState,
+        ActivityTableParts::showEmptyState(_stack, _empty,
             PavoroIcons::icon(19, false, QColor(dark ? QStringLiteral("#939D97") : QStringLiteral("#7D8781"))), tr("No matching activity"),
             tr("Try selecting a different filter or account."));
     } else {
-        ActivityTableParts::showEmptyState(_stack, emptyState,
+        ActivityTableParts::showEmptyState(_stack, _empty,
             PavoroIcons::icon(31, false, QColor(dark ? QStringLiteral("#63E493") : QStringLiteral("#00856B"))), tr("No activity yet"),
             tr("Synced files and updates will appear here as activity occurs."));
     }

@@ -2,6 +2,8 @@
 
 #include "tessaryngui_export.h"
 
+#include "activitytableparts.h"
+
 #include "libsync/syncfileitem.h"
 
 #include <QtCore/QList>
@@ -65,10 +67,8 @@ private:
     Models::SignalledQSortFilterProxyModel *_sortModel = nullptr;
     Ui::LocalActivityWidget *_ui;
     QStackedWidget *_stack = nullptr;
-    QWidget *_emptyState = nullptr;
-    QLabel *_emptyIcon = nullptr;
-    QLabel *_emptyTitle = nullptr;
-    QLabel *_emptySubtitle = nullptr;
+    /** The empty-state page and its icon, title and subtitle. */
+    ActivityTableParts::EmptyState _empty;
     QLabel *_itemCountLabel = nullptr;
 };
 

@@ -87,17 +87,8 @@ SyncErrorWidget::SyncErrorWidget(QWidget *parent)
     QTableView *table = _ui->_tableView;
     table->setModel(_statusSortFilterProxy);
     ActivityTableParts::setUpTable(table);
-    ActivityTableParts::EmptyState emptyState;
-    _stack = ActivityTableParts::stackTable(this, _ui->verticalLayout, table, &emptyState);
-    _emptyState = emptyState.page;
-    _emptyIcon = emptyState.icon;
-    _emptyTitle = emptyState.title;
-    _emptySubtitle = emptyState.subtitle;
-
-    connect(_statusSortFilterProxy, &QAbstractItemModel::rowsInserted, this, &SyncErrorWidget::updateEmptyState);
-    connect(_statusSortFilterProxy, &QAbstractItemModel::rowsRemoved, this, &SyncErrorWidget::updateEmptyState);
-    connect(_statusSortFilterProxy, &QAbstractItemModel::modelReset, this, &SyncErrorWidget::updateEmptyState);
-    connect(_statusSortFilterProxy, &QAbstractItemModel::layoutChanged, this, &SyncErrorWidget::updateEmptyState);
+    _stack = ActivityTableParts::stackTable(this, _ui->verticalLayout, table, &_empty);
+    ActivityTableParts::followRowChanges(_statusSortFilterProxy, this, [this] { updateEmptyState(); });
 
     auto *header = new ExpandingHeaderView(QStringLiteral("ActivityErrorListHeaderV2"), table);
     table->setHorizontalHeader(header);
@@ -229,13 +220,12 @@ void SyncErrorWidget::updateEmptyState()
         return;
     }
     const bool dark = ActivityItemDelegate::isDarkMode();
-    const ActivityTableParts::EmptyState emptyState{_emptyState, _emptyIcon, _emptyTitle, _emptySubtitle};
     if (_model->rowCount() > 0) {
-        ActivityTableParts::showEmptyState(_stack, emptyState,
+        ActivityTableParts::showEmptyState(_stack, _empty,
             PavoroIcons::icon(19, false, QColor(dark ? QStringLiteral("#939D97") : QStringLiteral("#7D8781"))), tr("No matching issues"),
             tr("No sync issues match your active filter settings."));
     } else {
-        ActivityTableParts::showEmptyState(_stack, emptyState, PavoroIcons::icon(1, false, QColor(QStringLiteral("#40D979"))),
+        ActivityTableParts::showEmptyState(_stack, _empty, PavoroIcons::icon(1, false, QColor(QStringLiteral("#40D979"))),
             tr("All files are in sync"), tr("There are no sync errors or conflicts. Your files are up to date."));
     }
 }

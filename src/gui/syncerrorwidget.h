@@ -2,6 +2,8 @@
 
 #include "tessaryngui_export.h"
 
+#include "activitytableparts.h"
+
 #include "libsync/progressdispatcher.h"
 #include "libsync/syncfileitem.h"
 
@@ -68,10 +70,8 @@ private:
     SyncFileItemStatusSetSortFilterProxyModel *_statusSortFilterProxy = nullptr;
     Ui::SyncErrorWidget *_ui;
     QStackedWidget *_stack = nullptr;
-    QWidget *_emptyState = nullptr;
-    QLabel *_emptyIcon = nullptr;
-    QLabel *_emptyTitle = nullptr;
-    QLabel *_emptySubtitle = nullptr;
+    /** The empty-state page and its icon, title and subtitle. */
+    ActivityTableParts::EmptyState _empty;
     QLabel *_itemCountLabel = nullptr;
 };
 

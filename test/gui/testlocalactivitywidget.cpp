@@ -27,6 +27,7 @@
 #include "server/testserver.h"
 #include "support/filemanagerstandin.h"
 #include "support/ocsreplies.h"
+#include "support/menuactions.h"
 #include "support/screenshot.h"
 #include "support/testcredentials.h"
 #include "support/testfiles.h"
@@ -46,6 +47,8 @@
 #include <memory>
 
 using namespace VXS;
+using VXS::Test::actionNamed;
+using VXS::Test::actionTexts;
 
 namespace {
 
@@ -66,25 +69,6 @@ QMenu *openMenu(QWidget *parent, const QString &accessibleName)
     for (QMenu *menu : menus) {
         if (menu->accessibleName() == accessibleName && menu->isVisible()) {
             return menu;
-        }
-    }
-    return nullptr;
-}
-
-QStringList actionTexts(const QMenu *menu)
-{
-    QStringList texts;
-    for (const QAction *action : menu->actions()) {
-        texts.append(action->isSeparator() ? QStringLiteral("--") : action->text());
-    }
-    return texts;
-}
-
-QAction *actionNamed(const QMenu *menu, const QString &text)
-{
-    for (QAction *action : menu->actions()) {
-        if (action->text() == text) {
-            return action;
         }
     }
     return nullptr;

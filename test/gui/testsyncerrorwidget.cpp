@@ -27,6 +27,7 @@
 #include "resources/resources.h"
 
 #include "server/testserver.h"
+#include "support/menuactions.h"
 #include "support/screenshot.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
@@ -40,29 +41,12 @@
 #include <QtWidgets/QStackedWidget>
 
 using namespace VXS;
+using VXS::Test::actionNamed;
+using VXS::Test::actionTexts;
 
 namespace {
 
 constexpr int waitMs = 30000;
-
-QStringList actionTexts(const QMenu *menu)
-{
-    QStringList texts;
-    for (const QAction *action : menu->actions()) {
-        texts.append(action->isSeparator() ? QStringLiteral("--") : action->text());
-    }
-    return texts;
-}
-
-QAction *actionNamed(const QMenu *menu, const QString &text)
-{
-    for (QAction *action : menu->actions()) {
-        if (action->text() == text) {
-            return action;
-        }
-    }
-    return nullptr;
-}
 
 QImage iconImage(const QIcon &icon)
 {
