@@ -224,6 +224,24 @@ private Q_SLOTS:
         QVERIFY(!help->isHidden());
     }
 
+    void foldersTakeTheirRows()
+    {
+        SyncErrorWidget widget;
+        Folder *other = _fixture.addFolder(QStringLiteral("b"), QStringLiteral("b"));
+        emitItem(_folder, QStringLiteral("mine.txt"), SyncFileItem::Conflict);
+        emitItem(other, QStringLiteral("theirs.txt"), SyncFileItem::Conflict);
+        emitItem(other, QStringLiteral("more.txt"), SyncFileItem::Conflict);
+        _fixture.folderMan()->removeFolderFromGui(other);
+        QCOMPARE(rows(widget), QStringList({"Conflict mine.txt"}));
+
+        // Unloading everything is announced with a null account id.
+        QSignalSpy counts(&widget, &SyncErrorWidget::issueCountUpdated);
+        _fixture.folderMan()->unloadAndDeleteAllFolders();
+        _folder = nullptr;
+        QCOMPARE(model(widget)->rowCount(), 0);
+        QCOMPARE(counts.last().first().toInt(), 0);
+    }
+
     void fullModelWarns()
     {
         SyncErrorWidget widget;
