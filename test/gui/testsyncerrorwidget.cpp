@@ -453,12 +453,23 @@ private Q_SLOTS:
         QTRY_VERIFY(bar.grab().toImage().pixelColor(first.left() + 5, first.top() + 8) != hover);
         QCOMPARE(bar.grab().toImage().pixelColor(second.left() + 5, second.top() + 8) == hover, false);
 
-        // A theme switch recolours at the next paint.
-        const QColor lightTitle = bar.grab().toImage().pixelColor(0, 0);
+        // A theme switch recolours the current title at the next paint.
+        const auto titlePixels = [&bar, first](const char *colour) {
+            const QImage shown = bar.grab().toImage();
+            int count = 0;
+            for (int y = first.top(); y <= first.bottom(); ++y) {
+                for (int x = first.left(); x <= first.right(); ++x) {
+                    count += shown.pixelColor(x, y) == QColor(QLatin1String(colour));
+                }
+            }
+            return count;
+        };
+        QVERIFY(titlePixels("#2B3035") > 0);
+        QCOMPARE(titlePixels("#EDEEF0"), 0);
         ConfigFile().setThemeMode(ConfigFile::ThemeMode::Dark);
         Application::applyApplicationTheme(ConfigFile::ThemeMode::Dark);
-        QVERIFY(bar.grab().toImage() != image);
-        Q_UNUSED(lightTitle)
+        QVERIFY(titlePixels("#EDEEF0") > 0);
+        QCOMPARE(titlePixels("#2B3035"), 0);
     }
 
     void screenshots_data()
