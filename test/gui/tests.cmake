@@ -185,3 +185,21 @@ add_dependencies(testfolderlistmodel Tessaryn_vfs_off)
 set_target_properties(testfolderlistmodel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/withexcludes)
 vx_add_test(testaccountfoldersview SOURCES foldermanfixture.cpp)
 add_dependencies(testaccountfoldersview Tessaryn_vfs_off)
+# The activity tables' rows, model, header, filter menu, copied text and row
+# painter, with rows of real folders of a loopback account; screenshots of a
+# table of every status go to the build tree's test/screenshots.
+vx_add_test(testprotocolitemmodel SOURCES foldermanfixture.cpp)
+add_dependencies(testprotocolitemmodel Tessaryn_vfs_off)
+vx_add_test(testactivitytable SOURCES foldermanfixture.cpp)
+add_dependencies(testactivitytable Tessaryn_vfs_off)
+# The local activity table and the issues' status filter beside a real folder
+# manager; its folders sync beside the exclude list a run reads, and the
+# stand-in file manager lives on the private D-Bus session.
+vx_add_test(testlocalactivitywidget SOURCES foldermanfixture.cpp KEYRING)
+add_dependencies(testlocalactivitywidget Tessaryn_vfs_off)
+set_target_properties(testlocalactivitywidget PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/withexcludes)
+# The sync issues table and the activity page beside a real folder manager whose
+# folder syncs beside the exclude list a run reads.
+vx_add_test(testsyncerrorwidget SOURCES foldermanfixture.cpp)
+add_dependencies(testsyncerrorwidget Tessaryn_vfs_off)
+set_target_properties(testsyncerrorwidget PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/withexcludes)
