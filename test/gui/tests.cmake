@@ -165,3 +165,7 @@ vx_add_test(testuserprompt)
 # loopback server, with the browser stand-in and real question windows;
 # screenshots of both pages go to the build tree's test/screenshots.
 vx_add_test(testnewaccountwizard)
+
+# The administration client against the loopback server over TLS: access
+# chain, permission questions, paged lists, changes and reply rules.
+vx_add_test(testpavoroadminapi)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/result.h"
+#include "graphadmin.h"
 #include "graphdrives.h"
 #include "httphandler.h"
 #include "httpresponse.h"
@@ -22,6 +23,7 @@
 #include <vector>
 
 class QTcpServer;
+class QTemporaryDir;
 class QTimer;
 
 namespace VXS::Test {
@@ -141,6 +143,14 @@ public:
 
     /** The Graph API's drives of the user; their roots and pictures lie in served trees. */
     GraphDrives &graphDrives() { return _graphDrives; }
+    /**
+     * The settings service and the Graph API's administration (switched on by
+     * GraphAdmin::setEnabled); drives it creates get a tree of their own under
+     * "/dav/spaces/<id>/" and join graphDrives().
+     */
+    GraphAdmin &graphAdmin() { return _graphAdmin; }
+    /** An empty tree of the server's own for a new drive, served under "/dav/spaces/<id>/"; returns that path (empty: failed). */
+    QString makeDriveRoot(const QString &driveId);
 
     QList<RecordedRequest> requests() const { return _requests; }
     void clearRequests() { _requests.clear(); }
@@ -201,6 +211,8 @@ private:
     QHash<QPair<QByteArray, QString>, StagedFault> _faults;
     QJsonObject _status;
     GraphDrives _graphDrives;
+    GraphAdmin _graphAdmin{&_graphDrives};
+    std::unique_ptr<QTemporaryDir> _createdDrives;
     WebFinger _webFinger;
     OcsEndpoints _ocs;
     OpenIdProvider _openId;
