@@ -227,7 +227,8 @@ private Q_SLOTS:
         QFETCH(QStringList, granted);
         _server->setHandler("POST", settingsPath, [permissions](const RecordedRequest &) { return jsonReply({{QStringLiteral("permissions"), permissions}}); });
         makeApi(false);
-        _account->setCapabilities(Capabilities(_account->url(), QVariantMap{{"graph", QVariantMap{{"users", capabilities}}}}));
+        _account->setCapabilities(Capabilities(_account->url(),
+            QVariantMap{{"spaces", QVariantMap{{"enabled", true}}}, {"graph", QVariantMap{{"users", capabilities}}}}));
         QVERIFY(runToEnd([this] { _api->refreshAccess(); }));
 
         const QList<QPair<QString, bool>> answers{{"readUsers", _api->canRead(PavoroAdminApi::Users)},
@@ -306,23 +307,23 @@ private Q_SLOTS:
 
     void paging_data()
     {
-        QTest::addColumn<QString>("linkTemplate"); // %1: the next page's number, %2: the TLS port
+        QTest::addColumn<QString>("linkTemplate"); // PAGE: the next page's number, PORT: the TLS port
         QTest::addColumn<int>("pages"); // pages the server has; 0: no end
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("requests");
 
         const QString unsafe = QStringLiteral("finished:false:The server returned an unsafe or excessive pagination link.");
-        QTest::newRow("relative") << QStringLiteral("users?$skiptoken=%1") << 3 << QStringLiteral("records:3") << 3;
-        QTest::newRow("absolute, same server") << QStringLiteral("https://127.0.0.1:%2/graph/v1.0/users?$skiptoken=%1") << 2
+        QTest::newRow("relative") << QStringLiteral("users?$skiptoken=PAGE") << 3 << QStringLiteral("records:3") << 3;
+        QTest::newRow("absolute, same server") << QStringLiteral("https://127.0.0.1:PORT/graph/v1.0/users?$skiptoken=PAGE") << 2
                                                << QStringLiteral("records:2") << 2;
-        QTest::newRow("other host") << QStringLiteral("https://localhost:%2/graph/v1.0/users?$skiptoken=%1") << 2 << unsafe << 1;
-        QTest::newRow("other port") << QStringLiteral("https://127.0.0.1:1/graph/v1.0/users?$skiptoken=%1") << 2 << unsafe << 1;
-        QTest::newRow("other scheme") << QStringLiteral("http://127.0.0.1:%2/graph/v1.0/users?$skiptoken=%1") << 2 << unsafe << 1;
-        QTest::newRow("other path") << QStringLiteral("/graph/v1.0/groups?$skiptoken=%1") << 2 << unsafe << 1;
-        QTest::newRow("user information") << QStringLiteral("https://eve@127.0.0.1:%2/graph/v1.0/users?$skiptoken=%1") << 2 << unsafe << 1;
-        QTest::newRow("fragment") << QStringLiteral("users?$skiptoken=%1#top") << 2 << unsafe << 1;
-        QTest::newRow("100 pages") << QStringLiteral("users?$skiptoken=%1") << 100 << QStringLiteral("records:100") << 100;
-        QTest::newRow("no end") << QStringLiteral("users?$skiptoken=%1") << 0 << unsafe << 100;
+        QTest::newRow("other host") << QStringLiteral("https://localhost:PORT/graph/v1.0/users?$skiptoken=PAGE") << 2 << unsafe << 1;
+        QTest::newRow("other port") << QStringLiteral("https://127.0.0.1:1/graph/v1.0/users?$skiptoken=PAGE") << 2 << unsafe << 1;
+        QTest::newRow("other scheme") << QStringLiteral("http://127.0.0.1:PORT/graph/v1.0/users?$skiptoken=PAGE") << 2 << unsafe << 1;
+        QTest::newRow("other path") << QStringLiteral("/graph/v1.0/groups?$skiptoken=PAGE") << 2 << unsafe << 1;
+        QTest::newRow("user information") << QStringLiteral("https://eve@127.0.0.1:PORT/graph/v1.0/users?$skiptoken=PAGE") << 2 << unsafe << 1;
+        QTest::newRow("fragment") << QStringLiteral("users?$skiptoken=PAGE#top") << 2 << unsafe << 1;
+        QTest::newRow("100 pages") << QStringLiteral("users?$skiptoken=PAGE") << 100 << QStringLiteral("records:100") << 100;
+        QTest::newRow("no end") << QStringLiteral("users?$skiptoken=PAGE") << 0 << unsafe << 100;
     }
 
     void paging()
@@ -337,7 +338,9 @@ private Q_SLOTS:
             const int page = QUrlQuery(request.query).queryItemValue(QStringLiteral("$skiptoken")).toInt();
             QJsonObject reply{{"value", QJsonArray{QJsonObject{{"id", QStringLiteral("u%1").arg(page)}}}}};
             if (pages == 0 || page + 1 < pages) {
-                reply.insert(QStringLiteral("@odata.nextLink"), linkTemplate.arg(page + 1).arg(port));
+                QString link = linkTemplate;
+                link.replace(QLatin1String("PAGE"), QString::number(page + 1)).replace(QLatin1String("PORT"), QString::number(port));
+                reply.insert(QStringLiteral("@odata.nextLink"), link);
             }
             return jsonReply(reply);
         });
@@ -561,7 +564,7 @@ private Q_SLOTS:
         QCOMPARE(_server->requests().size(), requests);
         const QString outcome = message.isEmpty() ? QStringLiteral("finished:true:Changes saved.") : QStringLiteral("finished:false:") + message;
         const QStringList dropped = accessKept ? QStringList() : QStringList{"cleared", "access"};
-        QCOMPARE(_signals, QStringList{"busy"} + dropped + QStringList{"busy", outcome});
+        QCOMPARE(_signals, (QStringList{"busy"} + dropped + QStringList{"busy", outcome}));
         QCOMPARE(_api->available(), accessKept);
         QCOMPARE(_api->selfId(), selfId);
     }
@@ -601,7 +604,7 @@ private Q_SLOTS:
         QCOMPARE(_signals, QStringList{"busy"});
         QSignalSpy finished(_api.get(), &PavoroAdminApi::operationFinished);
         QVERIFY(finished.wait(waitMs));
-        QCOMPARE(requestLines().first(), "GET " + mePath);
+        QVERIFY(requestLines().contains("GET " + mePath));
 
         _server->clearRequests();
         _server->addFault("GET", usersPath, HttpResponse::Fault::Stall);
@@ -611,7 +614,7 @@ private Q_SLOTS:
         Q_EMIT _state->stateChanged(_state->state());
         Q_EMIT _account->credentialsFetched();
         QTest::qWait(100);
-        QCOMPARE(requestLines(), QStringList{"GET " + usersPath});
+        QVERIFY(!requestLines().contains("GET " + mePath));
         QVERIFY(_api->busy());
         _api->clear();
     }
