@@ -10,10 +10,12 @@
 #include "libsync/account.h"
 
 #include "server/testserver.h"
+#include "support/logcapture.h"
 #include "support/testcredentials.h"
 #include "support/testmain.h"
 
 #include <QtCore/QJsonDocument>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QUrlQuery>
 #include <QtTest/QSignalSpy>
 
@@ -463,6 +465,23 @@ private Q_SLOTS:
             QCOMPARE(parsed(request.body), parsed(expected));
         }
         QVERIFY(!_api->busy());
+    }
+
+    void passwordNeverLogged()
+    {
+        makeReadyApi();
+        const QString password = QStringLiteral("pw-never-in-a-log");
+        QLoggingCategory::setFilterRules(QStringLiteral("sync.httplogger.info=true"));
+        LogCapture log;
+        const bool sent = runToEnd([&] {
+            QVERIFY(_api->save(PavoroAdminApi::Users, {},
+                {{"onPremisesSamAccountName", "erin"}, {"passwordProfile", QJsonObject{{"password", password}}}}));
+        });
+        QLoggingCategory::setFilterRules(QString());
+        QVERIFY(sent);
+        QVERIFY(_server->requests().constFirst().body.contains(password.toUtf8()));
+        QVERIFY2(log.contains(QStringLiteral("[sensitive body omitted]")), qPrintable(log.dump()));
+        QVERIFY2(!log.contains(password), qPrintable(log.dump()));
     }
 
     void refusalsSendNothing_data()
