@@ -262,7 +262,7 @@ HttpResponse TestServer::delayed(HttpResponse reply)
     if (reply.delayMs == 0) {
         reply.delayMs = _replyDelay;
     }
-    if (reply.delayMs > 0) {
+    if (reply.delayMs > 0 || reply.held) {
         _maxWaitingReplies = qMax(_maxWaitingReplies, ++_waitingReplies);
     }
     return reply;
@@ -320,6 +320,21 @@ HttpResponse TestServer::answer(const RecordedRequest &request, QIODevice *body)
         return tree->respond(request, body);
     }
     return HttpResponse::make(404);
+}
+
+void TestServer::replyHeld(HttpConnection *connection)
+{
+    _heldConnections.append(connection);
+}
+
+void TestServer::releaseHeldReplies()
+{
+    const auto held = std::exchange(_heldConnections, {});
+    for (const auto &connection : held) {
+        if (connection) {
+            connection->releaseHeldReply();
+        }
+    }
 }
 
 QString TestServer::makeDriveRoot(const QString &driveId)

@@ -14,6 +14,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QJsonObject>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QUrl>
 #include <QtNetwork/QSslCertificate>
 #include <QtNetwork/QSslConfiguration>
@@ -99,7 +100,17 @@ public:
      * was read, unless the reply sets its own delay; 0: at once.
      */
     void setReplyDelay(int milliseconds) { _replyDelay = milliseconds; }
-    /** Delayed answers not sent yet, and the most there ever were at once. */
+    /**
+     * The reply to that method and path waits, counted among the waiting
+     * replies, until releaseHeldReplies() sends every reply held so far.
+     */
+    void setHeldReply(const QByteArray &method, const QString &path, HttpResponse reply)
+    {
+        reply.held = true;
+        setReply(method, path, reply);
+    }
+    void releaseHeldReplies();
+    /** Delayed and held answers not sent yet, and the most there ever were at once. */
     int waitingReplies() const { return _waitingReplies; }
     int maxWaitingReplies() const { return _maxWaitingReplies; }
 
@@ -195,6 +206,7 @@ private:
     qint64 recordedBodyLimit() const override { return _recordLimit; }
     HttpResponse respond(const RecordedRequest &request, QIODevice *body) override;
     void delayedReplyReleased() override { --_waitingReplies; }
+    void replyHeld(HttpConnection *connection) override;
     HttpResponse delayed(HttpResponse reply);
     void dropOldestRecords();
     bool carriesAccessToken(const RecordedRequest &request) const;
@@ -213,6 +225,7 @@ private:
     GraphDrives _graphDrives;
     GraphAdmin _graphAdmin{&_graphDrives};
     std::unique_ptr<QTemporaryDir> _createdDrives;
+    QList<QPointer<HttpConnection>> _heldConnections;
     WebFinger _webFinger;
     OcsEndpoints _ocs;
     OpenIdProvider _openId;
