@@ -203,3 +203,7 @@ set_target_properties(testlocalactivitywidget PROPERTIES RUNTIME_OUTPUT_DIRECTOR
 vx_add_test(testsyncerrorwidget SOURCES foldermanfixture.cpp)
 add_dependencies(testsyncerrorwidget Tessaryn_vfs_off)
 set_target_properties(testsyncerrorwidget PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/withexcludes)
+
+# The administration client against the loopback server over TLS: access
+# chain, permission questions, paged lists, changes and reply rules.
+vx_add_test(testpavoroadminapi)

@@ -339,6 +339,12 @@ void HttpConnection::respond()
         closeNow();
         return;
     default:
+        if (response.held) {
+            _state = State::Delayed;
+            _heldResponse = response;
+            _handler->replyHeld(this);
+            return;
+        }
         if (response.delayMs > 0) {
             _state = State::Delayed;
             QTimer::singleShot(response.delayMs, this, [this, response] {
@@ -350,6 +356,15 @@ void HttpConnection::respond()
             return;
         }
         startResponse(response);
+    }
+}
+
+void HttpConnection::releaseHeldReply()
+{
+    if (_state == State::Delayed && _heldResponse.held) {
+        _heldResponse.held = false;
+        _handler->delayedReplyReleased();
+        startResponse(_heldResponse);
     }
 }
 

@@ -28,6 +28,8 @@ public:
     ~HttpConnection() override;
 
     int id() const { return _id; }
+    /** Sends the held reply, if this connection still waits with one. */
+    void releaseHeldReply();
 
 Q_SIGNALS:
     /** The connection is over; the server deletes it. */
@@ -45,6 +47,8 @@ private:
     void feedBody(const char *data, qint64 size);
     void respond();
     void startResponse(const HttpResponse &response);
+
+    HttpResponse _heldResponse;
     void writeMore();
     QByteArray nextBodyBytes(qint64 max);
     void finishResponse();

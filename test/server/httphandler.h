@@ -9,6 +9,8 @@
 
 namespace VXS::Test {
 
+class HttpConnection;
+
 /** What a connection of the test server asks about each request it reads. */
 class HttpHandler
 {
@@ -30,6 +32,9 @@ public:
 
     /** A delayed answer is now sent, or will never be (its connection closed first). */
     virtual void delayedReplyReleased() { }
+
+    /** The connection holds a reply (HttpResponse::held) until its releaseHeldReply(). */
+    virtual void replyHeld(HttpConnection *connection) { Q_UNUSED(connection) }
 };
 
 } // namespace VXS::Test

@@ -2,3 +2,5 @@
 vx_add_test(testloopbackserver)
 vx_add_test(testwebdavtree)
 vx_add_test(testtusendpoint)
+# The settings service and Graph administration of the test server.
+vx_add_test(testgraphadmin)

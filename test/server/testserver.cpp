@@ -7,6 +7,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
@@ -27,6 +28,7 @@ TestServer::TestServer(QObject *parent)
           {QStringLiteral("productname"), QStringLiteral("Loopback Test Server")},
           {QStringLiteral("productversion"), QStringLiteral("10.0.0")}})
 {
+    _graphAdmin.setDriveRootMaker([this](const QString &driveId) { return makeDriveRoot(driveId); });
 }
 
 TestServer::~TestServer()
@@ -260,7 +262,7 @@ HttpResponse TestServer::delayed(HttpResponse reply)
     if (reply.delayMs == 0) {
         reply.delayMs = _replyDelay;
     }
-    if (reply.delayMs > 0) {
+    if (reply.delayMs > 0 || reply.held) {
         _maxWaitingReplies = qMax(_maxWaitingReplies, ++_waitingReplies);
     }
     return reply;
@@ -298,11 +300,17 @@ HttpResponse TestServer::answer(const RecordedRequest &request, QIODevice *body)
     if (_bearerRequired && request.path.startsWith(davPrefix) && !carriesAccessToken(request)) {
         return HttpResponse::make(401).setHeader("WWW-Authenticate", "Bearer realm=\"test\"");
     }
+    const auto etagOf = [this](const QString &path) {
+        const DavTree *tree = treeFor(path);
+        return tree ? tree->etagAt(path) : QByteArray();
+    };
+    if (_graphAdmin.serves(request)) {
+        if (_bearerRequired && !carriesAccessToken(request)) {
+            return HttpResponse::make(401).setHeader("WWW-Authenticate", "Bearer realm=\"test\"");
+        }
+        return _graphAdmin.respond(request, request.tls ? tlsUrl() : url(), etagOf);
+    }
     if (request.path == GraphDrives::path && _graphDrives.isEnabled()) {
-        const auto etagOf = [this](const QString &path) {
-            const DavTree *tree = treeFor(path);
-            return tree ? tree->etagAt(path) : QByteArray();
-        };
         return _graphDrives.respond(request, request.tls ? tlsUrl() : url(), etagOf);
     }
     if (DavTree *tree = treeFor(request.path)) {
@@ -312,6 +320,34 @@ HttpResponse TestServer::answer(const RecordedRequest &request, QIODevice *body)
         return tree->respond(request, body);
     }
     return HttpResponse::make(404);
+}
+
+void TestServer::replyHeld(HttpConnection *connection)
+{
+    _heldConnections.append(connection);
+}
+
+void TestServer::releaseHeldReplies()
+{
+    const auto held = std::exchange(_heldConnections, {});
+    for (const auto &connection : held) {
+        if (connection) {
+            connection->releaseHeldReply();
+        }
+    }
+}
+
+QString TestServer::makeDriveRoot(const QString &driveId)
+{
+    if (!_createdDrives) {
+        _createdDrives = std::make_unique<QTemporaryDir>();
+    }
+    if (!_createdDrives->isValid() || !QDir(_createdDrives->path()).mkpath(driveId)) {
+        return {};
+    }
+    const QString urlPath = QStringLiteral("/dav/spaces/%1/").arg(driveId);
+    serveDirectory(urlPath, _createdDrives->filePath(driveId));
+    return urlPath;
 }
 
 bool TestServer::carriesAccessToken(const RecordedRequest &request) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/result.h"
+#include "graphadmin.h"
 #include "graphdrives.h"
 #include "httphandler.h"
 #include "httpresponse.h"
@@ -13,6 +14,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QJsonObject>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QUrl>
 #include <QtNetwork/QSslCertificate>
 #include <QtNetwork/QSslConfiguration>
@@ -22,6 +24,7 @@
 #include <vector>
 
 class QTcpServer;
+class QTemporaryDir;
 class QTimer;
 
 namespace VXS::Test {
@@ -97,7 +100,17 @@ public:
      * was read, unless the reply sets its own delay; 0: at once.
      */
     void setReplyDelay(int milliseconds) { _replyDelay = milliseconds; }
-    /** Delayed answers not sent yet, and the most there ever were at once. */
+    /**
+     * The reply to that method and path waits, counted among the waiting
+     * replies, until releaseHeldReplies() sends every reply held so far.
+     */
+    void setHeldReply(const QByteArray &method, const QString &path, HttpResponse reply)
+    {
+        reply.held = true;
+        setReply(method, path, reply);
+    }
+    void releaseHeldReplies();
+    /** Delayed and held answers not sent yet, and the most there ever were at once. */
     int waitingReplies() const { return _waitingReplies; }
     int maxWaitingReplies() const { return _maxWaitingReplies; }
 
@@ -141,6 +154,14 @@ public:
 
     /** The Graph API's drives of the user; their roots and pictures lie in served trees. */
     GraphDrives &graphDrives() { return _graphDrives; }
+    /**
+     * The settings service and the Graph API's administration (switched on by
+     * GraphAdmin::setEnabled); drives it creates get a tree of their own under
+     * "/dav/spaces/<id>/" and join graphDrives().
+     */
+    GraphAdmin &graphAdmin() { return _graphAdmin; }
+    /** An empty tree of the server's own for a new drive, served under "/dav/spaces/<id>/"; returns that path (empty: failed). */
+    QString makeDriveRoot(const QString &driveId);
 
     QList<RecordedRequest> requests() const { return _requests; }
     void clearRequests() { _requests.clear(); }
@@ -185,6 +206,7 @@ private:
     qint64 recordedBodyLimit() const override { return _recordLimit; }
     HttpResponse respond(const RecordedRequest &request, QIODevice *body) override;
     void delayedReplyReleased() override { --_waitingReplies; }
+    void replyHeld(HttpConnection *connection) override;
     HttpResponse delayed(HttpResponse reply);
     void dropOldestRecords();
     bool carriesAccessToken(const RecordedRequest &request) const;
@@ -201,6 +223,9 @@ private:
     QHash<QPair<QByteArray, QString>, StagedFault> _faults;
     QJsonObject _status;
     GraphDrives _graphDrives;
+    GraphAdmin _graphAdmin{&_graphDrives};
+    std::unique_ptr<QTemporaryDir> _createdDrives;
+    QList<QPointer<HttpConnection>> _heldConnections;
     WebFinger _webFinger;
     OcsEndpoints _ocs;
     OpenIdProvider _openId;
