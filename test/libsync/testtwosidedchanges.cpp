@@ -526,6 +526,33 @@ private Q_SLOTS:
         QVERIFY2(holdsContent(localTree, "changed locally"), qPrintable(QStringList(localTree.keys()).join(QLatin1Char(','))));
     }
 
+    // A conflict copy inside a directory that goes aside for a server file moves
+    // with it: the journal keeps no conflict row for the place it left, so the
+    // next run finds nothing to tidy up.
+    void conflictCopyInADirectoryGoingAside()
+    {
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/a.txt"), "a"));
+        QVERIFY(sides.run());
+
+        const QString conflictCopy =
+            QStringLiteral("D/") + Utility::makeConflictFileName(QStringLiteral("a.txt"), QDateTime::fromSecsSinceEpoch(oldMtime));
+        QVERIFY(TwoSides::write(sides.local + conflictCopy, "an earlier conflict"));
+        QVERIFY(QDir(sides.remote + QStringLiteral("D")).removeRecursively());
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D"), "a file in the place of D"));
+
+        QVERIFY(sides.run());
+        const auto localTree = TwoSides::files(sides.local);
+        QCOMPARE(localTree.value(QStringLiteral("D")), QByteArray("a file in the place of D"));
+        QVERIFY2(holdsContent(localTree, "an earlier conflict"), qPrintable(QStringList(localTree.keys()).join(QLatin1Char(','))));
+        const QByteArrayList conflicts = sides.journal->conflictRecordPaths();
+        for (const QByteArray &path : conflicts) {
+            QVERIFY2(QFileInfo::exists(sides.local + QString::fromUtf8(path)), path.constData());
+        }
+        QCOMPARE(sides.transfersOfNextRun(), QStringList());
+        QCOMPARE(sides.journal->conflictRecordPaths(), conflicts);
+    }
+
     // A local type change settles in the run and the follow-up it asks for; the
     // server's permissions of the replaced item say nothing about the new one.
     void localTypeChangeSettles_data()
