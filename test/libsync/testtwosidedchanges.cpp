@@ -553,6 +553,33 @@ private Q_SLOTS:
         QCOMPARE(sides.journal->conflictRecordPaths(), conflicts);
     }
 
+    // A directory moved on the server came down while its content did not all
+    // follow (a run that ends there, by an error or a kill): the rows below it
+    // keep their directory's row, so that a file put in its place later takes
+    // them away.
+    void rowsBelowADirectoryMovedWithItsContentLeftToDo()
+    {
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/a.txt"), "a"));
+        QVERIFY(sides.run());
+
+        QVERIFY(QDir().rename(sides.remote + QStringLiteral("D"), sides.remote + QStringLiteral("E")));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("E/new.txt"), "new"));
+        sides.server.setReply("GET", sides.account->davPath() + QStringLiteral("E/new.txt"), VXS::Test::HttpResponse::make(503));
+        sides.run();
+        QCOMPARE(VXS::Test::readFile(sides.local + QStringLiteral("E/a.txt")), QByteArray("a"));
+        QVERIFY(!QFileInfo::exists(sides.local + QStringLiteral("E/new.txt")));
+        sides.server.clearReplies();
+
+        QVERIFY(QDir(sides.local + QStringLiteral("E")).removeRecursively());
+        QVERIFY(QDir(sides.remote + QStringLiteral("E")).removeRecursively());
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("E"), "a file in the place of E"));
+        QVERIFY(sides.run());
+        QCOMPARE(TwoSides::files(sides.local), TwoSides::files(sides.remote));
+        QCOMPARE(sides.record(QStringLiteral("E"))._type, ItemTypeFile);
+        QCOMPARE(sides.rowsBelow(QStringLiteral("E")), QStringList());
+    }
+
     // A local type change settles in the run and the follow-up it asks for; the
     // server's permissions of the replaced item say nothing about the new one.
     void localTypeChangeSettles_data()
