@@ -42,7 +42,8 @@ struct ClientSetup
     bool tus = false;
     quint64 tusChunk = 0;
     // Above 0: the run ends itself by SIGKILL at that step, where each answered
-    // request and each completed item is a step; the same moment every time.
+    // request and each completed item is a step: a moment that does not hang on
+    // the machine's speed.
     int killAtStep = 0;
 
     QStringList toArguments() const;

@@ -32,8 +32,9 @@
 //                     process that this process kills with SIGKILL after a
 //                     random time, with more changes between them; "steps":
 //                     the same, but each child kills itself at a random step
-//                     (an answered request or a completed item), so that the
-//                     same seed makes the same kills again
+//                     (an answered request or a completed item), so that a
+//                     replay of the seed kills at the same steps as the
+//                     failing run, however fast the machine
 // For example, a long run by hand:
 //   cd build && VX_STRESS_SEED=random VX_STRESS_ROUNDS=500 VX_STRESS_KILLS=1 ../test/run-test.sh test/bin/testsyncstress
 // A failing round prints the seed, the round and the operations of every
