@@ -580,6 +580,32 @@ private Q_SLOTS:
         QCOMPARE(sides.rowsBelow(QStringLiteral("E")), QStringList());
     }
 
+    // The server put a file in the place of a directory, whose local copy went
+    // aside before the download of the file failed (or the run was killed
+    // there): the directory above must not vouch for the old state, or the next
+    // run takes the missing local copy for a deletion and deletes the server's file.
+    void serverFileInPlaceOfADirectoryAfterAnUnfinishedDownload()
+    {
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/X/a.txt"), "a"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/b.txt"), "b"));
+        QVERIFY(sides.run());
+
+        QVERIFY(QDir(sides.remote + QStringLiteral("D/X")).removeRecursively());
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/X"), "a file in the place of X"));
+        sides.server.setReply("GET", sides.account->davPath() + QStringLiteral("D/X"), VXS::Test::HttpResponse::make(503));
+        sides.run();
+        QVERIFY(!QFileInfo::exists(sides.local + QStringLiteral("D/X")));
+        sides.server.clearReplies();
+        // The server answers again: no waiting for the retry of the failed download.
+        sides.journal->wipeErrorBlacklist();
+
+        sides.run();
+        QVERIFY(sides.run());
+        QCOMPARE(TwoSides::files(sides.remote).value(QStringLiteral("D/X")), QByteArray("a file in the place of X"));
+        QCOMPARE(TwoSides::files(sides.local).value(QStringLiteral("D/X")), QByteArray("a file in the place of X"));
+    }
+
     // A local type change settles in the run and the follow-up it asks for; the
     // server's permissions of the replaced item say nothing about the new one.
     void localTypeChangeSettles_data()
