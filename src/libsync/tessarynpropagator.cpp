@@ -110,6 +110,17 @@ void TessarynPropagator::buildJobTree(SyncFileItemSet &items)
     QList<QPair<QString, PropagateDirectory *>> directories {{QString(), _rootJob.data()}};
     PropagatorJob *removedJob = nullptr;
     QString conflictDirectory;
+    // A job deferred to the end of the run: the metadata of the directories
+    // above, written before it runs, would claim a state it has not reached yet,
+    // and a run that ends before it would trust them.
+    const auto holdBackParentMetadata = [&directories, this] {
+        for (const auto &entry : directories) {
+            if (entry.second->item()->instruction() == CSYNC_INSTRUCTION_UPDATE_METADATA) {
+                entry.second->item()->setInstruction(CSYNC_INSTRUCTION_NONE);
+                _anotherSyncNeeded = true;
+            }
+        }
+    };
 
     for (const auto &item : items) {
         const auto instruction = item->instruction();
@@ -158,13 +169,7 @@ void TessarynPropagator::buildJobTree(SyncFileItemSet &items)
             if (instruction == CSYNC_INSTRUCTION_REMOVE) {
                 removedJob = directory;
                 _rootJob->addDeleteJob(directory);
-                // The parents' metadata would claim a state the deferred removal has not reached yet.
-                for (const auto &entry : directories) {
-                    if (entry.second->item()->instruction() == CSYNC_INSTRUCTION_UPDATE_METADATA) {
-                        entry.second->item()->setInstruction(CSYNC_INSTRUCTION_NONE);
-                        _anotherSyncNeeded = true;
-                    }
-                }
+                holdBackParentMetadata();
             } else {
                 parent->appendJob(directory);
             }
@@ -177,6 +182,7 @@ void TessarynPropagator::buildJobTree(SyncFileItemSet &items)
             if (auto *job = createJob(item)) {
                 removedJob = job;
                 _rootJob->addDeleteJob(job);
+                holdBackParentMetadata();
             }
         } else {
             parent->appendTask(item);
