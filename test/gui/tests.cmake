@@ -177,3 +177,5 @@ file(WRITE ${CMAKE_BINARY_DIR}/test/bin/ignorelisteditor/sync-exclude.lst "# the
 # real folders for the scheduler's metered switch.
 vx_add_test(testnetworksettings SOURCES foldermanfixture.cpp KEYRING)
 add_dependencies(testnetworksettings Tessaryn_vfs_off)
+# Server thumbnails.
+vx_add_test(testpavorothumbnails)

@@ -339,6 +339,11 @@ void HttpConnection::respond()
         closeNow();
         return;
     default:
+        if (response.held) {
+            _state = State::Held;
+            _heldResponse = response;
+            return;
+        }
         if (response.delayMs > 0) {
             _state = State::Delayed;
             QTimer::singleShot(response.delayMs, this, [this, response] {
@@ -350,6 +355,13 @@ void HttpConnection::respond()
             return;
         }
         startResponse(response);
+    }
+}
+
+void HttpConnection::releaseHeld()
+{
+    if (_state == State::Held) {
+        startResponse(std::exchange(_heldResponse, {}));
     }
 }
 

@@ -2,3 +2,4 @@
 vx_add_test(testloopbackserver)
 vx_add_test(testwebdavtree)
 vx_add_test(testtusendpoint)
+vx_add_test(testpreviewservice)

@@ -11,6 +11,8 @@
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
 
+#include <algorithm>
+
 namespace VXS::Test {
 
 namespace {
@@ -252,6 +254,35 @@ HttpResponse TestServer::respond(const RecordedRequest &request, QIODevice *body
         return HttpResponse::withFault(HttpResponse::Fault::Close);
     default:
         return HttpResponse::withFault(staged->fault);
+    }
+}
+
+QList<HttpConnection *> TestServer::holdingConnections() const
+{
+    QList<HttpConnection *> holding;
+    const auto connections = findChildren<HttpConnection *>();
+    for (auto *connection : connections) {
+        if (connection->isHolding()) {
+            holding.append(connection);
+        }
+    }
+    std::sort(holding.begin(), holding.end(), [](const HttpConnection *a, const HttpConnection *b) { return a->id() < b->id(); });
+    return holding;
+}
+
+int TestServer::heldReplies() const
+{
+    return static_cast<int>(holdingConnections().size());
+}
+
+void TestServer::releaseHeldReplies(int count)
+{
+    const auto holding = holdingConnections();
+    for (auto *connection : holding) {
+        if (count-- == 0) {
+            break;
+        }
+        connection->releaseHeld();
     }
 }
 

@@ -101,6 +101,11 @@ public:
     int waitingReplies() const { return _waitingReplies; }
     int maxWaitingReplies() const { return _maxWaitingReplies; }
 
+    /** Held answers (HttpResponse::held) not sent yet. */
+    int heldReplies() const;
+    /** Sends up to `count` held answers, the oldest connection's first; -1: all. */
+    void releaseHeldReplies(int count = -1);
+
     /** The JSON object "status.php" answers with. */
     QJsonObject status() const { return _status; }
     void setStatus(const QJsonObject &status) { _status = status; }
@@ -186,6 +191,7 @@ private:
     HttpResponse respond(const RecordedRequest &request, QIODevice *body) override;
     void delayedReplyReleased() override { --_waitingReplies; }
     HttpResponse delayed(HttpResponse reply);
+    QList<HttpConnection *> holdingConnections() const;
     void dropOldestRecords();
     bool carriesAccessToken(const RecordedRequest &request) const;
     bool challenges(const RecordedRequest &request) const;
