@@ -323,8 +323,10 @@ private Q_SLOTS:
         // Once the queue moves, the cached key is served again.
         _net.server().releaseHeldReplies();
         QTRY_COMPARE_WITH_TIMEOUT(loader->pendingCount(), 64, waitMs);
+        const auto delivered = ready.size();
         loader->request(row(100), base(), QStringLiteral("wide.png"), QStringLiteral("e"));
-        QCOMPARE(ready.size(), 1);
+        QCOMPARE(ready.size(), delivered + 1);
+        QCOMPARE(ready.last().at(0).value<QPersistentModelIndex>(), row(100));
     }
 
     void decoding_data()
@@ -340,7 +342,8 @@ private Q_SLOTS:
         QTest::newRow("2048 x 1024 png") << encodeImage(limit, "PNG") << QSize(64, 32);
         QTest::newRow("32 x 32 png grows") << encodeImage(makeImage(32, 32), "PNG") << QSize(64, 64);
         QTest::newRow("webp") << encodeImage(makeImage(40, 20), "WEBP") << QSize(64, 32);
-        QTest::newRow("gif") << encodeImage(makeImage(20, 40), "GIF") << QSize(32, 64);
+        // No plug-in writes GIF: one white pixel, written out by hand.
+        QTest::newRow("gif") << QByteArray::fromHex("47494638396101000100800000ffffff0000002c00000000010001000002024401003b") << QSize(64, 64);
         QTest::newRow("bmp") << encodeImage(makeImage(64, 64), "BMP") << QSize(64, 64);
         QTest::newRow("tiff") << encodeImage(makeImage(40, 20), "TIFF") << QSize();
         QTest::newRow("rotated jpeg") << withExifOrientation(encodeImage(makeImage(40, 20), "JPEG"), 6) << QSize(32, 64);
