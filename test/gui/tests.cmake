@@ -207,3 +207,5 @@ set_target_properties(testsyncerrorwidget PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${
 # The administration client against the loopback server over TLS: access
 # chain, permission questions, paged lists, changes and reply rules.
 vx_add_test(testpavoroadminapi)
+# Server thumbnails.
+vx_add_test(testpavorothumbnails)

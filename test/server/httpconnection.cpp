@@ -340,9 +340,8 @@ void HttpConnection::respond()
         return;
     default:
         if (response.held) {
-            _state = State::Delayed;
+            _state = State::Held;
             _heldResponse = response;
-            _handler->replyHeld(this);
             return;
         }
         if (response.delayMs > 0) {
@@ -359,12 +358,11 @@ void HttpConnection::respond()
     }
 }
 
-void HttpConnection::releaseHeldReply()
+void HttpConnection::releaseHeld()
 {
-    if (_state == State::Delayed && _heldResponse.held) {
-        _heldResponse.held = false;
+    if (_state == State::Held) {
         _handler->delayedReplyReleased();
-        startResponse(_heldResponse);
+        startResponse(std::exchange(_heldResponse, {}));
     }
 }
 
@@ -495,7 +493,7 @@ void HttpConnection::reject(int status)
 
 void HttpConnection::closeNow()
 {
-    if (_state == State::Delayed) {
+    if (_state == State::Delayed || _state == State::Held) {
         _handler->delayedReplyReleased();
     }
     _state = State::Done;
@@ -507,7 +505,7 @@ void HttpConnection::closeNow()
 
 void HttpConnection::markClosed()
 {
-    if (_state == State::Delayed) {
+    if (_state == State::Delayed || _state == State::Held) {
         _handler->delayedReplyReleased();
     }
     _state = State::Done;

@@ -33,8 +33,6 @@ public:
     /** A delayed answer is now sent, or will never be (its connection closed first). */
     virtual void delayedReplyReleased() { }
 
-    /** The connection holds a reply (HttpResponse::held) until its releaseHeldReply(). */
-    virtual void replyHeld(HttpConnection *connection) { Q_UNUSED(connection) }
 };
 
 } // namespace VXS::Test

@@ -4,3 +4,4 @@ vx_add_test(testwebdavtree)
 vx_add_test(testtusendpoint)
 # The settings service and Graph administration of the test server.
 vx_add_test(testgraphadmin)
+vx_add_test(testpreviewservice)

@@ -12,6 +12,8 @@
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
 
+#include <algorithm>
+
 namespace VXS::Test {
 
 namespace {
@@ -257,6 +259,35 @@ HttpResponse TestServer::respond(const RecordedRequest &request, QIODevice *body
     }
 }
 
+QList<HttpConnection *> TestServer::holdingConnections() const
+{
+    QList<HttpConnection *> holding;
+    const auto connections = findChildren<HttpConnection *>();
+    for (auto *connection : connections) {
+        if (connection->isHolding()) {
+            holding.append(connection);
+        }
+    }
+    std::sort(holding.begin(), holding.end(), [](const HttpConnection *a, const HttpConnection *b) { return a->id() < b->id(); });
+    return holding;
+}
+
+int TestServer::heldReplies() const
+{
+    return static_cast<int>(holdingConnections().size());
+}
+
+void TestServer::releaseHeldReplies(int count)
+{
+    const auto holding = holdingConnections();
+    for (auto *connection : holding) {
+        if (count-- == 0) {
+            break;
+        }
+        connection->releaseHeld();
+    }
+}
+
 HttpResponse TestServer::delayed(HttpResponse reply)
 {
     if (reply.delayMs == 0) {
@@ -322,20 +353,6 @@ HttpResponse TestServer::answer(const RecordedRequest &request, QIODevice *body)
     return HttpResponse::make(404);
 }
 
-void TestServer::replyHeld(HttpConnection *connection)
-{
-    _heldConnections.append(connection);
-}
-
-void TestServer::releaseHeldReplies()
-{
-    const auto held = std::exchange(_heldConnections, {});
-    for (const auto &connection : held) {
-        if (connection) {
-            connection->releaseHeldReply();
-        }
-    }
-}
 
 QString TestServer::makeDriveRoot(const QString &driveId)
 {

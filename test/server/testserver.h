@@ -102,17 +102,21 @@ public:
     void setReplyDelay(int milliseconds) { _replyDelay = milliseconds; }
     /**
      * The reply to that method and path waits, counted among the waiting
-     * replies, until releaseHeldReplies() sends every reply held so far.
+     * replies, until releaseHeldReplies() sends it.
      */
     void setHeldReply(const QByteArray &method, const QString &path, HttpResponse reply)
     {
         reply.held = true;
         setReply(method, path, reply);
     }
-    void releaseHeldReplies();
     /** Delayed and held answers not sent yet, and the most there ever were at once. */
     int waitingReplies() const { return _waitingReplies; }
     int maxWaitingReplies() const { return _maxWaitingReplies; }
+
+    /** Held answers (HttpResponse::held) not sent yet. */
+    int heldReplies() const;
+    /** Sends up to `count` held answers, the oldest connection's first; -1: all. */
+    void releaseHeldReplies(int count = -1);
 
     /** The JSON object "status.php" answers with. */
     QJsonObject status() const { return _status; }
@@ -206,8 +210,8 @@ private:
     qint64 recordedBodyLimit() const override { return _recordLimit; }
     HttpResponse respond(const RecordedRequest &request, QIODevice *body) override;
     void delayedReplyReleased() override { --_waitingReplies; }
-    void replyHeld(HttpConnection *connection) override;
     HttpResponse delayed(HttpResponse reply);
+    QList<HttpConnection *> holdingConnections() const;
     void dropOldestRecords();
     bool carriesAccessToken(const RecordedRequest &request) const;
     bool challenges(const RecordedRequest &request) const;
@@ -225,7 +229,6 @@ private:
     GraphDrives _graphDrives;
     GraphAdmin _graphAdmin{&_graphDrives};
     std::unique_ptr<QTemporaryDir> _createdDrives;
-    QList<QPointer<HttpConnection>> _heldConnections;
     WebFinger _webFinger;
     OcsEndpoints _ocs;
     OpenIdProvider _openId;
