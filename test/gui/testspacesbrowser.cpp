@@ -278,7 +278,7 @@ private Q_SLOTS:
         QVERIFY(_fixture.addFolder(QStringLiteral("both"), QStringLiteral("both")));
         SpacesBrowser browser;
         browser.setSpacesManager(spacesManager());
-        QCOMPARE(namesOf(browser.model()), QStringList({QStringLiteral("Trashed"), QStringLiteral("Shown")}));
+        QCOMPARE(namesOf(browser.model()), QStringList({QStringLiteral("Shown"), QStringLiteral("Trashed")}));
         QVERIFY(changeDrive(QStringLiteral("trashed"), [](GraphDrive &d) { d.trashed = true; }));
         QVERIFY(changeDrive(QStringLiteral("both"), [](GraphDrive &d) { d.trashed = true; }));
         QCOMPARE(spacesManager()->spacesCount(), 2);
@@ -300,7 +300,16 @@ private Q_SLOTS:
         QCOMPARE(card(&browser, 1)->property("name").toString(), QStringLiteral("Alpha"));
         QCOMPARE(card(&browser, 0)->height(), 170.0);
         QCOMPARE(card(&browser, 1)->y() - card(&browser, 0)->y(), 190.0);
-        QCOMPARE(pictureOf(card(&browser, 0))->width(), 150.0);
+        auto *picture = pictureOf(card(&browser, 0));
+        auto *frame = picture->parentItem();
+        while (frame && !frame->inherits("QQuickPane")) {
+            frame = frame->parentItem();
+        }
+        QVERIFY(frame);
+        QCOMPARE(frame->width(), 150.0);
+        QCOMPARE(frame->height(), 150.0);
+        // The provider is asked for the size shown.
+        QCOMPARE(picture->property("sourceSize").toSize(), picture->size().toSize());
     }
 
     void clickSelectsOnce()
@@ -324,7 +333,7 @@ private Q_SLOTS:
         QTest::mouseClick(host, Qt::LeftButton, {}, onBeta);
         QTest::qWait(50);
         QCOMPARE(selected.count(), 1);
-        QVERIFY(!saveScreenshot(&browser, QStringLiteral("selected")).isEmpty());
+        QVERIFY(!saveScreenshot(hostOf(&browser), QStringLiteral("selected")).isEmpty());
 
         // Writing the same space again changes nothing.
         browser.setCurrentSpace(browser.currentSpace());
@@ -379,7 +388,7 @@ private Q_SLOTS:
         QTRY_COMPARE(pictureOf(card(&browser, 0))->property("status").toInt(), 1); // Image.Ready
         const QPoint centre = centreOf(pictureOf(card(&browser, 0)));
         QVERIFY(!isReddish(frame(&browser).pixel(centre)));
-        QVERIFY(!saveScreenshot(&browser, QStringLiteral("placeholder")).isEmpty());
+        QVERIFY(!saveScreenshot(hostOf(&browser), QStringLiteral("placeholder")).isEmpty());
 
         QDir().mkpath(_fixture.path(QStringLiteral("server/a/.space")));
         QVERIFY(filledPng(Qt::red).save(_fixture.path(QStringLiteral("server/a/.space/image.png"))));
@@ -521,7 +530,7 @@ private Q_SLOTS:
         for (const auto &request : _fixture.server()->requests()) {
             QVERIFY2(!request.path.contains(QLatin1String("probe")), qPrintable(request.path));
         }
-        QVERIFY(!saveScreenshot(&browser, QStringLiteral("markup")).isEmpty());
+        QVERIFY(!saveScreenshot(hostOf(&browser), QStringLiteral("markup")).isEmpty());
     }
 
     void screenshotOfTheList()
@@ -544,7 +553,7 @@ private Q_SLOTS:
         QTRY_VERIFY(pictureUrl(&browser, 0).endsWith(QLatin1String("/p")));
         QTRY_COMPARE(pictureOf(card(&browser, 0))->property("status").toInt(), 1);
         QTest::qWait(100);
-        QVERIFY(!saveScreenshot(&browser, QStringLiteral("list")).isEmpty());
+        QVERIFY(!saveScreenshot(hostOf(&browser), QStringLiteral("list")).isEmpty());
     }
 };
 

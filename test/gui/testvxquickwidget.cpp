@@ -7,6 +7,7 @@
 #include "support/modalanswer.h"
 #include "support/testmain.h"
 
+#include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuickControls2/QQuickStyle>
 #include <QtTest/QSignalSpy>

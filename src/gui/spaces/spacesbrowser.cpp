@@ -56,8 +56,9 @@ void SpacesBrowser::setSpacesManager(GraphApi::SpacesManager *spacesManager)
     if (!spacesManager) {
         return;
     }
-    _model->setSpacesManager(spacesManager);
+    // The provider comes first: the cards the model's reset creates ask for their pictures at once.
     _ui->quickWidget->engine()->addImageProvider(QStringLiteral("space"), new SpaceImageProvider(spacesManager));
+    _model->setSpacesManager(spacesManager);
 }
 
 void SpacesBrowser::setCurrentSpace(GraphApi::Space *space)
