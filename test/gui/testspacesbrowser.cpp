@@ -50,13 +50,6 @@ QStringList namesOf(const QAbstractItemModel *model)
     return names;
 }
 
-QImage filledPng(const QColor &color)
-{
-    QImage image(64, 64, QImage::Format_ARGB32);
-    image.fill(color);
-    return image;
-}
-
 bool isReddish(QRgb pixel)
 {
     return qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60;
@@ -88,6 +81,33 @@ class TestSpacesBrowser : public QObject
         QSignalSpy updated(spacesManager(), &GraphApi::SpacesManager::updated);
         spacesManager()->refresh();
         return updated.wait(30000);
+    }
+
+    /** Shows the browser on the account's spaces and waits until its list has that many cards. */
+    [[nodiscard]] bool show(SpacesBrowser &browser, const QSize &size, int cards)
+    {
+        browser.resize(size);
+        browser.setSpacesManager(spacesManager());
+        browser.show();
+        return QTest::qWaitForWindowExposed(&browser)
+            && QTest::qWaitFor([&] { return listView(&browser)->property("count").toInt() == cards; });
+    }
+
+    /** A project drive with a picture at ".space/image.png", which writePicture makes. */
+    GraphDrive picturedDrive(const QString &id, const QString &name)
+    {
+        GraphDrive pictured = drive(id, name);
+        pictured.image = QStringLiteral(".space/image.png");
+        return pictured;
+    }
+
+    /** Writes the picture file of a drive whose image is ".space/image.png": a square of that colour. */
+    [[nodiscard]] bool writePicture(const QString &driveId, const QColor &color) const
+    {
+        const QString folder = _fixture.path(QStringLiteral("server/%1/.space").arg(driveId));
+        QImage image(64, 64, QImage::Format_ARGB32);
+        image.fill(color);
+        return QDir().mkpath(folder) && image.save(folder + QStringLiteral("/image.png"));
     }
 
     bool changeDrive(const QString &id, const std::function<void(GraphDrive &)> &change)
@@ -289,11 +309,7 @@ private Q_SLOTS:
     {
         QVERIFY(serve({drive(QStringLiteral("a"), QStringLiteral("Alpha")), drive(QStringLiteral("p"), QStringLiteral("Personal"), QStringLiteral("personal"))}));
         SpacesBrowser browser;
-        browser.resize(500, 450);
-        browser.setSpacesManager(spacesManager());
-        browser.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&browser));
-        QTRY_COMPARE(listView(&browser)->property("count").toInt(), 2);
+        QVERIFY(show(browser, QSize(500, 450), 2));
         QCOMPARE(listView(&browser)->property("currentIndex").toInt(), -1);
         QCOMPARE(browser.currentSpace(), nullptr);
         QCOMPARE(card(&browser, 0)->property("name").toString(), QStringLiteral("Personal"));
@@ -316,11 +332,7 @@ private Q_SLOTS:
     {
         QVERIFY(serve({drive(QStringLiteral("a"), QStringLiteral("Alpha")), drive(QStringLiteral("b"), QStringLiteral("Beta"))}));
         SpacesBrowser browser;
-        browser.resize(500, 450);
-        browser.setSpacesManager(spacesManager());
-        browser.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&browser));
-        QTRY_COMPARE(listView(&browser)->property("count").toInt(), 2);
+        QVERIFY(show(browser, QSize(500, 450), 2));
         QSignalSpy selected(&browser, &SpacesBrowser::currentSpaceChanged);
         auto *host = hostOf(&browser);
         const QPoint onBeta = card(&browser, 1)->mapToScene(QPointF(300, 20)).toPoint();
@@ -375,23 +387,17 @@ private Q_SLOTS:
 
     void pictureReplacesThePlaceholderWhenItArrives()
     {
-        GraphDrive pictured = drive(QStringLiteral("a"), QStringLiteral("Alpha"));
-        pictured.image = QStringLiteral(".space/image.png");
+        const GraphDrive pictured = picturedDrive(QStringLiteral("a"), QStringLiteral("Alpha"));
         QVERIFY(serve({pictured}));
         SpacesBrowser browser;
-        browser.resize(500, 300);
-        browser.setSpacesManager(spacesManager());
-        browser.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&browser));
-        QTRY_COMPARE(listView(&browser)->property("count").toInt(), 1);
+        QVERIFY(show(browser, QSize(500, 300), 1));
         QCOMPARE(pictureUrl(&browser, 0), QStringLiteral("image://space/placeholder"));
         QTRY_COMPARE(pictureOf(card(&browser, 0))->property("status").toInt(), 1); // Image.Ready
         const QPoint centre = centreOf(pictureOf(card(&browser, 0)));
         QVERIFY(!isReddish(frame(&browser).pixel(centre)));
         QVERIFY(!saveScreenshot(hostOf(&browser), QStringLiteral("placeholder")).isEmpty());
 
-        QDir().mkpath(_fixture.path(QStringLiteral("server/a/.space")));
-        QVERIFY(filledPng(Qt::red).save(_fixture.path(QStringLiteral("server/a/.space/image.png"))));
+        QVERIFY(writePicture(QStringLiteral("a"), Qt::red));
         QVERIFY(serve(_drives));
         QTRY_VERIFY(pictureUrl(&browser, 0).endsWith(QLatin1String("/a")));
         QTRY_VERIFY(isReddish(frame(&browser).pixel(centre)));
@@ -399,7 +405,7 @@ private Q_SLOTS:
 
         // A new picture is a new version, hence a new address.
         const QString first = pictureUrl(&browser, 0);
-        QVERIFY(filledPng(Qt::blue).save(_fixture.path(QStringLiteral("server/a/.space/image.png"))));
+        QVERIFY(writePicture(QStringLiteral("a"), Qt::blue));
         QVERIFY(serve(_drives));
         QTRY_VERIFY(pictureUrl(&browser, 0) != first);
         QTRY_COMPARE(frame(&browser).pixelColor(centre), QColor(Qt::blue));
@@ -424,10 +430,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, id);
         QFETCH(QString, expected);
-        GraphDrive pictured = drive(QStringLiteral("a"), QStringLiteral("Alpha"));
-        pictured.image = QStringLiteral(".space/image.png");
-        QDir().mkpath(_fixture.path(QStringLiteral("server/a/.space")));
-        QVERIFY(filledPng(Qt::red).save(_fixture.path(QStringLiteral("server/a/.space/image.png"))));
+        const GraphDrive pictured = picturedDrive(QStringLiteral("a"), QStringLiteral("Alpha"));
+        QVERIFY(writePicture(QStringLiteral("a"), Qt::red));
         QVERIFY(serve({pictured}));
         auto *space = spacesManager()->space(QStringLiteral("a"));
         QTRY_VERIFY(!space->image()->image().isNull());
@@ -459,10 +463,8 @@ private Q_SLOTS:
     // The engine asks on its loading thread while the GUI thread refreshes and drops spaces.
     void providerAskedFromAnotherThread()
     {
-        GraphDrive pictured = drive(QStringLiteral("a"), QStringLiteral("Alpha"));
-        pictured.image = QStringLiteral(".space/image.png");
-        QDir().mkpath(_fixture.path(QStringLiteral("server/a/.space")));
-        QVERIFY(filledPng(Qt::red).save(_fixture.path(QStringLiteral("server/a/.space/image.png"))));
+        const GraphDrive pictured = picturedDrive(QStringLiteral("a"), QStringLiteral("Alpha"));
+        QVERIFY(writePicture(QStringLiteral("a"), Qt::red));
         QVERIFY(serve({pictured, drive(QStringLiteral("b"), QStringLiteral("Beta"))}));
         auto *space = spacesManager()->space(QStringLiteral("a"));
         QTRY_VERIFY(!space->image()->image().isNull());
@@ -512,11 +514,7 @@ private Q_SLOTS:
         marked.description = QStringLiteral("<i>desc</i> <img src=\"%1\">").arg(_fixture.server()->url(QStringLiteral("/probe2.png")).toString());
         QVERIFY(serve({marked}));
         SpacesBrowser browser;
-        browser.resize(600, 260);
-        browser.setSpacesManager(spacesManager());
-        browser.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&browser));
-        QTRY_COMPARE(listView(&browser)->property("count").toInt(), 1);
+        QVERIFY(show(browser, QSize(600, 260), 1));
         int labels = 0;
         for (auto *item : card(&browser, 0)->findChildren<QQuickItem *>()) {
             const QString text = item->property("text").toString();
@@ -538,18 +536,13 @@ private Q_SLOTS:
         GraphDrive personal = drive(QStringLiteral("p"), QStringLiteral("Personal"), QStringLiteral("personal"));
         personal.description = QStringLiteral("Your personal files");
         personal.image = QStringLiteral(".space/image.png");
-        QDir().mkpath(_fixture.path(QStringLiteral("server/p/.space")));
-        QVERIFY(filledPng(QColor(0x40, 0xD9, 0x79)).save(_fixture.path(QStringLiteral("server/p/.space/image.png"))));
+        QVERIFY(writePicture(QStringLiteral("p"), QColor(0x40, 0xD9, 0x79)));
         GraphDrive project = drive(QStringLiteral("a"), QStringLiteral("Alpha project"));
         project.description = QStringLiteral("A long description of the project space that wraps onto a second line within the card");
         QVERIFY(serve({personal, drive(GraphDrives::sharesDriveId, QStringLiteral("Shares"), QStringLiteral("virtual")), project,
             drive(QStringLiteral("z"), QStringLiteral("Zeta"))}));
         SpacesBrowser browser;
-        browser.resize(520, 480);
-        browser.setSpacesManager(spacesManager());
-        browser.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&browser));
-        QTRY_COMPARE(listView(&browser)->property("count").toInt(), 4);
+        QVERIFY(show(browser, QSize(520, 480), 4));
         QTRY_VERIFY(pictureUrl(&browser, 0).endsWith(QLatin1String("/p")));
         QTRY_COMPARE(pictureOf(card(&browser, 0))->property("status").toInt(), 1);
         QTest::qWait(100);
