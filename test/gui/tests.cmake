@@ -209,3 +209,10 @@ set_target_properties(testsyncerrorwidget PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${
 vx_add_test(testpavoroadminapi)
 # Server thumbnails.
 vx_add_test(testpavorothumbnails)
+# The QML views: the host widget, the module org.Tessaryn.gui, and the spaces
+# browser with its model on the Graph drives of the loopback server; QML
+# pictures come from the software renderer (test/run-test.sh).
+vx_add_test(testvxquickwidget SOURCES qmlhostfixture.qrc LIBS Qt6::QuickControls2)
+vx_add_test(testguiqmlmodule LIBS Qt6::QuickControls2)
+vx_add_test(testspacesbrowser SOURCES foldermanfixture.cpp LIBS Qt6::QuickControls2)
+add_dependencies(testspacesbrowser Tessaryn_vfs_off)
