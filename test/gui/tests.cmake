@@ -185,3 +185,6 @@ add_dependencies(testfolderlistmodel Tessaryn_vfs_off)
 set_target_properties(testfolderlistmodel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/withexcludes)
 vx_add_test(testaccountfoldersview SOURCES foldermanfixture.cpp)
 add_dependencies(testaccountfoldersview Tessaryn_vfs_off)
+
+# The file preview page: classification, image and text previews, media playback.
+vx_add_test(testpavorofilepreview ENV QT_MEDIA_BACKEND=gstreamer)
