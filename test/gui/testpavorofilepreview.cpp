@@ -7,7 +7,10 @@
 #include "support/screenshot.h"
 #include "support/testmain.h"
 
+#include <QtCore/QBuffer>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QThreadPool>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QtEndian>
 #include <QtGui/QPainter>

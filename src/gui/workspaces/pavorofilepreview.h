@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tessaryngui_export.h"
+#include "gui/tessaryngui_export.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
