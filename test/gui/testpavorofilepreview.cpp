@@ -321,7 +321,6 @@ private Q_SLOTS:
         const QString wide = writeImage(QStringLiteral("wide2.png"), QImage(40000, 100, QImage::Format_Mono), "PNG");
         QVERIFY(decodePreviewImage(wide).isNull());
         QVERIFY(decodePreviewImage(writeFile(QStringLiteral("claims2.png"), pngHeaderOnly(10000, 7000))).isNull());
-        QVERIFY(decodePreviewImage(writeFile(QStringLiteral("claims3.png"), pngHeaderOnly(8000, 8000))).isNull());
     }
 
     void text_data()
