@@ -237,6 +237,10 @@ PavoroFilePreview::PavoroFilePreview(QWidget *parent)
 PavoroFilePreview::~PavoroFilePreview()
 {
     setFullScreen(false);
+    // The children die after this object: the video sink still reports a last
+    // frame while the video widget is destroyed, and the player its state.
+    disconnect(_videoWidget->videoSink(), nullptr, this, nullptr);
+    disconnect(_player, nullptr, this, nullptr);
 }
 
 void PavoroFilePreview::buildMediaView()
