@@ -596,16 +596,25 @@ private Q_SLOTS:
                 && video(page)->isVisible() && fullButton->accessibleName() == QStringLiteral("Full screen");
         };
 
+        // The offscreen platform does not move activation by itself: the key
+        // goes to the video wherever it sits, with its window active.
+        const auto key = [&](Qt::Key k) {
+            QWidget *host = video(page)->window();
+            host->activateWindow();
+            QApplication::setActiveWindow(host);
+            video(page)->setFocus();
+            QTest::keyClick(video(page), k);
+        };
+
         // Escape in the page outside full screen does nothing.
-        QTest::keyClick(video(page), Qt::Key_Escape);
+        key(Qt::Key_Escape);
         QVERIFY(inPage());
 
-        QTest::keyClick(video(page), Qt::Key_F);
-        QVERIFY(inWindow());
-        QVERIFY(QTest::qWaitForWindowActive(window));
-        QVERIFY(!Test::saveScreenshot(window, QStringLiteral("fullscreen")).isEmpty());
-        QTest::keyClick(video(page), Qt::Key_Escape);
-        QVERIFY(inPage());
+        key(Qt::Key_F);
+        QVERIFY2(inWindow(), qPrintable(QStringLiteral("visible %1 full %2 parent %3").arg(window->isVisible()).arg(window->isFullScreen()).arg(video(page)->parentWidget()->objectName())));
+                QVERIFY(!Test::saveScreenshot(window, QStringLiteral("fullscreen")).isEmpty());
+        key(Qt::Key_Escape);
+        QVERIFY2(inPage(), qPrintable(QStringLiteral("visible %1 parent %2 videovisible %3 focus %4").arg(window->isVisible()).arg(video(page)->parentWidget()->objectName()).arg(video(page)->isVisible()).arg(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString())));
 
         fullButton->click();
         QVERIFY(inWindow());
@@ -618,17 +627,17 @@ private Q_SLOTS:
         QVERIFY(inPage());
 
         // Closed by the system: the window is only hidden and serves again.
-        QTest::keyClick(video(page), Qt::Key_F);
+        key(Qt::Key_F);
         QVERIFY(inWindow());
         QVERIFY(window->close() == false);
         QVERIFY(inPage());
-        QTest::keyClick(video(page), Qt::Key_F);
+        key(Qt::Key_F);
         QVERIFY(inWindow());
-        QTest::keyClick(video(page), Qt::Key_F);
+        key(Qt::Key_F);
         QVERIFY(inPage());
 
         // clear() brings the video home before the player stops.
-        QTest::keyClick(video(page), Qt::Key_F);
+        key(Qt::Key_F);
         QVERIFY(inWindow());
         bool homeWhenStopped = false;
         connect(player(page), &QMediaPlayer::playbackStateChanged, &page, [&](QMediaPlayer::PlaybackState state) {
