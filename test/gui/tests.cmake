@@ -216,3 +216,6 @@ vx_add_test(testvxquickwidget SOURCES qmlhostfixture.qrc LIBS Qt6::QuickControls
 vx_add_test(testguiqmlmodule LIBS Qt6::QuickControls2)
 vx_add_test(testspacesbrowser SOURCES foldermanfixture.cpp LIBS Qt6::QuickControls2)
 add_dependencies(testspacesbrowser Tessaryn_vfs_off)
+
+# The file preview page: classification, image and text previews, media playback.
+vx_add_test(testpavorofilepreview ENV QT_MEDIA_BACKEND=gstreamer)
