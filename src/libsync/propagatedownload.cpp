@@ -269,7 +269,11 @@ void PropagateDownloadFile::startDownload()
     row._errorCount = 0;
     row._valid = true;
     propagator()->_journal->setDownloadInfo(_item->_file, row);
-    propagator()->_journal->commit(QStringLiteral("download file start"));
+    if (!isLikelyFinishedQuickly()) {
+        // Only a committed row lets a large download resume after a crash; a
+        // small one is fetched again, and its record follows in the next batch.
+        propagator()->_journal->commit(QStringLiteral("download file start"));
+    }
     startFullDownload();
 }
 
@@ -570,7 +574,7 @@ void PropagateDownloadFile::updateMetadata(bool isConflict)
         return;
     }
     propagator()->_journal->setDownloadInfo(_item->_file, SyncJournalDb::DownloadInfo());
-    propagator()->_journal->commit(QStringLiteral("download file start2"));
+    propagator()->commitTransferRecord(QStringLiteral("download file start2"));
     done(isConflict ? SyncFileItem::Conflict : SyncFileItem::Success);
     maybeHandleRecallFile();
 

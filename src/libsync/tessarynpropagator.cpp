@@ -24,6 +24,11 @@ namespace {
     // An asynchronous abort gets this long before the rest is stopped at once.
     constexpr auto abortTimeoutDuration = 5000ms;
 
+    // A commit per transfer costs as much as a small download's own journal
+    // work; this many records, or this much time, share one.
+    constexpr int transferRecordsPerCommit = 100;
+    constexpr qint64 transferRecordCommitIntervalMs = 1000;
+
 } // namespace
 
 TessarynPropagator::TessarynPropagator(Account *account, const SyncOptions &options, const QUrl &webDavUrl, const QString &localDir,
@@ -85,6 +90,18 @@ bool TessarynPropagator::moveRecordsBelow(const SyncFileItem &directory)
     return true;
 }
 
+void TessarynPropagator::commitTransferRecord(const QString &context)
+{
+    if (_uncommittedTransfers++ == 0) {
+        _oldestUncommittedTransfer.start();
+    }
+    if (_uncommittedTransfers < transferRecordsPerCommit && _oldestUncommittedTransfer.elapsed() < transferRecordCommitIntervalMs) {
+        return;
+    }
+    _journal->commit(context);
+    _uncommittedTransfers = 0;
+}
+
 void TessarynPropagator::reportProgress(const SyncFileItem &item, qint64 bytes)
 {
     Q_EMIT progress(item, bytes);
@@ -122,7 +139,9 @@ void TessarynPropagator::buildJobTree(SyncFileItemSet &items)
         }
     };
 
-    for (const auto &item : items) {
+    for (auto next = items.begin(); next != items.end();) {
+        const auto current = next++;
+        const SyncFileItemPtr item = *current;
         const auto instruction = item->instruction();
         if (removedJob && FileSystem::isChildPathOf(item->_file, removedJob->path())) {
             auto *removedDirectory = qobject_cast<PropagateDirectory *>(removedJob);
@@ -185,7 +204,8 @@ void TessarynPropagator::buildJobTree(SyncFileItemSet &items)
                 holdBackParentMetadata();
             }
         } else {
-            parent->appendTask(item);
+            // Only items after this one are looked at again (the content of a directory follows it).
+            parent->appendTask(items.extract(current));
         }
         if (instruction == CSYNC_INSTRUCTION_CONFLICT) {
             conflictDirectory = item->_file;
@@ -239,6 +259,9 @@ void TessarynPropagator::abort()
         return;
     }
     _abortRequested = true;
+    // The transfers that ended before the abort keep their records.
+    _journal->commit(QStringLiteral("propagation abort"));
+    _uncommittedTransfers = 0;
     if (!_rootJob) {
         emitFinishedFailure();
         return;
