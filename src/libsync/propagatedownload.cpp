@@ -269,11 +269,9 @@ void PropagateDownloadFile::startDownload()
     row._errorCount = 0;
     row._valid = true;
     propagator()->_journal->setDownloadInfo(_item->_file, row);
-    if (!isLikelyFinishedQuickly()) {
-        // Only a committed row lets a large download resume after a crash; a
-        // small one is fetched again, and its record follows in the next batch.
-        propagator()->_journal->commit(QStringLiteral("download file start"));
-    }
+    // Committed at once: after a crash the row either resumes the download or
+    // lets the next run remove the temporary file it names.
+    propagator()->_journal->commit(QStringLiteral("download file start"));
     startFullDownload();
 }
 
