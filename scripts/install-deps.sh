@@ -18,6 +18,8 @@ PACKAGES=(
   attr util-linux binutils curl
   rclone
   clang libclang-rt-14-dev lld
+  # The QML views' ahead-of-time compiled form includes the engine's private headers.
+  qt6-declarative-private-dev
   fonts-sil-mondulkiri qt6-translations-l10n
 )
 

@@ -32,6 +32,8 @@ export TMPDIR="$base/tmp"
 export LC_ALL=C.UTF-8
 export LANG=C.UTF-8
 export QT_QPA_PLATFORM=offscreen
+# QML views draw with the software renderer: pictures need no GL driver.
+export QT_QUICK_BACKEND=software
 unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 
 if [ "$keyring" = 1 ]; then

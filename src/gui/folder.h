@@ -20,6 +20,7 @@
 #include <QtCore/QSharedPointer>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
+#include <QtQml/qqmlregistration.h>
 
 #include <chrono>
 #include <memory>
@@ -56,6 +57,8 @@ class TESSARYN_GUI_EXPORT Folder : public QObject
     Q_OBJECT
     Q_MOC_INCLUDE("libsync/graphapi/space.h")
     Q_PROPERTY(VXS::GraphApi::Space *space READ space NOTIFY spaceChanged)
+    QML_ELEMENT
+    QML_UNCREATABLE("Folders can only be created by the FolderManager")
 
 public:
     enum class ChangeReason {

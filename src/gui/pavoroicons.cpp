@@ -5,6 +5,8 @@
 #include <QtGui/QPainterPath>
 #include <QtGui/QPalette>
 
+#include <QtCore/QStringList>
+
 #include <cmath>
 #include <initializer_list>
 
@@ -476,6 +478,94 @@ QPixmap Engine::scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State s
 QIcon icon(int kind, bool accent, const QColor &colour)
 {
     return QIcon(new Engine(kind, accent, colour));
+}
+
+namespace {
+    constexpr int folderKind = 4;
+    constexpr int pageKind = 22;
+    constexpr int pictureKind = 23;
+    constexpr int textPageKind = 24;
+    constexpr int playKind = 25;
+
+    // The four pictures are loaded once and shared by every later call.
+    const QIcon &presentationIcon()
+    {
+        static const QIcon icon(QStringLiteral(":/client/resources/filetypes/presentation.png"));
+        return icon;
+    }
+
+    const QIcon &spreadsheetIcon()
+    {
+        static const QIcon icon(QStringLiteral(":/client/resources/filetypes/spreadsheet.png"));
+        return icon;
+    }
+
+    const QIcon &drawingIcon()
+    {
+        static const QIcon icon(QStringLiteral(":/client/resources/filetypes/drawing.png"));
+        return icon;
+    }
+
+    const QIcon &documentIcon()
+    {
+        static const QIcon icon(QStringLiteral(":/client/resources/filetypes/document.png"));
+        return icon;
+    }
+
+    bool isOneOf(const QString &suffix, std::initializer_list<const char *> suffixes)
+    {
+        for (const char *candidate : suffixes) {
+            if (suffix == QLatin1String(candidate)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    QIcon builtIn(int kind, const char *colour)
+    {
+        return icon(kind, false, QColor(QLatin1String(colour)));
+    }
+}
+
+QIcon fileTypeIcon(const QString &fileName, bool isDirectory)
+{
+    if (isDirectory) {
+        return builtIn(folderKind, "#40D979");
+    }
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = (dot < 0 ? fileName : fileName.mid(dot + 1)).toLower();
+    if (isOneOf(suffix, {"pdf"})) {
+        return builtIn(textPageKind, "#FF4B55");
+    }
+    if (isOneOf(suffix, {"ppt", "pptx", "pptm", "pps", "ppsx", "odp"})) {
+        return presentationIcon();
+    }
+    if (isOneOf(suffix, {"xls", "xlsx", "xlsm", "xlsb", "csv", "tsv", "ods"})) {
+        return spreadsheetIcon();
+    }
+    if (isOneOf(suffix, {"svg", "odg", "otg", "drawio", "vsd", "vsdx", "dwg", "dxf"})) {
+        return drawingIcon();
+    }
+    if (isOneOf(suffix, {"mp4", "mov", "webm", "avi", "mkv"})) {
+        return builtIn(playKind, "#00BCD4");
+    }
+    if (isOneOf(suffix, {"jpg", "jpeg", "png", "gif", "webp", "bmp", "ico", "heic"})) {
+        return builtIn(pictureKind, "#8B5CF6");
+    }
+    if (isOneOf(suffix, {"doc", "docx", "docm", "dot", "dotx", "odt", "rtf"})) {
+        return documentIcon();
+    }
+    if (isOneOf(suffix, {"txt", "md", "json", "xml", "html", "js", "py", "cpp", "h"})) {
+        return builtIn(pageKind, "#10B981");
+    }
+    if (isOneOf(suffix, {"zip", "tar", "gz", "7z", "rar"})) {
+        return builtIn(pageKind, "#F59E0B");
+    }
+    if (isOneOf(suffix, {"mp3", "wav", "flac", "ogg", "m4a"})) {
+        return builtIn(pageKind, "#EC4899");
+    }
+    return icon(pageKind, false, QColor());
 }
 
 } // namespace VXS::PavoroIcons

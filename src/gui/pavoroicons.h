@@ -43,4 +43,10 @@ private:
 /** An icon that owns a new engine with these values; pass an invalid colour for automatic colouring. */
 TESSARYN_GUI_EXPORT QIcon icon(int kind, bool accent = false, const QColor &colour = QColor());
 
+/**
+ * The list icon of a file or folder name: a folder for a directory, else by the
+ * name's suffix (the whole name when it has no "."), compared in lower case.
+ */
+TESSARYN_GUI_EXPORT QIcon fileTypeIcon(const QString &fileName, bool isDirectory);
+
 } // namespace VXS::PavoroIcons

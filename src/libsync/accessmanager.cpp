@@ -50,7 +50,10 @@ QNetworkReply *AccessManager::createRequest(Operation op, const QNetworkRequest 
 {
     QNetworkRequest decorated(request);
     decorated.setRawHeader("User-Agent", Utility::userAgentString());
-    decorated.setRawHeader("Accept", "*/*");
+    // A request that names the types it can take (thumbnails) keeps its own list.
+    if (!decorated.hasRawHeader("Accept")) {
+        decorated.setRawHeader("Accept", "*/*");
+    }
     decorated.setRawHeader("Accept-Language", QLocale().name().toUtf8());
     if (!decorated.attribute(QNetworkRequest::RedirectPolicyAttribute).isValid()) {
         // A redirect reaches the job, which decides what to do with it.

@@ -269,6 +269,8 @@ void PropagateDownloadFile::startDownload()
     row._errorCount = 0;
     row._valid = true;
     propagator()->_journal->setDownloadInfo(_item->_file, row);
+    // Committed at once: after a crash the row either resumes the download or
+    // lets the next run remove the temporary file it names.
     propagator()->_journal->commit(QStringLiteral("download file start"));
     startFullDownload();
 }
@@ -570,7 +572,7 @@ void PropagateDownloadFile::updateMetadata(bool isConflict)
         return;
     }
     propagator()->_journal->setDownloadInfo(_item->_file, SyncJournalDb::DownloadInfo());
-    propagator()->_journal->commit(QStringLiteral("download file start2"));
+    propagator()->commitTransferRecord(QStringLiteral("download file start2"));
     done(isConflict ? SyncFileItem::Conflict : SyncFileItem::Success);
     maybeHandleRecallFile();
 

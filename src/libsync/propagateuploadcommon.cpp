@@ -380,7 +380,7 @@ void PropagateUploadCommon::finalize()
         }
     }
     propagator()->_journal->setUploadInfo(_item->_file, SyncJournalDb::UploadInfo());
-    propagator()->_journal->commit(QStringLiteral("upload file start"));
+    propagator()->commitTransferRecord(QStringLiteral("upload file start"));
     done(SyncFileItem::Success);
 }
 

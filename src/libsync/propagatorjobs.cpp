@@ -294,7 +294,18 @@ bool PropagateLocalRename::moveBookkeeping(const QString &origin)
             done(SyncFileItem::FatalError, tr("Failed to rename file"));
             return false;
         }
-        // The directory's own record is written once its content is done.
+        // The directory's new record is written once its content is done. Until
+        // then its old record stands at the new path, over the rows just moved
+        // there, with the ETag it had: a run that ends before the content is done
+        // leaves no rows without their directory, and the next run still lists
+        // the server's copy.
+        if (oldRecord.isValid()) {
+            oldRecord._path = _item->_renameTarget.toUtf8();
+            if (const auto stored = journal->setFileRecord(oldRecord); !stored) {
+                done(SyncFileItem::FatalError, tr("Error updating metadata: %1").arg(stored.error()));
+                return false;
+            }
+        }
     } else {
         // The content did not change: the old checksum stays valid.
         SyncFileItem newItem(*_item);

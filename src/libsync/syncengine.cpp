@@ -596,7 +596,8 @@ void SyncEngine::conflictRecordMaintenance()
     for (const auto &path : std::as_const(_seenConflictFiles)) {
         VX_ASSERT(Utility::isConflictFile(path));
         const QByteArray bytePath = path.toUtf8();
-        if (conflictRecordPaths.contains(bytePath)) {
+        // A conflict file seen in discovery may have gone aside with its directory since.
+        if (conflictRecordPaths.contains(bytePath) || !QFileInfo::exists(_propagator->fullLocalPath(path))) {
             continue;
         }
         ConflictRecord record;

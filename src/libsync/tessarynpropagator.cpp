@@ -24,6 +24,11 @@ namespace {
     // An asynchronous abort gets this long before the rest is stopped at once.
     constexpr auto abortTimeoutDuration = 5000ms;
 
+    // A commit per transfer costs as much as a small download's own journal
+    // work; this many records, or this much time, share one.
+    constexpr int transferRecordsPerCommit = 100;
+    constexpr qint64 transferRecordCommitIntervalMs = 1000;
+
 } // namespace
 
 TessarynPropagator::TessarynPropagator(Account *account, const SyncOptions &options, const QUrl &webDavUrl, const QString &localDir,
@@ -85,6 +90,18 @@ bool TessarynPropagator::moveRecordsBelow(const SyncFileItem &directory)
     return true;
 }
 
+void TessarynPropagator::commitTransferRecord(const QString &context)
+{
+    if (_uncommittedTransfers++ == 0) {
+        _oldestUncommittedTransfer.start();
+    }
+    if (_uncommittedTransfers < transferRecordsPerCommit && _oldestUncommittedTransfer.elapsed() < transferRecordCommitIntervalMs) {
+        return;
+    }
+    _journal->commit(context);
+    _uncommittedTransfers = 0;
+}
+
 void TessarynPropagator::reportProgress(const SyncFileItem &item, qint64 bytes)
 {
     Q_EMIT progress(item, bytes);
@@ -110,8 +127,21 @@ void TessarynPropagator::buildJobTree(SyncFileItemSet &items)
     QList<QPair<QString, PropagateDirectory *>> directories {{QString(), _rootJob.data()}};
     PropagatorJob *removedJob = nullptr;
     QString conflictDirectory;
+    // A job deferred to the end of the run: the metadata of the directories
+    // above, written before it runs, would claim a state it has not reached yet,
+    // and a run that ends before it would trust them.
+    const auto holdBackParentMetadata = [&directories, this] {
+        for (const auto &entry : directories) {
+            if (entry.second->item()->instruction() == CSYNC_INSTRUCTION_UPDATE_METADATA) {
+                entry.second->item()->setInstruction(CSYNC_INSTRUCTION_NONE);
+                _anotherSyncNeeded = true;
+            }
+        }
+    };
 
-    for (const auto &item : items) {
+    for (auto next = items.begin(); next != items.end();) {
+        const auto current = next++;
+        const SyncFileItemPtr item = *current;
         const auto instruction = item->instruction();
         if (removedJob && FileSystem::isChildPathOf(item->_file, removedJob->path())) {
             auto *removedDirectory = qobject_cast<PropagateDirectory *>(removedJob);
@@ -158,13 +188,7 @@ void TessarynPropagator::buildJobTree(SyncFileItemSet &items)
             if (instruction == CSYNC_INSTRUCTION_REMOVE) {
                 removedJob = directory;
                 _rootJob->addDeleteJob(directory);
-                // The parents' metadata would claim a state the deferred removal has not reached yet.
-                for (const auto &entry : directories) {
-                    if (entry.second->item()->instruction() == CSYNC_INSTRUCTION_UPDATE_METADATA) {
-                        entry.second->item()->setInstruction(CSYNC_INSTRUCTION_NONE);
-                        _anotherSyncNeeded = true;
-                    }
-                }
+                holdBackParentMetadata();
             } else {
                 parent->appendJob(directory);
             }
@@ -177,9 +201,11 @@ void TessarynPropagator::buildJobTree(SyncFileItemSet &items)
             if (auto *job = createJob(item)) {
                 removedJob = job;
                 _rootJob->addDeleteJob(job);
+                holdBackParentMetadata();
             }
         } else {
-            parent->appendTask(item);
+            // Only items after this one are looked at again (the content of a directory follows it).
+            parent->appendTask(items.extract(current));
         }
         if (instruction == CSYNC_INSTRUCTION_CONFLICT) {
             conflictDirectory = item->_file;
@@ -233,6 +259,9 @@ void TessarynPropagator::abort()
         return;
     }
     _abortRequested = true;
+    // The transfers that ended before the abort keep their records.
+    _journal->commit(QStringLiteral("propagation abort"));
+    _uncommittedTransfers = 0;
     if (!_rootJob) {
         emitFinishedFailure();
         return;

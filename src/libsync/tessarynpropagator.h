@@ -8,6 +8,7 @@
 #include "common/result.h"
 #include "common/vfs.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QMap>
@@ -94,7 +95,8 @@ public:
     PropagatorCompositeJob(TessarynPropagator *propagator, const QString &path);
 
     void appendJob(PropagatorJob *job) { _jobsToDo.append(job); }
-    void appendTask(const SyncFileItemPtr &item) { _tasksToDo.insert(item); }
+    /** Takes over the run's own node of the item: no second copy of the run's items while the tree is built. */
+    void appendTask(SyncFileItemSet::node_type &&item) { _tasksToDo.insert(std::move(item)); }
 
     JobParallelism parallelism() const override;
     qint64 committedDiskSpace() const override;
@@ -162,7 +164,7 @@ public:
     ~PropagateDirectory() override;
 
     void appendJob(PropagatorJob *job) { _subJobs.appendJob(job); }
-    void appendTask(const SyncFileItemPtr &item) { _subJobs.appendTask(item); }
+    void appendTask(SyncFileItemSet::node_type &&item) { _subJobs.appendTask(std::move(item)); }
     /** One more item the removal of this directory stands for. */
     void increaseAffectedCount();
 
@@ -278,6 +280,14 @@ public:
      * are committed together; false when the journal failed.
      */
     bool moveRecordsBelow(const SyncFileItem &directory);
+    /**
+     * After a transfer's record went into the journal's open transaction:
+     * commits once enough such records wait there or the oldest waited long
+     * enough. Every record follows its file's final name on disk, so a crash
+     * before the commit loses only records that the next run finds again from
+     * the files on both sides; the end of the run commits the rest.
+     */
+    void commitTransferRecord(const QString &context);
 
     PropagateRootDirectory *rootJob() const { return _rootJob; }
 
@@ -348,6 +358,9 @@ private:
     void emitFinishedFailure();
 
     bool _finishedEmitted = false;
+    /** Transfer records in the journal's open transaction since the last batch commit. */
+    int _uncommittedTransfers = 0;
+    QElapsedTimer _oldestUncommittedTransfer;
     QPointer<Account> _account;
     QPointer<PropagateRootDirectory> _rootJob;
     SyncOptions _syncOptions;

@@ -19,6 +19,7 @@
 #include <QtNetwork/QSslSocket>
 #include <QtQml/QJSEngine>
 #include <QtQml/QQmlEngine>
+#include <QtQml/qqmlmoduleregistration.h>
 
 namespace VXS {
 
@@ -517,6 +518,11 @@ QList<QmlUrlButton> Theme::qmlUrlButtons() const
         buttons.append({QStringLiteral("urlIcons/%1").arg(icon), name, url});
     }
     return buttons;
+}
+
+namespace {
+    // The views import the module in programs that never call the registration themselves.
+    const QQmlModuleRegistration libSyncModuleRegistration("org.Tessaryn.libsync", registerLibSyncQmlTypes);
 }
 
 void registerLibSyncQmlTypes()

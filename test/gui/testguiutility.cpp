@@ -11,6 +11,7 @@
 #include "libsync/filesystem.h"
 #include "libsync/theme.h"
 
+#include "support/filemanagerstandin.h"
 #include "support/logcapture.h"
 #include "support/recordingprompt.h"
 #include "support/testfiles.h"
@@ -20,8 +21,11 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrlQuery>
 #include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusConnectionInterface>
 #include <QtGui/QDesktopServices>
 #include <QtWidgets/QWidget>
+
+#include <memory>
 
 #include <sys/xattr.h>
 
@@ -41,28 +45,6 @@ QByteArray rawAttribute(const QString &path, const char *name)
 }
 
 } // namespace
-
-/** The desktop's file manager as the D-Bus interface offers it. */
-class FakeFileManager : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-
-public:
-    QStringList calls;
-
-public Q_SLOTS:
-    void ShowItems(const QStringList &uris, const QString &startupId)
-    {
-        Q_UNUSED(startupId)
-        calls << QStringLiteral("ShowItems ") + uris.join(QLatin1Char(' '));
-    }
-    void ShowFolders(const QStringList &uris, const QString &startupId)
-    {
-        Q_UNUSED(startupId)
-        calls << QStringLiteral("ShowFolders ") + uris.join(QLatin1Char(' '));
-    }
-};
 
 class TestGuiUtility : public QObject
 {
@@ -249,11 +231,9 @@ private Q_SLOTS:
 
     void testFileManagerOverDBus()
     {
-        auto bus = QDBusConnection::sessionBus();
-        QVERIFY2(bus.isConnected(), "the test runs on a private D-Bus session");
-        FakeFileManager fileManager;
-        QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
-        QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager, QDBusConnection::ExportAllSlots));
+        QVERIFY2(QDBusConnection::sessionBus().isConnected(), "the test runs on a private D-Bus session");
+        auto fileManager = std::make_unique<FileManagerStandIn>();
+        QVERIFY(fileManager->isRegistered());
 
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("a b.txt"));
@@ -262,9 +242,10 @@ private Q_SLOTS:
         showInFileManager(dir.path() + QStringLiteral("/."));
         showInFileManager(dir.filePath(QStringLiteral("missing")));
 
-        bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
-        QVERIFY(bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1")));
-        QCOMPARE(fileManager.calls,
+        const QStringList calls = fileManager->calls;
+        fileManager.reset();
+        QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.FileManager1")));
+        QCOMPARE(calls,
             (QStringList{QStringLiteral("ShowItems ") + QUrl::fromLocalFile(file).toString(), QStringLiteral("ShowFolders ") + QUrl::fromLocalFile(dir.path()).toString()}));
     }
 

@@ -1,6 +1,7 @@
 // The built-in icon engine: its colour rule against the palette, the placement
 // of the picture in its rectangle, pixmaps at pixel ratios, kinds out of range,
-// and a sheet of every picture for a reviewer to look at.
+// the file-type icons by name, and a sheet of every picture for a reviewer to
+// look at.
 
 #include "gui/application.h"
 #include "gui/pavoroicons.h"
@@ -188,6 +189,49 @@ private Q_SLOTS:
         QCOMPARE(clone->kind(), 42);
         QCOMPARE(clone->accent(), true);
         QCOMPARE(clone->colour(), QColor(Qt::red));
+    }
+
+    void fileTypeIconBySuffix_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("isDirectory");
+        QTest::addColumn<QIcon>("expected");
+
+        const auto image = [](const char *name) { return QIcon(QStringLiteral(":/client/resources/filetypes/%1.png").arg(QLatin1String(name))); };
+        const auto builtIn = [](int kind, const char *colour) { return PavoroIcons::icon(kind, false, QColor(QLatin1String(colour))); };
+        QTest::newRow("directory named report.pdf") << "report.pdf" << true << builtIn(4, "#40D979");
+        QTest::newRow("report.pdf") << "report.pdf" << false << builtIn(24, "#FF4B55");
+        QTest::newRow("archive.tar.gz") << "archive.tar.gz" << false << builtIn(22, "#F59E0B");
+        QTest::newRow("Makefile") << "Makefile" << false << PavoroIcons::icon(22);
+        QTest::newRow("photo.JPG") << "photo.JPG" << false << builtIn(23, "#8B5CF6");
+        QTest::newRow("h") << "h" << false << builtIn(22, "#10B981");
+        QTest::newRow("trailing dot") << "notes." << false << PavoroIcons::icon(22);
+        QTest::newRow("clip.webm") << "clip.webm" << false << builtIn(25, "#00BCD4");
+        QTest::newRow("song.m4a") << "song.m4a" << false << builtIn(22, "#EC4899");
+        QTest::newRow("slides.PPSX") << "slides.PPSX" << false << image("presentation");
+        QTest::newRow("table.tsv") << "table.tsv" << false << image("spreadsheet");
+        QTest::newRow("plan.drawio") << "plan.drawio" << false << image("drawing");
+        QTest::newRow("letter.rtf") << "letter.rtf" << false << image("document");
+    }
+
+    void fileTypeIconBySuffix()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, isDirectory);
+        QFETCH(QIcon, expected);
+
+        Application::applyApplicationTheme(ConfigFile::ThemeMode::Light);
+        const QImage shown = draw(PavoroIcons::fileTypeIcon(name, isDirectory), sampleSide);
+        QVERIFY(!isTransparent(shown));
+        QCOMPARE(shown, draw(expected, sampleSide));
+    }
+
+    void fileTypePicturesAreShared()
+    {
+        const QIcon first = PavoroIcons::fileTypeIcon(QStringLiteral("a.xlsx"), false);
+        QCOMPARE(PavoroIcons::fileTypeIcon(QStringLiteral("b.csv"), false).cacheKey(), first.cacheKey());
+        QVERIFY(PavoroIcons::fileTypeIcon(QStringLiteral("c.odp"), false).cacheKey() != first.cacheKey());
+        QVERIFY(PavoroIcons::fileTypeIcon(QStringLiteral("d.txt"), false).cacheKey() != PavoroIcons::fileTypeIcon(QStringLiteral("d.txt"), false).cacheKey());
     }
 
     void sheetOfEveryPicture()

@@ -191,3 +191,37 @@ vx_add_test(testaccountfolderscontroller SOURCES foldermanfixture.cpp LIBS Tessa
 add_dependencies(testaccountfolderscontroller Tessaryn_vfs_off Tessaryn_vfs_wincfapi)
 vx_add_test(testaccountview SOURCES foldermanfixture.cpp KEYRING)
 add_dependencies(testaccountview Tessaryn_vfs_off)
+# The activity tables' rows, model, header, filter menu, copied text and row
+# painter, with rows of real folders of a loopback account; screenshots of a
+# table of every status go to the build tree's test/screenshots.
+vx_add_test(testprotocolitemmodel SOURCES foldermanfixture.cpp)
+add_dependencies(testprotocolitemmodel Tessaryn_vfs_off)
+vx_add_test(testactivitytable SOURCES foldermanfixture.cpp)
+add_dependencies(testactivitytable Tessaryn_vfs_off)
+# The local activity table and the issues' status filter beside a real folder
+# manager; its folders sync beside the exclude list a run reads, and the
+# stand-in file manager lives on the private D-Bus session.
+vx_add_test(testlocalactivitywidget SOURCES foldermanfixture.cpp KEYRING)
+add_dependencies(testlocalactivitywidget Tessaryn_vfs_off)
+set_target_properties(testlocalactivitywidget PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/withexcludes)
+# The sync issues table and the activity page beside a real folder manager whose
+# folder syncs beside the exclude list a run reads.
+vx_add_test(testsyncerrorwidget SOURCES foldermanfixture.cpp)
+add_dependencies(testsyncerrorwidget Tessaryn_vfs_off)
+set_target_properties(testsyncerrorwidget PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/withexcludes)
+
+# The administration client against the loopback server over TLS: access
+# chain, permission questions, paged lists, changes and reply rules.
+vx_add_test(testpavoroadminapi)
+# Server thumbnails.
+vx_add_test(testpavorothumbnails)
+# The QML views: the host widget, the module org.Tessaryn.gui, and the spaces
+# browser with its model on the Graph drives of the loopback server; QML
+# pictures come from the software renderer (test/run-test.sh).
+vx_add_test(testvxquickwidget SOURCES qmlhostfixture.qrc LIBS Qt6::QuickControls2)
+vx_add_test(testguiqmlmodule LIBS Qt6::QuickControls2)
+vx_add_test(testspacesbrowser SOURCES foldermanfixture.cpp LIBS Qt6::QuickControls2)
+add_dependencies(testspacesbrowser Tessaryn_vfs_off)
+
+# The file preview page: classification, image and text previews, media playback.
+vx_add_test(testpavorofilepreview ENV QT_MEDIA_BACKEND=gstreamer)

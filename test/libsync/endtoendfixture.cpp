@@ -27,6 +27,7 @@
 #include <QtNetwork/QSslCertificate>
 #include <QtTest/QSignalSpy>
 
+#include <csignal>
 #include <cstdio>
 #include <optional>
 
@@ -35,7 +36,7 @@ namespace VXS::Test {
 QStringList ClientSetup::toArguments() const
 {
     return {localPath, server.url.toString(), server.authorityFile, tus ? QStringLiteral("tus") : QStringLiteral("put"),
-        QString::number(tusChunk)};
+        QString::number(tusChunk), QString::number(killAtStep)};
 }
 
 ClientSetup ClientSetup::fromArguments(int argc, char **argv)
@@ -49,6 +50,7 @@ ClientSetup ClientSetup::fromArguments(int argc, char **argv)
     setup.server.authorityFile = QString::fromLocal8Bit(argv[3]);
     setup.tus = qstrcmp(argv[4], "tus") == 0;
     setup.tusChunk = QByteArray(argv[5]).toULongLong();
+    setup.killAtStep = argc > 6 ? QByteArray(argv[6]).toInt() : 0;
     return setup;
 }
 
@@ -116,10 +118,20 @@ RunResult syncOnce(const ClientSetup &setup, Halfway halfway, SyncJournalDb *ope
     // files of downloads ("]": removable with their directory).
     engine.addManualExclude(QStringLiteral("]*.~*"));
     RunResult result;
-    QObject::connect(&engine, &SyncEngine::itemCompleted, &engine, [&result](const SyncFileItemPtr &item) { result.completed.append(item); });
+    const auto step = [&result, &setup] {
+        if (++result.steps == setup.killAtStep) {
+            ::raise(SIGKILL);
+        }
+    };
+    QObject::connect(&engine, &SyncEngine::itemCompleted, &engine, [&result, step](const SyncFileItemPtr &item) {
+        result.completed.append(item);
+        step();
+    });
     QObject::connect(&engine, &SyncEngine::syncError, &engine, [&result](const QString &message) { result.errors.append(message); });
-    QObject::connect(account->accessManager(), &QNetworkAccessManager::finished, &engine,
-        [&result](QNetworkReply *reply) { result.requests.append(verbOf(reply) + QLatin1Char(' ') + reply->url().path()); });
+    QObject::connect(account->accessManager(), &QNetworkAccessManager::finished, &engine, [&result, step](QNetworkReply *reply) {
+        result.requests.append(verbOf(reply) + QLatin1Char(' ') + reply->url().path());
+        step();
+    });
     if (halfway == Halfway::Hold) {
         QObject::connect(&engine, &SyncEngine::transmissionProgress, &engine, [](const ProgressInfo &info) {
             if (info.totalSize() > 0 && info.completedSize() * 2 >= info.totalSize()) {
@@ -140,6 +152,13 @@ RunResult syncOnce(const ClientSetup &setup, Halfway halfway, SyncJournalDb *ope
     // Read while the journal is still open.
     result.journalWritten = journalLogOf(setup) != logBefore;
     return result;
+}
+
+int stepsOfChild(const QByteArray &standardOutput)
+{
+    static const QRegularExpression pattern(QStringLiteral("^steps (\\d+)$"), QRegularExpression::MultilineOption);
+    const auto match = pattern.match(QString::fromUtf8(standardOutput));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
 QString describe(const RunResult &result)
@@ -292,6 +311,7 @@ int syncFolderInChild(int argc, char **argv, Halfway halfway)
     }
     const RunResult result = syncOnce(setup, halfway);
     std::fprintf(stderr, "%s\n", qPrintable(describe(result)));
+    std::printf("steps %d\n", result.steps);
     return result.success ? 0 : 1;
 }
 

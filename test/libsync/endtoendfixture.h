@@ -41,6 +41,10 @@ struct ClientSetup
     ServerAddress server;
     bool tus = false;
     quint64 tusChunk = 0;
+    // Above 0: the run ends itself by SIGKILL at that step, where each answered
+    // request and each completed item is a step: a moment that does not hang on
+    // the machine's speed.
+    int killAtStep = 0;
 
     QStringList toArguments() const;
     static ClientSetup fromArguments(int argc, char **argv);
@@ -62,6 +66,8 @@ struct RunResult
     bool journalWritten = false;
     // Whether the run asked its owner for a follow-up run.
     bool anotherSyncNeeded = false;
+    // Answered requests and completed items, the steps of ClientSetup::killAtStep.
+    int steps = 0;
 };
 
 enum class Halfway {
@@ -75,6 +81,9 @@ enum class Halfway {
  * a test that kills the process in the middle of a transfer.
  */
 RunResult syncOnce(const ClientSetup &setup, Halfway halfway = Halfway::Ignore, SyncJournalDb *openJournal = nullptr);
+
+/** The steps a "syncFolder" child ran, from its standard output; -1 when it did not say. */
+int stepsOfChild(const QByteArray &standardOutput);
 
 /** Whether the run finished, with its errors and failed items (a conflict copy is no failure). */
 QString describe(const RunResult &result);

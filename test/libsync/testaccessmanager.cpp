@@ -180,6 +180,17 @@ private Q_SLOTS:
         QCOMPARE(sent.header("Original-Request-ID"), sent.header("X-Request-ID"));
     }
 
+    // A request that lists the types it takes keeps its list; the rest get "*/*".
+    void ownAcceptIsKept()
+    {
+        QNetworkRequest request;
+        request.setRawHeader("Accept", "image/png,image/jpeg");
+        QNetworkReply *reply = send("GET", QStringLiteral("/echo"), false, request);
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        QCOMPARE(_server->requests().size(), 1);
+        QCOMPARE(_server->requests().first().header("Accept"), QByteArray("image/png,image/jpeg"));
+    }
+
     // A request's last segment must not wait for the server's delayed
     // acknowledgement: every connection the client opens sends without delay.
     void connectionsSendWithoutDelay_data()

@@ -539,7 +539,9 @@ private Q_SLOTS:
     }
 
     // A run that ends (or is killed) before the moved directory's content is done
-    // must not leave the records below the old path behind.
+    // must not leave the records below the old path behind, nor leave them
+    // without their directory's record: that one keeps its old ETag, so that the
+    // next run still lists the server's copy.
     void directoryRenameWhoseContentFailsCarriesTheRecords()
     {
         Folder folder;
@@ -561,8 +563,9 @@ private Q_SLOTS:
         QCOMPARE(held->_status, SyncFileItem::SoftError);
 
         QCOMPARE(folder.recordPaths(),
-            (QStringList{QStringLiteral("b/held"), QStringLiteral("b/sub"), QStringLiteral("b/sub/s"), QStringLiteral("b/x")}));
+            (QStringList{QStringLiteral("b"), QStringLiteral("b/held"), QStringLiteral("b/sub"), QStringLiteral("b/sub/s"), QStringLiteral("b/x")}));
         QCOMPARE(folder.record(QStringLiteral("b/x"))._checksumHeader, QByteArray("SHA1:old-x"));
+        QCOMPARE(folder.record(QStringLiteral("b"))._etag, QByteArray("etag-a"));
     }
 
     // Entries are folders ending with "/": the folder and what is below it follow, a name that only shares the prefix does not.

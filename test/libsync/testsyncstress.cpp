@@ -30,12 +30,16 @@
 //   VX_STRESS_ROUNDS  how many rounds (default 60)
 //   VX_STRESS_KILLS   "1": before each quiescent pair, one or two runs in a child
 //                     process that this process kills with SIGKILL after a
-//                     random time, with more changes between them
+//                     random time, with more changes between them; "steps":
+//                     the same, but each child kills itself at a random step
+//                     (an answered request or a completed item), so that a
+//                     replay of the seed kills at the same steps as the
+//                     failing run, however fast the machine
 // For example, a long run by hand:
 //   cd build && VX_STRESS_SEED=random VX_STRESS_ROUNDS=500 VX_STRESS_KILLS=1 ../test/run-test.sh test/bin/testsyncstress
 // A failing round prints the seed, the round and the operations of every
 // round; the same seed and round count make the same operations again (kills
-// aside, whose timing varies).
+// by time aside, whose timing varies).
 
 #include "endtoendfixture.h"
 
@@ -516,8 +520,9 @@ private Q_SLOTS:
     {
         const quint32 seed = seedFromEnvironment();
         const int rounds = qEnvironmentVariableIsSet("VX_STRESS_ROUNDS") ? qEnvironmentVariableIntValue("VX_STRESS_ROUNDS") : 60;
-        const bool kills = qgetenv("VX_STRESS_KILLS") == "1";
-        qInfo("stress seed %u, %d rounds%s", seed, rounds, kills ? ", with kills" : "");
+        const bool stepKills = qgetenv("VX_STRESS_KILLS") == "steps";
+        const bool kills = qgetenv("VX_STRESS_KILLS") == "1" || stepKills;
+        qInfo("stress seed %u, %d rounds%s", seed, rounds, stepKills ? ", with kills at steps" : kills ? ", with kills" : "");
 
         Folders f;
         ServerProcess server(f.serverData);
@@ -525,6 +530,7 @@ private Q_SLOTS:
         StressRun run(seed, f);
         ClientSetup setup{f.local, server.address(), false, 64 * 1024};
         int runMs = 500;
+        int runSteps = 50;
         QElapsedTimer total;
         total.start();
 
@@ -535,17 +541,30 @@ private Q_SLOTS:
             QVERIFY2(run.change(true, run.random().bounded(1, 6)) && run.change(false, run.random().bounded(1, 6)), qPrintable(run.log().join('\n')));
 
             for (int kill = kills ? run.random().bounded(1, 3) : 0; kill > 0; --kill) {
+                const int killStep = stepKills ? run.random().bounded(1, runSteps + 1) : 0;
+                setup.killAtStep = killStep;
                 const auto child = ChildProcess::start(QStringLiteral("syncFolder"), setup.toArguments());
+                setup.killAtStep = 0;
                 QVERIFY(child);
                 QElapsedTimer runTime;
                 runTime.start();
-                const int killAfterMs = run.random().bounded(0, runMs);
-                child->waitForFinished(killAfterMs);
-                const auto outcome = ChildProcess::kill(child.get());
+                const int killAfterMs = stepKills ? 0 : run.random().bounded(0, runMs);
+                ChildProcess::Outcome outcome;
+                if (stepKills) {
+                    // The child ends itself at its step, or runs to its end.
+                    outcome = ChildProcess::wait(child.get(), runTimeoutMs);
+                    if (!outcome.crashed) {
+                        runSteps = qMax(1, stepsOfChild(outcome.standardOutput));
+                    }
+                } else {
+                    child->waitForFinished(killAfterMs);
+                    outcome = ChildProcess::kill(child.get());
+                }
                 if (!outcome.crashed) {
                     runMs = qMax<int>(50, runTime.elapsed());
                 }
-                run.note(QStringLiteral("a run %1 after %2 ms").arg(outcome.crashed ? QStringLiteral("killed") : QStringLiteral("ended before its kill")).arg(killAfterMs));
+                const QString moment = stepKills ? QStringLiteral("at step %1").arg(killStep) : QStringLiteral("after %1 ms").arg(killAfterMs);
+                run.note(QStringLiteral("a run %1 %2").arg(outcome.crashed ? QStringLiteral("killed") : QStringLiteral("ended before its kill"), moment));
                 QVERIFY2(journalOpensCleanly(f.local), qPrintable(run.log().join('\n')));
                 QVERIFY(run.change(true, run.random().bounded(0, 3)) && run.change(false, run.random().bounded(0, 3)));
             }

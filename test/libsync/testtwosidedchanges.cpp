@@ -526,6 +526,86 @@ private Q_SLOTS:
         QVERIFY2(holdsContent(localTree, "changed locally"), qPrintable(QStringList(localTree.keys()).join(QLatin1Char(','))));
     }
 
+    // A conflict copy inside a directory that goes aside for a server file moves
+    // with it: the journal keeps no conflict row for the place it left, so the
+    // next run finds nothing to tidy up.
+    void conflictCopyInADirectoryGoingAside()
+    {
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/a.txt"), "a"));
+        QVERIFY(sides.run());
+
+        const QString conflictCopy =
+            QStringLiteral("D/") + Utility::makeConflictFileName(QStringLiteral("a.txt"), QDateTime::fromSecsSinceEpoch(oldMtime));
+        QVERIFY(TwoSides::write(sides.local + conflictCopy, "an earlier conflict"));
+        QVERIFY(QDir(sides.remote + QStringLiteral("D")).removeRecursively());
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D"), "a file in the place of D"));
+
+        QVERIFY(sides.run());
+        const auto localTree = TwoSides::files(sides.local);
+        QCOMPARE(localTree.value(QStringLiteral("D")), QByteArray("a file in the place of D"));
+        QVERIFY2(holdsContent(localTree, "an earlier conflict"), qPrintable(QStringList(localTree.keys()).join(QLatin1Char(','))));
+        const QByteArrayList conflicts = sides.journal->conflictRecordPaths();
+        for (const QByteArray &path : conflicts) {
+            QVERIFY2(QFileInfo::exists(sides.local + QString::fromUtf8(path)), path.constData());
+        }
+        QCOMPARE(sides.transfersOfNextRun(), QStringList());
+        QCOMPARE(sides.journal->conflictRecordPaths(), conflicts);
+    }
+
+    // A directory moved on the server came down while its content did not all
+    // follow (a run that ends there, by an error or a kill): the rows below it
+    // keep their directory's row, so that a file put in its place later takes
+    // them away.
+    void rowsBelowADirectoryMovedWithItsContentLeftToDo()
+    {
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/a.txt"), "a"));
+        QVERIFY(sides.run());
+
+        QVERIFY(QDir().rename(sides.remote + QStringLiteral("D"), sides.remote + QStringLiteral("E")));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("E/new.txt"), "new"));
+        sides.server.setReply("GET", sides.account->davPath() + QStringLiteral("E/new.txt"), VXS::Test::HttpResponse::make(503));
+        sides.run();
+        QCOMPARE(VXS::Test::readFile(sides.local + QStringLiteral("E/a.txt")), QByteArray("a"));
+        QVERIFY(!QFileInfo::exists(sides.local + QStringLiteral("E/new.txt")));
+        sides.server.clearReplies();
+
+        QVERIFY(QDir(sides.local + QStringLiteral("E")).removeRecursively());
+        QVERIFY(QDir(sides.remote + QStringLiteral("E")).removeRecursively());
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("E"), "a file in the place of E"));
+        QVERIFY(sides.run());
+        QCOMPARE(TwoSides::files(sides.local), TwoSides::files(sides.remote));
+        QCOMPARE(sides.record(QStringLiteral("E"))._type, ItemTypeFile);
+        QCOMPARE(sides.rowsBelow(QStringLiteral("E")), QStringList());
+    }
+
+    // The server put a file in the place of a directory, whose local copy went
+    // aside before the download of the file failed (or the run was killed
+    // there): the directory above must not vouch for the old state, or the next
+    // run takes the missing local copy for a deletion and deletes the server's file.
+    void serverFileInPlaceOfADirectoryAfterAnUnfinishedDownload()
+    {
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/X/a.txt"), "a"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/b.txt"), "b"));
+        QVERIFY(sides.run());
+
+        QVERIFY(QDir(sides.remote + QStringLiteral("D/X")).removeRecursively());
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/X"), "a file in the place of X"));
+        sides.server.setReply("GET", sides.account->davPath() + QStringLiteral("D/X"), VXS::Test::HttpResponse::make(503));
+        sides.run();
+        QVERIFY(!QFileInfo::exists(sides.local + QStringLiteral("D/X")));
+        sides.server.clearReplies();
+        // The server answers again: no waiting for the retry of the failed download.
+        sides.journal->wipeErrorBlacklist();
+
+        sides.run();
+        QVERIFY(sides.run());
+        QCOMPARE(TwoSides::files(sides.remote).value(QStringLiteral("D/X")), QByteArray("a file in the place of X"));
+        QCOMPARE(TwoSides::files(sides.local).value(QStringLiteral("D/X")), QByteArray("a file in the place of X"));
+    }
+
     // A local type change settles in the run and the follow-up it asks for; the
     // server's permissions of the replaced item say nothing about the new one.
     void localTypeChangeSettles_data()

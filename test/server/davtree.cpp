@@ -1,6 +1,7 @@
 #include "davtree.h"
 
 #include "filestat.h"
+#include "previewservice.h"
 
 #include "libsync/networkjobs/privatenamespace.h"
 
@@ -453,6 +454,9 @@ HttpResponse DavTree::get(const RecordedRequest &request, const Target &target)
     }
     if (st.isDirectory) {
         return status(405);
+    }
+    if (PreviewService::handles(request)) {
+        return PreviewService::respond(request, target.local);
     }
     HttpResponse response;
     const auto range = parseRange(request.header("Range"), st.size);

@@ -62,9 +62,10 @@ public:
     static Result<void, QString> load(const QString &fileName, GraphDrives *target);
     static Result<GraphDrive, QString> driveFromJson(const QJsonObject &object);
 
-private:
+    /** The record of one drive as the lists show it. */
     QJsonObject driveRecord(const GraphDrive &drive, const QUrl &serverUrl, const EtagLookup &etagOf) const;
 
+private:
     QList<GraphDrive> _drives;
     bool _enabled = false;
     int _pageSize = 0;

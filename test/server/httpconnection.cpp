@@ -339,6 +339,11 @@ void HttpConnection::respond()
         closeNow();
         return;
     default:
+        if (response.held) {
+            _state = State::Held;
+            _heldResponse = response;
+            return;
+        }
         if (response.delayMs > 0) {
             _state = State::Delayed;
             QTimer::singleShot(response.delayMs, this, [this, response] {
@@ -350,6 +355,14 @@ void HttpConnection::respond()
             return;
         }
         startResponse(response);
+    }
+}
+
+void HttpConnection::releaseHeld()
+{
+    if (_state == State::Held) {
+        _handler->delayedReplyReleased();
+        startResponse(std::exchange(_heldResponse, {}));
     }
 }
 
@@ -480,7 +493,7 @@ void HttpConnection::reject(int status)
 
 void HttpConnection::closeNow()
 {
-    if (_state == State::Delayed) {
+    if (_state == State::Delayed || _state == State::Held) {
         _handler->delayedReplyReleased();
     }
     _state = State::Done;
@@ -492,7 +505,7 @@ void HttpConnection::closeNow()
 
 void HttpConnection::markClosed()
 {
-    if (_state == State::Delayed) {
+    if (_state == State::Delayed || _state == State::Held) {
         _handler->delayedReplyReleased();
     }
     _state = State::Done;

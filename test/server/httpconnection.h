@@ -29,12 +29,17 @@ public:
 
     int id() const { return _id; }
 
+    /** Whether a held answer waits for releaseHeld(). */
+    bool isHolding() const { return _state == State::Held; }
+    /** Sends the held answer now. */
+    void releaseHeld();
+
 Q_SIGNALS:
     /** The connection is over; the server deletes it. */
     void closed();
 
 private:
-    enum class State { Head, Body, Delayed, Responding, Stalled, Done };
+    enum class State { Head, Body, Delayed, Held, Responding, Stalled, Done };
     enum class ChunkState { Size, Data, DataEnd, Trailer };
 
     void readAvailable();
@@ -70,6 +75,7 @@ private:
     std::unique_ptr<QIODevice> _sink;
 
     HttpResponse _response;
+    HttpResponse _heldResponse;
     std::unique_ptr<QFile> _file;
     qint64 _bodySize = 0; // what the head announces
     qint64 _sendLimit = 0; // what is sent before a fault cuts the body short

@@ -9,6 +9,8 @@
 
 namespace VXS::Test {
 
+class HttpConnection;
+
 /** What a connection of the test server asks about each request it reads. */
 class HttpHandler
 {
@@ -30,6 +32,7 @@ public:
 
     /** A delayed answer is now sent, or will never be (its connection closed first). */
     virtual void delayedReplyReleased() { }
+
 };
 
 } // namespace VXS::Test

@@ -35,6 +35,7 @@ struct HttpResponse
     qint64 faultOffset = -1; // body bytes sent before the fault; -1: half of the body
     Framing framing = Framing::ContentLength;
     int delayMs = 0; // the answer goes out this long after the request was read
+    bool held = false; // the answer goes out only when the test releases it (TestServer::releaseHeldReplies)
 
     BodyKind bodyKind = BodyKind::Bytes;
     QByteArray bytes;

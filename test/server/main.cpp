@@ -82,7 +82,14 @@ QString serveAccount(VXS::Test::TestServer &server, const QString &user)
     personal.driveType = QStringLiteral("personal");
     personal.name = user;
     personal.rootPath = QStringLiteral("/remote.php/dav/files/%1/").arg(user);
-    server.graphDrives().setDrives({personal});
+    // The administration: the user an administrator with every permission, one
+    // more user, a group, and one project workspace beside the personal drive.
+    VXS::Test::GraphDrive project;
+    project.id = QStringLiteral("project-demo");
+    project.name = QStringLiteral("Demo project");
+    project.rootPath = server.makeDriveRoot(project.id);
+    server.graphDrives().setDrives({personal, project});
+    server.graphAdmin().addDemoDirectory(user, personal.id);
     return refreshToken;
 }
 

@@ -263,6 +263,28 @@ private Q_SLOTS:
         QTRY_COMPARE(server().waitingReplies(), 0);
     }
 
+    void holdsRepliesUntilReleased()
+    {
+        server().setHeldReply("GET", QStringLiteral("/held"), HttpResponse::make(200, "released"));
+        auto first = _net->send("GET", server().url(QStringLiteral("/held")));
+        auto second = _net->send("GET", server().tlsUrl(QStringLiteral("/held")));
+        QTRY_COMPARE(server().waitingReplies(), 2);
+        QTest::qWait(100);
+        QVERIFY(!first->isFinished() && !second->isFinished());
+        server().releaseHeldReplies();
+        QVERIFY(waitForReply(first.get()) && waitForReply(second.get()));
+        QCOMPARE(first->readAll(), QByteArray("released"));
+        QCOMPARE(second->readAll(), QByteArray("released"));
+        QCOMPARE(server().waitingReplies(), 0);
+
+        // A client that gives up while its answer is held leaves nothing waiting.
+        auto dropped = _net->send("GET", server().url(QStringLiteral("/held")));
+        QTRY_COMPARE(server().waitingReplies(), 1);
+        dropped->abort();
+        QTRY_COMPARE(server().waitingReplies(), 0);
+        server().releaseHeldReplies();
+    }
+
     void parsesChunkedAndPipelinedRequests()
     {
         server().setHandler("*", QStringLiteral("/echo"), [](const RecordedRequest &request) {

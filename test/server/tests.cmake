@@ -2,3 +2,6 @@
 vx_add_test(testloopbackserver)
 vx_add_test(testwebdavtree)
 vx_add_test(testtusendpoint)
+# The settings service and Graph administration of the test server.
+vx_add_test(testgraphadmin)
+vx_add_test(testpreviewservice)

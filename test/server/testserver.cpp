@@ -7,9 +7,12 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
+
+#include <algorithm>
 
 namespace VXS::Test {
 
@@ -27,6 +30,7 @@ TestServer::TestServer(QObject *parent)
           {QStringLiteral("productname"), QStringLiteral("Loopback Test Server")},
           {QStringLiteral("productversion"), QStringLiteral("10.0.0")}})
 {
+    _graphAdmin.setDriveRootMaker([this](const QString &driveId) { return makeDriveRoot(driveId); });
 }
 
 TestServer::~TestServer()
@@ -255,12 +259,41 @@ HttpResponse TestServer::respond(const RecordedRequest &request, QIODevice *body
     }
 }
 
+QList<HttpConnection *> TestServer::holdingConnections() const
+{
+    QList<HttpConnection *> holding;
+    const auto connections = findChildren<HttpConnection *>();
+    for (auto *connection : connections) {
+        if (connection->isHolding()) {
+            holding.append(connection);
+        }
+    }
+    std::sort(holding.begin(), holding.end(), [](const HttpConnection *a, const HttpConnection *b) { return a->id() < b->id(); });
+    return holding;
+}
+
+int TestServer::heldReplies() const
+{
+    return static_cast<int>(holdingConnections().size());
+}
+
+void TestServer::releaseHeldReplies(int count)
+{
+    const auto holding = holdingConnections();
+    for (auto *connection : holding) {
+        if (count-- == 0) {
+            break;
+        }
+        connection->releaseHeld();
+    }
+}
+
 HttpResponse TestServer::delayed(HttpResponse reply)
 {
     if (reply.delayMs == 0) {
         reply.delayMs = _replyDelay;
     }
-    if (reply.delayMs > 0) {
+    if (reply.delayMs > 0 || reply.held) {
         _maxWaitingReplies = qMax(_maxWaitingReplies, ++_waitingReplies);
     }
     return reply;
@@ -298,11 +331,17 @@ HttpResponse TestServer::answer(const RecordedRequest &request, QIODevice *body)
     if (_bearerRequired && request.path.startsWith(davPrefix) && !carriesAccessToken(request)) {
         return HttpResponse::make(401).setHeader("WWW-Authenticate", "Bearer realm=\"test\"");
     }
+    const auto etagOf = [this](const QString &path) {
+        const DavTree *tree = treeFor(path);
+        return tree ? tree->etagAt(path) : QByteArray();
+    };
+    if (_graphAdmin.serves(request)) {
+        if (_bearerRequired && !carriesAccessToken(request)) {
+            return HttpResponse::make(401).setHeader("WWW-Authenticate", "Bearer realm=\"test\"");
+        }
+        return _graphAdmin.respond(request, request.tls ? tlsUrl() : url(), etagOf);
+    }
     if (request.path == GraphDrives::path && _graphDrives.isEnabled()) {
-        const auto etagOf = [this](const QString &path) {
-            const DavTree *tree = treeFor(path);
-            return tree ? tree->etagAt(path) : QByteArray();
-        };
         return _graphDrives.respond(request, request.tls ? tlsUrl() : url(), etagOf);
     }
     if (DavTree *tree = treeFor(request.path)) {
@@ -312,6 +351,20 @@ HttpResponse TestServer::answer(const RecordedRequest &request, QIODevice *body)
         return tree->respond(request, body);
     }
     return HttpResponse::make(404);
+}
+
+
+QString TestServer::makeDriveRoot(const QString &driveId)
+{
+    if (!_createdDrives) {
+        _createdDrives = std::make_unique<QTemporaryDir>();
+    }
+    if (!_createdDrives->isValid() || !QDir(_createdDrives->path()).mkpath(driveId)) {
+        return {};
+    }
+    const QString urlPath = QStringLiteral("/dav/spaces/%1/").arg(driveId);
+    serveDirectory(urlPath, _createdDrives->filePath(driveId));
+    return urlPath;
 }
 
 bool TestServer::carriesAccessToken(const RecordedRequest &request) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/result.h"
+#include "graphadmin.h"
 #include "graphdrives.h"
 #include "httphandler.h"
 #include "httpresponse.h"
@@ -13,6 +14,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QJsonObject>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QUrl>
 #include <QtNetwork/QSslCertificate>
 #include <QtNetwork/QSslConfiguration>
@@ -22,6 +24,7 @@
 #include <vector>
 
 class QTcpServer;
+class QTemporaryDir;
 class QTimer;
 
 namespace VXS::Test {
@@ -97,9 +100,23 @@ public:
      * was read, unless the reply sets its own delay; 0: at once.
      */
     void setReplyDelay(int milliseconds) { _replyDelay = milliseconds; }
-    /** Delayed answers not sent yet, and the most there ever were at once. */
+    /**
+     * The reply to that method and path waits, counted among the waiting
+     * replies, until releaseHeldReplies() sends it.
+     */
+    void setHeldReply(const QByteArray &method, const QString &path, HttpResponse reply)
+    {
+        reply.held = true;
+        setReply(method, path, reply);
+    }
+    /** Delayed and held answers not sent yet, and the most there ever were at once. */
     int waitingReplies() const { return _waitingReplies; }
     int maxWaitingReplies() const { return _maxWaitingReplies; }
+
+    /** Held answers (HttpResponse::held) not sent yet. */
+    int heldReplies() const;
+    /** Sends up to `count` held answers, the oldest connection's first; -1: all. */
+    void releaseHeldReplies(int count = -1);
 
     /** The JSON object "status.php" answers with. */
     QJsonObject status() const { return _status; }
@@ -141,6 +158,14 @@ public:
 
     /** The Graph API's drives of the user; their roots and pictures lie in served trees. */
     GraphDrives &graphDrives() { return _graphDrives; }
+    /**
+     * The settings service and the Graph API's administration (switched on by
+     * GraphAdmin::setEnabled); drives it creates get a tree of their own under
+     * "/dav/spaces/<id>/" and join graphDrives().
+     */
+    GraphAdmin &graphAdmin() { return _graphAdmin; }
+    /** An empty tree of the server's own for a new drive, served under "/dav/spaces/<id>/"; returns that path (empty: failed). */
+    QString makeDriveRoot(const QString &driveId);
 
     QList<RecordedRequest> requests() const { return _requests; }
     void clearRequests() { _requests.clear(); }
@@ -186,6 +211,7 @@ private:
     HttpResponse respond(const RecordedRequest &request, QIODevice *body) override;
     void delayedReplyReleased() override { --_waitingReplies; }
     HttpResponse delayed(HttpResponse reply);
+    QList<HttpConnection *> holdingConnections() const;
     void dropOldestRecords();
     bool carriesAccessToken(const RecordedRequest &request) const;
     bool challenges(const RecordedRequest &request) const;
@@ -201,6 +227,8 @@ private:
     QHash<QPair<QByteArray, QString>, StagedFault> _faults;
     QJsonObject _status;
     GraphDrives _graphDrives;
+    GraphAdmin _graphAdmin{&_graphDrives};
+    std::unique_ptr<QTemporaryDir> _createdDrives;
     WebFinger _webFinger;
     OcsEndpoints _ocs;
     OpenIdProvider _openId;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "gui/tessaryngui_export.h"
+
+#include "libsync/networkjobs/simplenetworkjob.h"
+
+namespace VXS {
+
+/**
+ * A request of the administration and workspace clients: sent to exactly the
+ * given URL (its query travels as the job's query items), repeated at most
+ * once, and only when its first reply was an authentication failure; a
+ * redirect is never followed nor repeated, so that a change cannot land twice
+ * or on another address.
+ */
+class TESSARYN_GUI_EXPORT AdminJob : public SimpleNetworkJob
+{
+    Q_OBJECT
+
+public:
+    /** body may be null (no body); it becomes the job's child when sent. */
+    AdminJob(Account *account, const QUrl &url, const QByteArray &verb, QIODevice *body, const QNetworkRequest &request, QObject *parent);
+
+    bool needsRetry() const override;
+
+protected:
+    void newReplyHook(QNetworkReply *reply) override;
+
+private:
+    int _replyCount = 0;
+};
+
+} // namespace VXS

@@ -1,0 +1,41 @@
+#include "pdfrenderermain.h"
+#include "pavoropdfdocument.h"
+#include "pdfrequestserver.h"
+#include "standardstreams.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+
+#include <cstdio>
+
+namespace VXS {
+
+namespace {
+
+    // The program logs nothing: standard error stays empty, whatever the toolkit or the PDF library says.
+    void dropMessage(QtMsgType, const QMessageLogContext &, const QString &) { }
+
+} // namespace
+
+int pdfRendererMain(int argc, char **argv)
+{
+    qInstallMessageHandler(dropMessage);
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() != 2) {
+        return 2;
+    }
+    prepareStandardStreams();
+    QFile input;
+    QFile output;
+    // Unbuffered, so that the pixels go out in one write straight from the image.
+    if (!input.open(fileno(stdin), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)
+        || !output.open(fileno(stdout), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)) {
+        return 2;
+    }
+    QString loadError;
+    const QSharedPointer<PavoroPdfDocument> document = loadPdfDocument(arguments.at(1), &loadError);
+    return servePdfRequests(input, output, document.data(), loadError);
+}
+
+} // namespace VXS

@@ -1,0 +1,331 @@
+// The renderer program over real PDF files written here: arguments, page sizes
+// and pixels, document errors, a closed output and non-ASCII paths.
+
+#include "pdfrenderer/pdfreplies.h"
+#include "support/testmain.h"
+
+#include <QtCore/QProcess>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using VXS::Test::PdfReply;
+
+namespace {
+
+const QString Renderer = QStringLiteral(VX_BIN_DIR "/pavoro-pdf-renderer");
+const QString PageErrorText = QStringLiteral("This PDF page cannot be rendered.");
+const QString UnreadableText = QStringLiteral("This PDF is unreadable or password protected. Download it to open it on your computer.");
+const QString TooLargeText = QStringLiteral("This PDF is too large to preview (maximum 100 MiB). Download it to open it on your computer.");
+
+QByteArray requestLine(int page, int zoom = 100, double dpr = 1.0)
+{
+    return QStringLiteral("{\"dpr\":%1,\"height\":600,\"page\":%2,\"width\":800,\"zoom\":%3}\n").arg(dpr).arg(page).arg(zoom).toUtf8();
+}
+
+struct TestPage
+{
+    int width;
+    int height;
+    int rotate = 0;
+};
+
+// A PDF whose pages have exactly these media boxes, the left half of each filled red.
+// A locked one is encrypted with a user password that is not the empty one.
+QByteArray pdfWithPages(const QList<TestPage> &pages, bool locked = false)
+{
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", QByteArray()};
+    QByteArray kids;
+    for (const TestPage &page : pages) {
+        const int pageObject = objects.size() + 1;
+        kids += QByteArray::number(pageObject) + " 0 R ";
+        const QByteArray content = "1 0 0 rg 0 0 " + QByteArray::number(page.width / 2.0) + ' ' + QByteArray::number(page.height) + " re f";
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(page.width) + ' '
+            + QByteArray::number(page.height) + "] /Rotate " + QByteArray::number(page.rotate) + " /Contents "
+            + QByteArray::number(pageObject + 1) + " 0 R >>");
+        objects.append("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size()) + " >>";
+    QByteArray trailer = "/Root 1 0 R";
+    if (locked) {
+        objects.append("<< /Filter /Standard /V 1 /R 2 /O <" + QByteArray(64, '1') + "> /U <" + QByteArray(64, '2') + "> /P -4 >>");
+        trailer += " /Encrypt " + QByteArray::number(objects.size()) + " 0 R /ID [<" + QByteArray(32, 'a') + "> <" + QByteArray(32, 'a') + ">]";
+    }
+    QByteArray pdf = "%PDF-1.4\n";
+    QByteArray xref = "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        xref += QByteArray::number(pdf.size()).rightJustified(10, '0') + " 00000 n \n";
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const QByteArray xrefOffset = QByteArray::number(pdf.size());
+    return pdf + xref + "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + ' ' + trailer + " >>\nstartxref\n" + xrefOffset
+        + "\n%%EOF\n";
+}
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray output;
+    QList<PdfReply> replies;
+    bool complete = false;
+};
+
+Run runRenderer(const QStringList &arguments, const QByteArray &input, QProcess *process = nullptr)
+{
+    QProcess ownProcess;
+    QProcess &renderer = process ? *process : ownProcess;
+    renderer.start(Renderer, arguments);
+    renderer.waitForStarted();
+    renderer.write(input);
+    renderer.closeWriteChannel();
+    Run run;
+    if (!renderer.waitForFinished(60000) || renderer.exitStatus() != QProcess::NormalExit) {
+        return run;
+    }
+    // Nothing of the protocol, nor of the PDF library, reaches standard error.
+    if (!renderer.readAllStandardError().isEmpty()) {
+        return run;
+    }
+    run.exitCode = renderer.exitCode();
+    run.output = renderer.readAllStandardOutput();
+    run.replies = VXS::Test::readPdfReplies(run.output, &run.complete);
+    return run;
+}
+
+QRgb pixelAt(const PdfReply &reply, int x, int y)
+{
+    const int width = reply.header.value(QStringLiteral("width")).toInt();
+    const auto *rgba = reinterpret_cast<const uchar *>(reply.pixels.constData()) + (qsizetype(y) * width + x) * 4;
+    return qRgba(rgba[0], rgba[1], rgba[2], rgba[3]);
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+} // namespace
+
+class TestPdfRendererProgram : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir _dir;
+    QString _pdf;
+
+    QString path(const QString &name) const { return _dir.filePath(name); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(_dir.isValid());
+        _pdf = path(QStringLiteral("pages.pdf"));
+        QVERIFY(writeFile(_pdf, pdfWithPages({{600, 450}, {600, 450, 90}, {600, 450}, {600, 450}, {600, 450}})));
+    }
+
+    void wrongArgumentCount_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("none") << QStringList();
+        QTest::newRow("two") << QStringList{_pdf, _pdf};
+    }
+
+    void wrongArgumentCount()
+    {
+        QFETCH(QStringList, arguments);
+        const Run run = runRenderer(arguments, requestLine(1));
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.output, QByteArray());
+    }
+
+    void closedInputEndsQuietly_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("loaded") << _pdf;
+        QTest::newRow("missing") << path(QStringLiteral("missing.pdf"));
+    }
+
+    void closedInputEndsQuietly()
+    {
+        QFETCH(QString, file);
+        const Run run = runRenderer({file}, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.output, QByteArray());
+    }
+
+    // 600 x 450 points are 800 x 600 device-independent pixels; the rotated page turns.
+    void rendersPagesInOrder()
+    {
+        const Run run = runRenderer({_pdf}, requestLine(1) + requestLine(2, 50) + requestLine(7) + requestLine(1, 100, 0.5) + "{}\n");
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(run.complete);
+        QCOMPARE(run.replies.size(), 4);
+
+        const PdfReply &first = run.replies.at(0);
+        QCOMPARE(first.header.value(QStringLiteral("displayWidth")).toInt(), 800);
+        QCOMPARE(first.header.value(QStringLiteral("displayHeight")).toInt(), 600);
+        QCOMPARE(first.header.value(QStringLiteral("width")).toInt(), 800);
+        QCOMPARE(first.header.value(QStringLiteral("height")).toInt(), 600);
+        QCOMPARE(first.header.value(QStringLiteral("pages")).toInt(), 5);
+        QCOMPARE(first.pixels.size(), 800 * 600 * 4);
+        QCOMPARE(pixelAt(first, 10, 300), qRgba(255, 0, 0, 255));
+        QCOMPARE(pixelAt(first, 390, 599), qRgba(255, 0, 0, 255));
+        QCOMPARE(pixelAt(first, 410, 0), qRgba(255, 255, 255, 255));
+        QCOMPARE(pixelAt(first, 799, 599), qRgba(255, 255, 255, 255));
+
+        const PdfReply &rotated = run.replies.at(1);
+        QCOMPARE(rotated.header.value(QStringLiteral("displayWidth")).toInt(), 300);
+        QCOMPARE(rotated.header.value(QStringLiteral("displayHeight")).toInt(), 400);
+        QCOMPARE(rotated.header.value(QStringLiteral("width")).toInt(), 300);
+        QCOMPARE(rotated.header.value(QStringLiteral("height")).toInt(), 400);
+        // Turned clockwise, the page's red left half is now its top half.
+        QCOMPARE(pixelAt(rotated, 150, 10), qRgba(255, 0, 0, 255));
+        QCOMPARE(pixelAt(rotated, 150, 390), qRgba(255, 255, 255, 255));
+
+        const QJsonObject beyond = run.replies.at(2).header;
+        QCOMPARE(beyond.value(QStringLiteral("error")).toString(), PageErrorText);
+        QCOMPARE(beyond.value(QStringLiteral("pages")).toInt(), 5);
+        QCOMPARE(beyond.value(QStringLiteral("documentError")), QJsonValue(false));
+        QCOMPARE(beyond.value(QStringLiteral("displayWidth")).toInt(), -1);
+
+        const PdfReply &half = run.replies.at(3);
+        QCOMPARE(half.header.value(QStringLiteral("width")).toInt(), 400);
+        QCOMPARE(half.header.value(QStringLiteral("height")).toInt(), 300);
+        QCOMPARE(pixelAt(half, 5, 5), qRgba(255, 0, 0, 255));
+        QCOMPARE(pixelAt(half, 395, 295), qRgba(255, 255, 255, 255));
+    }
+
+    // Whatever resolution the library rounds to, the reply has exactly the computed pixel size.
+    void deliversExactPixelSize_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QSize>("pixelSize");
+        const auto request = [](int zoom, int width, double dpr) {
+            return QStringLiteral("{\"dpr\":%1,\"height\":700,\"page\":1,\"width\":%2,\"zoom\":%3}\n").arg(dpr).arg(width).arg(zoom).toUtf8();
+        };
+        QTest::newRow("fit width") << request(-1, 1000, 1) << QSize(1001, 1295);
+        QTest::newRow("fit width, dpr 2") << request(-1, 1000, 2) << QSize(2001, 2589);
+        QTest::newRow("zoom 75, dpr 1.25") << request(75, 800, 1.25) << QSize(765, 990);
+        QTest::newRow("fit page") << request(-2, 333, 1) << QSize(333, 431);
+    }
+
+    void deliversExactPixelSize()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QSize, pixelSize);
+        const QString letter = path(QStringLiteral("letter.pdf"));
+        QVERIFY(writeFile(letter, pdfWithPages({{612, 792}})));
+        const Run run = runRenderer({letter}, line);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.complete);
+        QCOMPARE(run.replies.size(), 1);
+        const PdfReply &reply = run.replies.at(0);
+        QCOMPARE(QSize(reply.header.value(QStringLiteral("width")).toInt(), reply.header.value(QStringLiteral("height")).toInt()), pixelSize);
+        QCOMPARE(reply.pixels.size(), pixelSize.width() * pixelSize.height() * 4);
+        QCOMPARE(pixelAt(reply, 0, 0), qRgba(255, 0, 0, 255));
+        QCOMPARE(pixelAt(reply, pixelSize.width() - 1, pixelSize.height() - 1), qRgba(255, 255, 255, 255));
+    }
+
+    // The viewer writes its next request only after the whole reply: the program
+    // must answer a request without waiting for more input.
+    void answersOneRequestAtATime()
+    {
+        QProcess renderer;
+        renderer.start(Renderer, {_pdf});
+        QByteArray output;
+        for (int page = 1; page <= 3; ++page) {
+            renderer.write(requestLine(page, 50));
+            const qsizetype expectedSize = output.size() + 400 * 300 * 4;
+            while (output.size() < expectedSize || !output.contains('\n')) {
+                QVERIFY2(renderer.waitForReadyRead(20000), "no reply to a single request");
+                output += renderer.readAllStandardOutput();
+            }
+        }
+        renderer.closeWriteChannel();
+        QVERIFY(renderer.waitForFinished(20000));
+        QCOMPARE(renderer.exitCode(), 0);
+        bool complete = false;
+        QCOMPARE(VXS::Test::readPdfReplies(output + renderer.readAllStandardOutput(), &complete).size(), 3);
+        QVERIFY(complete);
+    }
+
+    void documentErrorRepeated_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("error");
+        QFile missing(path(QStringLiteral("missing.pdf")));
+        QVERIFY(!missing.open(QIODevice::ReadOnly));
+        QTest::newRow("missing file") << missing.fileName() << missing.errorString();
+
+        QFile largest(path(QStringLiteral("largest.pdf")));
+        QVERIFY(largest.open(QIODevice::WriteOnly) && largest.resize(104857600));
+        QTest::newRow("100 MiB") << largest.fileName() << UnreadableText;
+        QFile tooLarge(path(QStringLiteral("toolarge.pdf")));
+        QVERIFY(tooLarge.open(QIODevice::WriteOnly) && tooLarge.resize(104857601));
+        QTest::newRow("one byte more") << tooLarge.fileName() << TooLargeText;
+
+        QByteArray noise(4096, Qt::Uninitialized);
+        QRandomGenerator(83).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+        QVERIFY(writeFile(path(QStringLiteral("noise.pdf")), noise));
+        QTest::newRow("random bytes") << path(QStringLiteral("noise.pdf")) << UnreadableText;
+        QVERIFY(writeFile(path(QStringLiteral("empty.pdf")), QByteArray()));
+        QTest::newRow("empty file") << path(QStringLiteral("empty.pdf")) << UnreadableText;
+        QVERIFY(writeFile(path(QStringLiteral("locked.pdf")), pdfWithPages({{600, 450}}, true)));
+        QTest::newRow("password protected") << path(QStringLiteral("locked.pdf")) << UnreadableText;
+        QVERIFY(writeFile(path(QStringLiteral("nopages.pdf")), pdfWithPages({})));
+        QTest::newRow("no pages") << path(QStringLiteral("nopages.pdf")) << QStringLiteral("This PDF has no readable pages.");
+    }
+
+    void documentErrorRepeated()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, error);
+        const Run run = runRenderer({file}, requestLine(1) + requestLine(3, -2) + requestLine(1, 400) + requestLine(1));
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(run.complete);
+        QCOMPARE(run.replies.size(), 2);
+        for (const PdfReply &reply : run.replies) {
+            QCOMPARE(reply.header.value(QStringLiteral("error")).toString(), error);
+            QCOMPARE(reply.header.value(QStringLiteral("documentError")), QJsonValue(true));
+            QCOMPARE(reply.header.value(QStringLiteral("pages")).toInt(-1), 0);
+            QCOMPARE(reply.header.value(QStringLiteral("bytes")).toInteger(-1), 0);
+        }
+    }
+
+    // A reader that went away makes the program end with its output error, not a signal.
+    void closedOutputPipe()
+    {
+        QProcess renderer;
+        renderer.setChildProcessModifier([] {
+            int ends[2];
+            if (pipe(ends) != 0 || dup2(ends[1], STDOUT_FILENO) < 0) {
+                _exit(127);
+            }
+            close(ends[0]);
+            close(ends[1]);
+        });
+        renderer.start(Renderer, {_pdf});
+        renderer.write(requestLine(1));
+        renderer.closeWriteChannel();
+        QVERIFY(renderer.waitForFinished(60000));
+        QCOMPARE(renderer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(renderer.exitCode(), 2);
+    }
+
+    void nonAsciiPath()
+    {
+        const QString file = path(QStringLiteral("Übersicht – 文書 ✓.pdf"));
+        QVERIFY(QFile::copy(_pdf, file));
+        const Run run = runRenderer({file}, requestLine(5, 50));
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.replies.size(), 1);
+        QCOMPARE(run.replies.at(0).header.value(QStringLiteral("error")).toString(), QString());
+        QCOMPARE(run.replies.at(0).header.value(QStringLiteral("width")).toInt(), 400);
+    }
+};
+
+VX_TEST_MAIN(TestPdfRendererProgram)
+#include "testpdfrendererprogram.moc"

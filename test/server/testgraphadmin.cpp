@@ -1,0 +1,154 @@
+// The settings service and the Graph administration of the loopback server:
+// the permission list, lists and their pages, changes with their answers
+// (201, 200, 204, 404, 409, 403), created drives that get a tree of their own,
+// and the bearer protection.
+
+#include "support/networkfixture.h"
+#include "support/testmain.h"
+#include "testserver.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtNetwork/QNetworkReply>
+
+using namespace VXS::Test;
+
+namespace {
+const QString graph = QStringLiteral("/graph/v1.0/");
+
+QJsonObject objectOf(QNetworkReply *reply)
+{
+    return QJsonDocument::fromJson(reply->readAll()).object();
+}
+
+int statusOf(const QNetworkReply *reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+QByteArray json(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+}
+
+class TestGraphAdmin : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<NetworkFixture> _net;
+
+    GraphAdmin &admin() { return _net->server().graphAdmin(); }
+
+    std::unique_ptr<QNetworkReply> send(const QByteArray &method, const QString &path, const QByteArray &body = {}, const NetworkFixture::Headers &headers = {})
+    {
+        return _net->sendAndWait(method, _net->tlsUrl(path), body, headers);
+    }
+
+    QStringList ids(const QString &path)
+    {
+        QStringList result;
+        QUrl url = _net->tlsUrl(path);
+        for (int pages = 0; pages < 20 && url.isValid(); ++pages) {
+            auto reply = _net->sendAndWait("GET", url);
+            const QJsonObject page = objectOf(reply.get());
+            for (const auto &record : page.value(QLatin1String("value")).toArray()) {
+                result.append(record.toObject().value(QLatin1String("id")).toString());
+            }
+            url = QUrl(page.value(QLatin1String("@odata.nextLink")).toString());
+        }
+        return result;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        _net = std::make_unique<NetworkFixture>();
+        VX_START_NETWORK(*_net);
+        GraphDrive personal;
+        personal.id = QStringLiteral("personal-alice");
+        personal.driveType = QStringLiteral("personal");
+        personal.rootPath = QStringLiteral("/remote.php/webdav/");
+        _net->server().graphDrives().setDrives({personal});
+        admin().addDemoDirectory(QStringLiteral("alice"), personal.id);
+    }
+
+    void cleanup() { _net.reset(); }
+
+    void permissionListAndMe()
+    {
+        auto me = send("GET", graph + QStringLiteral("me"));
+        QCOMPARE(objectOf(me.get()).value(QLatin1String("id")).toString(), QStringLiteral("user-alice"));
+        auto list = send("POST", GraphAdmin::settingsPath, json({{"account_uuid", "user-alice"}}));
+        QCOMPARE(objectOf(list.get()).value(QLatin1String("permissions")).toArray(), QJsonArray::fromStringList(GraphAdmin::allPermissions));
+        auto bob = send("POST", GraphAdmin::settingsPath, json({{"account_uuid", "user-bob"}}));
+        QCOMPARE(objectOf(bob.get()).value(QLatin1String("permissions")).toArray(), QJsonArray());
+        QCOMPARE(statusOf(send("POST", GraphAdmin::settingsPath, json({{"account_uuid", "nobody"}})).get()), 404);
+    }
+
+    void listsInPages()
+    {
+        admin().setPageSize(1);
+        QCOMPARE(ids(graph + QStringLiteral("users")), (QStringList{"user-alice", "user-bob"}));
+        QCOMPARE(ids(graph + QStringLiteral("groups/group-staff/members")), QStringList{"user-alice"});
+        QUrl url = _net->tlsUrl(graph + QStringLiteral("users"));
+        url.setQuery(QStringLiteral("$expand=appRoleAssignments,memberOf,drive"));
+        auto expanded = _net->sendAndWait("GET", url);
+        const QJsonObject alice = objectOf(expanded.get()).value(QLatin1String("value")).toArray().first().toObject();
+        QCOMPARE(alice.value(QLatin1String("drive")).toObject().value(QLatin1String("id")).toString(), QStringLiteral("personal-alice"));
+        QCOMPARE(alice.value(QLatin1String("memberOf")).toArray().size(), 1);
+    }
+
+    void changes()
+    {
+        auto created = send("POST", graph + QStringLiteral("groups"), json({{"displayName", "Ops"}}));
+        QCOMPARE(statusOf(created.get()), 201);
+        const QString groupId = objectOf(created.get()).value(QLatin1String("id")).toString();
+        QCOMPARE(statusOf(send("POST", graph + QStringLiteral("groups"), json({{"displayName", "Ops"}})).get()), 409);
+        QCOMPARE(statusOf(send("PATCH", graph + QStringLiteral("groups/") + groupId, json({{"description", "d"}})).get()), 200);
+        const QString bobUrl = _net->tlsUrl(graph + QStringLiteral("users/user-bob")).toString();
+        QCOMPARE(statusOf(send("POST", graph + QStringLiteral("groups/%1/members/$ref").arg(groupId), json({{"@odata.id", bobUrl}})).get()), 204);
+        QCOMPARE(ids(graph + QStringLiteral("groups/%1/members").arg(groupId)), QStringList{"user-bob"});
+        QCOMPARE(statusOf(send("DELETE", graph + QStringLiteral("groups/%1/members/user-bob/$ref").arg(groupId)).get()), 204);
+        auto removed = send("DELETE", graph + QStringLiteral("groups/") + groupId);
+        QCOMPARE(statusOf(removed.get()), 204);
+        QVERIFY(removed->readAll().isEmpty());
+        QCOMPARE(statusOf(send("DELETE", graph + QStringLiteral("groups/") + groupId).get()), 404);
+        QCOMPARE(statusOf(send("POST", graph + QStringLiteral("users/user-bob/appRoleAssignments"),
+                                  json({{"principalId", "user-bob"}, {"appRoleId", "role-admin"}, {"resourceId", "app-1"}}))
+                              .get()),
+            201);
+        QCOMPARE(admin().roleAssignments().size(), 1);
+    }
+
+    void createdDriveIsServed()
+    {
+        auto created = send("POST", graph + QStringLiteral("drives"), json({{"name", "Team"}, {"driveType", "project"}}));
+        QCOMPARE(statusOf(created.get()), 201);
+        const QString id = objectOf(created.get()).value(QLatin1String("id")).toString();
+        QCOMPARE(ids(QStringLiteral("/graph/v1.0/me/drives")), (QStringList{"personal-alice", id}));
+        QCOMPARE(statusOf(send("PUT", QStringLiteral("/dav/spaces/%1/a.txt").arg(id), "hello").get()), 201);
+        QCOMPARE(send("GET", QStringLiteral("/dav/spaces/%1/a.txt").arg(id))->readAll(), QByteArray("hello"));
+
+        QCOMPARE(statusOf(send("DELETE", graph + QStringLiteral("drives/") + id).get()), 204);
+        QVERIFY(_net->server().graphDrives().drives().last().trashed);
+        QCOMPARE(statusOf(send("PATCH", graph + QStringLiteral("drives/") + id, json({{"name", "Team"}}), {{"Restore", "T"}}).get()), 200);
+        QVERIFY(!_net->server().graphDrives().drives().last().trashed);
+    }
+
+    void refusesWithoutPermissionOrToken()
+    {
+        admin().setSignedInUser(QStringLiteral("user-bob"));
+        QCOMPARE(statusOf(send("GET", graph + QStringLiteral("users")).get()), 403);
+        QCOMPARE(statusOf(send("POST", graph + QStringLiteral("drives"), json({{"name", "X"}})).get()), 403);
+        admin().setSignedInUser(QStringLiteral("user-alice"));
+        _net->server().setBearerRequired(true);
+        _net->server().setAccessToken("token");
+        QCOMPARE(statusOf(send("GET", graph + QStringLiteral("users")).get()), 401);
+        QCOMPARE(statusOf(send("GET", graph + QStringLiteral("users"), {}, {{"Authorization", "Bearer token"}}).get()), 200);
+    }
+};
+
+VX_TEST_MAIN(TestGraphAdmin)
+#include "testgraphadmin.moc"
