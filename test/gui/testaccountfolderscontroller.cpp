@@ -226,7 +226,8 @@ private Q_SLOTS:
 
         // Switching on asks nothing.
         vfs->trigger();
-        QVERIFY(QTest::qWaitFor([&folder] { return folder && folder->virtualFilesEnabled(); }, 30000));
+        // The switch pauses the folder and restarts its backend: the action comes back once it can sync again.
+        QVERIFY(QTest::qWaitFor([&folder] { return folder && folder->virtualFilesEnabled() && folder->canSync(); }, 30000));
         Q_EMIT view.requestActionsUpdate();
         QCOMPARE(vfs->text(), QStringLiteral("Deactivate virtual files"));
         QVERIFY(!action(view, QStringLiteral("selectiveSyncAction"))->isEnabled());

@@ -90,7 +90,11 @@ class TestAccountView : public QObject
         FolderDefinition definition(_fixture.account()->davUrl(), name, name.toUpper());
         definition.setLocalPath(_fixture.path(name, true));
         definition.setJournalPath(QStringLiteral(".sync_%1.db").arg(name));
-        return _fixture.folderMan()->addFolder(_fixture.accountState(), definition);
+        auto *folder = _fixture.folderMan()->addFolder(_fixture.accountState(), definition);
+        // The manager announces its list once it has loaded the folders; a single addition sends nothing.
+        const auto uuid = _fixture.account()->uuid();
+        Q_EMIT _fixture.folderMan()->folderListChanged(uuid, _fixture.folderMan()->foldersForAccount(uuid));
+        return folder;
     }
 
     /** Navigation is back: the folder list shown with its header, the menu and the QML host on. */
@@ -304,7 +308,8 @@ private Q_SLOTS:
         QVERIFY(header()->isHidden());
         QVERIFY(!quickHost()->isEnabled());
         dialog->reject();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The dialog goes first, its page container on the next round.
+        QTRY_VERIFY(!header()->isHidden());
         verifyNotModal();
 
         // Without delete-on-close: shown all the same, with both warnings.
