@@ -207,3 +207,7 @@ set_target_properties(testsyncerrorwidget PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${
 # The administration client against the loopback server over TLS: access
 # chain, permission questions, paged lists, changes and reply rules.
 vx_add_test(testpavoroadminapi)
+
+# The workspace actions against the loopback server over TLS: name and reply
+# checks, permission matrix, root-permission reads, catalogue, workspace changes.
+vx_add_test(testpavoroworkspaceactions LIBS TessarynOpenApiModels)
