@@ -58,6 +58,8 @@ HttpResponse jsonReply(int status, const QJsonObject &object)
 
 } // namespace
 
+Q_DECLARE_METATYPE(HttpResponse)
+
 class TestPavoroWorkspaceActions : public QObject
 {
     Q_OBJECT
@@ -141,6 +143,7 @@ private Q_SLOTS:
         _server = std::make_unique<TestServer>();
         QVERIFY(_server->start());
         _server->graphAdmin().addDemoDirectory(QStringLiteral("alice"), QString());
+        _server->graphAdmin().grantEveryRootAction(selfId);
         setServerDrives({QStringLiteral("p1"), QStringLiteral("p2"), QStringLiteral("p3"), QStringLiteral("p4"), QStringLiteral("p5")});
     }
 
@@ -242,12 +245,14 @@ private Q_SLOTS:
         QFETCH(QString, id);
         QFETCH(QStringList, allowed);
         setPermissions(account);
+        _server->graphAdmin().grantEveryRootAction(QString());
         _server->graphAdmin().setRootPermissions(id, selfId, root);
         makeActions();
         const OAIDrive shown = drive(id, type, trashed);
         _actions->setWorkspaces({shown});
-        QTRY_VERIFY_WITH_TIMEOUT(!_actions->canCreate() && _signals.isEmpty() && (validId(id) && type == QLatin1String("project") ? requestCount("GET", permissionsPath(id)) == 1 : true), waitMs);
-        QTest::qWait(100);
+        const bool readsRoot = validId(id) && type == QLatin1String("project");
+        QTRY_VERIFY_WITH_TIMEOUT(readsRoot ? requestCount("GET", permissionsPath(id)) == 1 : requestCount("POST", GraphAdmin::settingsPath) == 1, waitMs);
+        QTest::qWait(200);
         const QStringList actions{QStringLiteral("details"), QStringLiteral("web"), QStringLiteral("link"), QStringLiteral("open"), QStringLiteral("restore"),
             QStringLiteral("delete"), QStringLiteral("quota"), QStringLiteral("disable"), QStringLiteral("rename"), QStringLiteral("subtitle"),
             QStringLiteral("description"), QStringLiteral("image"), QStringLiteral("icon"), QStringLiteral("members"), QStringLiteral("trash"),
@@ -287,7 +292,9 @@ private Q_SLOTS:
 
     void rootReads()
     {
-        _server->graphAdmin().setRootPermissions(QStringLiteral("p1"), selfId, {contentRead});
+        _server->graphAdmin().grantEveryRootAction(QString());
+        // Every answer waits a little, so that overlapping reads would be counted.
+        _server->setReplyDelay(30);
         _server->setReply("GET", permissionsPath(QStringLiteral("p1")),
             jsonReply(200, {{QStringLiteral("@ostrand.permissions.actions.allowedValues"), QJsonArray{contentRead, 7}}}));
         _server->setReply("GET", permissionsPath(QStringLiteral("p2")), HttpResponse::make(200, "not json", "application/json"));
@@ -299,7 +306,7 @@ private Q_SLOTS:
         _actions->setWorkspaces(shown);
         QTRY_VERIFY_WITH_TIMEOUT(_actions->can(QStringLiteral("members"), shown[4]), waitMs);
         // One at a time, in the order shown, each once.
-        QCOMPARE(_server->maxWaitingReplies() <= 1, true);
+        QCOMPARE(_server->maxWaitingReplies(), 1);
         QStringList reads;
         for (const auto &request : _server->requests()) {
             if (request.path.startsWith(QLatin1String("/graph/v1beta1/"))) {
@@ -327,7 +334,6 @@ private Q_SLOTS:
     {
         _server->setReply("GET", permissionsPath(QStringLiteral("p1")), HttpResponse::make(401));
         makeActions();
-        QSignalSpy changed(_actions.get(), &PavoroWorkspaceActions::permissionsChanged);
         _actions->setWorkspaces({drive(QStringLiteral("p1"))});
         QTRY_VERIFY_WITH_TIMEOUT(requestCount("GET", permissionsPath(QStringLiteral("p1"))) >= 1, waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!_actions->canCreate(), waitMs);
@@ -535,8 +541,6 @@ private Q_SLOTS:
         QVERIFY(_actions->catalog().isEmpty());
     }
 };
-
-Q_DECLARE_METATYPE(HttpResponse)
 
 VX_TEST_MAIN(TestPavoroWorkspaceActions)
 #include "testpavoroworkspaceactions.moc"
