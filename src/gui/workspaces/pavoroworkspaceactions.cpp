@@ -68,7 +68,7 @@ namespace {
 
     QNetworkRequest guardedRequest(QNetworkRequest request)
     {
-        request.setAttribute(SensitiveBodyAttribute, true);
+        request.setAttribute(HttpLogger::SensitiveBodyAttribute, true);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         return request;
     }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+class QNetworkReply;
 class QTimer;
 
 namespace VXS {
