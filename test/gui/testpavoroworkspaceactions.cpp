@@ -37,11 +37,11 @@ QString permissionsPath(const QString &id)
 
 OAIDrive drive(const QString &id, const QString &type = QStringLiteral("project"), bool trashed = false, const QString &etag = {})
 {
-    QJsonObject root{{QStringLiteral("id"), id + QStringLiteral("-root")}, {QStringLiteral("webDavUrl"), QStringLiteral("https://127.0.0.1/dav/") + id}};
+    QJsonObject root{{QStringLiteral("id"), QString(id + QStringLiteral("-root"))}, {QStringLiteral("webDavUrl"), QString(QStringLiteral("https://127.0.0.1/dav/") + id)}};
     if (trashed) {
         root.insert(QStringLiteral("deleted"), QJsonObject{{QStringLiteral("state"), QStringLiteral("trashed")}});
     }
-    QJsonObject record{{QStringLiteral("id"), id}, {QStringLiteral("driveType"), type}, {QStringLiteral("name"), QStringLiteral("Name ") + id},
+    QJsonObject record{{QStringLiteral("id"), id}, {QStringLiteral("driveType"), type}, {QStringLiteral("name"), QString(QStringLiteral("Name ") + id)},
         {QStringLiteral("root"), root}};
     if (!etag.isEmpty()) {
         record.insert(QStringLiteral("eTag"), etag);
@@ -358,7 +358,7 @@ private Q_SLOTS:
         QTest::newRow("restore answered 200") << QStringLiteral("restore") << 1 << 1 << HttpResponse::make(200, "{}") << QStringLiteral("Workspace changes saved.");
         QTest::newRow("restore answered 204") << QStringLiteral("restore") << 1 << 1 << HttpResponse::make(204) << QStringLiteral("Workspace operation failed (HTTP 204).");
         HttpResponse redirect = HttpResponse::make(302);
-        redirect.headers.append({"Location", "https://127.0.0.1:1/elsewhere"});
+        redirect.headers.append(qMakePair(QByteArray("Location"), QByteArray("https://127.0.0.1:1/elsewhere")));
         QTest::newRow("redirect") << QStringLiteral("disable") << 1 << 1 << redirect << QStringLiteral("Workspace operation failed (HTTP 302).");
         QTest::newRow("exactly 8 MiB") << QStringLiteral("disable") << 1 << 1 << HttpResponse::withPattern(200, 8388608) << QStringLiteral("Workspace changes saved.");
         QTest::newRow("one byte more") << QStringLiteral("disable") << 1 << 1 << HttpResponse::withPattern(200, 8388609) << QStringLiteral("The workspace response is too large.");
