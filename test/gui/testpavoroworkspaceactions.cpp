@@ -286,6 +286,8 @@ private Q_SLOTS:
         _server->setHeldReply("POST", GraphAdmin::settingsPath, jsonReply(200, {{QStringLiteral("permissions"), QJsonArray::fromStringList(GraphAdmin::allPermissions)}}));
         _actions->refreshCatalog();
         QVERIFY(!_actions->canCreate());
+        QTRY_COMPARE_WITH_TIMEOUT(_server->waitingReplies(), 1, waitMs);
+        QVERIFY(!_actions->canCreate());
         _server->releaseHeldReplies();
         QTRY_VERIFY_WITH_TIMEOUT(_actions->canCreate(), waitMs);
     }
