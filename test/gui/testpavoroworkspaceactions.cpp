@@ -144,6 +144,7 @@ private Q_SLOTS:
         QVERIFY(_server->start());
         _server->graphAdmin().addDemoDirectory(QStringLiteral("alice"), QString());
         _server->graphAdmin().grantEveryRootAction(selfId);
+        _server->graphAdmin().setWorkspaceNameRequired(true);
         setServerDrives({QStringLiteral("p1"), QStringLiteral("p2"), QStringLiteral("p3"), QStringLiteral("p4"), QStringLiteral("p5")});
     }
 

@@ -399,7 +399,7 @@ HttpResponse GraphAdmin::drivesRequest(const RecordedRequest &request, const QSt
     }
     if (request.method == "PATCH") {
         // A workspace change carries the workspace's name, changed or not.
-        if (it->driveType == QLatin1String("project") && !body.contains(QLatin1String("name"))) {
+        if (_workspaceNameRequired && it->driveType == QLatin1String("project") && !body.contains(QLatin1String("name"))) {
             return error(400, QStringLiteral("a workspace change carries its name"));
         }
         QJsonObject changes = body;

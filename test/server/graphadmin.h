@@ -82,6 +82,8 @@ public:
     void setRootPermissions(const QString &driveId, const QString &userId, const QStringList &actions) { _rootActions[{driveId, userId}] = actions; }
     /** The user may do everything on every project drive, whatever setRootPermissions said. */
     void grantEveryRootAction(const QString &userId) { _rootManager = userId; }
+    /** A PATCH of a workspace without "name" is answered 400, as the workspace actions expect of the server. */
+    void setWorkspaceNameRequired(bool required) { _workspaceNameRequired = required; }
     /** Role assignments made so far: objects with "principalId", "appRoleId" and "resourceId". */
     QJsonArray roleAssignments() const { return _assignments; }
 
@@ -118,6 +120,7 @@ private:
     GraphDrives::EtagLookup _etagOf;
     QHash<QPair<QString, QString>, QStringList> _rootActions;
     QString _rootManager;
+    bool _workspaceNameRequired = false;
 };
 
 } // namespace VXS::Test
