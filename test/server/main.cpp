@@ -91,7 +91,6 @@ QString serveAccount(VXS::Test::TestServer &server, const QString &user)
     server.graphDrives().setDrives({personal, project});
     server.graphAdmin().addDemoDirectory(user, personal.id);
     server.graphAdmin().grantEveryRootAction(QStringLiteral("user-") + user);
-    server.graphAdmin().setWorkspaceNameRequired(true);
     return refreshToken;
 }
 
