@@ -203,3 +203,7 @@ set_target_properties(testlocalactivitywidget PROPERTIES RUNTIME_OUTPUT_DIRECTOR
 vx_add_test(testsyncerrorwidget SOURCES foldermanfixture.cpp)
 add_dependencies(testsyncerrorwidget Tessaryn_vfs_off)
 set_target_properties(testsyncerrorwidget PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/withexcludes)
+
+# File browser building blocks on real widgets under the offscreen platform.
+vx_add_test(testpavoroinputdialog)
+vx_add_test(testpavoromenu)
