@@ -207,3 +207,5 @@ set_target_properties(testsyncerrorwidget PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${
 # File browser building blocks on real widgets under the offscreen platform.
 vx_add_test(testpavoroinputdialog)
 vx_add_test(testpavoromenu)
+vx_add_test(testpavoroemojidialog)
+vx_add_test(testbrowserwidgets)
