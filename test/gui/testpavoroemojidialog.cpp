@@ -96,7 +96,7 @@ private Q_SLOTS:
 
     void catalogue()
     {
-        PavoroEmojiDialog dialog(QString());
+        PavoroEmojiDialog dialog{QString()};
         const auto buttons = gridButtons(&dialog);
         QCOMPARE(buttons.size(), 16 + 734);
         const auto headers = sectionHeaders(&dialog);
@@ -156,7 +156,7 @@ private Q_SLOTS:
     void recentListDefaultsThenFirstChoice()
     {
         {
-            PavoroEmojiDialog dialog(QString());
+            PavoroEmojiDialog dialog{QString()};
             QCOMPARE(shownEmojis(&dialog).mid(0, 16).first(), thumbsUp);
             QCOMPARE(gridButtons(&dialog).at(15)->text(), QStringLiteral(u"\u2B50"));
             QCOMPARE(gridButtons(&dialog).at(0)->toolTip(), QStringLiteral("frequently used"));
@@ -164,13 +164,13 @@ private Q_SLOTS:
         QVERIFY(!isStored());
 
         {
-            PavoroEmojiDialog dialog(QString());
+            PavoroEmojiDialog dialog{QString()};
             gridButtons(&dialog).at(16 + 2)->click();
             QCOMPARE(dialog.result(), int(QDialog::Accepted));
             QCOMPARE(dialog.selectedEmoji(), QStringLiteral(u"\U0001F604"));
         }
         QCOMPARE(stored(), QStringList{QStringLiteral(u"\U0001F604")});
-        PavoroEmojiDialog next(QString());
+        PavoroEmojiDialog next{QString()};
         QCOMPARE(gridButtons(&next).size(), 1 + 734);
         QCOMPARE(gridButtons(&next).first()->text(), QStringLiteral(u"\U0001F604"));
     }
@@ -195,7 +195,7 @@ private Q_SLOTS:
         QFETCH(QString, choice);
         QFETCH(QStringList, after);
         store(before);
-        PavoroEmojiDialog dialog(QString());
+        PavoroEmojiDialog dialog{QString()};
         dialog.selectEmoji(choice);
         QCOMPARE(stored(), after);
         QCOMPARE(dialog.selectedEmoji(), choice);
@@ -257,7 +257,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, typed);
         QFETCH(QString, chosen);
-        PavoroEmojiDialog dialog(QString());
+        PavoroEmojiDialog dialog{QString()};
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         searchFieldOf(&dialog)->setText(typed);
@@ -300,7 +300,7 @@ private Q_SLOTS:
         QFETCH(int, minShown);
         QFETCH(int, maxShown);
         store({QStringLiteral(u"\U0001F600"), rocket});
-        PavoroEmojiDialog dialog(QString());
+        PavoroEmojiDialog dialog{QString()};
         searchFieldOf(&dialog)->setText(query);
 
         const auto buttons = gridButtons(&dialog);
@@ -338,7 +338,7 @@ private Q_SLOTS:
 
     void categoryButtons()
     {
-        PavoroEmojiDialog dialog(QString());
+        PavoroEmojiDialog dialog{QString()};
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QVERIFY(!VXS::Test::saveScreenshot(&dialog, QStringLiteral("picker")).isEmpty());
@@ -367,7 +367,7 @@ private Q_SLOTS:
 
     void hintLine()
     {
-        PavoroEmojiDialog dialog(QString());
+        PavoroEmojiDialog dialog{QString()};
         auto *hint = dialog.findChild<QLabel *>(QStringLiteral("emojiPreviewLabel"));
         const QString prompt = QStringLiteral(u"\u261D\uFE0F Pick an emoji…");
         QCOMPARE(hint->text(), prompt);

@@ -2,6 +2,7 @@
 
 #include "gui/pavoroicons.h"
 
+#include <QtCore/QEvent>
 #include <QtWidgets/QToolButton>
 
 namespace VXS {
