@@ -52,7 +52,7 @@ private Q_SLOTS:
         field.setGeometry(0, 0, 300, 44);
         window.resize(320, 60);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window));
 
         QCOMPARE(field.minimumHeight(), 44);
         QToolButton *search = searchButtonOf(&field);
@@ -103,7 +103,7 @@ private Q_SLOTS:
         field->setGeometry(0, 50, 300, 44);
         window.resize(320, 100);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         other->setFocus();
         QTest::mouseClick(searchButtonOf(field), Qt::LeftButton);
         QVERIFY(field->hasFocus());

@@ -95,7 +95,7 @@ private Q_SLOTS:
     {
         PavoroInputDialog dialog(QStringLiteral("Rename"), QStringLiteral("New name"), QStringLiteral("report.pdf"), QString(), nullptr);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
         QLineEdit *field = fieldOf(&dialog);
         QCOMPARE(field->selectedText(), QStringLiteral("report.pdf"));
         QVERIFY(field->hasFocus());
