@@ -309,14 +309,9 @@ QString PavoroEmojiDialog::styleSheetFor(bool light) const
         "font-size: 13px; font-weight: 500; min-width: 80px; min-height: 22px; }"
         "QPushButton#emojiCancelButton:hover { background-color: %7; }"
         "QPushButton#emojiCancelButton:focus { border: 1.5px solid #00856B; outline: none; }");
-    if (light) {
-        return QString(rules).arg(QStringLiteral("#FFFFFF"), QStringLiteral("#D0D7DE"), QStringLiteral("#1F2328"),
-            QStringLiteral("#59636E"), QStringLiteral("#FAFCFB"), QStringLiteral("#F3F4F6"), QStringLiteral("#E5E7EB"),
-            QStringLiteral("#D1D5DB"));
-    }
-    return QString(rules).arg(QStringLiteral("#242528"), QStringLiteral("#3E4146"), QStringLiteral("#EDEDED"),
-        QStringLiteral("#9BA3AF"), QStringLiteral("#1B1C1E"), QStringLiteral("#2E3135"), QStringLiteral("#383B40"),
-        QStringLiteral("#242528"));
+    const QStringList c = dialogColours(light);
+    return QString(rules).arg(c.at(0), c.at(1), c.at(2), c.at(3), c.at(4), c.at(5), c.at(6),
+        light ? QStringLiteral("#D1D5DB") : QStringLiteral("#242528"));
 }
 
 } // namespace VXS

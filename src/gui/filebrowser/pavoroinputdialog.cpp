@@ -137,14 +137,10 @@ QString PavoroInputDialog::styleSheetFor(bool light) const
         "QPushButton#inputConfirmButton:pressed { background-color: #00705A; }"
         "QPushButton#inputConfirmButton:disabled { background-color: %8; color: %9; }"
         "QPushButton#inputConfirmButton:focus { border: 2px solid #5EEAD4; outline: none; }");
-    if (light) {
-        return QString(rules).arg(QStringLiteral("#FFFFFF"), QStringLiteral("#D0D7DE"), QStringLiteral("#1F2328"),
-            QStringLiteral("#59636E"), QStringLiteral("#FAFCFB"), QStringLiteral("#F3F4F6"), QStringLiteral("#E5E7EB"),
-            QStringLiteral("#A3E4B8"), QStringLiteral("#FFFFFF"));
-    }
-    return QString(rules).arg(QStringLiteral("#242528"), QStringLiteral("#3E4146"), QStringLiteral("#EDEDED"),
-        QStringLiteral("#9BA3AF"), QStringLiteral("#1B1C1E"), QStringLiteral("#2E3135"), QStringLiteral("#383B40"),
-        QStringLiteral("#1F382B"), QStringLiteral("#4D735C"));
+    const QStringList c = dialogColours(light);
+    return QString(rules).arg(c.at(0), c.at(1), c.at(2), c.at(3), c.at(4), c.at(5), c.at(6),
+        light ? QStringLiteral("#A3E4B8") : QStringLiteral("#1F382B"),
+        light ? QStringLiteral("#FFFFFF") : QStringLiteral("#4D735C"));
 }
 
 } // namespace VXS
