@@ -206,7 +206,6 @@ bool PavoroWorkspaceActions::beginBatch(const QList<OAIDrive> &drives)
     _batch = drives;
     _completed = 0;
     _mayBeIncomplete = false;
-    _pendingError.clear();
     Q_EMIT busyChanged();
     return true;
 }
@@ -225,26 +224,13 @@ void PavoroWorkspaceActions::request(const QByteArray &verb, const QUrl &url, co
     auto *job = new WorkspaceJob(_accountState->account(), url, verb, body, guardedRequest(networkRequest), this);
     _job = job;
     job->setTimeout(operationTimeout);
-    job->addNewReplyHook([this, job](QNetworkReply *reply) {
-        connect(reply, &QIODevice::readyRead, this, [this, job, reply] { guardReply(job, reply); });
-    });
+    job->setReplyLimit(maxReplyBytes);
     connect(job, &AbstractNetworkJob::finishedSignal, this,
         [this, job, verb, acceptedStatus, onSuccess] { handleReply(job, verb, acceptedStatus, onSuccess); });
     job->start();
 }
 
-void PavoroWorkspaceActions::guardReply(AbstractNetworkJob *job, QNetworkReply *reply)
-{
-    if (_job != job || job->reply() != reply) {
-        return;
-    }
-    if (reply->bytesAvailable() > maxReplyBytes) {
-        _pendingError = QStringLiteral("The workspace response is too large.");
-        job->abort();
-    }
-}
-
-void PavoroWorkspaceActions::handleReply(AbstractNetworkJob *job, const QByteArray &verb, const QList<int> &acceptedStatus, const Continuation &onSuccess)
+void PavoroWorkspaceActions::handleReply(AdminJob *job, const QByteArray &verb, const QList<int> &acceptedStatus, const Continuation &onSuccess)
 {
     if (_job != job) {
         return;
@@ -260,13 +246,13 @@ void PavoroWorkspaceActions::handleReply(AbstractNetworkJob *job, const QByteArr
     const QByteArray body = reply ? reply->readAll() : QByteArray();
     const bool listed = acceptedStatus.contains(status);
     const bool ok = reply && (reply->error() == QNetworkReply::NoError || (status >= 400 && listed))
-        && (acceptedStatus.isEmpty() ? (status >= 200 && status <= 299) : listed) && _pendingError.isEmpty()
+        && (acceptedStatus.isEmpty() ? (status >= 200 && status <= 299) : listed) && !job->replyTooLarge()
         && (status != 207 || verb == "PROPFIND" || multistatusOk(body));
     if (ok) {
         onSuccess(Reply{status, body, reply->rawHeader("VX-FileId")});
         return;
     }
-    finish(false, _pendingError.isEmpty() ? failureText(status) : _pendingError);
+    finish(false, job->replyTooLarge() ? QStringLiteral("The workspace response is too large.") : failureText(status));
     if (status == 401 || status == 403) {
         _accessApi->clear();
     }
@@ -476,13 +462,7 @@ void PavoroWorkspaceActions::loadNextPermissions()
     job->setCacheLoadControl(QNetworkRequest::AlwaysNetwork);
     job->setTimeout(permissionsTimeout);
     _permissionsJob = job;
-    job->addNewReplyHook([this, job](QNetworkReply *reply) {
-        connect(reply, &QIODevice::readyRead, this, [this, job, reply] {
-            if (_permissionsJob == job && reply->bytesAvailable() > maxReplyBytes) {
-                job->abort();
-            }
-        });
-    });
+    job->setReplyLimit(maxReplyBytes);
     connect(job, &AbstractNetworkJob::finishedSignal, this, [this, job, driveId] { handlePermissionsReply(job, driveId); });
     job->start();
 }

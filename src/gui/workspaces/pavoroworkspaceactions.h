@@ -22,6 +22,7 @@ class QTimer;
 namespace VXS {
 
 class AbstractNetworkJob;
+class AdminJob;
 class AccountState;
 class PavoroAdminApi;
 
@@ -84,8 +85,7 @@ private:
 
     void request(const QByteArray &verb, const QUrl &url, const QByteArray &body, const QNetworkRequest &request, const Continuation &onSuccess,
         const QList<int> &acceptedStatus);
-    void handleReply(AbstractNetworkJob *job, const QByteArray &verb, const QList<int> &acceptedStatus, const Continuation &onSuccess);
-    void guardReply(AbstractNetworkJob *job, QNetworkReply *reply);
+    void handleReply(AdminJob *job, const QByteArray &verb, const QList<int> &acceptedStatus, const Continuation &onSuccess);
     void finish(bool success, const QString &message);
     bool canUseAccount() const;
     bool beginBatch(const QList<OpenAPI::OAIDrive> &drives);
@@ -124,7 +124,6 @@ private:
     QList<OpenAPI::OAIDrive> _batch;
     int _completed = 0;
     bool _mayBeIncomplete = false;
-    QString _pendingError;
     Clock _clock;
     QTimer *_refreshTimer = nullptr;
 };
