@@ -283,6 +283,10 @@ void TessarynPropagator::emitFinished(SyncFileItem::Status status)
         return;
     }
     _finishedEmitted = true;
+    // Every ending passes here, also an abort's, after which the engine no longer
+    // commits for this run: the transfers that ended until now keep their records.
+    _journal->commit(QStringLiteral("propagation finished"));
+    _uncommittedTransfers = 0;
     Q_EMIT finished(status == SyncFileItem::Success);
 }
 
