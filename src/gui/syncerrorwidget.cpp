@@ -100,7 +100,7 @@ SyncErrorWidget::SyncErrorWidget(QWidget *parent)
     header->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(header, &QWidget::customContextMenuRequested, header, [this, header] {
         QMenu *menu = showFilterMenu(header);
-        connect(menu->addAction(ExpandingHeaderView::tr("Reset column sizes")), &QAction::triggered, header, [header] { header->resizeColumns(true); });
+        header->addResetAction(menu);
     });
     connect(_ui->_filterButton, &QPushButton::clicked, this, [this] { showFilterMenu(_ui->_filterButton); });
 

@@ -139,9 +139,7 @@ void TessarynPropagator::buildJobTree(SyncFileItemSet &items)
         }
     };
 
-    for (auto next = items.begin(); next != items.end();) {
-        const auto current = next++;
-        const SyncFileItemPtr item = *current;
+    for (const auto &item : items) {
         const auto instruction = item->instruction();
         if (removedJob && FileSystem::isChildPathOf(item->_file, removedJob->path())) {
             auto *removedDirectory = qobject_cast<PropagateDirectory *>(removedJob);
@@ -204,8 +202,7 @@ void TessarynPropagator::buildJobTree(SyncFileItemSet &items)
                 holdBackParentMetadata();
             }
         } else {
-            // Only items after this one are looked at again (the content of a directory follows it).
-            parent->appendTask(items.extract(current));
+            parent->appendTask(item);
         }
         if (instruction == CSYNC_INSTRUCTION_CONFLICT) {
             conflictDirectory = item->_file;
@@ -286,6 +283,10 @@ void TessarynPropagator::emitFinished(SyncFileItem::Status status)
         return;
     }
     _finishedEmitted = true;
+    // Every ending passes here, also an abort's, after which the engine no longer
+    // commits for this run: the transfers that ended until now keep their records.
+    _journal->commit(QStringLiteral("propagation finished"));
+    _uncommittedTransfers = 0;
     Q_EMIT finished(status == SyncFileItem::Success);
 }
 

@@ -95,8 +95,7 @@ public:
     PropagatorCompositeJob(TessarynPropagator *propagator, const QString &path);
 
     void appendJob(PropagatorJob *job) { _jobsToDo.append(job); }
-    /** Takes over the run's own node of the item: no second copy of the run's items while the tree is built. */
-    void appendTask(SyncFileItemSet::node_type &&item) { _tasksToDo.insert(std::move(item)); }
+    void appendTask(const SyncFileItemPtr &item) { _tasksToDo.insert(item); }
 
     JobParallelism parallelism() const override;
     qint64 committedDiskSpace() const override;
@@ -164,7 +163,7 @@ public:
     ~PropagateDirectory() override;
 
     void appendJob(PropagatorJob *job) { _subJobs.appendJob(job); }
-    void appendTask(SyncFileItemSet::node_type &&item) { _subJobs.appendTask(std::move(item)); }
+    void appendTask(const SyncFileItemPtr &item) { _subJobs.appendTask(item); }
     /** One more item the removal of this directory stands for. */
     void increaseAffectedCount();
 

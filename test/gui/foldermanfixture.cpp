@@ -102,6 +102,23 @@ Folder *FolderManFixture::addFolder(const QString &name, const QString &spaceId)
     return _folderMan->addFolder(_accountState, definition);
 }
 
+Folder *FolderManFixture::startWithOneReadyFolder()
+{
+    if (!start()) {
+        return nullptr;
+    }
+    ConfigFile().setPauseSyncWhenMetered(false);
+    _folderMan->setSyncEnabled(false);
+    if (!connectAccount() || !serveDrives({drive(QStringLiteral("a"))})) {
+        return nullptr;
+    }
+    Folder *folder = addFolder(QStringLiteral("a"), QStringLiteral("a"));
+    if (!folder || !QTest::qWaitFor([folder] { return folder->isReady() && folder->canSync(); }, 30000)) {
+        return nullptr;
+    }
+    return folder;
+}
+
 GraphDrive FolderManFixture::drive(const QString &id, const QString &name) const
 {
     const QString tree = _dir->filePath(QStringLiteral("server/") + id);

@@ -49,6 +49,13 @@ public:
     /** Registers a folder of the account on the directory name (made) for the space. */
     Folder *addFolder(const QString &name, const QString &spaceId);
 
+    /**
+     * Starts, connects the account with metered pausing and the folder manager's
+     * own runs off, serves one drive "a" and waits until its folder "a" can sync;
+     * null (with the test failed) otherwise.
+     */
+    [[nodiscard]] Folder *startWithOneReadyFolder();
+
     /** A project drive with its own tree on the server, named like its id unless a name is given. */
     GraphDrive drive(const QString &id, const QString &name = {}) const;
     /** Lists the drives on the server and waits until the account's spaces manager took them. */

@@ -132,14 +132,8 @@ class TestLocalActivityWidget : public QObject
 private Q_SLOTS:
     void init()
     {
-        QVERIFY(_fixture.start());
-        ConfigFile().setPauseSyncWhenMetered(false);
-        _fixture.folderMan()->setSyncEnabled(false);
-        QVERIFY(_fixture.connectAccount());
-        QVERIFY(_fixture.serveDrives({_fixture.drive(QStringLiteral("a"))}));
-        _folder = _fixture.addFolder(QStringLiteral("a"), QStringLiteral("a"));
+        _folder = _fixture.startWithOneReadyFolder();
         QVERIFY(_folder);
-        QVERIFY(QTest::qWaitFor([this] { return _folder->isReady() && _folder->canSync(); }, waitMs));
         connect(ProgressDispatcher::instance(), &ProgressDispatcher::itemCompleted, this,
             [this](Folder *, const SyncFileItemPtr &item) { _completed.append(item); });
     }

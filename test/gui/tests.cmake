@@ -225,3 +225,12 @@ add_dependencies(testspacesbrowser Tessaryn_vfs_off)
 
 # The file preview page: classification, image and text previews, media playback.
 vx_add_test(testpavorofilepreview ENV QT_MEDIA_BACKEND=gstreamer)
+
+# The workspace actions against the loopback server over TLS: name and reply
+# checks, permission matrix, root-permission reads, catalogue, workspace changes.
+vx_add_test(testpavoroworkspaceactions LIBS TessarynOpenApiModels)
+# File browser building blocks on real widgets under the offscreen platform.
+vx_add_test(testpavoroinputdialog)
+vx_add_test(testpavoromenu)
+vx_add_test(testpavoroemojidialog)
+vx_add_test(testbrowserwidgets)

@@ -185,14 +185,8 @@ class TestSocketApi : public QObject
 private Q_SLOTS:
     void init()
     {
-        QVERIFY(_fixture.start());
-        ConfigFile().setPauseSyncWhenMetered(false);
-        _fixture.folderMan()->setSyncEnabled(false);
-        QVERIFY(_fixture.connectAccount());
-        QVERIFY(_fixture.serveDrives({_fixture.drive(QStringLiteral("a"))}));
-        _folder = _fixture.addFolder(QStringLiteral("a"), QStringLiteral("a"));
+        _folder = _fixture.startWithOneReadyFolder();
         QVERIFY(_folder);
-        QVERIFY(QTest::qWaitFor([this] { return _folder->isReady() && _folder->canSync(); }, waitMs));
         api()->startShellIntegration();
     }
 
@@ -391,8 +385,10 @@ private Q_SLOTS:
         api()->broadcastStatusPushMessage(QFileInfo(root()).path() + QStringLiteral("/beside"), SyncFileStatus::StatusSync);
         // The item's directory and the root's parent were asked about, the root itself, the
         // directory outside and the other letter case were not.
-        QCOMPARE(client->remainingLines(),
-            (QStringList{statusLine(QStringLiteral("OK+SWM"), sibling), statusLine(QStringLiteral("SYNC"), QFileInfo(root()).path() + QStringLiteral("/beside"))}));
+        const QStringList pushed = client->remainingLines();
+        QVERIFY2(pushed
+                == (QStringList{statusLine(QStringLiteral("OK+SWM"), sibling), statusLine(QStringLiteral("SYNC"), QFileInfo(root()).path() + QStringLiteral("/beside"))}),
+            qPrintable(pushed.join(QLatin1String(" | "))));
         QCOMPARE(otherCaseClient->remainingLines(), QStringList());
 
         const auto data = SocketApi::FileData::fromLocalPath(item + QStringLiteral("/"));

@@ -7,6 +7,9 @@ namespace VXS::Test {
 
 const QString GraphAdmin::settingsPath = QStringLiteral("/api/v0/settings/permissions-list");
 const QString GraphAdmin::graphPrefix = QStringLiteral("/graph/v1.0/");
+const QString GraphAdmin::betaDrivesPrefix = QStringLiteral("/graph/v1beta1/drives/");
+const QStringList GraphAdmin::allRootActions{QStringLiteral("ostrand/driveItem/permissions/delete"), QStringLiteral("ostrand/driveItem/permissions/read"),
+    QStringLiteral("ostrand/driveItem/deleted/read"), QStringLiteral("ostrand/driveItem/content/read")};
 const QStringList GraphAdmin::allPermissions = {QStringLiteral("Accounts.ReadWrite.all"), QStringLiteral("Groups.ReadWrite.all"),
     QStringLiteral("Drives.List.all"), QStringLiteral("Drives.Create.all"), QStringLiteral("Drives.ReadWriteEnabled.all"),
     QStringLiteral("Drives.ReadWriteProjectQuota.all"), QStringLiteral("Drives.ReadWritePersonalQuota.all"), QStringLiteral("Roles.ReadWrite.all")};
@@ -40,7 +43,29 @@ bool GraphAdmin::serves(const RecordedRequest &request) const
         return true;
     }
     // "me/drives" and everything below "me/" but "me" itself belong to the user's own endpoints.
+    if (request.path.startsWith(betaDrivesPrefix)) {
+        return true;
+    }
     return request.path.startsWith(graphPrefix) && !request.path.startsWith(graphPrefix + QStringLiteral("me/"));
+}
+
+HttpResponse GraphAdmin::rootPermissions(const RecordedRequest &request) const
+{
+    const QStringList parts = request.path.mid(betaDrivesPrefix.size()).split(QLatin1Char('/'));
+    if (parts.size() != 3 || parts[1] != QLatin1String("root") || parts[2] != QLatin1String("permissions")) {
+        return HttpResponse::make(404);
+    }
+    if (request.method != "GET") {
+        return HttpResponse::make(405);
+    }
+    const QList<GraphDrive> drives = _drives->drives();
+    const auto drive = std::find_if(drives.begin(), drives.end(), [&](const GraphDrive &d) { return d.id == parts[0]; });
+    if (drive == drives.end()) {
+        return error(404, QStringLiteral("unknown drive"));
+    }
+    const bool manager = !_rootManager.isEmpty() && _rootManager == _signedIn && drive->driveType == QLatin1String("project");
+    const QStringList actions = manager ? allRootActions : _rootActions.value({drive->id, _signedIn});
+    return json(200, {{QStringLiteral("@ostrand.permissions.actions.allowedValues"), QJsonArray::fromStringList(actions)}});
 }
 
 bool GraphAdmin::permitted(const QString &permission) const
@@ -88,6 +113,9 @@ HttpResponse GraphAdmin::respond(const RecordedRequest &request, const QUrl &ser
             return error(400, QStringLiteral("the body is not a JSON object"));
         }
         body = document.object();
+    }
+    if (request.path.startsWith(betaDrivesPrefix)) {
+        return rootPermissions(request);
     }
     if (request.path == settingsPath) {
         if (request.method != "POST") {
@@ -364,8 +392,21 @@ HttpResponse GraphAdmin::drivesRequest(const RecordedRequest &request, const QSt
     if (it == drives.end()) {
         return error(404, QStringLiteral("unknown drive"));
     }
+    // A change made against an older listing of the drive is refused, as Graph does.
+    const QByteArray ifMatch = request.header("If-Match");
+    if (!ifMatch.isEmpty() && QString::fromUtf8(ifMatch) != _drives->driveRecord(*it, serverUrl, _etagOf).value(QLatin1String("eTag")).toString()) {
+        return error(412, QStringLiteral("the drive changed"));
+    }
     if (request.method == "PATCH") {
-        const bool quotaOnly = body.keys() == QStringList{QStringLiteral("quota")};
+        // A workspace change carries the workspace's name, changed or not.
+        if (_workspaceNameRequired && it->driveType == QLatin1String("project") && !body.contains(QLatin1String("name"))) {
+            return error(400, QStringLiteral("a workspace change carries its name"));
+        }
+        QJsonObject changes = body;
+        if (changes.value(QLatin1String("name")).toString() == it->name) {
+            changes.remove(QStringLiteral("name"));
+        }
+        const bool quotaOnly = changes.keys() == QStringList{QStringLiteral("quota")};
         const bool personal = it->driveType == QLatin1String("personal");
         const QString needed = quotaOnly ? (personal ? QStringLiteral("Drives.ReadWritePersonalQuota.all") : QStringLiteral("Drives.ReadWriteProjectQuota.all"))
                                          : QStringLiteral("Drives.ReadWriteEnabled.all");

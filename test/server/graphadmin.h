@@ -4,6 +4,7 @@
 #include "httpresponse.h"
 #include "recordedrequest.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>
@@ -49,6 +50,10 @@ class GraphAdmin
 public:
     static const QString settingsPath;
     static const QString graphPrefix;
+    /** The beta Graph API, which serves the root permissions of a drive. */
+    static const QString betaDrivesPrefix;
+    /** The root actions a user who may do everything on a drive is allowed. */
+    static const QStringList allRootActions;
     /** Every administration permission, as the demo administrator holds them. */
     static const QStringList allPermissions;
 
@@ -70,6 +75,15 @@ public:
     /** Records per list page; 0: all on one page. */
     void setPageSize(int pageSize) { _pageSize = qMax(0, pageSize); }
     void setDriveRootMaker(const DriveRootMaker &maker) { _makeDriveRoot = maker; }
+    /**
+     * What "drives/<id>/root/permissions" answers the user in
+     * "@ostrand.permissions.actions.allowedValues"; none set: an empty list.
+     */
+    void setRootPermissions(const QString &driveId, const QString &userId, const QStringList &actions) { _rootActions[{driveId, userId}] = actions; }
+    /** The user may do everything on every project drive, whatever setRootPermissions said. */
+    void grantEveryRootAction(const QString &userId) { _rootManager = userId; }
+    /** A PATCH of a workspace without "name" is answered 400, as the workspace actions expect of the server. */
+    void setWorkspaceNameRequired(bool required) { _workspaceNameRequired = required; }
     /** Role assignments made so far: objects with "principalId", "appRoleId" and "resourceId". */
     QJsonArray roleAssignments() const { return _assignments; }
 
@@ -84,6 +98,7 @@ private:
     HttpResponse usersRequest(const RecordedRequest &request, const QStringList &parts, const QJsonObject &body, const QUrl &serverUrl);
     HttpResponse groupsRequest(const RecordedRequest &request, const QStringList &parts, const QJsonObject &body, const QUrl &serverUrl);
     HttpResponse drivesRequest(const RecordedRequest &request, const QStringList &parts, const QJsonObject &body, const QUrl &serverUrl);
+    HttpResponse rootPermissions(const RecordedRequest &request) const;
     HttpResponse page(const RecordedRequest &request, const QJsonArray &records, const QUrl &serverUrl) const;
     bool permitted(const QString &permission) const;
     QJsonObject userRecord(const AdminUser &user, bool expand, const QUrl &serverUrl) const;
@@ -103,6 +118,9 @@ private:
     int _nextId = 1;
     DriveRootMaker _makeDriveRoot;
     GraphDrives::EtagLookup _etagOf;
+    QHash<QPair<QString, QString>, QStringList> _rootActions;
+    QString _rootManager;
+    bool _workspaceNameRequired = false;
 };
 
 } // namespace VXS::Test

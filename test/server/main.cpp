@@ -90,6 +90,7 @@ QString serveAccount(VXS::Test::TestServer &server, const QString &user)
     project.rootPath = server.makeDriveRoot(project.id);
     server.graphDrives().setDrives({personal, project});
     server.graphAdmin().addDemoDirectory(user, personal.id);
+    server.graphAdmin().grantEveryRootAction(QStringLiteral("user-") + user);
     return refreshToken;
 }
 

@@ -122,6 +122,34 @@ private Q_SLOTS:
         QCOMPARE(admin().roleAssignments().size(), 1);
     }
 
+    void workspaceChangesAndRootPermissions()
+    {
+        GraphDrive project;
+        project.id = QStringLiteral("proj");
+        project.driveType = QStringLiteral("project");
+        project.name = QStringLiteral("Proj");
+        project.rootPath = QStringLiteral("/dav/spaces/proj/");
+        project.etag = QStringLiteral("\"e1\"");
+        _net->server().graphDrives().setDrives({project});
+        admin().setWorkspaceNameRequired(true);
+        const QString path = graph + QStringLiteral("drives/proj");
+        QCOMPARE(statusOf(send("PATCH", path, json({{"description", "d"}})).get()), 400);
+        QCOMPARE(statusOf(send("PATCH", path, json({{"name", "Proj"}}), {{"If-Match", "\"other\""}}).get()), 412);
+        QCOMPARE(statusOf(send("DELETE", path, {}, {{"If-Match", "\"e1\""}}).get()), 204);
+        QVERIFY(_net->server().graphDrives().drives().first().trashed);
+        QCOMPARE(statusOf(send("PATCH", path, json({{"name", "Proj"}}), {{"Restore", "T"}}).get()), 200);
+        QVERIFY(!_net->server().graphDrives().drives().first().trashed);
+
+        const QString permissions = QStringLiteral("/graph/v1beta1/drives/proj/root/permissions");
+        const QString allowed = QStringLiteral("@ostrand.permissions.actions.allowedValues");
+        QCOMPARE(objectOf(send("GET", permissions).get()).value(allowed).toArray(), QJsonArray());
+        admin().setRootPermissions(QStringLiteral("proj"), QStringLiteral("user-alice"), {QStringLiteral("ostrand/driveItem/content/read")});
+        QCOMPARE(objectOf(send("GET", permissions).get()).value(allowed).toArray(), QJsonArray{QStringLiteral("ostrand/driveItem/content/read")});
+        admin().grantEveryRootAction(QStringLiteral("user-alice"));
+        QCOMPARE(objectOf(send("GET", permissions).get()).value(allowed).toArray(), QJsonArray::fromStringList(GraphAdmin::allRootActions));
+        QCOMPARE(statusOf(send("GET", QStringLiteral("/graph/v1beta1/drives/none/root/permissions")).get()), 404);
+    }
+
     void createdDriveIsServed()
     {
         auto created = send("POST", graph + QStringLiteral("drives"), json({{"name", "Team"}, {"driveType", "project"}}));

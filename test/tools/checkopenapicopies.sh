@@ -11,7 +11,8 @@ fail() { echo "$1"; status=1; }
 
 for lib in "$sync" "$ui"; do
   [ -f "$lib" ] || { echo "no such library: $lib"; exit 2; }
-  exported=$(nm -D -C --defined-only "$lib" | grep -c 'OpenAPI::' || true)
+  # The models' own symbols; a function of ours that takes a model as an argument is not one.
+  exported=$(nm -D -C --defined-only "$lib" | grep -cE '^[0-9a-f]* *[A-Za-z] ((typeinfo|typeinfo name|vtable|VTT|guard variable) for )?OpenAPI::' || true)
   [ "$exported" -eq 0 ] || fail "$lib exports $exported Graph API model symbols"
   nm -C "$lib" | grep -q 'OpenAPI::OAIQuota::getTotal() const' \
     || fail "$lib holds no copy of the models"

@@ -6,6 +6,7 @@
 #include "gui/accountstate.h"
 #include "gui/folder.h"
 #include "gui/networkinformation.h"
+#include "gui/spaces/spacesmodel.h"
 #include "libsync/configfile.h"
 #include "libsync/graphapi/space.h"
 #include "libsync/graphapi/spaceimage.h"
@@ -155,12 +156,7 @@ qint64 FolderItem::sortKey() const
     if (!_folder) {
         return 0;
     }
-    // The product wraps like the unsigned 32-bit value it always was; the
-    // difference may go below zero.
-    const quint32 weight = _folder->sortPriority() * 100u;
-    const QString name = _folder->displayName();
-    const qint64 letter = name.isEmpty() ? 0 : name.at(0).toLower().unicode();
-    return static_cast<qint64>(weight) - letter;
+    return Spaces::SpacesModel::sortKey(_folder->sortPriority(), _folder->displayName());
 }
 
 void FolderItem::updateIcon()

@@ -29,6 +29,14 @@ bool AdminJob::needsRetry() const
 void AdminJob::newReplyHook(QNetworkReply *reply)
 {
     ++_replyCount;
+    if (_replyLimit > 0) {
+        connect(reply, &QIODevice::readyRead, this, [this, reply] {
+            if (reply == this->reply() && reply->bytesAvailable() > _replyLimit) {
+                _replyTooLarge = true;
+                abort();
+            }
+        });
+    }
     SimpleNetworkJob::newReplyHook(reply);
 }
 

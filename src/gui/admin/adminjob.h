@@ -23,11 +23,18 @@ public:
 
     bool needsRetry() const override;
 
+    /** Aborts the job as soon as a reply buffers more than this many bytes; 0: no limit. */
+    void setReplyLimit(qint64 bytes) { _replyLimit = bytes; }
+    /** Whether the job was aborted for a reply over its limit. */
+    bool replyTooLarge() const { return _replyTooLarge; }
+
 protected:
     void newReplyHook(QNetworkReply *reply) override;
 
 private:
     int _replyCount = 0;
+    qint64 _replyLimit = 0;
+    bool _replyTooLarge = false;
 };
 
 } // namespace VXS

@@ -370,13 +370,7 @@ void PavoroAdminApi::request(const QByteArray &verb, const QUrl &url, const QJso
     job->setCacheLoadControl(QNetworkRequest::AlwaysNetwork);
     job->setTimeout(requestTimeout);
     _job = job;
-    job->addNewReplyHook([job = QPointer<AdminJob>(job)](QNetworkReply *reply) {
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [job, reply] {
-            if (job && reply->bytesAvailable() > maxReplyBytes) {
-                job->abort();
-            }
-        });
-    });
+    job->setReplyLimit(maxReplyBytes);
     connect(job, &AbstractNetworkJob::finishedSignal, this, [this, job, onSuccess = std::move(onSuccess)] { handleReply(job, onSuccess); });
     job->start();
 }

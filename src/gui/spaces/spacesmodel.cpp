@@ -91,10 +91,14 @@ QHash<int, QByteArray> SpacesModel::roleNames() const
 
 qint64 SpacesModel::priorityOf(const GraphApi::Space *space)
 {
-    const QString name = space->displayName();
+    return sortKey(space->sortPriority(), space->displayName());
+}
+
+qint64 SpacesModel::sortKey(quint32 priority, const QString &name)
+{
     const qint64 firstLetter = name.isEmpty() ? 0 : name.at(0).toLower().unicode();
     // The product is unsigned 32-bit, as the manager gives it; only the difference may be negative.
-    const quint32 weighted = space->sortPriority() * 100u;
+    const quint32 weighted = priority * 100u;
     return static_cast<qint64>(weighted) - firstLetter;
 }
 

@@ -46,6 +46,8 @@ public:
 
     /** The sort key: the personal drive first, the Shares drive second, then by the first letter. */
     static qint64 priorityOf(const GraphApi::Space *space);
+    /** The order key of a space or its folder: priority × 100 (wrapping in 32 bits) less the name's first letter in lower case. */
+    static qint64 sortKey(quint32 priority, const QString &name);
 
 private:
     void takeSpaces();

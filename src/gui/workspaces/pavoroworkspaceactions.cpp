@@ -1,0 +1,654 @@
+#include "pavoroworkspaceactions.h"
+
+#include "gui/accountstate.h"
+#include "gui/admin/adminjob.h"
+#include "gui/admin/pavoroadminapi.h"
+#include "gui/filebrowser/serverchecks.h"
+#include "gui/filebrowser/urlsecurity.h"
+
+#include "common/utility.h"
+#include "libsync/account.h"
+#include "libsync/creds/abstractcredentials.h"
+#include "libsync/httplogger.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QTimer>
+#include <QtCore/QUrlQuery>
+#include <QtNetwork/QNetworkReply>
+
+using namespace std::chrono_literals;
+using OpenAPI::OAIDrive;
+
+namespace VXS {
+
+namespace {
+    constexpr qint64 maxReplyBytes = 8388608;
+    constexpr qsizetype maxIdLength = 512;
+    constexpr auto operationTimeout = 120s;
+    constexpr auto permissionsTimeout = 30s;
+    constexpr auto freshness = 60000ms;
+    constexpr auto refreshInterval = 60000ms;
+
+    const QString canceledText = QStringLiteral("Operation canceled. Refresh to check the server.");
+
+    const QString manageRoot = QStringLiteral("ostrand/driveItem/permissions/delete");
+    const QString readMembers = QStringLiteral("ostrand/driveItem/permissions/read");
+    const QString readDeleted = QStringLiteral("ostrand/driveItem/deleted/read");
+    const QString readContent = QStringLiteral("ostrand/driveItem/content/read");
+
+    const char drivesCreate[] = "Drives.Create.all";
+    const char drivesReadWrite[] = "Drives.ReadWrite.all";
+    const char drivesReadWriteEnabled[] = "Drives.ReadWriteEnabled.all";
+    const char drivesDelete[] = "Drives.Delete.all";
+    const char drivesProjectQuota[] = "Drives.ReadWriteProjectQuota.all";
+
+    /**
+     * A workspace request: its body is kept by the job, and it is repeated only
+     * under the administration client's rule (once, after a 401 first reply).
+     */
+    class WorkspaceJob : public AdminJob
+    {
+    public:
+        WorkspaceJob(Account *account, const QUrl &url, const QByteArray &verb, const QByteArray &body, const QNetworkRequest &request, QObject *parent)
+            : AdminJob(account, url, verb, bodyDevice(body), request, parent)
+        {
+        }
+
+    private:
+        static QIODevice *bodyDevice(const QByteArray &body)
+        {
+            auto *buffer = new QBuffer;
+            buffer->setData(body);
+            buffer->open(QIODevice::ReadOnly);
+            return buffer;
+        }
+    };
+
+    QNetworkRequest guardedRequest(QNetworkRequest request)
+    {
+        request.setAttribute(HttpLogger::SensitiveBodyAttribute, true);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        return request;
+    }
+
+    QNetworkRequest jsonRequest()
+    {
+        QNetworkRequest request;
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        return request;
+    }
+
+    QByteArray compactJson(const QJsonObject &object)
+    {
+        return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    }
+
+    bool isProject(const OAIDrive &drive)
+    {
+        return drive.getDriveType() == QLatin1String("project");
+    }
+
+    std::chrono::milliseconds steadyNow()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    }
+
+    QString failureText(int status)
+    {
+        switch (status) {
+        case 403:
+            return QStringLiteral("Permission denied by the server.");
+        case 412:
+            return QStringLiteral("The workspace changed. Refresh and try again.");
+        default:
+            return QStringLiteral("Workspace operation failed (HTTP %1).").arg(status);
+        }
+    }
+}
+
+bool validId(const QString &id)
+{
+    return validName(id) && id.size() <= maxIdLength && !id.contains(QLatin1Char('%')) && !id.contains(QLatin1Char('?'))
+        && !id.contains(QLatin1Char('#'));
+}
+
+bool active(const OAIDrive &drive)
+{
+    return drive.getRoot().getDeleted().getState() != QLatin1String("trashed");
+}
+
+PavoroWorkspaceActions::PavoroWorkspaceActions(AccountState *accountState, QObject *parent)
+    : QObject(parent)
+    , _accountState(accountState)
+    , _clock(steadyNow)
+{
+    _accessApi = new PavoroAdminApi(accountState, this, false);
+    _catalogApi = new PavoroAdminApi(accountState, this, false);
+
+    connect(_catalogApi, &PavoroAdminApi::cleared, this, &PavoroWorkspaceActions::clearCatalog);
+    connect(_catalogApi, &PavoroAdminApi::operationFinished, this, [this](bool success) { catalogFinished(success); });
+    connect(_catalogApi, &PavoroAdminApi::recordsLoaded, this,
+        [this](PavoroAdminApi::Resource resource, const QJsonArray &records) { catalogRecordsLoaded(resource, records); });
+    connect(_accessApi, &PavoroAdminApi::cleared, this, &PavoroWorkspaceActions::resetPermissions);
+    connect(_accessApi, &PavoroAdminApi::busyChanged, this, &PavoroWorkspaceActions::accessBusyChanged);
+    connect(_accessApi, &PavoroAdminApi::operationFinished, this, [this](bool success) { accessFinished(success); });
+
+    _refreshTimer = new QTimer(this);
+    _refreshTimer->setInterval(refreshInterval);
+    connect(_refreshTimer, &QTimer::timeout, this, &PavoroWorkspaceActions::periodicRefresh);
+    _refreshTimer->start();
+
+    if (accountState) {
+        connect(accountState, &AccountState::stateChanged, this, [this] {
+            if (!canUseAccount()) {
+                cancel();
+            }
+        });
+        connect(accountState, &QObject::destroyed, this, &PavoroWorkspaceActions::cancel);
+    }
+}
+
+PavoroWorkspaceActions::~PavoroWorkspaceActions()
+{
+    // Destruction ends everything silently: no handler of ours may run any more.
+    disconnect(_accessApi, nullptr, this, nullptr);
+    disconnect(_catalogApi, nullptr, this, nullptr);
+    for (QPointer<AbstractNetworkJob> *guard : {&_permissionsJob, &_job}) {
+        if (AbstractNetworkJob *job = guard->data()) {
+            guard->clear();
+            job->abort();
+        }
+    }
+}
+
+QUrl PavoroWorkspaceActions::accountUrl() const
+{
+    if (!_accountState || !_accountState->account()) {
+        return {};
+    }
+    return _accountState->account()->url();
+}
+
+bool PavoroWorkspaceActions::canUseAccount() const
+{
+    if (!_accountState || _accountState->isSignedOut()) {
+        return false;
+    }
+    Account *account = _accountState->account();
+    return account && account->credentials() && account->credentials()->ready();
+}
+
+QUrl PavoroWorkspaceActions::drivesUrl(const QString &subPath) const
+{
+    QString path = QStringLiteral("graph/v1.0/drives");
+    if (!subPath.isEmpty()) {
+        path += QLatin1Char('/') + subPath;
+    }
+    return Utility::concatUrlPath(accountUrl(), path, QUrlQuery());
+}
+
+bool PavoroWorkspaceActions::beginBatch(const QList<OAIDrive> &drives)
+{
+    if (_busy || !canUseAccount() || drives.isEmpty()) {
+        return false;
+    }
+    for (const auto &drive : drives) {
+        if (!isProject(drive) || !validId(drive.getId())) {
+            return false;
+        }
+        if (active(drive) && !validName(drive.getRoot().getId())) {
+            return false;
+        }
+    }
+    _busy = true;
+    _batch = drives;
+    _completed = 0;
+    _mayBeIncomplete = false;
+    Q_EMIT busyChanged();
+    return true;
+}
+
+void PavoroWorkspaceActions::request(const QByteArray &verb, const QUrl &url, const QByteArray &body, const QNetworkRequest &networkRequest,
+    const Continuation &onSuccess, const QList<int> &acceptedStatus)
+{
+    if (!_busy || !canUseAccount()) {
+        cancel();
+        return;
+    }
+    if (!isSecureUrl(url, accountUrl()) || !url.userInfo().isEmpty() || url.hasFragment()) {
+        finish(false, QStringLiteral("The server supplied an invalid workspace URL."));
+        return;
+    }
+    auto *job = new WorkspaceJob(_accountState->account(), url, verb, body, guardedRequest(networkRequest), this);
+    _job = job;
+    job->setTimeout(operationTimeout);
+    job->setReplyLimit(maxReplyBytes);
+    connect(job, &AbstractNetworkJob::finishedSignal, this,
+        [this, job, verb, acceptedStatus, onSuccess] { handleReply(job, verb, acceptedStatus, onSuccess); });
+    job->start();
+}
+
+void PavoroWorkspaceActions::handleReply(AdminJob *job, const QByteArray &verb, const QList<int> &acceptedStatus, const Continuation &onSuccess)
+{
+    if (_job != job) {
+        return;
+    }
+    _job.clear();
+    job->deleteLater();
+    if (!canUseAccount()) {
+        cancel();
+        return;
+    }
+    QNetworkReply *reply = job->reply();
+    const int status = reply ? job->httpStatusCode() : 0;
+    const QByteArray body = reply ? reply->readAll() : QByteArray();
+    const bool listed = acceptedStatus.contains(status);
+    const bool ok = reply && (reply->error() == QNetworkReply::NoError || (status >= 400 && listed))
+        && (acceptedStatus.isEmpty() ? (status >= 200 && status <= 299) : listed) && !job->replyTooLarge()
+        && (status != 207 || verb == "PROPFIND" || multistatusOk(body));
+    if (ok) {
+        onSuccess(Reply{status, body, reply->rawHeader("VX-FileId")});
+        return;
+    }
+    finish(false, job->replyTooLarge() ? QStringLiteral("The workspace response is too large.") : failureText(status));
+    if (status == 401 || status == 403) {
+        _accessApi->clear();
+    }
+}
+
+void PavoroWorkspaceActions::finish(bool success, const QString &message)
+{
+    if (!_busy) {
+        return;
+    }
+    QString text = message;
+    if (!success) {
+        if (_completed > 0) {
+            text += QStringLiteral(" %1 workspace(s) completed before the error.").arg(_completed);
+        }
+        if (_mayBeIncomplete) {
+            text += QStringLiteral(" A new workspace or metadata file may be incomplete. Refresh before trying again.");
+        }
+    }
+    _busy = false;
+    _batch.clear();
+    Q_EMIT busyChanged();
+    Q_EMIT finished(success, text);
+}
+
+void PavoroWorkspaceActions::cancel()
+{
+    if (AbstractNetworkJob *job = _job.data()) {
+        _job.clear();
+        job->abort();
+        job->deleteLater();
+    }
+    finish(false, canceledText);
+}
+
+// The permission matrix
+
+bool PavoroWorkspaceActions::hasPermission(const char *name) const
+{
+    return _accessApi->hasPermission(name);
+}
+
+bool PavoroWorkspaceActions::permissionsFresh() const
+{
+    return canUseAccount() && !_accessApi->busy() && _permissionsReadAt && _clock() - *_permissionsReadAt < freshness;
+}
+
+bool PavoroWorkspaceActions::canCreate() const
+{
+    return permissionsFresh() && hasPermission(drivesCreate);
+}
+
+bool PavoroWorkspaceActions::can(const QString &action, const OAIDrive &drive) const
+{
+    if (!canUseAccount() || !isProject(drive) || !validId(drive.getId())) {
+        return false;
+    }
+    if (action == QLatin1String("details") || action == QLatin1String("web") || action == QLatin1String("link")) {
+        return true;
+    }
+    const bool isActive = active(drive);
+    if (action == QLatin1String("open")) {
+        return isActive;
+    }
+    if (!permissionsFresh()) {
+        return false;
+    }
+    const QSet<QString> root = _rootPermissions.value(drive.getId());
+    const bool rootManage = root.contains(manageRoot);
+    const bool accountManage = hasPermission(drivesReadWrite) || hasPermission(drivesReadWriteEnabled);
+    if (action == QLatin1String("restore")) {
+        return !isActive && (rootManage || accountManage);
+    }
+    if (action == QLatin1String("delete")) {
+        return !isActive && (rootManage || hasPermission(drivesDelete));
+    }
+    if (action == QLatin1String("quota")) {
+        return hasPermission(drivesProjectQuota);
+    }
+    if (!isActive) {
+        return false;
+    }
+    if (action == QLatin1String("disable")) {
+        return rootManage || accountManage || hasPermission(drivesDelete);
+    }
+    if (action == QLatin1String("rename") || action == QLatin1String("subtitle")) {
+        return rootManage || accountManage;
+    }
+    if (action == QLatin1String("description") || action == QLatin1String("image") || action == QLatin1String("icon")) {
+        return rootManage;
+    }
+    if (action == QLatin1String("members")) {
+        return root.contains(readMembers);
+    }
+    if (action == QLatin1String("trash")) {
+        return root.contains(readDeleted);
+    }
+    if (action == QLatin1String("download")) {
+        return root.contains(readContent);
+    }
+    if (action == QLatin1String("duplicate")) {
+        return canCreate() && root.contains(readContent);
+    }
+    return false;
+}
+
+void PavoroWorkspaceActions::dropPermissions()
+{
+    if (AbstractNetworkJob *job = _permissionsJob.data()) {
+        _permissionsJob.clear();
+        job->abort();
+        job->deleteLater();
+    }
+    _permissionsReadAt.reset();
+    _rootPermissions.clear();
+    _permissionQueue.clear();
+}
+
+void PavoroWorkspaceActions::resetPermissions()
+{
+    dropPermissions();
+    cancel();
+    Q_EMIT permissionsChanged();
+}
+
+void PavoroWorkspaceActions::accessBusyChanged()
+{
+    if (_accessApi->busy()) {
+        // A routine re-read (a token refresh, the periodic timer) forgets the
+        // cached answers but lets a running operation go on: only a cleared
+        // access, a failed read or an unusable account stops it.
+        dropPermissions();
+        _permissionQueue = _workspaces;
+    }
+    Q_EMIT permissionsChanged();
+}
+
+void PavoroWorkspaceActions::accessFinished(bool success)
+{
+    if (success) {
+        _permissionsReadAt = _clock();
+        loadNextPermissions();
+    } else {
+        resetPermissions();
+    }
+    Q_EMIT permissionsChanged();
+}
+
+void PavoroWorkspaceActions::refreshCatalog()
+{
+    if (!canUseAccount() || _accessApi->busy()) {
+        return;
+    }
+    resetPermissions();
+    _permissionQueue = _workspaces;
+    _accessApi->refreshAccess();
+}
+
+void PavoroWorkspaceActions::setWorkspaces(const QList<OAIDrive> &drives)
+{
+    _workspaces = drives;
+    QSet<QString> shown;
+    for (const auto &drive : drives) {
+        if (validId(drive.getId())) {
+            shown.insert(drive.getId());
+        }
+    }
+    for (auto it = _rootPermissions.begin(); it != _rootPermissions.end();) {
+        it = shown.contains(it.key()) ? std::next(it) : _rootPermissions.erase(it);
+    }
+    if (permissionsFresh()) {
+        _permissionQueue.clear();
+        for (const auto &drive : drives) {
+            if (validId(drive.getId()) && !_rootPermissions.contains(drive.getId())) {
+                _permissionQueue.append(drive);
+            }
+        }
+        loadNextPermissions();
+    } else if (_accessApi->busy()) {
+        _permissionQueue = drives;
+    } else if (!_busy) {
+        refreshCatalog();
+    }
+}
+
+void PavoroWorkspaceActions::periodicRefresh()
+{
+    if (!_busy && canUseAccount() && !_workspaces.isEmpty()) {
+        refreshCatalog();
+    }
+}
+
+void PavoroWorkspaceActions::loadNextPermissions()
+{
+    if (_permissionsJob || !permissionsFresh()) {
+        return;
+    }
+    while (!_permissionQueue.isEmpty() && !validId(_permissionQueue.first().getId())) {
+        _permissionQueue.removeFirst();
+    }
+    if (_permissionQueue.isEmpty()) {
+        return;
+    }
+    const QString driveId = _permissionQueue.takeFirst().getId();
+    const QUrl url = Utility::concatUrlPath(accountUrl(), QStringLiteral("graph/v1beta1/drives/%1/root/permissions").arg(driveId), QUrlQuery());
+    auto *job = new WorkspaceJob(_accountState->account(), url, "GET", QByteArray(), guardedRequest(QNetworkRequest()), this);
+    job->setCacheLoadControl(QNetworkRequest::AlwaysNetwork);
+    job->setTimeout(permissionsTimeout);
+    _permissionsJob = job;
+    job->setReplyLimit(maxReplyBytes);
+    connect(job, &AbstractNetworkJob::finishedSignal, this, [this, job, driveId] { handlePermissionsReply(job, driveId); });
+    job->start();
+}
+
+void PavoroWorkspaceActions::handlePermissionsReply(AbstractNetworkJob *job, const QString &driveId)
+{
+    if (_permissionsJob != job) {
+        return;
+    }
+    _permissionsJob.clear();
+    job->deleteLater();
+    if (!canUseAccount()) {
+        resetPermissions();
+        return;
+    }
+    const int status = job->httpStatusCode();
+    if (status == 401) {
+        _accessApi->clear();
+        return;
+    }
+    QSet<QString> allowed;
+    QNetworkReply *reply = job->reply();
+    if (reply && reply->error() == QNetworkReply::NoError && status == 200) {
+        const QByteArray body = reply->readAll();
+        if (body.size() <= maxReplyBytes) {
+            const QJsonArray values = QJsonDocument::fromJson(body).object().value(QLatin1String("@ostrand.permissions.actions.allowedValues")).toArray();
+            for (const auto &value : values) {
+                if (value.isString()) {
+                    allowed.insert(value.toString());
+                }
+            }
+        }
+    }
+    for (const auto &drive : std::as_const(_workspaces)) {
+        if (drive.getId() == driveId) {
+            _rootPermissions.insert(driveId, allowed);
+            break;
+        }
+    }
+    Q_EMIT permissionsChanged();
+    loadNextPermissions();
+}
+
+// The catalogue of disabled workspaces
+
+void PavoroWorkspaceActions::refreshAccess()
+{
+    if (!canUseAccount()) {
+        return;
+    }
+    if (_catalogApi->busy()) {
+        _catalogRefreshQueued = true;
+        return;
+    }
+    _catalogLoadPending = true;
+    _catalogApi->refreshAccess();
+}
+
+void PavoroWorkspaceActions::catalogFinished(bool success)
+{
+    if (_catalogLoadPending) {
+        _catalogLoadPending = false;
+        if (success && _catalogApi->canRead(PavoroAdminApi::Workspaces)) {
+            _catalogApi->load(PavoroAdminApi::Workspaces);
+            return;
+        }
+        clearCatalog();
+    } else if (!success) {
+        clearCatalog();
+    }
+    if (_catalogRefreshQueued) {
+        _catalogRefreshQueued = false;
+        QTimer::singleShot(0, this, &PavoroWorkspaceActions::refreshAccess);
+    }
+}
+
+void PavoroWorkspaceActions::catalogRecordsLoaded(int resource, const QJsonArray &records)
+{
+    if (resource != PavoroAdminApi::Workspaces) {
+        return;
+    }
+    _catalog.clear();
+    for (const auto &record : records) {
+        OAIDrive drive;
+        drive.fromJsonObject(record.toObject());
+        if (isProject(drive) && !active(drive)) {
+            _catalog.append(drive);
+        }
+    }
+    Q_EMIT catalogChanged();
+}
+
+void PavoroWorkspaceActions::clearCatalog()
+{
+    _catalog.clear();
+    Q_EMIT catalogChanged();
+}
+
+// Workspace changes
+
+bool PavoroWorkspaceActions::patch(const QList<OAIDrive> &drives, const QJsonObject &changes)
+{
+    if (changes.isEmpty()) {
+        return false;
+    }
+    static const QHash<QString, QString> actionOfKey{{QStringLiteral("name"), QStringLiteral("rename")},
+        {QStringLiteral("description"), QStringLiteral("subtitle")}, {QStringLiteral("quota"), QStringLiteral("quota")}};
+    for (const QString &key : changes.keys()) {
+        const QString action = actionOfKey.value(key);
+        if (action.isEmpty()) {
+            return false;
+        }
+        for (const auto &drive : drives) {
+            if (!can(action, drive)) {
+                return false;
+            }
+        }
+    }
+    if (!beginBatch(drives)) {
+        return false;
+    }
+    patchNext(changes, "PATCH", false, false);
+    return true;
+}
+
+bool PavoroWorkspaceActions::disable(const QList<OAIDrive> &drives, bool restore)
+{
+    const QString action = restore ? QStringLiteral("restore") : QStringLiteral("disable");
+    for (const auto &drive : drives) {
+        if (!can(action, drive)) {
+            return false;
+        }
+    }
+    if (!beginBatch(drives)) {
+        return false;
+    }
+    patchNext({}, restore ? "PATCH" : "DELETE", restore, false);
+    return true;
+}
+
+bool PavoroWorkspaceActions::remove(const QList<OAIDrive> &drives)
+{
+    for (const auto &drive : drives) {
+        if (!can(QStringLiteral("delete"), drive)) {
+            return false;
+        }
+    }
+    if (!beginBatch(drives)) {
+        return false;
+    }
+    patchNext({}, "DELETE", false, true);
+    return true;
+}
+
+void PavoroWorkspaceActions::patchNext(const QJsonObject &changes, const QByteArray &verb, bool restore, bool purge)
+{
+    if (_batch.isEmpty()) {
+        finish(true, purge ? QStringLiteral("Workspaces deleted.") : QStringLiteral("Workspace changes saved."));
+        return;
+    }
+    const OAIDrive drive = _batch.takeFirst();
+    QNetworkRequest networkRequest = jsonRequest();
+    if (!drive.getETag().isEmpty()) {
+        networkRequest.setRawHeader("If-Match", drive.getETag().toUtf8());
+    }
+    if (restore) {
+        networkRequest.setRawHeader("Restore", "T");
+    }
+    if (purge) {
+        networkRequest.setRawHeader("Purge", "T");
+    }
+    QByteArray body;
+    if (verb != "DELETE") {
+        QJsonObject withName = changes;
+        if (!withName.contains(QLatin1String("name"))) {
+            withName.insert(QStringLiteral("name"), drive.getName());
+        }
+        body = compactJson(withName);
+    }
+    const QList<int> accepted = verb == "DELETE" ? QList<int>{200, 204} : QList<int>{200};
+    request(verb, drivesUrl(drive.getId()), body, networkRequest,
+        [this, changes, verb, restore, purge](const Reply &) {
+            ++_completed;
+            patchNext(changes, verb, restore, purge);
+        },
+        accepted);
+}
+
+} // namespace VXS

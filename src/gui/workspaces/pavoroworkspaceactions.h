@@ -1,0 +1,131 @@
+#pragma once
+
+#include "gui/tessaryngui_export.h"
+
+#include "libsync/openapi/oaidrive.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QJsonObject>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
+#include <QtCore/QUrl>
+#include <QtNetwork/QNetworkRequest>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class QNetworkReply;
+class QTimer;
+
+namespace VXS {
+
+class AbstractNetworkJob;
+class AdminJob;
+class AccountState;
+class PavoroAdminApi;
+
+/** Whether a server id may go into a URL path: a valid name of at most 512 UTF-16 units without "%", "?" or "#". */
+TESSARYN_GUI_EXPORT bool validId(const QString &id);
+/** False for a workspace whose root has been moved to the trash (a disabled workspace). */
+TESSARYN_GUI_EXPORT bool active(const OpenAPI::OAIDrive &drive);
+
+/**
+ * The workspace actions of one account for the file browser: which action the
+ * account may run on which workspace, the catalogue of disabled workspaces,
+ * and the operations on workspaces, one at a time.
+ *
+ * A refused call returns false and emits nothing; a started operation emits
+ * busyChanged, and at its end busyChanged and exactly one finished.
+ */
+class TESSARYN_GUI_EXPORT PavoroWorkspaceActions : public QObject
+{
+    Q_OBJECT
+
+public:
+    /** Milliseconds on a monotonic clock; tests replace it to let time pass. */
+    using Clock = std::function<std::chrono::milliseconds()>;
+
+    struct Reply
+    {
+        int status = 0;
+        QByteArray body;
+        QByteArray fileIdHeader;
+    };
+
+    PavoroWorkspaceActions(AccountState *accountState, QObject *parent = nullptr);
+    ~PavoroWorkspaceActions() override;
+
+    bool busy() const { return _busy; }
+    void cancel();
+
+    const QList<OpenAPI::OAIDrive> &catalog() const { return _catalog; }
+    void refreshAccess();
+    void refreshCatalog();
+    void setWorkspaces(const QList<OpenAPI::OAIDrive> &drives);
+    bool can(const QString &action, const OpenAPI::OAIDrive &drive) const;
+    bool canCreate() const;
+
+    bool patch(const QList<OpenAPI::OAIDrive> &drives, const QJsonObject &changes);
+    bool disable(const QList<OpenAPI::OAIDrive> &drives, bool restore);
+    bool remove(const QList<OpenAPI::OAIDrive> &drives);
+
+    void setClock(const Clock &clock) { _clock = clock; }
+
+Q_SIGNALS:
+    void finished(bool success, const QString &message);
+    void descriptionLoaded(const OpenAPI::OAIDrive &drive, const QString &text);
+    void busyChanged();
+    void permissionsChanged();
+    void catalogChanged();
+
+private:
+    using Continuation = std::function<void(const Reply &)>;
+
+    void request(const QByteArray &verb, const QUrl &url, const QByteArray &body, const QNetworkRequest &request, const Continuation &onSuccess,
+        const QList<int> &acceptedStatus);
+    void handleReply(AdminJob *job, const QByteArray &verb, const QList<int> &acceptedStatus, const Continuation &onSuccess);
+    void finish(bool success, const QString &message);
+    bool canUseAccount() const;
+    bool beginBatch(const QList<OpenAPI::OAIDrive> &drives);
+    QUrl drivesUrl(const QString &subPath) const;
+    QUrl accountUrl() const;
+
+    bool permissionsFresh() const;
+    bool hasPermission(const char *name) const;
+    void dropPermissions();
+    void resetPermissions();
+    void loadNextPermissions();
+    void handlePermissionsReply(AbstractNetworkJob *job, const QString &driveId);
+    void accessBusyChanged();
+    void accessFinished(bool success);
+    void catalogFinished(bool success);
+    void catalogRecordsLoaded(int resource, const QJsonArray &records);
+    void clearCatalog();
+    void periodicRefresh();
+
+    void patchNext(const QJsonObject &changes, const QByteArray &verb, bool restore, bool purge);
+
+    QPointer<AccountState> _accountState;
+    QPointer<AbstractNetworkJob> _job;
+    PavoroAdminApi *_accessApi = nullptr;
+    PavoroAdminApi *_catalogApi = nullptr;
+    QList<OpenAPI::OAIDrive> _catalog;
+    bool _catalogLoadPending = false;
+    bool _catalogRefreshQueued = false;
+    QPointer<AbstractNetworkJob> _permissionsJob;
+    // When the account permissions were last read successfully; none while they have not been.
+    std::optional<std::chrono::milliseconds> _permissionsReadAt;
+    QHash<QString, QSet<QString>> _rootPermissions;
+    QList<OpenAPI::OAIDrive> _workspaces;
+    QList<OpenAPI::OAIDrive> _permissionQueue;
+    bool _busy = false;
+    QList<OpenAPI::OAIDrive> _batch;
+    int _completed = 0;
+    bool _mayBeIncomplete = false;
+    Clock _clock;
+    QTimer *_refreshTimer = nullptr;
+};
+
+} // namespace VXS

@@ -1,0 +1,189 @@
+// Small widgets of the file browser on real widgets: the search field's
+// buttons and margins in both directions, the select-all box's clicks, the
+// eliding breadcrumb label and tooltips that show server text literally.
+
+#include "gui/filebrowser/breadcrumblabel.h"
+#include "gui/filebrowser/plaintooltip.h"
+#include "gui/filebrowser/searchfield.h"
+#include "gui/filebrowser/selectallcheckbox.h"
+
+#include "support/screenshot.h"
+#include "support/testmain.h"
+
+#include <QtGui/QTextDocument>
+#include <QtWidgets/QToolButton>
+
+using namespace VXS;
+
+namespace {
+
+QToolButton *searchButtonOf(QWidget *field)
+{
+    return field->findChild<QToolButton *>(QStringLiteral("browserSearchIcon"));
+}
+
+QToolButton *clearButtonOf(QWidget *field)
+{
+    return field->findChild<QToolButton *>(QStringLiteral("browserClearSearch"));
+}
+
+/** What a tooltip of that text shows: rich text when the toolkit takes it for markup. */
+QString shownToolTip(const QString &toolTip)
+{
+    if (!Qt::mightBeRichText(toolTip)) {
+        return toolTip;
+    }
+    QTextDocument document;
+    document.setHtml(toolTip);
+    return document.toPlainText();
+}
+
+} // namespace
+
+class TestBrowserWidgets : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void searchFieldButtons()
+    {
+        QWidget window;
+        SearchField field(QStringLiteral("Search"), QStringLiteral("Clear search"), &window);
+        field.setGeometry(0, 0, 300, 44);
+        window.resize(320, 60);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        QCOMPARE(field.minimumHeight(), 44);
+        QToolButton *search = searchButtonOf(&field);
+        QToolButton *clear = clearButtonOf(&field);
+        QVERIFY(search && clear);
+        QCOMPARE(search->size(), QSize(28, 28));
+        QCOMPARE(search->iconSize(), QSize(18, 18));
+        QCOMPARE(search->toolTip(), QStringLiteral("Search"));
+        QCOMPARE(clear->accessibleName(), QStringLiteral("Clear search"));
+        QCOMPARE(search->focusPolicy(), Qt::NoFocus);
+        QVERIFY(search->autoRaise());
+        QVERIFY(clear->isHidden());
+        QCOMPARE(search->pos(), QPoint(8, 8));
+        QCOMPARE(field.textMargins(), QMargins(32, 0, 0, 0));
+
+        QTest::keyClicks(&field, QStringLiteral("report"));
+        QVERIFY(!clear->isHidden());
+        QCOMPARE(clear->pos(), QPoint(264, 8));
+        QCOMPARE(field.textMargins(), QMargins(32, 0, 32, 0));
+        QVERIFY(!VXS::Test::saveScreenshot(&window, QStringLiteral("searchfield")).isEmpty());
+
+        field.setLayoutDirection(Qt::RightToLeft);
+        QCOMPARE(search->pos(), QPoint(264, 8));
+        QCOMPARE(clear->pos(), QPoint(8, 8));
+        QCOMPARE(field.textMargins(), QMargins(32, 0, 32, 0));
+        QVERIFY(!VXS::Test::saveScreenshot(&window, QStringLiteral("searchfield-rtl")).isEmpty());
+
+        field.resize(200, 50);
+        QCOMPARE(search->pos(), QPoint(164, 11));
+
+        QTest::mouseClick(clear, Qt::LeftButton);
+        QVERIFY(field.text().isEmpty());
+        QVERIFY(clear->isHidden());
+        QVERIFY(field.hasFocus());
+        // Right to left: the clear side is the left one.
+        QCOMPARE(field.textMargins(), QMargins(0, 0, 32, 0));
+
+        field.setLayoutDirection(Qt::LeftToRight);
+        QCOMPARE(field.textMargins(), QMargins(32, 0, 0, 0));
+        QCOMPARE(search->pos(), QPoint(8, 11));
+    }
+
+    void searchIconFocusesField()
+    {
+        QWidget window;
+        auto *other = new QLineEdit(&window);
+        auto *field = new SearchField(QStringLiteral("Search"), QStringLiteral("Clear search"), &window);
+        field->setGeometry(0, 50, 300, 44);
+        window.resize(320, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        other->setFocus();
+        QTest::mouseClick(searchButtonOf(field), Qt::LeftButton);
+        QVERIFY(field->hasFocus());
+    }
+
+    void selectAllNeverPartial_data()
+    {
+        QTest::addColumn<Qt::CheckState>("before");
+        QTest::addColumn<Qt::CheckState>("after");
+        QTest::newRow("ticked") << Qt::Checked << Qt::Unchecked;
+        QTest::newRow("empty") << Qt::Unchecked << Qt::Checked;
+        QTest::newRow("partly") << Qt::PartiallyChecked << Qt::Checked;
+    }
+
+    void selectAllNeverPartial()
+    {
+        QFETCH(Qt::CheckState, before);
+        QFETCH(Qt::CheckState, after);
+        SelectAllCheckBox box(QStringLiteral("Select all"));
+        box.setTristate(true);
+        box.setCheckState(before);
+        box.click();
+        QCOMPARE(box.checkState(), after);
+    }
+
+    void breadcrumbElidesInTheMiddle_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 600;
+        QTest::newRow("narrow") << 80;
+        QTest::newRow("8 px") << 8;
+        QTest::newRow("none") << 0;
+    }
+
+    void breadcrumbElidesInTheMiddle()
+    {
+        QFETCH(int, width);
+        const QString name = QStringLiteral("Quarterly <b>report</b> & budget 2026 final version");
+        QWidget window;
+        BreadcrumbLabel label(name, &window);
+        QCOMPARE(label.font().weight(), QFont::Bold);
+        QCOMPARE(label.textFormat(), Qt::PlainText);
+        QCOMPARE(label.sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
+        label.resize(width, 24);
+        window.resize(620, 40);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        const QString expected = label.fontMetrics().elidedText(name, Qt::ElideMiddle, std::max(0, width - 8));
+        QCOMPARE(label.text(), expected);
+        QVERIFY(label.fontMetrics().horizontalAdvance(label.text()) <= std::max(0, width - 8) || label.text() == name);
+        if (width == 80) {
+            QVERIFY(label.text().contains(QChar(0x2026)));
+            QVERIFY(label.text().startsWith(QLatin1Char('Q')));
+            QVERIFY(label.text().endsWith(QLatin1Char('n')));
+        }
+        QCOMPARE(shownToolTip(label.toolTip()), name);
+        QCOMPARE(label.accessibleName(), name);
+    }
+
+    void plainToolTipShowsTextLiterally_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("markup") << QStringLiteral("<b>x</b>");
+        QTest::newRow("ampersand") << QStringLiteral("a & b");
+        QTest::newRow("entity") << QStringLiteral("&lt;tag&gt; \"q\" 'a'");
+        QTest::newRow("empty") << QString();
+    }
+
+    void plainToolTipShowsTextLiterally()
+    {
+        QFETCH(QString, text);
+        const QString toolTip = plainToolTip(text);
+        QCOMPARE(shownToolTip(toolTip), text);
+        QCOMPARE(toolTip.isEmpty(), text.isEmpty());
+        if (!text.isEmpty()) {
+            QCOMPARE(toolTip, QStringLiteral("<qt>%1</qt>").arg(text.toHtmlEscaped()));
+        }
+    }
+};
+
+VX_TEST_MAIN(TestBrowserWidgets)
+#include "testbrowserwidgets.moc"
