@@ -15,6 +15,8 @@
 #include "gui/networkinformation.h"
 #include "libsync/configfile.h"
 #include "libsync/syncengine.h"
+#include "libsync/syncresult.h"
+#include "gui/scheduling/syncscheduler.h"
 
 #include "plugins/vfswinfixture.h"
 #include "server/testserver.h"
@@ -74,13 +76,32 @@ class TestAccountFoldersController : public QObject
 
     FolderManFixture _fixture;
 
+    /**
+     * A folder of the account, saved in the settings and announced as the
+     * manager announces the folders it loaded: the list's rows follow that.
+     */
     Folder *addFolder(const QString &name)
     {
-        FolderDefinition definition(_fixture.account()->davUrl(), name, name);
-        definition.setLocalPath(_fixture.path(name, true));
-        definition.setJournalPath(QStringLiteral(".sync_%1.db").arg(name));
-        return _fixture.folderMan()->addFolder(_fixture.accountState(), definition);
+        auto *folder = _fixture.addFolder(name, name);
+        if (folder) {
+            _fixture.folderMan()->saveFolder(folder);
+            const auto uuid = _fixture.account()->uuid();
+            Q_EMIT _fixture.folderMan()->folderListChanged(uuid, _fixture.folderMan()->foldersForAccount(uuid));
+        }
+        return folder;
     }
+
+    /** A folder of a served space on the connected account, ready to sync. */
+    Folder *syncableFolder(const QString &name)
+    {
+        if (!_fixture.connectAccount() || !_fixture.serveDrives({_fixture.drive(name)})) {
+            return nullptr;
+        }
+        auto *folder = addFolder(name);
+        return folder && QTest::qWaitFor([folder] { return folder->isReady() && folder->canSync(); }, 30000) ? folder : nullptr;
+    }
+
+    static int rows(AccountFoldersView &view) { return view.treeView()->model()->rowCount(); }
 
     QStringList folderGroups() const
     {
@@ -100,16 +121,6 @@ private Q_SLOTS:
         NetworkInformation::instance()->followBackend(nullptr);
         FileSystem::setFileSystemForPathOverride(std::nullopt);
         _fixture.stop();
-    }
-
-    /** A folder of a served space on the connected account, ready to sync. */
-    Folder *syncableFolder(const QString &name)
-    {
-        if (!_fixture.connectAccount() || !_fixture.serveDrives({_fixture.drive(name)})) {
-            return nullptr;
-        }
-        auto *folder = _fixture.addFolder(name, name);
-        return QTest::qWaitFor([folder] { return folder->isReady() && folder->canSync(); }, 30000) ? folder : nullptr;
     }
 
     void actionsInOrder()
@@ -256,13 +267,16 @@ private Q_SLOTS:
         QVERIFY(action(view, QStringLiteral("selectiveSyncAction"))->isEnabled());
     }
 
+    // The account pauses its syncing when the connection turns metered with pausing on;
+    // the box is met when pausing is switched on while the account is connected on a
+    // metered connection: the folder can sync, and only a forced run may start.
     void meteredSyncNow_data()
     {
         QTest::addColumn<bool>("pauseWhenMetered");
         QTest::addColumn<ModalAnswer::Answer>("answer");
         QTest::addColumn<bool>("asked");
         QTest::addColumn<bool>("synced");
-        QTest::newRow("pausing off: at once") << false << ModalAnswer::Answer() << false << true;
+        QTest::newRow("pausing off: at once") << false << ModalAnswer::reject() << false << true;
         QTest::newRow("pausing on, No") << true << clickNamed(QStringLiteral("cancelForceSyncWhenMeteredButton")) << true << false;
         QTest::newRow("pausing on, closed") << true << ModalAnswer::Answer([](QWidget *modal) { modal->close(); }) << true << false;
         QTest::newRow("pausing on, Yes") << true << clickNamed(QStringLiteral("forceSyncWhenMeteredButton")) << true << true;
@@ -273,27 +287,33 @@ private Q_SLOTS:
         QFETCH(ModalAnswer::Answer, answer);
         QFETCH(bool, asked);
         QFETCH(bool, synced);
+        ConfigFile().setPauseSyncWhenMetered(false);
+        AccountFoldersView view;
+        AccountFoldersController controller(_fixture.accountState(), &view, nullptr);
+        _fixture.folderMan()->setSyncEnabled(true);
+        auto *folder = syncableFolder(QStringLiteral("a"));
+        QVERIFY(folder);
+        controller.onCurrentFolderChanged(folder);
+        // The folder's first run ends: nothing is left in the queue.
+        QVERIFY(QTest::qWaitFor([folder] { return folder->syncResult().status() == SyncResult::Success; }, 30000));
+
         FakeNetworkBackend network;
         NetworkInformation::instance()->followBackend(&network);
         network.metered = true;
         Q_EMIT network.isMeteredChanged(true);
         ConfigFile().setPauseSyncWhenMetered(pauseWhenMetered);
-        AccountFoldersView view;
-        AccountFoldersController controller(_fixture.accountState(), &view, nullptr);
-        auto *folder = syncableFolder(QStringLiteral("a"));
-        QVERIFY(folder);
-        controller.onCurrentFolderChanged(folder);
+        _fixture.folderMan()->scheduler()->setPauseSyncWhenMetered(pauseWhenMetered);
+        QVERIFY(_fixture.accountState()->isConnected());
+        Q_EMIT view.requestActionsUpdate();
+        QVERIFY(action(view, QStringLiteral("forceSyncAction"))->isEnabled());
 
         QSignalSpy started(folder, &Folder::syncStarted);
-        std::unique_ptr<ModalAnswer> box;
-        if (answer) {
-            box = std::make_unique<ModalAnswer>(answer);
-        }
-        _fixture.folderMan()->setSyncEnabled(true);
+        ModalAnswer box(answer);
         action(view, QStringLiteral("forceSyncAction"))->trigger();
+        QCOMPARE(box.answered(), asked);
         if (asked) {
-            QVERIFY(box->wait());
-            QCOMPARE(box->objectName(), QStringLiteral("confirmForceSyncWhenMeteredDialog"));
+            QCOMPARE(box.objectName(), QStringLiteral("confirmForceSyncWhenMeteredDialog"));
+            QCOMPARE(box.windowTitle(), QStringLiteral("Internet connection is metered"));
         }
         if (synced) {
             QVERIFY(started.wait(30000) || !started.isEmpty());
@@ -350,6 +370,8 @@ private Q_SLOTS:
         QPointer<Folder> folder = addFolder(QStringLiteral("a"));
         QVERIFY(QFileInfo::exists(_fixture.path(QStringLiteral("a"))));
         QFile(_fixture.path(QStringLiteral("a/kept.txt"))).open(QIODevice::WriteOnly);
+        QCOMPARE(rows(view), 1);
+        QCOMPARE(folderGroups().size(), 1);
         controller.onCurrentFolderChanged(folder);
 
         QString title;
@@ -361,7 +383,8 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
         QCOMPARE(folder.isNull(), removed);
-        QVERIFY(!removed || folderGroups().isEmpty());
+        QCOMPARE(rows(view), removed ? 0 : 1);
+        QCOMPARE(folderGroups().size(), removed ? 0 : 1);
         QVERIFY(QFileInfo::exists(_fixture.path(QStringLiteral("a/kept.txt"))));
     }
 
@@ -380,6 +403,7 @@ private Q_SLOTS:
         AccountFoldersController controller(_fixture.accountState(), &view, nullptr);
         QPointer<Folder> first = addFolder(QStringLiteral("a"));
         QPointer<Folder> second = addFolder(QStringLiteral("b"));
+        QCOMPARE(rows(view), 2);
         controller.onCurrentFolderChanged(first);
 
         ModalAnswer box(ModalAnswer::lookThen(
@@ -397,6 +421,7 @@ private Q_SLOTS:
 
         QVERIFY(first.isNull());
         QVERIFY(!second.isNull());
+        QCOMPARE(rows(view), 1);
     }
 
     void removalBoxEscapesThePath()

@@ -236,19 +236,40 @@ private Q_SLOTS:
         QCOMPARE(button->toolTip(), QStringLiteral("Open your synced files in the file manager"));
 
         UrlRecorder recorder({QStringLiteral("file")});
-        // Two folders: a menu of both at the button's lower left corner.
+        // Two folders: a menu of both at the button's lower left corner. The menu
+        // is read and closed as soon as it is up, so that its loop always ends.
+        QString menuName;
         QStringList shown;
-        QTimer::singleShot(100, this, [this, &shown] {
+        QString secondTip;
+        QPoint menuAt;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, this, [&] {
             auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            QVERIFY(menu);
-            QCOMPARE(menu->accessibleName(), QStringLiteral("Synced folders"));
+            if (!menu) {
+                return;
+            }
+            poll.stop();
+            menuName = menu->accessibleName();
             shown = menuTexts(menu);
-            QCOMPARE(menu->actions().at(1)->toolTip(), QDir::toNativeSeparators(QFileInfo(_fixture.path(QStringLiteral("b"))).canonicalFilePath()));
-            menu->actions().at(1)->trigger();
+            menuAt = menu->pos();
+            // The entries come in the folder manager's order, which is not the order of addition.
+            for (auto *action : menu->actions()) {
+                if (action->text() == QStringLiteral("B")) {
+                    secondTip = action->toolTip();
+                    action->trigger();
+                }
+            }
             menu->close();
         });
+        poll.start();
         button->click();
+        poll.stop();
+        QCOMPARE(menuName, QStringLiteral("Synced folders"));
+        shown.sort();
         QCOMPARE(shown, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+        QCOMPARE(secondTip, QDir::toNativeSeparators(second->path()));
+        QCOMPARE(menuAt, button->mapToGlobal(QPoint(0, button->height())));
         QCOMPARE(recorder.urls, QList<QUrl>{QUrl::fromLocalFile(second->path())});
 
         // One left on disk: it opens at once.
