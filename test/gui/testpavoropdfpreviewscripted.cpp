@@ -140,15 +140,17 @@ private Q_SLOTS:
     {
         useScript("request\npause 60000\n");
         PavoroPdfPreview preview;
-        showPreview(preview, QSize(600, 40));
+        showPreview(preview, QSize(600, 400));
         PdfPreviewParts parts(&preview);
         preview.openFile(_pdf, QStringLiteral("document.pdf"), nullptr);
         QTRY_COMPARE(requests().size(), 1);
         QFile log(logPath());
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QByteArray line = log.readAll();
-        const int width = parts.canvas->viewport()->width() - 48;
-        QCOMPARE(line, QByteArray("{\"dpr\":1,\"height\":1,\"page\":1,\"width\":") + QByteArray::number(width) + ",\"zoom\":-1}\n");
+        const QSize area = parts.canvas->viewport()->size() - QSize(48, 48);
+        QCOMPARE(line,
+            "{\"dpr\":1,\"height\":" + QByteArray::number(area.height()) + ",\"page\":1,\"width\":" + QByteArray::number(area.width())
+                + ",\"zoom\":-1}\n");
         // Armed for the first reply, which also pays for starting the renderer.
         QVERIFY(parts.watchdog->isActive());
         QCOMPARE(parts.watchdog->interval(), 5000);
@@ -340,7 +342,8 @@ private Q_SLOTS:
         const qsizetype before = requests().size();
         const int imageY = parts.pageImage->y();
 
-        preview.resize(950, 640);
+        // Smaller, so that no other page comes into view.
+        preview.resize(950, 450);
         QTRY_VERIFY(!parts.resizeTimer->isActive());
         QVERIFY(parts.waitUntilIdle());
         QCOMPARE(requests().size(), before);
@@ -366,8 +369,15 @@ private Q_SLOTS:
         preview.openFile(_pdf, QStringLiteral("document.pdf"), nullptr);
         QTRY_COMPARE(rendered.size(), 1);
         QVERIFY(parts.waitUntilIdle());
-        // Pages 1 to 5 meet the viewport; page 3 is asked for once.
-        QCOMPARE(requestedPages(), (QList<int>{1, 2, 3, 4, 5}));
+        // Every page that meets the viewport (tops 124 px apart) is asked for once,
+        // page 3 too; the refusal laid the pages out again from page 1's top.
+        QCOMPARE(parts.vertical()->value(), 24);
+        QList<int> inView;
+        for (int page = 1; 124 * (page - 1) < parts.viewportHeight(); ++page) {
+            inView.append(page);
+        }
+        QVERIFY(inView.size() > 3);
+        QCOMPARE(requestedPages(), inView);
         QCOMPARE(failed.size(), 1);
         QCOMPARE(failed.at(0).at(0).toString(), refused);
         QVERIFY(!parts.status->isVisible());
