@@ -4,6 +4,7 @@
 #include "gui/pdfpreview/pdfpreviewfixture.h"
 #include "pdfrenderer/testpdffiles.h"
 #include "support/screenshot.h"
+#include "support/testfiles.h"
 #include "support/testmain.h"
 
 #include <QtCore/QTemporaryDir>
@@ -11,16 +12,6 @@
 
 using namespace VXS;
 using VXS::Test::PdfPreviewParts;
-
-namespace {
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
-
-} // namespace
 
 class TestPavoroPdfPreview : public QObject
 {
@@ -37,20 +28,14 @@ private Q_SLOTS:
         // 600 x 450 points are 800 x 600 pixels at 100 %.
         _threePages = _dir.filePath(QStringLiteral("three.pdf"));
         _onePage = _dir.filePath(QStringLiteral("one.pdf"));
-        QVERIFY(writeFile(_threePages, VXS::Test::pdfWithPages({{600, 450}, {600, 450}, {600, 450}})));
-        QVERIFY(writeFile(_onePage, VXS::Test::pdfWithPages({{600, 450}})));
+        VX_WRITE_FILE(_threePages, VXS::Test::pdfWithPages({{600, 450}, {600, 450}, {600, 450}}));
+        VX_WRITE_FILE(_onePage, VXS::Test::pdfWithPages({{600, 450}}));
     }
 
     void showsFirstPageAndNavigates()
     {
-        PavoroPdfPreview preview;
-        PdfPreviewParts parts(&preview);
-        parts.setZoom(100);
-        preview.resize(900, 420);
-        preview.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&preview));
-        QSignalSpy rendered(&preview, &PavoroPdfPreview::pageRendered);
-        QSignalSpy failed(&preview, &PavoroPdfPreview::previewFailed);
+        Test::PdfViewer viewer(QSize(900, 420), 100);
+        auto &[preview, parts, rendered, failed] = viewer;
 
         preview.openFile(_threePages, QStringLiteral("three.pdf"), nullptr);
         QCOMPARE(parts.status->text(), QStringLiteral("Loading PDF…"));
@@ -108,11 +93,8 @@ private Q_SLOTS:
 
     void onePageKeepsPagingDisabled()
     {
-        PavoroPdfPreview preview;
-        PdfPreviewParts parts(&preview);
-        preview.resize(900, 700);
-        preview.show();
-        QSignalSpy rendered(&preview, &PavoroPdfPreview::pageRendered);
+        Test::PdfViewer viewer;
+        auto &[preview, parts, rendered, failed] = viewer;
         preview.openFile(_onePage, QStringLiteral("one.pdf"), nullptr);
         QTRY_COMPARE_WITH_TIMEOUT(rendered.size(), 1, 20000);
         QCOMPARE(parts.pageCount->text(), QStringLiteral("/ 1"));

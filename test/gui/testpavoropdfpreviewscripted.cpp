@@ -119,12 +119,6 @@ class TestPavoroPdfPreviewScripted : public QObject
         return pages;
     }
 
-    void showPreview(PavoroPdfPreview &preview, const QSize &size = QSize(900, 700))
-    {
-        preview.resize(size);
-        preview.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&preview));
-    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -139,9 +133,8 @@ private Q_SLOTS:
     void requestLineIsCompactAndBounded()
     {
         useScript("request\npause 60000\n");
-        PavoroPdfPreview preview;
-        showPreview(preview, QSize(600, 400));
-        PdfPreviewParts parts(&preview);
+        Test::PdfViewer viewer(QSize(600, 400));
+        auto &[preview, parts, rendered, failed] = viewer;
         preview.openFile(_pdf, QStringLiteral("document.pdf"), nullptr);
         QTRY_COMPARE(requests().size(), 1);
         QFile log(logPath());
@@ -216,11 +209,8 @@ private Q_SLOTS:
         const QString sessionPath = session->path();
         const QString copy = session->filePath(QStringLiteral("preview.pdf"));
         QVERIFY(QFile::copy(_pdf, copy));
-        PavoroPdfPreview preview;
-        showPreview(preview);
-        PdfPreviewParts parts(&preview);
-        QSignalSpy failed(&preview, &PavoroPdfPreview::previewFailed);
-        QSignalSpy rendered(&preview, &PavoroPdfPreview::pageRendered);
+        Test::PdfViewer viewer;
+        auto &[preview, parts, rendered, failed] = viewer;
         preview.openFile(copy, QStringLiteral("preview.pdf"), session);
         QProcess *renderer = parts.renderer();
         QVERIFY(renderer);
@@ -250,10 +240,8 @@ private Q_SLOTS:
     void acceptsHeaderOf4096Bytes()
     {
         useScript("request\n" + paddedHeader(4096) + "pixels 400\npause 60000\n");
-        PavoroPdfPreview preview;
-        showPreview(preview);
-        QSignalSpy failed(&preview, &PavoroPdfPreview::previewFailed);
-        QSignalSpy rendered(&preview, &PavoroPdfPreview::pageRendered);
+        Test::PdfViewer viewer;
+        auto &[preview, parts, rendered, failed] = viewer;
         preview.openFile(_pdf, QStringLiteral("document.pdf"), nullptr);
         QTRY_COMPARE(rendered.size(), 1);
         QVERIFY(failed.isEmpty());
@@ -265,10 +253,8 @@ private Q_SLOTS:
     {
         useScript("request\npause 1500\n" + header(with(with(with(pageHeader(), QStringLiteral("bytes"), 16000), QStringLiteral("width"), 40), QStringLiteral("height"), 100))
             + "pause 1500\npixels 4000\npause 1500\npixels 4000\npause 1500\npixels 4000\npause 1500\npixels 4000\npause 60000\n");
-        PavoroPdfPreview preview;
-        showPreview(preview);
-        QSignalSpy failed(&preview, &PavoroPdfPreview::previewFailed);
-        QSignalSpy rendered(&preview, &PavoroPdfPreview::pageRendered);
+        Test::PdfViewer viewer;
+        auto &[preview, parts, rendered, failed] = viewer;
         preview.openFile(_pdf, QStringLiteral("document.pdf"), nullptr);
         QTRY_COMPARE_WITH_TIMEOUT(rendered.size(), 1, 30000);
         QVERIFY(failed.isEmpty());
@@ -278,11 +264,8 @@ private Q_SLOTS:
     {
         // The first reply is held back until the zoom has changed.
         useScript("request\npause 500\nreply 3 100 100\nserve 3 100 100\n");
-        PavoroPdfPreview preview;
-        showPreview(preview);
-        PdfPreviewParts parts(&preview);
-        QSignalSpy failed(&preview, &PavoroPdfPreview::previewFailed);
-        QSignalSpy rendered(&preview, &PavoroPdfPreview::pageRendered);
+        Test::PdfViewer viewer;
+        auto &[preview, parts, rendered, failed] = viewer;
         preview.openFile(_pdf, QStringLiteral("document.pdf"), nullptr);
         QTRY_COMPARE(requests().size(), 1);
         const qint64 pid = parts.renderer()->processId();
@@ -301,11 +284,8 @@ private Q_SLOTS:
     void fitPageResizeRendersOnceAfterTheLastResize()
     {
         useScript("serve 3 300 200\n");
-        PavoroPdfPreview preview;
-        showPreview(preview);
-        PdfPreviewParts parts(&preview);
-        parts.setZoom(-2);
-        QSignalSpy rendered(&preview, &PavoroPdfPreview::pageRendered);
+        Test::PdfViewer viewer(QSize(900, 700), -2);
+        auto &[preview, parts, rendered, failed] = viewer;
         preview.openFile(_pdf, QStringLiteral("document.pdf"), nullptr);
         QTRY_COMPARE(rendered.size(), 1);
         QVERIFY(parts.waitUntilIdle());
@@ -329,11 +309,8 @@ private Q_SLOTS:
     void percentResizeKeepsThePlace()
     {
         useScript("serve 3 800 600\n");
-        PavoroPdfPreview preview;
-        showPreview(preview, QSize(900, 500));
-        PdfPreviewParts parts(&preview);
-        parts.setZoom(100);
-        QSignalSpy rendered(&preview, &PavoroPdfPreview::pageRendered);
+        Test::PdfViewer viewer(QSize(900, 500), 100);
+        auto &[preview, parts, rendered, failed] = viewer;
         preview.openFile(_pdf, QStringLiteral("document.pdf"), nullptr);
         QTRY_COMPARE(rendered.size(), 1);
         // 100 px into page 2, whose top is at 648.
@@ -360,12 +337,8 @@ private Q_SLOTS:
         auto removeTranslator = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
         const QString refused = QStringLiteral("[VXS::PavoroPdfPreview] ") + RefusedText;
         useScript("serve 10 200 100 3\n");
-        PavoroPdfPreview preview;
-        showPreview(preview);
-        PdfPreviewParts parts(&preview);
-        parts.setZoom(100);
-        QSignalSpy failed(&preview, &PavoroPdfPreview::previewFailed);
-        QSignalSpy rendered(&preview, &PavoroPdfPreview::pageRendered);
+        Test::PdfViewer viewer(QSize(900, 700), 100);
+        auto &[preview, parts, rendered, failed] = viewer;
         preview.openFile(_pdf, QStringLiteral("document.pdf"), nullptr);
         QTRY_COMPARE(rendered.size(), 1);
         QVERIFY(parts.waitUntilIdle());
@@ -402,11 +375,8 @@ private Q_SLOTS:
     void cacheKeeps64PagesAndEvictsTheOldest()
     {
         useScript("serve 70 100 40\n");
-        PavoroPdfPreview preview;
-        showPreview(preview);
-        PdfPreviewParts parts(&preview);
-        parts.setZoom(100);
-        QSignalSpy rendered(&preview, &PavoroPdfPreview::pageRendered);
+        Test::PdfViewer viewer(QSize(900, 700), 100);
+        auto &[preview, parts, rendered, failed] = viewer;
         preview.openFile(_pdf, QStringLiteral("document.pdf"), nullptr);
         QTRY_COMPARE(rendered.size(), 1);
         QVERIFY(parts.waitUntilIdle());
@@ -436,11 +406,8 @@ private Q_SLOTS:
     void veryLongDocumentScrollsToItsLastPage()
     {
         useScript("serve 3000000 100 800\n");
-        PavoroPdfPreview preview;
-        showPreview(preview);
-        PdfPreviewParts parts(&preview);
-        parts.setZoom(100);
-        QSignalSpy rendered(&preview, &PavoroPdfPreview::pageRendered);
+        Test::PdfViewer viewer(QSize(900, 700), 100);
+        auto &[preview, parts, rendered, failed] = viewer;
         preview.openFile(_pdf, QStringLiteral("document.pdf"), nullptr);
         QTRY_COMPARE(rendered.size(), 1);
         QCOMPARE(parts.pageCount->text(), QStringLiteral("/ 3000000"));
@@ -469,10 +436,8 @@ private Q_SLOTS:
         light.setColor(QPalette::Window, QColor(QStringLiteral("#F0F0F0")));
         QApplication::setPalette(light);
 
-        PavoroPdfPreview preview;
-        showPreview(preview);
-        PdfPreviewParts parts(&preview);
-        QSignalSpy rendered(&preview, &PavoroPdfPreview::pageRendered);
+        Test::PdfViewer viewer;
+        auto &[preview, parts, rendered, failed] = viewer;
         preview.openFile(_pdf, QStringLiteral("A quarterly report.pdf"), nullptr);
         QTRY_COMPARE(rendered.size(), 1);
         QVERIFY(parts.waitUntilIdle());

@@ -4,6 +4,7 @@
 
 #include <QtCore/QProcess>
 #include <QtCore/QTimer>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
@@ -65,6 +66,25 @@ struct PdfPreviewParts
     QAbstractScrollArea *canvas;
     QTimer *watchdog;
     QTimer *resizeTimer;
+};
+
+/** A shown viewer at a size and zoom, with its parts and the records of its two result signals. */
+struct PdfViewer
+{
+    explicit PdfViewer(const QSize &size = QSize(900, 700), int zoom = -1)
+    {
+        parts.setZoom(zoom);
+        preview.resize(size);
+        preview.show();
+        if (!QTest::qWaitForWindowExposed(&preview)) {
+            QTest::qFail("the viewer's window was not exposed", __FILE__, __LINE__);
+        }
+    }
+
+    PavoroPdfPreview preview;
+    PdfPreviewParts parts{&preview};
+    QSignalSpy rendered{&preview, &PavoroPdfPreview::pageRendered};
+    QSignalSpy failed{&preview, &PavoroPdfPreview::previewFailed};
 };
 
 /** True while a process of this id exists and has not been reaped. */
