@@ -95,8 +95,7 @@ private Q_SLOTS:
     {
         Test::PdfViewer viewer;
         auto &[preview, parts, rendered, failed] = viewer;
-        preview.openFile(_onePage, QStringLiteral("one.pdf"), nullptr);
-        QTRY_COMPARE_WITH_TIMEOUT(rendered.size(), 1, 20000);
+        QVERIFY(viewer.showFirstPage(_onePage, QStringLiteral("one.pdf")));
         QCOMPARE(parts.pageCount->text(), QStringLiteral("/ 1"));
         QVERIFY(!parts.previous->isEnabled());
         QVERIFY(!parts.next->isEnabled());

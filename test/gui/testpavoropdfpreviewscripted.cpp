@@ -242,8 +242,7 @@ private Q_SLOTS:
         useScript("request\n" + paddedHeader(4096) + "pixels 400\npause 60000\n");
         Test::PdfViewer viewer;
         auto &[preview, parts, rendered, failed] = viewer;
-        preview.openFile(_pdf, QStringLiteral("document.pdf"), nullptr);
-        QTRY_COMPARE(rendered.size(), 1);
+        QVERIFY(viewer.showFirstPage(_pdf));
         QVERIFY(failed.isEmpty());
     }
 
@@ -286,8 +285,7 @@ private Q_SLOTS:
         useScript("serve 3 300 200\n");
         Test::PdfViewer viewer(QSize(900, 700), -2);
         auto &[preview, parts, rendered, failed] = viewer;
-        preview.openFile(_pdf, QStringLiteral("document.pdf"), nullptr);
-        QTRY_COMPARE(rendered.size(), 1);
+        QVERIFY(viewer.showFirstPage(_pdf));
         QVERIFY(parts.waitUntilIdle());
         const qsizetype before = requests().size();
         QCOMPARE(parts.resizeTimer->interval(), 100);
@@ -311,8 +309,7 @@ private Q_SLOTS:
         useScript("serve 3 800 600\n");
         Test::PdfViewer viewer(QSize(900, 500), 100);
         auto &[preview, parts, rendered, failed] = viewer;
-        preview.openFile(_pdf, QStringLiteral("document.pdf"), nullptr);
-        QTRY_COMPARE(rendered.size(), 1);
+        QVERIFY(viewer.showFirstPage(_pdf));
         // 100 px into page 2, whose top is at 648.
         parts.vertical()->setValue(748);
         QVERIFY(parts.waitUntilIdle());
@@ -339,8 +336,7 @@ private Q_SLOTS:
         useScript("serve 10 200 100 3\n");
         Test::PdfViewer viewer(QSize(900, 700), 100);
         auto &[preview, parts, rendered, failed] = viewer;
-        preview.openFile(_pdf, QStringLiteral("document.pdf"), nullptr);
-        QTRY_COMPARE(rendered.size(), 1);
+        QVERIFY(viewer.showFirstPage(_pdf));
         QVERIFY(parts.waitUntilIdle());
         // Every page that meets the viewport (tops 124 px apart) is asked for once,
         // page 3 too; the refusal laid the pages out again from page 1's top.
@@ -377,8 +373,7 @@ private Q_SLOTS:
         useScript("serve 70 100 40\n");
         Test::PdfViewer viewer(QSize(900, 700), 100);
         auto &[preview, parts, rendered, failed] = viewer;
-        preview.openFile(_pdf, QStringLiteral("document.pdf"), nullptr);
-        QTRY_COMPARE(rendered.size(), 1);
+        QVERIFY(viewer.showFirstPage(_pdf));
         QVERIFY(parts.waitUntilIdle());
         const QList<int> firstView = requestedPages();
         QVERIFY(firstView.size() > 6);
@@ -408,8 +403,7 @@ private Q_SLOTS:
         useScript("serve 3000000 100 800\n");
         Test::PdfViewer viewer(QSize(900, 700), 100);
         auto &[preview, parts, rendered, failed] = viewer;
-        preview.openFile(_pdf, QStringLiteral("document.pdf"), nullptr);
-        QTRY_COMPARE(rendered.size(), 1);
+        QVERIFY(viewer.showFirstPage(_pdf));
         QCOMPARE(parts.pageCount->text(), QStringLiteral("/ 3000000"));
         QVERIFY(parts.vertical()->maximum() >= INT_MAX - 1);
 
@@ -438,8 +432,7 @@ private Q_SLOTS:
 
         Test::PdfViewer viewer;
         auto &[preview, parts, rendered, failed] = viewer;
-        preview.openFile(_pdf, QStringLiteral("A quarterly report.pdf"), nullptr);
-        QTRY_COMPARE(rendered.size(), 1);
+        QVERIFY(viewer.showFirstPage(_pdf, QStringLiteral("A quarterly report.pdf")));
         QVERIFY(parts.waitUntilIdle());
         const qsizetype before = requests().size();
         QVERIFY(preview.styleSheet().contains(QLatin1String("QWidget#pdfPreview { background: #FFFFFF;")));

@@ -81,6 +81,13 @@ struct PdfViewer
         }
     }
 
+    /** Opens a document (no session) and waits for its first page on screen. */
+    bool showFirstPage(const QString &path, const QString &title = QStringLiteral("document.pdf"))
+    {
+        preview.openFile(path, title, nullptr);
+        return QTest::qWaitFor([this] { return rendered.size() == 1; }, 20000);
+    }
+
     PavoroPdfPreview preview;
     PdfPreviewParts parts{&preview};
     QSignalSpy rendered{&preview, &PavoroPdfPreview::pageRendered};
