@@ -236,3 +236,21 @@ vx_add_test(testpavoroinputdialog)
 vx_add_test(testpavoromenu)
 vx_add_test(testpavoroemojidialog)
 vx_add_test(testbrowserwidgets)
+
+# The PDF viewer, each program in a folder of its own because the viewer starts
+# the renderer from its own program's folder: beside the real renderer, beside
+# the scripted stand-in built under the renderer's name, and without any.
+vx_add_test(testpavoropdfpreview)
+add_dependencies(testpavoropdfpreview pavoro-pdf-renderer)
+set_target_properties(testpavoropdfpreview PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/pdfreal)
+add_custom_command(TARGET testpavoropdfpreview POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:pavoro-pdf-renderer> ${CMAKE_BINARY_DIR}/test/bin/pdfreal/pavoro-pdf-renderer)
+add_executable(vx-scriptedpdfrenderer ${CMAKE_CURRENT_LIST_DIR}/pdfpreview/scriptedrenderer.cpp)
+target_link_libraries(vx-scriptedpdfrenderer PRIVATE Qt6::Core)
+set_target_properties(vx-scriptedpdfrenderer PROPERTIES OUTPUT_NAME pavoro-pdf-renderer
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/pdfscripted)
+vx_add_test(testpavoropdfpreviewscripted)
+add_dependencies(testpavoropdfpreviewscripted vx-scriptedpdfrenderer)
+set_target_properties(testpavoropdfpreviewscripted PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/pdfscripted)
+vx_add_test(testpavoropdfpreviewnorenderer)
+set_target_properties(testpavoropdfpreviewnorenderer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/pdfnone)
