@@ -474,6 +474,7 @@ private Q_SLOTS:
     void connectionSyncsWithoutDeselectedFolders()
     {
         FolderWizard wizard(_fixture.accountState());
+        wizard.resize(800, 600);
         QVERIFY(toLocalFolder(wizard, QStringLiteral("a")));
         const QString local = _fixture.path(QStringLiteral("local-a"), true);
         pathEdit(wizard)->setText(QDir::toNativeSeparators(local));
@@ -486,6 +487,7 @@ private Q_SLOTS:
                 root->child(i)->setCheckState(0, Qt::Unchecked);
             }
         }
+        QVERIFY(!saveScreenshot(&wizard, QStringLiteral("deselected")).isEmpty());
 
         Folder *added = nullptr;
         QSignalSpy finished(this, &TestFolderWizard::folderSynced);

@@ -87,6 +87,7 @@ class TestSelectiveSyncWidget : public QObject
         auto widget = std::make_unique<SelectiveSyncWidget>(_fixture.account());
         widget->setDavUrl(davUrl());
         widget->setFolderInfo(QString(), rootName, oldBlackList);
+        widget->resize(widget->sizeHint().width(), 300);
         widget->show();
         return widget;
     }
