@@ -254,3 +254,13 @@ add_dependencies(testpavoropdfpreviewscripted vx-scriptedpdfrenderer)
 set_target_properties(testpavoropdfpreviewscripted PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/pdfscripted)
 vx_add_test(testpavoropdfpreviewnorenderer)
 set_target_properties(testpavoropdfpreviewnorenderer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/pdfnone)
+# The selective-sync tree against trees of the loopback server; a screenshot of
+# a tree with partly checked folders goes to the build tree's test/screenshots.
+vx_add_test(testselectivesyncwidget SOURCES foldermanfixture.cpp)
+add_dependencies(testselectivesyncwidget Tessaryn_vfs_off)
+# The folder wizard on a connected loopback account with spaces; the connection
+# it describes syncs for real, beside the exclude list a run reads. Screenshots
+# of its pages go to the build tree's test/screenshots.
+vx_add_test(testfolderwizard SOURCES foldermanfixture.cpp LIBS Qt6::QuickControls2)
+add_dependencies(testfolderwizard Tessaryn_vfs_off Tessaryn_vfs_wincfapi)
+set_target_properties(testfolderwizard PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/withexcludes)
