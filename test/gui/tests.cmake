@@ -228,3 +228,7 @@ vx_add_test(testpavoroinputdialog)
 vx_add_test(testpavoromenu)
 vx_add_test(testpavoroemojidialog)
 vx_add_test(testbrowserwidgets)
+
+# The administration page against the loopback server over TLS: sections,
+# table, filters, toolbar, table input, result routing and the access timer.
+vx_add_test(testpavoroadminwidget)

@@ -11,6 +11,7 @@
 #include "gui/pavorotoast.h"
 #include "libsync/account.h"
 
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QSet>
 #include <QtCore/QSortFilterProxyModel>
 #include <QtCore/QTimer>
@@ -28,6 +29,8 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace VXS {
+
+Q_LOGGING_CATEGORY(lcAdminPage, "vxs.gui.admin.page", QtInfoMsg)
 
 namespace {
 
@@ -431,9 +434,11 @@ void PavoroAdminWidget::updateAccess()
             firstReadable = i;
         }
     }
+    // Hiding the current tab moves the tab bar's current index by itself: the choice is made here.
     const bool keep = previousShown && _api->canRead(static_cast<PavoroAdminApi::Resource>(previous));
-    if (!keep && firstReadable >= 0) {
-        _tabs->setCurrentIndex(firstReadable);
+    const int current = keep || firstReadable < 0 ? previous : firstReadable;
+    if (current >= 0) {
+        _tabs->setCurrentIndex(current);
     }
     if (_tabs->currentIndex() != previous || !_api->canRead(resource())) {
         _records = QJsonArray();
@@ -444,6 +449,9 @@ void PavoroAdminWidget::updateAccess()
 
 void PavoroAdminWidget::updateActions()
 {
+    if (_rendering) {
+        return;
+    }
     const PavoroAdminApi::Resource section = resource();
     const QJsonObject record = selected();
     const int count = _table->selectionModel()->selectedRows(0).size();
@@ -718,24 +726,35 @@ void PavoroAdminWidget::positionDetails()
 {
 }
 
-void PavoroAdminWidget::edit(bool)
+void PavoroAdminWidget::edit(bool create)
 {
+    logUnavailableAction(create ? "create" : "edit");
 }
 
 void PavoroAdminWidget::editMembers()
 {
+    logUnavailableAction("members");
 }
 
 void PavoroAdminWidget::editRole()
 {
+    logUnavailableAction("role");
 }
 
 void PavoroAdminWidget::removeSelected()
 {
+    logUnavailableAction("remove");
 }
 
 void PavoroAdminWidget::toggleLogin()
 {
+    logUnavailableAction("login");
+}
+
+void PavoroAdminWidget::logUnavailableAction(const char *action) const
+{
+    // The editors and dialogs of these actions are not part of this page yet.
+    qCInfo(lcAdminPage) << "administration action" << action << "requested for" << selected().value(QLatin1String("id")).toString();
 }
 
 void PavoroAdminWidget::userEditFinished(bool, const QString &)

@@ -133,6 +133,7 @@ private:
     void removeSelected();
     void toggleLogin();
     void userEditFinished(bool success, const QString &message);
+    void logUnavailableAction(const char *action) const;
 
     PavoroAdminApi *_api = nullptr;
     QPointer<AccountState> _accountState;
@@ -165,7 +166,7 @@ private:
     bool _refreshAfterAccess = false;
     bool _dialogOperationPending = false;
     bool _available = false;
-    int _lookDark = -1;
+    bool _rendering = false;
 };
 
 } // namespace VXS

@@ -401,6 +401,8 @@ void PavoroAdminWidget::render()
     }
 
     const bool editable = _api->canUpdate(section);
+    // Each appended row would update the controls over every row so far: once at the end is enough.
+    _rendering = true;
     for (const auto &value : std::as_const(_records)) {
         const QJsonObject record = value.toObject();
         if (section == PavoroAdminApi::Workspaces && text(record, "driveType") != QLatin1String("project")) {
@@ -413,6 +415,7 @@ void PavoroAdminWidget::render()
     }
     sizeColumns(section);
     _table->sortByColumn(0, Qt::AscendingOrder);
+    _rendering = false;
     updateActions();
 }
 
