@@ -1,5 +1,6 @@
 #include "adminlook.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPalette>
@@ -66,11 +67,15 @@ AdminLook::AdminLook(QWidget *page)
 {
     apply();
     page->installEventFilter(this);
+    // A page inside a window hears of a new application palette only when its own palette
+    // resolves differently, which its style sheet prevents: the application tells us directly.
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 bool AdminLook::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == _page && (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)) {
+    const bool applicationPalette = event->type() == QEvent::ApplicationPaletteChange && watched == QCoreApplication::instance();
+    if (applicationPalette || (watched == _page && event->type() == QEvent::PaletteChange)) {
         apply();
     }
     return QObject::eventFilter(watched, event);

@@ -28,6 +28,9 @@
 #include <QtWidgets/QTreeView>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 namespace VXS {
 
 Q_LOGGING_CATEGORY(lcAdminPage, "vxs.gui.admin.page", QtInfoMsg)

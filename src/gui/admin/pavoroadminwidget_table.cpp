@@ -461,7 +461,7 @@ void PavoroAdminWidget::appendRecord(const QJsonObject &record, PavoroAdminApi::
         row.append(item);
     }
     QStandardItem *first = row.first();
-    first->setData(record, RecordRole);
+    first->setData(QVariant::fromValue(record), RecordRole);
     first->setData(editable, EditableRole);
     first->setCheckable(true);
     first->setCheckState(Qt::Unchecked);
