@@ -918,7 +918,10 @@ private Q_SLOTS:
         QCOMPARE(_page->styleSheet(), adminStyleSheet(true));
         QVERIFY(_page->styleSheet().contains(QStringLiteral("#292929")));
         selectIds({QStringLiteral("user-bob")});
-        QVERIFY(!saveScreenshot(_page.get(), QStringLiteral("users-dark")).isEmpty());
+        // The main window's page stack paints the dark background behind the transparent page.
+        _host->setObjectName(QStringLiteral("stack"));
+        _host->setStyleSheet(QStringLiteral("QWidget#stack { background: #292929; }"));
+        QVERIFY(!saveScreenshot(_host.get(), QStringLiteral("users-dark")).isEmpty());
         QApplication::setPalette(light);
         QCOMPARE(_page->styleSheet(), adminStyleSheet(false));
     }

@@ -200,6 +200,8 @@ void PavoroAdminWidget::buildTitleRow(QLayout *content)
     row->setSpacing(8);
     QLabel *title = makeLabel(tr("Administration Settings"), this);
     title->setObjectName(QStringLiteral("adminTitle"));
+    // A wrapping label in a row gets squeezed to its narrowest form: the title keeps one line.
+    title->setMinimumWidth(title->fontMetrics().horizontalAdvance(title->text()) + 2);
     row->addWidget(title);
     row->addWidget(new AdminIcon(21, this));
 
