@@ -796,7 +796,7 @@ private Q_SLOTS:
         QCOMPARE(_page->_dialogOperationPending, false);
         QVERIFY(waitIdle());
         QCOMPARE(loaded.count(), 0);
-        QVERIFY(!saveScreenshot(_page.get(), QStringLiteral("error-toast")).isEmpty());
+        QVERIFY(!saveScreenshot(_page->window(), QStringLiteral("error-toast")).isEmpty());
     }
 
     void successfulDialogChangeReloads()
