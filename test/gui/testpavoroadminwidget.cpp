@@ -23,6 +23,7 @@
 #include <QtCore/QSortFilterProxyModel>
 #include <QtCore/QTimer>
 #include <QtGui/QStandardItemModel>
+#include <QtGui/QHelpEvent>
 #include <QtGui/QTextDocument>
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QDialog>
@@ -32,6 +33,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabBar>
+#include <QtWidgets/QToolTip>
 #include <QtWidgets/QTreeView>
 #include <QtWidgets/QVBoxLayout>
 
@@ -710,6 +712,32 @@ private Q_SLOTS:
             QVERIFY2(log.contains(logged), qPrintable(log.dump()));
         }
         QVERIFY(!log.contains(QStringLiteral("administration action")) || !logged.isEmpty());
+    }
+
+    void iconToolTips_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("toolTip");
+
+        QTest::newRow("details") << 0 << QStringLiteral("User details");
+        QTest::newRow("edit") << 1 << QStringLiteral("Edit user");
+        QTest::newRow("more") << 2 << QStringLiteral("More actions");
+        // Beside the squares the cell's own tooltip shows, its server text literally.
+        QTest::newRow("cell") << -1 << QStringLiteral("Actions for <i>bob</i>");
+    }
+
+    void iconToolTips()
+    {
+        QFETCH(int, action);
+        QFETCH(QString, toolTip);
+
+        makePage();
+        const QRect cell = cellRect(0, 5);
+        const QPoint pos = action >= 0 ? actionRect(cell, action, true).center() : QPoint(cell.left() + 4, cell.center().y());
+        QHelpEvent help(QEvent::ToolTip, pos, table()->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(table()->viewport(), &help);
+        QTRY_COMPARE(renderedToolTip(QToolTip::text()), toolTip);
+        QToolTip::hideText();
     }
 
     void doubleClickEditsExceptOnActions()
