@@ -264,3 +264,6 @@ add_dependencies(testselectivesyncwidget Tessaryn_vfs_off)
 vx_add_test(testfolderwizard SOURCES foldermanfixture.cpp LIBS Qt6::QuickControls2)
 add_dependencies(testfolderwizard Tessaryn_vfs_off Tessaryn_vfs_wincfapi)
 set_target_properties(testfolderwizard PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/withexcludes)
+# The administration page against the loopback server over TLS: sections,
+# table, filters, toolbar, table input, result routing and the access timer.
+vx_add_test(testpavoroadminwidget)
