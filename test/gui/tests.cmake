@@ -267,3 +267,8 @@ set_target_properties(testfolderwizard PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMA
 # The administration page against the loopback server over TLS: sections,
 # table, filters, toolbar, table input, result routing and the access timer.
 vx_add_test(testpavoroadminwidget)
+# The main window: pages, account pages, modality, title, geometry, quit and
+# avatars, on the offscreen default screen and on a 1920 x 1080 one.
+vx_add_test(testsettingsdialog SOURCES foldermanfixture.cpp KEYRING LIBS Qt6::Concurrent)
+add_dependencies(testsettingsdialog Tessaryn_vfs_off)
+vx_add_test_variant(testsettingsdialog fullhd ENV VX_TEST_SCREEN=1920x1080 KEYRING)
