@@ -23,6 +23,7 @@
 #include <QtGui/QAction>
 #include <QtGui/QCursor>
 #include <QtGui/QScreen>
+#include <QtGui/QWindow>
 #include <QtQml/QQmlEngine>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
@@ -373,11 +374,10 @@ void SettingsDialog::ceaseModality(Account *account)
 void SettingsDialog::dropModalAccount(Account *account)
 {
     // The account's modal pages go down with its view and can no longer end their requests.
-    const bool wasFirst = !_modalAccounts.isEmpty() && _modalAccounts.first() == account;
     if (_modalAccounts.removeAll(account) == 0) {
         return;
     }
-    if (wasFirst && !_modalAccounts.isEmpty()) {
+    if (!_modalAccounts.isEmpty()) {
         setCurrentAccount(_modalAccounts.first());
     }
     _ui->quickWidget->setEnabled(_modalAccounts.isEmpty());

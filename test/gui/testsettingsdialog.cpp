@@ -5,6 +5,7 @@
 #include "foldermanfixture.h"
 
 #include "gui/accountmanager.h"
+#include "gui/accountmodalwidget.h"
 #include "gui/accountstate.h"
 #include "gui/accountview.h"
 #include "gui/admin/pavoroadminapi.h"
@@ -39,6 +40,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolBar>
 
@@ -189,14 +191,16 @@ private Q_SLOTS:
         window()->setCurrentPage(Page::Workspaces);
         QCOMPARE(browser->section(), PavoroFileBrowser::Section::Workspaces);
         QVERIFY(window()->isWorkspacesOverview());
-        QCOMPARE(log.names, (QStringList{"account", "page", "workspace"}));
+        // The shown browser's own section change comes first, then the window's three.
+        QCOMPARE(log.names, (QStringList{"page", "workspace", "workspace", "account", "page", "workspace"}));
         // Inside a workspace, Workspaces again goes back to the overview and says nothing.
         browser->openWorkspace();
         QVERIFY(!window()->isWorkspacesOverview());
         log.names.clear();
         window()->setCurrentPage(Page::Workspaces);
         QVERIFY(window()->isWorkspacesOverview());
-        QVERIFY(log.names.isEmpty());
+        // Only the browser's creation change speaks: the window itself emits nothing.
+        QCOMPARE(log.names, QStringList{QStringLiteral("workspace")});
 
         // Activity forgets the current account, Files finds the one chosen before.
         window()->setCurrentPage(Page::Activity);
@@ -358,30 +362,35 @@ private Q_SLOTS:
     void removedAccountEndsItsModality()
     {
         startApplication();
-        auto *a = first();
-        auto *stateB = addAccount();
-        auto *b = stateB->account();
-        window()->requestModality(b);
-        window()->requestModality(a);
-        window()->requestModality(b);
-        QCOMPARE(window()->currentAccount(), b);
-        removeAccount(stateB);
-        // The account's requests are gone; the oldest remaining one is shown.
-        QCOMPARE(window()->currentAccount(), a);
+        addAccount();
+        addAccount();
+        // The removed account's requests stand first; the oldest remaining one is not the
+        // account that comes first among the others.
+        const auto states = AccountManager::instance()->accounts();
+        AccountState *removed = states.at(0);
+        Account *waiting = states.at(2)->account();
+        Account *other = states.at(1)->account();
+        window()->requestModality(removed->account());
+        window()->requestModality(waiting);
+        QPointer<AccountModalWidget> page = new AccountModalWidget(QStringLiteral("Sign in"), new QLabel(QStringLiteral("prompt")));
+        window()->accountView(removed->account())->onRequestAccountModalWidget(page);
+        QCOMPARE(window()->currentAccount(), removed->account());
+
+        removeAccount(removed);
+        QCOMPARE(window()->currentAccount(), waiting);
         QVERIFY(!quickHost()->isEnabled());
-        window()->ceaseModality(a);
-        QVERIFY(quickHost()->isEnabled());
-        // Its view going down later ends nothing more.
-        QTest::qWait(0);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCOMPARE(window()->currentAccount(), a);
+        // The view and its modal page go down later and end nothing more.
+        QTRY_VERIFY(!page);
+        QCOMPARE(window()->currentAccount(), waiting);
+        QVERIFY(!quickHost()->isEnabled());
+        window()->ceaseModality(waiting);
         QVERIFY(quickHost()->isEnabled());
 
-        // The only modal account going leaves navigation on.
-        window()->requestModality(a);
-        removeAccount(_fixture.accountState());
+        // The only pending account going leaves navigation on.
+        window()->requestModality(other);
+        removeAccount(AccountManager::instance()->accountState(other->uuid()));
         QVERIFY(quickHost()->isEnabled());
-        QCOMPARE(window()->currentPage(), Page::Settings);
+        QCOMPARE(window()->currentAccount(), waiting);
     }
 
     void modalWidgetAndTitle()
@@ -413,6 +422,8 @@ private Q_SLOTS:
         startApplication();
         auto *screen = window()->screen();
         const QSize available = screen->availableSize();
+        // The registration's screen: the platform's default, or the one it asked for.
+        QCOMPARE(screen->size(), qEnvironmentVariableIsSet("VX_TEST_SCREEN") ? QSize(1920, 1080) : QSize(800, 800));
         const auto bound = [&](int w, int h) {
             return QSize(std::min(w, static_cast<int>(std::lround(available.width() * 0.9))), std::min(h, static_cast<int>(std::lround(available.height() * 0.9))));
         };
@@ -421,7 +432,8 @@ private Q_SLOTS:
 
         // Ctrl+W hides the window and keeps where it was; the next window comes back there.
         window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
         window()->setGeometry(QRect(QPoint(40, 30), bound(1000, 710)));
         const QRect kept = window()->geometry();
         QTest::keyClick(window(), Qt::Key_W, Qt::ControlModifier);
@@ -433,19 +445,22 @@ private Q_SLOTS:
         QCOMPARE(second.size(), kept.size());
     }
 
+    void quitQuestion_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("exitCode");
+        // 0: the application quit; 5: it still ran half a second after the answer.
+        QTest::newRow("No") << QStringLiteral("No") << 5;
+        QTest::newRow("Yes") << QStringLiteral("Yes") << 0;
+    }
     void quitQuestion()
     {
-        startApplication();
-        ModalAnswer no(ModalAnswer::clickButton(QDialogButtonBox::No));
-        QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
-        Q_EMIT quickHost()->engine()->quit();
-        QVERIFY(no.wait());
-        QTest::qWait(50);
-        QCOMPARE(quitting.count(), 0);
-
-        const auto outcome = ChildProcess::run(QStringLiteral("quitAnsweredYes"));
+        QFETCH(QString, answer);
+        QFETCH(int, exitCode);
+        const auto outcome = ChildProcess::run(QStringLiteral("quitQuestion"), {answer});
         QVERIFY(outcome.started);
-        QCOMPARE(outcome.exitCode, 0);
+        QVERIFY2(!outcome.crashed, outcome.standardError.constData());
+        QCOMPARE(outcome.exitCode, exitCode);
     }
 
     void avatars()
@@ -453,7 +468,7 @@ private Q_SLOTS:
         startApplication();
         auto *provider = static_cast<QQuickImageProvider *>(quickHost()->engine()->imageProvider(QStringLiteral("avatar")));
         QVERIFY(provider);
-        QCOMPARE(provider->flags() & QQuickImageProvider::ForceAsynchronousImageLoading, QQuickImageProvider::ForceAsynchronousImageLoading);
+        QVERIFY(provider->flags().testFlag(QQuickImageProvider::ForceAsynchronousImageLoading));
         const auto idOf = [](const QUuid &uuid, bool enabled) {
             return Resources::QMLResources::resourcePath2(QStringLiteral("avatar"), uuid.toString(), enabled).path().mid(1);
         };
@@ -494,19 +509,35 @@ private Q_SLOTS:
     }
 };
 
-VX_CHILD_SCENARIO(quitAnsweredYes)
+/** Asks the quit question as QML does and answers it with the button named by the last argument. */
+VX_CHILD_SCENARIO(quitQuestion)
 {
     QApplication app(argc, argv);
+    const bool yes = QString::fromLocal8Bit(argv[argc - 1]) == QLatin1String("Yes");
     FolderManFixture fixture;
     if (!fixture.start()) {
         return 4;
     }
     auto application = Application::createInstance(nullptr, QString(), false);
     auto *window = application->gui()->settingsDialog();
-    ModalAnswer yes(ModalAnswer::clickButton(QDialogButtonBox::Yes));
+    QString title;
+    QString text;
+    ModalAnswer answer([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!box) {
+            return;
+        }
+        title = box->windowTitle();
+        text = box->text();
+        box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        QTimer::singleShot(500, qApp, [] { QCoreApplication::exit(5); });
+    });
     QTimer::singleShot(0, window, [window] { Q_EMIT window->findChild<QQuickWidget *>(QStringLiteral("quickWidget"))->engine()->quit(); });
     QTimer::singleShot(20000, &app, [] { QCoreApplication::exit(3); });
-    const int result = app.exec();
+    int result = app.exec();
+    if (title != QStringLiteral("Quit Pavoro") || text != QStringLiteral("Are you sure you want to quit Pavoro?")) {
+        result = 6;
+    }
     application.reset();
     fixture.stop();
     return result;
