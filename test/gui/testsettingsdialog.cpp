@@ -159,7 +159,7 @@ private Q_SLOTS:
             QCOMPARE(quickHost()->height(), static_cast<int>(window()->minimumHeight() * 0.13));
         }
         window()->resize(sidebar ? 1280 : 900, 760);
-        window()->setCurrentAccount(expected);
+        window()->setCurrentPage(Page::Settings);
         window()->show();
         QVERIFY(QTest::qWaitForWindowExposed(window()));
         QVERIFY(!saveScreenshot(window(), sidebar ? QStringLiteral("mainwindow-sidebar") : QStringLiteral("mainwindow-accountbar")).isEmpty());
