@@ -236,3 +236,9 @@ vx_add_test(testpavoroinputdialog)
 vx_add_test(testpavoromenu)
 vx_add_test(testpavoroemojidialog)
 vx_add_test(testbrowserwidgets)
+
+# The sign-in page of an account that must sign in again, in the account's view
+# of a real main window, against the loopback OpenID Connect provider with the
+# browser stand-in; tokens in a real Secret Service.
+vx_add_test(testrequestauthentication SOURCES foldermanfixture.cpp KEYRING)
+add_dependencies(testrequestauthentication Tessaryn_vfs_off)
