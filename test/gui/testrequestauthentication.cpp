@@ -120,17 +120,29 @@ class TestRequestAuthentication : public QObject
 
     QString shownUrl(RequestAuthenticationWidget *page) const { return labelNamed(page, QStringLiteral("Sign in URL"))->text(); }
 
-    /** An account with a stored refresh token that the provider refuses: it must sign in again. */
-    void addAccountWithRefusedRefresh()
+    /**
+     * An account that must sign in again: a stored refresh token that the
+     * provider refuses, or none stored.
+     */
+    void addAccountWithRefusedRefresh(bool storeToken = true)
     {
         auto *account = new Account(QUuid::createUuid(), QStringLiteral("alice"), _net.tlsUrl());
         account->setApprovedCerts({_net.server().authority()});
-        QSignalSpy stored(account->credentialManager()->set(tokenKey, QStringLiteral("revoked")), &QKeychain::Job::finished);
-        QVERIFY(stored.wait(waitMs));
+        if (storeToken) {
+            QSignalSpy stored(account->credentialManager()->set(tokenKey, QStringLiteral("revoked")), &QKeychain::Job::finished);
+            QVERIFY(stored.wait(waitMs));
+            provider().queueTokenAnswer(OpenIdProvider::TokenAnswer::InvalidGrant);
+        }
         account->setCredentials(new Credentials(account));
-        provider().queueTokenAnswer(OpenIdProvider::TokenAnswer::InvalidGrant);
         _state = AccountManager::instance()->addAccount(account);
         QVERIFY(_state);
+    }
+
+    /** The whole link of the page, as the copy button hands it to the clipboard. */
+    static QString fullUrl(RequestAuthenticationWidget *page)
+    {
+        copyButton(page)->click();
+        return QGuiApplication::clipboard()->text();
     }
 
     int tokenRequests()
@@ -209,12 +221,12 @@ private Q_SLOTS:
         auto *page = this->page();
         QVERIFY(page);
         QVERIFY(QTest::qWaitFor([page] { return buttonsEnabled(page); }, waitMs));
-        const QString firstUrl = shownUrl(page);
+        const QString firstUrl = fullUrl(page);
         button(page, QStringLiteral("Sign in"))->click();
         _browser.visit(nextLink());
         QVERIFY(QTest::qWaitFor([page] { return errorLabel(page)->text() == QStringLiteral("Authentication failed."); }, waitMs));
         // The next attempt's link replaces the URL; the error stays.
-        QVERIFY(QTest::qWaitFor([this, page, firstUrl] { return shownUrl(page) != firstUrl; }, waitMs));
+        QVERIFY(QTest::qWaitFor([page, firstUrl] { return fullUrl(page) != firstUrl; }, waitMs));
         QCOMPARE(errorLabel(page)->text(), QStringLiteral("Authentication failed."));
         QVERIFY(_browser.links.isEmpty());
 
@@ -227,7 +239,8 @@ private Q_SLOTS:
     void noAuthorizationEndpoint()
     {
         provider().setDiscovery(OpenIdProvider::Discovery::Missing);
-        addAccountWithRefusedRefresh();
+        // Nothing stored: no refresh, which would need the discovery too.
+        addAccountWithRefusedRefresh(false);
         auto *page = this->page();
         QVERIFY(page);
         // The first attempt has nothing to show.
