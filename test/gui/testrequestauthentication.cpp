@@ -145,6 +145,21 @@ class TestRequestAuthentication : public QObject
         return QGuiApplication::clipboard()->text();
     }
 
+    /** The refresh token in the account's store; empty when none is there. */
+    QString storedRefreshToken()
+    {
+        QString value;
+        bool done = false;
+        if (auto *job = _state->account()->credentialManager()->get(tokenKey)) {
+            connect(job, &CredentialJob::finished, this, [&value, &done, job] {
+                value = job->data().toString();
+                done = true;
+            });
+            QTest::qWaitFor([&done] { return done; }, waitMs);
+        }
+        return value;
+    }
+
     int tokenRequests()
     {
         const auto requests = _net.server().requests();
@@ -210,8 +225,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&guarded] { return guarded.isNull(); }, waitMs));
         QVERIFY(quickHost()->isEnabled());
         QCOMPARE(view()->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->currentWidget()->objectName(), QStringLiteral("accountFoldersView"));
-        QVERIFY(_state->account()->credentialManager()->contains(tokenKey));
         QCOMPARE(_state->account()->credentials()->ready(), true);
+        QVERIFY(provider().refreshToken() != QStringLiteral("revoked"));
+        QTRY_COMPARE_WITH_TIMEOUT(storedRefreshToken(), provider().refreshToken(), waitMs);
     }
 
     void errorStaysWhileTheNextAttemptRuns()
