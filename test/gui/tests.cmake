@@ -267,3 +267,8 @@ set_target_properties(testfolderwizard PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMA
 # The administration page against the loopback server over TLS: sections,
 # table, filters, toolbar, table input, result routing and the access timer.
 vx_add_test(testpavoroadminwidget)
+# The sign-in page of an account that must sign in again, in the account's view
+# of a real main window, against the loopback OpenID Connect provider with the
+# browser stand-in; tokens in a real Secret Service.
+vx_add_test(testrequestauthentication SOURCES foldermanfixture.cpp KEYRING)
+add_dependencies(testrequestauthentication Tessaryn_vfs_off)
