@@ -30,6 +30,7 @@
 #include "support/screenshot.h"
 #include "support/testmain.h"
 
+#include <QtCore/QStandardPaths>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
@@ -239,8 +240,11 @@ private Q_SLOTS:
 
     void trashAndHiddenFilesReachTheFolders()
     {
+        _application.reset();
+        _fixture.stop();
         Folder *folder = _fixture.startWithOneReadyFolder();
         QVERIFY(folder);
+        _application = Application::createInstance(nullptr, QString(), false);
         ShownPage shown;
         QVERIFY(shown.shown);
         // As the main window wires it.
