@@ -135,20 +135,26 @@ QStringList itemTexts(const QComboBox *box)
     return texts;
 }
 
-/** The share of pixels of the widget's picture close to the colour. */
-int pixelsNear(QWidget *widget, const QColor &color)
+/** How many pixels of the widget's picture are clearly green (the selection colour, also blended). */
+int greenPixels(QWidget *widget)
 {
     const QImage image = widget->grab().toImage();
     int count = 0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor pixel = image.pixelColor(x, y);
-            if (qAbs(pixel.red() - color.red()) < 24 && qAbs(pixel.green() - color.green()) < 24 && qAbs(pixel.blue() - color.blue()) < 24) {
+            if (pixel.green() - pixel.red() > 40 && pixel.green() - pixel.blue() > 20) {
                 ++count;
             }
         }
     }
     return count;
+}
+
+/** Clicks a check box on its indicator, where a user would. */
+void clickBox(QCheckBox *box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
 }
 
 } // namespace
@@ -271,14 +277,14 @@ private Q_SLOTS:
         QCheckBox *box = shown.child("autostartCheckBox");
         QVERIFY(box->isEnabled());
 
-        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+        clickBox(box);
         QVERIFY(box->isChecked());
         QFile entry(userAutostartEntry());
         QVERIFY(entry.open(QIODevice::ReadOnly));
         QVERIFY(entry.readAll().contains(QStringLiteral("\nExec=\"%1\"\n").arg(QCoreApplication::applicationFilePath()).toUtf8()));
         QCOMPARE(shown.toasts.count(), 1);
 
-        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+        clickBox(box);
         QVERIFY(!QFile::exists(userAutostartEntry()));
         QCOMPARE(shown.toasts.count(), 2);
     }
@@ -301,7 +307,7 @@ private Q_SLOTS:
         QVERIFY(!box->isEnabled());
         QCOMPARE(box->toolTip(), QStringLiteral("You cannot disable autostart because system-wide autostart is enabled."));
 
-        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+        clickBox(box);
         shown.showAgain();
         QVERIFY(box->isChecked());
         QVERIFY(!QFile::exists(userAutostartEntry()));
@@ -457,13 +463,12 @@ private Q_SLOTS:
         QSignalSpy changed(shown.appearance(), &AppearanceWidget::themeChanged);
         ThemeCardWidget *light = shown.card(ConfigFile::ThemeMode::Light);
         ThemeCardWidget *dark = shown.card(ConfigFile::ThemeMode::Dark);
-        const QColor ring(QStringLiteral("#40D979"));
-
-        const int unfocusedGreen = pixelsNear(dark, ring);
+        const int unfocusedGreen = greenPixels(dark);
         light->setFocus(Qt::TabFocusReason);
         QTest::keyClick(light, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), dark);
-        QVERIFY2(pixelsNear(dark, ring) > unfocusedGreen + 50, qPrintable(QString::number(pixelsNear(dark, ring))));
+        const int focusedGreen = greenPixels(dark);
+        QVERIFY2(focusedGreen > unfocusedGreen + 200, qPrintable(QStringLiteral("%1 -> %2").arg(unfocusedGreen).arg(focusedGreen)));
         QVERIFY(!saveScreenshot(shown.appearance(), QStringLiteral("focus-ring")).isEmpty());
 
         const Qt::Key keys[] = {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter};
@@ -485,12 +490,13 @@ private Q_SLOTS:
         ThemeCardWidget *system = shown.card(ConfigFile::ThemeMode::System);
         const auto title = [system] { return system->findChildren<QLabel *>().first()->text(); };
         Application::applyApplicationTheme(ConfigFile::ThemeMode::Dark);
-        QCOMPARE(title(), QStringLiteral("System <span style='font-size:11px; font-weight:normal; color:#9BA3AF;'>(Dark)</span>"));
+        // The toolkit posts the palette change to the windows.
+        QTRY_COMPARE(title(), QStringLiteral("System <span style='font-size:11px; font-weight:normal; color:#9BA3AF;'>(Dark)</span>"));
         QVERIFY(shown.card(ConfigFile::ThemeMode::Light)->isDarkScheme());
         QVERIFY(!saveScreenshot(&shown.window, QStringLiteral("page-dark")).isEmpty());
 
         Application::applyApplicationTheme(ConfigFile::ThemeMode::Light);
-        QCOMPARE(title(), QStringLiteral("System <span style='font-size:11px; font-weight:normal; color:#9BA3AF;'>(Light)</span>"));
+        QTRY_COMPARE(title(), QStringLiteral("System <span style='font-size:11px; font-weight:normal; color:#9BA3AF;'>(Light)</span>"));
         QCOMPARE(shown.card(ConfigFile::ThemeMode::Dark)->findChildren<QLabel *>().first()->text(), QStringLiteral("Dark"));
         QVERIFY(!saveScreenshot(&shown.window, QStringLiteral("page-light")).isEmpty());
     }
