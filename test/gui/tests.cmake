@@ -185,6 +185,14 @@ add_dependencies(testfolderlistmodel Tessaryn_vfs_off)
 set_target_properties(testfolderlistmodel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/withexcludes)
 vx_add_test(testaccountfoldersview SOURCES foldermanfixture.cpp)
 add_dependencies(testaccountfoldersview Tessaryn_vfs_off)
+
+# Account page: folder list actions, account view, main window pages. The
+# actions' folders sync beside the exclude list a run reads.
+vx_add_test(testaccountfolderscontroller SOURCES foldermanfixture.cpp LIBS TessarynCfApi)
+add_dependencies(testaccountfolderscontroller Tessaryn_vfs_off Tessaryn_vfs_wincfapi)
+set_target_properties(testaccountfolderscontroller PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/withexcludes)
+vx_add_test(testaccountview SOURCES foldermanfixture.cpp KEYRING)
+add_dependencies(testaccountview Tessaryn_vfs_off)
 # The activity tables' rows, model, header, filter menu, copied text and row
 # painter, with rows of real folders of a loopback account; screenshots of a
 # table of every status go to the build tree's test/screenshots.
