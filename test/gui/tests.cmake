@@ -272,3 +272,10 @@ vx_add_test(testpavoroadminwidget)
 # browser stand-in; tokens in a real Secret Service.
 vx_add_test(testrequestauthentication SOURCES foldermanfixture.cpp KEYRING)
 add_dependencies(testrequestauthentication Tessaryn_vfs_off)
+# The general settings page and its appearance section: the test's own settings
+# file and XDG folders, real folders on a loopback account, a catalogue without
+# a known language beside the client's; the system language is read once per
+# process: one registration per language. Screenshots go to test/screenshots.
+vx_add_test(testgeneralsettings SOURCES foldermanfixture.cpp generalsettingsfixture.qrc KEYRING ENV LANGUAGE=de_DE)
+add_dependencies(testgeneralsettings Tessaryn_vfs_off)
+vx_add_test_variant(testgeneralsettings khmer ENV LANGUAGE=km_KH KEYRING)
