@@ -228,3 +228,8 @@ vx_add_test(testpavoroinputdialog)
 vx_add_test(testpavoromenu)
 vx_add_test(testpavoroemojidialog)
 vx_add_test(testbrowserwidgets)
+
+# The new-account model, and its builder registering accounts against the
+# loopback server with their secrets in a real Secret Service.
+vx_add_test(testnewaccountmodel)
+vx_add_test(testnewaccountbuilder KEYRING)
