@@ -134,6 +134,12 @@ struct AdvancedPage
     }
 };
 
+/** On the indicator: a full-width button takes clicks only on its indicator and text. */
+void clickRadio(QRadioButton *radio)
+{
+    QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
+}
+
 QString refusal(const QString &path, const QString &reason)
 {
     return QStringLiteral("Invalid local download directory %1: %2").arg(path, reason);
@@ -303,6 +309,328 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(_folderMan->foldersForAccount(uuid).size(), 1, waitMs);
         QVERIFY(failed.isEmpty());
         QVERIFY(_folderMan->foldersForAccount(uuid).first()->path().startsWith(QFileInfo(expectedRoot).canonicalFilePath()));
+    }
+
+    void navigation()
+    {
+        server().setAuthChallenge(bearerChallenge);
+        Run run;
+        run.wizard.show();
+        signIn(run);
+        QVERIFY(run.model.isComplete());
+
+        // Back to the sign-in page: no new attempt until asked.
+        run.click(QWizard::BackButton);
+        QCOMPARE(run.wizard.currentId(), 1);
+        QTest::qWait(200);
+        QVERIFY(_browser.links.isEmpty());
+        run.click(QWizard::NextButton);
+        const QUrl again = nextLink();
+        QVERIFY(!again.isEmpty());
+        QCOMPARE(run.wizard.currentId(), 1);
+        QCOMPARE(_browser.visit(again, true)->error(), QNetworkReply::NoError);
+        QTRY_COMPARE_WITH_TIMEOUT(run.wizard.currentId(), 2, waitMs);
+
+        // "Advanced" only on the success page; Back from it returns there.
+        QVERIFY(run.button(QWizard::CustomButton1)->isVisible());
+        run.click(QWizard::CustomButton1);
+        QCOMPARE(run.wizard.currentId(), 3);
+        QCOMPARE(run.shownButtons(), (QStringList{QStringLiteral("Back"), QStringLiteral("Finish"), QStringLiteral("Cancel")}));
+        run.click(QWizard::BackButton);
+        QCOMPARE(run.wizard.currentId(), 2);
+
+        // Back to the URL page: "Sign in" asks the server again and signs in on entry.
+        run.click(QWizard::BackButton);
+        run.click(QWizard::BackButton);
+        QCOMPARE(run.wizard.currentId(), 0);
+        QCOMPARE(run.shownButtons(), (QStringList{QStringLiteral("Sign in"), QStringLiteral("Cancel")}));
+        server().clearRequests();
+        signIn(run);
+        QCOMPARE(requestsTo(statusPath), 1);
+    }
+
+    void advancedChoicesReachTheModel_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<bool>("emptyRoot");
+        QTest::newRow("sync all") << int(NewAccount::SYNC_ALL) << false;
+        QTest::newRow("manually") << int(NewAccount::SELECTIVE_SYNC) << true;
+    }
+
+    void advancedChoicesReachTheModel()
+    {
+        QFETCH(int, choice);
+        QFETCH(bool, emptyRoot);
+        server().setAuthChallenge(bearerChallenge);
+        Run run;
+        run.wizard.show();
+        signIn(run);
+        run.click(QWizard::CustomButton1);
+        auto *radio = run.page(3)->findChildren<QRadioButton *>().value(choice - 1);
+        clickRadio(radio);
+        auto *field = run.page(3)->findChild<QLineEdit *>();
+        QCOMPARE(field->isEnabled(), !emptyRoot);
+        QCOMPARE(run.page(3)->findChild<QPushButton *>(QStringLiteral("BrowseButton"))->isEnabled(), !emptyRoot);
+        const QString root = field->text();
+        run.click(QWizard::FinishButton);
+        QVERIFY(!run.wizard.isVisible());
+        QCOMPARE(run.model.syncType(), NewAccount::SyncType(choice));
+        QCOMPARE(run.model.defaultSyncRoot(), emptyRoot ? QString() : root);
+        QVERIFY(run.model.isComplete());
+    }
+
+    void virtualFilesOffered()
+    {
+        AdvancedPage advanced;
+        QCOMPARE(advanced.visibleIds(), (QList<int>{1, 2, 3}));
+        QVERIFY(advanced.radio(1)->isChecked());
+        QCOMPARE(advanced.radio(1)->text(), QStringLiteral("Sync and download files as you use them (saves hard drive space)"));
+        QCOMPARE(advanced.radio(2)->objectName(), QStringLiteral("SyncAllRadioButton"));
+        QCOMPARE(advanced.radio(3)->objectName(), QStringLiteral("SelectiveSyncRadioButton"));
+        QCOMPARE(advanced.browse()->text(), QStringLiteral("Browse\u2026"));
+        QCOMPARE(advanced.controller->defaults().syncType, int(NewAccount::USE_VFS));
+        QCOMPARE(advanced.field()->text(), advanced.controller->defaults().syncRoot);
+        QVERIFY(!advanced.controller->defaults().syncRoot.isEmpty());
+    }
+
+    void withoutVirtualFiles()
+    {
+        const auto outcome = Test::ChildProcess::run(QStringLiteral("withoutVirtualFiles"));
+        QVERIFY(outcome.started && !outcome.crashed);
+        QCOMPARE(outcome.exitCode, 0);
+    }
+
+    void virtualFilesForced()
+    {
+        WizardBranding branding;
+        branding.forceVirtualFiles = true;
+        Test::ScopedTheme scoped(&branding);
+        AdvancedPage advanced;
+        QCOMPARE(advanced.visibleIds(), QList<int>{1});
+        QVERIFY(advanced.radio(1)->isChecked());
+        QVERIFY(!advanced.radio(1)->isEnabled());
+    }
+
+    void manualSelectionGivesAnEmptyRoot()
+    {
+        AdvancedPage advanced;
+        QSignalSpy success(advanced.controller, &AdvancedSettingsPageController::success);
+        clickRadio(advanced.radio(3));
+        QVERIFY(!advanced.field()->isEnabled());
+        QVERIFY(!advanced.browse()->isEnabled());
+        QVERIFY(!advanced.field()->text().isEmpty());
+        QVERIFY(advanced.controller->validate());
+        const auto result = success.first().first().value<AdvancedSettingsResult>();
+        QCOMPARE(result.syncType, int(NewAccount::SELECTIVE_SYNC));
+        QVERIFY(result.syncRoot.isEmpty());
+        clickRadio(advanced.radio(2));
+        QVERIFY(advanced.field()->isEnabled());
+        QVERIFY(advanced.browse()->isEnabled());
+    }
+
+    void typedFolderIsChecked_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("fileSystem");
+        QTest::addColumn<QString>("reason"); // the start of it
+        QTest::newRow("home") << QDir::homePath() << QStringLiteral("NTFS") << QStringLiteral("your user directory may not be chosen as the sync root.");
+        QTest::newRow("relative") << QStringLiteral("relative/folder") << QStringLiteral("NTFS") << QStringLiteral("path must be absolute.");
+        QTest::newRow("no virtual files on vfat") << QDir::homePath() + QStringLiteral("/OnVfat") << QStringLiteral("vfat")
+                                                  << QStringLiteral("selected path does not support using virtual file system. ");
+    }
+
+    void typedFolderIsChecked()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, fileSystem);
+        QFETCH(QString, reason);
+        FileSystem::setFileSystemForPathOverride(fileSystem);
+        AdvancedPage advanced;
+        const QString suggestion = advanced.field()->text();
+        advanced.type(typed);
+        QVERIFY2(advanced.errorLabel()->text().startsWith(refusal(typed, reason)), qPrintable(advanced.errorLabel()->text()));
+        QCOMPARE(advanced.field()->text(), suggestion);
+        QVERIFY(!advanced.controller->validate());
+        // Typing clears the text, not the refusal.
+        advanced.field()->setFocus();
+        QTest::keyClick(advanced.field(), Qt::Key_Space);
+        QVERIFY(advanced.errorLabel()->text().isEmpty());
+        QVERIFY(!advanced.controller->validate());
+
+        FileSystem::setFileSystemForPathOverride(QStringLiteral("NTFS"));
+        const QString accepted = QDir::homePath() + QStringLiteral("/Accepted");
+        advanced.type(accepted);
+        QVERIFY(advanced.errorLabel()->text().isEmpty());
+        QSignalSpy success(advanced.controller, &AdvancedSettingsPageController::success);
+        QVERIFY(advanced.controller->validate());
+        QCOMPARE(success.first().first().value<AdvancedSettingsResult>().syncRoot, accepted);
+    }
+
+    void browseLiftsTheRefusal()
+    {
+        AdvancedPage advanced;
+        const QString suggestion = advanced.field()->text();
+        advanced.type(QDir::homePath());
+        QVERIFY(!advanced.controller->validate());
+
+        // A folder from the dialog that is refused: reason shown, field kept, refusal lifted by Browse itself.
+        QString title;
+        ModalAnswer home(ModalAnswer::lookThen(
+            [&title](QWidget *modal) {
+                title = modal->windowTitle();
+                auto *dialog = qobject_cast<QFileDialog *>(modal);
+                dialog->setDirectory(QDir::homePath());
+                dialog->selectFile(QDir::homePath());
+            },
+            ModalAnswer::accept()));
+        QTest::mouseClick(advanced.browse(), Qt::LeftButton);
+        QVERIFY(home.wait());
+        QCOMPARE(title, QStringLiteral("Select sync root"));
+        QCOMPARE(advanced.errorLabel()->text(), refusal(QDir::homePath(), QStringLiteral("your user directory may not be chosen as the sync root.")));
+        QCOMPARE(advanced.field()->text(), suggestion);
+        QVERIFY(advanced.controller->validate());
+
+        const QString chosen = QDir::homePath() + QStringLiteral("/Chosen");
+        QVERIFY(QDir().mkpath(chosen));
+        ModalAnswer good(ModalAnswer::lookThen(
+            [&chosen](QWidget *modal) {
+                auto *dialog = qobject_cast<QFileDialog *>(modal);
+                dialog->setDirectory(chosen);
+                dialog->selectFile(chosen);
+            },
+            ModalAnswer::accept()));
+        QTest::mouseClick(advanced.browse(), Qt::LeftButton);
+        QVERIFY(good.wait());
+        QCOMPARE(advanced.field()->text(), chosen);
+        QVERIFY(advanced.errorLabel()->text().isEmpty());
+    }
+
+    void suggestionFollowsTheAccount()
+    {
+        const QUrl url(QStringLiteral("https://cloud.example/"));
+        const QString named = FolderMan::suggestSyncFolder(FolderMan::NewFolderType::SyncRoot, {}, QStringLiteral("Bob B."), url);
+        {
+            AdvancedPage advanced;
+            QVERIFY(advanced.field()->text() != named);
+            advanced.controller->updateDefaultSyncRoot(QStringLiteral("Bob B."), url);
+            QCOMPARE(advanced.field()->text(), named);
+            QCOMPARE(advanced.controller->defaults().syncRoot, named);
+        }
+        {
+            AdvancedPage advanced;
+            const QString own = QDir::homePath() + QStringLiteral("/Own");
+            advanced.type(own);
+            advanced.controller->updateDefaultSyncRoot(QStringLiteral("Bob B."), url);
+            QCOMPARE(advanced.field()->text(), own);
+            QCOMPARE(advanced.controller->defaults().syncRoot, named);
+        }
+    }
+
+    void noFreeSuggestion_data()
+    {
+        QTest::addColumn<int>("syncType");
+        QTest::newRow("virtual files") << int(NewAccount::USE_VFS);
+        QTest::newRow("sync all") << int(NewAccount::SYNC_ALL);
+    }
+
+    void noFreeSuggestion()
+    {
+        QFETCH(int, syncType);
+        // Every name the suggestion could take is a file already.
+        const QString first = FolderMan::suggestSyncFolder(FolderMan::NewFolderType::SyncRoot, {}, {}, {});
+        QVERIFY(!first.isEmpty());
+        QStringList blockers{first};
+        for (int n = 2; n <= 100; ++n) {
+            blockers << QStringLiteral("%1 (%2)").arg(first).arg(n);
+        }
+        for (const QString &blocker : std::as_const(blockers)) {
+            QFile file(blocker);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        auto removeBlockers = qScopeGuard([&blockers] {
+            for (const QString &blocker : std::as_const(blockers)) {
+                QFile::remove(blocker);
+            }
+        });
+        QVERIFY(FolderMan::suggestSyncFolder(FolderMan::NewFolderType::SyncRoot, {}, {}, {}).isEmpty());
+
+        Run run;
+        QVERIFY(run.model.defaultSyncRoot().isEmpty());
+        run.model.setDavUser(QStringLiteral("alice"));
+        run.model.setAuthToken(QStringLiteral("access"));
+        run.model.setRefreshToken(QStringLiteral("refresh"));
+        run.model.setServerUrl(_net.tlsUrl());
+        run.model.setCapabilities(Capabilities(_net.tlsUrl(), Test::OcsEndpoints::standardCapabilities().toVariantMap()));
+        run.model.setSyncType(NewAccount::SyncType(syncType));
+        QVERIFY(!run.model.isComplete());
+        run.model.setSyncType(NewAccount::SELECTIVE_SYNC);
+        QVERIFY(run.model.isComplete());
+    }
+
+    void look_data()
+    {
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<QColor>("title");
+        QTest::newRow("invalid colours") << QColor() << QColor();
+        QTest::newRow("branded") << QColor(Qt::darkBlue) << QColor(Qt::yellow);
+    }
+
+    void look()
+    {
+        QFETCH(QColor, background);
+        QFETCH(QColor, title);
+        WizardBranding branding;
+        branding.background = background;
+        branding.title = title;
+        Test::ScopedTheme scoped(&branding);
+        const QPalette plain = NewAccountWizard().palette();
+        Run run;
+        QVERIFY(run.wizard.autoFillBackground());
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            QCOMPARE(run.wizard.palette().color(group, QPalette::Base), background.isValid() ? background : plain.color(group, QPalette::Base));
+            QCOMPARE(run.wizard.palette().color(group, QPalette::Text), title.isValid() ? title : plain.color(group, QPalette::Text));
+        }
+        QCOMPARE(run.wizard.size(), QSize(600, 450));
+        QCOMPARE(run.wizard.minimumSize(), run.wizard.maximumSize());
+        QCOMPARE(run.wizard.wizardStyle(), QWizard::ModernStyle);
+        QCOMPARE(run.wizard.windowTitle(), QStringLiteral("Add account\u2026"));
+        QCOMPARE(run.wizard.objectName(), QStringLiteral("NewAccountWizard"));
+        QVERIFY(run.wizard.testOption(QWizard::IndependentPages));
+        QVERIFY(run.wizard.testOption(QWizard::NoBackButtonOnStartPage));
+        QVERIFY(!run.wizard.testOption(QWizard::NoCancelButton));
+        QVERIFY(!run.wizard.testOption(QWizard::NoDefaultButton));
+        QVERIFY(run.wizard.testOption(QWizard::HaveCustomButton1));
+        QCOMPARE(run.wizard.pageIds(), (QList<int>{0, 1, 2, 3}));
+        QVERIFY(run.page(2)->isFinalPage() && run.page(3)->isFinalPage());
+        QCOMPARE(run.model.syncType(), NewAccount::USE_VFS);
+        QVERIFY(!run.model.defaultSyncRoot().isEmpty());
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("light") << int(ConfigFile::ThemeMode::Light);
+        QTest::newRow("dark") << int(ConfigFile::ThemeMode::Dark);
+    }
+
+    void screenshots()
+    {
+        QFETCH(int, mode);
+        Application::applyApplicationTheme(ConfigFile::ThemeMode(mode));
+        auto restore = qScopeGuard([] { Application::applyApplicationTheme(ConfigFile::ThemeMode::System); });
+        const QString suffix = QString::fromLatin1(QTest::currentDataTag());
+        Run run;
+        const auto successTitle = QStringLiteral("You're all set! Open %1 and get started.").arg(Theme::instance()->appNameGUI());
+        const auto labels = run.page(2)->findChildren<QLabel *>();
+        QVERIFY(std::any_of(labels.cbegin(), labels.cend(), [&successTitle](const QLabel *label) { return label->text() == successTitle; }));
+        server().setAuthChallenge(bearerChallenge);
+        run.wizard.show();
+        signIn(run);
+        QCoreApplication::processEvents();
+        QVERIFY(!Test::saveScreenshot(&run.wizard, QStringLiteral("newaccount-success-") + suffix).isEmpty());
+        run.click(QWizard::CustomButton1);
+        QCoreApplication::processEvents();
+        QVERIFY(!Test::saveScreenshot(&run.wizard, QStringLiteral("newaccount-advanced-") + suffix).isEmpty());
     }
 };
 
