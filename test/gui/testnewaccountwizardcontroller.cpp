@@ -311,6 +311,27 @@ private Q_SLOTS:
         QVERIFY(_folderMan->foldersForAccount(uuid).first()->path().startsWith(QFileInfo(expectedRoot).canonicalFilePath()));
     }
 
+    void accountRemovedWhileItsFoldersStart()
+    {
+        // The user gives up on the new account at once: its folders go before their backends report back.
+        server().setAuthChallenge(bearerChallenge);
+        Run run;
+        run.wizard.show();
+        signIn(run);
+        QCOMPARE(run.model.syncType(), NewAccount::USE_VFS);
+        auto *builder = new NewAccountBuilder(run.model, this);
+        connect(builder, &NewAccountBuilder::requestSetUpSyncFoldersForAccount, _folderMan.get(), &FolderMan::setUpInitialSyncFolders);
+        QSignalSpy listChanged(_folderMan.get(), &FolderMan::folderListChanged);
+        QPointer<AccountState> state;
+        connect(builder, &NewAccountBuilder::requestSetUpSyncFoldersForAccount, this, [&state](AccountState *built) { state = built; });
+        builder->build();
+        QVERIFY(listChanged.wait(waitMs));
+        QVERIFY(state);
+        AccountManager::instance()->deleteAccount(state);
+        QTest::qWait(500);
+        QVERIFY(_folderMan->folders().isEmpty());
+    }
+
     void navigation()
     {
         server().setAuthChallenge(bearerChallenge);
@@ -590,6 +611,9 @@ private Q_SLOTS:
             QCOMPARE(run.wizard.palette().color(group, QPalette::Base), background.isValid() ? background : plain.color(group, QPalette::Base));
             QCOMPARE(run.wizard.palette().color(group, QPalette::Text), title.isValid() ? title : plain.color(group, QPalette::Text));
         }
+        // The choices are written in the wizard's text colour, branded or not.
+        const QRadioButton *choice = run.page(3)->findChild<QRadioButton *>();
+        QCOMPARE(choice->palette().color(QPalette::Disabled, QPalette::WindowText), run.wizard.palette().color(QPalette::Text));
         QCOMPARE(run.wizard.size(), QSize(600, 450));
         QCOMPARE(run.wizard.minimumSize(), run.wizard.maximumSize());
         QCOMPARE(run.wizard.wizardStyle(), QWizard::ModernStyle);

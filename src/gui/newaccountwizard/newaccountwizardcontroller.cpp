@@ -64,23 +64,24 @@ void NewAccountWizardController::setupPages()
     if (!_wizard) {
         return;
     }
-    auto *urlPage = new QWizardPage;
+    // Made inside the wizard, so that what the pages derive from their palette follows the wizard's look.
+    auto *urlPage = new QWizardPage(_wizard);
     auto *urlController = new UrlPageController(urlPage, _accessManager, this);
     _urlPageId = _wizard->addPage(urlPage, urlController);
     connect(urlController, &UrlPageController::success, this, &NewAccountWizardController::onUrlValidationCompleted);
 
-    auto *oauthPage = new QWizardPage;
+    auto *oauthPage = new QWizardPage(_wizard);
     _oauthPageController = new OAuthPageController(oauthPage, _accessManager, this);
     _oauthPageId = _wizard->addPage(oauthPage, _oauthPageController);
     connect(_oauthPageController, &OAuthPageController::success, this, &NewAccountWizardController::onOAuthValidationCompleted);
     connect(_oauthPageController, &OAuthPageController::failure, this, &NewAccountWizardController::onOauthValidationFailed);
 
-    auto *successPage = new QWizardPage;
+    auto *successPage = new QWizardPage(_wizard);
     auto *successController = new AuthSuccessPageController(successPage, this);
     _authSuccessPageId = _wizard->addPage(successPage, successController);
     successPage->setFinalPage(true);
 
-    auto *advancedPage = new QWizardPage;
+    auto *advancedPage = new QWizardPage(_wizard);
     _advancedSettingsPageController = new AdvancedSettingsPageController(advancedPage, this);
     _advancedSettingsPageId = _wizard->addPage(advancedPage, _advancedSettingsPageController);
     connect(_advancedSettingsPageController, &AdvancedSettingsPageController::success, this, &NewAccountWizardController::onAdvancedSettingsCompleted);
