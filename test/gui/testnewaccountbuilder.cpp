@@ -12,8 +12,6 @@
 #include "libsync/account.h"
 #include "libsync/configfile.h"
 #include "libsync/creds/abstractcredentials.h"
-#include "libsync/creds/credentialjob.h"
-#include "libsync/creds/credentialmanager.h"
 #include "libsync/theme.h"
 
 #include "server/ocsendpoints.h"
@@ -22,6 +20,7 @@
 #include "support/browserstandin.h"
 #include "support/networkfixture.h"
 #include "support/ocsreplies.h"
+#include "support/testcredentials.h"
 #include "support/testmain.h"
 
 #include <QtCore/QPointer>
@@ -40,23 +39,6 @@ namespace {
 
 constexpr int waitMs = 60000;
 const QString tokenKey = QStringLiteral("http/oauthtoken");
-
-/** The stored value of the key; invalid when none is listed or the read failed. */
-QVariant readStored(Account &account)
-{
-    CredentialJob *job = account.credentialManager()->get(tokenKey);
-    if (!job) {
-        return {};
-    }
-    QVariant value;
-    bool done = false;
-    QObject::connect(job, &CredentialJob::finished, [&value, &done, job] {
-        value = job->data();
-        done = true;
-    });
-    (void)QTest::qWaitFor([&done] { return done; }, waitMs);
-    return value;
-}
 
 bool settingsHaveGroup(const QString &group)
 {
@@ -183,7 +165,7 @@ private Q_SLOTS:
         QVERIFY(!state->isSettingUp());
         QVERIFY(state->isConnected());
         QVERIFY(settingsHaveGroup(QStringLiteral("Accounts/") + account->groupIndex()));
-        QCOMPARE(readStored(*account).toString(), QStringLiteral("refresh-0"));
+        QCOMPARE(Test::readStoredCredential(*account, tokenKey).toString(), QStringLiteral("refresh-0"));
         turnEventLoop();
         QVERIFY(!builder);
     }
@@ -234,7 +216,7 @@ private Q_SLOTS:
         QCOMPARE(folders.size(), 1);
         QVERIFY(failed.isEmpty());
         QVERIFY(state->isConnected());
-        QCOMPARE(readStored(*state->account()).toString(), provider().refreshToken());
+        QCOMPARE(Test::readStoredCredential(*state->account(), tokenKey).toString(), provider().refreshToken());
     }
 
     void failedFirstCheckRemovesTheAccount_data()
