@@ -15,6 +15,7 @@
 #include "gui/newaccountwizard/authsuccesspagecontroller.h"
 #include "gui/newaccountwizard/newaccountwizard.h"
 #include "gui/newaccountwizard/newaccountwizardcontroller.h"
+#include "gui/newaccountwizard/oauthpagecontroller.h"
 
 #include "common/filesystembase.h"
 #include "libsync/account.h"
@@ -330,6 +331,28 @@ private Q_SLOTS:
         AccountManager::instance()->deleteAccount(state);
         QTest::qWait(500);
         QVERIFY(_folderMan->folders().isEmpty());
+    }
+
+    void failedSignInStaysOnItsPage()
+    {
+        server().setAuthChallenge(bearerChallenge);
+        server().openId().setDenyAuthorization(true);
+        auto allow = qScopeGuard([this] { server().openId().setDenyAuthorization(false); });
+        Run run;
+        QSignalSpy failures(run.controller.findChild<OAuthPageController *>(), &OAuthPageController::failure);
+        run.wizard.show();
+        run.addressField()->setText(_net.tlsUrl().toString());
+        run.click(QWizard::NextButton);
+        QCOMPARE(run.wizard.currentId(), 1);
+        const QUrl link = nextLink();
+        QVERIFY(!link.isEmpty());
+        _browser.visit(link, true);
+        QVERIFY(failures.size() == 1 || failures.wait(waitMs));
+        QVERIFY(run.button(QWizard::NextButton)->isEnabled());
+        QTest::qWait(100);
+        QCOMPARE(run.wizard.currentId(), 1);
+        QVERIFY(run.model.authToken().isEmpty());
+        QVERIFY(!run.model.isComplete());
     }
 
     void navigation()
