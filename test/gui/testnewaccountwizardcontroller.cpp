@@ -10,6 +10,8 @@
 #include "gui/folder.h"
 #include "gui/folderman.h"
 #include "gui/newaccountbuilder.h"
+#include "gui/settingsdialog.h"
+#include "gui/tessaryngui.h"
 #include "gui/newaccountmodel.h"
 #include "gui/newaccountwizard/advancedsettingspagecontroller.h"
 #include "gui/newaccountwizard/authsuccesspagecontroller.h"
@@ -157,6 +159,27 @@ VX_CHILD_SCENARIO(withoutVirtualFiles)
     const bool twoButtons = advanced.visibleIds() == QList<int>{2, 3};
     const bool syncAll = advanced.radio(2)->isChecked() && advanced.controller->defaults().syncType == NewAccount::SYNC_ALL;
     return twoButtons && syncAll ? 0 : 1;
+}
+
+// With an application, the main window comes to the front after a sign-in and after a failure.
+VX_CHILD_SCENARIO(raisesMainWindow)
+{
+    QApplication app(argc, argv);
+    auto folderMan = FolderMan::createInstance();
+    auto application = Application::createInstance(nullptr, QString(), false);
+    QWidget *window = application->gui()->settingsDialog();
+    window->hide();
+    Run run;
+    run.wizard.show();
+    run.controller.onOauthValidationFailed({});
+    const bool raisedOnFailure = window->isVisible();
+    window->hide();
+    OAuthPageResults results;
+    results.davUser = QStringLiteral("alice");
+    run.controller.onOAuthValidationCompleted(results);
+    const bool raisedOnSuccess = window->isVisible();
+    const bool modelFilled = run.model.davUser() == QLatin1String("alice");
+    return raisedOnFailure && raisedOnSuccess && modelFilled ? 0 : 1;
 }
 
 class TestNewAccountWizardController : public QObject
@@ -440,6 +463,13 @@ private Q_SLOTS:
     void withoutVirtualFiles()
     {
         const auto outcome = Test::ChildProcess::run(QStringLiteral("withoutVirtualFiles"));
+        QVERIFY(outcome.started && !outcome.crashed);
+        QCOMPARE(outcome.exitCode, 0);
+    }
+
+    void raisesMainWindow()
+    {
+        const auto outcome = Test::ChildProcess::run(QStringLiteral("raisesMainWindow"));
         QVERIFY(outcome.started && !outcome.crashed);
         QCOMPARE(outcome.exitCode, 0);
     }
