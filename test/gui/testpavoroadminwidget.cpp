@@ -20,6 +20,7 @@
 #include "support/testmain.h"
 #include "support/urlrecorder.h"
 
+#include <QtCore/QJsonDocument>
 #include <QtCore/QSortFilterProxyModel>
 #include <QtCore/QTimer>
 #include <QtGui/QStandardItemModel>
@@ -32,6 +33,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QToolTip>
 #include <QtWidgets/QTreeView>
@@ -239,6 +242,57 @@ class TestPavoroAdminWidget : public QObject
             texts.append(combo->itemText(i));
         }
         return texts;
+    }
+
+    /** Gives bob a personal drive with a quota of `total` bytes, as the server lists it. */
+    void giveBobPersonalDrive(const QJsonValue &total)
+    {
+        GraphDrive drive;
+        drive.id = QStringLiteral("personal-bob");
+        drive.driveType = QStringLiteral("personal");
+        drive.name = QStringLiteral("Bob");
+        drive.rootPath = QStringLiteral("/dav/spaces/personal-bob/");
+        drive.quota = QJsonObject{{QStringLiteral("total"), total}};
+        auto drives = _server->graphDrives().drives();
+        drives.append(drive);
+        _server->graphDrives().setDrives(drives);
+        auto users = _server->graphAdmin().users();
+        users[1].driveId = drive.id;
+        _server->graphAdmin().setUsers(users);
+    }
+
+    /** Selects the user and opens the user editor on it, as the details panel's "Edit user" does. */
+    void openEditorFor(const QString &id)
+    {
+        selectIds({id});
+        _page->showDetails();
+        QVERIFY(_page->_detailsOpen);
+        QTest::mouseClick(_page->_detailsEditButton, Qt::LeftButton);
+        QVERIFY(_page->_userEditorOpen);
+    }
+
+    QLineEdit *editorField(const QString &objectName) const { return _page->_userEditor->findChild<QLineEdit *>(objectName); }
+
+    /** The changes the server received: "METHOD path body" with the body as compact JSON. */
+    QStringList changeRequests() const
+    {
+        QStringList changes;
+        for (const auto &request : _server->requests()) {
+            if (request.method == "GET") {
+                continue;
+            }
+            const QByteArray body = QJsonDocument::fromJson(request.body).toJson(QJsonDocument::Compact);
+            changes.append(QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(request.method), request.path, QString::fromUtf8(body)));
+        }
+        return changes;
+    }
+
+    /** Presses Save changes and waits until the page is idle again. */
+    void saveEditor()
+    {
+        QTest::mouseClick(_page->_userSaveButton, Qt::LeftButton);
+        QTest::qWaitFor([this] { return !_page->_savingUserEdits && !_page->api()->busy(); }, waitMs);
+        QVERIFY(waitIdle());
     }
 
 private Q_SLOTS:
@@ -749,10 +803,13 @@ private Q_SLOTS:
         doubleClick(table()->viewport(), QPoint(actions.left() + 4, actions.center().y()));
         QCOMPARE(doubleClicked.count(), 1);
         QVERIFY(!log.contains(QStringLiteral("administration action edit")));
+        QVERIFY(!_page->_userEditorOpen);
         const QRect mail = cellRect(0, 2);
         doubleClick(table()->viewport(), mail.center());
         QCOMPARE(doubleClicked.count(), 2);
-        QCOMPARE(log.count(QStringLiteral("administration action edit requested for \"user-bob\"")), 1);
+        // Users are edited in the details panel.
+        QVERIFY(_page->_userEditorOpen);
+        QCOMPARE(_page->_editedUser.value(QLatin1String("id")).toString(), QStringLiteral("user-bob"));
     }
 
     void rowMenuChoosesTheButton()
@@ -931,6 +988,304 @@ private Q_SLOTS:
         _page->updateActions();
         QVERIFY(_page->canCreate());
         QVERIFY(_page->_editButton->isEnabled());
+    }
+
+    void detailsValues_data()
+    {
+        QTest::addColumn<QJsonObject>("user");
+        QTest::addColumn<QString>("quota");
+        QTest::addColumn<QString>("groups");
+
+        const auto withTotal = [](const QJsonValue &total) {
+            return QJsonObject{{QStringLiteral("drive"), QJsonObject{{QStringLiteral("quota"), QJsonObject{{QStringLiteral("total"), total}}}}}};
+        };
+        const auto group = [](const char *name) { return QJsonObject{{QStringLiteral("displayName"), QString::fromLatin1(name)}}; };
+        QJsonObject member = withTotal(5000000000.0);
+        member.insert(QStringLiteral("memberOf"), QJsonArray{group("beta"), group("Alpha"), group("beta"), group("")});
+
+        QTest::newRow("whole gigabytes, groups") << member << QStringLiteral("5 GB") << QStringLiteral("Alpha, beta");
+        QTest::newRow("part of a gigabyte") << withTotal(5500000000.0) << QStringLiteral("5.50 GB") << QStringLiteral("No groups");
+        QTest::newRow("negative") << withTotal(-1.0) << QStringLiteral("Not available") << QStringLiteral("No groups");
+        QTest::newRow("not a number") << withTotal(QStringLiteral("5000000000")) << QStringLiteral("Not available") << QStringLiteral("No groups");
+        QTest::newRow("no drive") << QJsonObject() << QStringLiteral("Not available") << QStringLiteral("No groups");
+    }
+
+    void detailsValues()
+    {
+        QFETCH(QJsonObject, user);
+        QFETCH(QString, quota);
+        QFETCH(QString, groups);
+        QCOMPARE(personalQuotaText(user), quota);
+        QCOMPARE(groupNamesText(user), groups);
+    }
+
+    void detailsFollowTheSelection()
+    {
+        makePage();
+        selectIds({QStringLiteral("user-bob")});
+        _page->showDetails();
+        QVERIFY(_page->_details->isVisible());
+        QStringList texts;
+        for (const QLabel *value : _page->_detailValues) {
+            texts.append(value->text());
+            QCOMPARE(renderedToolTip(value->toolTip()), value->text());
+        }
+        QCOMPARE(texts, (QStringList{"<i>bob</i>", "<b>x</b>", "bob@example.org", "No role", "Forbidden", "Not available", "Dev"}));
+        QCOMPARE(_page->_detailsTitle->text(), QStringLiteral("Details"));
+        QVERIFY(_page->_detailsEditButton->isEnabled());
+        QVERIFY(!saveScreenshot(_host.get(), QStringLiteral("user-details")).isEmpty());
+
+        // Another single user is shown in place; two rows close the panel.
+        selectIds({QStringLiteral("user-carol")});
+        QVERIFY(_page->_detailsOpen);
+        QCOMPARE(_page->_detailValues.at(0)->text(), QStringLiteral("carol"));
+        selectIds({QStringLiteral("user-carol"), QStringLiteral("user-bob")});
+        QVERIFY(!_page->_detailsOpen);
+        QVERIFY(!_page->_details->isVisible());
+        QCOMPARE(_page->_detailValues.at(0)->text(), QString());
+
+        selectIds({QStringLiteral("user-bob")});
+        _page->showDetails();
+        switchSection(PavoroAdminApi::Groups);
+        QVERIFY(!_page->_detailsOpen);
+        QVERIFY(!_page->_details->isVisible());
+    }
+
+    void detailsPlacement_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("margin");
+        QTest::newRow("narrow page: over the table") << 899 << 0;
+        QTest::newRow("wide page: beside the table") << 900 << 340;
+        QTest::newRow("wider page") << 1300 << 340;
+    }
+
+    void detailsPlacement()
+    {
+        QFETCH(int, width);
+        QFETCH(int, margin);
+        makePage();
+        _host->resize(width, 600);
+        selectIds({QStringLiteral("user-bob")});
+        _page->showDetails();
+        QTest::qWait(0);
+        QCOMPARE(_page->width(), width);
+        QCOMPARE(_page->layout()->contentsMargins().right(), margin);
+        QCOMPARE(_page->_details->geometry(), QRect(width - 340, 0, 340, _page->height()));
+        _page->closeDetails();
+        QCOMPARE(_page->layout()->contentsMargins().right(), 0);
+    }
+
+    void detailsEditButtonRules()
+    {
+        makePage();
+        selectIds({QStringLiteral("user-bob")});
+        _page->showDetails();
+        QVERIFY(_page->_detailsEditButton->isEnabled());
+
+        // Busy: disabled while a list loads.
+        QSignalSpy loaded(_page->api(), &PavoroAdminApi::recordsLoaded);
+        _page->api()->load(PavoroAdminApi::Groups);
+        _page->updateActions();
+        QVERIFY(!_page->_detailsEditButton->isEnabled());
+        QVERIFY(loaded.wait(waitMs));
+        QVERIFY(waitIdle());
+        QVERIFY(_page->_detailsEditButton->isEnabled());
+
+        // Inert unless the toolbar's Edit is enabled too.
+        _page->_editButton->setEnabled(false);
+        QTest::mouseClick(_page->_detailsEditButton, Qt::LeftButton);
+        QVERIFY(!_page->_userEditorOpen);
+        _page->_editButton->setEnabled(true);
+        QTest::mouseClick(_page->_detailsEditButton, Qt::LeftButton);
+        QVERIFY(_page->_userEditorOpen);
+        QCOMPARE(_page->_detailsStack->currentWidget(), _page->_userEditor);
+        QCOMPARE(_page->_detailsTitle->text(), QStringLiteral("Edit user"));
+        QVERIFY(_page->_detailsBack->isVisible());
+        QTest::mouseClick(_page->_detailsBack, Qt::LeftButton);
+        QVERIFY(!_page->_userEditorOpen);
+        QVERIFY(_page->_detailsOpen);
+    }
+
+    void userEditorSaves_data()
+    {
+        QTest::addColumn<QVariantMap>("entries");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QStringList>("changes");
+
+        const QString user = QStringLiteral("PATCH /graph/v1.0/users/user-bob ");
+        const QString drive = QStringLiteral("PATCH /graph/v1.0/drives/personal-bob ");
+        const auto quota = [&drive](const char *bytes) { return drive + QStringLiteral("{\"quota\":{\"total\":%1}}").arg(QString::fromLatin1(bytes)); };
+        const QString nameError = QStringLiteral("Enter a name before saving.");
+        const QString quotaError = QStringLiteral("Enter a valid personal quota in GB.");
+
+        QTest::newRow("unchanged") << QVariantMap() << QString() << QString() << QString() << QStringList();
+        QTest::newRow("names cleared") << QVariantMap{{"adminEdit_displayName", ""}, {"adminEdit_onPremisesSamAccountName", " "}} << QString() << nameError
+                                       << QStringLiteral("adminEdit_displayName") << QStringList();
+        QTest::newRow("trimmed fields, password as typed")
+            << QVariantMap{{"adminEdit_mail", "  bob@example.org "}, {"adminEdit_displayName", " Bob B "}, {"adminEdit_passwordProfile", " s3cret "}} << QString()
+            << QString() << QString() << QStringList{user + QStringLiteral(R"({"displayName":"Bob B","passwordProfile":{"password":" s3cret "}})")};
+        QTest::newRow("largest quota") << QVariantMap{{"adminEditQuota", "9000000"}} << QString() << QString() << QString()
+                                       << QStringList{quota("9000000000000000")};
+        QTest::newRow("quota too large") << QVariantMap{{"adminEditQuota", "9000000.1"}} << QString() << quotaError << QStringLiteral("adminEditQuota")
+                                         << QStringList();
+        QTest::newRow("quota empty") << QVariantMap{{"adminEditQuota", ""}} << QString() << quotaError << QStringLiteral("adminEditQuota") << QStringList();
+        QTest::newRow("quota not a number") << QVariantMap{{"adminEditQuota", "5 GB"}} << QString() << quotaError << QStringLiteral("adminEditQuota")
+                                            << QStringList();
+        QTest::newRow("quota fraction") << QVariantMap{{"adminEditQuota", " 1.5 "}} << QString() << QString() << QString() << QStringList{quota("1500000000")};
+        QTest::newRow("quota rounded to bytes") << QVariantMap{{"adminEditQuota", "0.0000000017"}} << QString() << QString() << QString() << QStringList{quota("2")};
+        QTest::newRow("quota minus zero") << QVariantMap{{"adminEditQuota", "-0"}} << QString() << QString() << QString() << QStringList{quota("0")};
+        QTest::newRow("no role chosen") << QVariantMap() << QStringLiteral("-") << QString() << QString() << QStringList();
+        QTest::newRow("in order: profile, login, quota, role")
+            << QVariantMap{{"adminEdit_onPremisesSamAccountName", "robert"}, {"adminEditLogin", "Allowed"}, {"adminEditQuota", "2"}} << QStringLiteral("User")
+            << QString() << QString()
+            << QStringList{user + QStringLiteral(R"({"onPremisesSamAccountName":"robert"})"), user + QStringLiteral(R"({"accountEnabled":true})"),
+                   quota("2000000000"),
+                   QStringLiteral(R"(POST /graph/v1.0/users/user-bob/appRoleAssignments {"appRoleId":"role-user","principalId":"user-bob","resourceId":"app-1"})")};
+    }
+
+    void userEditorSaves()
+    {
+        QFETCH(QVariantMap, entries);
+        QFETCH(QString, role);
+        QFETCH(QString, error);
+        QFETCH(QString, focus);
+        QFETCH(QStringList, changes);
+
+        giveBobPersonalDrive(5000000000.0);
+        makePage();
+        openEditorFor(QStringLiteral("user-bob"));
+        QCOMPARE(_page->_userQuotaEdit->text(), QStringLiteral("5"));
+        QVERIFY(_page->_userQuotaEdit->isEnabled());
+        QCOMPARE(_page->_userRoleCombo->currentIndex(), -1);
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+            if (auto *combo = _page->_userEditor->findChild<QComboBox *>(it.key())) {
+                combo->setCurrentIndex(combo->findText(it.value().toString()));
+            } else {
+                QLineEdit *field = editorField(it.key());
+                QVERIFY2(field, qPrintable(it.key()));
+                field->setText(it.value().toString());
+            }
+        }
+        if (role == QLatin1String("-")) {
+            _page->_userRoleCombo->setCurrentIndex(-1);
+        } else if (!role.isEmpty()) {
+            _page->_userRoleCombo->setCurrentIndex(_page->_userRoleCombo->findText(role));
+        }
+        _server->clearRequests();
+        QSignalSpy loaded(_page->api(), &PavoroAdminApi::recordsLoaded);
+        saveEditor();
+
+        QCOMPARE(changeRequests(), changes);
+        QCOMPARE(_page->_userEditorError->isVisibleTo(_page.get()), !error.isEmpty());
+        QCOMPARE(_page->_userEditorError->text(), error);
+        auto *toast = _page->window()->findChild<PavoroToast *>();
+        if (!error.isEmpty()) {
+            QVERIFY(_page->_userEditorOpen);
+            QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), focus);
+        } else if (changes.isEmpty()) {
+            // Nothing to send: back to the details view, quietly.
+            QVERIFY(!_page->_userEditorOpen);
+            QVERIFY(_page->_detailsOpen);
+            QVERIFY(!toast || !toast->isVisible());
+        } else {
+            QVERIFY(loaded.wait(waitMs) || loaded.count() > 0);
+            QVERIFY(toast && toast->isVisible());
+            QCOMPARE(toast->accessibleName(), QStringLiteral("Changes saved."));
+            // The page reloads and shows the user again.
+            QVERIFY(_page->_detailsOpen);
+            QCOMPARE(selectedIds(), QStringList{QStringLiteral("user-bob")});
+        }
+    }
+
+    void partlySavedEdits()
+    {
+        makePage();
+        const QString path = GraphAdmin::graphPrefix + QStringLiteral("users/user-bob");
+        _server->setHandler("PATCH", path, [](const RecordedRequest &request) {
+            if (request.body.contains("accountEnabled")) {
+                return HttpResponse::make(403, R"({"error":{"message":"permission denied"}})", "application/json");
+            }
+            return HttpResponse::make(200, R"({"id":"user-bob"})", "application/json");
+        });
+        openEditorFor(QStringLiteral("user-bob"));
+        editorField(QStringLiteral("adminEdit_mail"))->setText(QStringLiteral("robert@example.org"));
+        _page->_userLoginCombo->setCurrentIndex(0);
+        QSignalSpy finished(_page->api(), &PavoroAdminApi::operationFinished);
+        saveEditor();
+        QCOMPARE(finished.count(), 2);
+        QCOMPARE(finished.at(1).first().toBool(), false);
+        QCOMPARE(_page->_userEditorError->text(), QStringLiteral("Some changes were saved. %1").arg(finished.at(1).at(1).toString()));
+        QVERIFY(_page->_userEditorOpen);
+        QCOMPARE(_page->_savedUserEditCount, 1);
+        QCOMPARE(editorField(QStringLiteral("adminEdit_mail"))->text(), QStringLiteral("robert@example.org"));
+        QCOMPARE(_page->_userLoginCombo->currentText(), QStringLiteral("Allowed"));
+        QVERIFY(_page->_userCancelButton->isEnabled());
+        QVERIFY(!saveScreenshot(_host.get(), QStringLiteral("user-editor-partly-saved")).isEmpty());
+
+        // Leaving after a partial save shows the server's state, with the user selected again.
+        QVERIFY(waitForList([this] { QTest::mouseClick(_page->_userCancelButton, Qt::LeftButton); }));
+        QVERIFY(!_page->_userEditorOpen);
+        QCOMPARE(selectedIds(), QStringList{QStringLiteral("user-bob")});
+        QVERIFY(_page->_detailsOpen);
+    }
+
+    void closingAfterSavedEditsReloads()
+    {
+        makePage();
+        openEditorFor(QStringLiteral("user-bob"));
+        _page->_savedUserEditCount = 1;
+        QVERIFY(waitForList([this] { QTest::mouseClick(_page->_detailsClose, Qt::LeftButton); }));
+        QVERIFY(!_page->_detailsOpen);
+        QVERIFY(!_page->_userEditorOpen);
+    }
+
+    void userEditorAccess()
+    {
+        makePage();
+        // Oneself: never one's own role or login.
+        openEditorFor(QStringLiteral("user-alice"));
+        QVERIFY(!_page->_userRoleCombo->isEnabled());
+        QVERIFY(!_page->_userLoginCombo->isEnabled());
+        QVERIFY(editorField(QStringLiteral("adminEdit_displayName"))->isEnabled());
+        QCOMPARE(_page->_userRoleCombo->placeholderText(), QStringLiteral("No role"));
+        QVERIFY(!saveScreenshot(_host.get(), QStringLiteral("user-editor")).isEmpty());
+        _page->leaveUserEditor();
+
+        // A user who never signed in has no personal drive to size.
+        openEditorFor(QStringLiteral("user-carol"));
+        QVERIFY(_page->_userRoleCombo->isEnabled());
+        QVERIFY(_page->_userLoginCombo->isEnabled());
+        QVERIFY(!_page->_userQuotaEdit->isEnabled());
+        QCOMPARE(_page->_userQuotaEdit->text(), QString());
+        QCOMPARE(_page->_userQuotaEdit->placeholderText(), QStringLiteral("Not available until the user has signed in"));
+        QStringList names;
+        for (const QLineEdit *field : _page->_userEditorFields) {
+            names.append(field->objectName());
+            QCOMPARE(field->maxLength(), 1024);
+        }
+        QCOMPARE(names, (QStringList{"adminEdit_displayName", "adminEdit_mail", "adminEdit_onPremisesSamAccountName", "adminEdit_passwordProfile"}));
+        QCOMPARE(_page->_userQuotaEdit->maxLength(), 32);
+    }
+
+    void clearedDuringASaveClosesTheEditor()
+    {
+        makePage();
+        _server->setHeldReply("PATCH", GraphAdmin::graphPrefix + QStringLiteral("users/user-bob"), HttpResponse::make(200, "{}", "application/json"));
+        openEditorFor(QStringLiteral("user-bob"));
+        editorField(QStringLiteral("adminEdit_mail"))->setText(QStringLiteral("b@example.org"));
+        QTest::mouseClick(_page->_userSaveButton, Qt::LeftButton);
+        QVERIFY(_page->_savingUserEdits);
+        QVERIFY(!_page->_userCancelButton->isEnabled());
+        QVERIFY(!_page->_detailsClose->isEnabled());
+        _page->api()->clear();
+        QVERIFY(!_page->_savingUserEdits);
+        QVERIFY(!_page->_userEditorOpen);
+        QVERIFY(!_page->_detailsOpen);
+        QVERIFY(!_page->_details->isVisible());
+        _server->releaseHeldReplies();
     }
 
     void lookFollowsThePalette()

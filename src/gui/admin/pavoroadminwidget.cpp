@@ -710,29 +710,13 @@ void PavoroAdminWidget::resizeEvent(QResizeEvent *event)
     positionDetails();
 }
 
-void PavoroAdminWidget::buildDetails()
-{
-}
-
-void PavoroAdminWidget::showDetails()
-{
-}
-
-void PavoroAdminWidget::updateDetails()
-{
-}
-
-void PavoroAdminWidget::closeDetails()
-{
-    _detailsOpen = false;
-}
-
-void PavoroAdminWidget::positionDetails()
-{
-}
-
 void PavoroAdminWidget::edit(bool create)
 {
+    // Users are changed in the editor beside the table, never in a dialog.
+    if (!create && resource() == PavoroAdminApi::Users) {
+        openUserEditor();
+        return;
+    }
     logUnavailableAction(create ? "create" : "edit");
 }
 
@@ -760,11 +744,6 @@ void PavoroAdminWidget::logUnavailableAction(const char *action) const
 {
     // The editors and dialogs of these actions are not part of this page yet.
     qCInfo(lcAdminPage) << "administration action" << action << "requested for" << selected().value(QLatin1String("id")).toString();
-}
-
-void PavoroAdminWidget::userEditFinished(bool, const QString &)
-{
-    _savingUserEdits = false;
 }
 
 } // namespace VXS

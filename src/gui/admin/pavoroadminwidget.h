@@ -5,6 +5,7 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QMap>
 #include <QtCore/QPointer>
 #include <QtGui/QIcon>
 #include <QtWidgets/QWidget>
@@ -13,7 +14,9 @@ class QLabel;
 class QLineEdit;
 class QModelIndex;
 class QPushButton;
+class QScrollArea;
 class QSortFilterProxyModel;
+class QStackedWidget;
 class QStandardItemModel;
 class QTabBar;
 class QTimer;
@@ -44,6 +47,10 @@ TESSARYN_GUI_EXPORT QIcon avatarIcon(const QJsonObject &user, int size);
  * the other tables only the last.
  */
 TESSARYN_GUI_EXPORT QRect actionRect(const QRect &cell, int action, bool usersTable);
+/** A user's personal quota for the details panel: SI units, or "Not available" without a usable total. */
+TESSARYN_GUI_EXPORT QString personalQuotaText(const QJsonObject &user);
+/** A user's group names, each once, sorted regardless of case; "No groups" without any. */
+TESSARYN_GUI_EXPORT QString groupNamesText(const QJsonObject &user);
 
 /**
  * The administration page of one account: the server's users, groups and
@@ -120,13 +127,27 @@ private:
     void rebuildFilters(const QJsonArray &records);
     void selectPendingRecord();
 
-    // The details panel, the user editor and the dialogs come later; their
-    // entry points exist so that every control already has its target.
     void buildDetails();
+    QWidget *buildDetailsView();
     void showDetails();
     void updateDetails();
     void closeDetails();
     void positionDetails();
+
+    void buildUserEditor(QWidget *stack);
+    void openUserEditor();
+    void updateUserEditorAccess();
+    void saveUserEditor();
+    bool queueUserEdits(QJsonArray &edits);
+    bool startUserEdit(const QJsonObject &edit);
+    void applyUserEdit(const QJsonObject &edit);
+    void sendNextUserEdit();
+    void leaveUserEditor();
+    void resetUserEditor();
+    void showUserEditorError(const QString &text, QWidget *focus);
+    void showDetailsPage(QWidget *page);
+
+    // The dialogs come later; their entry points exist so that every control already has its target.
     void edit(bool create);
     void editMembers();
     void editRole();
@@ -157,8 +178,30 @@ private:
     QPushButton *_removeButton = nullptr;
     QPushButton *_refreshButton = nullptr;
     QTimer *_accessTimer = nullptr;
+    QScrollArea *_details = nullptr;
+    QLabel *_detailsAvatar = nullptr;
+    QLabel *_detailsUserName = nullptr;
+    QLabel *_detailsName = nullptr;
+    QList<QLabel *> _detailValues;
+    QPushButton *_detailsEditButton = nullptr;
     bool _detailsOpen = false;
+    QLabel *_detailsTitle = nullptr;
+    QPushButton *_detailsBack = nullptr;
+    QPushButton *_detailsClose = nullptr;
+    QStackedWidget *_detailsStack = nullptr;
     QString _selectAfterRefresh;
+
+    QWidget *_userEditor = nullptr;
+    QMap<QString, QLineEdit *> _userEditorFields;
+    PavoroComboBox *_userRoleCombo = nullptr;
+    PavoroComboBox *_userLoginCombo = nullptr;
+    QLineEdit *_userQuotaEdit = nullptr;
+    QLabel *_userEditorError = nullptr;
+    QPushButton *_userSaveButton = nullptr;
+    QPushButton *_userCancelButton = nullptr;
+    QJsonObject _editedUser;
+    QJsonArray _pendingUserEdits;
+    QJsonObject _currentUserEdit;
     bool _userEditorOpen = false;
     bool _savingUserEdits = false;
     int _savedUserEditCount = 0;
