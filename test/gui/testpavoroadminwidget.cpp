@@ -3,6 +3,7 @@
 // and keyboard input on the table, result routing and the access timer.
 
 #include "gui/accountstate.h"
+#include "gui/admin/admindialog.h"
 #include "gui/admin/adminlook.h"
 #include "gui/admin/pavoroadminwidget.h"
 #include "gui/filebrowser/plaintooltip.h"
@@ -21,6 +22,7 @@
 #include "support/urlrecorder.h"
 
 #include <QtCore/QJsonDocument>
+#include <QtCore/QPointer>
 #include <QtCore/QSortFilterProxyModel>
 #include <QtCore/QTimer>
 #include <QtGui/QStandardItemModel>
@@ -28,6 +30,8 @@
 #include <QtGui/QTextDocument>
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QListWidget>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -294,6 +298,29 @@ class TestPavoroAdminWidget : public QObject
         QTest::qWaitFor([this] { return !_page->_savingUserEdits && !_page->api()->busy(); }, waitMs);
         QVERIFY(waitIdle());
     }
+    /** The one dialog the page has open, or none. */
+    QDialog *openDialog() const
+    {
+        const auto dialogs = _page->findChildren<QDialog *>();
+        for (QDialog *dialog : dialogs) {
+            if (dialog->isVisible()) {
+                return dialog;
+            }
+        }
+        return nullptr;
+    }
+
+    static QPushButton *buttonNamed(QWidget *dialog, const QString &text)
+    {
+        const auto buttons = dialog->findChildren<QPushButton *>();
+        for (QPushButton *button : buttons) {
+            if (button->text() == text) {
+                return button;
+            }
+        }
+        return nullptr;
+    }
+
 
 private Q_SLOTS:
     void init()
@@ -815,11 +842,13 @@ private Q_SLOTS:
     void rowMenuChoosesTheButton()
     {
         makePage();
-        LogCapture log;
         const MenuRun run = runMenu([this] { _page->showRowActions(proxy()->index(0, 2), QPoint(300, 300)); }, QStringLiteral("Login access"));
         QVERIFY(run.opened);
         QCOMPARE(run.enabled, (QList<bool>{true, true, true, true, true, true}));
-        QVERIFY2(log.contains(QStringLiteral("administration action login requested for \"user-bob\"")), qPrintable(log.dump()));
+        QDialog *dialog = openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Allow sign-in"));
+        dialog->reject();
 
         // One's own row: the refused actions are listed but disabled.
         const MenuRun own = runMenu([this] { _page->showRowActions(proxy()->index(rowOf(QStringLiteral("user-alice")), 0), QPoint(300, 300)); });
@@ -1286,6 +1315,336 @@ private Q_SLOTS:
         QVERIFY(!_page->_detailsOpen);
         QVERIFY(!_page->_details->isVisible());
         _server->releaseHeldReplies();
+    }
+
+    void dialogSubmissions_data()
+    {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QString>("editId");
+        QTest::addColumn<QVariantMap>("entries");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QStringList>("changes");
+
+        const int users = PavoroAdminApi::Users;
+        const int workspaces = PavoroAdminApi::Workspaces;
+        const QString newUser = QStringLiteral("POST /graph/v1.0/users ");
+        const QString newDrive = QStringLiteral("POST /graph/v1.0/drives ");
+        const QVariantMap dana{{"adminField_onPremisesSamAccountName", "dana"}, {"adminField_displayName", "Dana"}};
+        const auto with = [](QVariantMap map, const char *key, const char *value) {
+            map.insert(QString::fromLatin1(key), QString::fromLatin1(value));
+            return map;
+        };
+
+        QTest::newRow("password of blanks") << users << QString() << with(dana, "adminField_passwordProfile", "   ")
+                                            << QStringLiteral("Enter a password for the new user.") << QStringLiteral("adminField_passwordProfile")
+                                            << QStringList();
+        QTest::newRow("padded password sent as typed")
+            << users << QString() << with(dana, "adminField_passwordProfile", " pw ") << QString() << QString()
+            << QStringList{newUser + QStringLiteral(R"({"displayName":"Dana","mail":"","onPremisesSamAccountName":"dana","passwordProfile":{"password":" pw "}})")};
+        QTest::newRow("no names") << users << QString() << QVariantMap{{"adminField_passwordProfile", "pw"}} << QStringLiteral("Enter a name before saving.")
+                                  << QStringLiteral("adminField_displayName") << QStringList();
+        QTest::newRow("workspace quota 0") << workspaces << QString() << QVariantMap{{"adminField_name", "W"}, {"adminField_quota", "0"}} << QString()
+                                           << QString()
+                                           << QStringList{newDrive + QStringLiteral(R"({"description":"","driveType":"project","name":"W","quota":{"total":0}})")};
+        QTest::newRow("workspace without quota") << workspaces << QString() << QVariantMap{{"adminField_name", "W"}} << QString() << QString()
+                                                 << QStringList{newDrive + QStringLiteral(R"({"description":"","driveType":"project","name":"W"})")};
+        QTest::newRow("workspace quota in whole bytes")
+            << workspaces << QString() << QVariantMap{{"adminField_name", "W"}, {"adminField_quota", "1.0000000004"}} << QString() << QString()
+            << QStringList{newDrive + QStringLiteral(R"({"description":"","driveType":"project","name":"W","quota":{"total":1000000000}})")};
+        QTest::newRow("workspace quota invalid") << workspaces << QString() << QVariantMap{{"adminField_name", "W"}, {"adminField_quota", "-1"}}
+                                                 << QStringLiteral("Enter a valid quota in GB.") << QStringLiteral("adminField_quota") << QStringList();
+        QTest::newRow("unchanged edit") << workspaces << QStringLiteral("proj-1") << QVariantMap() << QString() << QString() << QStringList();
+        QTest::newRow("quota only") << workspaces << QStringLiteral("proj-1") << QVariantMap{{"adminField_quota", "2"}} << QString() << QString()
+                                    << QStringList{QStringLiteral(R"(PATCH /graph/v1.0/drives/proj-1 {"quota":{"total":2000000000}})")};
+        QTest::newRow("same quota in other words") << workspaces << QStringLiteral("proj-1") << QVariantMap{{"adminField_quota", "1.6106127360"}} << QString()
+                                                   << QString() << QStringList();
+    }
+
+    void dialogSubmissions()
+    {
+        QFETCH(int, section);
+        QFETCH(QString, editId);
+        QFETCH(QVariantMap, entries);
+        QFETCH(QString, error);
+        QFETCH(QString, focus);
+        QFETCH(QStringList, changes);
+
+        makePage();
+        if (section != PavoroAdminApi::Users) {
+            switchSection(static_cast<PavoroAdminApi::Resource>(section));
+        }
+        if (editId.isEmpty()) {
+            _page->createNew();
+        } else {
+            selectIds({editId});
+            _page->edit(false);
+        }
+        QPointer<QDialog> dialog = openDialog();
+        QVERIFY(dialog);
+        QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("adminDialogDescription"))->text().startsWith(QLatin1String("Manage details on ")));
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+            auto *field = dialog->findChild<QLineEdit *>(it.key());
+            QVERIFY2(field, qPrintable(it.key()));
+            field->setText(it.value().toString());
+        }
+        _server->clearRequests();
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save), Qt::LeftButton);
+        QVERIFY(waitIdle());
+        QCOMPARE(changeRequests(), changes);
+        if (!error.isEmpty()) {
+            QVERIFY(dialog && dialog->isVisible());
+            QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("adminFormError"))->text(), error);
+            QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), focus);
+        } else {
+            QTRY_VERIFY(!dialog);
+        }
+    }
+
+    void quotaPermissionAloneSendsOnlyTheQuota()
+    {
+        QStringList permissions = GraphAdmin::allPermissions;
+        permissions.removeAll(QStringLiteral("Drives.ReadWriteEnabled.all"));
+        setPermissions(permissions);
+        makePage();
+        switchSection(PavoroAdminApi::Workspaces);
+        selectIds({QStringLiteral("proj-1")});
+        _page->edit(false);
+        QDialog *dialog = openDialog();
+        QVERIFY(dialog);
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("adminField_name"));
+        QVERIFY(!name->isEnabled());
+        QVERIFY(!dialog->findChild<QLineEdit *>(QStringLiteral("adminField_description"))->isEnabled());
+        name->setText(QStringLiteral("Renamed"));
+        dialog->findChild<QLineEdit *>(QStringLiteral("adminField_quota"))->setText(QStringLiteral("3"));
+        _server->clearRequests();
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save), Qt::LeftButton);
+        QVERIFY(waitIdle());
+        QCOMPARE(changeRequests(), QStringList{QStringLiteral(R"(PATCH /graph/v1.0/drives/proj-1 {"quota":{"total":3000000000}})")});
+    }
+
+    void refusedStartAndClearedAccess()
+    {
+        makePage();
+        switchSection(PavoroAdminApi::Groups);
+        selectIds({QStringLiteral("group-dev")});
+        _page->edit(false);
+        QPointer<QDialog> dialog = openDialog();
+        QVERIFY(dialog);
+        dialog->findChild<QLineEdit *>(QStringLiteral("adminField_description"))->setText(QStringLiteral("Coders"));
+        // A list that started meanwhile keeps the client busy: the change is refused.
+        _page->api()->load(PavoroAdminApi::Groups);
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save), Qt::LeftButton);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("adminFormError"))->text(),
+            QStringLiteral("This change is no longer permitted. Refresh and try again."));
+        QCOMPARE(_page->_dialogOperationPending, false);
+        QVERIFY(waitIdle());
+        QVERIFY(!saveScreenshot(dialog, QStringLiteral("edit-group-refused")).isEmpty());
+        _page->api()->clear();
+        QTRY_VERIFY(!dialog);
+    }
+
+    void groupMembers()
+    {
+        makePage();
+        switchSection(PavoroAdminApi::Groups);
+        selectIds({QStringLiteral("group-dev")});
+        QSignalSpy members(_page->api(), &PavoroAdminApi::membersLoaded);
+        _page->editMembers();
+        QPointer<QDialog> dialog = openDialog();
+        QVERIFY(dialog);
+        QVERIFY(members.wait(waitMs));
+        QVERIFY(waitIdle());
+        auto *list = dialog->findChild<QListWidget *>(QStringLiteral("adminMembersList"));
+        auto *combo = dialog->findChild<QComboBox *>(QStringLiteral("adminMemberUser"));
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->item(0)->text(), QStringLiteral("<b>x</b> \u2014 <i>bob</i>"));
+        QCOMPARE(comboTexts(combo).size(), 3);
+        QCOMPARE(combo->currentIndex(), -1);
+        QPushButton *add = buttonNamed(dialog, QStringLiteral("Add member"));
+        QVERIFY(!add->isEnabled());
+        combo->setCurrentIndex(combo->findData(QStringLiteral("user-carol")));
+        QVERIFY(add->isEnabled());
+        combo->setEditText(QStringLiteral("car"));
+        QVERIFY(!add->isEnabled());
+        combo->setCurrentIndex(combo->findData(QStringLiteral("user-carol")));
+        QVERIFY(add->isEnabled());
+
+        _server->clearRequests();
+        members.clear();
+        QTest::mouseClick(add, Qt::LeftButton);
+        QVERIFY(members.wait(waitMs));
+        QVERIFY(waitIdle());
+        const QStringList changes = changeRequests();
+        QCOMPARE(changes.size(), 1);
+        const QString url = _page->api()->graphUrl(QStringLiteral("users/user-carol")).toString();
+        QCOMPARE(changes.first(), QStringLiteral("POST /graph/v1.0/groups/group-dev/members/$ref {\"@odata.id\":\"%1\"}").arg(url));
+        QVERIFY(url.startsWith(QLatin1String("https://127.0.0.1:")));
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("adminMembersStatus"))->text(), QStringLiteral("2 members"));
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!saveScreenshot(dialog, QStringLiteral("group-members")).isEmpty());
+
+        _server->clearRequests();
+        members.clear();
+        list->setCurrentRow(0);
+        QPushButton *remove = buttonNamed(dialog, QStringLiteral("Remove member"));
+        QCOMPARE(remove->property("dialogAction").toString(), QStringLiteral("danger"));
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QVERIFY(members.wait(waitMs));
+        QVERIFY(waitIdle());
+        QCOMPARE(changeRequests().value(0).section(QLatin1Char(' '), 0, 1).startsWith(QLatin1String("DELETE /graph/v1.0/groups/group-dev/members/")), true);
+        QCOMPARE(list->count(), 1);
+        dialog->reject();
+    }
+
+    void groupMembersWithoutUserList()
+    {
+        makePage();
+        switchSection(PavoroAdminApi::Groups);
+        selectIds({QStringLiteral("group-dev")});
+        _server->setReply("GET", GraphAdmin::graphPrefix + QStringLiteral("groups/group-dev/members"), HttpResponse::make(500));
+        QSignalSpy finished(_page->api(), &PavoroAdminApi::operationFinished);
+        _page->editMembers();
+        QPointer<QDialog> dialog = openDialog();
+        QVERIFY(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() >= 2 || (finished.count() == 1 && !finished.first().first().toBool()), waitMs);
+        QVERIFY(waitIdle());
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("adminMembersStatus"))->text(), QStringLiteral("Loading members…"));
+        QCOMPARE(dialog->findChild<QListWidget *>(QStringLiteral("adminMembersList"))->count(), 0);
+        auto *toast = dialog->findChild<PavoroToast *>();
+        QVERIFY(toast);
+        QCOMPARE(toast->property("noticeKind").toString(), QStringLiteral("error"));
+        dialog->reject();
+    }
+
+    void roleDialog()
+    {
+        makePage();
+        selectIds({QStringLiteral("user-carol")});
+        _page->editRole();
+        QPointer<QDialog> dialog = openDialog();
+        QVERIFY(dialog);
+        auto *combo = dialog->findChild<QComboBox *>();
+        QCOMPARE(combo->currentIndex(), -1);
+        QCOMPARE(combo->placeholderText(), QStringLiteral("Choose a server role"));
+        QPushButton *save = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save);
+        QCOMPARE(save->text(), QStringLiteral("Update role"));
+        QVERIFY(!save->isEnabled());
+        combo->setCurrentIndex(combo->findText(QStringLiteral("User")));
+        QVERIFY(save->isEnabled());
+        _server->clearRequests();
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_VERIFY(!dialog);
+        QVERIFY(waitIdle());
+        QCOMPARE(changeRequests().value(0),
+            QStringLiteral(R"(POST /graph/v1.0/users/user-carol/appRoleAssignments {"appRoleId":"role-user","principalId":"user-carol","resourceId":"app-1"})"));
+    }
+
+    void removalDialogs_data()
+    {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("confirm");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("change");
+        QTest::newRow("delete user") << int(PavoroAdminApi::Users) << QStringLiteral("user-carol") << QStringLiteral("Delete user") << QStringLiteral("Delete")
+                                     << QStringLiteral("danger") << QStringLiteral("DELETE /graph/v1.0/users/user-carol ");
+        QTest::newRow("disable workspace") << int(PavoroAdminApi::Workspaces) << QStringLiteral("proj-1") << QStringLiteral("Disable workspace")
+                                           << QStringLiteral("Disable") << QStringLiteral("danger") << QStringLiteral("DELETE /graph/v1.0/drives/proj-1 ");
+        QTest::newRow("enable workspace") << int(PavoroAdminApi::Workspaces) << QStringLiteral("proj-2") << QStringLiteral("Enable workspace")
+                                          << QStringLiteral("Enable") << QStringLiteral("primary")
+                                          << QStringLiteral(R"(PATCH /graph/v1.0/drives/proj-2 {"name":"Archive"})");
+    }
+
+    void removalDialogs()
+    {
+        QFETCH(int, section);
+        QFETCH(QString, id);
+        QFETCH(QString, title);
+        QFETCH(QString, confirm);
+        QFETCH(QString, action);
+        QFETCH(QString, change);
+        makePage();
+        if (section != PavoroAdminApi::Users) {
+            switchSection(static_cast<PavoroAdminApi::Resource>(section));
+        }
+        selectIds({id});
+        _page->removeSelected();
+        QPointer<QDialog> dialog = openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), title);
+        QPushButton *button = buttonNamed(dialog, confirm);
+        QVERIFY(button);
+        QCOMPARE(button->property("dialogAction").toString(), action);
+        QVERIFY(!button->isDefault());
+        QVERIFY(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->isDefault());
+        _server->clearRequests();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(!dialog);
+        QVERIFY(waitIdle());
+        QCOMPARE(changeRequests().value(0), change);
+    }
+
+    void signInDialogs()
+    {
+        makePage();
+        // Blocking: Enter cancels.
+        selectIds({QStringLiteral("user-carol")});
+        _page->toggleLogin();
+        QPointer<QDialog> dialog = openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Block sign-in"));
+        QPushButton *save = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save);
+        QCOMPARE(save->text(), QStringLiteral("Block sign-in"));
+        QVERIFY(!save->isDefault());
+        QVERIFY(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->isDefault());
+        QVERIFY(!saveScreenshot(dialog, QStringLiteral("block-sign-in")).isEmpty());
+        _server->clearRequests();
+        QTest::keyClick(dialog, Qt::Key_Return);
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(changeRequests(), QStringList());
+
+        // Allowing: Save is the default.
+        selectIds({QStringLiteral("user-bob")});
+        _page->toggleLogin();
+        dialog = openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Allow sign-in"));
+        save = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save);
+        QVERIFY(save->isDefault());
+        QCOMPARE(save->property("dialogAction").toString(), QStringLiteral("primary"));
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_VERIFY(!dialog);
+        QVERIFY(waitIdle());
+        QCOMPARE(changeRequests(), QStringList{QStringLiteral(R"(PATCH /graph/v1.0/users/user-bob {"accountEnabled":true})")});
+    }
+
+    void dialogColourSets()
+    {
+        makePage();
+        const QPalette light = QApplication::palette();
+        QPalette dark = light;
+        dark.setColor(QPalette::Window, QColor(0x29, 0x29, 0x29));
+        QApplication::setPalette(dark);
+        switchSection(PavoroAdminApi::Groups);
+        _page->createNew();
+        QDialog *dialog = openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->styleSheet(), adminDialogStyleSheet(true));
+        QVERIFY(dialog->styleSheet().contains(QStringLiteral("QPushButton[dialogAction=primary] { color: white; background: #00856B;")));
+        QVERIFY(dialog->styleSheet().contains(QStringLiteral("QLabel#adminFormError { color: #FF9B9B; }")));
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save), Qt::LeftButton);
+        QVERIFY(!saveScreenshot(dialog, QStringLiteral("new-group-dark")).isEmpty());
+        dialog->reject();
+        QApplication::setPalette(light);
+        _page->createNew();
+        dialog = openDialog();
+        QCOMPARE(dialog->styleSheet(), adminDialogStyleSheet(false));
+        QVERIFY(!saveScreenshot(dialog, QStringLiteral("new-group-light")).isEmpty());
+        dialog->reject();
     }
 
     void lookFollowsThePalette()

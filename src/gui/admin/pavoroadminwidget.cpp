@@ -33,8 +33,6 @@
 
 namespace VXS {
 
-Q_LOGGING_CATEGORY(lcAdminPage, "vxs.gui.admin.page", QtInfoMsg)
-
 namespace {
 
     constexpr int accessCheckIntervalMs = 60000;
@@ -708,42 +706,6 @@ void PavoroAdminWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     positionDetails();
-}
-
-void PavoroAdminWidget::edit(bool create)
-{
-    // Users are changed in the editor beside the table, never in a dialog.
-    if (!create && resource() == PavoroAdminApi::Users) {
-        openUserEditor();
-        return;
-    }
-    logUnavailableAction(create ? "create" : "edit");
-}
-
-void PavoroAdminWidget::editMembers()
-{
-    logUnavailableAction("members");
-}
-
-void PavoroAdminWidget::editRole()
-{
-    logUnavailableAction("role");
-}
-
-void PavoroAdminWidget::removeSelected()
-{
-    logUnavailableAction("remove");
-}
-
-void PavoroAdminWidget::toggleLogin()
-{
-    logUnavailableAction("login");
-}
-
-void PavoroAdminWidget::logUnavailableAction(const char *action) const
-{
-    // The editors and dialogs of these actions are not part of this page yet.
-    qCInfo(lcAdminPage) << "administration action" << action << "requested for" << selected().value(QLatin1String("id")).toString();
 }
 
 } // namespace VXS

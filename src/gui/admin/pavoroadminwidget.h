@@ -10,6 +10,9 @@
 #include <QtGui/QIcon>
 #include <QtWidgets/QWidget>
 
+#include <functional>
+
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QModelIndex;
@@ -147,14 +150,19 @@ private:
     void showUserEditorError(const QString &text, QWidget *focus);
     void showDetailsPage(QWidget *page);
 
-    // The dialogs come later; their entry points exist so that every control already has its target.
+    void userEditFinished(bool success, const QString &message);
+
+    QString dialogDescription() const;
+    QDialog *makeDialog(const QString &title, const QString &description, int iconKind);
     void edit(bool create);
+    QString editPayload(const QJsonObject &record, const QMap<QString, QLineEdit *> &fields, bool create, QJsonObject &payload, QLineEdit **offending) const;
+    void submitEditDialog(
+        QDialog *dialog, PavoroAdminApi::Resource section, const QJsonObject &record, const QMap<QString, QLineEdit *> &fields, QLabel *error, bool create);
+    void startDialogRequest(QDialog *dialog, const std::function<bool()> &start);
     void editMembers();
     void editRole();
     void removeSelected();
     void toggleLogin();
-    void userEditFinished(bool success, const QString &message);
-    void logUnavailableAction(const char *action) const;
 
     PavoroAdminApi *_api = nullptr;
     QPointer<AccountState> _accountState;
