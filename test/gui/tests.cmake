@@ -267,3 +267,6 @@ set_target_properties(testfolderwizard PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMA
 # The administration page against the loopback server over TLS: sections,
 # table, filters, toolbar, table input, result routing and the access timer.
 vx_add_test(testpavoroadminwidget)
+
+# The administration dialogs' size and place on a real X screen.
+vx_add_test(testadmindialogplacement XVFB)
