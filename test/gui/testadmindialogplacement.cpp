@@ -55,7 +55,7 @@ private Q_SLOTS:
         QVERIFY(qAbs(frame.center().y() - area.center().y()) <= 1);
         QCOMPARE(dialog->minimumWidth(), qMin(480, area.width() - 24));
         QVERIFY(dialog->isModal());
-        QVERIFY(!saveScreenshot(&window, QStringLiteral("admin-dialog-placement-%1").arg(windowSize.width())).isEmpty());
+        QVERIFY(!saveScreenshot(dialog, QStringLiteral("admin-dialog-placement-%1").arg(windowSize.width())).isEmpty());
         dialog->reject();
         QTRY_VERIFY(!guard);
     }

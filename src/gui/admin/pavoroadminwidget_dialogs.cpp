@@ -175,7 +175,7 @@ void PavoroAdminWidget::edit(bool create)
     dialog->layout()->addWidget(error);
 
     QDialogButtonBox *box = addDialogButtons(dialog, QDialogButtonBox::Save | QDialogButtonBox::Cancel);
-    static const char *const createTexts[] = {"Create user", "Create group", "Create workspace"};
+    static const char *const createTexts[] = {QT_TR_NOOP("Create user"), QT_TR_NOOP("Create group"), QT_TR_NOOP("Create workspace")};
     box->button(QDialogButtonBox::Save)->setText(create ? tr(createTexts[section]) : tr("Save changes"));
     connect(box, &QDialogButtonBox::accepted, dialog, [this, dialog, section, record, fields, error, create] {
         submitEditDialog(dialog, section, record, fields, error, create);
@@ -399,7 +399,7 @@ void PavoroAdminWidget::editRole()
         if (!role.value(QLatin1String("isEnabled")).toBool(true)) {
             continue;
         }
-        combo->addItem(textOf(role, "displayName"), role);
+        combo->addItem(textOf(role, "displayName"), QVariant::fromValue(role));
         for (const auto &assigned : assignments) {
             const QJsonObject assignment = assigned.toObject();
             if (textOf(assignment, "appRoleId") == textOf(role, "id") && textOf(assignment, "resourceId") == textOf(role, "resourceId")) {

@@ -18,6 +18,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 namespace VXS {
@@ -158,7 +159,7 @@ void PavoroAdminWidget::openUserEditor()
         if (!role.value(QLatin1String("isEnabled")).toBool(true)) {
             continue;
         }
-        _userRoleCombo->addItem(role.value(QLatin1String("displayName")).toString(), role);
+        _userRoleCombo->addItem(role.value(QLatin1String("displayName")).toString(), QVariant::fromValue(role));
         if (hasAssignment(record, role)) {
             current = _userRoleCombo->count() - 1;
         }
