@@ -1065,7 +1065,7 @@ private Q_SLOTS:
         QVERIFY(!saveScreenshot(_host.get(), QStringLiteral("user-details")).isEmpty());
 
         // Another single user is shown in place; two rows close the panel.
-        selectIds({QStringLiteral("user-carol")});
+        table()->selectionModel()->select(proxy()->index(rowOf(QStringLiteral("user-carol")), 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         QVERIFY(_page->_detailsOpen);
         QCOMPARE(_page->_detailValues.at(0)->text(), QStringLiteral("carol"));
         selectIds({QStringLiteral("user-carol"), QStringLiteral("user-bob")});
@@ -1213,14 +1213,14 @@ private Q_SLOTS:
         auto *toast = _page->window()->findChild<PavoroToast *>();
         if (!error.isEmpty()) {
             QVERIFY(_page->_userEditorOpen);
-            QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), focus);
+            QCOMPARE(_page->window()->focusWidget() ? _page->window()->focusWidget()->objectName() : QString(), focus);
         } else if (changes.isEmpty()) {
             // Nothing to send: back to the details view, quietly.
             QVERIFY(!_page->_userEditorOpen);
             QVERIFY(_page->_detailsOpen);
             QVERIFY(!toast || !toast->isVisible());
         } else {
-            QVERIFY(loaded.wait(waitMs) || loaded.count() > 0);
+            QVERIFY(loaded.count() > 0 || loaded.wait(waitMs));
             QVERIFY(toast && toast->isVisible());
             QCOMPARE(toast->accessibleName(), QStringLiteral("Changes saved."));
             // The page reloads and shows the user again.
@@ -1395,7 +1395,7 @@ private Q_SLOTS:
         if (!error.isEmpty()) {
             QVERIFY(dialog && dialog->isVisible());
             QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("adminFormError"))->text(), error);
-            QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), focus);
+            QCOMPARE(dialog->focusWidget() ? dialog->focusWidget()->objectName() : QString(), focus);
         } else {
             QTRY_VERIFY(!dialog);
         }
@@ -1499,7 +1499,7 @@ private Q_SLOTS:
         dialog->reject();
     }
 
-    void groupMembersWithoutUserList()
+    void failingMemberList()
     {
         makePage();
         switchSection(PavoroAdminApi::Groups);
@@ -1509,7 +1509,7 @@ private Q_SLOTS:
         _page->editMembers();
         QPointer<QDialog> dialog = openDialog();
         QVERIFY(dialog);
-        QTRY_VERIFY_WITH_TIMEOUT(finished.count() >= 2 || (finished.count() == 1 && !finished.first().first().toBool()), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() >= 2, waitMs);
         QVERIFY(waitIdle());
         QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("adminMembersStatus"))->text(), QStringLiteral("Loading members…"));
         QCOMPARE(dialog->findChild<QListWidget *>(QStringLiteral("adminMembersList"))->count(), 0);
