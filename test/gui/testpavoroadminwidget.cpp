@@ -1499,6 +1499,29 @@ private Q_SLOTS:
         dialog->reject();
     }
 
+    void groupMembersWithoutUserList()
+    {
+        QStringList permissions = GraphAdmin::allPermissions;
+        permissions.removeAll(QStringLiteral("Accounts.ReadWrite.all"));
+        setPermissions(permissions);
+        makePage();
+        QCOMPARE(_page->resource(), PavoroAdminApi::Groups);
+        selectIds({QStringLiteral("group-dev")});
+        _server->clearRequests();
+        QSignalSpy members(_page->api(), &PavoroAdminApi::membersLoaded);
+        _page->editMembers();
+        QPointer<QDialog> dialog = openDialog();
+        QVERIFY(dialog);
+        QVERIFY(members.wait(waitMs));
+        QVERIFY(!dialog->findChild<QComboBox *>(QStringLiteral("adminMemberUser"))->isEnabled());
+        QCOMPARE(dialog->findChild<QListWidget *>(QStringLiteral("adminMembersList"))->count(), 1);
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("adminMembersStatus"))->text(), QStringLiteral("1 members"));
+        for (const auto &request : _server->requests()) {
+            QVERIFY2(!request.path.endsWith(QLatin1String("/users")), qPrintable(request.path));
+        }
+        dialog->reject();
+    }
+
     void failingMemberList()
     {
         makePage();
