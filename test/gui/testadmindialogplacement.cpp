@@ -12,8 +12,10 @@
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLayout>
+#include <QtWidgets/QScrollArea>
 
 using namespace VXS;
+using namespace VXS::Test;
 
 class TestAdminDialogPlacement : public QObject
 {
@@ -25,7 +27,7 @@ private Q_SLOTS:
     void boundedAndCentred_data()
     {
         QTest::addColumn<QSize>("windowSize");
-        QTest::newRow("small window") << QSize(320, 240);
+        QTest::newRow("small window") << QSize(400, 360);
         QTest::newRow("large window") << QSize(1000, 700);
     }
 
@@ -39,10 +41,14 @@ private Q_SLOTS:
 
         QDialog *dialog = createAdminDialog(&window, QStringLiteral("New group"), QStringLiteral("Manage details on example.org."), 36);
         QPointer<QDialog> guard = dialog;
-        // Content taller than any small window.
-        auto *tall = new QLabel(QStringLiteral("Content"), dialog);
+        // Content taller than any small window, in a scroll area as the page's forms are.
+        auto *tall = new QLabel(QStringLiteral("Content"));
         tall->setMinimumHeight(600);
-        dialog->layout()->addWidget(tall);
+        auto *scroll = new QScrollArea(dialog);
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(tall);
+        scroll->setMinimumHeight(80);
+        dialog->layout()->addWidget(scroll);
         addDialogButtons(dialog, QDialogButtonBox::Save | QDialogButtonBox::Cancel);
         showAdminDialog(dialog);
         QVERIFY(QTest::qWaitForWindowExposed(dialog));

@@ -295,7 +295,7 @@ class TestPavoroAdminWidget : public QObject
     void saveEditor()
     {
         QTest::mouseClick(_page->_userSaveButton, Qt::LeftButton);
-        QTest::qWaitFor([this] { return !_page->_savingUserEdits && !_page->api()->busy(); }, waitMs);
+        QVERIFY(QTest::qWaitFor([this] { return !_page->_savingUserEdits && !_page->api()->busy(); }, waitMs));
         QVERIFY(waitIdle());
     }
     /** The one dialog the page has open, or none. */
@@ -764,7 +764,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("logged");
 
         QTest::newRow("users, details") << 0 << 0 << false << QString();
-        QTest::newRow("users, edit") << 0 << 1 << false << QStringLiteral("administration action edit");
+        QTest::newRow("users, edit") << 0 << 1 << false << QString();
         QTest::newRow("users, more") << 0 << 2 << true << QString();
         // The other tables show only the More icon; where the users table has the others nothing reacts.
         QTest::newRow("groups, where edit would be") << 1 << 1 << false << QString();
@@ -793,6 +793,8 @@ private Q_SLOTS:
             QVERIFY2(log.contains(logged), qPrintable(log.dump()));
         }
         QVERIFY(!log.contains(QStringLiteral("administration action")) || !logged.isEmpty());
+        // The users table's edit icon opens the user editor.
+        QCOMPARE(_page->_userEditorOpen, section == 0 && action == 1);
     }
 
     void iconToolTips_data()
@@ -1235,7 +1237,8 @@ private Q_SLOTS:
         const QString path = GraphAdmin::graphPrefix + QStringLiteral("users/user-bob");
         _server->setHandler("PATCH", path, [](const RecordedRequest &request) {
             if (request.body.contains("accountEnabled")) {
-                return HttpResponse::make(403, R"({"error":{"message":"permission denied"}})", "application/json");
+                // A refusal that leaves the access as it is (a 403 would drop it and close the editor).
+                return HttpResponse::make(409, R"({"error":{"message":"conflict"}})", "application/json");
             }
             return HttpResponse::make(200, R"({"id":"user-bob"})", "application/json");
         });
