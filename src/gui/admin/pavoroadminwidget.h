@@ -52,6 +52,13 @@ TESSARYN_GUI_EXPORT QIcon avatarIcon(const QJsonObject &user, int size);
 TESSARYN_GUI_EXPORT QRect actionRect(const QRect &cell, int action, bool usersTable);
 /** A user's personal quota for the details panel: SI units, or "Not available" without a usable total. */
 TESSARYN_GUI_EXPORT QString personalQuotaText(const QJsonObject &user);
+/**
+ * A quota typed in gigabytes (0 to 9,000,000) as a whole number of bytes, halves
+ * away from zero: the server counts bytes. False for anything else.
+ */
+TESSARYN_GUI_EXPORT bool quotaBytesFromGigabytes(const QString &text, qint64 *bytes);
+/** Whether one of the user's role assignments is the role, by role id and resource id. */
+TESSARYN_GUI_EXPORT bool hasRoleAssignment(const QJsonObject &user, const QJsonObject &role);
 /** A user's group names, each once, sorted regardless of case; "No groups" without any. */
 TESSARYN_GUI_EXPORT QString groupNamesText(const QJsonObject &user);
 

@@ -32,7 +32,6 @@ namespace VXS {
 namespace {
 
     constexpr double bytesPerGB = 1e9;
-    constexpr double maxQuotaGB = 9000000;
 
     const QString passwordKey = QStringLiteral("passwordProfile");
 
@@ -53,21 +52,6 @@ namespace {
     QString gigabytesText(const QJsonValue &total)
     {
         return total.isDouble() ? QString::number(total.toDouble() / bytesPerGB, 'g', 12) : QString();
-    }
-
-    /**
-     * A quota typed in gigabytes as a whole number of bytes, halves away from zero:
-     * the server counts bytes, and a fraction of one would be refused or cut.
-     */
-    bool parseQuota(const QString &text, qint64 *bytes)
-    {
-        bool ok = false;
-        const double gigabytes = text.toDouble(&ok);
-        if (!ok || !std::isfinite(gigabytes) || gigabytes < 0 || gigabytes > maxQuotaGB) {
-            return false;
-        }
-        *bytes = std::llround(gigabytes * bytesPerGB);
-        return true;
     }
 
     QList<FieldSpec> fieldSpecs(PavoroAdminApi::Resource resource, const QJsonObject &record, bool create, const PavoroAdminApi *api)
@@ -213,7 +197,7 @@ QString PavoroAdminWidget::editPayload(const QJsonObject &record, const QMap<QSt
                 continue;
             }
             qint64 bytes = 0;
-            if (!parseQuota(value, &bytes)) {
+            if (!quotaBytesFromGigabytes(value, &bytes)) {
                 return tr("Enter a valid quota in GB.");
             }
             const double recorded = record.value(QLatin1String("quota")).toObject().value(QLatin1String("total")).toDouble(0);
@@ -392,7 +376,6 @@ void PavoroAdminWidget::editRole()
     combo->setAccessibleName(tr("Server role"));
     combo->setProperty("pavoroCombo", true);
     combo->setPlaceholderText(tr("Choose a server role"));
-    const QJsonArray assignments = user.value(QLatin1String("appRoleAssignments")).toArray();
     int current = -1;
     for (const auto &value : _api->roles()) {
         const QJsonObject role = value.toObject();
@@ -400,11 +383,8 @@ void PavoroAdminWidget::editRole()
             continue;
         }
         combo->addItem(textOf(role, "displayName"), QVariant::fromValue(role));
-        for (const auto &assigned : assignments) {
-            const QJsonObject assignment = assigned.toObject();
-            if (textOf(assignment, "appRoleId") == textOf(role, "id") && textOf(assignment, "resourceId") == textOf(role, "resourceId")) {
-                current = combo->count() - 1;
-            }
+        if (hasRoleAssignment(user, role)) {
+            current = combo->count() - 1;
         }
     }
     combo->setCurrentIndex(current);

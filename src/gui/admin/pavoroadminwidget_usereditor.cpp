@@ -26,7 +26,7 @@ namespace VXS {
 namespace {
 
     constexpr double bytesPerGB = 1e9;
-    constexpr double maxPersonalQuotaGB = 9000000;
+    constexpr double maxQuotaGB = 9000000;
 
     const QString kindKey = QStringLiteral("kind");
     const QString passwordKey = QStringLiteral("passwordProfile");
@@ -39,16 +39,6 @@ namespace {
     QJsonValue quotaTotalOf(const QJsonObject &user)
     {
         return user.value(QLatin1String("drive")).toObject().value(QLatin1String("quota")).toObject().value(QLatin1String("total"));
-    }
-
-    bool hasAssignment(const QJsonObject &user, const QJsonObject &role)
-    {
-        const QJsonArray assignments = user.value(QLatin1String("appRoleAssignments")).toArray();
-        return std::any_of(assignments.begin(), assignments.end(), [&role](const QJsonValue &value) {
-            const QJsonObject assignment = value.toObject();
-            return assignment.value(QLatin1String("appRoleId")).toString() == idOf(role)
-                && assignment.value(QLatin1String("resourceId")).toString() == role.value(QLatin1String("resourceId")).toString();
-        });
     }
 
     bool accountEnabled(const QJsonObject &user)
@@ -66,6 +56,27 @@ namespace {
     }
 
 } // namespace
+
+bool quotaBytesFromGigabytes(const QString &text, qint64 *bytes)
+{
+    bool ok = false;
+    const double gigabytes = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(gigabytes) || gigabytes < 0 || gigabytes > maxQuotaGB) {
+        return false;
+    }
+    *bytes = std::llround(gigabytes * bytesPerGB);
+    return true;
+}
+
+bool hasRoleAssignment(const QJsonObject &user, const QJsonObject &role)
+{
+    const QJsonArray assignments = user.value(QLatin1String("appRoleAssignments")).toArray();
+    return std::any_of(assignments.begin(), assignments.end(), [&role](const QJsonValue &value) {
+        const QJsonObject assignment = value.toObject();
+        return assignment.value(QLatin1String("appRoleId")).toString() == idOf(role)
+            && assignment.value(QLatin1String("resourceId")).toString() == role.value(QLatin1String("resourceId")).toString();
+    });
+}
 
 void PavoroAdminWidget::buildUserEditor(QWidget *stack)
 {
@@ -160,7 +171,7 @@ void PavoroAdminWidget::openUserEditor()
             continue;
         }
         _userRoleCombo->addItem(role.value(QLatin1String("displayName")).toString(), QVariant::fromValue(role));
-        if (hasAssignment(record, role)) {
+        if (hasRoleAssignment(record, role)) {
             current = _userRoleCombo->count() - 1;
         }
     }
@@ -259,13 +270,11 @@ bool PavoroAdminWidget::queueUserEdits(QJsonArray &edits)
     }
 
     if (_userQuotaEdit->isEnabled()) {
-        bool ok = false;
-        const double gigabytes = _userQuotaEdit->text().trimmed().toDouble(&ok);
-        if (!ok || !std::isfinite(gigabytes) || gigabytes < 0 || gigabytes > maxPersonalQuotaGB) {
+        qint64 bytes = 0;
+        if (!quotaBytesFromGigabytes(_userQuotaEdit->text(), &bytes)) {
             showUserEditorError(tr("Enter a valid personal quota in GB."), _userQuotaEdit);
             return false;
         }
-        const qint64 bytes = std::llround(gigabytes * bytesPerGB);
         if (bytes != quotaTotalOf(_editedUser).toInteger(0)) {
             edits.append(QJsonObject{{kindKey, QStringLiteral("quota")}, {QStringLiteral("total"), bytes}});
         }
@@ -273,7 +282,7 @@ bool PavoroAdminWidget::queueUserEdits(QJsonArray &edits)
 
     if (_userRoleCombo->isEnabled() && _userRoleCombo->currentIndex() >= 0) {
         const QJsonObject role = _userRoleCombo->currentData().toJsonObject();
-        if (!hasAssignment(_editedUser, role)) {
+        if (!hasRoleAssignment(_editedUser, role)) {
             edits.append(QJsonObject{{kindKey, QStringLiteral("role")}, {QStringLiteral("role"), role}});
         }
     }
