@@ -5,6 +5,7 @@
 #include "folder.h"
 #include "folderman.h"
 #include "guiutility.h"
+#include "logbrowser.h"
 #include "settingsdialog.h"
 
 #include "common/utility.h"
@@ -115,6 +116,19 @@ void tessarynGui::slotShowShareInBrowser(const QString &sharePath, const QString
     fetchPrivateLinkUrl(account, folder->webDavUrl(), sharePath, this, [](const QUrl &link) {
         Utility::openBrowser(Utility::concatUrlPath(link, QString(), QUrlQuery{{QStringLiteral("details"), QStringLiteral("sharing")}}));
     });
+}
+
+// log and about windows
+void tessarynGui::slotToggleLogBrowser()
+{
+    auto *logBrowser = new LogBrowser(settingsDialog());
+    logBrowser->setAttribute(Qt::WA_DeleteOnClose);
+    raise();
+    logBrowser->open();
+}
+
+void tessarynGui::slotAbout()
+{
 }
 
 } // namespace VXS

@@ -64,6 +64,10 @@ public Q_SLOTS:
     void slotTrayMessageIfServerUnsupported(VXS::Account *account);
     /** Opens the sharing details of the item in the browser, when its folder's account has the sharing API enabled. */
     void slotShowShareInBrowser(const QString &sharePath, const QString &localPath);
+    // log and about windows
+    /** Opens a new log settings window over the main window. */
+    void slotToggleLogBrowser();
+    void slotAbout();
 
 private:
     std::unique_ptr<SettingsDialog> _settingsDialog;

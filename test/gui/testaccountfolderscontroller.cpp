@@ -424,6 +424,48 @@ private Q_SLOTS:
         QCOMPARE(rows(view), 1);
     }
 
+    // The same for the running-sync box: its Yes pauses the folder it asked about, or nothing once that is gone.
+    void pauseActsOnTheFolderItBeganWith_data()
+    {
+        QTest::addColumn<bool>("deleteFirst");
+        QTest::newRow("another row becomes current") << false;
+        QTest::newRow("the folder goes away") << true;
+    }
+    void pauseActsOnTheFolderItBeganWith()
+    {
+        QFETCH(bool, deleteFirst);
+        AccountFoldersView view;
+        AccountFoldersController controller(_fixture.accountState(), &view, nullptr);
+        QPointer<Folder> first = syncableFolder(QStringLiteral("a"));
+        QVERIFY(first);
+        QPointer<Folder> second = addFolder(QStringLiteral("b"));
+        controller.onCurrentFolderChanged(first);
+        _fixture.server()->setReplyDelay(1500);
+        first->syncEngine()->startSync();
+        QVERIFY(QTest::qWaitFor([first] { return first->isSyncRunning(); }, 30000));
+
+        ModalAnswer box(ModalAnswer::lookThen(
+            [&](QWidget *) {
+                controller.onCurrentFolderChanged(second);
+                if (deleteFirst) {
+                    _fixture.folderMan()->removeFolderFromGui(first);
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                }
+            },
+            clickNamed(QStringLiteral("pauseRunningSyncButton"))));
+        action(view, QStringLiteral("pauseSyncAction"))->trigger();
+        QVERIFY(box.wait());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QCOMPARE(first.isNull(), deleteFirst);
+        QVERIFY(deleteFirst || first->syncPaused());
+        QVERIFY(!second->syncPaused());
+        _fixture.server()->setReplyDelay(0);
+        if (first) {
+            QVERIFY(QTest::qWaitFor([first] { return !first->isSyncRunning(); }, 30000));
+        }
+    }
+
     void removalBoxEscapesThePath()
     {
         AccountFoldersView view;

@@ -272,3 +272,30 @@ vx_add_test(testpavoroadminwidget)
 vx_add_test(testsettingsdialog SOURCES foldermanfixture.cpp KEYRING LIBS Qt6::Concurrent)
 add_dependencies(testsettingsdialog Tessaryn_vfs_off)
 vx_add_test_variant(testsettingsdialog fullhd ENV VX_TEST_SCREEN=1920x1080 KEYRING)
+# The sign-in page of an account that must sign in again, in the account's view
+# of a real main window, against the loopback OpenID Connect provider with the
+# browser stand-in; tokens in a real Secret Service.
+vx_add_test(testrequestauthentication SOURCES foldermanfixture.cpp KEYRING)
+add_dependencies(testrequestauthentication Tessaryn_vfs_off)
+# The general settings page and its appearance section: the test's own settings
+# file and XDG folders, real folders on a loopback account, a catalogue without
+# a known language beside the client's; the system language is read once per
+# process: one registration per language. Screenshots go to test/screenshots.
+vx_add_test(testgeneralsettings SOURCES foldermanfixture.cpp generalsettingsfixture.qrc KEYRING ENV LANGUAGE=de_DE)
+add_dependencies(testgeneralsettings Tessaryn_vfs_off)
+vx_add_test_variant(testgeneralsettings khmer ENV LANGUAGE=km_KH KEYRING)
+# Workspace creation, duplication, readme and image, and the archive download against the loopback server.
+vx_add_test(testworkspacecontent LIBS TessarynOpenApiModels)
+# The new-account model, and its builder registering accounts against the
+# loopback server with their secrets in a real Secret Service.
+vx_add_test(testnewaccountmodel)
+vx_add_test(testnewaccountbuilder KEYRING)
+# The new-account wizard assembled by its controller, end to end against the
+# loopback server; built beside an empty system exclude list so that the new
+# folders sync. Virtual files need the plug-ins.
+vx_add_test(testnewaccountwizardcontroller KEYRING)
+add_dependencies(testnewaccountwizardcontroller Tessaryn_vfs_off Tessaryn_vfs_wincfapi)
+set_target_properties(testnewaccountwizardcontroller PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/withexcludes)
+
+# The administration dialogs' size and place on a real X screen.
+vx_add_test(testadmindialogplacement XVFB)
