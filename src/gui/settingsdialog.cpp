@@ -7,6 +7,8 @@
 #include "activitysettings.h"
 #include "application.h"
 #include "avatarimageprovider.h"
+#include "folderman.h"
+#include "generalsettings.h"
 #include "tessaryngui.h"
 
 #include "gui/admin/pavoroadminapi.h"
@@ -181,12 +183,13 @@ bool SettingsDialog::isSidebarLayout() const
     return Theme::instance()->appNameGUI() == QLatin1String("Pavoro");
 }
 
-QWidget *SettingsDialog::createSettingsPage()
+GeneralSettings *SettingsDialog::createSettingsPage()
 {
-    // Holds the place of the general settings until that page joins the window.
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("generalSettings"));
-    new QVBoxLayout(page);
+    auto *page = new GeneralSettings;
+    if (_gui) {
+        connect(page, &GeneralSettings::showAbout, _gui, &tessarynGui::slotAbout);
+    }
+    connect(page, &GeneralSettings::syncOptionsChanged, FolderMan::instance(), &FolderMan::slotReloadSyncOptions);
     return page;
 }
 

@@ -19,6 +19,7 @@ class Account;
 class AccountState;
 class AccountView;
 class ActivitySettings;
+class GeneralSettings;
 class PavoroAdminWidget;
 class PavoroFileBrowser;
 class tessarynGui;
@@ -111,7 +112,7 @@ protected:
 
 private:
     bool isSidebarLayout() const;
-    QWidget *createSettingsPage();
+    GeneralSettings *createSettingsPage();
     void createWorkspaceHeader();
     void addAccountPages(AccountState *state);
     void removeFileBrowser(const QUuid &uuid);
@@ -137,7 +138,7 @@ private:
     QWidget *_activityPage = nullptr;
     tessarynGui *_gui;
     QList<Account *> _modalAccounts;
-    QWidget *_generalSettings = nullptr;
+    GeneralSettings *_generalSettings = nullptr;
     QWidget *_settingsPage = nullptr;
     SettingsPage _currentPage = SettingsPage::None;
     QPointer<Account> _currentAccount;

@@ -14,6 +14,7 @@
 #include "gui/filebrowser/pavorofilebrowser.h"
 #include "gui/filebrowser/pavoroincomingsharesnotifier.h"
 #include "gui/folderman.h"
+#include "gui/generalsettings.h"
 #include "gui/settingsdialog.h"
 #include "gui/tessaryngui.h"
 #include "libsync/account.h"
@@ -92,7 +93,7 @@ class TestSettingsDialog : public QObject
     QStackedWidget *stack() const { return window()->findChild<QStackedWidget *>(QStringLiteral("stack")); }
     QStackedWidget *dialogStack() const { return window()->findChild<QStackedWidget *>(QStringLiteral("dialogStack")); }
     QQuickWidget *quickHost() const { return window()->findChild<QQuickWidget *>(QStringLiteral("quickWidget")); }
-    QWidget *settingsPage() const { return window()->findChild<QWidget *>(QStringLiteral("generalSettings")); }
+    QWidget *settingsPage() const { return window()->findChild<GeneralSettings *>(); }
     Account *first() const { return _fixture.account(); }
 
     void startApplication() { _application = Application::createInstance(nullptr, QString(), false); }
