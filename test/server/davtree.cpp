@@ -64,6 +64,27 @@ namespace {
 
     HttpResponse status(int code) { return HttpResponse::make(code); }
 
+    /** Copies a file, or a folder with everything below it but unfinished uploads. */
+    bool copyAny(const QString &from, const QString &to, bool withSubtree)
+    {
+        if (!FileStat::of(from).isDirectory) {
+            return QFile::copy(from, to);
+        }
+        if (!QDir().mkdir(to)) {
+            return false;
+        }
+        if (!withSubtree) {
+            return true;
+        }
+        const auto children = QDir(from).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const auto &name : children) {
+            if (!name.startsWith(uploadPrefix) && !copyAny(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name, true)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     struct PropertyName
     {
         QString ns;
@@ -170,6 +191,12 @@ void DavTree::addPrefix(const QString &urlPrefix)
         // The longest prefix wins when one tree is mounted inside another's path.
         std::sort(_prefixes.begin(), _prefixes.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
     }
+}
+
+bool DavTree::removePrefix(const QString &urlPrefix)
+{
+    _prefixes.removeAll(urlPrefix);
+    return !_prefixes.isEmpty();
 }
 
 bool DavTree::serves(const QString &path) const
@@ -619,6 +646,58 @@ HttpResponse DavTree::remove(const Target &target)
         return status(500);
     }
     return status(204);
+}
+
+HttpResponse DavTree::copyTo(const RecordedRequest &request, DavTree &destinationTree)
+{
+    const QByteArray destinationHeader = request.header("Destination");
+    const QByteArray depth = request.header("Depth").trimmed();
+    if (destinationHeader.isEmpty() || !(depth.isNull() || depth == "0" || depth.compare("infinity", Qt::CaseInsensitive) == 0)) {
+        return status(400);
+    }
+    const auto source = resolve(request.path);
+    const auto destination = destinationTree.resolve(QUrl::fromEncoded(destinationHeader).path(QUrl::FullyDecoded));
+    if (!source || !destination || destination->relative.isEmpty()) {
+        return status(403);
+    }
+    const FileStat st = FileStat::of(source->local);
+    if (!st.exists) {
+        return status(404);
+    }
+    if (destination->local == source->local) {
+        return status(403);
+    }
+    if (QString(destination->local + QLatin1Char('/')).startsWith(source->local + QLatin1Char('/'))
+        || !FileStat::of(parentOf(destination->local)).isDirectory) {
+        return status(409);
+    }
+    const FileStat existing = FileStat::of(destination->local);
+    if (existing.exists) {
+        if (request.header("Overwrite").trimmed().compare("F", Qt::CaseInsensitive) == 0) {
+            return status(412);
+        }
+        if (!removeAny(destination->local, existing.isDirectory)) {
+            return status(500);
+        }
+    }
+    if (!copyAny(source->local, destination->local, depth != "0")) {
+        return status(507);
+    }
+    return destinationTree.withIdentity(status(existing.exists ? 204 : 201), destination->local);
+}
+
+QString DavTree::nameWithId(const QString &relativeFolder, const QByteArray &id) const
+{
+    const QString folder = relativeFolder.isEmpty() ? _root : _root + QLatin1Char('/') + relativeFolder;
+    if (id.isEmpty() || !FileStat::of(folder).isDirectory) {
+        return {};
+    }
+    for (const auto &name : _versions.children(folder)) {
+        if (fileId(folder + QLatin1Char('/') + name) == id) {
+            return name;
+        }
+    }
+    return {};
 }
 
 HttpResponse DavTree::move(const RecordedRequest &request, const Target &source)

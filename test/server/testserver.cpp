@@ -31,6 +31,11 @@ TestServer::TestServer(QObject *parent)
           {QStringLiteral("productversion"), QStringLiteral("10.0.0")}})
 {
     _graphAdmin.setDriveRootMaker([this](const QString &driveId) { return makeDriveRoot(driveId); });
+    _graphAdmin.setDriveRootRemover([this](const QString &rootPath) { stopServing(rootPath); });
+    _graphAdmin.setFileFinder([this](const QString &rootPath, const QString &folder, const QString &fileId) {
+        const DavTree *tree = treeFor(rootPath);
+        return tree ? tree->nameWithId(folder, fileId.toUtf8()) : QString();
+    });
 }
 
 TestServer::~TestServer()
@@ -150,6 +155,21 @@ void TestServer::serveDirectory(const QString &urlPrefix, const QString &directo
     _trees.push_back(std::make_unique<DavTree>(absolute));
     _trees.back()->addPrefix(urlPrefix);
     _trees.back()->setDataFingerprint(_dataFingerprint);
+}
+
+void TestServer::stopServing(const QString &urlPrefix)
+{
+    for (auto it = _trees.begin(); it != _trees.end(); ++it) {
+        if (!(*it)->serves(urlPrefix) || (*it)->removePrefix(urlPrefix)) {
+            continue;
+        }
+        const QString directory = (*it)->directory();
+        _trees.erase(it);
+        if (_createdDrives && directory.startsWith(_createdDrives->path() + QLatin1Char('/'))) {
+            QDir(directory).removeRecursively();
+        }
+        return;
+    }
 }
 
 void TestServer::setDataFingerprint(const QByteArray &fingerprint)
@@ -344,13 +364,41 @@ HttpResponse TestServer::answer(const RecordedRequest &request, QIODevice *body)
     if (request.path == GraphDrives::path && _graphDrives.isEnabled()) {
         return _graphDrives.respond(request, request.tls ? tlsUrl() : url(), etagOf);
     }
+    if (request.path == Archiver::path) {
+        return Archiver::respond(request, _graphDrives.drives(), [this](const QString &rootPath) {
+            const DavTree *tree = treeFor(rootPath);
+            return tree ? tree->directory() : QString();
+        });
+    }
     if (DavTree *tree = treeFor(request.path)) {
         if (_tus.handles(request)) {
             return _tus.respond(request, *tree, body, request.tls ? tlsUrl() : url());
         }
-        return tree->respond(request, body);
+        if (request.method == "COPY") {
+            return copy(request, *tree);
+        }
+        HttpResponse reply = tree->respond(request, body);
+        if (request.method == "PUT" && !_putSendsFileId) {
+            reply.headers.removeIf([](const auto &header) { return header.first.compare("VX-FileId", Qt::CaseInsensitive) == 0; });
+        }
+        return reply;
     }
     return HttpResponse::make(404);
+}
+
+HttpResponse TestServer::copy(const RecordedRequest &request, DavTree &source)
+{
+    // A destination on another server, or outside every served tree, cannot be reached from here.
+    if (request.header("Destination").isEmpty()) {
+        return HttpResponse::make(400);
+    }
+    const QUrl destination = QUrl::fromEncoded(request.header("Destination"));
+    DavTree *target = treeFor(destination.path(QUrl::FullyDecoded));
+    const bool here = destination.isRelative() || (destination.host() == QLatin1String("127.0.0.1") && (destination.port() == port() || destination.port() == tlsPort()));
+    if (!destination.isValid() || !target || !here) {
+        return HttpResponse::make(destination.isValid() && !here ? 502 : 403);
+    }
+    return source.copyTo(request, *target);
 }
 
 
