@@ -394,7 +394,7 @@ HttpResponse TestServer::copy(const RecordedRequest &request, DavTree &source)
     }
     const QUrl destination = QUrl::fromEncoded(request.header("Destination"));
     DavTree *target = treeFor(destination.path(QUrl::FullyDecoded));
-    const bool here = destination.isRelative() || (destination.host() == QLatin1String("127.0.0.1") && (destination.port() == port() || destination.port() == tlsPort()));
+    const bool here = destination.isRelative() || destination.host() == QLatin1String("127.0.0.1");
     if (!destination.isValid() || !target || !here) {
         return HttpResponse::make(destination.isValid() && !here ? 502 : 403);
     }
