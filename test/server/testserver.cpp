@@ -214,7 +214,16 @@ TestServer::Route *TestServer::route(const RecordedRequest &request)
     if (it == _routes.end()) {
         it = _routes.find({QByteArray("*"), request.path});
     }
-    return it == _routes.end() ? nullptr : &it.value();
+    if (it != _routes.end()) {
+        return &it.value();
+    }
+    for (auto prefix = _routes.begin(); prefix != _routes.end(); ++prefix) {
+        const auto &[method, path] = prefix.key();
+        if ((method == request.method || method == "*") && path.endsWith(QLatin1Char('*')) && request.path.startsWith(QStringView(path).chopped(1))) {
+            return &prefix.value();
+        }
+    }
+    return nullptr;
 }
 
 DavTree *TestServer::treeFor(const QString &path) const

@@ -84,7 +84,11 @@ public:
     QSslCertificate authority() const { return _authority; }
     QString authorityFile() const;
 
-    /** The reply to every request with that method ("*": any method) and decoded path. */
+    /**
+     * The reply to every request with that method ("*": any method) and decoded
+     * path; a path ending in "*" answers every path that starts with the rest of
+     * it (for names a client makes up), unless a path of its own is set.
+     */
     void setReply(const QByteArray &method, const QString &path, const HttpResponse &reply);
     void setHandler(const QByteArray &method, const QString &path, const Handler &handler);
     void clearReplies();

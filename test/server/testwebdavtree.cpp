@@ -98,24 +98,6 @@ Multistatus parseMultistatus(const QByteArray &xml)
     return result;
 }
 
-/** The whole directory as sorted "path=content" and "path/" lines, hidden files included. */
-QStringList treeOf(const QString &root)
-{
-    QStringList lines;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QString relative = QDir(root).relativeFilePath(it.filePath());
-        if (it.fileInfo().isDir()) {
-            lines.append(relative + QLatin1Char('/'));
-        } else {
-            lines.append(relative + QLatin1Char('=') + QString::fromUtf8(readFile(it.filePath())));
-        }
-    }
-    lines.sort();
-    return lines;
-}
-
 }
 
 class TestWebDavTree : public QObject
