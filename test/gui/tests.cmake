@@ -228,3 +228,5 @@ vx_add_test(testpavoroinputdialog)
 vx_add_test(testpavoromenu)
 vx_add_test(testpavoroemojidialog)
 vx_add_test(testbrowserwidgets)
+# Workspace creation, duplication, readme and image, and the archive download against the loopback server.
+vx_add_test(testworkspacecontent LIBS TessarynOpenApiModels)

@@ -272,6 +272,12 @@ void PavoroWorkspaceActions::request(const QByteArray &verb, const QUrl &url, co
     job->addNewReplyHook([this, job](QNetworkReply *reply) {
         if (_archive) {
             reply->setReadBufferSize(archiveReadBuffer);
+            // Any other answer is buffered whole, up to the limit, so that the guard sees its size.
+            connect(reply, &QNetworkReply::metaDataChanged, this, [reply] {
+                if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
+                    reply->setReadBufferSize(0);
+                }
+            });
         }
         connect(reply, &QIODevice::readyRead, this, [this, job, reply] { guardReply(job, reply); });
     });
