@@ -157,8 +157,9 @@ int main(int argc, char **argv)
 
     auto account = Test::makeTestAccount(*server, true);
     const QUrl archiver = server->tlsUrl(Test::Archiver::path);
-    account->setCapabilities(Capabilities(account->url(),
-        {{QStringLiteral("files"), QVariantMap{{QStringLiteral("archivers"), QVariantList{Test::Archiver::capability(archiver.toString()).toVariantMap()}}}}}));
+    QVariantMap capabilities = Test::OcsEndpoints::standardCapabilities().toVariantMap();
+    capabilities.insert(QStringLiteral("files"), QVariantMap{{QStringLiteral("archivers"), QVariantList{Test::Archiver::capability(archiver.toString()).toVariantMap()}}});
+    account->setCapabilities(Capabilities(account->url(), capabilities));
     int failures = 0;
     {
         AccountState state(account.get());

@@ -87,7 +87,8 @@ class TestWorkspaceContent : public WorkspaceActionsFixture
 
     void setArchivers(const QJsonArray &archivers)
     {
-        const QVariantMap raw{{QStringLiteral("files"), QVariantMap{{QStringLiteral("archivers"), archivers.toVariantList()}}}};
+        QVariantMap raw = OcsEndpoints::standardCapabilities().toVariantMap();
+        raw.insert(QStringLiteral("files"), QVariantMap{{QStringLiteral("archivers"), archivers.toVariantList()}});
         _account->setCapabilities(Capabilities(_account->url(), raw));
     }
 
@@ -197,7 +198,7 @@ private Q_SLOTS:
         QTest::newRow("zero quota copied") << everything << QJsonObject{{QStringLiteral("total"), 0}} << QJsonValue(QJsonObject{{QStringLiteral("total"), 0}});
         QTest::newRow("no quota permission") << noQuota << total << QJsonValue(QJsonValue::Undefined);
         QTest::newRow("negative total") << everything << QJsonObject{{QStringLiteral("total"), -1}} << QJsonValue(QJsonValue::Undefined);
-        QTest::newRow("unreadable total") << everything << QJsonObject{{QStringLiteral("total"), QStringLiteral("lots")}} << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("unreadable total") << everything << QJsonObject{{QStringLiteral("total"), QJsonArray{5000}}} << QJsonValue(QJsonValue::Undefined);
         QTest::newRow("no quota") << everything << QJsonObject() << QJsonValue(QJsonValue::Undefined);
     }
 
@@ -252,14 +253,14 @@ private Q_SLOTS:
         QTest::newRow("entry two levels down") << QStringLiteral("/dav/spaces/p1/b/c.txt") << QByteArray() << QString() << none << contents;
         QTest::newRow("entry outside the root") << QStringLiteral("/dav/spaces/p2/a.txt") << QByteArray() << QString() << none << contents;
         QTest::newRow("unparsable listing") << QString() << QByteArray("<d:multistatus xmlns:d=\"DAV:\"><d:response>") << QString() << none << contents;
-        QTest::newRow("new drive without id") << QString() << QByteArray() << QStringLiteral(R"({"root":{"id":"r","webDavUrl":"{server}/dav/spaces/n1/"}})") << none
+        QTest::newRow("new drive without id") << QString() << QByteArray() << QStringLiteral("{\"root\":{\"id\":\"r\",\"webDavUrl\":\"{server}/dav/spaces/n1/\"}}") << none
                                               << invalid;
-        QTest::newRow("new drive without root id") << QString() << QByteArray() << QStringLiteral(R"({"id":"n1","root":{"webDavUrl":"{server}/dav/spaces/n1/"}})") << none
+        QTest::newRow("new drive without root id") << QString() << QByteArray() << QStringLiteral("{\"id\":\"n1\",\"root\":{\"webDavUrl\":\"{server}/dav/spaces/n1/\"}}") << none
                                                    << invalid;
-        QTest::newRow("new drive without URL") << QString() << QByteArray() << QStringLiteral(R"({"id":"n1","root":{"id":"r"}})") << none << invalid;
-        QTest::newRow("new drive with the source's URL") << QString() << QByteArray() << QStringLiteral(R"({"id":"n1","root":{"id":"r","webDavUrl":"{server}/dav/spaces/p1/"}})")
+        QTest::newRow("new drive without URL") << QString() << QByteArray() << QStringLiteral("{\"id\":\"n1\",\"root\":{\"id\":\"r\"}}") << none << invalid;
+        QTest::newRow("new drive with the source's URL") << QString() << QByteArray() << QStringLiteral("{\"id\":\"n1\",\"root\":{\"id\":\"r\",\"webDavUrl\":\"{server}/dav/spaces/p1/\"}}")
                                                          << none << invalid;
-        QTest::newRow("new drive over plain HTTP") << QString() << QByteArray() << QStringLiteral(R"({"id":"n1","root":{"id":"r","webDavUrl":"http://127.0.0.1/dav/spaces/n1/"}})")
+        QTest::newRow("new drive over plain HTTP") << QString() << QByteArray() << QStringLiteral("{\"id\":\"n1\",\"root\":{\"id\":\"r\",\"webDavUrl\":\"http://127.0.0.1/dav/spaces/n1/\"}}")
                                                    << none << QStringLiteral("The server supplied an invalid workspace URL.") + incomplete;
         QTest::newRow("copy 207 holding a 423") << QString() << QByteArray() << QString()
                                                 << HttpResponse::make(207, multistatus({{"/dav/spaces/n/a.txt", "201 Created"}, {"/dav/spaces/n/b", "423 Locked"}}))
@@ -496,7 +497,7 @@ private Q_SLOTS:
         }
         QCOMPARE(runToEnd([&] { return _actions->download({shown}, destination); }), QStringLiteral("Workspace archive saved."));
         QCOMPARE(_server->requests().first().path, used);
-        QCOMPARE(readFile(destination).size(), 22);
+        QCOMPARE(readFile(destination).size(), qsizetype(22));
     }
 
     void downloadsOneArchiveOfSeveral()

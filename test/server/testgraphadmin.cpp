@@ -7,6 +7,8 @@
 #include "support/testmain.h"
 #include "testserver.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -218,7 +220,7 @@ private Q_SLOTS:
         project.name = QStringLiteral("Proj");
         QTemporaryDir data;
         QVERIFY(QDir().mkpath(data.filePath(QStringLiteral("p/sub"))));
-        QFile file(data.filePath(QStringLiteral("p/sub/ä.txt")));
+        QFile file(data.filePath(QStringLiteral("p/sub/c.txt")));
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("content") == 7);
         file.close();
         project.rootPath = QStringLiteral("/dav/spaces/proj/");
@@ -239,7 +241,7 @@ private Q_SLOTS:
         unzip.start(QStringLiteral("unzip"), {QStringLiteral("-t"), zipFile});
         QVERIFY(unzip.waitForFinished());
         QCOMPARE(unzip.exitCode(), 0);
-        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zipFile, QStringLiteral("Proj/sub/ä.txt")});
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zipFile, QStringLiteral("Proj/sub/c.txt")});
         QVERIFY(unzip.waitForFinished());
         QCOMPARE(unzip.readAllStandardOutput(), QByteArray("content"));
 

@@ -21,6 +21,8 @@
 #include <QtCore/QUuid>
 #include <QtNetwork/QNetworkReply>
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 using OpenAPI::OAIDrive;
 
