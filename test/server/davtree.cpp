@@ -64,6 +64,23 @@ namespace {
 
     HttpResponse status(int code) { return HttpResponse::make(code); }
 
+    /**
+     * Makes room at the target of a MOVE or COPY: 412 when something is there and
+     * "Overwrite" is "F", else that is removed. The status to refuse with, else 0.
+     */
+    int makeRoom(const RecordedRequest &request, const QString &local, bool *replaced)
+    {
+        const FileStat existing = FileStat::of(local);
+        *replaced = existing.exists;
+        if (!existing.exists) {
+            return 0;
+        }
+        if (request.header("Overwrite").trimmed().compare("F", Qt::CaseInsensitive) == 0) {
+            return 412;
+        }
+        return removeAny(local, existing.isDirectory) ? 0 : 500;
+    }
+
     /** Copies a file, or a folder with everything below it but unfinished uploads. */
     bool copyAny(const QString &from, const QString &to, bool withSubtree)
     {
@@ -671,19 +688,14 @@ HttpResponse DavTree::copyTo(const RecordedRequest &request, DavTree &destinatio
         || !FileStat::of(parentOf(destination->local)).isDirectory) {
         return status(409);
     }
-    const FileStat existing = FileStat::of(destination->local);
-    if (existing.exists) {
-        if (request.header("Overwrite").trimmed().compare("F", Qt::CaseInsensitive) == 0) {
-            return status(412);
-        }
-        if (!removeAny(destination->local, existing.isDirectory)) {
-            return status(500);
-        }
+    bool replaced = false;
+    if (const int refused = makeRoom(request, destination->local, &replaced)) {
+        return status(refused);
     }
     if (!copyAny(source->local, destination->local, depth != "0")) {
         return status(507);
     }
-    return destinationTree.withIdentity(status(existing.exists ? 204 : 201), destination->local);
+    return destinationTree.withIdentity(status(replaced ? 204 : 201), destination->local);
 }
 
 QString DavTree::nameWithId(const QString &relativeFolder, const QByteArray &id) const
@@ -722,19 +734,14 @@ HttpResponse DavTree::move(const RecordedRequest &request, const Target &source)
         || !FileStat::of(parentOf(destination->local)).isDirectory) {
         return status(409);
     }
-    const FileStat existing = FileStat::of(destination->local);
-    if (existing.exists) {
-        if (request.header("Overwrite").trimmed().compare("F", Qt::CaseInsensitive) == 0) {
-            return status(412);
-        }
-        if (!removeAny(destination->local, existing.isDirectory)) {
-            return status(500);
-        }
+    bool replaced = false;
+    if (const int refused = makeRoom(request, destination->local, &replaced)) {
+        return status(refused);
     }
     if (::rename(QFile::encodeName(source.local).constData(), QFile::encodeName(destination->local).constData()) != 0) {
         return status(500);
     }
-    return withIdentity(status(existing.exists ? 204 : 201), destination->local);
+    return withIdentity(status(replaced ? 204 : 201), destination->local);
 }
 
 } // namespace VXS::Test
