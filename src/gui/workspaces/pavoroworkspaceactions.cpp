@@ -294,11 +294,20 @@ void PavoroWorkspaceActions::guardReply(AdminJob *job, QNetworkReply *reply)
         return;
     }
     if (_archive && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200) {
-        const QByteArray chunk = reply->readAll();
-        topUpSignature(&_archiveMagic, chunk);
-        if (_archive->write(chunk) != chunk.size()) {
-            _pendingError = _archive->errorString();
-            job->abort();
+        // Chunks pass through one reused buffer: taking each as a new array of
+        // its own made memory grow with the size of the archive.
+        _archiveBuffer.resize(archiveReadBuffer);
+        while (reply->bytesAvailable() > 0) {
+            const qint64 read = reply->read(_archiveBuffer.data(), _archiveBuffer.size());
+            if (read <= 0) {
+                break;
+            }
+            topUpSignature(&_archiveMagic, QByteArray::fromRawData(_archiveBuffer.constData(), read));
+            if (_archive->write(_archiveBuffer.constData(), read) != read) {
+                _pendingError = _archive->errorString();
+                job->abort();
+                return;
+            }
         }
     } else if (reply->bytesAvailable() > maxReplyBytes) {
         _pendingError = QStringLiteral("The workspace response is too large.");

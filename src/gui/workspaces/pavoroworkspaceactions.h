@@ -160,6 +160,7 @@ private:
     // Nothing reaches the destination until the whole archive is committed.
     std::unique_ptr<QSaveFile> _archive;
     QByteArray _archiveMagic;
+    QByteArray _archiveBuffer;
     // Found while a reply arrived; it replaces the text the status would give.
     QString _pendingError;
     Clock _clock;
