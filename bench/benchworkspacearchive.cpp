@@ -11,7 +11,6 @@
 
 #include "libsync/account.h"
 #include "libsync/capabilities.h"
-#include "libsync/getfilejob.h"
 
 #include "server/testserver.h"
 #include "support/testcredentials.h"
@@ -29,7 +28,6 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
-#include <QtNetwork/QNetworkReply>
 
 #include <cstdio>
 #include <memory>
@@ -89,29 +87,6 @@ bool downloadWithActions(PavoroWorkspaceActions *actions, const OpenAPI::OAIDriv
         loop.exec();
     }
     QObject::disconnect(connection);
-    return ok;
-}
-
-/** The sync engine's download job on the same URL: how the toolkit fares over TLS without the workspace actions. */
-bool downloadWithJob(Account *account, const QUrl &url, const QString &target)
-{
-    QFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return false;
-    }
-    QUrl root = url;
-    root.setPath(QStringLiteral("/"));
-    root.setQuery(QString());
-    // The served archive answers its path whatever the query.
-    auto *job = new GETFileJob(account, root, url.path().mid(1), &file, {}, {}, 0);
-    bool ok = false;
-    QEventLoop loop;
-    QObject::connect(job, &AbstractNetworkJob::finishedSignal, &loop, [&] {
-        ok = job->reply() && job->reply()->error() == QNetworkReply::NoError;
-        loop.quit();
-    });
-    job->start();
-    loop.exec();
     return ok;
 }
 
@@ -209,19 +184,6 @@ int main(int argc, char **argv)
             ++failures;
             std::fprintf(stderr, "benchworkspacearchive: a download by %s failed\n", side);
         };
-        // The same stream through the sync engine's download job, apart: its peak alone.
-        const QString jobFile = dir.filePath(QStringLiteral("job.zip"));
-        Bench::resetPeakMemory();
-        const qint64 jobBefore = Bench::statusKiB("VmRSS");
-        QElapsedTimer jobTimer;
-        jobTimer.start();
-        if (!downloadWithJob(account.get(), curlUrl, jobFile) || QFileInfo(jobFile).size() != size) {
-            failed("GETFileJob");
-        }
-        const double jobSeconds = jobTimer.elapsed() / 1000.0;
-        const qint64 jobGrowth = Bench::statusKiB("VmHWM") - jobBefore;
-        QFile::remove(jobFile);
-
         const qint64 residentBefore = Bench::statusKiB("VmRSS");
         Bench::resetPeakMemory();
         qint64 curlPeakKiB = -1;
@@ -253,7 +215,6 @@ int main(int argc, char **argv)
         std::printf("peak resident memory during the downloads (client and server): %.1f MiB (%.1f MiB before them, growth %.1f MiB)\n", peak / 1024.0,
             residentBefore / 1024.0, (peak - residentBefore) / 1024.0);
         std::printf("peak resident memory of curl: %.1f MiB\n", curlPeakKiB / 1024.0);
-        std::printf("for reference, GETFileJob on the same URL once: %.1f MiB/s, peak growth %.1f MiB\n", mebibytes / jobSeconds, jobGrowth / 1024.0);
         Bench::Report report;
         report.add("archive", timing.ratio("PavoroWorkspaceActions", "curl"), "curl");
         report.print();
