@@ -279,3 +279,5 @@ add_dependencies(testrequestauthentication Tessaryn_vfs_off)
 vx_add_test(testgeneralsettings SOURCES foldermanfixture.cpp generalsettingsfixture.qrc KEYRING ENV LANGUAGE=de_DE)
 add_dependencies(testgeneralsettings Tessaryn_vfs_off)
 vx_add_test_variant(testgeneralsettings khmer ENV LANGUAGE=km_KH KEYRING)
+# Workspace creation, duplication, readme and image, and the archive download against the loopback server.
+vx_add_test(testworkspacecontent LIBS TessarynOpenApiModels)
