@@ -566,6 +566,7 @@ private Q_SLOTS:
         QVERIFY(!second->isSyncRunning());
         if (!deleteFirst) {
             QCOMPARE(blockList(first), QSet<QString>{QStringLiteral("skip/")});
+            QVERIFY(QTest::qWaitFor([&first] { return !first->isSyncRunning(); }, 60000));
         }
     }
 
@@ -581,6 +582,7 @@ private Q_SLOTS:
         folder->journalDb()->close();
         QVERIFY(QFile::remove(folder->journalDb()->databaseFilePath()));
         QVERIFY(QDir().mkpath(folder->journalDb()->databaseFilePath()));
+        Q_EMIT view.requestActionsUpdate();
         action(view, QStringLiteral("selectiveSyncAction"))->trigger();
         QCOMPARE(requested.size(), 0);
     }

@@ -422,7 +422,7 @@ private Q_SLOTS:
 
         wizard->findChild<Spaces::SpacesBrowser *>()->setCurrentSpace(_fixture.account()->spacesManager()->space(QStringLiteral("a")));
         wizard->next();
-        const QString local = _fixture.path(QStringLiteral("local-a"));
+        const QString local = _fixture.path(QStringLiteral("local-a"), true);
         wizard->findChild<QLineEdit *>(QStringLiteral("localFolderLineEdit"))->setText(QDir::toNativeSeparators(local));
         wizard->next();
         QCOMPARE(wizard->currentId(), int(FolderWizard::Page_SelectiveSync));
@@ -447,7 +447,7 @@ private Q_SLOTS:
         if (!accept) {
             QCOMPARE(added.size(), 0);
             QVERIFY(folders.isEmpty());
-            QVERIFY(!QFileInfo::exists(local));
+            QVERIFY(QDir(local).isEmpty());
             return;
         }
         QCOMPARE(added.size(), 1);
