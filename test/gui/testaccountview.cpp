@@ -14,6 +14,7 @@
 #include "gui/folderdefinition.h"
 #include "gui/folderman.h"
 #include "gui/folderwizard/folderwizard.h"
+#include "gui/folderwizard/folderwizardselectivesync.h"
 #include "gui/selectivesyncwidget.h"
 #include "gui/spaces/spacesbrowser.h"
 #include "gui/networkinformation.h"
@@ -428,7 +429,8 @@ private Q_SLOTS:
         QCOMPARE(wizard->currentId(), int(FolderWizard::Page_SelectiveSync));
         auto *tree = wizard->findChild<SelectiveSyncWidget *>()->folderTree();
         QVERIFY(treeListed(tree, 2));
-        if (auto *virtualFiles = wizard->findChild<QCheckBox *>()) {
+        auto *selectivePage = qobject_cast<FolderWizardSelectiveSync *>(wizard->page(FolderWizard::Page_SelectiveSync));
+        if (auto *virtualFiles = selectivePage->virtualFilesCheckBox()) {
             virtualFiles->setChecked(false);
         }
         deselect(tree, QStringLiteral("skip"));
