@@ -113,13 +113,8 @@ class TestAccountFoldersController : public QObject
     /** A synced folder of space "a", whose server tree holds "keep/kept.txt" and "skip/data.bin". */
     Folder *syncedFolderWithTwoSubfolders()
     {
-        for (const QString &file : {QStringLiteral("keep/kept.txt"), QStringLiteral("skip/data.bin")}) {
-            const QString path = _fixture.path(QStringLiteral("server/a/") + file);
-            QDir().mkpath(QFileInfo(path).path());
-            QFile data(path);
-            if (!data.open(QIODevice::WriteOnly) || data.write("data") != 4) {
-                return nullptr;
-            }
+        if (!_fixture.writeServerFiles(QStringLiteral("a"), {QStringLiteral("keep/kept.txt"), QStringLiteral("skip/data.bin")})) {
+            return nullptr;
         }
         auto *folder = syncableFolder(QStringLiteral("a"));
         return folder && syncOnce(folder) && QFileInfo::exists(folder->path() + QStringLiteral("/skip/data.bin")) ? folder : nullptr;

@@ -131,13 +131,8 @@ class TestAccountView : public QObject
             return false;
         }
         const GraphDrive alpha = _fixture.drive(QStringLiteral("a"), QStringLiteral("Alpha"));
-        for (const QString &file : {QStringLiteral("keep/kept.txt"), QStringLiteral("skip/data.bin")}) {
-            const QString path = _fixture.path(QStringLiteral("server/a/") + file);
-            QDir().mkpath(QFileInfo(path).path());
-            QFile data(path);
-            if (!data.open(QIODevice::WriteOnly) || data.write("data") != 4) {
-                return false;
-            }
+        if (!_fixture.writeServerFiles(QStringLiteral("a"), {QStringLiteral("keep/kept.txt"), QStringLiteral("skip/data.bin")})) {
+            return false;
         }
         return _fixture.serveDrives({alpha});
     }
