@@ -130,10 +130,10 @@ class TestAccountView : public QObject
         if (!_fixture.connectAccount()) {
             return false;
         }
-        const GraphDrive alpha = _fixture.drive(QStringLiteral("a"), QStringLiteral("Alpha"));
         if (!_fixture.writeServerFiles(QStringLiteral("a"), {QStringLiteral("keep/kept.txt"), QStringLiteral("skip/data.bin")})) {
             return false;
         }
+        const GraphDrive alpha = _fixture.drive(QStringLiteral("a"), QStringLiteral("Alpha"));
         return _fixture.serveDrives({alpha});
     }
 
@@ -472,10 +472,8 @@ private Q_SLOTS:
         const auto uuid = _fixture.account()->uuid();
         Q_EMIT _fixture.folderMan()->folderListChanged(uuid, _fixture.folderMan()->foldersForAccount(uuid));
         QVERIFY(QTest::qWaitFor([folder] { return folder->isReady() && folder->canSync(); }, 30000));
-        QSignalSpy finished(folder, &Folder::syncFinished);
         _fixture.folderMan()->forceFolderSync(folder);
-        QVERIFY(finished.wait(60000));
-        QVERIFY(QFileInfo::exists(folder->path() + QStringLiteral("skip/data.bin")));
+        QVERIFY(QTest::qWaitFor([folder] { return QFileInfo::exists(folder->path() + QStringLiteral("skip/data.bin")); }, 60000));
         showWindow();
 
         auto *controller = view()->findChild<AccountFoldersController *>();
@@ -498,8 +496,8 @@ private Q_SLOTS:
         verifyNotModal();
         bool ok = false;
         QCOMPARE(folder->journalDb()->getSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList, ok), QSet<QString>{QStringLiteral("skip/")});
-        QVERIFY(finished.wait(60000));
-        QVERIFY(!QFileInfo::exists(folder->path() + QStringLiteral("skip")));
+        // Runs started before the choice may end first: what counts is the tree the choice leaves.
+        QVERIFY(QTest::qWaitFor([folder] { return !QFileInfo::exists(folder->path() + QStringLiteral("skip")); }, 60000));
         QVERIFY(QFileInfo::exists(folder->path() + QStringLiteral("keep/kept.txt")));
         QVERIFY(QFileInfo::exists(_fixture.path(QStringLiteral("server/a/skip/data.bin"))));
         window()->hide();
