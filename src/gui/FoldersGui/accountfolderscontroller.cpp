@@ -300,16 +300,7 @@ void AccountFoldersController::onChooseWhatToSync()
 
 void AccountFoldersController::applySelectiveSync(Folder *folder, const QSet<QString> &blockList)
 {
-    bool ok = false;
-    const auto oldBlockList = folder->journalDb()->getSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList, ok);
     folder->journalDb()->setSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList, blockList);
-    // A folder taken back in has no journal entries and its parent's tag is unchanged:
-    // without a fresh listing the next run would not bring it down.
-    if (ok) {
-        for (const QString &path : oldBlockList - blockList) {
-            folder->journalDb()->schedulePathForRemoteDiscovery(path);
-        }
-    }
     FolderMan::instance()->forceFolderSync(folder);
 }
 
