@@ -106,6 +106,7 @@ SettingsDialog::SettingsDialog(tessarynGui *gui, QWidget *parent)
         createWorkspaceHeader();
         _ui->quickWidget->setFixedWidth(_sidebarVisible ? 236 : 56);
         resize(boundedBy(QSize(1280, 820), screenUnderCursor()));
+        updatePavoroAppearance();
         qApp->installEventFilter(this);
     }
 
@@ -225,7 +226,9 @@ void SettingsDialog::createWorkspaceHeader()
     row->addWidget(_ui->quickWidget);
     row->addWidget(_ui->stack, 1);
     pageLayout->addLayout(row, 1);
-    setSidebarVisible(ConfigFile::settingsWithGroup(QStringLiteral("Pavoro"))->value(QStringLiteral("sidebarVisible"), true).toBool());
+    if (!ConfigFile::makeQSettings().value(sidebarVisibleKey(), true).toBool()) {
+        setSidebarVisible(false);
+    }
 }
 
 void SettingsDialog::setCurrentAccount(Account *account)
@@ -448,39 +451,6 @@ double SettingsDialog::storageFraction() const
     return 0.0;
 }
 
-void SettingsDialog::toggleSidebar()
-{
-    setSidebarVisible(!isSidebarVisible());
-}
-
-void SettingsDialog::setSidebarVisible(bool visible)
-{
-    if (_sidebarVisible == visible) {
-        return;
-    }
-    _sidebarVisible = visible;
-    if (_brandWidget) {
-        _brandWidget->setFixedWidth(visible ? 224 : 140);
-        _ui->quickWidget->setFixedWidth(visible ? 236 : 56);
-    }
-    Q_EMIT sidebarVisibilityChanged(visible);
-}
-
-bool SettingsDialog::isSidebarVisible() const
-{
-    return _sidebarVisible;
-}
-
-void SettingsDialog::focusNext()
-{
-    focusNextChild();
-}
-
-void SettingsDialog::focusPrevious()
-{
-    focusPreviousChild();
-}
-
 void SettingsDialog::onAccountAdded(AccountState *state)
 {
     if (!state || !state->account()) {
@@ -652,28 +622,12 @@ void SettingsDialog::confirmQuit()
     box->open();
 }
 
-bool SettingsDialog::eventFilter(QObject *watched, QEvent *event)
-{
-    return QMainWindow::eventFilter(watched, event);
-}
-
 void SettingsDialog::setVisible(bool visible)
 {
     if (!visible) {
         ConfigFile().saveGeometry(this);
     }
     QMainWindow::setVisible(visible);
-}
-
-void SettingsDialog::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange) {
-        for (auto *browser : std::as_const(_fileBrowsers)) {
-            browser->retranslate();
-        }
-        setWindowTitle(tr("%1").arg(Theme::instance()->appNameGUI()));
-    }
-    QMainWindow::changeEvent(event);
 }
 
 } // namespace VXS

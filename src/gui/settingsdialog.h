@@ -124,6 +124,11 @@ private:
     void updateWindowTitle();
     void confirmQuit();
 
+    // The sidebar's stored state, the edition's colours and the header texts.
+    static QString sidebarVisibleKey();
+    void updatePavoroAppearance();
+    void updateWorkspaceHeader();
+
     QWidget *_brandWidget = nullptr;
     QPointer<QWidget> _accountPopup;
     QStackedWidget *_headerSearchStack = nullptr;
@@ -143,6 +148,13 @@ private:
     SettingsPage _currentPage = SettingsPage::None;
     QPointer<Account> _currentAccount;
 };
+
+/**
+ * A name from the server made fit for a rich-text label: blanks collapsed,
+ * control and bidirectional-control characters removed, cut to the length
+ * with an ellipsis, then HTML-escaped.
+ */
+TESSARYN_GUI_EXPORT QString safeDisplayText(const QString &text, int maximumLength);
 
 /** The page wrapped with a large title and a subtitle, as the sidebar layout shows its own pages. */
 TESSARYN_GUI_EXPORT QWidget *createPageFrame(QWidget *content, const QString &title, const QString &subtitle);
