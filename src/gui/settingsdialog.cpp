@@ -194,43 +194,6 @@ GeneralSettings *SettingsDialog::createSettingsPage()
     return page;
 }
 
-void SettingsDialog::createWorkspaceHeader()
-{
-    auto *header = new QWidget;
-    header->setObjectName(QStringLiteral("pavoroWorkspaceHeader"));
-    auto *headerLayout = new QHBoxLayout(header);
-    _brandWidget = new QWidget(header);
-    _brandWidget->setObjectName(QStringLiteral("pavoroBrand"));
-    _brandWidget->setFixedWidth(_sidebarVisible ? 224 : 140);
-    headerLayout->addWidget(_brandWidget);
-
-    _headerSearchStack = new QStackedWidget(header);
-    _headerSearchStack->setObjectName(QStringLiteral("pavoroHeaderSearch"));
-    auto *placeholder = new QLineEdit;
-    placeholder->setObjectName(QStringLiteral("pavoroSearch"));
-    placeholder->setEnabled(false);
-    _headerSearchStack->addWidget(placeholder);
-    headerLayout->addWidget(_headerSearchStack, 1);
-
-    // The page layout becomes the header over a row of the navigation and the pages.
-    auto *pageLayout = _ui->verticalLayout_2;
-    pageLayout->removeWidget(_ui->quickWidget);
-    pageLayout->removeWidget(_ui->stack);
-    pageLayout->setDirection(QBoxLayout::TopToBottom);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    pageLayout->setSpacing(0);
-    pageLayout->addWidget(header);
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(10, 0, 10, 10);
-    row->setSpacing(12);
-    row->addWidget(_ui->quickWidget);
-    row->addWidget(_ui->stack, 1);
-    pageLayout->addLayout(row, 1);
-    if (!ConfigFile::makeQSettings().value(sidebarVisibleKey(), true).toBool()) {
-        setSidebarVisible(false);
-    }
-}
-
 void SettingsDialog::setCurrentAccount(Account *account)
 {
     if (!account || (account == _currentAccount && _currentPage == SettingsPage::Account)) {
@@ -405,14 +368,6 @@ void SettingsDialog::createNewAccount()
     vxApp()->gui()->runAccountWizard();
 }
 
-void SettingsDialog::openNewFileMenu()
-{
-    auto *browser = qobject_cast<PavoroFileBrowser *>(_ui->stack->currentWidget());
-    if (browser) {
-        browser->showMenu(_ui->quickWidget->mapToGlobal(QPoint(0, _ui->quickWidget->height() / 4)), _ui->quickWidget->width());
-    }
-}
-
 bool SettingsDialog::canCreateFiles() const
 {
     if (_currentPage == SettingsPage::Administration && _selectedAccount) {
@@ -439,16 +394,6 @@ QString SettingsDialog::adminCreationLabel() const
 {
     auto *admin = _selectedAccount ? adminWidget(_selectedAccount) : nullptr;
     return admin ? admin->creationLabel() : QString();
-}
-
-QString SettingsDialog::storageLabel() const
-{
-    return {};
-}
-
-double SettingsDialog::storageFraction() const
-{
-    return 0.0;
 }
 
 void SettingsDialog::onAccountAdded(AccountState *state)
@@ -484,6 +429,9 @@ void SettingsDialog::addAccountPages(AccountState *state)
     connect(admin, &PavoroAdminWidget::availabilityChanged, this, [this, admin, uuid] { onAdminAvailabilityChanged(admin, uuid); });
     QTimer::singleShot(0, admin, [admin] { admin->api()->refreshAccess(); });
 
+    if (auto *notifier = browser->notifier()) {
+        connect(notifier, &PavoroIncomingSharesNotifier::unreadCountChanged, this, &SettingsDialog::updateNotificationBadge);
+    }
     if (auto *toolbar = browser->takeToolbar()) {
         toolbar->setProperty("accountId", uuid);
         _headerSearchStack->addWidget(toolbar);

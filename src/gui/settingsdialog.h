@@ -11,6 +11,7 @@
 
 #include "libsync/account.h"
 
+class QPushButton;
 class QStackedWidget;
 
 namespace VXS {
@@ -20,6 +21,7 @@ class AccountState;
 class AccountView;
 class ActivitySettings;
 class GeneralSettings;
+class NotificationBadgeButton;
 class PavoroAdminWidget;
 class PavoroFileBrowser;
 class tessarynGui;
@@ -128,10 +130,15 @@ private:
     static QString sidebarVisibleKey();
     void updatePavoroAppearance();
     void updateWorkspaceHeader();
+    void updateNotificationBadge();
+    QPushButton *addHeaderTool(QWidget *header, const QString &text, int iconKind, SettingsPage page);
+    QWidget *createBrand(QWidget *header);
 
     QWidget *_brandWidget = nullptr;
     QPointer<QWidget> _accountPopup;
     QStackedWidget *_headerSearchStack = nullptr;
+    QPushButton *_profileButton = nullptr;
+    NotificationBadgeButton *_notificationButton = nullptr;
     QPointer<QWidget> _notificationPopup;
     bool _sidebarVisible = true;
     Ui::SettingsDialog *_ui;

@@ -17,7 +17,6 @@
 #include <QtGui/QPalette>
 #include <QtQml/QQmlEngine>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QStackedWidget>
 
 namespace VXS {
@@ -103,6 +102,7 @@ void SettingsDialog::changeEvent(QEvent *event)
             engine->retranslate();
         }
         updateWorkspaceHeader();
+        updateNotificationBadge();
         for (auto *browser : std::as_const(_fileBrowsers)) {
             browser->retranslate();
         }
@@ -110,18 +110,6 @@ void SettingsDialog::changeEvent(QEvent *event)
         Q_EMIT currentPageChanged();
     }
     QMainWindow::changeEvent(event);
-}
-
-void SettingsDialog::updateWorkspaceHeader()
-{
-    if (!_headerSearchStack) {
-        return;
-    }
-    auto *placeholder = qobject_cast<QLineEdit *>(_headerSearchStack->widget(0));
-    if (placeholder) {
-        placeholder->setPlaceholderText(_selectedAccount ? tr("Search in Pavoro") : tr("Select an account to search files"));
-    }
-    Q_EMIT workspaceChanged();
 }
 
 void SettingsDialog::focusNext()

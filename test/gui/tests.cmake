@@ -303,3 +303,7 @@ vx_add_test(testadmindialogplacement XVFB)
 # on every page, palette, theme and language changes, the sidebar's stored state.
 vx_add_test(testsettingsdialoglook SOURCES foldermanfixture.cpp KEYRING)
 add_dependencies(testsettingsdialoglook Tessaryn_vfs_off)
+# The navigation sidebar and the workspace header: a real main window with
+# loopback accounts and drives, QML pixels from the framebuffer.
+vx_add_test(testpavorosidebar SOURCES foldermanfixture.cpp KEYRING)
+add_dependencies(testpavorosidebar Tessaryn_vfs_off)
