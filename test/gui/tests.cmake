@@ -228,3 +228,6 @@ vx_add_test(testpavoroinputdialog)
 vx_add_test(testpavoromenu)
 vx_add_test(testpavoroemojidialog)
 vx_add_test(testbrowserwidgets)
+
+# The about dialog: tabs, palette columns, copy feedback and links.
+vx_add_test(testaboutdialog)
