@@ -231,3 +231,6 @@ vx_add_test(testbrowserwidgets)
 
 # The about dialog: tabs, palette columns, copy feedback and links.
 vx_add_test(testaboutdialog)
+
+# The tray object: icon, menu, click and the windows it opens.
+vx_add_test(testtray)
