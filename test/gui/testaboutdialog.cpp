@@ -12,6 +12,7 @@
 
 #include <QtCore/QTimer>
 #include <QtGui/QClipboard>
+#include <QtGui/QTextDocumentFragment>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
@@ -189,11 +190,11 @@ private Q_SLOTS:
     {
         VXS::Test::UrlRecorder recorder({QStringLiteral("https")});
         AboutDialog dialog;
-        QTest::mouseClick(button(&dialog, QStringLiteral("aboutOnlineBtn")), Qt::LeftButton);
+        button(&dialog, QStringLiteral("aboutOnlineBtn"))->click();
         for (const auto &text : {"Brastow Labs", "Community & Help", "License Terms"}) {
             auto *link = buttonWithText(&dialog, QString::fromLatin1(text));
             QVERIFY2(link, text);
-            QTest::mouseClick(link, Qt::LeftButton);
+            link->click();
         }
         QCOMPARE(recorder.urls.size(), 4);
         for (const auto &url : std::as_const(recorder.urls)) {

@@ -151,16 +151,17 @@ private Q_SLOTS:
     void twelveLogsAreKept()
     {
         const QString dir = temporaryLogDir();
-        QVERIFY(QDir().mkpath(dir));
+        LogBrowser window;
+        checkBox(&window, QStringLiteral("enableLoggingButton"))->click();
+        logsToKeep(&window)->setValue(12);
+        QCOMPARE(ConfigFile().automaticDeleteOldLogs(), 12);
+        QThreadPool::globalInstance()->waitForDone();
+
         // Older compressed logs, named to sort below any real date.
         const QString appName = QCoreApplication::applicationName();
         for (int day = 1; day <= 20; ++day) {
             QFile(QStringLiteral("%1/%2-00%3_00.00.00.000.log.gz").arg(dir, appName).arg(day, 2, 10, QLatin1Char('0'))).open(QIODevice::WriteOnly);
         }
-        LogBrowser window;
-        checkBox(&window, QStringLiteral("enableLoggingButton"))->click();
-        logsToKeep(&window)->setValue(12);
-        QCOMPARE(ConfigFile().automaticDeleteOldLogs(), 12);
         qCInfo(lcProbe) << "a line to rotate";
 
         // The next rotation keeps the current log and 11 compressed ones: 12 logs.

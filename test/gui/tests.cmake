@@ -233,4 +233,5 @@ vx_add_test(testbrowserwidgets)
 vx_add_test(testaboutdialog)
 
 # The tray object: icon, menu, click and the windows it opens.
-vx_add_test(testtray)
+vx_add_test(testtray SOURCES foldermanfixture.cpp)
+add_dependencies(testtray Tessaryn_vfs_off)
