@@ -308,7 +308,8 @@ QLayout *AboutDialog::buildFooter()
 
 QPushButton *AboutDialog::linkButton(const QString &text, const QString &url)
 {
-    auto *button = pointingButton(text, this);
+    // A button reads "&" as a shortcut mark; a link shows it as written.
+    auto *button = pointingButton(QString(text).replace(QLatin1Char('&'), QLatin1String("&&")), this);
     button->setStyleSheet(linkButtonStyle);
     connect(button, &QPushButton::clicked, this, [this, url] { openBrowser(url); });
     return button;

@@ -191,7 +191,8 @@ private Q_SLOTS:
         VXS::Test::UrlRecorder recorder({QStringLiteral("https")});
         AboutDialog dialog;
         button(&dialog, QStringLiteral("aboutOnlineBtn"))->click();
-        for (const auto &text : {"Brastow Labs", "Community & Help", "License Terms"}) {
+        // "&" is doubled so that the button shows it rather than underlining the next letter.
+        for (const auto &text : {"Brastow Labs", "Community && Help", "License Terms"}) {
             auto *link = buttonWithText(&dialog, QString::fromLatin1(text));
             QVERIFY2(link, text);
             link->click();
