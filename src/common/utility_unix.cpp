@@ -36,9 +36,34 @@ namespace {
             + QStringLiteral(".desktop");
     }
 
+    // The machine-wide configuration folders in order of importance. Relative
+    // entries are not valid there and are skipped; unset or empty means "/etc/xdg".
+    QStringList systemConfigDirs()
+    {
+        QStringList dirs;
+        const QStringList listed = qEnvironmentVariable("XDG_CONFIG_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+        for (const QString &dir : listed) {
+            if (QDir::isAbsolutePath(dir)) {
+                dirs.append(dir);
+            }
+        }
+        if (dirs.isEmpty()) {
+            dirs.append(QStringLiteral("/etc/xdg"));
+        }
+        return dirs;
+    }
+
+    // The entry of the most important folder that has one decides, as the
+    // session's autostart does; empty when none has one.
     QString systemAutostartFile(const QString &appName)
     {
-        return QStringLiteral("/etc/xdg/autostart/") + appName + QStringLiteral(".desktop");
+        for (const QString &dir : systemConfigDirs()) {
+            const QString file = dir + QStringLiteral("/autostart/") + appName + QStringLiteral(".desktop");
+            if (QFileInfo::exists(file)) {
+                return file;
+            }
+        }
+        return {};
     }
 
     // Quotes a program path for the Exec key of a desktop entry: inside double

@@ -10,6 +10,8 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QUrlQuery>
 #include <QtGui/QDesktopServices>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPalette>
 
 namespace VXS::Utility {
 
@@ -119,6 +121,11 @@ QString vfsFreeSpaceActionText()
 QString vfsPinActionText()
 {
     return QCoreApplication::translate("utility", "Make always available locally");
+}
+
+bool hasDarkApplicationPalette()
+{
+    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
 }
 
 } // namespace VXS::Utility

@@ -41,4 +41,7 @@ TESSARYN_GUI_EXPORT QString shortenedForLog(const QString &text);
 TESSARYN_GUI_EXPORT QString vfsFreeSpaceActionText();
 TESSARYN_GUI_EXPORT QString vfsPinActionText();
 
+/** The edition's light-or-dark test: the application palette's window colour is darker than mid-grey. */
+TESSARYN_GUI_EXPORT bool hasDarkApplicationPalette();
+
 } // namespace VXS::Utility

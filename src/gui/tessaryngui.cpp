@@ -199,9 +199,7 @@ void tessarynGui::slotAbout()
     }
     _aboutDialog = new AboutDialog(_settingsDialog.get());
     _aboutDialog->setAttribute(Qt::WA_DeleteOnClose);
-    // Until the main window holds modal pages, the dialog opens over it.
-    raise();
-    _aboutDialog->open();
+    vxApp()->gui()->settingsDialog()->addModalWidget(_aboutDialog);
 }
 
 void tessarynGui::handleAccountSetupError(const QString &error)

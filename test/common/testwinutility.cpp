@@ -149,6 +149,51 @@ private Q_SLOTS:
         QVERIFY(!Utility::hasSystemLaunchOnStartup(app));
     }
 
+    void systemLaunchOnStartupReadsTheConfigDirs_data()
+    {
+        // Entries per machine-wide folder: absent, enabled or hidden.
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("relativeFirst");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("none") << "absent" << "absent" << false << false;
+        QTest::newRow("in the second folder") << "absent" << "enabled" << false << true;
+        QTest::newRow("in the first folder") << "enabled" << "absent" << false << true;
+        QTest::newRow("hidden in the first overrides the second") << "hidden" << "enabled" << false << false;
+        QTest::newRow("a relative folder is no folder") << "enabled" << "absent" << true << false;
+    }
+    void systemLaunchOnStartupReadsTheConfigDirs()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, relativeFirst);
+        QFETCH(bool, expected);
+        QTemporaryDir dir;
+        const auto writeEntry = [](const QString &folder, const QString &kind) {
+            if (kind == QLatin1String("absent")) {
+                return true;
+            }
+            QDir().mkpath(folder + QStringLiteral("/autostart"));
+            QFile f(folder + QStringLiteral("/autostart/TessarynTest.desktop"));
+            const QByteArray hidden = kind == QLatin1String("hidden") ? "Hidden=true\n" : "";
+            return f.open(QIODevice::WriteOnly) && f.write("[Desktop Entry]\nType=Application\n" + hidden) > 0;
+        };
+        const QString firstDir = dir.filePath(QStringLiteral("first"));
+        QVERIFY(writeEntry(firstDir, first));
+        QVERIFY(writeEntry(dir.filePath(QStringLiteral("second")), second));
+        // A relative name that would find the entry from the current folder.
+        const QString previousCwd = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        const QString listed = (relativeFirst ? QStringLiteral("first") : firstDir) + QStringLiteral(":") + dir.filePath(QStringLiteral("second"));
+        qputenv("XDG_CONFIG_DIRS", listed.toLocal8Bit());
+
+        const bool found = Utility::hasSystemLaunchOnStartup(QStringLiteral("TessarynTest"));
+        qunsetenv("XDG_CONFIG_DIRS");
+        QDir::setCurrent(previousCwd);
+        QCOMPARE(found, expected);
+        QVERIFY(!Utility::hasLaunchOnStartup(QStringLiteral("TessarynTest")));
+    }
+
     void launchOnStartupQuotesTheProgramPath()
     {
         // A program folder with the characters that an Exec line gives a meaning to.

@@ -185,6 +185,14 @@ add_dependencies(testfolderlistmodel Tessaryn_vfs_off)
 set_target_properties(testfolderlistmodel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/withexcludes)
 vx_add_test(testaccountfoldersview SOURCES foldermanfixture.cpp)
 add_dependencies(testaccountfoldersview Tessaryn_vfs_off)
+
+# Account page: folder list actions, account view, main window pages. The
+# actions' folders sync beside the exclude list a run reads.
+vx_add_test(testaccountfolderscontroller SOURCES foldermanfixture.cpp LIBS TessarynCfApi)
+add_dependencies(testaccountfolderscontroller Tessaryn_vfs_off Tessaryn_vfs_wincfapi)
+set_target_properties(testaccountfolderscontroller PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/withexcludes)
+vx_add_test(testaccountview SOURCES foldermanfixture.cpp KEYRING)
+add_dependencies(testaccountview Tessaryn_vfs_off)
 # The activity tables' rows, model, header, filter menu, copied text and row
 # painter, with rows of real folders of a loopback account; screenshots of a
 # table of every status go to the build tree's test/screenshots.
@@ -235,3 +243,45 @@ vx_add_test(testaboutdialog)
 # The tray object: icon, menu, click and the windows it opens.
 vx_add_test(testtray SOURCES foldermanfixture.cpp)
 add_dependencies(testtray Tessaryn_vfs_off)
+# The PDF viewer, each program in a folder of its own because the viewer starts
+# the renderer from its own program's folder: beside the real renderer, beside
+# the scripted stand-in built under the renderer's name, and without any.
+vx_add_test(testpavoropdfpreview)
+add_dependencies(testpavoropdfpreview pavoro-pdf-renderer)
+set_target_properties(testpavoropdfpreview PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/pdfreal)
+add_custom_command(TARGET testpavoropdfpreview POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:pavoro-pdf-renderer> ${CMAKE_BINARY_DIR}/test/bin/pdfreal/pavoro-pdf-renderer)
+add_executable(vx-scriptedpdfrenderer ${CMAKE_CURRENT_LIST_DIR}/pdfpreview/scriptedrenderer.cpp)
+target_link_libraries(vx-scriptedpdfrenderer PRIVATE Qt6::Core)
+set_target_properties(vx-scriptedpdfrenderer PROPERTIES OUTPUT_NAME pavoro-pdf-renderer
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/pdfscripted)
+vx_add_test(testpavoropdfpreviewscripted)
+add_dependencies(testpavoropdfpreviewscripted vx-scriptedpdfrenderer)
+set_target_properties(testpavoropdfpreviewscripted PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/pdfscripted)
+vx_add_test(testpavoropdfpreviewnorenderer)
+set_target_properties(testpavoropdfpreviewnorenderer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/pdfnone)
+# The selective-sync tree against trees of the loopback server; a screenshot of
+# a tree with partly checked folders goes to the build tree's test/screenshots.
+vx_add_test(testselectivesyncwidget SOURCES foldermanfixture.cpp)
+add_dependencies(testselectivesyncwidget Tessaryn_vfs_off)
+# The folder wizard on a connected loopback account with spaces; the connection
+# it describes syncs for real, beside the exclude list a run reads. Screenshots
+# of its pages go to the build tree's test/screenshots.
+vx_add_test(testfolderwizard SOURCES foldermanfixture.cpp LIBS Qt6::QuickControls2)
+add_dependencies(testfolderwizard Tessaryn_vfs_off Tessaryn_vfs_wincfapi)
+set_target_properties(testfolderwizard PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/withexcludes)
+# The administration page against the loopback server over TLS: sections,
+# table, filters, toolbar, table input, result routing and the access timer.
+vx_add_test(testpavoroadminwidget)
+# The sign-in page of an account that must sign in again, in the account's view
+# of a real main window, against the loopback OpenID Connect provider with the
+# browser stand-in; tokens in a real Secret Service.
+vx_add_test(testrequestauthentication SOURCES foldermanfixture.cpp KEYRING)
+add_dependencies(testrequestauthentication Tessaryn_vfs_off)
+# The general settings page and its appearance section: the test's own settings
+# file and XDG folders, real folders on a loopback account, a catalogue without
+# a known language beside the client's; the system language is read once per
+# process: one registration per language. Screenshots go to test/screenshots.
+vx_add_test(testgeneralsettings SOURCES foldermanfixture.cpp generalsettingsfixture.qrc KEYRING ENV LANGUAGE=de_DE)
+add_dependencies(testgeneralsettings Tessaryn_vfs_off)
+vx_add_test_variant(testgeneralsettings khmer ENV LANGUAGE=km_KH KEYRING)

@@ -18,10 +18,12 @@
 #include "support/logcapture.h"
 #include "support/menuactions.h"
 #include "support/scopedtheme.h"
+#include "support/screenshot.h"
 #include "support/testmain.h"
 #include "support/urlrecorder.h"
 
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QSystemTrayIcon>
 
 using namespace VXS;
@@ -218,11 +220,19 @@ private Q_SLOTS:
         const auto dialogs = gui->settingsDialog()->findChildren<AboutDialog *>();
         QCOMPARE(dialogs.size(), 1);
         QPointer<AboutDialog> about = dialogs.first();
+        // A page of the main window, not a window of its own.
+        auto *stack = gui->settingsDialog()->findChild<QStackedWidget *>(QStringLiteral("dialogStack"));
+        QVERIFY(stack);
+        QCOMPARE(stack->currentWidget(), about.data());
+        QVERIFY(!about->isWindow());
+        QVERIFY(gui->settingsDialog()->isVisible());
         QVERIFY(about->isVisible());
+        QVERIFY(!VXS::Test::saveScreenshot(gui->settingsDialog(), QStringLiteral("about-page")).isEmpty());
         QVERIFY(about->testAttribute(Qt::WA_DeleteOnClose));
 
         about->accept();
         QTRY_VERIFY(about.isNull());
+        QVERIFY(stack->indexOf(about) == -1);
         gui->slotAbout();
         QCOMPARE(gui->settingsDialog()->findChildren<AboutDialog *>().size(), 1);
     }

@@ -3,6 +3,7 @@
 #include "accountbasedoauth.h"
 #include "credentialsaccessmanager.h"
 #include "requestauthenticationcontroller.h"
+#include "requestauthenticationwidget.h"
 
 #include "libsync/account.h"
 #include "libsync/config/appconfig.h"
@@ -332,7 +333,7 @@ void Credentials::askFromUser()
     if (_authController || !_account) {
         return;
     }
-    auto *controller = new RequestAuthenticationController(this);
+    auto *controller = new RequestAuthenticationController(new RequestAuthenticationWidget, this);
     connectAuthenticationController(controller);
     controller->startAuthentication(_account.data());
 }

@@ -1,15 +1,37 @@
 #include "requestauthenticationcontroller.h"
 
 #include "accountbasedoauth.h"
+#include "requestauthenticationwidget.h"
 
+#include "gui/accountmodalwidget.h"
+#include "gui/accountview.h"
+#include "gui/application.h"
+#include "gui/settingsdialog.h"
+#include "gui/tessaryngui.h"
 #include "gui/userprompt.h"
 #include "libsync/account.h"
 #include "libsync/config/appconfig.h"
 
+#include <QtCore/QLoggingCategory>
+
 namespace VXS {
 
-RequestAuthenticationController::RequestAuthenticationController(QObject *parent)
+Q_LOGGING_CATEGORY(lcRequestAuthentication, "gui.credentials.prompt", QtInfoMsg)
+
+namespace {
+    AccountView *accountViewOf(Account *account)
+    {
+        auto *app = Application::instance();
+        if (!app || !app->gui() || !app->gui()->settingsDialog()) {
+            return nullptr;
+        }
+        return app->gui()->settingsDialog()->accountView(account);
+    }
+}
+
+RequestAuthenticationController::RequestAuthenticationController(RequestAuthenticationWidget *widget, QObject *parent)
     : QObject(parent)
+    , _widget(widget)
 {
 }
 
@@ -23,12 +45,33 @@ void RequestAuthenticationController::startAuthentication(Account *account)
     _oauth = new AccountBasedOAuth(account, AppConfig().openIdConfig(), this);
     connect(_oauth, &OAuth::authorisationLinkChanged, this, &RequestAuthenticationController::authUrlReady);
     connect(_oauth, &OAuth::result, this, &RequestAuthenticationController::handleOAuthResult);
+    if (_widget && !_modalWidget) {
+        showPage(account);
+    }
     _oauth->startAuthentication();
+}
+
+void RequestAuthenticationController::showPage(Account *account)
+{
+    auto *view = accountViewOf(account);
+    if (!view) {
+        // A page nobody sees would wait for ever: the prompt goes on without one.
+        qCInfo(lcRequestAuthentication) << "No account view for the sign-in page, the browser opens directly";
+        delete _widget.data();
+        return;
+    }
+    connect(_widget, &RequestAuthenticationWidget::connectClicked, this, &RequestAuthenticationController::handleSignIn);
+    connect(_widget, &RequestAuthenticationWidget::stayLoggedOutClicked, this, &RequestAuthenticationController::handleLogOut);
+    _modalWidget = new AccountModalWidget(QString(), _widget, view);
+    view->addModalAccountWidget(_modalWidget);
 }
 
 void RequestAuthenticationController::cancelAuthentication()
 {
     dropOAuth();
+    if (_modalWidget) {
+        _modalWidget->reject();
+    }
 }
 
 void RequestAuthenticationController::dropOAuth()
@@ -43,24 +86,54 @@ void RequestAuthenticationController::dropOAuth()
 
 void RequestAuthenticationController::authUrlReady()
 {
-    // No page shows the link: the browser opens at once.
-    _oauth->openBrowser();
+    if (!_widget) {
+        // No page shows the link: the browser opens at once.
+        _oauth->openBrowser();
+        return;
+    }
+    _widget->setUrl(QString::fromUtf8(_oauth->authorisationLink().toEncoded(QUrl::FullyEncoded)));
+}
+
+void RequestAuthenticationController::handleSignIn()
+{
+    if (_oauth) {
+        _oauth->openBrowser();
+    }
+}
+
+void RequestAuthenticationController::handleLogOut()
+{
+    if (_modalWidget) {
+        _modalWidget->reject();
+    }
+    Q_EMIT requestLogout();
 }
 
 void RequestAuthenticationController::handleOAuthResult(OAuth::Result result, const QString &token, const QString &refreshToken)
 {
+    QString errorMessage;
     switch (result) {
     case OAuth::LoggedIn:
-        Q_EMIT authenticationSucceeded(token, refreshToken);
         break;
     case OAuth::ErrorIdPUnreachable:
-        Q_EMIT authenticationFailed(tr("IdP is unreachable. Contact your system administrator or try again later."));
+        errorMessage = tr("IdP is unreachable. Contact your system administrator or try again later.");
         break;
     case OAuth::NotSupported:
     case OAuth::Error:
     case OAuth::ErrorInsecureUrl:
-        Q_EMIT authenticationFailed(tr("Authentication failed."));
+        errorMessage = tr("Authentication failed.");
         break;
+    }
+    if (result == OAuth::LoggedIn) {
+        if (_modalWidget) {
+            _modalWidget->accept();
+        }
+        Q_EMIT authenticationSucceeded(token, refreshToken);
+    } else if (_widget) {
+        _widget->setErrorMessage(errorMessage);
+        startAuthentication(_account);
+    } else {
+        Q_EMIT authenticationFailed(errorMessage);
     }
     UserPrompt::current().raiseMainWindow();
 }

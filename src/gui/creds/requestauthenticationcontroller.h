@@ -11,13 +11,18 @@ namespace VXS {
 
 class Account;
 class AccountBasedOAuth;
+class AccountModalWidget;
+class RequestAuthenticationWidget;
 
 /**
- * Signs an existing account in again through the browser. Without a page to
- * show, the link goes straight to the browser and every attempt ends with
+ * Signs an existing account in again through the browser. With a page, the
+ * first start shows it in the account's view; each failed attempt leaves its
+ * error on the page and starts the next one, until a sign-in succeeds or the
+ * user stays logged out. Without a page (none given, gone, or no view for the
+ * account), the link goes straight to the browser and every attempt ends with
  * authenticationSucceeded or authenticationFailed.
  *
- *     auto *controller = new RequestAuthenticationController(credentials);
+ *     auto *controller = new RequestAuthenticationController(new RequestAuthenticationWidget, credentials);
  *     connect(controller, &RequestAuthenticationController::authenticationSucceeded, ...);
  *     controller->startAuthentication(account);
  */
@@ -26,12 +31,12 @@ class TESSARYN_GUI_EXPORT RequestAuthenticationController : public QObject
     Q_OBJECT
 
 public:
-    explicit RequestAuthenticationController(QObject *parent = nullptr);
+    explicit RequestAuthenticationController(RequestAuthenticationWidget *widget = nullptr, QObject *parent = nullptr);
     ~RequestAuthenticationController() override;
 
-    /** Starts a new browser sign-in for the account, ending a running one. */
+    /** Starts a new browser sign-in for the account, ending a running one; the first start shows the page. */
     void startAuthentication(Account *account);
-    /** Ends the running sign-in; nothing is reported for it. */
+    /** Ends the running sign-in and closes the page; nothing is reported for it. */
     void cancelAuthentication();
 
 Q_SIGNALS:
@@ -41,13 +46,18 @@ Q_SIGNALS:
 
 private Q_SLOTS:
     void authUrlReady();
+    void handleSignIn();
+    void handleLogOut();
     void handleOAuthResult(VXS::OAuth::Result result, const QString &token, const QString &refreshToken);
 
 private:
     void dropOAuth();
+    void showPage(Account *account);
 
     AccountBasedOAuth *_oauth = nullptr;
     QPointer<Account> _account;
+    QPointer<RequestAuthenticationWidget> _widget;
+    QPointer<AccountModalWidget> _modalWidget;
 };
 
 } // namespace VXS

@@ -1,0 +1,96 @@
+#include "adminlook.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEvent>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPalette>
+#include <QtWidgets/QWidget>
+
+namespace VXS {
+
+namespace {
+
+    struct AdminColours
+    {
+        const char *panel;
+        const char *text;
+        const char *line;
+        const char *tint;
+        const char *muted;
+        const char *fieldBorder;
+        const char *accent;
+        const char *fieldBackground;
+    };
+
+    constexpr AdminColours lightColours{"#FFFFFF", "#2B3035", "#E1E5E8", "#EAF8EF", "#7D8781", "#CCD4CE", "#007C58", "#F4F5F4"};
+    constexpr AdminColours darkColours{"#292929", "#EDEEF0", "#414141", "#323E35", "#939D97", "#535A56", "#40D979", "#383838"};
+
+    // Placeholders: %1 panel, %2 text, %3 line, %4 tint, %5 muted, %6 field border, %7 accent, %8 field background.
+    const char *const rules = R"(
+#pavoroAdminPage, #pavoroAdminPage QLabel { background: transparent; color: %2; }
+#pavoroAdminPage QPushButton[pavoroToolbarButton="true"] { min-height: 32px; padding: 0 10px; border: 1px solid transparent; border-radius: 8px; background: transparent; color: %2; font-size: 13px; font-weight: 500; }
+#pavoroAdminPage QPushButton[pavoroToolbarButton="true"]:hover, #pavoroAdminPage QPushButton[pavoroToolbarButton="true"]:pressed { background: %4; }
+#pavoroAdminPage QPushButton[pavoroToolbarButton="true"]:focus { border-color: %7; }
+#pavoroAdminPage QPushButton[pavoroToolbarButton="true"]:disabled { background: transparent; color: %5; }
+QComboBox#adminGroupFilter, QComboBox#adminRoleFilter { background: transparent; color: %2; border: 1px solid %3; border-radius: 14px; padding: 4px 26px 4px 12px; }
+QLineEdit#adminSearch { background: %8; color: %2; border: 1px solid %6; border-radius: 7px; padding: 9px 10px; }
+QLineEdit#adminSearch:focus { border-color: %7; }
+QLabel#adminCount { color: %5; font-size: 12px; }
+QTabBar#adminTabs::tab { background: transparent; color: %5; border-bottom: 2px solid transparent; padding: 8px 14px; }
+QTabBar#adminTabs::tab:selected { color: %2; border-bottom: 2px solid %7; }
+QTreeView#adminTable { border: none; background: %1; color: %2; outline: none; }
+QTreeView#adminTable::item { padding: 5px 8px; border-bottom: 1px solid %3; }
+QTreeView#adminTable::item:selected { background: %4; color: %2; }
+QTreeView#adminTable QHeaderView::section { background: %1; color: %2; border: none; border-bottom: 1px solid %3; padding: 10px 8px; }
+QTreeView#adminTable::indicator, QTreeView#adminTable QHeaderView::indicator { width: 18px; height: 18px; border: 1.5px solid %6; border-radius: 4px; background: transparent; }
+QTreeView#adminTable::indicator:checked { border-color: #40D979; background: #40D979; image: url(:/client/resources/core/checkbox-check.svg); }
+QTreeView#adminTable::indicator:indeterminate { border-color: #40D979; background: #40D979; image: url(:/client/resources/core/checkbox-partial.svg); }
+)";
+
+    bool paletteIsDark()
+    {
+        return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+    }
+
+} // namespace
+
+QString adminStyleSheet(bool dark)
+{
+    const AdminColours &c = dark ? darkColours : lightColours;
+    return QString::fromLatin1(rules).arg(QLatin1String(c.panel), QLatin1String(c.text), QLatin1String(c.line), QLatin1String(c.tint),
+        QLatin1String(c.muted), QLatin1String(c.fieldBorder), QLatin1String(c.accent), QLatin1String(c.fieldBackground));
+}
+
+AdminLook::AdminLook(QWidget *page)
+    : QObject(page)
+    , _page(page)
+{
+    apply();
+    page->installEventFilter(this);
+    // A page inside a window hears of a new application palette only when its own palette
+    // resolves differently, which its style sheet prevents: the application tells us directly.
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool AdminLook::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool applicationPalette = event->type() == QEvent::ApplicationPaletteChange && watched == QCoreApplication::instance();
+    if (applicationPalette || (watched == _page && event->type() == QEvent::PaletteChange)) {
+        apply();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void AdminLook::apply()
+{
+    const bool dark = paletteIsDark();
+    // Setting a style sheet sends palette events of its own: only a new colour set is applied.
+    if (_applied && dark == _dark) {
+        return;
+    }
+    _dark = dark;
+    _applied = true;
+    _page->setStyleSheet(adminStyleSheet(dark));
+}
+
+} // namespace VXS

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "gui/tessaryngui_export.h"
+
+#include <QtGui/QIcon>
+#include <QtWidgets/QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace VXS {
+
+/**
+ * The "Sign in required" page of an account whose tokens are gone: the sign-in
+ * link with a copy button, the last error, and the choice between signing in
+ * through the browser and staying logged out. Both buttons stay off until the
+ * first link arrives.
+ */
+class TESSARYN_GUI_EXPORT RequestAuthenticationWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit RequestAuthenticationWidget(QWidget *parent = nullptr);
+    ~RequestAuthenticationWidget() override;
+
+    /** Shows a new sign-in link; an equal one changes nothing. */
+    void setUrl(const QString &url);
+    void setErrorMessage(const QString &message);
+
+Q_SIGNALS:
+    void connectClicked();
+    void stayLoggedOutClicked();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void applyThemeColors();
+    QString elidedUrl(int width) const;
+    void copyUrlToClipboard();
+    void updateCopyButtonToolTip();
+
+    QString _url;
+    QLabel *_urlLabel = nullptr;
+    QLabel *_errorLabel = nullptr;
+    QPushButton *_copyButton = nullptr;
+    QIcon _copyIcon;
+    QPushButton *_stayLoggedOutButton = nullptr;
+    QPushButton *_signInButton = nullptr;
+};
+
+} // namespace VXS

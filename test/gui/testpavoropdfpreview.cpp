@@ -1,0 +1,144 @@
+// The PDF viewer beside the real renderer program, on PDF files written here:
+// first page, scrolling and paging, and no renderer left behind.
+
+#include "gui/pdfpreview/pdfpreviewfixture.h"
+#include "pdfrenderer/testpdffiles.h"
+#include "support/screenshot.h"
+#include "support/testfiles.h"
+#include "support/testmain.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
+
+using namespace VXS;
+using VXS::Test::PdfPreviewParts;
+
+class TestPavoroPdfPreview : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir _dir;
+    QString _threePages;
+    QString _onePage;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(_dir.isValid());
+        // 600 x 450 points are 800 x 600 pixels at 100 %.
+        _threePages = _dir.filePath(QStringLiteral("three.pdf"));
+        _onePage = _dir.filePath(QStringLiteral("one.pdf"));
+        VX_WRITE_FILE(_threePages, VXS::Test::pdfWithPages({{600, 450}, {600, 450}, {600, 450}}));
+        VX_WRITE_FILE(_onePage, VXS::Test::pdfWithPages({{600, 450}}));
+    }
+
+    void showsFirstPageAndNavigates()
+    {
+        Test::PdfViewer viewer(QSize(900, 420), 100);
+        auto &[preview, parts, rendered, failed] = viewer;
+
+        preview.openFile(_threePages, QStringLiteral("three.pdf"), nullptr);
+        QCOMPARE(parts.status->text(), QStringLiteral("Loading PDF…"));
+        QVERIFY(parts.status->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(rendered.size(), 1, 20000);
+        QCOMPARE(rendered.at(0).at(0).toInt(), 1);
+        QCOMPARE(parts.pageCount->text(), QStringLiteral("/ 3"));
+        QVERIFY(!parts.status->isVisible());
+        QVERIFY(parts.pageImage->isVisible());
+        QCOMPARE(parts.pageImage->size(), QSize(800, 600));
+        // The document opens at its very top, the page below the 24 px margin.
+        QCOMPARE(parts.pageImage->y(), 24);
+        const QImage page = parts.pageImage->pixmap().toImage();
+        QCOMPARE(page.size(), QSize(800, 600));
+        QCOMPARE(page.pixel(10, 300), qRgb(255, 0, 0));
+        QCOMPARE(page.pixel(790, 300), qRgb(255, 255, 255));
+        QVERIFY(parts.waitUntilIdle());
+        QVERIFY(!Test::saveScreenshot(&preview, QStringLiteral("firstpage")).isEmpty());
+
+        // Page 2 spans 648 … 1248; with the viewport's middle in it the spin box
+        // follows, and the view stays where it was scrolled to.
+        QSignalSpy spinChanges(parts.spin, &QSpinBox::valueChanged);
+        parts.vertical()->setValue(700);
+        QCOMPARE(parts.spin->value(), 2);
+        QCOMPARE(parts.vertical()->value(), 700);
+        QCOMPARE(spinChanges.size(), 0);
+
+        // Typing a page number puts that page's top at the viewport's top.
+        parts.spin->setFocus();
+        QTest::keyClick(parts.spin, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(parts.spin, QStringLiteral("3"));
+        QTest::keyClick(parts.spin, Qt::Key_Return);
+        QCOMPARE(parts.spin->value(), 3);
+        QCOMPARE(parts.vertical()->value(), 1272);
+        QTRY_VERIFY_WITH_TIMEOUT(rendered.contains(QVariantList{3}), 20000);
+        QCOMPARE(parts.pageImage->y(), 0);
+        QVERIFY(!parts.next->isEnabled());
+        QVERIFY(parts.previous->isEnabled());
+
+        // The spin box clamps: previous stops at page 1, next at the last page.
+        parts.next->click();
+        QCOMPARE(parts.spin->value(), 3);
+        parts.previous->click();
+        parts.previous->click();
+        QCOMPARE(parts.spin->value(), 1);
+        QVERIFY(!parts.previous->isEnabled());
+        parts.previous->click();
+        QCOMPARE(parts.spin->value(), 1);
+        QCOMPARE(parts.vertical()->value(), 24);
+        parts.next->click();
+        QCOMPARE(parts.spin->value(), 2);
+        QCOMPARE(parts.vertical()->value(), 648);
+        QVERIFY(failed.isEmpty());
+    }
+
+    void onePageKeepsPagingDisabled()
+    {
+        Test::PdfViewer viewer;
+        auto &[preview, parts, rendered, failed] = viewer;
+        QVERIFY(viewer.showFirstPage(_onePage, QStringLiteral("one.pdf")));
+        QCOMPARE(parts.pageCount->text(), QStringLiteral("/ 1"));
+        QVERIFY(!parts.previous->isEnabled());
+        QVERIFY(!parts.next->isEnabled());
+        QVERIFY(parts.spin->isEnabled());
+        QVERIFY(parts.zoom->isEnabled());
+    }
+
+    // One renderer serves the document through a zoom change; none outlives
+    // clear or the page itself.
+    void rendererLivesWithTheDocument()
+    {
+        auto *preview = new PavoroPdfPreview;
+        PdfPreviewParts parts(preview);
+        preview->resize(900, 700);
+        preview->show();
+        QSignalSpy rendered(preview, &PavoroPdfPreview::pageRendered);
+        QSignalSpy failed(preview, &PavoroPdfPreview::previewFailed);
+        preview->openFile(_threePages, QStringLiteral("three.pdf"), nullptr);
+        const QPointer<QProcess> renderer = parts.renderer();
+        QVERIFY(renderer);
+        // The first request is still in flight: its reply comes late and is dropped.
+        parts.setZoom(150);
+        QTRY_COMPARE_WITH_TIMEOUT(rendered.size(), 1, 20000);
+        QCOMPARE(parts.pageImage->size(), QSize(1200, 900));
+        QCOMPARE(parts.renderer(), renderer.data());
+        const qint64 pid = renderer->processId();
+        QVERIFY(failed.isEmpty());
+
+        preview->clear();
+        QVERIFY(!parts.renderer());
+        QVERIFY(!Test::processExists(pid));
+        QCOMPARE(parts.zoom->currentData().toInt(), 150);
+        QVERIFY(!parts.spin->isEnabled());
+        QCOMPARE(parts.spin->value(), 1);
+
+        preview->openFile(_onePage, QStringLiteral("one.pdf"), nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(parts.renderer() && parts.renderer()->processId() > 0, 20000);
+        const qint64 secondPid = parts.renderer()->processId();
+        QVERIFY(secondPid != pid);
+        delete preview;
+        QVERIFY(!Test::processExists(secondPid));
+    }
+};
+
+VX_TEST_MAIN(TestPavoroPdfPreview)
+#include "testpavoropdfpreview.moc"

@@ -1,0 +1,386 @@
+// The "Sign in required" page of an account whose tokens are gone: shown in the
+// account's view of a real main window, driven by the loopback server's OpenID
+// Connect provider and a stand-in browser, tokens kept in a real Secret Service;
+// the page alone for its link, copy button and layout.
+
+#include "foldermanfixture.h"
+
+#include "gui/accountmanager.h"
+#include "gui/accountmodalwidget.h"
+#include "gui/accountstate.h"
+#include "gui/accountview.h"
+#include "gui/application.h"
+#include "gui/creds/credentials.h"
+#include "gui/creds/requestauthenticationcontroller.h"
+#include "gui/creds/requestauthenticationwidget.h"
+#include "gui/folderman.h"
+#include "gui/settingsdialog.h"
+#include "gui/tessaryngui.h"
+#include "libsync/account.h"
+#include "libsync/creds/credentialjob.h"
+#include "libsync/creds/credentialmanager.h"
+#include "libsync/theme.h"
+
+#include "server/ocsendpoints.h"
+#include "server/testserver.h"
+#include "support/browserstandin.h"
+#include "support/networkfixture.h"
+#include "support/screenshot.h"
+#include "support/testmain.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtNetwork/QNetworkReply>
+#include <QtTest/QSignalSpy>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
+
+using namespace VXS;
+using VXS::Test::OpenIdProvider;
+
+namespace {
+
+constexpr int waitMs = 30000;
+const QString tokenKey = QStringLiteral("http/oauthtoken");
+
+QPushButton *button(QWidget *page, const QString &text)
+{
+    for (auto *button : page->findChildren<QPushButton *>()) {
+        if (button->text() == text) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+QLabel *labelNamed(QWidget *page, const QString &accessibleName)
+{
+    for (auto *label : page->findChildren<QLabel *>()) {
+        if (label->accessibleName() == accessibleName) {
+            return label;
+        }
+    }
+    return nullptr;
+}
+
+/** The copy button: the one without text. */
+QPushButton *copyButton(QWidget *page)
+{
+    return button(page, QString());
+}
+
+/** The red error line: the selectable label. */
+QLabel *errorLabel(QWidget *page)
+{
+    for (auto *label : page->findChildren<QLabel *>()) {
+        if (label->textInteractionFlags() & Qt::TextSelectableByMouse) {
+            return label;
+        }
+    }
+    return nullptr;
+}
+
+bool buttonsEnabled(QWidget *page)
+{
+    return button(page, QStringLiteral("Sign in"))->isEnabled() && button(page, QStringLiteral("Stay logged out"))->isEnabled();
+}
+
+} // namespace
+
+class TestRequestAuthentication : public QObject
+{
+    Q_OBJECT
+
+    Test::NetworkFixture _net;
+    Test::BrowserStandIn _browser{&_net.nam()};
+    std::unique_ptr<FolderMan> _folderMan;
+    std::unique_ptr<Application> _application;
+    AccountState *_state = nullptr;
+    QTemporaryDir _davRoot;
+
+    OpenIdProvider &provider() { return _net.server().openId(); }
+    SettingsDialog *window() const { return _application->gui()->settingsDialog(); }
+    AccountView *view() const { return window()->accountView(_state->account()); }
+    QWidget *quickHost() const { return window()->findChild<QWidget *>(QStringLiteral("quickWidget")); }
+
+    /** The sign-in page in the account's view, once it is there. */
+    RequestAuthenticationWidget *page() const
+    {
+        RequestAuthenticationWidget *found = nullptr;
+        QTest::qWaitFor(
+            [this, &found] {
+                found = view()->findChild<RequestAuthenticationWidget *>();
+                return found != nullptr;
+            },
+            waitMs);
+        return found;
+    }
+
+    QString shownUrl(RequestAuthenticationWidget *page) const { return labelNamed(page, QStringLiteral("Sign in URL"))->text(); }
+
+    /**
+     * An account that must sign in again: a stored refresh token that the
+     * provider refuses, or none stored.
+     */
+    void addAccountWithRefusedRefresh(bool storeToken = true)
+    {
+        auto *account = new Account(QUuid::createUuid(), QStringLiteral("alice"), _net.tlsUrl());
+        account->setApprovedCerts({_net.server().authority()});
+        if (storeToken) {
+            QSignalSpy stored(account->credentialManager()->set(tokenKey, QStringLiteral("revoked")), &QKeychain::Job::finished);
+            QVERIFY(stored.wait(waitMs));
+            provider().queueTokenAnswer(OpenIdProvider::TokenAnswer::InvalidGrant);
+        }
+        account->setCredentials(new Credentials(account));
+        _state = AccountManager::instance()->addAccount(account);
+        QVERIFY(_state);
+    }
+
+    /** The whole link of the page, as the copy button hands it to the clipboard. */
+    static QString fullUrl(RequestAuthenticationWidget *page)
+    {
+        copyButton(page)->click();
+        return QGuiApplication::clipboard()->text();
+    }
+
+    /** The refresh token in the account's store; empty when none is there. */
+    QString storedRefreshToken()
+    {
+        QString value;
+        bool done = false;
+        if (auto *job = _state->account()->credentialManager()->get(tokenKey)) {
+            connect(job, &CredentialJob::finished, this, [&value, &done, job] {
+                value = job->data().toString();
+                done = true;
+            });
+            QTest::qWaitFor([&done] { return done; }, waitMs);
+        }
+        return value;
+    }
+
+    int tokenRequests()
+    {
+        const auto requests = _net.server().requests();
+        return static_cast<int>(std::count_if(requests.cbegin(), requests.cend(), [](const auto &r) { return r.path == OpenIdProvider::tokenPath; }));
+    }
+
+    QUrl nextLink()
+    {
+        QTest::qWaitFor([this] { return !_browser.links.isEmpty(); }, waitMs);
+        return _browser.links.isEmpty() ? QUrl() : _browser.links.takeFirst();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        VX_START_NETWORK(_net);
+        QVERIFY(_davRoot.isValid());
+    }
+
+    void init()
+    {
+        _net.reset();
+        _browser.links.clear();
+        provider() = OpenIdProvider();
+        provider().setClient(Theme::instance()->oauthClientId(), Theme::instance()->oauthClientSecret());
+        provider().setRefreshToken(QStringLiteral("refresh-0"));
+        _net.server().setBearerRequired(true);
+        _net.server().ocs().setUser(QStringLiteral("alice"), QStringLiteral("Alice A."));
+        _net.server().ocs().setCapabilities(Test::OcsEndpoints::standardCapabilities());
+        _net.server().serveDirectory(QStringLiteral("/remote.php/webdav"), _davRoot.path());
+        _folderMan = FolderMan::createInstance();
+        _application = Application::createInstance(nullptr, QString(), false);
+    }
+    void cleanup()
+    {
+        _application.reset();
+        Test::FolderManFixture::shutDown(_folderMan);
+        _state = nullptr;
+    }
+
+    void signInThroughThePage()
+    {
+        addAccountWithRefusedRefresh();
+        auto *page = this->page();
+        QVERIFY(page);
+        QVERIFY(qobject_cast<AccountModalWidget *>(view()->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->currentWidget()));
+        QVERIFY(!quickHost()->isEnabled());
+        QVERIFY(QTest::qWaitFor([page] { return buttonsEnabled(page); }, waitMs));
+        QVERIFY(shownUrl(page).startsWith(_net.tlsUrl().toString(QUrl::StripTrailingSlash)));
+        QVERIFY(_browser.links.isEmpty());
+        QVERIFY(!Test::saveScreenshot(window(), QStringLiteral("sign-in-required")).isEmpty());
+
+        // Each press opens the same link.
+        button(page, QStringLiteral("Sign in"))->click();
+        button(page, QStringLiteral("Sign in"))->click();
+        QCOMPARE(_browser.links.size(), 2);
+        QCOMPARE(_browser.links.at(0), _browser.links.at(1));
+
+        QPointer<RequestAuthenticationWidget> guarded = page;
+        QCOMPARE(_browser.visit(nextLink())->error(), QNetworkReply::NoError);
+        QVERIFY2(QTest::qWaitFor([this] { return _state->isConnected(); }, waitMs),
+            qPrintable(QStringLiteral("%1 %2 %3").arg(_state->state()).arg(guarded ? errorLabel(guarded)->text() : QStringLiteral("gone")).arg(tokenRequests())));
+        QVERIFY(QTest::qWaitFor([&guarded] { return guarded.isNull(); }, waitMs));
+        QVERIFY(quickHost()->isEnabled());
+        QCOMPARE(view()->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->currentWidget()->objectName(), QStringLiteral("accountFoldersView"));
+        QCOMPARE(_state->account()->credentials()->ready(), true);
+        QVERIFY(provider().refreshToken() != QStringLiteral("revoked"));
+        QTRY_COMPARE_WITH_TIMEOUT(storedRefreshToken(), provider().refreshToken(), waitMs);
+    }
+
+    void errorStaysWhileTheNextAttemptRuns()
+    {
+        provider().setDenyAuthorization(true);
+        addAccountWithRefusedRefresh();
+        auto *page = this->page();
+        QVERIFY(page);
+        QVERIFY(QTest::qWaitFor([page] { return buttonsEnabled(page); }, waitMs));
+        const QString firstUrl = fullUrl(page);
+        button(page, QStringLiteral("Sign in"))->click();
+        _browser.visit(nextLink());
+        QVERIFY(QTest::qWaitFor([page] { return errorLabel(page)->text() == QStringLiteral("Authentication failed."); }, waitMs));
+        // The next attempt's link replaces the URL; the error stays.
+        QVERIFY(QTest::qWaitFor([page, firstUrl] { return fullUrl(page) != firstUrl; }, waitMs));
+        QCOMPARE(errorLabel(page)->text(), QStringLiteral("Authentication failed."));
+        QVERIFY(_browser.links.isEmpty());
+
+        provider().setDenyAuthorization(false);
+        button(page, QStringLiteral("Sign in"))->click();
+        QCOMPARE(_browser.visit(nextLink())->error(), QNetworkReply::NoError);
+        QVERIFY(QTest::qWaitFor([this] { return _state->isConnected(); }, waitMs));
+    }
+
+    void noAuthorizationEndpoint()
+    {
+        provider().setDiscovery(OpenIdProvider::Discovery::Missing);
+        // Nothing stored: no refresh, which would need the discovery too.
+        addAccountWithRefusedRefresh(false);
+        auto *page = this->page();
+        QVERIFY(page);
+        // The first attempt has nothing to show.
+        QTest::qWait(500);
+        QVERIFY(shownUrl(page).isEmpty());
+        QVERIFY(!button(page, QStringLiteral("Sign in"))->isEnabled());
+        QVERIFY(!button(page, QStringLiteral("Stay logged out"))->isEnabled());
+    }
+
+    void noAuthorizationEndpointOnALaterAttempt()
+    {
+        provider().setDenyAuthorization(true);
+        addAccountWithRefusedRefresh();
+        auto *page = this->page();
+        QVERIFY(page);
+        QVERIFY(QTest::qWaitFor([page] { return buttonsEnabled(page); }, waitMs));
+        provider().setDiscovery(OpenIdProvider::Discovery::Missing);
+        button(page, QStringLiteral("Sign in"))->click();
+        _browser.visit(nextLink());
+        QVERIFY(QTest::qWaitFor([this, page] { return shownUrl(page).isEmpty(); }, waitMs));
+        QVERIFY(buttonsEnabled(page));
+        button(page, QStringLiteral("Sign in"))->click();
+        QVERIFY(QTest::qWaitFor(
+            [page] { return errorLabel(page)->text() == QStringLiteral("IdP is unreachable. Contact your system administrator or try again later."); },
+            waitMs));
+    }
+
+    void stayLoggedOut()
+    {
+        addAccountWithRefusedRefresh();
+        auto *page = this->page();
+        QVERIFY(page);
+        QVERIFY(QTest::qWaitFor([page] { return buttonsEnabled(page); }, waitMs));
+        QPointer<RequestAuthenticationWidget> guarded = page;
+        button(page, QStringLiteral("Stay logged out"))->click();
+        QVERIFY(QTest::qWaitFor([this] { return _state->isSignedOut(); }, waitMs));
+        QVERIFY(QTest::qWaitFor([&guarded] { return guarded.isNull(); }, waitMs));
+        QVERIFY(quickHost()->isEnabled());
+        QVERIFY(QTest::qWaitFor([this] { return !_state->account()->credentialManager()->contains(tokenKey); }, waitMs));
+        QVERIFY(_browser.links.isEmpty());
+    }
+
+    void pageDeletedUnderTheController()
+    {
+        provider().setDenyAuthorization(true);
+        auto *account = new Account(QUuid::createUuid(), QStringLiteral("alice"), _net.tlsUrl());
+        account->setApprovedCerts({_net.server().authority()});
+        account->setCredentials(new Credentials(account));
+        _state = AccountManager::instance()->addAccount(account);
+        _state->signOutByUi();
+        QPointer<RequestAuthenticationWidget> widget = new RequestAuthenticationWidget;
+        RequestAuthenticationController controller(widget);
+        QSignalSpy failed(&controller, &RequestAuthenticationController::authenticationFailed);
+        controller.startAuthentication(account);
+        QVERIFY(view()->findChild<RequestAuthenticationWidget *>() == widget.data());
+        delete widget;
+        // The link goes to the browser at once, the error out as a signal.
+        _browser.visit(nextLink());
+        QVERIFY(failed.count() == 1 || failed.wait(waitMs));
+        QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Authentication failed."));
+    }
+
+    void copyButtonToolTip_data()
+    {
+        QTest::addColumn<bool>("alreadyCopied");
+        QTest::newRow("clipboard holds the link") << true;
+        QTest::newRow("clipboard holds other text") << false;
+    }
+    void copyButtonToolTip()
+    {
+        QFETCH(bool, alreadyCopied);
+        const QString url = QStringLiteral("https://127.0.0.1/authorize?state=1");
+        QGuiApplication::clipboard()->setText(alreadyCopied ? url : QStringLiteral("other"));
+        RequestAuthenticationWidget page;
+        page.setUrl(url);
+        const QString tip = alreadyCopied ? QStringLiteral("URL copied") : QStringLiteral("Copy URL");
+        QCOMPARE(copyButton(&page)->toolTip(), tip);
+        copyButton(&page)->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), url);
+        QCOMPARE(copyButton(&page)->toolTip(), tip);
+    }
+
+    void longUrlElided()
+    {
+        RequestAuthenticationWidget page;
+        QVERIFY(!buttonsEnabled(&page));
+        page.resize(500, 500);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const QString url = QStringLiteral("https://127.0.0.1/authorize?state=") + QString(300, QLatin1Char('x'));
+        page.setUrl(url);
+        QVERIFY(buttonsEnabled(&page));
+        auto *label = labelNamed(&page, QStringLiteral("Sign in URL"));
+        const QString narrow = label->text();
+        QVERIFY(narrow.endsWith(QChar(0x2026)));
+        QVERIFY(url.startsWith(narrow.chopped(1)));
+
+        page.resize(900, 500);
+        QTRY_VERIFY(label->text().size() > narrow.size());
+        QVERIFY(label->text().endsWith(QChar(0x2026)));
+
+        // An equal link changes nothing, the clipboard gets the whole one.
+        page.setErrorMessage(QStringLiteral("kept"));
+        const QString shown = label->text();
+        page.setUrl(url);
+        QCOMPARE(label->text(), shown);
+        copyButton(&page)->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), url);
+    }
+
+    void noGapWithoutOrganisationLogo()
+    {
+        QVERIFY(Theme::instance()->wizardFooterLogo().isNull());
+        RequestAuthenticationWidget page;
+        QVERIFY(!labelNamed(&page, QStringLiteral("Additional logo defined by the organization")));
+        QVERIFY(labelNamed(&page, QStringLiteral("Application Name Logo %1").arg(Theme::instance()->appNameGUI())));
+        page.setUrl(QStringLiteral("https://127.0.0.1/authorize?state=1"));
+        page.setErrorMessage(QStringLiteral("Authentication failed."));
+        page.resize(600, 560);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(!Test::saveScreenshot(&page, QStringLiteral("sign-in-page")).isEmpty());
+    }
+};
+
+VX_TEST_MAIN(TestRequestAuthentication)
+#include "testrequestauthentication.moc"
