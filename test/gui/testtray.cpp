@@ -144,9 +144,12 @@ private Q_SLOTS:
         QCOMPARE(menu->title(), Theme::instance()->appNameGUI());
         QCOMPARE(actionTexts(menu), entries);
 
-        // Rebuilt, say after a language change: one menu, the same entries.
+        // Rebuilt, say after a language change: the same entries, and the old menu goes.
+        QPointer<QMenu> old = menu;
         vxApp()->gui()->setupTrayContextMenu();
         QCOMPARE(actionTexts(trayIcon(vxApp()->gui())->contextMenu()), entries);
+        QTRY_VERIFY(old.isNull());
+        QCOMPARE(vxApp()->gui()->settingsDialog()->findChildren<QMenu *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
     }
 
     void debugActions()
