@@ -17,6 +17,8 @@ PACKAGES=(
   gnome-keyring dbus-bin dbus-x11 libsecret-tools xvfb xauth
   attr util-linux binutils curl
   rclone
+  # The test server's archives are checked by an independent reader.
+  unzip
   clang libclang-rt-14-dev lld
   # The QML views' ahead-of-time compiled form includes the engine's private headers.
   qt6-declarative-private-dev

@@ -179,6 +179,11 @@ void Folder::startVfs()
 
 void Folder::onVfsStarted()
 {
+    // The backend reports from its own thread: a report already on its way
+    // still arrives after the folder was wiped and let go of its backend.
+    if (!_vfs) {
+        return;
+    }
     const QString journalFile = _journal.databaseFilePath();
     for (const auto &suffix : journalCompanionSuffixes) {
         _vfs->fileStatusChanged(journalFile + suffix, SyncFileStatus(SyncFileStatus::StatusExcluded));

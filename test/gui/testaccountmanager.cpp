@@ -369,7 +369,7 @@ private Q_SLOTS:
         const QString syncRoot = home.filePath(QStringLiteral("a/b/Tessaryn"));
         NewAccountModel model;
         model.setDavUser(QStringLiteral("alice"));
-        model.setEffectiveUserInfoUrl(QUrl(serverUrl(QStringLiteral("cloud"))));
+        model.setServerUrl(QUrl(serverUrl(QStringLiteral("cloud"))));
         model.setDisplayName(QStringLiteral("Alice A"));
         model.setAuthToken(QStringLiteral("access"));
         model.setRefreshToken(QStringLiteral("refresh"));
@@ -402,7 +402,7 @@ private Q_SLOTS:
     {
         NewAccountModel model;
         model.setDavUser(QStringLiteral("alice"));
-        model.setEffectiveUserInfoUrl(QUrl(serverUrl(QStringLiteral("cloud"))));
+        model.setServerUrl(QUrl(serverUrl(QStringLiteral("cloud"))));
         LogCapture log;
         std::unique_ptr<Account> account(manager()->createAccount(model));
         QVERIFY(!account->hasDefaultSyncRoot());
@@ -417,7 +417,7 @@ private Q_SLOTS:
         // As the new-account flow makes it: ready credentials, a marked sync root.
         NewAccountModel model;
         model.setDavUser(QStringLiteral("alice"));
-        model.setEffectiveUserInfoUrl(QUrl(serverUrl(QStringLiteral("alice"))));
+        model.setServerUrl(QUrl(serverUrl(QStringLiteral("alice"))));
         model.setAuthToken(QStringLiteral("access"));
         model.setRefreshToken(QStringLiteral("refresh"));
         model.setDefaultSyncRoot(home.path());
@@ -541,7 +541,7 @@ private Q_SLOTS:
 
         NewAccountModel model;
         model.setDavUser(QStringLiteral("alice"));
-        model.setEffectiveUserInfoUrl(net.tlsUrl());
+        model.setServerUrl(net.tlsUrl());
         model.setAuthToken(QStringLiteral("access-0"));
         model.setRefreshToken(QStringLiteral("refresh-0"));
         model.setTrustedCertificates({net.server().authority()});

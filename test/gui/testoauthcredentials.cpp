@@ -20,6 +20,7 @@
 #include "support/logcapture.h"
 #include "support/networkfixture.h"
 #include "support/recordingprompt.h"
+#include "support/testcredentials.h"
 #include "support/testmain.h"
 
 #include <QtCore/QElapsedTimer>
@@ -55,21 +56,9 @@ bool waitFor(QKeychain::Job *job)
     return finished.wait(waitMs);
 }
 
-/** The stored value of the key; invalid when none is listed or the read failed. */
 QVariant readStored(Account &account, const QString &key = tokenKey)
 {
-    CredentialJob *job = account.credentialManager()->get(key);
-    if (!job) {
-        return {};
-    }
-    QVariant value;
-    bool done = false;
-    QObject::connect(job, &CredentialJob::finished, [&value, &done, job] {
-        value = job->data();
-        done = true;
-    });
-    QTest::qWaitFor([&done] { return done; }, waitMs);
-    return value;
+    return Test::readStoredCredential(account, key);
 }
 
 /** A port on which nothing listens. */

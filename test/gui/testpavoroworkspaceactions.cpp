@@ -3,158 +3,28 @@
 // reads, the catalogue, batches of workspace changes with their failure texts,
 // cancelling, and a routine access re-read that leaves a running operation be.
 
-#include "gui/accountstate.h"
 #include "gui/filebrowser/serverchecks.h"
-#include "gui/workspaces/pavoroworkspaceactions.h"
 
-#include "libsync/account.h"
-
-#include "server/testserver.h"
-#include "support/testcredentials.h"
 #include "support/testmain.h"
-
-#include <QtCore/QJsonDocument>
-#include <QtTest/QSignalSpy>
-
-#include <memory>
+#include "workspaceactionsfixture.h"
 
 using namespace VXS;
 using namespace VXS::Test;
 using namespace std::chrono_literals;
 using OpenAPI::OAIDrive;
 
-namespace {
-
-constexpr int waitMs = 30000;
-const QString selfId = QStringLiteral("user-alice");
-const QString contentRead = QStringLiteral("ostrand/driveItem/content/read");
-const QString drivesPath = QStringLiteral("/graph/v1.0/drives/");
-
-QString permissionsPath(const QString &id)
-{
-    return QStringLiteral("/graph/v1beta1/drives/%1/root/permissions").arg(id);
-}
-
-OAIDrive drive(const QString &id, const QString &type = QStringLiteral("project"), bool trashed = false, const QString &etag = {})
-{
-    QJsonObject root{{QStringLiteral("id"), QString(id + QStringLiteral("-root"))}, {QStringLiteral("webDavUrl"), QString(QStringLiteral("https://127.0.0.1/dav/") + id)}};
-    if (trashed) {
-        root.insert(QStringLiteral("deleted"), QJsonObject{{QStringLiteral("state"), QStringLiteral("trashed")}});
-    }
-    QJsonObject record{{QStringLiteral("id"), id}, {QStringLiteral("driveType"), type}, {QStringLiteral("name"), QString(QStringLiteral("Name ") + id)},
-        {QStringLiteral("root"), root}};
-    if (!etag.isEmpty()) {
-        record.insert(QStringLiteral("eTag"), etag);
-    }
-    OAIDrive result;
-    result.fromJsonObject(record);
-    return result;
-}
-
-HttpResponse jsonReply(int status, const QJsonObject &object)
-{
-    return HttpResponse::make(status, QJsonDocument(object).toJson(QJsonDocument::Compact), "application/json");
-}
-
-} // namespace
-
-Q_DECLARE_METATYPE(HttpResponse)
-
-class TestPavoroWorkspaceActions : public QObject
+class TestPavoroWorkspaceActions : public WorkspaceActionsFixture
 {
     Q_OBJECT
-
-    std::unique_ptr<TestServer> _server;
-    std::unique_ptr<Account> _account;
-    std::unique_ptr<AccountState> _state;
-    std::unique_ptr<PavoroWorkspaceActions> _actions;
-    std::chrono::milliseconds _now = 1000s;
-    QStringList _signals;
-
-    void setPermissions(const QStringList &permissions)
-    {
-        auto users = _server->graphAdmin().users();
-        users[0].permissions = permissions;
-        _server->graphAdmin().setUsers(users);
-    }
-
-    void setServerDrives(const QStringList &ids, const QStringList &trashed = {})
-    {
-        QList<GraphDrive> drives;
-        for (const auto &id : ids) {
-            GraphDrive d;
-            d.id = id;
-            d.driveType = QStringLiteral("project");
-            d.name = QStringLiteral("Name ") + id;
-            d.rootPath = QStringLiteral("/dav/spaces/%1/").arg(id);
-            d.etag = QStringLiteral("\"e-%1\"").arg(id);
-            d.trashed = trashed.contains(id);
-            drives.append(d);
-        }
-        _server->graphDrives().setDrives(drives);
-    }
-
-    void makeActions()
-    {
-        _account = makeTestAccount(*_server, true);
-        _state = std::make_unique<AccountState>(_account.get());
-        _actions = std::make_unique<PavoroWorkspaceActions>(_state.get());
-        _actions->setClock([this] { return _now; });
-        _signals.clear();
-        connect(_actions.get(), &PavoroWorkspaceActions::busyChanged, this, [this] { _signals.append(QStringLiteral("busy")); });
-        connect(_actions.get(), &PavoroWorkspaceActions::finished, this, [this](bool success, const QString &message) {
-            _signals.append(QStringLiteral("finished:%1:%2").arg(success ? QStringLiteral("true") : QStringLiteral("false"), message));
-        });
-    }
-
-    /** Shows the workspaces and waits until the account permissions and every root permission have been read. */
-    void showAndRead(const QList<OAIDrive> &drives)
-    {
-        _actions->setWorkspaces(drives);
-        QTRY_VERIFY_WITH_TIMEOUT(requestCount("GET", QStringLiteral("/graph/v1beta1/drives/")) >= drives.size(), waitMs);
-        QTest::qWait(50);
-        _server->clearRequests();
-    }
-
-    int requestCount(const QByteArray &method, const QString &prefix) const
-    {
-        int count = 0;
-        for (const auto &request : _server->requests()) {
-            count += request.method == method && request.path.startsWith(prefix) ? 1 : 0;
-        }
-        return count;
-    }
-
-    QString runToEnd(const std::function<bool()> &start)
-    {
-        QSignalSpy finished(_actions.get(), &PavoroWorkspaceActions::finished);
-        if (!start()) {
-            return QStringLiteral("refused");
-        }
-        if (finished.isEmpty() && !finished.wait(waitMs)) {
-            return QStringLiteral("no end");
-        }
-        return finished.first().at(1).toString();
-    }
 
 private Q_SLOTS:
     void init()
     {
-        _server = std::make_unique<TestServer>();
-        QVERIFY(_server->start());
-        _server->graphAdmin().addDemoDirectory(QStringLiteral("alice"), QString());
-        _server->graphAdmin().grantEveryRootAction(selfId);
-        _server->graphAdmin().setWorkspaceNameRequired(true);
+        startServer();
         setServerDrives({QStringLiteral("p1"), QStringLiteral("p2"), QStringLiteral("p3"), QStringLiteral("p4"), QStringLiteral("p5")});
     }
 
-    void cleanup()
-    {
-        _actions.reset();
-        _state.reset();
-        _account.reset();
-        _server.reset();
-    }
+    void cleanup() { stopServer(); }
 
     void nameAndIdRules_data()
     {
@@ -407,6 +277,21 @@ private Q_SLOTS:
                 QCOMPARE(requestCount("DELETE", drivesPath + ids[i]) + requestCount("PATCH", drivesPath + ids[i]), 0);
             }
         }
+    }
+
+    void unauthorizedOnceThenAccepted()
+    {
+        int answered = 0;
+        _server->setHandler("DELETE", drivesPath + QStringLiteral("p1"), [&answered](const RecordedRequest &) {
+            return ++answered == 1 ? HttpResponse::make(401).setHeader("WWW-Authenticate", "Bearer realm=\"test\"") : HttpResponse::make(204);
+        });
+        makeActions();
+        const OAIDrive shown = drive(QStringLiteral("p1"));
+        showAndRead({shown});
+        QCOMPARE(runToEnd([&] { return _actions->disable({shown}, false); }), QStringLiteral("Workspace changes saved."));
+        QCOMPARE(requestCount("DELETE", drivesPath), 2);
+        // The refusal that was mended by the retry leaves the access as it was.
+        QVERIFY(_actions->canCreate());
     }
 
     void requestsAsSent()

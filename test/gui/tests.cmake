@@ -285,3 +285,15 @@ add_dependencies(testrequestauthentication Tessaryn_vfs_off)
 vx_add_test(testgeneralsettings SOURCES foldermanfixture.cpp generalsettingsfixture.qrc KEYRING ENV LANGUAGE=de_DE)
 add_dependencies(testgeneralsettings Tessaryn_vfs_off)
 vx_add_test_variant(testgeneralsettings khmer ENV LANGUAGE=km_KH KEYRING)
+# Workspace creation, duplication, readme and image, and the archive download against the loopback server.
+vx_add_test(testworkspacecontent LIBS TessarynOpenApiModels)
+# The new-account model, and its builder registering accounts against the
+# loopback server with their secrets in a real Secret Service.
+vx_add_test(testnewaccountmodel)
+vx_add_test(testnewaccountbuilder KEYRING)
+# The new-account wizard assembled by its controller, end to end against the
+# loopback server; built beside an empty system exclude list so that the new
+# folders sync. Virtual files need the plug-ins.
+vx_add_test(testnewaccountwizardcontroller KEYRING)
+add_dependencies(testnewaccountwizardcontroller Tessaryn_vfs_off Tessaryn_vfs_wincfapi)
+set_target_properties(testnewaccountwizardcontroller PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/withexcludes)

@@ -64,6 +64,44 @@ namespace {
 
     HttpResponse status(int code) { return HttpResponse::make(code); }
 
+    /**
+     * Makes room at the target of a MOVE or COPY: 412 when something is there and
+     * "Overwrite" is "F", else that is removed. The status to refuse with, else 0.
+     */
+    int makeRoom(const RecordedRequest &request, const QString &local, bool *replaced)
+    {
+        const FileStat existing = FileStat::of(local);
+        *replaced = existing.exists;
+        if (!existing.exists) {
+            return 0;
+        }
+        if (request.header("Overwrite").trimmed().compare("F", Qt::CaseInsensitive) == 0) {
+            return 412;
+        }
+        return removeAny(local, existing.isDirectory) ? 0 : 500;
+    }
+
+    /** Copies a file, or a folder with everything below it but unfinished uploads. */
+    bool copyAny(const QString &from, const QString &to, bool withSubtree)
+    {
+        if (!FileStat::of(from).isDirectory) {
+            return QFile::copy(from, to);
+        }
+        if (!QDir().mkdir(to)) {
+            return false;
+        }
+        if (!withSubtree) {
+            return true;
+        }
+        const auto children = QDir(from).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const auto &name : children) {
+            if (!name.startsWith(uploadPrefix) && !copyAny(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name, true)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     struct PropertyName
     {
         QString ns;
@@ -170,6 +208,12 @@ void DavTree::addPrefix(const QString &urlPrefix)
         // The longest prefix wins when one tree is mounted inside another's path.
         std::sort(_prefixes.begin(), _prefixes.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
     }
+}
+
+bool DavTree::removePrefix(const QString &urlPrefix)
+{
+    _prefixes.removeAll(urlPrefix);
+    return !_prefixes.isEmpty();
 }
 
 bool DavTree::serves(const QString &path) const
@@ -621,6 +665,53 @@ HttpResponse DavTree::remove(const Target &target)
     return status(204);
 }
 
+HttpResponse DavTree::copyTo(const RecordedRequest &request, DavTree &destinationTree)
+{
+    const QByteArray destinationHeader = request.header("Destination");
+    const QByteArray depth = request.header("Depth").trimmed();
+    if (destinationHeader.isEmpty() || !(depth.isNull() || depth == "0" || depth.compare("infinity", Qt::CaseInsensitive) == 0)) {
+        return status(400);
+    }
+    const auto source = resolve(request.path);
+    const auto destination = destinationTree.resolve(QUrl::fromEncoded(destinationHeader).path(QUrl::FullyDecoded));
+    if (!source || !destination || destination->relative.isEmpty()) {
+        return status(403);
+    }
+    const FileStat st = FileStat::of(source->local);
+    if (!st.exists) {
+        return status(404);
+    }
+    if (destination->local == source->local) {
+        return status(403);
+    }
+    if (QString(destination->local + QLatin1Char('/')).startsWith(source->local + QLatin1Char('/'))
+        || !FileStat::of(parentOf(destination->local)).isDirectory) {
+        return status(409);
+    }
+    bool replaced = false;
+    if (const int refused = makeRoom(request, destination->local, &replaced)) {
+        return status(refused);
+    }
+    if (!copyAny(source->local, destination->local, depth != "0")) {
+        return status(507);
+    }
+    return destinationTree.withIdentity(status(replaced ? 204 : 201), destination->local);
+}
+
+QString DavTree::nameWithId(const QString &relativeFolder, const QByteArray &id) const
+{
+    const QString folder = relativeFolder.isEmpty() ? _root : _root + QLatin1Char('/') + relativeFolder;
+    if (id.isEmpty() || !FileStat::of(folder).isDirectory) {
+        return {};
+    }
+    for (const auto &name : _versions.children(folder)) {
+        if (fileId(folder + QLatin1Char('/') + name) == id) {
+            return name;
+        }
+    }
+    return {};
+}
+
 HttpResponse DavTree::move(const RecordedRequest &request, const Target &source)
 {
     const QByteArray destinationHeader = request.header("Destination");
@@ -643,19 +734,14 @@ HttpResponse DavTree::move(const RecordedRequest &request, const Target &source)
         || !FileStat::of(parentOf(destination->local)).isDirectory) {
         return status(409);
     }
-    const FileStat existing = FileStat::of(destination->local);
-    if (existing.exists) {
-        if (request.header("Overwrite").trimmed().compare("F", Qt::CaseInsensitive) == 0) {
-            return status(412);
-        }
-        if (!removeAny(destination->local, existing.isDirectory)) {
-            return status(500);
-        }
+    bool replaced = false;
+    if (const int refused = makeRoom(request, destination->local, &replaced)) {
+        return status(refused);
     }
     if (::rename(QFile::encodeName(source.local).constData(), QFile::encodeName(destination->local).constData()) != 0) {
         return status(500);
     }
-    return withIdentity(status(existing.exists ? 204 : 201), destination->local);
+    return withIdentity(status(replaced ? 204 : 201), destination->local);
 }
 
 } // namespace VXS::Test

@@ -19,7 +19,8 @@ namespace VXS::Test {
 
 /**
  * A WebDAV collection served from a real directory: PROPFIND (depth 0 and 1),
- * GET and HEAD with a byte range, PUT, MKCOL, DELETE and MOVE. A test changes
+ * GET and HEAD with a byte range, PUT, MKCOL, DELETE, MOVE, and COPY (also
+ * into another tree, see copyTo). A test changes
  * the server's side by changing the directory itself.
  *
  * ETags come from the file's inode, size and modification time; a
@@ -35,6 +36,8 @@ public:
     QString directory() const { return _root; }
     /** Serves the tree under that URL path as well (for example "/remote.php/webdav/"). */
     void addPrefix(const QString &urlPrefix);
+    /** Stops serving the tree under that URL path; answers whether any path is left. */
+    bool removePrefix(const QString &urlPrefix);
     /** Whether a request path lies under one of the prefixes. */
     bool serves(const QString &path) const;
 
@@ -46,6 +49,16 @@ public:
 
     std::unique_ptr<QIODevice> openUpload(const RecordedRequest &request);
     HttpResponse respond(const RecordedRequest &request, QIODevice *uploaded);
+    /**
+     * COPY of the request's path to its "Destination", which lies in `destination`
+     * (this tree or another): "Depth" "infinity" (or none) copies a folder with its
+     * subtree, "0" the folder alone; "Overwrite" "F" refuses an existing target
+     * with 412. The copies get ids of their own. 201, or 204 when a target was replaced.
+     */
+    HttpResponse copyTo(const RecordedRequest &request, DavTree &destination);
+
+    /** The name of the file in the folder (a path relative to the root) whose id that is; empty when none has. */
+    QString nameWithId(const QString &relativeFolder, const QByteArray &id) const;
 
     /**
      * Whether a file could be uploaded to that URL path: it lies in the tree, is

@@ -425,6 +425,9 @@ HttpResponse GraphAdmin::drivesRequest(const RecordedRequest &request, const QSt
         if (body.contains(QLatin1String("quota"))) {
             it->quota = body.value(QLatin1String("quota")).toObject();
         }
+        if (const int refused = setSpecial(&*it, body.value(QLatin1String("special")).toArray())) {
+            return error(refused, QStringLiteral("a special item names no metadata file of the drive"));
+        }
         const GraphDrive changed = *it;
         _drives->setDrives(drives);
         return json(200, _drives->driveRecord(changed, serverUrl, _etagOf));
@@ -435,7 +438,12 @@ HttpResponse GraphAdmin::drivesRequest(const RecordedRequest &request, const QSt
         }
         // Without "Purge" a drive is disabled, not deleted: a restore brings it back.
         if (request.header("Purge") == "T") {
+            const QString rootPath = it->rootPath;
             drives.erase(it);
+            // The drive's files go with it: nothing of it is served any more.
+            if (_removeDriveRoot) {
+                _removeDriveRoot(rootPath);
+            }
         } else {
             it->trashed = true;
         }
@@ -443,6 +451,23 @@ HttpResponse GraphAdmin::drivesRequest(const RecordedRequest &request, const QSt
         return HttpResponse::make(204);
     }
     return HttpResponse::make(405);
+}
+
+int GraphAdmin::setSpecial(GraphDrive *drive, const QJsonArray &special) const
+{
+    const QString folder = QStringLiteral(".space");
+    GraphDrive changed = *drive;
+    for (const auto &value : special) {
+        const QJsonObject item = value.toObject();
+        const QString kind = item.value(QLatin1String("specialFolder")).toObject().value(QLatin1String("name")).toString();
+        const QString name = _findFile ? _findFile(drive->rootPath, folder, item.value(QLatin1String("id")).toString()) : QString();
+        if ((kind != QLatin1String("image") && kind != QLatin1String("readme")) || name.isEmpty()) {
+            return 400;
+        }
+        (kind == QLatin1String("image") ? changed.image : changed.readme) = folder + QLatin1Char('/') + name;
+    }
+    *drive = changed;
+    return 0;
 }
 
 void GraphAdmin::addDemoDirectory(const QString &adminName, const QString &adminDriveId)

@@ -59,6 +59,10 @@ public:
 
     /** Makes the tree of a new drive and serves it; answers the served URL path ("/dav/spaces/<id>/"). */
     using DriveRootMaker = std::function<QString(const QString &driveId)>;
+    /** Stops serving a purged drive's tree and removes it. */
+    using DriveRootRemover = std::function<void(const QString &rootPath)>;
+    /** The name of the file with that id in the folder below a drive root's URL path; empty when there is none. */
+    using FileFinder = std::function<QString(const QString &rootPath, const QString &folder, const QString &fileId)>;
 
     GraphAdmin(GraphDrives *drives) : _drives(drives) { }
 
@@ -75,6 +79,9 @@ public:
     /** Records per list page; 0: all on one page. */
     void setPageSize(int pageSize) { _pageSize = qMax(0, pageSize); }
     void setDriveRootMaker(const DriveRootMaker &maker) { _makeDriveRoot = maker; }
+    void setDriveRootRemover(const DriveRootRemover &remover) { _removeDriveRoot = remover; }
+    /** Resolves the file ids a PATCH of a drive's "special" items names (in the drive's ".space" folder). */
+    void setFileFinder(const FileFinder &finder) { _findFile = finder; }
     /**
      * What "drives/<id>/root/permissions" answers the user in
      * "@ostrand.permissions.actions.allowedValues"; none set: an empty list.
@@ -99,6 +106,8 @@ private:
     HttpResponse groupsRequest(const RecordedRequest &request, const QStringList &parts, const QJsonObject &body, const QUrl &serverUrl);
     HttpResponse drivesRequest(const RecordedRequest &request, const QStringList &parts, const QJsonObject &body, const QUrl &serverUrl);
     HttpResponse rootPermissions(const RecordedRequest &request) const;
+    /** Points the drive's special items at the files the "special" list names; the status to refuse with, else 0. */
+    int setSpecial(GraphDrive *drive, const QJsonArray &special) const;
     HttpResponse page(const RecordedRequest &request, const QJsonArray &records, const QUrl &serverUrl) const;
     bool permitted(const QString &permission) const;
     QJsonObject userRecord(const AdminUser &user, bool expand, const QUrl &serverUrl) const;
@@ -117,6 +126,8 @@ private:
     int _pageSize = 0;
     int _nextId = 1;
     DriveRootMaker _makeDriveRoot;
+    DriveRootRemover _removeDriveRoot;
+    FileFinder _findFile;
     GraphDrives::EtagLookup _etagOf;
     QHash<QPair<QString, QString>, QStringList> _rootActions;
     QString _rootManager;

@@ -54,15 +54,22 @@ QJsonObject GraphDrives::driveRecord(const GraphDrive &drive, const QUrl &server
     if (!drive.quota.isEmpty()) {
         record.insert(QStringLiteral("quota"), drive.quota);
     }
-    if (!drive.image.isEmpty()) {
-        const QString imagePath = drive.rootPath + drive.image;
-        QJsonObject image;
-        image.insert(QStringLiteral("id"), QString(drive.id + QStringLiteral("!image")));
-        image.insert(QStringLiteral("name"), fileName(drive.image));
-        image.insert(QStringLiteral("eTag"), quotedEtag(etagOf(imagePath)));
-        image.insert(QStringLiteral("webDavUrl"), at(serverUrl, imagePath).toString());
-        image.insert(QStringLiteral("specialFolder"), QJsonObject{{QStringLiteral("name"), QStringLiteral("image")}});
-        record.insert(QStringLiteral("special"), QJsonArray{image});
+    QJsonArray special;
+    for (const auto &[kind, itemPath] : {std::pair{QStringLiteral("image"), drive.image}, std::pair{QStringLiteral("readme"), drive.readme}}) {
+        if (itemPath.isEmpty()) {
+            continue;
+        }
+        const QString urlPath = drive.rootPath + itemPath;
+        QJsonObject item;
+        item.insert(QStringLiteral("id"), QString(drive.id + QLatin1Char('!') + kind));
+        item.insert(QStringLiteral("name"), fileName(itemPath));
+        item.insert(QStringLiteral("eTag"), quotedEtag(etagOf(urlPath)));
+        item.insert(QStringLiteral("webDavUrl"), at(serverUrl, urlPath).toString());
+        item.insert(QStringLiteral("specialFolder"), QJsonObject{{QStringLiteral("name"), kind}});
+        special.append(item);
+    }
+    if (!special.isEmpty()) {
+        record.insert(QStringLiteral("special"), special);
     }
     return record;
 }
@@ -108,6 +115,7 @@ Result<GraphDrive, QString> GraphDrives::driveFromJson(const QJsonObject &object
     drive.description = object.value(QLatin1String("description")).toString();
     drive.rootId = object.value(QLatin1String("rootId")).toString();
     drive.image = object.value(QLatin1String("image")).toString();
+    drive.readme = object.value(QLatin1String("readme")).toString();
     drive.trashed = object.value(QLatin1String("trashed")).toBool();
     drive.etag = object.value(QLatin1String("etag")).toString();
     drive.quota = object.value(QLatin1String("quota")).toObject();

@@ -22,6 +22,7 @@ struct GraphDrive
     QString rootPath; // URL path of a served tree, e.g. "/dav/spaces/p1/"
     QString rootId; // empty: the drive's id, as the server gives it
     QString image; // the picture's path in the tree, e.g. ".space/image.png"; empty: none
+    QString readme; // the description's path in the tree, e.g. ".space/readme.md"; empty: none
     bool trashed = false;
     QString etag; // empty: the ETag of the tree's root, which changes with anything below
     QJsonObject quota;
@@ -36,7 +37,7 @@ struct GraphDrive
  *
  * The file the server program reads (--drives) is a JSON object: "pageSize"
  * (optional) and "drives", an array of objects with the keys "id",
- * "driveType", "name", "description", "root", "rootId", "image", "trashed",
+ * "driveType", "name", "description", "root", "rootId", "image", "readme", "trashed",
  * "etag" and "quota" (the members of GraphDrive).
  */
 class GraphDrives

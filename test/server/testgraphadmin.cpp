@@ -7,9 +7,13 @@
 #include "support/testmain.h"
 #include "testserver.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
 #include <QtNetwork/QNetworkReply>
 
 using namespace VXS::Test;
@@ -154,7 +158,11 @@ private Q_SLOTS:
     {
         auto created = send("POST", graph + QStringLiteral("drives"), json({{"name", "Team"}, {"driveType", "project"}}));
         QCOMPARE(statusOf(created.get()), 201);
-        const QString id = objectOf(created.get()).value(QLatin1String("id")).toString();
+        const QJsonObject record = objectOf(created.get());
+        const QString id = record.value(QLatin1String("id")).toString();
+        QCOMPARE(record.value(QLatin1String("root")).toObject().value(QLatin1String("id")).toString(), id);
+        QCOMPARE(record.value(QLatin1String("root")).toObject().value(QLatin1String("webDavUrl")).toString(),
+            _net->tlsUrl(QStringLiteral("/dav/spaces/%1/").arg(id)).toString());
         QCOMPARE(ids(QStringLiteral("/graph/v1.0/me/drives")), (QStringList{"personal-alice", id}));
         QCOMPARE(statusOf(send("PUT", QStringLiteral("/dav/spaces/%1/a.txt").arg(id), "hello").get()), 201);
         QCOMPARE(send("GET", QStringLiteral("/dav/spaces/%1/a.txt").arg(id))->readAll(), QByteArray("hello"));
@@ -163,6 +171,84 @@ private Q_SLOTS:
         QVERIFY(_net->server().graphDrives().drives().last().trashed);
         QCOMPARE(statusOf(send("PATCH", graph + QStringLiteral("drives/") + id, json({{"name", "Team"}}), {{"Restore", "T"}}).get()), 200);
         QVERIFY(!_net->server().graphDrives().drives().last().trashed);
+
+        // Deleted for good, the drive's files are no longer served.
+        QCOMPARE(statusOf(send("DELETE", graph + QStringLiteral("drives/") + id).get()), 204);
+        QCOMPARE(statusOf(send("DELETE", graph + QStringLiteral("drives/") + id, {}, {{"Purge", "T"}}).get()), 204);
+        QCOMPARE(ids(QStringLiteral("/graph/v1.0/me/drives")), QStringList{"personal-alice"});
+        QCOMPARE(statusOf(send("GET", QStringLiteral("/dav/spaces/%1/a.txt").arg(id)).get()), 404);
+        QCOMPARE(statusOf(send("PUT", QStringLiteral("/dav/spaces/%1/b.txt").arg(id), "again").get()), 404);
+    }
+
+    void specialItemsFollowTheirFiles()
+    {
+        auto created = send("POST", graph + QStringLiteral("drives"), json({{"name", "Team"}, {"driveType", "project"}}));
+        const QString id = objectOf(created.get()).value(QLatin1String("id")).toString();
+        const QString space = QStringLiteral("/dav/spaces/%1/.space").arg(id);
+        QCOMPARE(statusOf(send("MKCOL", space).get()), 201);
+        auto readme = send("PUT", space + QStringLiteral("/r.md"), "# Team");
+        auto image = send("PUT", space + QStringLiteral("/i.png"), "png");
+        const auto special = [](const QByteArray &fileId, const char *kind) {
+            return QJsonObject{{"id", QString::fromLatin1(fileId)}, {"specialFolder", QJsonObject{{"name", kind}}}};
+        };
+        const QString drive = graph + QStringLiteral("drives/") + id;
+        QCOMPARE(statusOf(send("PATCH", drive, json({{"name", "Team"}, {"special", QJsonArray{special(readme->rawHeader("VX-FileId"), "readme")}}})).get()), 200);
+        QCOMPARE(statusOf(send("PATCH", drive, json({{"name", "Team"}, {"special", QJsonArray{special(image->rawHeader("VX-FileId"), "image")}}})).get()), 200);
+        // An id that names no metadata file of the drive, or a kind it has no place for, changes nothing.
+        QCOMPARE(statusOf(send("PATCH", drive, json({{"name", "Other"}, {"special", QJsonArray{special("999", "readme")}}})).get()), 400);
+        QCOMPARE(statusOf(send("PATCH", drive, json({{"name", "Other"}, {"special", QJsonArray{special(image->rawHeader("VX-FileId"), "logo")}}})).get()), 400);
+
+        auto list = send("GET", QStringLiteral("/graph/v1.0/me/drives"));
+        const QJsonArray drives = objectOf(list.get()).value(QLatin1String("value")).toArray();
+        const QJsonObject team = drives.last().toObject();
+        QCOMPARE(team.value(QLatin1String("name")).toString(), QStringLiteral("Team"));
+        QStringList items;
+        for (const auto &item : team.value(QLatin1String("special")).toArray()) {
+            const QJsonObject object = item.toObject();
+            items.append(object.value(QLatin1String("specialFolder")).toObject().value(QLatin1String("name")).toString() + QLatin1Char('=')
+                + object.value(QLatin1String("name")).toString());
+            QCOMPARE(_net->sendAndWait("GET", QUrl(object.value(QLatin1String("webDavUrl")).toString()))->error(), QNetworkReply::NoError);
+        }
+        QCOMPARE(items, (QStringList{QStringLiteral("image=i.png"), QStringLiteral("readme=r.md")}));
+    }
+
+    void archiverZipsDrives()
+    {
+        GraphDrive project;
+        project.id = QStringLiteral("proj");
+        project.rootId = QStringLiteral("proj-root");
+        project.name = QStringLiteral("Proj");
+        QTemporaryDir data;
+        QVERIFY(QDir().mkpath(data.filePath(QStringLiteral("p/sub"))));
+        QFile file(data.filePath(QStringLiteral("p/sub/c.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("content") == 7);
+        file.close();
+        project.rootPath = QStringLiteral("/dav/spaces/proj/");
+        _net->server().serveDirectory(project.rootPath, data.filePath(QStringLiteral("p")));
+        auto drives = _net->server().graphDrives().drives();
+        drives.append(project);
+        _net->server().graphDrives().setDrives(drives);
+
+        QUrl url = _net->tlsUrl(Archiver::path);
+        url.setQuery(QStringLiteral("id=proj-root"));
+        auto reply = _net->sendAndWait("GET", url);
+        QCOMPARE(statusOf(reply.get()), 200);
+        const QString zipFile = data.filePath(QStringLiteral("a.zip"));
+        QFile out(zipFile);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(reply->readAll()) > 0);
+        out.close();
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-t"), zipFile});
+        QVERIFY(unzip.waitForFinished());
+        QCOMPARE(unzip.exitCode(), 0);
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zipFile, QStringLiteral("Proj/sub/c.txt")});
+        QVERIFY(unzip.waitForFinished());
+        QCOMPARE(unzip.readAllStandardOutput(), QByteArray("content"));
+
+        url.setQuery(QStringLiteral("id=none"));
+        QCOMPARE(statusOf(_net->sendAndWait("GET", url).get()), 404);
+        url.setQuery(QString());
+        QCOMPARE(statusOf(_net->sendAndWait("GET", url).get()), 400);
     }
 
     void refusesWithoutPermissionOrToken()

@@ -191,6 +191,19 @@ private Q_SLOTS:
         QCOMPARE(requests.last().connection, first.connection);
     }
 
+    void prefixRoutesAnswerMadeUpNames()
+    {
+        server().setReply("PUT", QStringLiteral("/up/*"), HttpResponse::make(201, "any"));
+        server().setReply("PUT", QStringLiteral("/up/own"), HttpResponse::make(204));
+        const auto statusOf = [this](const QString &path) {
+            auto r = _net->send("PUT", urlFor(false, path));
+            return waitForReply(r.get()) ? r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : -1;
+        };
+        QCOMPARE(statusOf(QStringLiteral("/up/x-1234.md")), 201);
+        QCOMPARE(statusOf(QStringLiteral("/up/own")), 204);
+        QCOMPARE(statusOf(QStringLiteral("/upx")), 404);
+    }
+
     void httpsNeedsTheAuthority()
     {
         server().setReply("GET", QStringLiteral("/"), HttpResponse::make(200, "secret"));

@@ -31,6 +31,11 @@ TestServer::TestServer(QObject *parent)
           {QStringLiteral("productversion"), QStringLiteral("10.0.0")}})
 {
     _graphAdmin.setDriveRootMaker([this](const QString &driveId) { return makeDriveRoot(driveId); });
+    _graphAdmin.setDriveRootRemover([this](const QString &rootPath) { stopServing(rootPath); });
+    _graphAdmin.setFileFinder([this](const QString &rootPath, const QString &folder, const QString &fileId) {
+        const DavTree *tree = treeFor(rootPath);
+        return tree ? tree->nameWithId(folder, fileId.toUtf8()) : QString();
+    });
 }
 
 TestServer::~TestServer()
@@ -152,6 +157,21 @@ void TestServer::serveDirectory(const QString &urlPrefix, const QString &directo
     _trees.back()->setDataFingerprint(_dataFingerprint);
 }
 
+void TestServer::stopServing(const QString &urlPrefix)
+{
+    for (auto it = _trees.begin(); it != _trees.end(); ++it) {
+        if (!(*it)->serves(urlPrefix) || (*it)->removePrefix(urlPrefix)) {
+            continue;
+        }
+        const QString directory = (*it)->directory();
+        _trees.erase(it);
+        if (_createdDrives && directory.startsWith(_createdDrives->path() + QLatin1Char('/'))) {
+            QDir(directory).removeRecursively();
+        }
+        return;
+    }
+}
+
 void TestServer::setDataFingerprint(const QByteArray &fingerprint)
 {
     _dataFingerprint = fingerprint;
@@ -194,7 +214,16 @@ TestServer::Route *TestServer::route(const RecordedRequest &request)
     if (it == _routes.end()) {
         it = _routes.find({QByteArray("*"), request.path});
     }
-    return it == _routes.end() ? nullptr : &it.value();
+    if (it != _routes.end()) {
+        return &it.value();
+    }
+    for (auto prefix = _routes.begin(); prefix != _routes.end(); ++prefix) {
+        const auto &[method, path] = prefix.key();
+        if ((method == request.method || method == "*") && path.endsWith(QLatin1Char('*')) && request.path.startsWith(QStringView(path).chopped(1))) {
+            return &prefix.value();
+        }
+    }
+    return nullptr;
 }
 
 DavTree *TestServer::treeFor(const QString &path) const
@@ -344,13 +373,41 @@ HttpResponse TestServer::answer(const RecordedRequest &request, QIODevice *body)
     if (request.path == GraphDrives::path && _graphDrives.isEnabled()) {
         return _graphDrives.respond(request, request.tls ? tlsUrl() : url(), etagOf);
     }
+    if (request.path == Archiver::path) {
+        return Archiver::respond(request, _graphDrives.drives(), [this](const QString &rootPath) {
+            const DavTree *tree = treeFor(rootPath);
+            return tree ? tree->directory() : QString();
+        });
+    }
     if (DavTree *tree = treeFor(request.path)) {
         if (_tus.handles(request)) {
             return _tus.respond(request, *tree, body, request.tls ? tlsUrl() : url());
         }
-        return tree->respond(request, body);
+        if (request.method == "COPY") {
+            return copy(request, *tree);
+        }
+        HttpResponse reply = tree->respond(request, body);
+        if (request.method == "PUT" && !_putSendsFileId) {
+            reply.headers.removeIf([](const auto &header) { return header.first.compare("VX-FileId", Qt::CaseInsensitive) == 0; });
+        }
+        return reply;
     }
     return HttpResponse::make(404);
+}
+
+HttpResponse TestServer::copy(const RecordedRequest &request, DavTree &source)
+{
+    // A destination on another server, or outside every served tree, cannot be reached from here.
+    if (request.header("Destination").isEmpty()) {
+        return HttpResponse::make(400);
+    }
+    const QUrl destination = QUrl::fromEncoded(request.header("Destination"));
+    DavTree *target = treeFor(destination.path(QUrl::FullyDecoded));
+    const bool here = destination.isRelative() || destination.host() == QLatin1String("127.0.0.1");
+    if (!destination.isValid() || !target || !here) {
+        return HttpResponse::make(destination.isValid() && !here ? 502 : 403);
+    }
+    return source.copyTo(request, *target);
 }
 
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archiver.h"
 #include "common/result.h"
 #include "graphadmin.h"
 #include "graphdrives.h"
@@ -39,8 +40,9 @@ class HttpConnection;
  * method and path, by "status.php", by the OpenID Connect provider (once its
  * client is set), by WebFinger and the OCS user and
  * capabilities (once set), by the authentication challenge (once set), by the
- * Graph drives list (once drives are set), by TUS uploads into a served tree, by
- * a WebDAV tree served from a directory, or with 404. Every request is recorded
+ * Graph drives list (once drives are set), by the archiver of the Graph drives'
+ * trees (Archiver), by TUS uploads into a served tree, by a WebDAV tree served
+ * from a directory (COPY also into another served tree), or with 404. Every request is recorded
  * (see setRecordedRequestLimit).
  *
  *     TestServer server;
@@ -82,7 +84,11 @@ public:
     QSslCertificate authority() const { return _authority; }
     QString authorityFile() const;
 
-    /** The reply to every request with that method ("*": any method) and decoded path. */
+    /**
+     * The reply to every request with that method ("*": any method) and decoded
+     * path; a path ending in "*" answers every path that starts with the rest of
+     * it (for names a client makes up), unless a path of its own is set.
+     */
     void setReply(const QByteArray &method, const QString &path, const HttpResponse &reply);
     void setHandler(const QByteArray &method, const QString &path, const Handler &handler);
     void clearReplies();
@@ -124,6 +130,10 @@ public:
 
     /** Serves the directory as a WebDAV tree below the URL path; one directory may have several paths. */
     void serveDirectory(const QString &urlPrefix, const QString &directory);
+    /** Stops serving the tree below that URL path; a drive root made by makeDriveRoot is removed with it. */
+    void stopServing(const QString &urlPrefix);
+    /** Whether PUT answers of the served trees carry "VX-FileId" (the default), as TusEndpoint::setSendsFileId for TUS. */
+    void setPutSendsFileId(bool on) { _putSendsFileId = on; }
     /** TUS uploads into every served tree (see TusEndpoint). */
     TusEndpoint &tus() { return _tus; }
     /** The data fingerprint every served tree reports from now on. */
@@ -206,6 +216,7 @@ private:
     Optional<StagedFault> takeFault(const RecordedRequest &request);
     HttpResponse answer(const RecordedRequest &request, QIODevice *body);
     DavTree *treeFor(const QString &path) const;
+    HttpResponse copy(const RecordedRequest &request, DavTree &source);
     std::unique_ptr<QIODevice> openBody(const RecordedRequest &request) override;
     qint64 recordedBodyLimit() const override { return _recordLimit; }
     HttpResponse respond(const RecordedRequest &request, QIODevice *body) override;
@@ -235,6 +246,7 @@ private:
     QByteArray _accessToken;
     QByteArray _authChallenge;
     bool _bearerRequired = false;
+    bool _putSendsFileId = true;
     std::vector<std::unique_ptr<DavTree>> _trees;
     TusEndpoint _tus;
     QByteArray _dataFingerprint;

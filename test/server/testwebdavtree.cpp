@@ -98,24 +98,6 @@ Multistatus parseMultistatus(const QByteArray &xml)
     return result;
 }
 
-/** The whole directory as sorted "path=content" and "path/" lines, hidden files included. */
-QStringList treeOf(const QString &root)
-{
-    QStringList lines;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QString relative = QDir(root).relativeFilePath(it.filePath());
-        if (it.fileInfo().isDir()) {
-            lines.append(relative + QLatin1Char('/'));
-        } else {
-            lines.append(relative + QLatin1Char('=') + QString::fromUtf8(readFile(it.filePath())));
-        }
-    }
-    lines.sort();
-    return lines;
-}
-
 }
 
 class TestWebDavTree : public QObject
@@ -543,6 +525,19 @@ private Q_SLOTS:
                                               << QByteArray("http://127.0.0.1/elsewhere/a.txt") << 403 << start;
         QTest::newRow("move onto itself") << QByteArray("MOVE") << QStringLiteral("a.txt") << none << QByteArray("Destination") << to("a.txt")
                                           << 403 << start;
+        QTest::newRow("copy file") << QByteArray("COPY") << QStringLiteral("a.txt") << none << QByteArray("Destination") << to("z.txt") << 201
+                                   << with({"z.txt=A"});
+        QTest::newRow("copy folder with its subtree") << QByteArray("COPY") << QStringLiteral("d") << none << QByteArray("Destination") << to("e")
+                                                      << 201 << with({"e/", "e/c.txt=C"});
+        QTest::newRow("copy overwrites") << QByteArray("COPY") << QStringLiteral("a.txt") << none << QByteArray("Destination") << to("b.txt")
+                                         << 204 << with({"b.txt=A"}, {"b.txt=B"});
+        QTest::newRow("copy into itself") << QByteArray("COPY") << QStringLiteral("d") << none << QByteArray("Destination") << to("d/e") << 409 << start;
+        QTest::newRow("copy missing") << QByteArray("COPY") << QStringLiteral("z.txt") << none << QByteArray("Destination") << to("y.txt") << 404 << start;
+        QTest::newRow("copy out of the trees") << QByteArray("COPY") << QStringLiteral("a.txt") << none << QByteArray("Destination")
+                                               << QByteArray("http://127.0.0.1/elsewhere/a.txt") << 403 << start;
+        QTest::newRow("copy to another server") << QByteArray("COPY") << QStringLiteral("a.txt") << none << QByteArray("Destination")
+                                                << QByteArray("http://example.org/remote.php/webdav/z.txt") << 502 << start;
+        QTest::newRow("copy without destination") << QByteArray("COPY") << QStringLiteral("a.txt") << none << none << none << 400 << start;
         QTest::newRow("unknown method") << QByteArray("LOCK") << QStringLiteral("a.txt") << none << none << none << 405 << start;
     }
 
@@ -570,6 +565,40 @@ private Q_SLOTS:
         QCOMPARE(send("MOVE", QStringLiteral("a.txt"), {}, {{"Destination", destination}, {"Overwrite", "F"}}).status, 412);
         QCOMPARE(treeOf(_root), (QStringList{QStringLiteral("a.txt=A"), QStringLiteral("b.txt=B"), QStringLiteral("d/"), QStringLiteral("d/c.txt=C")}));
         QCOMPARE(send("MOVE", QStringLiteral("a.txt"), {}, {{"Destination", destination}, {"Overwrite", "T"}}).status, 204);
+    }
+
+    void copyIntoAnotherTree()
+    {
+        const QString other = _base->filePath(QStringLiteral("other"));
+        QVERIFY(QDir().mkpath(other));
+        _net->server().serveDirectory(QStringLiteral("/dav/spaces/x/"), other);
+        const auto into = [this](const QString &path) { return _net->tlsUrl(QStringLiteral("/dav/spaces/x/") + path).toEncoded(); };
+        const Answer copied = send("COPY", QStringLiteral("d"), {}, {{"Destination", into(QStringLiteral("d"))}, {"Overwrite", "F"}, {"Depth", "infinity"}});
+        QCOMPARE(copied.status, 201);
+        QVERIFY(!copied.headers.value("vx-fileid").isEmpty());
+        QCOMPARE(send("COPY", QStringLiteral("a.txt"), {}, {{"Destination", into(QStringLiteral("a b.txt"))}}).status, 201);
+        QCOMPARE(send("COPY", QStringLiteral("d"), {}, {{"Destination", into(QStringLiteral("e"))}, {"Depth", "0"}}).status, 201);
+        QCOMPARE(treeOf(other), (QStringList{QStringLiteral("a b.txt=A"), QStringLiteral("d/"), QStringLiteral("d/c.txt=C"), QStringLiteral("e/")}));
+        // An existing target stays as it is with "Overwrite: F".
+        QCOMPARE(send("COPY", QStringLiteral("b.txt"), {}, {{"Destination", into(QStringLiteral("a b.txt"))}, {"Overwrite", "F"}}).status, 412);
+        QCOMPARE(treeOf(other).first(), QStringLiteral("a b.txt=A"));
+        QCOMPARE(send("COPY", QStringLiteral("d"), {}, {{"Destination", into(QStringLiteral("f"))}, {"Depth", "1"}}).status, 400);
+        // A copy is a file of its own: its id is not the original's.
+        const Answer copy = send("COPY", QStringLiteral("a.txt"), {}, {{"Destination", _net->url(prefix + QStringLiteral("z.txt")).toEncoded()}});
+        QCOMPARE(copy.status, 201);
+        QVERIFY(!copy.headers.value("vx-fileid").isEmpty());
+        QVERIFY(copy.headers.value("vx-fileid") != send("GET", QStringLiteral("a.txt")).headers.value("vx-fileid"));
+    }
+
+    void putCanLeaveOutTheFileId()
+    {
+        QVERIFY(!send("PUT", QStringLiteral("n.txt"), "N").headers.value("vx-fileid").isEmpty());
+        _net->server().setPutSendsFileId(false);
+        const Answer put = send("PUT", QStringLiteral("m.txt"), "M");
+        QCOMPARE(put.status, 201);
+        QVERIFY(!put.headers.contains("vx-fileid"));
+        QVERIFY(put.headers.contains("etag"));
+        QVERIFY(send("MKCOL", QStringLiteral("e")).headers.contains("vx-fileid"));
     }
 
     void pathsStayInsideTheTree_data()

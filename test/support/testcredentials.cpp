@@ -2,10 +2,13 @@
 
 #include "libsync/accessmanager.h"
 #include "libsync/account.h"
+#include "libsync/creds/credentialjob.h"
+#include "libsync/creds/credentialmanager.h"
 
 #include "server/testserver.h"
 
 #include <QtNetwork/QNetworkReply>
+#include <QtTest/QTest>
 
 namespace VXS::Test {
 
@@ -100,6 +103,22 @@ std::unique_ptr<Account> makeTestAccount(const TestServer &server, bool tls)
         account->setApprovedCerts({QSslCertificate::fromPath(server.authorityFile()).value(0)});
     }
     return account;
+}
+
+QVariant readStoredCredential(Account &account, const QString &key)
+{
+    CredentialJob *job = account.credentialManager()->get(key);
+    if (!job) {
+        return {};
+    }
+    QVariant value;
+    bool done = false;
+    QObject::connect(job, &CredentialJob::finished, [&value, &done, job] {
+        value = job->data();
+        done = true;
+    });
+    (void)QTest::qWaitFor([&done] { return done; }, 30000);
+    return value;
 }
 
 } // namespace VXS::Test

@@ -4,6 +4,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QStringList>
+#include <QtCore/QVariant>
 
 #include <memory>
 
@@ -75,5 +76,12 @@ private:
  * HTTPS address, trusting the server's authority, when tls is set.
  */
 std::unique_ptr<Account> makeTestAccount(const TestServer &server, bool tls = false);
+
+/**
+ * The value the account's credential store holds for the key, read through
+ * its credential manager (waits up to 30 s); invalid when none is listed or
+ * the read failed.
+ */
+QVariant readStoredCredential(Account &account, const QString &key);
 
 } // namespace VXS::Test

@@ -1,5 +1,7 @@
 #include "testfiles.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
@@ -105,6 +107,24 @@ QByteArray readFile(const QString &path, const std::source_location &caller)
         bytes = QByteArray("");
     }
     return bytes;
+}
+
+/** The whole directory as sorted "path=content" and "path/" lines, hidden files included. */
+QStringList treeOf(const QString &root)
+{
+    QStringList lines;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString relative = QDir(root).relativeFilePath(it.filePath());
+        if (it.fileInfo().isDir()) {
+            lines.append(relative + QLatin1Char('/'));
+        } else {
+            lines.append(relative + QLatin1Char('=') + QString::fromUtf8(readFile(it.filePath())));
+        }
+    }
+    lines.sort();
+    return lines;
 }
 
 } // namespace VXS::Test

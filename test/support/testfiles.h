@@ -2,6 +2,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <source_location>
 
@@ -37,6 +38,9 @@ QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArra
 
 /** All bytes of the file; when it cannot be read, the test fails and the result is a null array. */
 QByteArray readFile(const QString &path, const std::source_location &caller = std::source_location::current());
+
+/** The whole directory as sorted "path=content" and "path/" lines, hidden files included. */
+QStringList treeOf(const QString &root);
 
 } // namespace VXS::Test
 

@@ -19,14 +19,6 @@
 namespace VXS {
 
 namespace {
-    void setPixelSize(QWidget *widget, int pixelSize, QFont::Weight weight = QFont::Normal)
-    {
-        QFont font = widget->font();
-        font.setPixelSize(pixelSize);
-        font.setWeight(weight);
-        widget->setFont(font);
-    }
-
     QLabel *createCentredLabel(QWidget *page, const QString &text)
     {
         auto *label = new QLabel(text, page);
@@ -60,21 +52,16 @@ void UrlPageController::buildPage()
     auto *layout = WizardPageFrame::beginLayout(WizardPageFrame::createHeaderLogo(_page, tr("%1 logo").arg(appName)));
 
     auto *title = createCentredLabel(_page, tr("Welcome to %1").arg(appName));
-    setPixelSize(title, 20, QFont::DemiBold);
+    WizardPageFrame::setFontPixelSize(title, 20, QFont::DemiBold);
     layout->addWidget(title);
 
     _instructionLabel = createCentredLabel(_page, tr("Enter your server address to get started. Your web browser will be opened to complete sign in."));
-    setPixelSize(_instructionLabel, 14);
+    WizardPageFrame::setFontPixelSize(_instructionLabel, 14);
     _instructionLabel->setWordWrap(true);
     layout->addWidget(_instructionLabel);
 
     _urlField = new QLineEdit(_page);
-    QPalette palette = _urlField->palette();
-    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::Base, palette.color(group, QPalette::Button));
-        palette.setColor(group, QPalette::Text, palette.color(group, QPalette::ButtonText));
-    }
-    _urlField->setPalette(palette);
+    WizardPageFrame::applyFieldPalette(_urlField);
     _urlField->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     _urlField->setPlaceholderText(Theme::instance()->wizardUrlPlaceholder());
     _urlField->setFocusPolicy(Qt::StrongFocus);
@@ -84,7 +71,7 @@ void UrlPageController::buildPage()
     layout->addWidget(_urlField);
 
     _errorLabel = WizardPageFrame::createErrorLabel(_page);
-    setPixelSize(_errorLabel, 14);
+    WizardPageFrame::setFontPixelSize(_errorLabel, 14);
     layout->addWidget(_errorLabel);
 
     WizardPageFrame::finishLayout(_page, layout);

@@ -63,6 +63,24 @@ QVBoxLayout *WizardPageFrame::beginLayout(QLabel *headerLogo)
     return layout;
 }
 
+void WizardPageFrame::setFontPixelSize(QWidget *widget, int pixelSize, QFont::Weight weight)
+{
+    QFont font = widget->font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    widget->setFont(font);
+}
+
+void WizardPageFrame::applyFieldPalette(QWidget *field)
+{
+    QPalette palette = field->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Base, palette.color(group, QPalette::Button));
+        palette.setColor(group, QPalette::Text, palette.color(group, QPalette::ButtonText));
+    }
+    field->setPalette(palette);
+}
+
 void WizardPageFrame::finishLayout(QWidget *page, QVBoxLayout *layout)
 {
     if (QLabel *footerLogo = createFooterLogo(page)) {

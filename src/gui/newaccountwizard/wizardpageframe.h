@@ -3,6 +3,7 @@
 #include "gui/tessaryngui_export.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QFont>
 
 class QLabel;
 class QVBoxLayout;
@@ -36,6 +37,11 @@ public:
 
     /** A new page layout: the upper stretch, the header logo and the space below it. */
     static QVBoxLayout *beginLayout(QLabel *headerLogo);
+    /** The font of the widget at that pixel size and weight. */
+    static void setFontPixelSize(QWidget *widget, int pixelSize, QFont::Weight weight = QFont::Normal);
+    /** Text fields of the wizard are drawn in the button colours. */
+    static void applyFieldPalette(QWidget *field);
+
     /** Adds the footer logo (when the theme has one) and the lower stretch, and sets the layout on the page. */
     static void finishLayout(QWidget *page, QVBoxLayout *layout);
 };

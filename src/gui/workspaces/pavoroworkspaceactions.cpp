@@ -10,13 +10,18 @@
 #include "libsync/account.h"
 #include "libsync/creds/abstractcredentials.h"
 #include "libsync/httplogger.h"
+#include "libsync/networkjobs/lscolxmlparser.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QSaveFile>
 #include <QtCore/QTimer>
 #include <QtCore/QUrlQuery>
+#include <QtCore/QUuid>
 #include <QtNetwork/QNetworkReply>
+
+#include <algorithm>
 
 using namespace std::chrono_literals;
 using OpenAPI::OAIDrive;
@@ -30,6 +35,11 @@ namespace {
     constexpr auto permissionsTimeout = 30s;
     constexpr auto freshness = 60000ms;
     constexpr auto refreshInterval = 60000ms;
+    constexpr qint64 readmeLimit = 1048576;
+    constexpr qint64 imageLimit = 8388608;
+    // The network thread hands an archive over in chunks of this size: a small
+    // buffer costs one exchange between the threads per few kilobytes.
+    constexpr qint64 archiveReadBuffer = 1024 * 1024;
 
     const QString canceledText = QStringLiteral("Operation canceled. Refresh to check the server.");
 
@@ -78,6 +88,36 @@ namespace {
         QNetworkRequest request;
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
         return request;
+    }
+
+    QNetworkRequest propfindRequest(const QByteArray &depth)
+    {
+        QNetworkRequest request;
+        request.setRawHeader("Depth", depth);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/xml; charset=utf-8"));
+        return request;
+    }
+
+    QUrl webDavUrl(const OAIDrive &drive, const QString &path)
+    {
+        return Utility::concatUrlPath(QUrl(drive.getRoot().getWebDavUrl()), path, QUrlQuery());
+    }
+
+    /** A server-supplied URL the workspace requests may go to. */
+    bool acceptableUrl(const QUrl &url, const QUrl &accountUrl)
+    {
+        return isSecureUrl(url, accountUrl) && url.userInfo().isEmpty() && !url.hasFragment();
+    }
+
+    bool isArchiveSignature(const QByteArray &magic)
+    {
+        return magic == QByteArrayLiteral("PK\x03\x04") || magic == QByteArrayLiteral("PK\x05\x06") || magic == QByteArrayLiteral("PK\x07\x08");
+    }
+
+    /** Tops the signature up to four bytes from the front of data. */
+    void topUpSignature(QByteArray *magic, const QByteArray &data)
+    {
+        magic->append(data.left(qMax<qsizetype>(0, 4 - magic->size())));
     }
 
     QByteArray compactJson(const QJsonObject &object)
@@ -202,12 +242,19 @@ bool PavoroWorkspaceActions::beginBatch(const QList<OAIDrive> &drives)
             return false;
         }
     }
-    _busy = true;
     _batch = drives;
+    startOperation();
+    return true;
+}
+
+void PavoroWorkspaceActions::startOperation()
+{
+    _busy = true;
     _completed = 0;
     _mayBeIncomplete = false;
+    _pendingError.clear();
+    _archiveMagic.clear();
     Q_EMIT busyChanged();
-    return true;
 }
 
 void PavoroWorkspaceActions::request(const QByteArray &verb, const QUrl &url, const QByteArray &body, const QNetworkRequest &networkRequest,
@@ -217,17 +264,55 @@ void PavoroWorkspaceActions::request(const QByteArray &verb, const QUrl &url, co
         cancel();
         return;
     }
-    if (!isSecureUrl(url, accountUrl()) || !url.userInfo().isEmpty() || url.hasFragment()) {
+    if (!acceptableUrl(url, accountUrl())) {
         finish(false, QStringLiteral("The server supplied an invalid workspace URL."));
         return;
     }
     auto *job = new WorkspaceJob(_accountState->account(), url, verb, body, guardedRequest(networkRequest), this);
     _job = job;
     job->setTimeout(operationTimeout);
-    job->setReplyLimit(maxReplyBytes);
+    job->addNewReplyHook([this, job](QNetworkReply *reply) {
+        if (_archive) {
+            reply->setReadBufferSize(archiveReadBuffer);
+            // Any other answer is buffered whole, up to the limit, so that the guard sees its size.
+            connect(reply, &QNetworkReply::metaDataChanged, this, [reply] {
+                if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
+                    reply->setReadBufferSize(0);
+                }
+            });
+        }
+        connect(reply, &QIODevice::readyRead, this, [this, job, reply] { guardReply(job, reply); });
+    });
     connect(job, &AbstractNetworkJob::finishedSignal, this,
         [this, job, verb, acceptedStatus, onSuccess] { handleReply(job, verb, acceptedStatus, onSuccess); });
     job->start();
+}
+
+void PavoroWorkspaceActions::guardReply(AdminJob *job, QNetworkReply *reply)
+{
+    if (_job != job || job->reply() != reply) {
+        return;
+    }
+    if (_archive && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200) {
+        // Chunks pass through one reused buffer: taking each as a new array of
+        // its own made memory grow with the size of the archive.
+        _archiveBuffer.resize(archiveReadBuffer);
+        while (reply->bytesAvailable() > 0) {
+            const qint64 read = reply->read(_archiveBuffer.data(), _archiveBuffer.size());
+            if (read <= 0) {
+                break;
+            }
+            topUpSignature(&_archiveMagic, QByteArray::fromRawData(_archiveBuffer.constData(), read));
+            if (_archive->write(_archiveBuffer.constData(), read) != read) {
+                _pendingError = _archive->errorString();
+                job->abort();
+                return;
+            }
+        }
+    } else if (reply->bytesAvailable() > maxReplyBytes) {
+        _pendingError = QStringLiteral("The workspace response is too large.");
+        job->abort();
+    }
 }
 
 void PavoroWorkspaceActions::handleReply(AdminJob *job, const QByteArray &verb, const QList<int> &acceptedStatus, const Continuation &onSuccess)
@@ -246,13 +331,13 @@ void PavoroWorkspaceActions::handleReply(AdminJob *job, const QByteArray &verb, 
     const QByteArray body = reply ? reply->readAll() : QByteArray();
     const bool listed = acceptedStatus.contains(status);
     const bool ok = reply && (reply->error() == QNetworkReply::NoError || (status >= 400 && listed))
-        && (acceptedStatus.isEmpty() ? (status >= 200 && status <= 299) : listed) && !job->replyTooLarge()
+        && (acceptedStatus.isEmpty() ? (status >= 200 && status <= 299) : listed) && _pendingError.isEmpty()
         && (status != 207 || verb == "PROPFIND" || multistatusOk(body));
     if (ok) {
         onSuccess(Reply{status, body, reply->rawHeader("VX-FileId")});
         return;
     }
-    finish(false, job->replyTooLarge() ? QStringLiteral("The workspace response is too large.") : failureText(status));
+    finish(false, _pendingError.isEmpty() ? failureText(status) : _pendingError);
     if (status == 401 || status == 403) {
         _accessApi->clear();
     }
@@ -274,6 +359,13 @@ void PavoroWorkspaceActions::finish(bool success, const QString &message)
     }
     _busy = false;
     _batch.clear();
+    _copyNames.clear();
+    _specialItems.clear();
+    _newNames.clear();
+    if (_archive) {
+        _archive->cancelWriting();
+        _archive.reset();
+    }
     Q_EMIT busyChanged();
     Q_EMIT finished(success, text);
 }
@@ -649,6 +741,338 @@ void PavoroWorkspaceActions::patchNext(const QJsonObject &changes, const QByteAr
             patchNext(changes, verb, restore, purge);
         },
         accepted);
+}
+
+// Creation and duplication
+
+bool PavoroWorkspaceActions::create(const QString &name)
+{
+    if (!canCreate() || !validName(name) || _busy) {
+        return false;
+    }
+    startOperation();
+    const QJsonObject body{{QStringLiteral("name"), name}, {QStringLiteral("driveType"), QStringLiteral("project")}};
+    request("POST", drivesUrl(QString()), compactJson(body), jsonRequest(), [this](const Reply &) { finish(true, QStringLiteral("Workspace created.")); },
+        {200, 201});
+    return true;
+}
+
+bool PavoroWorkspaceActions::duplicate(const QList<OAIDrive> &drives, const QStringList &newNames)
+{
+    if (drives.size() != newNames.size() || !std::all_of(newNames.begin(), newNames.end(), validName)) {
+        return false;
+    }
+    for (const auto &drive : drives) {
+        if (!can(QStringLiteral("duplicate"), drive)) {
+            return false;
+        }
+    }
+    if (!beginBatch(drives)) {
+        return false;
+    }
+    _newNames = newNames;
+    duplicateNext();
+    return true;
+}
+
+void PavoroWorkspaceActions::duplicateNext()
+{
+    if (_batch.isEmpty()) {
+        _mayBeIncomplete = false;
+        finish(true, QStringLiteral("Workspaces duplicated."));
+        return;
+    }
+    _source = _batch.takeFirst();
+    const QString name = _newNames.takeFirst();
+    QJsonObject body{{QStringLiteral("name"), name}, {QStringLiteral("description"), _source.getDescription()}};
+    const OpenAPI::OAIQuota quota = _source.getQuota();
+    if (hasPermission(drivesProjectQuota) && quota.isTotalValid() && quota.getTotal() >= 0) {
+        body.insert(QStringLiteral("quota"), QJsonObject{{QStringLiteral("total"), quota.getTotal()}});
+    }
+    request("POST", drivesUrl(QString()), compactJson(body), jsonRequest(), [this](const Reply &reply) { newDriveCreated(reply); }, {200, 201});
+}
+
+void PavoroWorkspaceActions::newDriveCreated(const Reply &reply)
+{
+    // From here on a failure leaves a half-made workspace behind.
+    _mayBeIncomplete = true;
+    _target = OAIDrive();
+    _target.fromJsonObject(QJsonDocument::fromJson(reply.body).object());
+    const QUrl targetUrl = webDavUrl(_target, QString());
+    if (!validName(_target.getId()) || !validName(_target.getRoot().getId()) || _target.getRoot().getWebDavUrl().isEmpty()
+        || targetUrl == webDavUrl(_source, QString())) {
+        finish(false, QStringLiteral("The server returned an invalid new workspace."));
+        return;
+    }
+    _copyNames.clear();
+    _specialItems = _source.getSpecial();
+    request("PROPFIND", webDavUrl(_source, QString()), QByteArray(), propfindRequest("1"), [this](const Reply &listing) { sourceListed(listing); },
+        {207});
+}
+
+void PavoroWorkspaceActions::sourceListed(const Reply &reply)
+{
+    const QUrl rootUrl(_source.getRoot().getWebDavUrl());
+    QString rootPath = rootUrl.path(QUrl::FullyDecoded);
+    if (!rootPath.endsWith(QLatin1Char('/'))) {
+        rootPath += QLatin1Char('/');
+    }
+    bool refused = false;
+    LsColXMLParser parser;
+    connect(&parser, &LsColXMLParser::directoryListingIterated, this, [&](const QString &href) {
+        if (!refused && !collectEntry(href, rootUrl, rootPath)) {
+            refused = true;
+        }
+    });
+    QHash<QString, qint64> sizes;
+    if (!parser.parse(reply.body, &sizes, QString()) || refused) {
+        finish(false, QStringLiteral("Could not read all workspace contents."));
+        return;
+    }
+    _copyNames.removeDuplicates();
+    copyNext();
+}
+
+bool PavoroWorkspaceActions::collectEntry(const QString &listedHref, const QUrl &rootUrl, const QString &rootPath)
+{
+    QString href = listedHref;
+    if (!href.startsWith(QLatin1Char('/'))) {
+        // An absolute URL must name the source's own server: it is cut after its authority.
+        const qsizetype authority = href.indexOf(QLatin1String("://"));
+        const qsizetype cut = authority < 0 ? -1 : href.indexOf(QLatin1Char('/'), authority + 3);
+        if (cut < 0) {
+            return false;
+        }
+        const QUrl server(href.left(cut), QUrl::StrictMode);
+        const int defaultPort = rootUrl.scheme() == QLatin1String("https") ? 443 : 80;
+        if (!server.isValid() || !server.userInfo().isEmpty() || server.scheme() != rootUrl.scheme()
+            || server.host(QUrl::FullyDecoded) != rootUrl.host(QUrl::FullyDecoded) || server.port(defaultPort) != rootUrl.port(defaultPort)) {
+            return false;
+        }
+        href = href.mid(cut);
+    }
+    while (href.endsWith(QLatin1Char('/'))) {
+        href.chop(1);
+    }
+    if (href + QLatin1Char('/') == rootPath) {
+        return true;
+    }
+    const QString rest = href.mid(rootPath.size());
+    if (!href.startsWith(rootPath) || !validName(rest)) {
+        return false;
+    }
+    _copyNames.append(rest);
+    return true;
+}
+
+void PavoroWorkspaceActions::copyNext()
+{
+    if (_copyNames.isEmpty()) {
+        linkNextSpecial();
+        return;
+    }
+    const QString name = _copyNames.takeFirst();
+    const QUrl destination = webDavUrl(_target, name);
+    if (!acceptableUrl(destination, accountUrl())) {
+        finish(false, QStringLiteral("The server supplied an invalid workspace URL."));
+        return;
+    }
+    QNetworkRequest copyRequest;
+    copyRequest.setRawHeader("Destination", destination.toEncoded(QUrl::FullyEncoded));
+    copyRequest.setRawHeader("Overwrite", "F");
+    copyRequest.setRawHeader("Depth", "infinity");
+    request("COPY", webDavUrl(_source, name), QByteArray(), copyRequest, [this](const Reply &) { copyNext(); }, {201, 204, 207});
+}
+
+void PavoroWorkspaceActions::linkNextSpecial()
+{
+    if (_specialItems.isEmpty()) {
+        ++_completed;
+        _mayBeIncomplete = false;
+        duplicateNext();
+        return;
+    }
+    const OpenAPI::OAIDriveItem item = _specialItems.takeFirst();
+    const QString kind = item.getSpecialFolder().getName();
+    if (kind != QLatin1String("image") && kind != QLatin1String("readme")) {
+        linkNextSpecial();
+        return;
+    }
+    if (!validName(item.getName())) {
+        finish(false, QStringLiteral("The workspace metadata path is invalid."));
+        return;
+    }
+    registerSpecial(_target, kind, QStringLiteral(".space/") + item.getName(), QByteArray(), [this] { linkNextSpecial(); });
+}
+
+// Readme, image and icon
+
+bool PavoroWorkspaceActions::readDescription(const OAIDrive &drive)
+{
+    if (!can(QStringLiteral("description"), drive) || !beginBatch({drive})) {
+        return false;
+    }
+    const QList<OpenAPI::OAIDriveItem> special = drive.getSpecial();
+    const auto readme = std::find_if(special.begin(), special.end(),
+        [](const OpenAPI::OAIDriveItem &item) { return item.getSpecialFolder().getName() == QLatin1String("readme"); });
+    if (readme == special.end()) {
+        finish(true, QString());
+        Q_EMIT descriptionLoaded(drive, QString());
+        return true;
+    }
+    if (!validName(readme->getName())) {
+        finish(false, QStringLiteral("The workspace description path is invalid."));
+        return true;
+    }
+    request("GET", webDavUrl(drive, QStringLiteral(".space/") + readme->getName()), QByteArray(), QNetworkRequest(),
+        [this, drive](const Reply &reply) {
+            if (reply.body.size() > readmeLimit) {
+                finish(false, QStringLiteral("The workspace description is too large."));
+                return;
+            }
+            finish(true, QString());
+            Q_EMIT descriptionLoaded(drive, QString::fromUtf8(reply.body));
+        },
+        {200});
+    return true;
+}
+
+bool PavoroWorkspaceActions::writeSpecial(const OAIDrive &drive, const QString &kind, const QByteArray &data)
+{
+    const bool readme = kind == QLatin1String("readme");
+    if (!can(readme ? QStringLiteral("description") : QStringLiteral("image"), drive)) {
+        return false;
+    }
+    if ((!readme && kind != QLatin1String("image")) || data.size() > (readme ? readmeLimit : imageLimit) || !active(drive) || !beginBatch({drive})) {
+        return false;
+    }
+    const QString path = QStringLiteral(".space/pavoro-%1%2")
+                             .arg(QUuid::createUuid().toString(QUuid::WithoutBraces), readme ? QStringLiteral(".md") : QStringLiteral(".png"));
+    const QByteArray contentType = readme ? QByteArrayLiteral("text/markdown; charset=utf-8") : QByteArrayLiteral("image/png");
+    const auto registered = [this] {
+        _mayBeIncomplete = false;
+        finish(true, QStringLiteral("Workspace changes saved."));
+    };
+    const auto uploaded = [this, drive, kind, path, registered](const Reply &reply) {
+        // The file exists now, but the workspace does not point at it yet.
+        _mayBeIncomplete = true;
+        registerSpecial(drive, kind, path, reply.fileIdHeader, registered);
+    };
+    const auto folderReady = [this, drive, path, contentType, data, uploaded](const Reply &) {
+        QNetworkRequest upload;
+        upload.setRawHeader("If-None-Match", "*");
+        upload.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+        request("PUT", webDavUrl(drive, path), data, upload, uploaded, {200, 201, 204});
+    };
+    request("MKCOL", webDavUrl(drive, QStringLiteral(".space")), QByteArray(), QNetworkRequest(), folderReady, {201, 405});
+    return true;
+}
+
+void PavoroWorkspaceActions::registerSpecial(const OAIDrive &drive, const QString &kind, const QString &path, const QByteArray &fileIdHeader,
+    const std::function<void()> &then)
+{
+    const auto link = [this, drive, kind, then](const QString &id) {
+        const QJsonObject item{{QStringLiteral("id"), id}, {QStringLiteral("specialFolder"), QJsonObject{{QStringLiteral("name"), kind}}}};
+        const QJsonObject body{{QStringLiteral("name"), drive.getName()}, {QStringLiteral("special"), QJsonArray{item}}};
+        request("PATCH", drivesUrl(drive.getId()), compactJson(body), jsonRequest(), [then](const Reply &) { then(); }, {200});
+    };
+    const QString id = QString::fromUtf8(fileIdHeader);
+    if (validName(id)) {
+        link(id);
+    } else {
+        fileId(drive, path, link);
+    }
+}
+
+void PavoroWorkspaceActions::fileId(const OAIDrive &drive, const QString &path, const std::function<void(const QString &)> &then)
+{
+    request("PROPFIND", webDavUrl(drive, path), QByteArray(), propfindRequest("0"),
+        [this, then](const Reply &reply) {
+            QString candidate;
+            LsColXMLParser parser;
+            connect(&parser, &LsColXMLParser::directoryListingIterated, this,
+                [&candidate](const QString &, const QMap<QString, QString> &properties) { candidate = properties.value(QStringLiteral("fileid")); });
+            QHash<QString, qint64> sizes;
+            if (!parser.parse(reply.body, &sizes, QString()) || !validName(candidate)) {
+                finish(false, QStringLiteral("The server did not return a metadata file ID."));
+                return;
+            }
+            then(candidate);
+        },
+        {207});
+}
+
+// Archive download
+
+QUrl PavoroWorkspaceActions::archiveUrl() const
+{
+    if (!canUseAccount()) {
+        return {};
+    }
+    const QUrl account = accountUrl();
+    const QVariantList archivers =
+        _accountState->account()->capabilities().raw().value(QStringLiteral("files")).toMap().value(QStringLiteral("archivers")).toList();
+    for (const auto &entry : archivers) {
+        const QVariantMap archiver = entry.toMap();
+        if (!archiver.value(QStringLiteral("enabled")).toBool()) {
+            continue;
+        }
+        const QString text = archiver.value(QStringLiteral("archiver_url")).toString();
+        QUrl url(text);
+        if (url.isRelative()) {
+            url = Utility::concatUrlPath(account, text, QUrlQuery());
+        }
+        if (url.scheme() == account.scheme() && url.host(QUrl::FullyDecoded) == account.host(QUrl::FullyDecoded) && url.port() == account.port()
+            && url.userInfo().isEmpty() && !url.hasFragment()) {
+            return url;
+        }
+    }
+    return {};
+}
+
+bool PavoroWorkspaceActions::archiveAvailable() const
+{
+    return !archiveUrl().isEmpty();
+}
+
+bool PavoroWorkspaceActions::download(const QList<OAIDrive> &drives, const QString &destination)
+{
+    const QUrl archiver = archiveUrl();
+    if (destination.isEmpty() || archiver.isEmpty()) {
+        return false;
+    }
+    for (const auto &drive : drives) {
+        if (!can(QStringLiteral("download"), drive)) {
+            return false;
+        }
+    }
+    if (!beginBatch(drives)) {
+        return false;
+    }
+    _archive = std::make_unique<QSaveFile>(destination);
+    if (!_archive->open(QIODevice::WriteOnly)) {
+        finish(false, QStringLiteral("Could not open the archive destination."));
+        return true;
+    }
+    QUrl url = archiver;
+    QUrlQuery query(url);
+    for (const auto &drive : drives) {
+        query.addQueryItem(QStringLiteral("id"), QString::fromLatin1(QUrl::toPercentEncoding(drive.getRoot().getId())));
+    }
+    url.setQuery(query);
+    request("GET", url, QByteArray(), QNetworkRequest(), [this](const Reply &reply) { saveArchive(reply); }, {200});
+    return true;
+}
+
+void PavoroWorkspaceActions::saveArchive(const Reply &reply)
+{
+    topUpSignature(&_archiveMagic, reply.body);
+    if (isArchiveSignature(_archiveMagic) && _archive->write(reply.body) == reply.body.size() && _archive->commit()) {
+        _archive.reset();
+        finish(true, QStringLiteral("Workspace archive saved."));
+        return;
+    }
+    finish(false, QStringLiteral("The workspace archive could not be saved."));
 }
 
 } // namespace VXS

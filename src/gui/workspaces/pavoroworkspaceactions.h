@@ -9,14 +9,17 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
+#include <QtCore/QStringList>
 #include <QtCore/QUrl>
 #include <QtNetwork/QNetworkRequest>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QNetworkReply;
+class QSaveFile;
 class QTimer;
 
 namespace VXS {
@@ -71,6 +74,15 @@ public:
     bool disable(const QList<OpenAPI::OAIDrive> &drives, bool restore);
     bool remove(const QList<OpenAPI::OAIDrive> &drives);
 
+    bool create(const QString &name);
+    bool duplicate(const QList<OpenAPI::OAIDrive> &drives, const QStringList &newNames);
+
+    bool readDescription(const OpenAPI::OAIDrive &drive);
+    bool writeSpecial(const OpenAPI::OAIDrive &drive, const QString &kind, const QByteArray &data);
+
+    bool archiveAvailable() const;
+    bool download(const QList<OpenAPI::OAIDrive> &drives, const QString &destination);
+
     void setClock(const Clock &clock) { _clock = clock; }
 
 Q_SIGNALS:
@@ -85,6 +97,7 @@ private:
 
     void request(const QByteArray &verb, const QUrl &url, const QByteArray &body, const QNetworkRequest &request, const Continuation &onSuccess,
         const QList<int> &acceptedStatus);
+    void guardReply(AdminJob *job, QNetworkReply *reply);
     void handleReply(AdminJob *job, const QByteArray &verb, const QList<int> &acceptedStatus, const Continuation &onSuccess);
     void finish(bool success, const QString &message);
     bool canUseAccount() const;
@@ -107,6 +120,21 @@ private:
 
     void patchNext(const QJsonObject &changes, const QByteArray &verb, bool restore, bool purge);
 
+    void startOperation();
+    void duplicateNext();
+    void newDriveCreated(const Reply &reply);
+    void sourceListed(const Reply &reply);
+    bool collectEntry(const QString &href, const QUrl &rootUrl, const QString &rootPath);
+    void copyNext();
+    void linkNextSpecial();
+
+    void registerSpecial(const OpenAPI::OAIDrive &drive, const QString &kind, const QString &path, const QByteArray &fileIdHeader,
+        const std::function<void()> &then);
+    void fileId(const OpenAPI::OAIDrive &drive, const QString &path, const std::function<void(const QString &)> &then);
+
+    QUrl archiveUrl() const;
+    void saveArchive(const Reply &reply);
+
     QPointer<AccountState> _accountState;
     QPointer<AbstractNetworkJob> _job;
     PavoroAdminApi *_accessApi = nullptr;
@@ -123,7 +151,18 @@ private:
     bool _busy = false;
     QList<OpenAPI::OAIDrive> _batch;
     int _completed = 0;
+    QStringList _newNames;
     bool _mayBeIncomplete = false;
+    OpenAPI::OAIDrive _source;
+    OpenAPI::OAIDrive _target;
+    QStringList _copyNames;
+    QList<OpenAPI::OAIDriveItem> _specialItems;
+    // Nothing reaches the destination until the whole archive is committed.
+    std::unique_ptr<QSaveFile> _archive;
+    QByteArray _archiveMagic;
+    QByteArray _archiveBuffer;
+    // Found while a reply arrived; it replaces the text the status would give.
+    QString _pendingError;
     Clock _clock;
     QTimer *_refreshTimer = nullptr;
 };
