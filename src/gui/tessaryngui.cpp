@@ -8,9 +8,14 @@
 #include "folderman.h"
 #include "guiutility.h"
 #include "logbrowser.h"
+#include "newaccountbuilder.h"
+#include "newaccountmodel.h"
 #include "networkinformation.h"
 #include "overallsyncstatus.h"
 #include "settingsdialog.h"
+
+#include "newaccountwizard/newaccountwizard.h"
+#include "newaccountwizard/newaccountwizardcontroller.h"
 
 #include "common/asserts.h"
 #include "common/restartmanager.h"
@@ -79,9 +84,26 @@ void tessarynGui::raise()
 
 void tessarynGui::runAccountWizard()
 {
-    // The wizard joins this class later; until then a start without accounts
-    // is visible in the log.
-    qCInfo(lcTray) << "Account wizard requested";
+    NewAccountWizard wizard(_settingsDialog.get());
+    NewAccountModel model;
+    NewAccountWizardController controller(&model, &wizard);
+    raise();
+    if (wizard.exec() != QDialog::Accepted) {
+        qCDebug(lcTray) << "wizard rejected";
+        return;
+    }
+    if (!model.isComplete()) {
+        QMessageBox::warning(_settingsDialog.get(), tr("New account failure"),
+            tr("The information required to create a new account is incomplete. Please run the wizard again."), QMessageBox::Ok);
+        return;
+    }
+    // The builder takes what it needs from the model now and lives on as a child.
+    auto *builder = new NewAccountBuilder(model, this);
+    connect(builder, &NewAccountBuilder::requestSetUpSyncFoldersForAccount, this, &tessarynGui::requestSetUpSyncFoldersForAccount);
+    connect(builder, &NewAccountBuilder::requestLoadSpacesOnly, this, &tessarynGui::requestLoadSpacesOnly);
+    connect(builder, &NewAccountBuilder::requestFolderWizard, _settingsDialog.get(), &SettingsDialog::runFolderWizard);
+    connect(builder, &NewAccountBuilder::unableToCompleteAccountCreation, this, &tessarynGui::handleAccountSetupError);
+    builder->build();
 }
 
 void tessarynGui::setupTrayContextMenu()

@@ -46,7 +46,7 @@ public:
     /** Shows the main window, raises it and activates it. */
     static void raise();
 
-    /** Runs the new-account wizard over the main window; for now it only logs the request. */
+    /** Runs the new-account wizard modally over the main window and builds the account it describes. */
     void runAccountWizard();
 
 Q_SIGNALS:
