@@ -3,11 +3,13 @@
 // click on the icon, and the windows it opens over the main window.
 
 #include "gui/aboutdialog.h"
+#include "gui/accountmanager.h"
 #include "gui/accountstate.h"
 #include "gui/application.h"
 #include "gui/folder.h"
 #include "gui/folderman.h"
 #include "gui/logbrowser.h"
+#include "gui/newaccountbuilder.h"
 #include "gui/networkinformation.h"
 #include "gui/settingsdialog.h"
 #include "gui/tessaryngui.h"
@@ -17,12 +19,14 @@
 #include "foldermanfixture.h"
 #include "support/logcapture.h"
 #include "support/menuactions.h"
+#include "support/modalanswer.h"
 #include "support/scopedtheme.h"
 #include "support/screenshot.h"
 #include "support/testmain.h"
 #include "support/urlrecorder.h"
 
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QSystemTrayIcon>
 
@@ -190,6 +194,56 @@ private Q_SLOTS:
         Q_EMIT trayIcon(vxApp()->gui())->activated(QSystemTrayIcon::Trigger);
         QVERIFY(log.contains(QtInfoMsg, QStringLiteral("No configured folders yet, starting setup wizard")));
         QVERIFY(!vxApp()->gui()->settingsDialog()->isVisible());
+    }
+
+    void wizardRejectedDoesNothing()
+    {
+        auto application = Application::createInstance(nullptr, QString(), false);
+        ModalAnswer answer(ModalAnswer::reject());
+        vxApp()->gui()->runAccountWizard();
+        QVERIFY(answer.answered());
+        QCOMPARE(answer.windowTitle().isEmpty(), false);
+        QVERIFY(vxApp()->gui()->findChildren<NewAccountBuilder *>().isEmpty());
+        QVERIFY(AccountManager::instance()->accounts().isEmpty());
+    }
+
+    void wizardAcceptedIncompleteShowsItsBox()
+    {
+        auto application = Application::createInstance(nullptr, QString(), false);
+        std::unique_ptr<ModalAnswer> box;
+        QString boxTitle;
+        QString boxText;
+        ModalAnswer wizard(ModalAnswer::lookThen(
+            [&](QWidget *) {
+                // Made while the wizard is modal: it answers the box that follows.
+                box = std::make_unique<ModalAnswer>(ModalAnswer::lookThen(
+                    [&](QWidget *modal) {
+                        boxTitle = modal->windowTitle();
+                        boxText = qobject_cast<QMessageBox *>(modal) ? qobject_cast<QMessageBox *>(modal)->text() : QString();
+                    },
+                    ModalAnswer::clickButton(QDialogButtonBox::Ok)));
+            },
+            ModalAnswer::accept()));
+        vxApp()->gui()->runAccountWizard();
+        QVERIFY(wizard.answered());
+        QVERIFY(box && box->answered());
+        QCOMPARE(boxTitle, QStringLiteral("New account failure"));
+        QCOMPARE(boxText, QStringLiteral("The information required to create a new account is incomplete. Please run the wizard again."));
+        QVERIFY(vxApp()->gui()->findChildren<NewAccountBuilder *>().isEmpty());
+    }
+
+    void accountSetupErrorShowsTheReason()
+    {
+        auto application = Application::createInstance(nullptr, QString(), false);
+        QString boxText;
+        ModalAnswer answer(ModalAnswer::lookThen(
+            [&](QWidget *modal) { boxText = qobject_cast<QMessageBox *>(modal)->text(); }, ModalAnswer::clickButton(QDialogButtonBox::Ok)));
+        vxApp()->gui()->handleAccountSetupError(QStringLiteral("503 Service Unavailable"));
+        QVERIFY(answer.answered());
+        QCOMPARE(answer.windowTitle(), QStringLiteral("New account failure"));
+        QCOMPARE(boxText,
+            QStringLiteral("The account could not be created due to an error:\n503 Service Unavailable\nPlease check the server's availability then run "
+                           "the wizard again."));
     }
 
     void clickShowsOrClosesTheMainWindow()
