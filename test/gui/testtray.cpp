@@ -191,8 +191,11 @@ private Q_SLOTS:
     {
         auto application = Application::createInstance(nullptr, QString(), false);
         LogCapture log;
+        ModalAnswer wizard(ModalAnswer::reject());
         Q_EMIT trayIcon(vxApp()->gui())->activated(QSystemTrayIcon::Trigger);
         QVERIFY(log.contains(QtInfoMsg, QStringLiteral("No configured folders yet, starting setup wizard")));
+        QVERIFY(wizard.answered());
+        QCOMPARE(wizard.className(), QStringLiteral("VXS::NewAccountWizard"));
         QVERIFY(!vxApp()->gui()->settingsDialog()->isVisible());
     }
 
@@ -202,7 +205,7 @@ private Q_SLOTS:
         ModalAnswer answer(ModalAnswer::reject());
         vxApp()->gui()->runAccountWizard();
         QVERIFY(answer.answered());
-        QCOMPARE(answer.windowTitle().isEmpty(), false);
+        QCOMPARE(answer.className(), QStringLiteral("VXS::NewAccountWizard"));
         QVERIFY(vxApp()->gui()->findChildren<NewAccountBuilder *>().isEmpty());
         QVERIFY(AccountManager::instance()->accounts().isEmpty());
     }
