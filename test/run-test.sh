@@ -36,6 +36,13 @@ export QT_QPA_PLATFORM=offscreen
 export QT_QUICK_BACKEND=software
 unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 
+# A registration made with XVFB runs on a virtual X server of its own.
+if [ "${VX_TEST_XVFB:-0}" = 1 ]; then
+  export QT_QPA_PLATFORM=xcb
+  xvfb-run -a -s "-screen 0 1280x800x24" "$@"
+  exit $?
+fi
+
 if [ "$keyring" = 1 ]; then
   dbus-run-session -- bash -c '
     printf "vxtest" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1

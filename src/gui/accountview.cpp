@@ -9,6 +9,7 @@
 #include "confirmremoveaccountdialog.h"
 #include "folder.h"
 #include "folderman.h"
+#include "folderwizard/folderwizard.h"
 #include "networkinformation.h"
 #include "pavoroicons.h"
 #include "settingsdialog.h"
@@ -302,8 +303,7 @@ void AccountView::slotOpenLocalFolder()
 
 QDialog *AccountView::createFolderWizard()
 {
-    // The folder wizard is not part of this build yet: there is no page to show.
-    return nullptr;
+    return new FolderWizard(_accountState, this);
 }
 
 void AccountView::slotAddFolder()
@@ -323,7 +323,12 @@ void AccountView::slotAddFolder()
 
 void AccountView::slotFolderWizardAccepted()
 {
-    // Takes the wizard's result once the wizard exists; until then no sender qualifies.
+    auto *wizard = qobject_cast<FolderWizard *>(sender());
+    if (!wizard || !account() || !FolderMan::instance()) {
+        return;
+    }
+    qCInfo(lcAccountView) << "Folder wizard completed";
+    FolderMan::instance()->addFolderFromGui(_accountState, wizard->result());
 }
 
 void AccountView::slotDeleteAccount()

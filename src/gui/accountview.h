@@ -62,7 +62,6 @@ private:
     void showConnectionLabel(const QString &message, StatusIcon icon, const QStringList &errors = {});
     void applyPageRule();
     Account *account() const;
-    /** The folder wizard for this account, or null while this build has none. */
     QDialog *createFolderWizard();
 
     Ui::AccountView *_ui;

@@ -2,6 +2,7 @@
 
 #include "accountmanager.h"
 #include "accountstate.h"
+#include "clientproxy.h"
 #include "folderman.h"
 #include "tessaryngui.h"
 #include "translations.h"
@@ -13,6 +14,8 @@
 #include "common/vfspluginmanager.h"
 #include "libsync/abstractnetworkjob.h"
 #include "libsync/account.h"
+#include "libsync/creds/credentialjob.h"
+#include "libsync/creds/credentialmanager.h"
 #include "libsync/platform.h"
 #include "libsync/theme.h"
 
@@ -91,6 +94,7 @@ Application::Application(Platform *platform, const QString &displayLanguage, boo
 
     ConfigFile().configureHttpLogging();
     applyNetworkTimeout();
+    applyStoredProxy();
 
     // The client lives in the tray: closing its last window does not end it.
     QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -139,6 +143,26 @@ void Application::applyNetworkTimeout()
     if (!AbstractNetworkJob::httpTimeoutFromEnvironment) {
         AbstractNetworkJob::httpTimeout = ConfigFile().timeout();
     }
+}
+
+void Application::applyStoredProxy()
+{
+    // Set before any account connects, so that nothing goes out past a stored
+    // proxy; an authenticating proxy gets its password once the store answers.
+    ClientProxy::setupQtProxyFromConfig(QString());
+    if (!ConfigFile::exists() || !ConfigFile().proxyNeedsAuth()) {
+        return;
+    }
+    auto *store = new CredentialManager(this);
+    CredentialJob *job = store->get(ClientProxy::passwordCredentialKey());
+    if (!job) {
+        store->deleteLater();
+        return;
+    }
+    connect(job, &CredentialJob::finished, this, [store, job] {
+        ClientProxy::setupQtProxyFromConfig(job->data().toString());
+        store->deleteLater();
+    });
 }
 
 void Application::connectAccountManager()

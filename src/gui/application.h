@@ -76,6 +76,7 @@ private:
 
     void logVfsAvailability() const;
     static void applyNetworkTimeout();
+    void applyStoredProxy();
     void connectAccountManager();
     void connectFolderManager();
 

@@ -34,6 +34,11 @@ namespace {
     }
 }
 
+QString ClientProxy::passwordCredentialKey()
+{
+    return QStringLiteral("Proxy/Password");
+}
+
 QNetworkProxy ClientProxy::proxyFromConfig(const QString &password, const ConfigFile &config)
 {
     QNetworkProxy proxy;

@@ -20,6 +20,9 @@ class ConfigFile;
 class TESSARYN_GUI_EXPORT ClientProxy
 {
 public:
+    /** The application-scoped credential-store key of the proxy password. */
+    static QString passwordCredentialKey();
+
     /** Applies "Proxy/type" (0 system, 1 SOCKS5, 2 none, 3 HTTP; others change nothing) to the whole application. */
     static void setupQtProxyFromConfig(const QString &password);
 

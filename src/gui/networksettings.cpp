@@ -27,7 +27,7 @@ namespace VXS {
 namespace {
     Q_LOGGING_CATEGORY(lcNetworkSettings, "gui.networksettings.gui", QtInfoMsg)
 
-    const QString passwordKey = QStringLiteral("Proxy/Password");
+    const QString passwordKey = ClientProxy::passwordCredentialKey();
     const QString legacyPasswordKey = QStringLiteral("Proxy/pass");
     const QString bandwidthLimitGroup = QStringLiteral("BWLimit");
     constexpr int defaultProxyPort = 8080;

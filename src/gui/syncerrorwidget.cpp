@@ -237,7 +237,8 @@ void SyncErrorWidget::slotItemContextMenu(const QPoint &pos)
     for (const QModelIndex &index : rows) {
         selection.append(_sortFilterProxy->mapToSource(_statusSortFilterProxy->mapToSource(index)));
     }
-    LocalActivityWidget::showContextMenu(this, _ui->_tableView, _sortFilterProxy, _model, selection, pos);
+    // The sort items reflect the proxy the table sorts with.
+    LocalActivityWidget::showContextMenu(this, _ui->_tableView, _statusSortFilterProxy, _model, selection, pos);
 }
 
 void SyncErrorWidget::onFolderListChanged(const QUuid &accountId, const QList<Folder *> &folders)

@@ -16,6 +16,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -92,6 +94,19 @@ QString FolderManFixture::path(const QString &name, bool make) const
         QDir().mkpath(path);
     }
     return path;
+}
+
+bool FolderManFixture::writeServerFiles(const QString &spaceId, const QStringList &files) const
+{
+    for (const QString &file : files) {
+        const QString filePath = path(QStringLiteral("server/%1/%2").arg(spaceId, file));
+        QDir().mkpath(QFileInfo(filePath).path());
+        QFile data(filePath);
+        if (!data.open(QIODevice::WriteOnly) || data.write("data") != 4) {
+            return false;
+        }
+    }
+    return true;
 }
 
 Folder *FolderManFixture::addFolder(const QString &name, const QString &spaceId)

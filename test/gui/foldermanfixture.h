@@ -46,6 +46,8 @@ public:
 
     /** The path in the temporary directory, made as a directory when asked. */
     QString path(const QString &name, bool make = false) const;
+    /** Writes each file (a path below the space's server tree) with a few bytes; false when one cannot be written. */
+    [[nodiscard]] bool writeServerFiles(const QString &spaceId, const QStringList &files) const;
     /** Registers a folder of the account on the directory name (made) for the space. */
     Folder *addFolder(const QString &name, const QString &spaceId);
 

@@ -6,6 +6,8 @@
 
 #include "gui/FoldersGui/accountfolderscontroller.h"
 #include "gui/FoldersGui/accountfoldersview.h"
+#include "gui/accountmodalwidget.h"
+#include "gui/selectivesyncwidget.h"
 #include "gui/accountstate.h"
 #include "gui/folder.h"
 #include "gui/folderdefinition.h"
@@ -14,6 +16,7 @@
 #include "common/filesystembase.h"
 #include "gui/networkinformation.h"
 #include "libsync/configfile.h"
+#include "common/syncjournaldb.h"
 #include "libsync/syncengine.h"
 #include "libsync/syncresult.h"
 #include "gui/scheduling/syncscheduler.h"
@@ -28,7 +31,11 @@
 #include <QtCore/QFileInfo>
 #include <QtGui/QAction>
 #include <QtWidgets/QLabel>
+#include <QtTest/QSignalSpy>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
@@ -102,6 +109,61 @@ class TestAccountFoldersController : public QObject
     }
 
     static int rows(AccountFoldersView &view) { return view.treeView()->model()->rowCount(); }
+
+    /** A synced folder of space "a", whose server tree holds "keep/kept.txt" and "skip/data.bin". */
+    Folder *syncedFolderWithTwoSubfolders()
+    {
+        if (!_fixture.writeServerFiles(QStringLiteral("a"), {QStringLiteral("keep/kept.txt"), QStringLiteral("skip/data.bin")})) {
+            return nullptr;
+        }
+        auto *folder = syncableFolder(QStringLiteral("a"));
+        return folder && syncOnce(folder) && QFileInfo::exists(folder->path() + QStringLiteral("/skip/data.bin")) ? folder : nullptr;
+    }
+
+    bool syncOnce(Folder *folder)
+    {
+        QSignalSpy finished(folder, &Folder::syncFinished);
+        _fixture.folderMan()->forceFolderSync(folder);
+        return finished.wait(60000);
+    }
+
+    static QSet<QString> blockList(Folder *folder)
+    {
+        bool ok = false;
+        const auto list = folder->journalDb()->getSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList, ok);
+        return ok ? list : QSet<QString>{QStringLiteral("<unreadable>")};
+    }
+
+    /** Runs "Manage subfolder sync" for the folder and returns the page it asks the host to show, its tree listed. */
+    static AccountModalWidget *openSubfolderPage(AccountFoldersController &controller, AccountFoldersView &view, Folder *folder)
+    {
+        QSignalSpy requested(&controller, &AccountFoldersController::requestAccountModalWidget);
+        controller.onCurrentFolderChanged(folder);
+        Q_EMIT view.requestActionsUpdate();
+        action(view, QStringLiteral("selectiveSyncAction"))->trigger();
+        if (requested.size() != 1) {
+            return nullptr;
+        }
+        auto *page = requested.constFirst().constFirst().value<AccountModalWidget *>();
+        auto *tree = page->findChild<SelectiveSyncWidget *>()->folderTree();
+        const bool listed = QTest::qWaitFor([tree] { return tree->topLevelItemCount() == 1 && tree->topLevelItem(0)->childCount() == 2; }, 30000);
+        return listed ? page : nullptr;
+    }
+
+    static void setChecked(AccountModalWidget *page, const QString &name, bool checked)
+    {
+        auto *root = page->findChild<SelectiveSyncWidget *>()->folderTree()->topLevelItem(0);
+        for (int i = 0; i < root->childCount(); ++i) {
+            if (root->child(i)->text(0) == name) {
+                root->child(i)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+            }
+        }
+    }
+
+    static void press(AccountModalWidget *page, QDialogButtonBox::StandardButton button)
+    {
+        page->findChild<QDialogButtonBox *>()->button(button)->click();
+    }
 
     QStringList folderGroups() const
     {
@@ -464,6 +526,99 @@ private Q_SLOTS:
         if (first) {
             QVERIFY(QTest::qWaitFor([first] { return !first->isSyncRunning(); }, 30000));
         }
+    }
+
+    void chooseWhatToSync_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("Ok") << true;
+        QTest::newRow("Cancel") << false;
+    }
+    void chooseWhatToSync()
+    {
+        QFETCH(bool, accept);
+        AccountFoldersView view;
+        AccountFoldersController controller(_fixture.accountState(), &view, nullptr);
+        auto *folder = syncedFolderWithTwoSubfolders();
+        QVERIFY(folder);
+        std::unique_ptr<AccountModalWidget> page(openSubfolderPage(controller, view, folder));
+        QVERIFY(page);
+        QCOMPARE(page->findChild<QGroupBox *>()->title(), QStringLiteral("Choose what to sync"));
+        QCOMPARE(page->findChild<QDialogButtonBox *>()->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        setChecked(page.get(), QStringLiteral("skip"), false);
+
+        press(page.get(), accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel);
+        if (!accept) {
+            QCOMPARE(blockList(folder), QSet<QString>());
+            QVERIFY(!folder->isSyncRunning());
+            QVERIFY(QFileInfo::exists(folder->path() + QStringLiteral("/skip/data.bin")));
+            return;
+        }
+        QCOMPARE(blockList(folder), QSet<QString>{QStringLiteral("skip/")});
+        // Runs started before the choice may end first: what counts is the tree the choice leaves.
+        QVERIFY(QTest::qWaitFor([folder] { return !QFileInfo::exists(folder->path() + QStringLiteral("/skip")); }, 60000));
+        QVERIFY(QFileInfo::exists(folder->path() + QStringLiteral("/keep/kept.txt")));
+        QVERIFY(QFileInfo::exists(_fixture.path(QStringLiteral("server/a/skip/data.bin"))));
+
+        // Taken back in, the folder comes down again with the next run.
+        page.reset(openSubfolderPage(controller, view, folder));
+        QVERIFY(page);
+        QCOMPARE(page->findChild<SelectiveSyncWidget *>()->createBlackList(), QSet<QString>{QStringLiteral("skip/")});
+        setChecked(page.get(), QStringLiteral("skip"), true);
+        press(page.get(), QDialogButtonBox::Ok);
+        QCOMPARE(blockList(folder), QSet<QString>());
+        QVERIFY(QTest::qWaitFor([folder] { return QFileInfo::exists(folder->path() + QStringLiteral("/skip/data.bin")); }, 60000));
+    }
+
+    // The page stays open while the list changes: its choice belongs to the folder it was opened for.
+    void chooseWhatToSyncKeepsItsFolder_data()
+    {
+        QTest::addColumn<bool>("deleteFirst");
+        QTest::newRow("another row becomes current") << false;
+        QTest::newRow("the folder goes away") << true;
+    }
+    void chooseWhatToSyncKeepsItsFolder()
+    {
+        QFETCH(bool, deleteFirst);
+        AccountFoldersView view;
+        AccountFoldersController controller(_fixture.accountState(), &view, nullptr);
+        QPointer<Folder> first = syncedFolderWithTwoSubfolders();
+        QVERIFY(first);
+        QPointer<Folder> second = addFolder(QStringLiteral("b"));
+        std::unique_ptr<AccountModalWidget> page(openSubfolderPage(controller, view, first));
+        QVERIFY(page);
+        setChecked(page.get(), QStringLiteral("skip"), false);
+
+        controller.onCurrentFolderChanged(second);
+        if (deleteFirst) {
+            _fixture.folderMan()->removeFolderFromGui(first);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(first.isNull());
+        }
+        press(page.get(), QDialogButtonBox::Ok);
+
+        QCOMPARE(blockList(second), QSet<QString>());
+        if (!deleteFirst) {
+            QCOMPARE(blockList(first), QSet<QString>{QStringLiteral("skip/")});
+            QVERIFY(QTest::qWaitFor([&first] { return !first->isSyncRunning(); }, 60000));
+        }
+    }
+
+    void chooseWhatToSyncWithoutJournalShowsNothing()
+    {
+        AccountFoldersView view;
+        AccountFoldersController controller(_fixture.accountState(), &view, nullptr);
+        auto *folder = syncableFolder(QStringLiteral("a"));
+        QVERIFY(folder);
+        QSignalSpy requested(&controller, &AccountFoldersController::requestAccountModalWidget);
+        controller.onCurrentFolderChanged(folder);
+        // A journal that cannot be opened cannot be read.
+        folder->journalDb()->close();
+        QVERIFY(QFile::remove(folder->journalDb()->databaseFilePath()));
+        QVERIFY(QDir().mkpath(folder->journalDb()->databaseFilePath()));
+        Q_EMIT view.requestActionsUpdate();
+        action(view, QStringLiteral("selectiveSyncAction"))->trigger();
+        QCOMPARE(requested.size(), 0);
     }
 
     void removalBoxEscapesThePath()

@@ -4,6 +4,7 @@
 
 #include "foldermanfixture.h"
 
+#include "gui/FoldersGui/accountfolderscontroller.h"
 #include "gui/accountmanager.h"
 #include "gui/accountmodalwidget.h"
 #include "gui/accountstate.h"
@@ -12,11 +13,17 @@
 #include "gui/folder.h"
 #include "gui/folderdefinition.h"
 #include "gui/folderman.h"
+#include "gui/folderwizard/folderwizard.h"
+#include "gui/folderwizard/folderwizardselectivesync.h"
+#include "gui/selectivesyncwidget.h"
+#include "gui/spaces/spacesbrowser.h"
 #include "gui/networkinformation.h"
 #include "gui/settingsdialog.h"
 #include "gui/tessaryngui.h"
 #include "libsync/account.h"
 #include "libsync/configfile.h"
+#include "libsync/graphapi/spacesmanager.h"
+#include "common/syncjournaldb.h"
 
 #include "support/fakenetworkbackend.h"
 #include "support/logcapture.h"
@@ -29,8 +36,12 @@
 #include <QtCore/QTimer>
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QGroupBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
@@ -110,6 +121,43 @@ class TestAccountView : public QObject
         QVERIFY(header()->isHidden());
         QVERIFY(!manageButton()->isEnabled());
         QVERIFY(!quickHost()->isEnabled());
+    }
+
+    /** The connected account serves space "a" with the folders "keep" (one file) and "skip". */
+    bool serveSpaceWithTwoFolders()
+    {
+        ConfigFile().setPauseSyncWhenMetered(false);
+        if (!_fixture.connectAccount()) {
+            return false;
+        }
+        if (!_fixture.writeServerFiles(QStringLiteral("a"), {QStringLiteral("keep/kept.txt"), QStringLiteral("skip/data.bin")})) {
+            return false;
+        }
+        const GraphDrive alpha = _fixture.drive(QStringLiteral("a"), QStringLiteral("Alpha"));
+        return _fixture.serveDrives({alpha});
+    }
+
+    void showWindow()
+    {
+        window()->resize(900, 700);
+        window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+    }
+
+    /** Unchecks the top folder of that name in a listed tree. */
+    static void deselect(QTreeWidget *tree, const QString &name)
+    {
+        auto *root = tree->topLevelItem(0);
+        for (int i = 0; i < root->childCount(); ++i) {
+            if (root->child(i)->text(0) == name) {
+                root->child(i)->setCheckState(0, Qt::Unchecked);
+            }
+        }
+    }
+
+    static bool treeListed(QTreeWidget *tree, int folders)
+    {
+        return QTest::qWaitFor([&] { return tree->topLevelItemCount() == 1 && tree->topLevelItem(0)->childCount() == folders; }, 30000);
     }
 
 private Q_SLOTS:
@@ -343,6 +391,107 @@ private Q_SLOTS:
         delete kept;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         verifyNotModal();
+    }
+
+    void folderWizardPage_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("Add Sync Connection") << true;
+        QTest::newRow("Cancel") << false;
+    }
+    void folderWizardPage()
+    {
+        QFETCH(bool, accept);
+        QVERIFY(serveSpaceWithTwoFolders());
+        _fixture.folderMan()->setSyncEnabled(true);
+        showWindow();
+
+        window()->runFolderWizard(_fixture.account());
+        QPointer<FolderWizard> wizard = view()->findChild<FolderWizard *>();
+        QVERIFY(wizard);
+        auto *stack = child<QStackedWidget>(view(), QStringLiteral("stackedWidget"));
+        QVERIFY(stack->currentWidget()->isAncestorOf(wizard));
+        QCOMPARE(stack->currentWidget()->findChild<QGroupBox *>()->title(), QStringLiteral("Add Folder Sync Connection"));
+        QVERIFY(wizard->testAttribute(Qt::WA_DeleteOnClose));
+        QVERIFY(wizard->isVisible());
+        verifyModal();
+
+        wizard->findChild<Spaces::SpacesBrowser *>()->setCurrentSpace(_fixture.account()->spacesManager()->space(QStringLiteral("a")));
+        wizard->next();
+        const QString local = _fixture.path(QStringLiteral("local-a"), true);
+        wizard->findChild<QLineEdit *>(QStringLiteral("localFolderLineEdit"))->setText(QDir::toNativeSeparators(local));
+        wizard->next();
+        QCOMPARE(wizard->currentId(), int(FolderWizard::Page_SelectiveSync));
+        auto *tree = wizard->findChild<SelectiveSyncWidget *>()->folderTree();
+        QVERIFY(treeListed(tree, 2));
+        auto *selectivePage = qobject_cast<FolderWizardSelectiveSync *>(wizard->page(FolderWizard::Page_SelectiveSync));
+        if (auto *virtualFiles = selectivePage->virtualFilesCheckBox()) {
+            virtualFiles->setChecked(false);
+        }
+        deselect(tree, QStringLiteral("skip"));
+        if (accept) {
+            QVERIFY(!saveScreenshot(window(), QStringLiteral("accountview-folderwizard")).isEmpty());
+        }
+
+        QSignalSpy added(_fixture.folderMan(), &FolderMan::folderAdded);
+        wizard->button(accept ? QWizard::FinishButton : QWizard::CancelButton)->click();
+        QTRY_VERIFY(wizard.isNull());
+        QTRY_VERIFY(!header()->isHidden());
+        verifyNotModal();
+        QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("accountFoldersView"));
+
+        const auto folders = _fixture.folderMan()->foldersForAccount(_fixture.account()->uuid());
+        if (!accept) {
+            QCOMPARE(added.size(), 0);
+            QVERIFY(folders.isEmpty());
+            QVERIFY(QDir(local).isEmpty());
+            return;
+        }
+        QCOMPARE(added.size(), 1);
+        QCOMPARE(folders.size(), 1);
+        Folder *folder = folders.first();
+        QCOMPARE(folder->path(), QFileInfo(local).canonicalFilePath() + QLatin1Char('/'));
+        bool ok = false;
+        QCOMPARE(folder->journalDb()->getSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList, ok), QSet<QString>{QStringLiteral("skip/")});
+        QVERIFY(ok);
+        auto settings = ConfigFile::makeQSettings();
+        settings.beginGroup(QStringLiteral("Accounts/%1/Folders").arg(_fixture.account()->groupIndex()));
+        QCOMPARE(settings.childGroups().size(), 1);
+        // What the runs bring down is checked beside the wizard and the folder list actions.
+        window()->hide();
+    }
+
+    void chooseWhatToSyncPage()
+    {
+        QVERIFY(serveSpaceWithTwoFolders());
+        Folder *folder = _fixture.addFolder(QStringLiteral("a"), QStringLiteral("a"));
+        QVERIFY(folder);
+        const auto uuid = _fixture.account()->uuid();
+        Q_EMIT _fixture.folderMan()->folderListChanged(uuid, _fixture.folderMan()->foldersForAccount(uuid));
+        QVERIFY(QTest::qWaitFor([folder] { return folder->isReady() && folder->canSync(); }, 30000));
+        showWindow();
+
+        auto *controller = view()->findChild<AccountFoldersController *>();
+        controller->onCurrentFolderChanged(folder);
+        controller->updateActions();
+        view()->findChild<QAction *>(QStringLiteral("selectiveSyncAction"))->trigger();
+        auto *stack = child<QStackedWidget>(view(), QStringLiteral("stackedWidget"));
+        QPointer<AccountModalWidget> page = qobject_cast<AccountModalWidget *>(stack->currentWidget());
+        QVERIFY(page);
+        QCOMPARE(page->findChild<QGroupBox *>()->title(), QStringLiteral("Choose what to sync"));
+        verifyModal();
+        auto *tree = page->findChild<SelectiveSyncWidget *>()->folderTree();
+        QVERIFY(treeListed(tree, 2));
+        deselect(tree, QStringLiteral("skip"));
+        QVERIFY(!saveScreenshot(window(), QStringLiteral("accountview-choosewhattosync")).isEmpty());
+
+        page->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(page.isNull());
+        verifyNotModal();
+        bool ok = false;
+        QCOMPARE(folder->journalDb()->getSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList, ok), QSet<QString>{QStringLiteral("skip/")});
+        window()->hide();
     }
 
     void removeAccount_data()

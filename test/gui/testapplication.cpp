@@ -8,6 +8,7 @@
 #include "gui/accountmanager.h"
 #include "gui/accountstate.h"
 #include "gui/application.h"
+#include "gui/clientproxy.h"
 #include "gui/filebrowser/previewsessions.h"
 #include "gui/folder.h"
 #include "gui/folderman.h"
@@ -19,6 +20,7 @@
 #include "common/utility.h"
 #include "libsync/account.h"
 #include "libsync/configfile.h"
+#include "libsync/creds/credentialmanager.h"
 #include "libsync/theme.h"
 #include "server/testserver.h"
 #include "support/childprocess.h"
@@ -35,6 +37,8 @@
 #include <QtCore/QJsonObject>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QPalette>
+#include <QtNetwork/QNetworkProxyFactory>
+#include <QtTest/QSignalSpy>
 
 using namespace VXS;
 
@@ -176,6 +180,34 @@ private Q_SLOTS:
         Application::applyApplicationTheme(ConfigFile::ThemeMode::System);
         QVERIFY(QGuiApplication::palette() == system);
         QCOMPARE(QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight), system.color(QPalette::Active, QPalette::Highlight));
+    }
+
+    void storedProxyIsAppliedAtStartWithItsStoredPassword()
+    {
+        ConfigFile().setProxyType(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 3128, true, QStringLiteral("alice"));
+        {
+            CredentialManager store;
+            QKeychain::WritePasswordJob *write = store.set(ClientProxy::passwordCredentialKey(), QStringLiteral("secret"));
+            QVERIFY(write);
+            QSignalSpy written(write, &QKeychain::Job::finished);
+            QVERIFY(written.wait(30000));
+            QCOMPARE(write->error(), QKeychain::NoError);
+        }
+        QNetworkProxyFactory::setUseSystemConfiguration(true);
+
+        auto application = Application::createInstance(nullptr, QString(), false);
+        QVERIFY(!QNetworkProxyFactory::usesSystemConfiguration());
+        const QNetworkProxy proxy = QNetworkProxy::applicationProxy();
+        QCOMPARE(proxy.type(), QNetworkProxy::HttpProxy);
+        QCOMPARE(proxy.hostName(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(proxy.port(), quint16(3128));
+        QCOMPARE(proxy.user(), QStringLiteral("alice"));
+        QTRY_COMPARE_WITH_TIMEOUT(QNetworkProxy::applicationProxy().password(), QStringLiteral("secret"), 30000);
+
+        application.reset();
+        ConfigFile().setProxyType(QNetworkProxy::DefaultProxy);
+        QNetworkProxyFactory::setUseSystemConfiguration(true);
+        QNetworkProxy::setApplicationProxy(QNetworkProxy());
     }
 
     void languageIsStoredAsAskedAndShownAsResolved()

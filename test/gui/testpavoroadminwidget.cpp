@@ -3,6 +3,7 @@
 // and keyboard input on the table, result routing and the access timer.
 
 #include "gui/accountstate.h"
+#include "gui/admin/admindialog.h"
 #include "gui/admin/adminlook.h"
 #include "gui/admin/pavoroadminwidget.h"
 #include "gui/filebrowser/plaintooltip.h"
@@ -20,6 +21,8 @@
 #include "support/testmain.h"
 #include "support/urlrecorder.h"
 
+#include <QtCore/QJsonDocument>
+#include <QtCore/QPointer>
 #include <QtCore/QSortFilterProxyModel>
 #include <QtCore/QTimer>
 #include <QtGui/QStandardItemModel>
@@ -27,11 +30,15 @@
 #include <QtGui/QTextDocument>
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QListWidget>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QToolTip>
 #include <QtWidgets/QTreeView>
@@ -240,6 +247,80 @@ class TestPavoroAdminWidget : public QObject
         }
         return texts;
     }
+
+    /** Gives bob a personal drive with a quota of `total` bytes, as the server lists it. */
+    void giveBobPersonalDrive(const QJsonValue &total)
+    {
+        GraphDrive drive;
+        drive.id = QStringLiteral("personal-bob");
+        drive.driveType = QStringLiteral("personal");
+        drive.name = QStringLiteral("Bob");
+        drive.rootPath = QStringLiteral("/dav/spaces/personal-bob/");
+        drive.quota = QJsonObject{{QStringLiteral("total"), total}};
+        auto drives = _server->graphDrives().drives();
+        drives.append(drive);
+        _server->graphDrives().setDrives(drives);
+        auto users = _server->graphAdmin().users();
+        users[1].driveId = drive.id;
+        _server->graphAdmin().setUsers(users);
+    }
+
+    /** Selects the user and opens the user editor on it, as the details panel's "Edit user" does. */
+    void openEditorFor(const QString &id)
+    {
+        selectIds({id});
+        _page->showDetails();
+        QVERIFY(_page->_detailsOpen);
+        QTest::mouseClick(_page->_detailsEditButton, Qt::LeftButton);
+        QVERIFY(_page->_userEditorOpen);
+    }
+
+    QLineEdit *editorField(const QString &objectName) const { return _page->_userEditor->findChild<QLineEdit *>(objectName); }
+
+    /** The changes the server received: "METHOD path body" with the body as compact JSON. */
+    QStringList changeRequests() const
+    {
+        QStringList changes;
+        for (const auto &request : _server->requests()) {
+            if (request.method == "GET") {
+                continue;
+            }
+            const QByteArray body = QJsonDocument::fromJson(request.body).toJson(QJsonDocument::Compact);
+            changes.append(QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(request.method), request.path, QString::fromUtf8(body)));
+        }
+        return changes;
+    }
+
+    /** Presses Save changes and waits until the page is idle again. */
+    void saveEditor()
+    {
+        QTest::mouseClick(_page->_userSaveButton, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([this] { return !_page->_savingUserEdits && !_page->api()->busy(); }, waitMs));
+        QVERIFY(waitIdle());
+    }
+    /** The one dialog the page has open, or none. */
+    QDialog *openDialog() const
+    {
+        const auto dialogs = _page->findChildren<QDialog *>();
+        for (QDialog *dialog : dialogs) {
+            if (dialog->isVisible()) {
+                return dialog;
+            }
+        }
+        return nullptr;
+    }
+
+    static QPushButton *buttonNamed(QWidget *dialog, const QString &text)
+    {
+        const auto buttons = dialog->findChildren<QPushButton *>();
+        for (QPushButton *button : buttons) {
+            if (button->text() == text) {
+                return button;
+            }
+        }
+        return nullptr;
+    }
+
 
 private Q_SLOTS:
     void init()
@@ -683,7 +764,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("logged");
 
         QTest::newRow("users, details") << 0 << 0 << false << QString();
-        QTest::newRow("users, edit") << 0 << 1 << false << QStringLiteral("administration action edit");
+        QTest::newRow("users, edit") << 0 << 1 << false << QString();
         QTest::newRow("users, more") << 0 << 2 << true << QString();
         // The other tables show only the More icon; where the users table has the others nothing reacts.
         QTest::newRow("groups, where edit would be") << 1 << 1 << false << QString();
@@ -712,6 +793,8 @@ private Q_SLOTS:
             QVERIFY2(log.contains(logged), qPrintable(log.dump()));
         }
         QVERIFY(!log.contains(QStringLiteral("administration action")) || !logged.isEmpty());
+        // The users table's edit icon opens the user editor.
+        QCOMPARE(_page->_userEditorOpen, section == 0 && action == 1);
     }
 
     void iconToolTips_data()
@@ -749,20 +832,25 @@ private Q_SLOTS:
         doubleClick(table()->viewport(), QPoint(actions.left() + 4, actions.center().y()));
         QCOMPARE(doubleClicked.count(), 1);
         QVERIFY(!log.contains(QStringLiteral("administration action edit")));
+        QVERIFY(!_page->_userEditorOpen);
         const QRect mail = cellRect(0, 2);
         doubleClick(table()->viewport(), mail.center());
         QCOMPARE(doubleClicked.count(), 2);
-        QCOMPARE(log.count(QStringLiteral("administration action edit requested for \"user-bob\"")), 1);
+        // Users are edited in the details panel.
+        QVERIFY(_page->_userEditorOpen);
+        QCOMPARE(_page->_editedUser.value(QLatin1String("id")).toString(), QStringLiteral("user-bob"));
     }
 
     void rowMenuChoosesTheButton()
     {
         makePage();
-        LogCapture log;
         const MenuRun run = runMenu([this] { _page->showRowActions(proxy()->index(0, 2), QPoint(300, 300)); }, QStringLiteral("Login access"));
         QVERIFY(run.opened);
         QCOMPARE(run.enabled, (QList<bool>{true, true, true, true, true, true}));
-        QVERIFY2(log.contains(QStringLiteral("administration action login requested for \"user-bob\"")), qPrintable(log.dump()));
+        QDialog *dialog = openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Allow sign-in"));
+        dialog->reject();
 
         // One's own row: the refused actions are listed but disabled.
         const MenuRun own = runMenu([this] { _page->showRowActions(proxy()->index(rowOf(QStringLiteral("user-alice")), 0), QPoint(300, 300)); });
@@ -931,6 +1019,658 @@ private Q_SLOTS:
         _page->updateActions();
         QVERIFY(_page->canCreate());
         QVERIFY(_page->_editButton->isEnabled());
+    }
+
+    void detailsValues_data()
+    {
+        QTest::addColumn<QJsonObject>("user");
+        QTest::addColumn<QString>("quota");
+        QTest::addColumn<QString>("groups");
+
+        const auto withTotal = [](const QJsonValue &total) {
+            return QJsonObject{{QStringLiteral("drive"), QJsonObject{{QStringLiteral("quota"), QJsonObject{{QStringLiteral("total"), total}}}}}};
+        };
+        const auto group = [](const char *name) { return QJsonObject{{QStringLiteral("displayName"), QString::fromLatin1(name)}}; };
+        QJsonObject member = withTotal(5000000000.0);
+        member.insert(QStringLiteral("memberOf"), QJsonArray{group("beta"), group("Alpha"), group("beta"), group("")});
+
+        QTest::newRow("whole gigabytes, groups") << member << QStringLiteral("5 GB") << QStringLiteral("Alpha, beta");
+        QTest::newRow("part of a gigabyte") << withTotal(5500000000.0) << QStringLiteral("5.50 GB") << QStringLiteral("No groups");
+        QTest::newRow("negative") << withTotal(-1.0) << QStringLiteral("Not available") << QStringLiteral("No groups");
+        QTest::newRow("not a number") << withTotal(QStringLiteral("5000000000")) << QStringLiteral("Not available") << QStringLiteral("No groups");
+        QTest::newRow("no drive") << QJsonObject() << QStringLiteral("Not available") << QStringLiteral("No groups");
+    }
+
+    void detailsValues()
+    {
+        QFETCH(QJsonObject, user);
+        QFETCH(QString, quota);
+        QFETCH(QString, groups);
+        QCOMPARE(personalQuotaText(user), quota);
+        QCOMPARE(groupNamesText(user), groups);
+    }
+
+    void detailsFollowTheSelection()
+    {
+        makePage();
+        selectIds({QStringLiteral("user-bob")});
+        _page->showDetails();
+        QVERIFY(_page->_details->isVisible());
+        QStringList texts;
+        for (const QLabel *value : _page->_detailValues) {
+            texts.append(value->text());
+            QCOMPARE(renderedToolTip(value->toolTip()), value->text());
+        }
+        QCOMPARE(texts, (QStringList{"<i>bob</i>", "<b>x</b>", "bob@example.org", "No role", "Forbidden", "Not available", "Dev"}));
+        QCOMPARE(_page->_detailsTitle->text(), QStringLiteral("Details"));
+        QVERIFY(_page->_detailsEditButton->isEnabled());
+        QVERIFY(!saveScreenshot(_host.get(), QStringLiteral("user-details")).isEmpty());
+
+        // Another single user is shown in place; two rows close the panel.
+        table()->selectionModel()->select(proxy()->index(rowOf(QStringLiteral("user-carol")), 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QVERIFY(_page->_detailsOpen);
+        QCOMPARE(_page->_detailValues.at(0)->text(), QStringLiteral("carol"));
+        selectIds({QStringLiteral("user-carol"), QStringLiteral("user-bob")});
+        QVERIFY(!_page->_detailsOpen);
+        QVERIFY(!_page->_details->isVisible());
+        QCOMPARE(_page->_detailValues.at(0)->text(), QString());
+
+        selectIds({QStringLiteral("user-bob")});
+        _page->showDetails();
+        switchSection(PavoroAdminApi::Groups);
+        QVERIFY(!_page->_detailsOpen);
+        QVERIFY(!_page->_details->isVisible());
+    }
+
+    void detailsPlacement_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("margin");
+        QTest::newRow("narrow page: over the table") << 899 << 0;
+        QTest::newRow("wide page: beside the table") << 900 << 340;
+        QTest::newRow("wider page") << 1300 << 340;
+    }
+
+    void detailsPlacement()
+    {
+        QFETCH(int, width);
+        QFETCH(int, margin);
+        makePage();
+        _host->resize(width, 600);
+        selectIds({QStringLiteral("user-bob")});
+        _page->showDetails();
+        QTest::qWait(0);
+        QCOMPARE(_page->width(), width);
+        QCOMPARE(_page->layout()->contentsMargins().right(), margin);
+        QCOMPARE(_page->_details->geometry(), QRect(width - 340, 0, 340, _page->height()));
+        _page->closeDetails();
+        QCOMPARE(_page->layout()->contentsMargins().right(), 0);
+    }
+
+    void detailsEditButtonRules()
+    {
+        makePage();
+        selectIds({QStringLiteral("user-bob")});
+        _page->showDetails();
+        QVERIFY(_page->_detailsEditButton->isEnabled());
+
+        // Busy: disabled while a list loads.
+        QSignalSpy loaded(_page->api(), &PavoroAdminApi::recordsLoaded);
+        _page->api()->load(PavoroAdminApi::Groups);
+        _page->updateActions();
+        QVERIFY(!_page->_detailsEditButton->isEnabled());
+        QVERIFY(loaded.wait(waitMs));
+        QVERIFY(waitIdle());
+        QVERIFY(_page->_detailsEditButton->isEnabled());
+
+        // Inert unless the toolbar's Edit is enabled too.
+        _page->_editButton->setEnabled(false);
+        QTest::mouseClick(_page->_detailsEditButton, Qt::LeftButton);
+        QVERIFY(!_page->_userEditorOpen);
+        _page->_editButton->setEnabled(true);
+        QTest::mouseClick(_page->_detailsEditButton, Qt::LeftButton);
+        QVERIFY(_page->_userEditorOpen);
+        QCOMPARE(_page->_detailsStack->currentWidget(), _page->_userEditor);
+        QCOMPARE(_page->_detailsTitle->text(), QStringLiteral("Edit user"));
+        QVERIFY(_page->_detailsBack->isVisible());
+        QTest::mouseClick(_page->_detailsBack, Qt::LeftButton);
+        QVERIFY(!_page->_userEditorOpen);
+        QVERIFY(_page->_detailsOpen);
+    }
+
+    void userEditorSaves_data()
+    {
+        QTest::addColumn<QVariantMap>("entries");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QStringList>("changes");
+
+        const QString user = QStringLiteral("PATCH /graph/v1.0/users/user-bob ");
+        const QString drive = QStringLiteral("PATCH /graph/v1.0/drives/personal-bob ");
+        const auto quota = [&drive](const char *bytes) { return drive + QStringLiteral("{\"quota\":{\"total\":%1}}").arg(QString::fromLatin1(bytes)); };
+        const QString nameError = QStringLiteral("Enter a name before saving.");
+        const QString quotaError = QStringLiteral("Enter a valid personal quota in GB.");
+
+        QTest::newRow("unchanged") << QVariantMap() << QString() << QString() << QString() << QStringList();
+        QTest::newRow("names cleared") << QVariantMap{{"adminEdit_displayName", ""}, {"adminEdit_onPremisesSamAccountName", " "}} << QString() << nameError
+                                       << QStringLiteral("adminEdit_displayName") << QStringList();
+        QTest::newRow("trimmed fields, password as typed")
+            << QVariantMap{{"adminEdit_mail", "  bob@example.org "}, {"adminEdit_displayName", " Bob B "}, {"adminEdit_passwordProfile", " s3cret "}} << QString()
+            << QString() << QString() << QStringList{user + QStringLiteral(R"({"displayName":"Bob B","passwordProfile":{"password":" s3cret "}})")};
+        QTest::newRow("largest quota") << QVariantMap{{"adminEditQuota", "9000000"}} << QString() << QString() << QString()
+                                       << QStringList{quota("9000000000000000")};
+        QTest::newRow("quota too large") << QVariantMap{{"adminEditQuota", "9000000.1"}} << QString() << quotaError << QStringLiteral("adminEditQuota")
+                                         << QStringList();
+        QTest::newRow("quota empty") << QVariantMap{{"adminEditQuota", ""}} << QString() << quotaError << QStringLiteral("adminEditQuota") << QStringList();
+        QTest::newRow("quota not a number") << QVariantMap{{"adminEditQuota", "5 GB"}} << QString() << quotaError << QStringLiteral("adminEditQuota")
+                                            << QStringList();
+        QTest::newRow("quota fraction") << QVariantMap{{"adminEditQuota", " 1.5 "}} << QString() << QString() << QString() << QStringList{quota("1500000000")};
+        QTest::newRow("quota rounded to bytes") << QVariantMap{{"adminEditQuota", "0.0000000017"}} << QString() << QString() << QString() << QStringList{quota("2")};
+        QTest::newRow("quota minus zero") << QVariantMap{{"adminEditQuota", "-0"}} << QString() << QString() << QString() << QStringList{quota("0")};
+        QTest::newRow("no role chosen") << QVariantMap() << QStringLiteral("-") << QString() << QString() << QStringList();
+        QTest::newRow("in order: profile, login, quota, role")
+            << QVariantMap{{"adminEdit_onPremisesSamAccountName", "robert"}, {"adminEditLogin", "Allowed"}, {"adminEditQuota", "2"}} << QStringLiteral("User")
+            << QString() << QString()
+            << QStringList{user + QStringLiteral(R"({"onPremisesSamAccountName":"robert"})"), user + QStringLiteral(R"({"accountEnabled":true})"),
+                   quota("2000000000"),
+                   QStringLiteral(R"(POST /graph/v1.0/users/user-bob/appRoleAssignments {"appRoleId":"role-user","principalId":"user-bob","resourceId":"app-1"})")};
+    }
+
+    void userEditorSaves()
+    {
+        QFETCH(QVariantMap, entries);
+        QFETCH(QString, role);
+        QFETCH(QString, error);
+        QFETCH(QString, focus);
+        QFETCH(QStringList, changes);
+
+        giveBobPersonalDrive(5000000000.0);
+        makePage();
+        openEditorFor(QStringLiteral("user-bob"));
+        QCOMPARE(_page->_userQuotaEdit->text(), QStringLiteral("5"));
+        QVERIFY(_page->_userQuotaEdit->isEnabled());
+        QCOMPARE(_page->_userRoleCombo->currentIndex(), -1);
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+            if (auto *combo = _page->_userEditor->findChild<QComboBox *>(it.key())) {
+                combo->setCurrentIndex(combo->findText(it.value().toString()));
+            } else {
+                QLineEdit *field = editorField(it.key());
+                QVERIFY2(field, qPrintable(it.key()));
+                field->setText(it.value().toString());
+            }
+        }
+        if (role == QLatin1String("-")) {
+            _page->_userRoleCombo->setCurrentIndex(-1);
+        } else if (!role.isEmpty()) {
+            _page->_userRoleCombo->setCurrentIndex(_page->_userRoleCombo->findText(role));
+        }
+        _server->clearRequests();
+        QSignalSpy loaded(_page->api(), &PavoroAdminApi::recordsLoaded);
+        saveEditor();
+
+        QCOMPARE(changeRequests(), changes);
+        QCOMPARE(_page->_userEditorError->isVisibleTo(_page.get()), !error.isEmpty());
+        QCOMPARE(_page->_userEditorError->text(), error);
+        auto *toast = _page->window()->findChild<PavoroToast *>();
+        if (!error.isEmpty()) {
+            QVERIFY(_page->_userEditorOpen);
+            QCOMPARE(_page->window()->focusWidget() ? _page->window()->focusWidget()->objectName() : QString(), focus);
+        } else if (changes.isEmpty()) {
+            // Nothing to send: back to the details view, quietly.
+            QVERIFY(!_page->_userEditorOpen);
+            QVERIFY(_page->_detailsOpen);
+            QVERIFY(!toast || !toast->isVisible());
+        } else {
+            QVERIFY(loaded.count() > 0 || loaded.wait(waitMs));
+            QVERIFY(toast && toast->isVisible());
+            QCOMPARE(toast->accessibleName(), QStringLiteral("Changes saved."));
+            // The page reloads and shows the user again.
+            QVERIFY(_page->_detailsOpen);
+            QCOMPARE(selectedIds(), QStringList{QStringLiteral("user-bob")});
+        }
+    }
+
+    void partlySavedEdits()
+    {
+        makePage();
+        const QString path = GraphAdmin::graphPrefix + QStringLiteral("users/user-bob");
+        _server->setHandler("PATCH", path, [](const RecordedRequest &request) {
+            if (request.body.contains("accountEnabled")) {
+                // A refusal that leaves the access as it is (a 403 would drop it and close the editor).
+                return HttpResponse::make(409, R"({"error":{"message":"conflict"}})", "application/json");
+            }
+            return HttpResponse::make(200, R"({"id":"user-bob"})", "application/json");
+        });
+        openEditorFor(QStringLiteral("user-bob"));
+        editorField(QStringLiteral("adminEdit_mail"))->setText(QStringLiteral("robert@example.org"));
+        _page->_userLoginCombo->setCurrentIndex(0);
+        QSignalSpy finished(_page->api(), &PavoroAdminApi::operationFinished);
+        saveEditor();
+        QCOMPARE(finished.count(), 2);
+        QCOMPARE(finished.at(1).first().toBool(), false);
+        QCOMPARE(_page->_userEditorError->text(), QStringLiteral("Some changes were saved. %1").arg(finished.at(1).at(1).toString()));
+        QVERIFY(_page->_userEditorOpen);
+        QCOMPARE(_page->_savedUserEditCount, 1);
+        QCOMPARE(editorField(QStringLiteral("adminEdit_mail"))->text(), QStringLiteral("robert@example.org"));
+        QCOMPARE(_page->_userLoginCombo->currentText(), QStringLiteral("Allowed"));
+        QVERIFY(_page->_userCancelButton->isEnabled());
+        QVERIFY(!saveScreenshot(_host.get(), QStringLiteral("user-editor-partly-saved")).isEmpty());
+
+        // Leaving after a partial save shows the server's state, with the user selected again.
+        QVERIFY(waitForList([this] { QTest::mouseClick(_page->_userCancelButton, Qt::LeftButton); }));
+        QVERIFY(!_page->_userEditorOpen);
+        QCOMPARE(selectedIds(), QStringList{QStringLiteral("user-bob")});
+        QVERIFY(_page->_detailsOpen);
+    }
+
+    void closingAfterSavedEditsReloads()
+    {
+        makePage();
+        openEditorFor(QStringLiteral("user-bob"));
+        _page->_savedUserEditCount = 1;
+        QVERIFY(waitForList([this] { QTest::mouseClick(_page->_detailsClose, Qt::LeftButton); }));
+        QVERIFY(!_page->_detailsOpen);
+        QVERIFY(!_page->_userEditorOpen);
+    }
+
+    void userEditorAccess()
+    {
+        makePage();
+        // Oneself: never one's own role or login.
+        openEditorFor(QStringLiteral("user-alice"));
+        QVERIFY(!_page->_userRoleCombo->isEnabled());
+        QVERIFY(!_page->_userLoginCombo->isEnabled());
+        QVERIFY(editorField(QStringLiteral("adminEdit_displayName"))->isEnabled());
+        QCOMPARE(_page->_userRoleCombo->placeholderText(), QStringLiteral("No role"));
+        QVERIFY(!saveScreenshot(_host.get(), QStringLiteral("user-editor")).isEmpty());
+        _page->leaveUserEditor();
+
+        // A user who never signed in has no personal drive to size.
+        openEditorFor(QStringLiteral("user-carol"));
+        QVERIFY(_page->_userRoleCombo->isEnabled());
+        QVERIFY(_page->_userLoginCombo->isEnabled());
+        QVERIFY(!_page->_userQuotaEdit->isEnabled());
+        QCOMPARE(_page->_userQuotaEdit->text(), QString());
+        QCOMPARE(_page->_userQuotaEdit->placeholderText(), QStringLiteral("Not available until the user has signed in"));
+        QStringList names;
+        for (const QLineEdit *field : _page->_userEditorFields) {
+            names.append(field->objectName());
+            QCOMPARE(field->maxLength(), 1024);
+        }
+        QCOMPARE(names, (QStringList{"adminEdit_displayName", "adminEdit_mail", "adminEdit_onPremisesSamAccountName", "adminEdit_passwordProfile"}));
+        QCOMPARE(_page->_userQuotaEdit->maxLength(), 32);
+    }
+
+    void clearedDuringASaveClosesTheEditor()
+    {
+        makePage();
+        _server->setHeldReply("PATCH", GraphAdmin::graphPrefix + QStringLiteral("users/user-bob"), HttpResponse::make(200, "{}", "application/json"));
+        openEditorFor(QStringLiteral("user-bob"));
+        editorField(QStringLiteral("adminEdit_mail"))->setText(QStringLiteral("b@example.org"));
+        QTest::mouseClick(_page->_userSaveButton, Qt::LeftButton);
+        QVERIFY(_page->_savingUserEdits);
+        QVERIFY(!_page->_userCancelButton->isEnabled());
+        QVERIFY(!_page->_detailsClose->isEnabled());
+        _page->api()->clear();
+        QVERIFY(!_page->_savingUserEdits);
+        QVERIFY(!_page->_userEditorOpen);
+        QVERIFY(!_page->_detailsOpen);
+        QVERIFY(!_page->_details->isVisible());
+        _server->releaseHeldReplies();
+    }
+
+    void dialogSubmissions_data()
+    {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QString>("editId");
+        QTest::addColumn<QVariantMap>("entries");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QStringList>("changes");
+
+        const int users = PavoroAdminApi::Users;
+        const int workspaces = PavoroAdminApi::Workspaces;
+        const QString newUser = QStringLiteral("POST /graph/v1.0/users ");
+        const QString newDrive = QStringLiteral("POST /graph/v1.0/drives ");
+        const QVariantMap dana{{"adminField_onPremisesSamAccountName", "dana"}, {"adminField_displayName", "Dana"}};
+        const auto with = [](QVariantMap map, const char *key, const char *value) {
+            map.insert(QString::fromLatin1(key), QString::fromLatin1(value));
+            return map;
+        };
+
+        QTest::newRow("password of blanks") << users << QString() << with(dana, "adminField_passwordProfile", "   ")
+                                            << QStringLiteral("Enter a password for the new user.") << QStringLiteral("adminField_passwordProfile")
+                                            << QStringList();
+        QTest::newRow("padded password sent as typed")
+            << users << QString() << with(dana, "adminField_passwordProfile", " pw ") << QString() << QString()
+            << QStringList{newUser + QStringLiteral(R"({"displayName":"Dana","mail":"","onPremisesSamAccountName":"dana","passwordProfile":{"password":" pw "}})")};
+        QTest::newRow("no names") << users << QString() << QVariantMap{{"adminField_passwordProfile", "pw"}} << QStringLiteral("Enter a name before saving.")
+                                  << QStringLiteral("adminField_displayName") << QStringList();
+        QTest::newRow("workspace quota 0") << workspaces << QString() << QVariantMap{{"adminField_name", "W"}, {"adminField_quota", "0"}} << QString()
+                                           << QString()
+                                           << QStringList{newDrive + QStringLiteral(R"({"description":"","driveType":"project","name":"W","quota":{"total":0}})")};
+        QTest::newRow("workspace without quota") << workspaces << QString() << QVariantMap{{"adminField_name", "W"}} << QString() << QString()
+                                                 << QStringList{newDrive + QStringLiteral(R"({"description":"","driveType":"project","name":"W"})")};
+        QTest::newRow("workspace quota in whole bytes")
+            << workspaces << QString() << QVariantMap{{"adminField_name", "W"}, {"adminField_quota", "1.0000000004"}} << QString() << QString()
+            << QStringList{newDrive + QStringLiteral(R"({"description":"","driveType":"project","name":"W","quota":{"total":1000000000}})")};
+        QTest::newRow("workspace quota invalid") << workspaces << QString() << QVariantMap{{"adminField_name", "W"}, {"adminField_quota", "-1"}}
+                                                 << QStringLiteral("Enter a valid quota in GB.") << QStringLiteral("adminField_quota") << QStringList();
+        QTest::newRow("unchanged edit") << workspaces << QStringLiteral("proj-1") << QVariantMap() << QString() << QString() << QStringList();
+        QTest::newRow("quota only") << workspaces << QStringLiteral("proj-1") << QVariantMap{{"adminField_quota", "2"}} << QString() << QString()
+                                    << QStringList{QStringLiteral(R"(PATCH /graph/v1.0/drives/proj-1 {"quota":{"total":2000000000}})")};
+        QTest::newRow("same quota in other words") << workspaces << QStringLiteral("proj-1") << QVariantMap{{"adminField_quota", "1.6106127360"}} << QString()
+                                                   << QString() << QStringList();
+    }
+
+    void dialogSubmissions()
+    {
+        QFETCH(int, section);
+        QFETCH(QString, editId);
+        QFETCH(QVariantMap, entries);
+        QFETCH(QString, error);
+        QFETCH(QString, focus);
+        QFETCH(QStringList, changes);
+
+        makePage();
+        if (section != PavoroAdminApi::Users) {
+            switchSection(static_cast<PavoroAdminApi::Resource>(section));
+        }
+        if (editId.isEmpty()) {
+            _page->createNew();
+        } else {
+            selectIds({editId});
+            _page->edit(false);
+        }
+        QPointer<QDialog> dialog = openDialog();
+        QVERIFY(dialog);
+        QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("adminDialogDescription"))->text().startsWith(QLatin1String("Manage details on ")));
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+            auto *field = dialog->findChild<QLineEdit *>(it.key());
+            QVERIFY2(field, qPrintable(it.key()));
+            field->setText(it.value().toString());
+        }
+        _server->clearRequests();
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save), Qt::LeftButton);
+        QVERIFY(waitIdle());
+        QCOMPARE(changeRequests(), changes);
+        if (!error.isEmpty()) {
+            QVERIFY(dialog && dialog->isVisible());
+            QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("adminFormError"))->text(), error);
+            QCOMPARE(dialog->focusWidget() ? dialog->focusWidget()->objectName() : QString(), focus);
+        } else {
+            QTRY_VERIFY(!dialog);
+        }
+    }
+
+    void quotaPermissionAloneSendsOnlyTheQuota()
+    {
+        QStringList permissions = GraphAdmin::allPermissions;
+        permissions.removeAll(QStringLiteral("Drives.ReadWriteEnabled.all"));
+        setPermissions(permissions);
+        makePage();
+        switchSection(PavoroAdminApi::Workspaces);
+        selectIds({QStringLiteral("proj-1")});
+        _page->edit(false);
+        QDialog *dialog = openDialog();
+        QVERIFY(dialog);
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("adminField_name"));
+        QVERIFY(!name->isEnabled());
+        QVERIFY(!dialog->findChild<QLineEdit *>(QStringLiteral("adminField_description"))->isEnabled());
+        name->setText(QStringLiteral("Renamed"));
+        dialog->findChild<QLineEdit *>(QStringLiteral("adminField_quota"))->setText(QStringLiteral("3"));
+        _server->clearRequests();
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save), Qt::LeftButton);
+        QVERIFY(waitIdle());
+        QCOMPARE(changeRequests(), QStringList{QStringLiteral(R"(PATCH /graph/v1.0/drives/proj-1 {"quota":{"total":3000000000}})")});
+    }
+
+    void refusedStartAndClearedAccess()
+    {
+        makePage();
+        switchSection(PavoroAdminApi::Groups);
+        selectIds({QStringLiteral("group-dev")});
+        _page->edit(false);
+        QPointer<QDialog> dialog = openDialog();
+        QVERIFY(dialog);
+        dialog->findChild<QLineEdit *>(QStringLiteral("adminField_description"))->setText(QStringLiteral("Coders"));
+        // A list that started meanwhile keeps the client busy: the change is refused.
+        _page->api()->load(PavoroAdminApi::Groups);
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save), Qt::LeftButton);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("adminFormError"))->text(),
+            QStringLiteral("This change is no longer permitted. Refresh and try again."));
+        QCOMPARE(_page->_dialogOperationPending, false);
+        QVERIFY(waitIdle());
+        QVERIFY(!saveScreenshot(dialog, QStringLiteral("edit-group-refused")).isEmpty());
+        _page->api()->clear();
+        QTRY_VERIFY(!dialog);
+    }
+
+    void groupMembers()
+    {
+        makePage();
+        switchSection(PavoroAdminApi::Groups);
+        selectIds({QStringLiteral("group-dev")});
+        QSignalSpy members(_page->api(), &PavoroAdminApi::membersLoaded);
+        _page->editMembers();
+        QPointer<QDialog> dialog = openDialog();
+        QVERIFY(dialog);
+        QVERIFY(members.wait(waitMs));
+        QVERIFY(waitIdle());
+        auto *list = dialog->findChild<QListWidget *>(QStringLiteral("adminMembersList"));
+        auto *combo = dialog->findChild<QComboBox *>(QStringLiteral("adminMemberUser"));
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->item(0)->text(), QStringLiteral("<b>x</b> \u2014 <i>bob</i>"));
+        QCOMPARE(comboTexts(combo).size(), 3);
+        QCOMPARE(combo->currentIndex(), -1);
+        QPushButton *add = buttonNamed(dialog, QStringLiteral("Add member"));
+        QVERIFY(!add->isEnabled());
+        combo->setCurrentIndex(combo->findData(QStringLiteral("user-carol")));
+        QVERIFY(add->isEnabled());
+        combo->setEditText(QStringLiteral("car"));
+        QVERIFY(!add->isEnabled());
+        combo->setCurrentIndex(combo->findData(QStringLiteral("user-carol")));
+        QVERIFY(add->isEnabled());
+
+        _server->clearRequests();
+        members.clear();
+        QTest::mouseClick(add, Qt::LeftButton);
+        QVERIFY(members.wait(waitMs));
+        QVERIFY(waitIdle());
+        const QStringList changes = changeRequests();
+        QCOMPARE(changes.size(), 1);
+        const QString url = _page->api()->graphUrl(QStringLiteral("users/user-carol")).toString();
+        QCOMPARE(changes.first(), QStringLiteral("POST /graph/v1.0/groups/group-dev/members/$ref {\"@odata.id\":\"%1\"}").arg(url));
+        QVERIFY(url.startsWith(QLatin1String("https://127.0.0.1:")));
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("adminMembersStatus"))->text(), QStringLiteral("2 members"));
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!saveScreenshot(dialog, QStringLiteral("group-members")).isEmpty());
+
+        _server->clearRequests();
+        members.clear();
+        list->setCurrentRow(0);
+        QPushButton *remove = buttonNamed(dialog, QStringLiteral("Remove member"));
+        QCOMPARE(remove->property("dialogAction").toString(), QStringLiteral("danger"));
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QVERIFY(members.wait(waitMs));
+        QVERIFY(waitIdle());
+        QCOMPARE(changeRequests().value(0).section(QLatin1Char(' '), 0, 1).startsWith(QLatin1String("DELETE /graph/v1.0/groups/group-dev/members/")), true);
+        QCOMPARE(list->count(), 1);
+        dialog->reject();
+    }
+
+    void groupMembersWithoutUserList()
+    {
+        QStringList permissions = GraphAdmin::allPermissions;
+        permissions.removeAll(QStringLiteral("Accounts.ReadWrite.all"));
+        setPermissions(permissions);
+        makePage();
+        QCOMPARE(_page->resource(), PavoroAdminApi::Groups);
+        selectIds({QStringLiteral("group-dev")});
+        _server->clearRequests();
+        QSignalSpy members(_page->api(), &PavoroAdminApi::membersLoaded);
+        _page->editMembers();
+        QPointer<QDialog> dialog = openDialog();
+        QVERIFY(dialog);
+        QVERIFY(members.wait(waitMs));
+        QVERIFY(!dialog->findChild<QComboBox *>(QStringLiteral("adminMemberUser"))->isEnabled());
+        QCOMPARE(dialog->findChild<QListWidget *>(QStringLiteral("adminMembersList"))->count(), 1);
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("adminMembersStatus"))->text(), QStringLiteral("1 members"));
+        for (const auto &request : _server->requests()) {
+            QVERIFY2(!request.path.endsWith(QLatin1String("/users")), qPrintable(request.path));
+        }
+        dialog->reject();
+    }
+
+    void failingMemberList()
+    {
+        makePage();
+        switchSection(PavoroAdminApi::Groups);
+        selectIds({QStringLiteral("group-dev")});
+        _server->setReply("GET", GraphAdmin::graphPrefix + QStringLiteral("groups/group-dev/members"), HttpResponse::make(500));
+        QSignalSpy finished(_page->api(), &PavoroAdminApi::operationFinished);
+        _page->editMembers();
+        QPointer<QDialog> dialog = openDialog();
+        QVERIFY(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() >= 2, waitMs);
+        QVERIFY(waitIdle());
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("adminMembersStatus"))->text(), QStringLiteral("Loading members…"));
+        QCOMPARE(dialog->findChild<QListWidget *>(QStringLiteral("adminMembersList"))->count(), 0);
+        auto *toast = dialog->findChild<PavoroToast *>();
+        QVERIFY(toast);
+        QCOMPARE(toast->property("noticeKind").toString(), QStringLiteral("error"));
+        dialog->reject();
+    }
+
+    void roleDialog()
+    {
+        makePage();
+        selectIds({QStringLiteral("user-carol")});
+        _page->editRole();
+        QPointer<QDialog> dialog = openDialog();
+        QVERIFY(dialog);
+        auto *combo = dialog->findChild<QComboBox *>();
+        QCOMPARE(combo->currentIndex(), -1);
+        QCOMPARE(combo->placeholderText(), QStringLiteral("Choose a server role"));
+        QPushButton *save = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save);
+        QCOMPARE(save->text(), QStringLiteral("Update role"));
+        QVERIFY(!save->isEnabled());
+        combo->setCurrentIndex(combo->findText(QStringLiteral("User")));
+        QVERIFY(save->isEnabled());
+        _server->clearRequests();
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_VERIFY(!dialog);
+        QVERIFY(waitIdle());
+        QCOMPARE(changeRequests().value(0),
+            QStringLiteral(R"(POST /graph/v1.0/users/user-carol/appRoleAssignments {"appRoleId":"role-user","principalId":"user-carol","resourceId":"app-1"})"));
+    }
+
+    void removalDialogs_data()
+    {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("confirm");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("change");
+        QTest::newRow("delete user") << int(PavoroAdminApi::Users) << QStringLiteral("user-carol") << QStringLiteral("Delete user") << QStringLiteral("Delete")
+                                     << QStringLiteral("danger") << QStringLiteral("DELETE /graph/v1.0/users/user-carol ");
+        QTest::newRow("disable workspace") << int(PavoroAdminApi::Workspaces) << QStringLiteral("proj-1") << QStringLiteral("Disable workspace")
+                                           << QStringLiteral("Disable") << QStringLiteral("danger") << QStringLiteral("DELETE /graph/v1.0/drives/proj-1 ");
+        QTest::newRow("enable workspace") << int(PavoroAdminApi::Workspaces) << QStringLiteral("proj-2") << QStringLiteral("Enable workspace")
+                                          << QStringLiteral("Enable") << QStringLiteral("primary")
+                                          << QStringLiteral(R"(PATCH /graph/v1.0/drives/proj-2 {"name":"Archive"})");
+    }
+
+    void removalDialogs()
+    {
+        QFETCH(int, section);
+        QFETCH(QString, id);
+        QFETCH(QString, title);
+        QFETCH(QString, confirm);
+        QFETCH(QString, action);
+        QFETCH(QString, change);
+        makePage();
+        if (section != PavoroAdminApi::Users) {
+            switchSection(static_cast<PavoroAdminApi::Resource>(section));
+        }
+        selectIds({id});
+        _page->removeSelected();
+        QPointer<QDialog> dialog = openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), title);
+        QPushButton *button = buttonNamed(dialog, confirm);
+        QVERIFY(button);
+        QCOMPARE(button->property("dialogAction").toString(), action);
+        QVERIFY(!button->isDefault());
+        QVERIFY(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->isDefault());
+        _server->clearRequests();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(!dialog);
+        QVERIFY(waitIdle());
+        QCOMPARE(changeRequests().value(0), change);
+    }
+
+    void signInDialogs()
+    {
+        makePage();
+        // Blocking: Enter cancels.
+        selectIds({QStringLiteral("user-carol")});
+        _page->toggleLogin();
+        QPointer<QDialog> dialog = openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Block sign-in"));
+        QPushButton *save = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save);
+        QCOMPARE(save->text(), QStringLiteral("Block sign-in"));
+        QVERIFY(!save->isDefault());
+        QVERIFY(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->isDefault());
+        QVERIFY(!saveScreenshot(dialog, QStringLiteral("block-sign-in")).isEmpty());
+        _server->clearRequests();
+        QTest::keyClick(dialog, Qt::Key_Return);
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(changeRequests(), QStringList());
+
+        // Allowing: Save is the default.
+        selectIds({QStringLiteral("user-bob")});
+        _page->toggleLogin();
+        dialog = openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Allow sign-in"));
+        save = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save);
+        QVERIFY(save->isDefault());
+        QCOMPARE(save->property("dialogAction").toString(), QStringLiteral("primary"));
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_VERIFY(!dialog);
+        QVERIFY(waitIdle());
+        QCOMPARE(changeRequests(), QStringList{QStringLiteral(R"(PATCH /graph/v1.0/users/user-bob {"accountEnabled":true})")});
+    }
+
+    void dialogColourSets()
+    {
+        makePage();
+        const QPalette light = QApplication::palette();
+        QPalette dark = light;
+        dark.setColor(QPalette::Window, QColor(0x29, 0x29, 0x29));
+        QApplication::setPalette(dark);
+        switchSection(PavoroAdminApi::Groups);
+        _page->createNew();
+        QDialog *dialog = openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->styleSheet(), adminDialogStyleSheet(true));
+        QVERIFY(dialog->styleSheet().contains(QStringLiteral("QPushButton[dialogAction=primary] { color: white; background: #00856B;")));
+        QVERIFY(dialog->styleSheet().contains(QStringLiteral("QLabel#adminFormError { color: #FF9B9B; }")));
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save), Qt::LeftButton);
+        QVERIFY(!saveScreenshot(dialog, QStringLiteral("new-group-dark")).isEmpty());
+        dialog->reject();
+        QApplication::setPalette(light);
+        _page->createNew();
+        dialog = openDialog();
+        QCOMPARE(dialog->styleSheet(), adminDialogStyleSheet(false));
+        QVERIFY(!saveScreenshot(dialog, QStringLiteral("new-group-light")).isEmpty());
+        dialog->reject();
     }
 
     void lookFollowsThePalette()

@@ -297,3 +297,6 @@ vx_add_test(testnewaccountbuilder KEYRING)
 vx_add_test(testnewaccountwizardcontroller KEYRING)
 add_dependencies(testnewaccountwizardcontroller Tessaryn_vfs_off Tessaryn_vfs_wincfapi)
 set_target_properties(testnewaccountwizardcontroller PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/withexcludes)
+
+# The administration dialogs' size and place on a real X screen.
+vx_add_test(testadmindialogplacement XVFB)

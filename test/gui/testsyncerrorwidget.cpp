@@ -39,6 +39,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QTableView>
 
 using namespace VXS;
 using VXS::Test::actionNamed;
@@ -301,6 +302,41 @@ private Q_SLOTS:
         QCOMPARE(statuses->rowCount(), 5);
         QCOMPARE(statuses->statusSet(), SyncFileItemStatusSetSortFilterProxyModel::defaultStatusSet());
         delete menu;
+    }
+
+    void sortItemsOfTheRowMenuFollowTheTablesSort()
+    {
+        SyncErrorWidget widget;
+        widget.resize(900, 400);
+        widget.show();
+        emitItem(_folder, QStringLiteral("a"), SyncFileItem::NormalError, SyncFileItem::Down, QStringLiteral("e"));
+        emitItem(_folder, QStringLiteral("b"), SyncFileItem::NormalError, SyncFileItem::Down, QStringLiteral("e"));
+        auto *view = widget.findChild<QTableView *>(QStringLiteral("activityTableView"));
+        view->selectRow(0);
+        const QPoint timeCell(view->columnViewportPosition(ProtocolItemModel::Time) + 5, 5);
+        const auto openRowMenu = [&widget, timeCell]() -> QMenu * {
+            widget.slotItemContextMenu(timeCell);
+            const auto menus = widget.findChildren<QMenu *>();
+            for (QMenu *menu : menus) {
+                if (menu->accessibleName() == QLatin1String("Actions menu") && menu->isVisible()) {
+                    return menu;
+                }
+            }
+            return nullptr;
+        };
+
+        QMenu *menu = openRowMenu();
+        QVERIFY(menu);
+        QVERIFY(actionNamed(menu, QStringLiteral("Sort descending by Time"))->isChecked());
+        QVERIFY(!actionNamed(menu, QStringLiteral("Sort ascending by Time"))->isChecked());
+        actionNamed(menu, QStringLiteral("Sort ascending by Time"))->trigger();
+        menu->close();
+
+        menu = openRowMenu();
+        QVERIFY(menu);
+        QVERIFY(actionNamed(menu, QStringLiteral("Sort ascending by Time"))->isChecked());
+        QVERIFY(!actionNamed(menu, QStringLiteral("Sort descending by Time"))->isChecked());
+        menu->close();
     }
 
     void resetFiltersWithOnlyAnAccountFilter()

@@ -156,7 +156,7 @@ private Q_SLOTS:
         QCOMPARE(copy.description, QStringLiteral("About p1"));
 
         // Every file is on the server byte for byte, each top-level entry copied once with its subtree.
-        QCOMPARE(treeOf(_trees->filePath(copy.id)), treeOf(_sourceTree));
+        QCOMPARE(treeListing(_trees->filePath(copy.id)), treeListing(_sourceTree));
         QStringList copied;
         for (const auto &request : requestsOf("COPY")) {
             const QString name = request.path.mid(QStringLiteral("/dav/spaces/p1/").size());
@@ -231,7 +231,7 @@ private Q_SLOTS:
         QCOMPARE(copied, (QStringList{QStringLiteral("/dav/spaces/p1/a.txt"), QStringLiteral("/dav/spaces/p1/b")}));
         // Without special items the duplication ends with its last COPY.
         QCOMPARE(_server->requests().last().method, QByteArray("COPY"));
-        QCOMPARE(treeOf(_trees->filePath(_server->graphDrives().drives().last().id)),
+        QCOMPARE(treeListing(_trees->filePath(_server->graphDrives().drives().last().id)),
             (QStringList{QStringLiteral("a.txt=A"), QStringLiteral("b/"), QStringLiteral("b/c.txt=C")}));
     }
 
@@ -329,7 +329,7 @@ private Q_SLOTS:
 
         QCOMPARE(runToEnd([&] { return _actions->duplicate(shown, {QStringLiteral("One"), QStringLiteral("Two")}); }),
             QStringLiteral("Permission denied by the server. 1 workspace(s) completed before the error."));
-        QCOMPARE(treeOf(_trees->filePath(QStringLiteral("n1"))), treeOf(_sourceTree));
+        QCOMPARE(treeListing(_trees->filePath(QStringLiteral("n1"))), treeListing(_sourceTree));
         QCOMPARE(object(requestsOf("POST").last().body).value(QLatin1String("name")).toString(), QStringLiteral("Two"));
     }
 

@@ -556,14 +556,14 @@ private Q_SLOTS:
         }
         QCOMPARE(send(method, path, body, headers).status, status);
         // Nothing else changed, and no upload left a file behind.
-        QCOMPARE(treeOf(_root), tree);
+        QCOMPARE(treeListing(_root), tree);
     }
 
     void moveWithoutOverwriteKeepsBoth()
     {
         const QByteArray destination = _net->url(prefix + QStringLiteral("b.txt")).toEncoded();
         QCOMPARE(send("MOVE", QStringLiteral("a.txt"), {}, {{"Destination", destination}, {"Overwrite", "F"}}).status, 412);
-        QCOMPARE(treeOf(_root), (QStringList{QStringLiteral("a.txt=A"), QStringLiteral("b.txt=B"), QStringLiteral("d/"), QStringLiteral("d/c.txt=C")}));
+        QCOMPARE(treeListing(_root), (QStringList{QStringLiteral("a.txt=A"), QStringLiteral("b.txt=B"), QStringLiteral("d/"), QStringLiteral("d/c.txt=C")}));
         QCOMPARE(send("MOVE", QStringLiteral("a.txt"), {}, {{"Destination", destination}, {"Overwrite", "T"}}).status, 204);
     }
 
@@ -578,10 +578,10 @@ private Q_SLOTS:
         QVERIFY(!copied.headers.value("vx-fileid").isEmpty());
         QCOMPARE(send("COPY", QStringLiteral("a.txt"), {}, {{"Destination", into(QStringLiteral("a b.txt"))}}).status, 201);
         QCOMPARE(send("COPY", QStringLiteral("d"), {}, {{"Destination", into(QStringLiteral("e"))}, {"Depth", "0"}}).status, 201);
-        QCOMPARE(treeOf(other), (QStringList{QStringLiteral("a b.txt=A"), QStringLiteral("d/"), QStringLiteral("d/c.txt=C"), QStringLiteral("e/")}));
+        QCOMPARE(treeListing(other), (QStringList{QStringLiteral("a b.txt=A"), QStringLiteral("d/"), QStringLiteral("d/c.txt=C"), QStringLiteral("e/")}));
         // An existing target stays as it is with "Overwrite: F".
         QCOMPARE(send("COPY", QStringLiteral("b.txt"), {}, {{"Destination", into(QStringLiteral("a b.txt"))}, {"Overwrite", "F"}}).status, 412);
-        QCOMPARE(treeOf(other).first(), QStringLiteral("a b.txt=A"));
+        QCOMPARE(treeListing(other).first(), QStringLiteral("a b.txt=A"));
         QCOMPARE(send("COPY", QStringLiteral("d"), {}, {{"Destination", into(QStringLiteral("f"))}, {"Depth", "1"}}).status, 400);
         // A copy is a file of its own: its id is not the original's.
         const Answer copy = send("COPY", QStringLiteral("a.txt"), {}, {{"Destination", _net->url(prefix + QStringLiteral("z.txt")).toEncoded()}});
@@ -628,7 +628,7 @@ private Q_SLOTS:
         QVERIFY(!answer.contains("secret"));
         QCOMPARE(QDir(_base->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             (QStringList{QStringLiteral("data"), QStringLiteral("secret.txt")}));
-        QCOMPARE(treeOf(_root).size(), 5);
+        QCOMPARE(treeListing(_root).size(), 5);
     }
 
     void stagedFaultsHitTheTree()
@@ -644,7 +644,7 @@ private Q_SLOTS:
         _net->server().addFault("PUT", prefix + QStringLiteral("n.txt"), HttpResponse::Fault::DropFirstConnection);
         QCOMPARE(send("PUT", QStringLiteral("n.txt"), "N").status, 201);
         QCOMPARE(_net->server().requests().size(), 4);
-        QVERIFY(treeOf(_root).contains(QStringLiteral("n.txt=N")));
+        QVERIFY(treeListing(_root).contains(QStringLiteral("n.txt=N")));
     }
 
     void abandonedUploadLeavesNothing()
@@ -659,7 +659,7 @@ private Q_SLOTS:
 
         // The next upload of the same file is the only one that lands.
         QCOMPARE(send("PUT", QStringLiteral("part.txt"), "whole").status, 201);
-        QCOMPARE(treeOf(_root),
+        QCOMPARE(treeListing(_root),
             (QStringList{QStringLiteral("a.txt=A"), QStringLiteral("b.txt=B"), QStringLiteral("d/"), QStringLiteral("d/c.txt=C"),
                 QStringLiteral("part.txt=whole")}));
         QCOMPARE(_net->server().requests().size(), 1);

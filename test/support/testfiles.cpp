@@ -110,7 +110,7 @@ QByteArray readFile(const QString &path, const std::source_location &caller)
 }
 
 /** The whole directory as sorted "path=content" and "path/" lines, hidden files included. */
-QStringList treeOf(const QString &root)
+QStringList treeListing(const QString &root)
 {
     QStringList lines;
     QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);

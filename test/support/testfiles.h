@@ -40,7 +40,7 @@ QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArra
 QByteArray readFile(const QString &path, const std::source_location &caller = std::source_location::current());
 
 /** The whole directory as sorted "path=content" and "path/" lines, hidden files included. */
-QStringList treeOf(const QString &root);
+QStringList treeListing(const QString &root);
 
 } // namespace VXS::Test
 

@@ -13,7 +13,9 @@
 #include "gui/folderman.h"
 #include "gui/guiutility.h"
 #include "gui/networkinformation.h"
+#include "gui/accountmodalwidget.h"
 #include "gui/openfilemanager.h"
+#include "gui/selectivesyncwidget.h"
 #include "gui/settingsdialog.h"
 #include "gui/tessaryngui.h"
 #include "libsync/account.h"
@@ -281,8 +283,25 @@ void AccountFoldersController::onChooseWhatToSync()
     if (!ok) {
         return;
     }
-    // The subfolder tree widget comes with the folder wizard; until then there is no page to show.
-    Q_UNUSED(blockList);
+    auto *tree = new SelectiveSyncWidget(_accountState->account());
+    tree->setDavUrl(folder->webDavUrl());
+    tree->setFolderInfo(folder->remotePath(), folder->displayName(), blockList);
+
+    auto *page = new AccountModalWidget(tr("Choose what to sync"), tree);
+    page->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    // The page stays open while rows move: its choice belongs to the folder it was opened for.
+    connect(page, &AccountModalWidget::accepted, this, [this, folder, tree] {
+        if (folder) {
+            applySelectiveSync(folder, tree->createBlackList());
+        }
+    });
+    Q_EMIT requestAccountModalWidget(page);
+}
+
+void AccountFoldersController::applySelectiveSync(Folder *folder, const QSet<QString> &blockList)
+{
+    folder->journalDb()->setSelectiveSyncList(SyncJournalDb::SelectiveSyncBlackList, blockList);
+    FolderMan::instance()->forceFolderSync(folder);
 }
 
 void AccountFoldersController::onRemoveSync()

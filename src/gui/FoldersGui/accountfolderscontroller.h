@@ -4,6 +4,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtCore/QUuid>
 
 class QAction;
@@ -48,6 +49,8 @@ public Q_SLOTS:
 
 private:
     void buildActions();
+    /** Stores the folder's new block list and syncs it at once. */
+    void applySelectiveSync(Folder *folder, const QSet<QString> &blockList);
     QAction *addAction(QList<QAction *> &actions, const QString &objectName, const QString &text, void (AccountFoldersController::*slot)());
 
     AccountState *_accountState;

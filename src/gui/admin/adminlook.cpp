@@ -20,12 +20,13 @@ namespace {
         const char *fieldBorder;
         const char *accent;
         const char *fieldBackground;
+        const char *pageBackground;
     };
 
-    constexpr AdminColours lightColours{"#FFFFFF", "#2B3035", "#E1E5E8", "#EAF8EF", "#7D8781", "#CCD4CE", "#007C58", "#F4F5F4"};
-    constexpr AdminColours darkColours{"#292929", "#EDEEF0", "#414141", "#323E35", "#939D97", "#535A56", "#40D979", "#383838"};
+    constexpr AdminColours lightColours{"#FFFFFF", "#2B3035", "#E1E5E8", "#EAF8EF", "#7D8781", "#CCD4CE", "#007C58", "#F4F5F4", "#F6F7F8"};
+    constexpr AdminColours darkColours{"#292929", "#EDEEF0", "#414141", "#323E35", "#939D97", "#535A56", "#40D979", "#383838", "#202020"};
 
-    // Placeholders: %1 panel, %2 text, %3 line, %4 tint, %5 muted, %6 field border, %7 accent, %8 field background.
+    // Placeholders: %1 panel, %2 text, %3 line, %4 tint, %5 muted, %6 field border, %7 accent, %8 field background, %9 page background.
     const char *const rules = R"(
 #pavoroAdminPage, #pavoroAdminPage QLabel { background: transparent; color: %2; }
 #pavoroAdminPage QPushButton[pavoroToolbarButton="true"] { min-height: 32px; padding: 0 10px; border: 1px solid transparent; border-radius: 8px; background: transparent; color: %2; font-size: 13px; font-weight: 500; }
@@ -45,6 +46,19 @@ QTreeView#adminTable QHeaderView::section { background: %1; color: %2; border: n
 QTreeView#adminTable::indicator, QTreeView#adminTable QHeaderView::indicator { width: 18px; height: 18px; border: 1.5px solid %6; border-radius: 4px; background: transparent; }
 QTreeView#adminTable::indicator:checked { border-color: #40D979; background: #40D979; image: url(:/client/resources/core/checkbox-check.svg); }
 QTreeView#adminTable::indicator:indeterminate { border-color: #40D979; background: #40D979; image: url(:/client/resources/core/checkbox-partial.svg); }
+QScrollArea#adminDetails { background: %1; border: none; border-left: 1px solid %3; }
+QWidget#adminDetailsBody { background: %1; }
+QFrame#adminDetailsRule { background: %3; border: none; }
+#pavoroAdminPage QPushButton#adminDetailsEdit { text-align: left; padding: 10px 6px; }
+QWidget#adminUserEditor { background: %8; border-radius: 8px; }
+#adminUserEditor QLineEdit, #adminUserEditor QComboBox { background: %1; color: %2; border: 1px solid %6; border-radius: 5px; padding: 8px; min-width: 0; }
+#adminUserEditor QComboBox { padding-right: 26px; }
+#adminUserEditor QLineEdit:focus, #adminUserEditor QComboBox:focus { border-color: %7; }
+#adminUserEditor QLineEdit:disabled, #adminUserEditor QComboBox:disabled { color: %5; background: %9; }
+#adminUserEditor QPushButton { border: 1px solid %6; border-radius: 6px; padding: 9px 10px; }
+#adminUserEditor QPushButton#adminUserSave { background: #40D979; color: #102418; border-color: #40D979; }
+#adminUserEditor QPushButton#adminUserSave:disabled { background: %9; color: %5; border-color: %3; }
+#pavoroAdminPage QLabel#adminUserEditorError { color: #C74848; }
 )";
 
     bool paletteIsDark()
@@ -58,7 +72,7 @@ QString adminStyleSheet(bool dark)
 {
     const AdminColours &c = dark ? darkColours : lightColours;
     return QString::fromLatin1(rules).arg(QLatin1String(c.panel), QLatin1String(c.text), QLatin1String(c.line), QLatin1String(c.tint),
-        QLatin1String(c.muted), QLatin1String(c.fieldBorder), QLatin1String(c.accent), QLatin1String(c.fieldBackground));
+        QLatin1String(c.muted), QLatin1String(c.fieldBorder), QLatin1String(c.accent), QLatin1String(c.fieldBackground), QLatin1String(c.pageBackground));
 }
 
 AdminLook::AdminLook(QWidget *page)

@@ -33,8 +33,6 @@
 
 namespace VXS {
 
-Q_LOGGING_CATEGORY(lcAdminPage, "vxs.gui.admin.page", QtInfoMsg)
-
 namespace {
 
     constexpr int accessCheckIntervalMs = 60000;
@@ -708,63 +706,6 @@ void PavoroAdminWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     positionDetails();
-}
-
-void PavoroAdminWidget::buildDetails()
-{
-}
-
-void PavoroAdminWidget::showDetails()
-{
-}
-
-void PavoroAdminWidget::updateDetails()
-{
-}
-
-void PavoroAdminWidget::closeDetails()
-{
-    _detailsOpen = false;
-}
-
-void PavoroAdminWidget::positionDetails()
-{
-}
-
-void PavoroAdminWidget::edit(bool create)
-{
-    logUnavailableAction(create ? "create" : "edit");
-}
-
-void PavoroAdminWidget::editMembers()
-{
-    logUnavailableAction("members");
-}
-
-void PavoroAdminWidget::editRole()
-{
-    logUnavailableAction("role");
-}
-
-void PavoroAdminWidget::removeSelected()
-{
-    logUnavailableAction("remove");
-}
-
-void PavoroAdminWidget::toggleLogin()
-{
-    logUnavailableAction("login");
-}
-
-void PavoroAdminWidget::logUnavailableAction(const char *action) const
-{
-    // The editors and dialogs of these actions are not part of this page yet.
-    qCInfo(lcAdminPage) << "administration action" << action << "requested for" << selected().value(QLatin1String("id")).toString();
-}
-
-void PavoroAdminWidget::userEditFinished(bool, const QString &)
-{
-    _savingUserEdits = false;
 }
 
 } // namespace VXS

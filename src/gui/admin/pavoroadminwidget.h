@@ -5,15 +5,21 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QMap>
 #include <QtCore/QPointer>
 #include <QtGui/QIcon>
 #include <QtWidgets/QWidget>
 
+#include <functional>
+
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QModelIndex;
 class QPushButton;
+class QScrollArea;
 class QSortFilterProxyModel;
+class QStackedWidget;
 class QStandardItemModel;
 class QTabBar;
 class QTimer;
@@ -44,6 +50,17 @@ TESSARYN_GUI_EXPORT QIcon avatarIcon(const QJsonObject &user, int size);
  * the other tables only the last.
  */
 TESSARYN_GUI_EXPORT QRect actionRect(const QRect &cell, int action, bool usersTable);
+/** A user's personal quota for the details panel: SI units, or "Not available" without a usable total. */
+TESSARYN_GUI_EXPORT QString personalQuotaText(const QJsonObject &user);
+/**
+ * A quota typed in gigabytes (0 to 9,000,000) as a whole number of bytes, halves
+ * away from zero: the server counts bytes. False for anything else.
+ */
+TESSARYN_GUI_EXPORT bool quotaBytesFromGigabytes(const QString &text, qint64 *bytes);
+/** Whether one of the user's role assignments is the role, by role id and resource id. */
+TESSARYN_GUI_EXPORT bool hasRoleAssignment(const QJsonObject &user, const QJsonObject &role);
+/** A user's group names, each once, sorted regardless of case; "No groups" without any. */
+TESSARYN_GUI_EXPORT QString groupNamesText(const QJsonObject &user);
 
 /**
  * The administration page of one account: the server's users, groups and
@@ -120,20 +137,39 @@ private:
     void rebuildFilters(const QJsonArray &records);
     void selectPendingRecord();
 
-    // The details panel, the user editor and the dialogs come later; their
-    // entry points exist so that every control already has its target.
     void buildDetails();
+    QWidget *buildDetailsView();
     void showDetails();
     void updateDetails();
     void closeDetails();
     void positionDetails();
+
+    void buildUserEditor(QWidget *stack);
+    void openUserEditor();
+    void updateUserEditorAccess();
+    void saveUserEditor();
+    bool queueUserEdits(QJsonArray &edits);
+    bool startUserEdit(const QJsonObject &edit);
+    void applyUserEdit(const QJsonObject &edit);
+    void sendNextUserEdit();
+    void leaveUserEditor();
+    void resetUserEditor();
+    void showUserEditorError(const QString &text, QWidget *focus);
+    void showDetailsPage(QWidget *page);
+
+    void userEditFinished(bool success, const QString &message);
+
+    QString dialogDescription() const;
+    QDialog *makeDialog(const QString &title, const QString &description, int iconKind);
     void edit(bool create);
+    QString editPayload(const QJsonObject &record, const QMap<QString, QLineEdit *> &fields, bool create, QJsonObject &payload, QLineEdit **offending) const;
+    void submitEditDialog(
+        QDialog *dialog, PavoroAdminApi::Resource section, const QJsonObject &record, const QMap<QString, QLineEdit *> &fields, QLabel *error, bool create);
+    void startDialogRequest(QDialog *dialog, const std::function<bool()> &start);
     void editMembers();
     void editRole();
     void removeSelected();
     void toggleLogin();
-    void userEditFinished(bool success, const QString &message);
-    void logUnavailableAction(const char *action) const;
 
     PavoroAdminApi *_api = nullptr;
     QPointer<AccountState> _accountState;
@@ -157,8 +193,30 @@ private:
     QPushButton *_removeButton = nullptr;
     QPushButton *_refreshButton = nullptr;
     QTimer *_accessTimer = nullptr;
+    QScrollArea *_details = nullptr;
+    QLabel *_detailsAvatar = nullptr;
+    QLabel *_detailsUserName = nullptr;
+    QLabel *_detailsName = nullptr;
+    QList<QLabel *> _detailValues;
+    QPushButton *_detailsEditButton = nullptr;
     bool _detailsOpen = false;
+    QLabel *_detailsTitle = nullptr;
+    QPushButton *_detailsBack = nullptr;
+    QPushButton *_detailsClose = nullptr;
+    QStackedWidget *_detailsStack = nullptr;
     QString _selectAfterRefresh;
+
+    QWidget *_userEditor = nullptr;
+    QMap<QString, QLineEdit *> _userEditorFields;
+    PavoroComboBox *_userRoleCombo = nullptr;
+    PavoroComboBox *_userLoginCombo = nullptr;
+    QLineEdit *_userQuotaEdit = nullptr;
+    QLabel *_userEditorError = nullptr;
+    QPushButton *_userSaveButton = nullptr;
+    QPushButton *_userCancelButton = nullptr;
+    QJsonObject _editedUser;
+    QJsonArray _pendingUserEdits;
+    QJsonObject _currentUserEdit;
     bool _userEditorOpen = false;
     bool _savingUserEdits = false;
     int _savedUserEditCount = 0;
