@@ -84,6 +84,7 @@ void tessarynGui::raise()
 
 void tessarynGui::runAccountWizard()
 {
+    qCInfo(lcTray) << "Account wizard requested";
     NewAccountWizard wizard(_settingsDialog.get());
     NewAccountModel model;
     NewAccountWizardController controller(&model, &wizard);

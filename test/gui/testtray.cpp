@@ -191,18 +191,18 @@ private Q_SLOTS:
     {
         auto application = Application::createInstance(nullptr, QString(), false);
         LogCapture log;
-        ModalAnswer wizard(ModalAnswer::reject());
+        ModalAnswer wizard(ModalAnswer::dismiss());
         Q_EMIT trayIcon(vxApp()->gui())->activated(QSystemTrayIcon::Trigger);
         QVERIFY(log.contains(QtInfoMsg, QStringLiteral("No configured folders yet, starting setup wizard")));
         QVERIFY(wizard.answered());
         QCOMPARE(wizard.className(), QStringLiteral("VXS::NewAccountWizard"));
-        QVERIFY(!vxApp()->gui()->settingsDialog()->isVisible());
+        QVERIFY(vxApp()->gui()->settingsDialog()->isVisible());
     }
 
     void wizardRejectedDoesNothing()
     {
         auto application = Application::createInstance(nullptr, QString(), false);
-        ModalAnswer answer(ModalAnswer::reject());
+        ModalAnswer answer(ModalAnswer::dismiss());
         vxApp()->gui()->runAccountWizard();
         QVERIFY(answer.answered());
         QCOMPARE(answer.className(), QStringLiteral("VXS::NewAccountWizard"));
