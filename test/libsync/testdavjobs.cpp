@@ -460,15 +460,23 @@ private Q_SLOTS:
         _server->setReply("*", QStringLiteral("/denied"),
             HttpResponse::make(401, "denied").setHeader("WWW-Authenticate", "Bearer realm=\"test\""));
         auto *job = new SimpleNetworkJob(_account.get(), _account->url(), QStringLiteral("denied"), "GET", QByteArray());
-        QList<QNetworkReply *> first;
+        // Spent replies are freed between retries and their addresses come back, so a
+        // fresh reply is told apart by a mark the hook leaves on it, not by its pointer.
+        int first = 0;
+        int reused = 0;
         int second = 0;
-        job->addNewReplyHook([&first](QNetworkReply *reply) { first.append(reply); });
+        job->addNewReplyHook([&first, &reused](QNetworkReply *reply) {
+            first++;
+            if (reply->property("hooked").toBool())
+                reused++;
+            reply->setProperty("hooked", true);
+        });
         job->addNewReplyHook([&second](QNetworkReply *) { second++; });
         QVERIFY(runToEnd(job));
         QCOMPARE(requestsTo(QStringLiteral("/denied")).size(), 6);
-        QCOMPARE(first.size(), 6);
+        QCOMPARE(first, 6);
+        QCOMPARE(reused, 0);
         QCOMPARE(second, 6);
-        QCOMPARE(QSet<QNetworkReply *>(first.begin(), first.end()).size(), 6);
     }
 
     void mkcolSendsItsHeadersInOrder()

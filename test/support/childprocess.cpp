@@ -68,6 +68,18 @@ namespace {
         }
         program = root + QLatin1Char('/') + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
         QFile::copy(QCoreApplication::applicationFilePath(), program);
+        // What a child finds beside its program: the exclude list, and the plug-ins the
+        // folder fixture loads from the build tree, which another user may not enter.
+        const QString excludeList = QCoreApplication::applicationDirPath() + QStringLiteral("/sync-exclude.lst");
+        if (QFileInfo::exists(excludeList)) {
+            QFile::copy(excludeList, root + QStringLiteral("/sync-exclude.lst"));
+            QFile::setPermissions(root + QStringLiteral("/sync-exclude.lst"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+        }
+        const QDir plugins(QStringLiteral(VX_BIN_DIR));
+        for (const QString &name : plugins.entryList({QStringLiteral("lib*_vfs_*.so")}, QDir::Files)) {
+            QFile::copy(plugins.filePath(name), root + QLatin1Char('/') + name);
+            QFile::setPermissions(root + QLatin1Char('/') + name, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+        }
         QFile::setPermissions(root + QStringLiteral("/lib"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
                 | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
         for (const QString &name : QDir(root + QStringLiteral("/lib")).entryList(QDir::Files)) {
