@@ -226,8 +226,9 @@ private Q_SLOTS:
                     },
                     ModalAnswer::clickButton(QDialogButtonBox::Ok)));
             },
-            // Ends the wizard as accepted without the page checks an empty model fails.
-            [](QWidget *modal) { qobject_cast<QDialog *>(modal)->done(QDialog::Accepted); }));
+            // The wizard's own done(Accepted) first validates the page, which an empty model fails
+            // and which would leave it open: the dialog's plain ending skips that check.
+            [](QWidget *modal) { qobject_cast<QDialog *>(modal)->QDialog::done(QDialog::Accepted); }));
         vxApp()->gui()->runAccountWizard();
         QVERIFY(wizard.answered());
         QVERIFY(box && box->answered());
