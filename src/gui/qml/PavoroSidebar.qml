@@ -180,6 +180,23 @@ Pane {
             }
         }
 
+        // Until the account popup offers it, the administration page is reached from here.
+        PavoroNavigationButton {
+            objectName: "pavoroAdmin"
+            text: qsTr("Administration")
+            icon.source: "qrc:/pavoro/icons/nav-grid.svg"
+            visible: sidebar.settingsDialog.canAdminister
+            collapsed: sidebar.collapsed
+            checked: sidebar.settingsDialog.currentPage === SettingsDialog.Administration
+            Layout.fillWidth: !sidebar.collapsed
+            Layout.alignment: sidebar.collapsed ? Qt.AlignHCenter : Qt.AlignLeft
+            Accessible.role: Accessible.PageTab
+            ToolTip.visible: sidebar.collapsed && hovered
+            ToolTip.delay: 300
+            ToolTip.text: text
+            onClicked: sidebar.settingsDialog.currentPage = SettingsDialog.Administration
+        }
+
         PavoroNavigationButton {
             id: addAccountButton
 
