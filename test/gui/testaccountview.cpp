@@ -169,6 +169,8 @@ private Q_SLOTS:
         NetworkInformation::instance()->followBackend(_network.get());
         _application = Application::createInstance(nullptr, QString(), false);
         QVERIFY(view());
+        // The window opens on the account's files; these cases work on its account page.
+        window()->setCurrentPage(SettingsDialog::SettingsPage::Account);
     }
     void cleanup()
     {
