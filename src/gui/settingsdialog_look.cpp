@@ -6,6 +6,7 @@
 #include "ui_settingsdialog.h"
 
 #include "application.h"
+#include "guiutility.h"
 #include "pavorostylesheet.h"
 
 #include "gui/filebrowser/pavorofilebrowser.h"
@@ -14,7 +15,6 @@
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
-#include <QtGui/QPalette>
 #include <QtQml/QQmlEngine>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QStackedWidget>
@@ -29,14 +29,8 @@ namespace {
 
     bool isDarkLook()
     {
-        switch (ConfigFile().themeMode()) {
-        case ConfigFile::ThemeMode::Dark:
-            return true;
-        case ConfigFile::ThemeMode::Light:
-            return false;
-        default:
-            return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
-        }
+        const auto mode = ConfigFile().themeMode();
+        return mode == ConfigFile::ThemeMode::System ? Utility::hasDarkApplicationPalette() : mode == ConfigFile::ThemeMode::Dark;
     }
 }
 

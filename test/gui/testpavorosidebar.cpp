@@ -5,6 +5,7 @@
 // and the New action; a real window with loopback accounts.
 
 #include "foldermanfixture.h"
+#include "mainwindowlook.h"
 
 #include "gui/accountmanager.h"
 #include "gui/accountstate.h"
@@ -74,20 +75,6 @@ QVariant attached(QQuickItem *item, const QString &name)
     return QQmlProperty::read(item, name, qmlContext(item));
 }
 
-/** A system palette around the window colour, its texts readable on it. */
-void setSystemWindowColour(const QColor &colour)
-{
-    const QColor text = colour.lightness() < 128 ? QColor(0xE8, 0xE8, 0xE8) : QColor(0x20, 0x20, 0x20);
-    QPalette palette = QGuiApplication::palette();
-    for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
-        palette.setColor(role, colour);
-    }
-    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-        palette.setColor(role, text);
-    }
-    QApplication::setPalette(palette);
-}
-
 IncomingShareItem share(const QString &id)
 {
     IncomingShareItem item;
@@ -106,8 +93,8 @@ class TestPavoroSidebar : public QObject
     std::unique_ptr<Application> _application;
 
     SettingsDialog *window() const { return _application->gui()->settingsDialog(); }
-    QQuickWidget *quickHost() const { return window()->findChild<QQuickWidget *>(QStringLiteral("quickWidget")); }
-    QStackedWidget *stack() const { return window()->findChild<QStackedWidget *>(QStringLiteral("stack")); }
+    QQuickWidget *quickHost() const { return quickHostOf(window()); }
+    QStackedWidget *stack() const { return pageStackOf(window()); }
     QStackedWidget *search() const { return window()->findChild<QStackedWidget *>(QStringLiteral("pavoroHeaderSearch")); }
     QPushButton *profile() const { return window()->findChild<QPushButton *>(QStringLiteral("pavoroProfile")); }
     NotificationBadgeButton *bell() const
@@ -143,14 +130,6 @@ class TestPavoroSidebar : public QObject
 
     void startApplication() { _application = Application::createInstance(nullptr, QString(), false); }
 
-    bool showWindow()
-    {
-        window()->resize(1280, 820);
-        window()->show();
-        window()->activateWindow();
-        return QTest::qWaitForWindowActive(window());
-    }
-
     QColor sidebarBackground() const { return quickHost()->grabFramebuffer().pixelColor(120, 400); }
 
 private Q_SLOTS:
@@ -172,7 +151,7 @@ private Q_SLOTS:
     {
         AccountManager::instance()->deleteAccount(_fixture.accountState());
         startApplication();
-        QVERIFY(showWindow());
+        QVERIFY(showActive(window()));
         auto *view = root();
         auto *addAccount = labelled(QStringLiteral("Add account"));
         QVERIFY(addAccount && addAccount->isVisible());
@@ -212,7 +191,7 @@ private Q_SLOTS:
     void pageButtonsFollowThePage()
     {
         startApplication();
-        QVERIFY(showWindow());
+        QVERIFY(showActive(window()));
         auto *favorites = named(QStringLiteral("pavoroFavorites"));
         QVERIFY(named(QStringLiteral("pavoroPersonal"))->property("checked").toBool());
         QMetaObject::invokeMethod(favorites, "clicked");
@@ -230,7 +209,7 @@ private Q_SLOTS:
     void collapsing()
     {
         startApplication();
-        QVERIFY(showWindow());
+        QVERIFY(showActive(window()));
         auto *collapse = named(QStringLiteral("pavoroCollapse"));
         auto *personal = named(QStringLiteral("pavoroPersonal"));
         QCOMPARE(attached(collapse, QStringLiteral("ToolTip.delay")).toInt(), 400);
@@ -268,7 +247,7 @@ private Q_SLOTS:
     void keyboardLeavesTheView()
     {
         startApplication();
-        QVERIFY(showWindow());
+        QVERIFY(showActive(window()));
         auto *collapse = named(QStringLiteral("pavoroCollapse"));
         collapse->forceActiveFocus(Qt::TabFocusReason);
         QVERIFY(quickHost()->hasFocus());
@@ -288,7 +267,7 @@ private Q_SLOTS:
     void dimmedWhileDisabled()
     {
         startApplication();
-        QVERIFY(showWindow());
+        QVERIFY(showActive(window()));
         auto *column = named(QStringLiteral("pavoroPersonal"))->parentItem();
         QCOMPARE(column->opacity(), 1.0);
         window()->requestModality(_fixture.account());
@@ -425,7 +404,7 @@ private Q_SLOTS:
     void newAction()
     {
         startApplication();
-        QVERIFY(showWindow());
+        QVERIFY(showActive(window()));
         auto *browser = window()->fileBrowser(_fixture.account());
         auto *newButton = named(QStringLiteral("pavoroNew"));
 

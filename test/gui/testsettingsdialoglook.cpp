@@ -4,6 +4,7 @@
 // text made safe for rich-text labels; a real window with loopback accounts.
 
 #include "foldermanfixture.h"
+#include "mainwindowlook.h"
 
 #include "gui/application.h"
 #include "gui/folderman.h"
@@ -65,20 +66,6 @@ protected:
     }
 };
 
-/** A system palette around the window colour, its texts readable on it. */
-void setSystemWindowColour(const QColor &colour)
-{
-    const QColor text = colour.lightness() < 128 ? QColor(0xE8, 0xE8, 0xE8) : QColor(0x20, 0x20, 0x20);
-    QPalette palette = QGuiApplication::palette();
-    palette.setColor(QPalette::Window, colour);
-    palette.setColor(QPalette::Base, colour);
-    palette.setColor(QPalette::Button, colour);
-    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-        palette.setColor(role, text);
-    }
-    QApplication::setPalette(palette);
-}
-
 QColor pixelAt(QWidget *widget, const QPoint &point)
 {
     return widget->grab().toImage().pixelColor(point);
@@ -103,8 +90,8 @@ class TestSettingsDialogLook : public QObject
 
     SettingsDialog *window() const { return _application->gui()->settingsDialog(); }
     QWidget *page() const { return window()->findChild<QWidget *>(QStringLiteral("page")); }
-    QStackedWidget *stack() const { return window()->findChild<QStackedWidget *>(QStringLiteral("stack")); }
-    QQuickWidget *quickHost() const { return window()->findChild<QQuickWidget *>(QStringLiteral("quickWidget")); }
+    QStackedWidget *stack() const { return pageStackOf(window()); }
+    QQuickWidget *quickHost() const { return quickHostOf(window()); }
     QWidget *brand() const { return window()->findChild<QWidget *>(QStringLiteral("pavoroBrand")); }
 
     void startApplication() { _application = Application::createInstance(nullptr, QString(), false); }
@@ -139,14 +126,6 @@ class TestSettingsDialogLook : public QObject
             buttons.append(button);
         }
         return buttons;
-    }
-
-    bool showWindow()
-    {
-        window()->resize(1280, 820);
-        window()->show();
-        window()->activateWindow();
-        return QTest::qWaitForWindowActive(window());
     }
 
 private Q_SLOTS:
@@ -205,7 +184,7 @@ private Q_SLOTS:
         startApplication();
         QCOMPARE(look(), expected);
 
-        QVERIFY(showWindow());
+        QVERIFY(showActive(window()));
         window()->setCurrentPage(Page::Activity);
         QVERIFY(!saveScreenshot(window(), QStringLiteral("activity-") + expected).isEmpty());
         window()->setCurrentPage(Page::Settings);
@@ -287,7 +266,7 @@ private Q_SLOTS:
     {
         QFETCH(int, key);
         startApplication();
-        QVERIFY(showWindow());
+        QVERIFY(showActive(window()));
         QSignalSpy changed(window(), &SettingsDialog::sidebarVisibilityChanged);
         const auto stored = [] { return ConfigFile::makeQSettings().value(QStringLiteral("Pavoro/sidebarVisible")); };
 
@@ -317,7 +296,7 @@ private Q_SLOTS:
         ConfigFile::makeQSettings().setValue(QStringLiteral("Pavoro/sidebarVisible"), false);
         startApplication();
         QVERIFY(!window()->isSidebarVisible());
-        QVERIFY(showWindow());
+        QVERIFY(showActive(window()));
         QCOMPARE(quickHost()->width(), 56);
         QCOMPARE(brand()->width(), 140);
         QVERIFY(quickHost()->isVisible());
@@ -326,7 +305,7 @@ private Q_SLOTS:
     void languageChange()
     {
         startApplication();
-        QVERIFY(showWindow());
+        QVERIFY(showActive(window()));
         QStringList signalNames;
         connect(window(), &SettingsDialog::workspaceChanged, this, [&] { signalNames.append(QStringLiteral("workspace")); });
         connect(window(), &SettingsDialog::currentPageChanged, this, [&] { signalNames.append(QStringLiteral("page")); });
