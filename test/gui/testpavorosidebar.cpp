@@ -262,6 +262,12 @@ private Q_SLOTS:
         QTest::keyClick(quickHost()->quickWindow(), Qt::Key_Tab);
         QTRY_VERIFY(!quickHost()->hasFocus());
 
+        // Collapsed, the quit button is hidden: Backtab in ends on Personal.
+        window()->setSidebarVisible(false);
+        profile()->setFocus();
+        quickHost()->setFocus(Qt::BacktabFocusReason);
+        QTRY_VERIFY(named(QStringLiteral("pavoroPersonal"))->hasActiveFocus());
+
     }
 
     void dimmedWhileDisabled()

@@ -38,13 +38,13 @@ Pane {
                 addAccountButton.forceActiveFocus(Qt.TabFocusReason);
             } else {
                 // Nothing can be created here: the first page button stands in.
-                personalButton.forceActiveFocus(Qt.TabFocusReason);
+                pages.itemAt(0).forceActiveFocus(Qt.TabFocusReason);
             }
         }
 
         function onFocusLast() {
             if (sidebar.collapsed) {
-                personalButton.forceActiveFocus(Qt.BacktabFocusReason);
+                pages.itemAt(0).forceActiveFocus(Qt.BacktabFocusReason);
             } else {
                 quitButton.forceActiveFocus(Qt.BacktabFocusReason);
             }
