@@ -448,8 +448,21 @@ private Q_SLOTS:
         QCOMPARE(newButton->property("text").toString(), QStringLiteral("+  ") + label);
         QCOMPARE(attached(newButton, QStringLiteral("ToolTip.text")).toString(), label);
         QSignalSpy creation(window()->fileBrowser(account), &PavoroFileBrowser::workspaceCreationRequested);
-        // Only the administration page's creation: nothing of the browser.
+        // The administration page's create dialog, and nothing of the browser.
+        QVERIFY(QTest::qWaitFor([this] { return window()->canCreateFiles(); }, waitMs));
         window()->openNewFileMenu();
+        const auto creationDialog = [&label]() -> QDialog * {
+            const auto windows = QApplication::topLevelWidgets();
+            for (auto *widget : windows) {
+                auto *dialog = qobject_cast<QDialog *>(widget);
+                if (dialog && dialog->isVisible() && dialog->windowTitle() == label) {
+                    return dialog;
+                }
+            }
+            return nullptr;
+        };
+        QTRY_VERIFY(creationDialog());
+        creationDialog()->reject();
         QVERIFY(!QApplication::activePopupWidget());
         QCOMPARE(creation.count(), 0);
     }
