@@ -9,13 +9,9 @@ namespace VXS {
 
 namespace {
     constexpr int bellIcon = 43;
-
-    QString bellText(const char *text)
-    {
-        // No meta-object of its own: the texts live in the push button's context.
-        return QPushButton::tr(text);
-    }
 }
+
+// No meta-object of its own: the texts are translated in the push button's context.
 
 NotificationBadgeButton::NotificationBadgeButton(QWidget *parent)
     : QPushButton(parent)
@@ -25,8 +21,8 @@ NotificationBadgeButton::NotificationBadgeButton(QWidget *parent)
     setIconSize(QSize(20, 20));
     setFixedSize(36, 36);
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(bellText("Notifications"));
-    setToolTip(bellText("Notifications"));
+    setAccessibleName(QPushButton::tr("Notifications"));
+    setToolTip(QPushButton::tr("Notifications"));
 }
 
 QString NotificationBadgeButton::badgeText(int count)
@@ -40,7 +36,7 @@ void NotificationBadgeButton::setUnreadCount(int count)
         return;
     }
     _unreadCount = count;
-    setToolTip(count <= 0 ? bellText("Notifications") : bellText("Notifications (%1 unread)").arg(count));
+    setToolTip(count <= 0 ? QPushButton::tr("Notifications") : QPushButton::tr("Notifications (%1 unread)").arg(count));
     update();
 }
 
