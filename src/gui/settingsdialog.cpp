@@ -106,6 +106,7 @@ SettingsDialog::SettingsDialog(tessarynGui *gui, QWidget *parent)
         createWorkspaceHeader();
         _ui->quickWidget->setFixedWidth(_sidebarVisible ? 236 : 56);
         resize(boundedBy(QSize(1280, 820), screenUnderCursor()));
+        updatePavoroAppearance();
         qApp->installEventFilter(this);
     }
 
@@ -191,41 +192,6 @@ GeneralSettings *SettingsDialog::createSettingsPage()
     }
     connect(page, &GeneralSettings::syncOptionsChanged, FolderMan::instance(), &FolderMan::slotReloadSyncOptions);
     return page;
-}
-
-void SettingsDialog::createWorkspaceHeader()
-{
-    auto *header = new QWidget;
-    header->setObjectName(QStringLiteral("pavoroWorkspaceHeader"));
-    auto *headerLayout = new QHBoxLayout(header);
-    _brandWidget = new QWidget(header);
-    _brandWidget->setObjectName(QStringLiteral("pavoroBrand"));
-    _brandWidget->setFixedWidth(_sidebarVisible ? 224 : 140);
-    headerLayout->addWidget(_brandWidget);
-
-    _headerSearchStack = new QStackedWidget(header);
-    _headerSearchStack->setObjectName(QStringLiteral("pavoroHeaderSearch"));
-    auto *placeholder = new QLineEdit;
-    placeholder->setObjectName(QStringLiteral("pavoroSearch"));
-    placeholder->setEnabled(false);
-    _headerSearchStack->addWidget(placeholder);
-    headerLayout->addWidget(_headerSearchStack, 1);
-
-    // The page layout becomes the header over a row of the navigation and the pages.
-    auto *pageLayout = _ui->verticalLayout_2;
-    pageLayout->removeWidget(_ui->quickWidget);
-    pageLayout->removeWidget(_ui->stack);
-    pageLayout->setDirection(QBoxLayout::TopToBottom);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    pageLayout->setSpacing(0);
-    pageLayout->addWidget(header);
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(10, 0, 10, 10);
-    row->setSpacing(12);
-    row->addWidget(_ui->quickWidget);
-    row->addWidget(_ui->stack, 1);
-    pageLayout->addLayout(row, 1);
-    setSidebarVisible(ConfigFile::settingsWithGroup(QStringLiteral("Pavoro"))->value(QStringLiteral("sidebarVisible"), true).toBool());
 }
 
 void SettingsDialog::setCurrentAccount(Account *account)
@@ -402,14 +368,6 @@ void SettingsDialog::createNewAccount()
     vxApp()->gui()->runAccountWizard();
 }
 
-void SettingsDialog::openNewFileMenu()
-{
-    auto *browser = qobject_cast<PavoroFileBrowser *>(_ui->stack->currentWidget());
-    if (browser) {
-        browser->showMenu(_ui->quickWidget->mapToGlobal(QPoint(0, _ui->quickWidget->height() / 4)), _ui->quickWidget->width());
-    }
-}
-
 bool SettingsDialog::canCreateFiles() const
 {
     if (_currentPage == SettingsPage::Administration && _selectedAccount) {
@@ -436,49 +394,6 @@ QString SettingsDialog::adminCreationLabel() const
 {
     auto *admin = _selectedAccount ? adminWidget(_selectedAccount) : nullptr;
     return admin ? admin->creationLabel() : QString();
-}
-
-QString SettingsDialog::storageLabel() const
-{
-    return {};
-}
-
-double SettingsDialog::storageFraction() const
-{
-    return 0.0;
-}
-
-void SettingsDialog::toggleSidebar()
-{
-    setSidebarVisible(!isSidebarVisible());
-}
-
-void SettingsDialog::setSidebarVisible(bool visible)
-{
-    if (_sidebarVisible == visible) {
-        return;
-    }
-    _sidebarVisible = visible;
-    if (_brandWidget) {
-        _brandWidget->setFixedWidth(visible ? 224 : 140);
-        _ui->quickWidget->setFixedWidth(visible ? 236 : 56);
-    }
-    Q_EMIT sidebarVisibilityChanged(visible);
-}
-
-bool SettingsDialog::isSidebarVisible() const
-{
-    return _sidebarVisible;
-}
-
-void SettingsDialog::focusNext()
-{
-    focusNextChild();
-}
-
-void SettingsDialog::focusPrevious()
-{
-    focusPreviousChild();
 }
 
 void SettingsDialog::onAccountAdded(AccountState *state)
@@ -514,6 +429,9 @@ void SettingsDialog::addAccountPages(AccountState *state)
     connect(admin, &PavoroAdminWidget::availabilityChanged, this, [this, admin, uuid] { onAdminAvailabilityChanged(admin, uuid); });
     QTimer::singleShot(0, admin, [admin] { admin->api()->refreshAccess(); });
 
+    if (auto *notifier = browser->notifier()) {
+        connect(notifier, &PavoroIncomingSharesNotifier::unreadCountChanged, this, &SettingsDialog::updateNotificationBadge);
+    }
     if (auto *toolbar = browser->takeToolbar()) {
         toolbar->setProperty("accountId", uuid);
         _headerSearchStack->addWidget(toolbar);
@@ -652,28 +570,12 @@ void SettingsDialog::confirmQuit()
     box->open();
 }
 
-bool SettingsDialog::eventFilter(QObject *watched, QEvent *event)
-{
-    return QMainWindow::eventFilter(watched, event);
-}
-
 void SettingsDialog::setVisible(bool visible)
 {
     if (!visible) {
         ConfigFile().saveGeometry(this);
     }
     QMainWindow::setVisible(visible);
-}
-
-void SettingsDialog::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange) {
-        for (auto *browser : std::as_const(_fileBrowsers)) {
-            browser->retranslate();
-        }
-        setWindowTitle(tr("%1").arg(Theme::instance()->appNameGUI()));
-    }
-    QMainWindow::changeEvent(event);
 }
 
 } // namespace VXS

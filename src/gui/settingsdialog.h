@@ -11,6 +11,7 @@
 
 #include "libsync/account.h"
 
+class QPushButton;
 class QStackedWidget;
 
 namespace VXS {
@@ -20,6 +21,7 @@ class AccountState;
 class AccountView;
 class ActivitySettings;
 class GeneralSettings;
+class NotificationBadgeButton;
 class PavoroAdminWidget;
 class PavoroFileBrowser;
 class tessarynGui;
@@ -124,9 +126,19 @@ private:
     void updateWindowTitle();
     void confirmQuit();
 
+    // The sidebar's stored state, the edition's colours and the header texts.
+    static QString sidebarVisibleKey();
+    void updatePavoroAppearance();
+    void updateWorkspaceHeader();
+    void updateNotificationBadge();
+    QPushButton *addHeaderTool(QWidget *header, const QString &text, int iconKind, SettingsPage page);
+    QWidget *createBrand(QWidget *header);
+
     QWidget *_brandWidget = nullptr;
     QPointer<QWidget> _accountPopup;
     QStackedWidget *_headerSearchStack = nullptr;
+    QPushButton *_profileButton = nullptr;
+    NotificationBadgeButton *_notificationButton = nullptr;
     QPointer<QWidget> _notificationPopup;
     bool _sidebarVisible = true;
     Ui::SettingsDialog *_ui;
@@ -143,6 +155,13 @@ private:
     SettingsPage _currentPage = SettingsPage::None;
     QPointer<Account> _currentAccount;
 };
+
+/**
+ * A name from the server made fit for a rich-text label: blanks collapsed,
+ * control and bidirectional-control characters removed, cut to the length
+ * with an ellipsis, then HTML-escaped.
+ */
+TESSARYN_GUI_EXPORT QString safeDisplayText(const QString &text, int maximumLength);
 
 /** The page wrapped with a large title and a subtitle, as the sidebar layout shows its own pages. */
 TESSARYN_GUI_EXPORT QWidget *createPageFrame(QWidget *content, const QString &title, const QString &subtitle);

@@ -309,3 +309,11 @@ set_target_properties(testnewaccountwizardcontroller PROPERTIES RUNTIME_OUTPUT_D
 
 # The administration dialogs' size and place on a real X screen.
 vx_add_test(testadmindialogplacement XVFB)
+# The main window's look: colour sets by theme mode and palette, the style sheet
+# on every page, palette, theme and language changes, the sidebar's stored state.
+vx_add_test(testsettingsdialoglook SOURCES foldermanfixture.cpp KEYRING)
+add_dependencies(testsettingsdialoglook Tessaryn_vfs_off)
+# The navigation sidebar and the workspace header: a real main window with
+# loopback accounts and drives, QML pixels from the framebuffer.
+vx_add_test(testpavorosidebar SOURCES foldermanfixture.cpp KEYRING)
+add_dependencies(testpavorosidebar Tessaryn_vfs_off)

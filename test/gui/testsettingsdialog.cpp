@@ -220,8 +220,9 @@ private Q_SLOTS:
         window()->setCurrentPage(Page::Workspaces);
         QCOMPARE(browser->section(), PavoroFileBrowser::Section::Workspaces);
         QVERIFY(window()->isWorkspacesOverview());
-        // The shown browser's own section change comes first, then the window's three.
-        QCOMPARE(log.names, (QStringList{"page", "workspace", "workspace", "account", "page", "workspace"}));
+        // The shown browser's own section change comes first, then the window's three; the header,
+        // connected before the log, answers each page and account change with a workspace change first.
+        QCOMPARE(log.names, (QStringList{"workspace", "page", "workspace", "workspace", "workspace", "account", "workspace", "page", "workspace"}));
         // Inside a workspace, Workspaces again goes back to the overview and says nothing.
         browser->openWorkspace();
         QVERIFY(!window()->isWorkspacesOverview());
@@ -253,7 +254,8 @@ private Q_SLOTS:
         log.names.clear();
         browser->showTrash();
         QCOMPARE(window()->currentPage(), Page::Trash);
-        QCOMPARE(log.names.mid(0, 2), (QStringList{"page", "workspace"}));
+        // The header's workspace change comes before the log hears of the page.
+        QCOMPARE(log.names.mid(0, 3), (QStringList{"workspace", "page", "workspace"}));
         QVERIFY(!log.names.contains(QStringLiteral("account")));
         // A hidden browser's changes change nothing.
         window()->setCurrentPage(Page::Activity);
