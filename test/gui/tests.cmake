@@ -236,6 +236,9 @@ vx_add_test(testpavoroinputdialog)
 vx_add_test(testpavoromenu)
 vx_add_test(testpavoroemojidialog)
 vx_add_test(testbrowserwidgets)
+# The file browser page: its widget tree, guards, cancel members, preferences,
+# recently opened files, row icons and opening items, on the loopback server.
+vx_add_test(testpavorofilebrowser)
 
 # The PDF viewer, each program in a folder of its own because the viewer starts
 # the renderer from its own program's folder: beside the real renderer, beside

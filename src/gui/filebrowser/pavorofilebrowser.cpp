@@ -564,7 +564,8 @@ void PavoroFileBrowser::buildBreadcrumbs(QVBoxLayout *page)
     _rootButton->setObjectName(BrowserNames::root);
     _rootButton->setAccessibleName(tr("Open space root"));
     _rootButton->setProperty(BrowserNames::breadcrumbProperty, true);
-    _breadcrumbLayout->addWidget(_rootButton);
+    // Left-aligned until the path row adds the stretching current-folder label.
+    _breadcrumbLayout->addWidget(_rootButton, 0, Qt::AlignLeft);
     page->addWidget(_breadcrumbs);
 }
 

@@ -43,6 +43,7 @@ class QTimer;
 class QToolButton;
 class QTreeView;
 class QVBoxLayout;
+class TestPavoroFileBrowser;
 
 namespace OpenAPI {
 class OAIDrive;
@@ -257,6 +258,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    friend class ::TestPavoroFileBrowser;
+
     // Construction, one step of the page each.
     QWidget *buildPageStack();
     void buildTopRow(QVBoxLayout *page);

@@ -6,6 +6,7 @@
 #include "pavoromenu.h"
 #include "searchfield.h"
 
+#include "gui/pavorocombobox.h"
 #include "gui/pavoroicons.h"
 
 #include <QtGui/QAction>
@@ -133,6 +134,9 @@ void PavoroFileBrowser::updateView()
     static const char *const headings[] = {
         QT_TR_NOOP("Personal"), QT_TR_NOOP("Workspaces"), QT_TR_NOOP("Shares"), QT_TR_NOOP("Favorites"), QT_TR_NOOP("Deleted files")};
     _heading->setText(tr(headings[static_cast<int>(_section)]));
+    // A single space needs no chooser; Favorites and Shares span spaces.
+    const bool acrossSpaces = _section == Section::Favorites || _section == Section::Shares;
+    _spacesCombo->setVisible(!acrossSpaces && _spacesCombo->count() >= 2);
 }
 
 void PavoroFileBrowser::selectSpace()
