@@ -34,6 +34,7 @@
 #include <QtWidgets/QListView>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QProgressBar>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QTreeView>
@@ -65,6 +66,27 @@ QList<QStandardItem *> fileRow(const QString &name, const QString &path, bool fo
         row.append(new QStandardItem);
     }
     return row;
+}
+
+/** A row with the sort keys of the name, size and modified columns and a last-opened stamp. */
+QList<QStandardItem *> sortedRow(const QString &name, bool folder, qint64 size, const QDateTime &modified, qint64 opened)
+{
+    auto row = fileRow(name, name, folder);
+    row.at(0)->setData(name, SortKeyRole);
+    row.at(0)->setData(opened, LastOpenedRole);
+    row.at(1)->setData(size, SortKeyRole);
+    row.at(2)->setData(modified, SortKeyRole);
+    return row;
+}
+
+/** The names of the proxy's rows in order. */
+QStringList namesOf(const QSortFilterProxyModel &proxy)
+{
+    QStringList names;
+    for (int row = 0; row < proxy.rowCount(); ++row) {
+        names.append(proxy.index(row, 0).data().toString());
+    }
+    return names;
 }
 
 } // namespace
@@ -643,6 +665,111 @@ private Q_SLOTS:
         addAndSelect(browser, fileRow(QStringLiteral("Docs"), QStringLiteral("Docs"), true));
         browser.activateItem();
         QCOMPARE(browser._path, QStringLiteral("Docs"));
+    }
+
+    void filesProxyOrder_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<bool>("recentFirst");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("A-Z") << 0 << false << false << QStringList{"A-dir", "b-dir", "a.txt", "B.txt", "c.txt"};
+        QTest::newRow("Z-A keeps folders first") << 0 << true << false << QStringList{"b-dir", "A-dir", "c.txt", "B.txt", "a.txt"};
+        QTest::newRow("largest, unknown size last") << 1 << true << false << QStringList{"b-dir", "A-dir", "c.txt", "a.txt", "B.txt"};
+        QTest::newRow("smallest, unknown size last") << 1 << false << false << QStringList{"A-dir", "b-dir", "a.txt", "c.txt", "B.txt"};
+        QTest::newRow("oldest, unknown date last") << 2 << false << false << QStringList{"A-dir", "b-dir", "c.txt", "a.txt", "B.txt"};
+        QTest::newRow("recent, never opened by date") << 2 << true << true << QStringList{"b-dir", "A-dir", "a.txt", "c.txt", "B.txt"};
+    }
+
+    void filesProxyOrder()
+    {
+        QFETCH(int, column);
+        QFETCH(bool, descending);
+        QFETCH(bool, recentFirst);
+        QFETCH(QStringList, expected);
+        const QDateTime earlier(QDate(2024, 1, 1), QTime(8, 0), Qt::UTC);
+        QStandardItemModel model(0, 5);
+        model.appendRow(sortedRow(QStringLiteral("c.txt"), false, 10, earlier, 0));
+        model.appendRow(sortedRow(QStringLiteral("b-dir"), true, -1, QDateTime(), 0));
+        model.appendRow(sortedRow(QStringLiteral("B.txt"), false, -1, QDateTime(), 0));
+        model.appendRow(sortedRow(QStringLiteral("a.txt"), false, 10, earlier.addDays(1), 5));
+        model.appendRow(sortedRow(QStringLiteral("A-dir"), true, -1, QDateTime(), 0));
+        FilesProxy proxy(nullptr);
+        proxy.setSourceModel(&model);
+        proxy.setSortRole(SortKeyRole);
+        proxy.setSortCaseSensitivity(Qt::CaseInsensitive);
+        proxy.setRecentFirst(recentFirst);
+        proxy.sort(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        QCOMPARE(namesOf(proxy), expected);
+    }
+
+    void filesProxyShareFilters_data()
+    {
+        QTest::addColumn<bool>("shares");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("hiddenFilter");
+        QTest::addColumn<bool>("showHidden");
+        QTest::addColumn<QString>("sharer");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("outside Shares nothing filters") << false << 2 << true << true << QStringLiteral("u1") << QStringList{"doc", "hidden", "team"};
+        QTest::newRow("folders only") << true << 2 << false << false << QString() << QStringList{"team"};
+        QTest::newRow("files only") << true << 1 << false << false << QString() << QStringList{"doc", "hidden"};
+        QTest::newRow("visible shares") << true << 0 << true << false << QString() << QStringList{"doc", "team"};
+        QTest::newRow("hidden shares") << true << 0 << true << true << QString() << QStringList{"hidden"};
+        QTest::newRow("visible shares of one sharer") << true << 0 << true << false << QStringLiteral("u1") << QStringList{"doc"};
+    }
+
+    void filesProxyShareFilters()
+    {
+        QFETCH(bool, shares);
+        QFETCH(int, type);
+        QFETCH(bool, hiddenFilter);
+        QFETCH(bool, showHidden);
+        QFETCH(QString, sharer);
+        QFETCH(QStringList, expected);
+        QStandardItemModel model(0, 5);
+        const auto addShare = [&model](const QString &name, bool folder, bool hidden, const QStringList &sharers) {
+            auto row = fileRow(name, name, folder);
+            row.first()->setData(hidden, HiddenShareRole);
+            row.first()->setData(sharers, SharerIdsRole);
+            model.appendRow(row);
+        };
+        addShare(QStringLiteral("doc"), false, false, {QStringLiteral("u1")});
+        addShare(QStringLiteral("hidden"), false, true, {QStringLiteral("u1")});
+        addShare(QStringLiteral("team"), true, false, {QStringLiteral("u2"), QStringLiteral("u11")});
+        FilesProxy proxy(nullptr);
+        proxy.setSourceModel(&model);
+        proxy.setSharesSection(shares);
+        proxy.setTypeFilter(type);
+        proxy.setHiddenFilterActive(hiddenFilter);
+        proxy.setShowHidden(showHidden);
+        proxy.setSharerFilter(sharer);
+        proxy.refilter();
+        QCOMPARE(namesOf(proxy), expected);
+    }
+
+    void workspaceHeaderBoxFollowsScrolling()
+    {
+        PavoroFileBrowser browser(_state.get());
+        QTreeView *table = browser._workspaceTable;
+        table->setParent(nullptr);
+        for (int row = 0; row < 3; ++row) {
+            browser._workspaceModel->appendRow({new QStandardItem(QStringLiteral("Workspace %1").arg(row)), new QStandardItem, new QStandardItem,
+                new QStandardItem, new QStandardItem, new QStandardItem});
+        }
+        table->header()->setSectionResizeMode(0, QHeaderView::Fixed);
+        table->header()->resizeSection(0, 900);
+        table->resize(400, 200);
+        table->show();
+        QVERIFY(QTest::qWaitForWindowExposed(table));
+        QCheckBox *box = browser._workspaceHeaderCheckBox;
+        QCOMPARE(box->size(), QSize(22, 22));
+        QCOMPARE(box->x(), 8);
+        QCOMPARE(box->y(), (table->header()->height() - 22) / 2);
+        table->horizontalScrollBar()->setValue(100);
+        QCOMPARE(box->x(), table->header()->sectionViewportPosition(0) + 8);
+        QCOMPARE(box->x(), -92);
+        delete table;
     }
 
     void selectedIndexNeedsExactlyOneRow()

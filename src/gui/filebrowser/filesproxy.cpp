@@ -4,6 +4,11 @@
 
 namespace VXS {
 
+namespace {
+    constexpr int sizeColumn = 1;
+    constexpr int modifiedColumn = 2;
+}
+
 FilesProxy::FilesProxy(QObject *parent)
     : QSortFilterProxyModel(parent)
 {
@@ -33,11 +38,13 @@ bool FilesProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent
 
 bool FilesProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
+    // The view asks with the arguments swapped for a descending order; the rules that
+    // must hold in both orders answer for the side that has to come first in this one.
+    const bool ascending = sortOrder() == Qt::AscendingOrder;
     const bool leftFolder = left.siblingAtColumn(0).data(IsFolderRole).toBool();
     const bool rightFolder = right.siblingAtColumn(0).data(IsFolderRole).toBool();
     if (leftFolder != rightFolder) {
-        // Folders lead in either order, so the comparison turns with the order.
-        return (sortOrder() == Qt::AscendingOrder) == leftFolder;
+        return ascending ? leftFolder : rightFolder;
     }
     if (_recentFirst) {
         const qint64 leftOpened = left.siblingAtColumn(0).data(LastOpenedRole).toLongLong();
@@ -45,6 +52,21 @@ bool FilesProxy::lessThan(const QModelIndex &left, const QModelIndex &right) con
         if (leftOpened != rightOpened) {
             return leftOpened < rightOpened;
         }
+    }
+    const QVariant leftKey = left.data(SortKeyRole);
+    const QVariant rightKey = right.data(SortKeyRole);
+    if (left.column() == sizeColumn || left.column() == modifiedColumn) {
+        const auto known = [&left](const QVariant &key) {
+            return left.column() == sizeColumn ? key.toLongLong() >= 0 : key.toDateTime().isValid();
+        };
+        const bool leftKnown = known(leftKey);
+        const bool rightKnown = known(rightKey);
+        if (leftKnown != rightKnown) {
+            return ascending ? leftKnown : rightKnown;
+        }
+    }
+    if (leftKey == rightKey) {
+        return left.siblingAtColumn(0).data().toString().compare(right.siblingAtColumn(0).data().toString(), Qt::CaseInsensitive) < 0;
     }
     return QSortFilterProxyModel::lessThan(left, right);
 }
