@@ -104,6 +104,23 @@ namespace {
         return filterRow;
     }
 
+    /** The settings both tile views share: wrapped icon mode on a fixed grid, scrolled per pixel. */
+    void setUpTileView(QListView *view, QAbstractItemView::SelectionBehavior behavior, const QSize &grid)
+    {
+        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        view->setSelectionBehavior(behavior);
+        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        view->setViewMode(QListView::IconMode);
+        view->setResizeMode(QListView::Adjust);
+        view->setMovement(QListView::Static);
+        view->setFlow(QListView::LeftToRight);
+        view->setWrapping(true);
+        view->setGridSize(grid);
+        view->setUniformItemSizes(true);
+        view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+
     QFrame *horizontalRule(QWidget *parent, const QString &objectName)
     {
         auto *rule = new QFrame(parent);
@@ -633,19 +650,8 @@ void PavoroFileBrowser::buildFileTiles()
     _fileTiles->setModel(_filesProxy);
     _fileTiles->setSelectionModel(_fileTable->selectionModel());
     _fileTiles->setModelColumn(0);
-    _fileTiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    _fileTiles->setSelectionBehavior(QAbstractItemView::SelectRows);
-    _fileTiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    _fileTiles->setViewMode(QListView::IconMode);
-    _fileTiles->setResizeMode(QListView::Adjust);
-    _fileTiles->setMovement(QListView::Static);
-    _fileTiles->setFlow(QListView::LeftToRight);
-    _fileTiles->setWrapping(true);
-    _fileTiles->setGridSize(QSize(208, 222));
+    setUpTileView(_fileTiles, QAbstractItemView::SelectRows, QSize(208, 222));
     _fileTiles->setIconSize(QSize(128, 128));
-    _fileTiles->setUniformItemSizes(true);
-    _fileTiles->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    _fileTiles->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _fileTiles->setItemDelegate(new FileTileDelegate(_fileTiles, [this](const QModelIndex &row) {
         selectIndex(row);
         updateActions();
@@ -672,18 +678,7 @@ void PavoroFileBrowser::buildWorkspaceViews()
     _workspaceTiles->setObjectName(BrowserNames::workspacesView);
     _workspaceTiles->setAccessibleName(tr("Workspaces catalog"));
     _workspaceTiles->setModel(_workspaceProxy);
-    _workspaceTiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    _workspaceTiles->setSelectionBehavior(QAbstractItemView::SelectItems);
-    _workspaceTiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    _workspaceTiles->setViewMode(QListView::IconMode);
-    _workspaceTiles->setResizeMode(QListView::Adjust);
-    _workspaceTiles->setMovement(QListView::Static);
-    _workspaceTiles->setFlow(QListView::LeftToRight);
-    _workspaceTiles->setWrapping(true);
-    _workspaceTiles->setGridSize(QSize(246, 190));
-    _workspaceTiles->setUniformItemSizes(true);
-    _workspaceTiles->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    _workspaceTiles->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setUpTileView(_workspaceTiles, QAbstractItemView::SelectItems, QSize(246, 190));
     _workspaceTiles->setItemDelegate(new WorkspaceCardDelegate(
         _workspaceTiles, [this](const QModelIndex &row) { showWorkspaceMembers(row); }, [this](const QModelIndex &row) { showWorkspaceActions(row); }));
     _workspaceTiles->setMouseTracking(true);
