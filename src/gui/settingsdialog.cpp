@@ -13,6 +13,7 @@
 
 #include "gui/admin/pavoroadminapi.h"
 #include "gui/admin/pavoroadminwidget.h"
+#include "gui/filebrowser/browsernames.h"
 #include "gui/filebrowser/pavorofilebrowser.h"
 #include "gui/filebrowser/pavoroincomingsharesnotifier.h"
 #include "libsync/account.h"
@@ -206,7 +207,7 @@ void SettingsDialog::createWorkspaceHeader()
     _headerSearchStack = new QStackedWidget(header);
     _headerSearchStack->setObjectName(QStringLiteral("pavoroHeaderSearch"));
     auto *placeholder = new QLineEdit;
-    placeholder->setObjectName(QStringLiteral("pavoroSearch"));
+    placeholder->setObjectName(BrowserNames::search);
     placeholder->setEnabled(false);
     _headerSearchStack->addWidget(placeholder);
     headerLayout->addWidget(_headerSearchStack, 1);

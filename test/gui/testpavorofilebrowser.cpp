@@ -663,7 +663,8 @@ private Q_SLOTS:
 
         browser.showPersonal();
         addAndSelect(browser, fileRow(QStringLiteral("Docs"), QStringLiteral("Docs"), true));
-        browser.activateItem();
+        // The Open button opens the selected item.
+        browser._openButton->click();
         QCOMPARE(browser._path, QStringLiteral("Docs"));
     }
 

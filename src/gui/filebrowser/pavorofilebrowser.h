@@ -283,6 +283,7 @@ private:
     void buildItemActions();
     void buildDetailsPanel(QSplitter *content);
     void createThumbnails();
+    void connectOpening();
     void connectAccount();
     void restorePreferences();
     void loadRecentOpened();

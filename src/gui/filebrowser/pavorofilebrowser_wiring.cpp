@@ -11,6 +11,9 @@
 
 #include <QtCore/QEvent>
 #include <QtCore/QSaveFile>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTreeView>
 
 namespace VXS {
 
@@ -31,6 +34,13 @@ AccountState *PavoroFileBrowser::accountState() const
 SearchField *PavoroFileBrowser::searchField() const
 {
     return _searchField;
+}
+
+void PavoroFileBrowser::connectOpening()
+{
+    connect(_fileTable, &QAbstractItemView::activated, this, &PavoroFileBrowser::activateItem);
+    connect(_fileTiles, &QAbstractItemView::activated, this, &PavoroFileBrowser::activateItem);
+    connect(_openButton, &QPushButton::clicked, this, &PavoroFileBrowser::activateItem);
 }
 
 void PavoroFileBrowser::connectAccount()
