@@ -525,6 +525,34 @@ private Q_SLOTS:
         QCOMPARE(delegate.actionAt(model.index(0, 4), cell, QPoint(x, 21)), action);
     }
 
+    void favoriteIconShowsOnHover()
+    {
+        QTreeView view;
+        QStandardItemModel model(0, 5);
+        model.appendRow(fileRow(QStringLiteral("a.txt"), QStringLiteral("a.txt"), false));
+        model.appendRow(fileRow(QStringLiteral("b.txt"), QStringLiteral("b.txt"), false));
+        view.setModel(&model);
+        view.header()->resizeSection(4, 300);
+        auto *delegate = new FileRowDelegate(&view, [](const QModelIndex &, int) {}, [](const QModelIndex &, int) { return true; });
+        view.setItemDelegate(delegate);
+        view.setMouseTracking(true);
+        view.resize(1200, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        const QModelIndex first = model.index(0, 4);
+        QVERIFY(!delegate->showsAction(first, FileRowDelegate::FavoriteAction));
+        QVERIFY(delegate->showsAction(first, FileRowDelegate::ShareAction));
+        QTest::mouseMove(view.viewport(), view.visualRect(first).center());
+        QTRY_VERIFY(delegate->showsAction(first, FileRowDelegate::FavoriteAction));
+        QVERIFY(!delegate->showsAction(model.index(1, 4), FileRowDelegate::FavoriteAction));
+        // The table of the shares overview shows only the menu.
+        view.setProperty(BrowserNames::sharesOverviewProperty, true);
+        QVERIFY(!delegate->showsAction(first, FileRowDelegate::FavoriteAction));
+        QVERIFY(!delegate->showsAction(first, FileRowDelegate::ShareAction));
+        QVERIFY(delegate->showsAction(first, FileRowDelegate::MenuAction));
+    }
+
     void actionIconClicks_data()
     {
         QTest::addColumn<int>("action");
