@@ -205,6 +205,26 @@ private Q_SLOTS:
         QCOMPARE(browser.canUseAccount(), usable);
     }
 
+    void creationGuards()
+    {
+        PavoroFileBrowser browser(_state.get());
+        QSignalSpy operations(&browser, &PavoroFileBrowser::operationFinished);
+        // Outside the catalogue the New button decides.
+        QVERIFY(browser.canCreate());
+        browser._newButton->setEnabled(false);
+        QVERIFY(!browser.canCreate());
+        browser._newButton->setEnabled(true);
+        // On the catalogue the account's workspace permissions decide, and none have been read.
+        browser.showWorkspaces();
+        QVERIFY(browser.isWorkspacesOverview());
+        QVERIFY(!browser.canCreate());
+        // Refused before any question is asked.
+        QVERIFY(!browser.createWorkspace());
+        QVERIFY(!PavoroFileBrowser(nullptr).createWorkspace());
+        QVERIFY(operations.isEmpty());
+        QVERIFY(_net.server().requests().isEmpty());
+    }
+
     void idleCancelMembersOnlyReset()
     {
         PavoroFileBrowser browser(_state.get());
