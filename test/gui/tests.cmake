@@ -130,11 +130,15 @@ vx_add_test_variant(testsocketapi casepreserving ENV TESSARYN_TEST_CASE_PRESERVI
 # The pavoro program started for real, its boxes answered by a preloaded hook;
 # the peer of another user is a child run through setpriv.
 vx_add_test(testclientprogram LIBS pavoroprogram SQLite::SQLite3)
+# The programs it starts, and the hook without which no box is answered.
+add_dependencies(testclientprogram pavoro vx_boxanswer)
 # The program and the test server program syncing one folder both ways; the
 # refresh token lies in a real Secret Service.
 vx_add_test(testclientendtoend KEYRING)
+add_dependencies(testclientendtoend pavoro vx_boxanswer vx-testserver vx-clientsetup)
 # The README's demo run, headless: the script starts its own Secret Service.
 vx_add_test(testclientdemo)
+add_dependencies(testclientdemo pavoro vx-testserver vx-clientsetup)
 # The application object: theme palettes, the wiring of accounts, folders and
 # tray, the clean-up at quit with a restart in a child process, and stale
 # preview sessions; removing accounts clears their entries in a real Secret

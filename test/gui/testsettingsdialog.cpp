@@ -36,6 +36,7 @@
 #include <QtGui/QScreen>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickImageProvider>
+#include <QtQuick/QQuickItem>
 #include <QtQuickWidgets/QQuickWidget>
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QApplication>
@@ -103,6 +104,31 @@ class TestSettingsDialog : public QObject
 
     void removeAccount(AccountState *state) { AccountManager::instance()->deleteAccount(state); }
 
+    /** Shows the window and saves what it shows; each screen registration under names of its own. */
+    bool screenshot(const QString &name) const
+    {
+        window()->show();
+        if (!QTest::qWaitForWindowExposed(window())) {
+            return false;
+        }
+        const QString suffix = qEnvironmentVariableIsSet("VX_TEST_SCREEN") ? QStringLiteral("-fullhd") : QString();
+        return !saveScreenshot(window(), name + suffix).isEmpty();
+    }
+
+    /** Whether the QML navigation shows a visible entry with the text. */
+    bool navigationOffers(const QString &text) const
+    {
+        QList<QQuickItem *> items{quickHost()->rootObject()};
+        while (!items.isEmpty()) {
+            auto *item = items.takeFirst();
+            if (item && item->property("text").toString() == text) {
+                return item->isVisible();
+            }
+            items += item ? item->childItems() : QList<QQuickItem *>();
+        }
+        return false;
+    }
+
     /** Whether the page stack shows the page (the frame around it counts). */
     bool shows(QWidget *page) const
     {
@@ -160,10 +186,12 @@ private Q_SLOTS:
             QCOMPARE(quickHost()->height(), static_cast<int>(window()->minimumHeight() * 0.13));
         }
         window()->resize(sidebar ? 1280 : 900, 760);
+        if (sidebar) {
+            window()->setCurrentPage(Page::Files);
+            QVERIFY(screenshot(QStringLiteral("mainwindow-files")));
+        }
         window()->setCurrentPage(Page::Settings);
-        window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window()));
-        QVERIFY(!saveScreenshot(window(), sidebar ? QStringLiteral("mainwindow-sidebar") : QStringLiteral("mainwindow-accountbar")).isEmpty());
+        QVERIFY(screenshot(sidebar ? QStringLiteral("mainwindow-sidebar") : QStringLiteral("mainwindow-accountbar")));
     }
 
     void noAccountsShowSettings()
@@ -261,13 +289,17 @@ private Q_SLOTS:
     void administration()
     {
         startApplication();
+        QVERIFY(!navigationOffers(QStringLiteral("Administration")));
         auto *second = addAccount()->account();
         QCOMPARE(window()->currentAccount(), second);
         QVERIFY(QTest::qWaitFor([this] { return window()->canAdminister(); }, waitMs));
+        QVERIFY(navigationOffers(QStringLiteral("Administration")));
         window()->setCurrentPage(Page::Administration);
         QCOMPARE(window()->currentPage(), Page::Administration);
         QCOMPARE(window()->currentAccount(), second);
         QVERIFY(!window()->adminCreationLabel().isEmpty());
+        QVERIFY(shows(window()->adminWidget(second)));
+        QVERIFY(screenshot(QStringLiteral("mainwindow-administration")));
 
         // Another account's page turning unavailable changes nothing.
         SignalLog log(window());
@@ -279,6 +311,7 @@ private Q_SLOTS:
         QCOMPARE(window()->currentPage(), Page::Files);
         QCOMPARE(window()->currentAccount(), second);
         QVERIFY(!window()->canAdminister());
+        QVERIFY(!navigationOffers(QStringLiteral("Administration")));
     }
 
     void accountsComeAndGo()

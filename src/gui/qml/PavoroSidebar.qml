@@ -17,12 +17,14 @@ Rectangle {
                 { label: qsTr("Shares"), page: 6 },
                 { label: qsTr("Favorites"), page: 7 },
                 { label: qsTr("Trash"), page: 8 },
+                { label: qsTr("Administration"), page: 9 },
                 { label: qsTr("Activity"), page: 1 },
                 { label: qsTr("Settings"), page: 2 }
             ]
             delegate: Text {
                 required property var modelData
                 text: modelData.label
+                visible: modelData.page !== 9 || vxContext.canAdminister
                 font.bold: vxContext.currentPage === modelData.page
                 MouseArea {
                     anchors.fill: parent
