@@ -127,7 +127,7 @@ void PavoroFileBrowser::closeSharePanel()
     if (_sharePanel.isNull()) {
         return;
     }
-    // Only the sharing panel opens a share dialog here, and it closes it with its own type at hand.
+    // This page opens no share panel yet, so a cleared pointer is all there is to close.
     _sharePanel.clear();
 }
 
