@@ -488,6 +488,13 @@ private Q_SLOTS:
         QCOMPARE(browser.recentOpened().keys(), (QStringList{recentKey(64, QLatin1Char('v')), recentKey(64, QLatin1Char('x'))}));
         // The cleaned map is not written back.
         QCOMPARE(ConfigFile::settingsWithGroup(group)->value(QStringLiteral("opened")).toMap(), stored);
+
+        // A minute ahead of the clock is the last stamp that counts.
+        const qint64 fixedNow = 1700000000000;
+        ConfigFile::settingsWithGroup(group)->setValue(QStringLiteral("opened"),
+            QMap<QString, QVariant>{{recentKey(64, QLatin1Char('a')), fixedNow + 60000}, {recentKey(64, QLatin1Char('b')), fixedNow + 60001}});
+        browser.loadRecentOpened(fixedNow);
+        QCOMPARE(browser.recentOpened().keys(), QStringList{recentKey(64, QLatin1Char('a'))});
     }
 
     void recentMapKeepsTheNewest()

@@ -286,7 +286,8 @@ private:
     void connectOpening();
     void connectAccount();
     void restorePreferences();
-    void loadRecentOpened();
+    /** Reads the stored map, dropping what cannot be a stamp of this account's opens as of nowMs. */
+    void loadRecentOpened(qint64 nowMs);
     void onRowAction(const QModelIndex &row, int action);
 
     bool _searchFieldDetached = false;

@@ -52,7 +52,7 @@ void PavoroFileBrowser::restorePreferences()
     const auto settings = ConfigFile::settingsWithGroup(preferencesGroup);
     const QString view = settings->value(QStringLiteral("viewMode"), QStringLiteral("default")).toString();
     setViewMode(view == QLatin1String("tiles") ? 2 : view == QLatin1String("condensed") ? 1 : 0, false);
-    loadRecentOpened();
+    loadRecentOpened(QDateTime::currentMSecsSinceEpoch());
 
     const QString sortKey = settings->value(QStringLiteral("sortMode"), QStringLiteral("nameAscending")).toString();
     int sortIndex = defaultSortMode;
@@ -67,10 +67,10 @@ void PavoroFileBrowser::restorePreferences()
     setWorkspaceViewMode(settings->value(QStringLiteral("workspaceViewMode"), QStringLiteral("tiles")).toString() == QLatin1String("table"), false);
 }
 
-void PavoroFileBrowser::loadRecentOpened()
+void PavoroFileBrowser::loadRecentOpened(qint64 nowMs)
 {
     _recentOpened = ConfigFile::settingsWithGroup(recentSettingsGroup())->value(recentKey).toMap();
-    const qint64 latest = QDateTime::currentMSecsSinceEpoch() + recentClockSkewMs;
+    const qint64 latest = nowMs + recentClockSkewMs;
     for (auto it = _recentOpened.begin(); it != _recentOpened.end();) {
         bool isNumber = false;
         const qint64 stamp = it.value().toLongLong(&isNumber);
