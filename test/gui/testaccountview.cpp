@@ -519,6 +519,12 @@ private Q_SLOTS:
         manageButton()->menu()->actions().at(3)->trigger();
         QVERIFY(box.wait());
         QCOMPARE(box.objectName(), QStringLiteral("confirmRemoveAccountDialog"));
+        if (removed) {
+            // Without accounts the new-account wizard opens once the removal has returned.
+            ModalAnswer wizard(ModalAnswer::dismiss());
+            QVERIFY(wizard.wait());
+            QCOMPARE(wizard.className(), QStringLiteral("VXS::NewAccountWizard"));
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 

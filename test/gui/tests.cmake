@@ -244,6 +244,12 @@ vx_add_test(testbrowserwidgets)
 # recently opened files, row icons and opening items, on the loopback server.
 vx_add_test(testpavorofilebrowser)
 
+# The about dialog: tabs, palette columns, copy feedback and links.
+vx_add_test(testaboutdialog)
+
+# The tray object: icon, menu, click and the windows it opens.
+vx_add_test(testtray SOURCES foldermanfixture.cpp)
+add_dependencies(testtray Tessaryn_vfs_off)
 # The PDF viewer, each program in a folder of its own because the viewer starts
 # the renderer from its own program's folder: beside the real renderer, beside
 # the scripted stand-in built under the renderer's name, and without any.
