@@ -11,6 +11,7 @@
 #include "accountstate.h"
 
 #include "gui/admin/pavoroadminwidget.h"
+#include "gui/filebrowser/browsernames.h"
 #include "gui/filebrowser/pavorofilebrowser.h"
 #include "gui/filebrowser/pavoroincomingsharesnotifier.h"
 #include "libsync/account.h"
@@ -95,7 +96,7 @@ void SettingsDialog::createWorkspaceHeader()
     _headerSearchStack->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     _headerSearchStack->setFixedHeight(44);
     auto *placeholder = new QLineEdit;
-    placeholder->setObjectName(QStringLiteral("pavoroSearch"));
+    placeholder->setObjectName(BrowserNames::search);
     placeholder->setPlaceholderText(tr("Select an account to search files"));
     placeholder->setEnabled(false);
     _headerSearchStack->addWidget(placeholder);
@@ -200,7 +201,7 @@ void SettingsDialog::updateWorkspaceHeader()
     }
     QWidget *target = nullptr;
     if (auto *browser = qobject_cast<PavoroFileBrowser *>(_ui->stack->currentWidget())) {
-        target = browser->findChild<QLineEdit *>(QStringLiteral("pavoroSearch"));
+        target = browser->findChild<QLineEdit *>(BrowserNames::search);
         const QUuid uuid = browser->accountState() && browser->accountState()->account() ? browser->accountState()->account()->uuid() : QUuid();
         for (int i = 1; i < _headerSearchStack->count(); ++i) {
             // The account's page is the tool bar that holds its search field.

@@ -240,6 +240,9 @@ vx_add_test(testpavoroinputdialog)
 vx_add_test(testpavoromenu)
 vx_add_test(testpavoroemojidialog)
 vx_add_test(testbrowserwidgets)
+# The file browser page: its widget tree, guards, cancel members, preferences,
+# recently opened files, row icons and opening items, on the loopback server.
+vx_add_test(testpavorofilebrowser)
 
 # The about dialog: tabs, palette columns, copy feedback and links.
 vx_add_test(testaboutdialog)

@@ -2,76 +2,449 @@
 
 #include "gui/tessaryngui_export.h"
 
+#include <QtCore/QDateTime>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QList>
+#include <QtCore/QMap>
+#include <QtCore/QPair>
+#include <QtCore/QPersistentModelIndex>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
+#include <QtCore/QStringList>
+#include <QtCore/QUrl>
+#include <QtCore/QUuid>
+#include <QtCore/QVariant>
+#include <QtNetwork/QNetworkRequest>
 #include <QtWidgets/QWidget>
 
+#include <memory>
+
+class QAbstractItemView;
+class QAction;
+class QCheckBox;
+class QDialog;
+class QFrame;
+class QHBoxLayout;
+class QIODevice;
+class QLabel;
 class QLineEdit;
+class QListView;
 class QMenu;
-class QToolBar;
+class QProgressBar;
+class QPushButton;
+class QSaveFile;
+class QScrollArea;
+class QSortFilterProxyModel;
+class QSplitter;
+class QStackedWidget;
+class QStandardItemModel;
+class QTemporaryDir;
+class QTimer;
+class QToolButton;
+class QTreeView;
+class QVBoxLayout;
+class TestPavoroFileBrowser;
+
+namespace OpenAPI {
+class OAIDrive;
+}
 
 namespace VXS {
 
+class AbstractNetworkJob;
 class AccountState;
+class FilesProxy;
+class PavoroComboBox;
+class PavoroFilePreview;
 class PavoroIncomingSharesNotifier;
+class PavoroMenu;
+class PavoroPdfPreview;
+class PavoroShareDialog;
+class PavoroThumbnails;
+class PavoroWorkspaceActions;
+class SearchField;
+class SelectAllCheckBox;
 
 /**
- * The file browser page of one account: its sections, the workspace overview
- * and the header tool bar with the search field, which the main window hosts.
+ * The file browser page of one account: the account's server storage in five
+ * sections, folder listings as a table or tiles, the workspace catalogue as
+ * cards or a table, and an in-page preview of files and PDF documents.
+ *
+ * One class whose members live in several source files by concern; this file
+ * declares all of them. The account state is held through a guarded pointer
+ * and may vanish at any time; every request first asks canUseAccount().
  */
 class TESSARYN_GUI_EXPORT PavoroFileBrowser : public QWidget
 {
     Q_OBJECT
 
 public:
-    enum class Section { Personal, Workspaces, Shares, Favorites, Trash, Recent };
+    enum class Section { Personal = 0, Workspaces = 1, Shares = 2, Favorites = 3, Trash = 4 };
     Q_ENUM(Section)
+
+    /** One earlier version of a file. */
+    struct FileVersionItem
+    {
+        QString href;
+        QUrl url;
+        qint64 size = -1;
+        QDateTime lastModified;
+        QString etag;
+    };
+
+    /** A downloaded read-only copy that opening the same item again may reuse. */
+    struct PreviewCopy
+    {
+        QString localPath;
+        qint64 size = 0;
+        std::shared_ptr<QTemporaryDir> session;
+    };
+
+    /** Index of the sort table: entry 1 is "A-Z", the default. */
+    static constexpr int defaultSortMode = 1;
+    /** The recently opened map never keeps more entries. */
+    static constexpr int maxRecentEntries = 256;
 
     PavoroFileBrowser(AccountState *accountState, QWidget *parent = nullptr);
     ~PavoroFileBrowser() override;
 
-    AccountState *accountState() const { return _accountState; }
-    PavoroIncomingSharesNotifier *notifier() const { return _notifier; }
+    // What the main window reads.
+    AccountState *accountState() const;
+    PavoroIncomingSharesNotifier *notifier() const { return _incomingSharesNotifier; }
     Section section() const { return _section; }
     /** Only while the Workspaces section lists the workspaces themselves. */
-    bool isWorkspacesOverview() const { return _section == Section::Workspaces && _workspacesOverview; }
+    bool isWorkspacesOverview() const { return _section == Section::Workspaces && _workspaceOverview; }
+    SearchField *searchField() const;
 
-    bool canCreate() const { return _canCreate; }
-    void setCanCreate(bool canCreate);
-    void createWorkspace();
-
+    // Sections, navigation and view modes.
     void showPersonal();
     void showWorkspaces();
+    void showWorkspacesOverview();
     void showShares();
     void showFavorites();
     void showTrash();
     void showHome();
     void navigateToIncomingShares();
-    /** Enters a workspace: the Workspaces section without its overview. */
+    /** Enters a workspace: the Workspaces section without its catalogue. */
     void openWorkspace();
-
     void showMenu(const QPoint &globalPos, int minimumWidth);
-    /** Hands the header tool bar to the caller, without parent; the browser's own copy is hidden. */
-    QToolBar *takeToolbar();
+    /** Hands the search field to the caller, without parent; the page's own New button hides. */
+    QWidget *takeToolbar();
     void retranslate();
+    void setCurrentSection(Section section);
+    void updateView();
+    void selectSpace();
+    void setViewMode(int mode, bool save);
+    void setWorkspaceViewMode(bool table, bool save);
+    void openInBrowser();
+    QAbstractItemView *activeView() const;
+    int viewMode() const { return _viewMode; }
+    bool workspaceTableMode() const { return _workspaceTableMode; }
 
-    QLineEdit *searchField() const { return _search; }
+    // Guards, cancelling, copying and creating.
+    bool canUseAccount() const;
+    bool canCreate() const;
+    void cancelDownload();
+    void cancelLoading();
+    void cancelOperation();
+    void closeSharePanel();
+    void closePreview();
+    void chooseDownloadTarget(bool openAfterDownload);
+    bool copyItem(const QString &newName);
+    bool createNewFolder(const QString &name);
+    bool createWorkspace();
+
+    // Listing and navigation.
+    void refresh();
+    void navigateTo(const QString &path, const QUrl &spaceDavUrl);
+    void openSpace(const QString &spaceId);
+    void loadItemProperties();
+    void appendEntry(const QString &href, const QMap<QString, QString> &properties, const QUrl &baseUrl, const QString &spaceId, bool flat);
+    void appendWorkspace(const OpenAPI::OAIDrive &drive, const QString &name);
+    void activateItem();
+    void selectIndex(const QModelIndex &index);
+    QModelIndex selectedIndex() const;
+    QUrl selectedUrl() const;
+    void requestVisibleThumbnails();
+    void scheduleThumbnails();
+    QUrl trashUrl() const;
+
+    // Sorting and recently opened files.
+    void setSortMode(int index, bool save);
+    int sortMode() const { return _sortMode; }
+    QString recentSettingsGroup() const;
+    void trimRecent();
+    void recordOpened(const QUrl &spaceDavUrl, const QString &itemPath);
+    QMap<QString, QVariant> recentOpened() const { return _recentOpened; }
+
+    // Action state, status line and breadcrumb.
+    void addItemActions(QMenu *menu);
+    void updateActions();
+    void updateSelectionStatus();
+    void updateEmptyState();
+    void updateBreadcrumbs();
+    void setActivity(const QString &text);
+    void showMessage(const QString &text, int kind);
+    void showResult(const QString &text, bool success);
+    bool rowActionEnabled(const QModelIndex &row, int action) const;
+    void refreshActionsMenu(QMenu *menu, QAction *openEntry, QAction *downloadEntry);
+
+    // Operations and trash.
+    bool runOperation(const QByteArray &verb, const QUrl &base, const QString &path, const QNetworkRequest &request, const QString &successMessage, QIODevice *body);
+    void promptNewFolder();
+    void promptRenameOrCopy(bool copy);
+    void promptMove();
+    void confirmDelete(int mode);
+    void confirmEmptyTrash();
+    void deleteNextTrashItem();
+    void restoreItem();
+
+    // Uploads, downloads and previews.
+    void promptUploadFile();
+    void stopUploadProgress();
+    void refreshUploadProgress();
+    void download();
+    void saveFile(const QString &destination, bool openAfterDownload);
+    bool previewPdf();
+    void previewFile();
+    void registerPreviewCopy(const QString &key, const QString &localFile, const std::shared_ptr<QTemporaryDir> &session);
+
+    // Favorites.
+    void refreshFavorites();
+    void setFavorite(bool favorite);
+    void toggleFavorite();
+
+    // Shares.
+    void refreshIncomingShares();
+    void setSharesView(int view);
+    void updateSharesModeButtons();
+    void resetShareFilters();
+    void copySignInLink();
+
+    // The sharing panel.
+    void showFilesharePanel();
+    void onAccessListLoaded(const QStringList &people, int publicLinks);
+
+    // The details panel and versions.
+    void updateInfoPanel();
+    void showFileDetails(bool focus);
+    void showFileActions(bool show, bool focus);
+    void showFileVersions(bool show, bool focus);
+    void loadVersions();
+    void setVersions(const QList<FileVersionItem> &versions);
+    void confirmRestoreVersion(const FileVersionItem &version, const QString &fileName, const QString &path, const QUrl &spaceUrl);
+    void downloadVersion(const FileVersionItem &version, const QString &destination);
+
+    // Workspaces.
+    QModelIndexList selectedWorkspaceIndexes() const;
+    void selectAllWorkspaces(bool select);
+    void runBulkWorkspaceAction(const QString &action);
+    void showWorkspaceActions(const QModelIndex &row);
+    void showWorkspaceMembers(const QModelIndex &row);
+    void editWorkspaceDescription(const OpenAPI::OAIDrive &drive, const QString &text);
+    void updateWorkspaceImages();
+    void closeWorkspaceDialogs();
 
 Q_SIGNALS:
-    void sectionChanged(VXS::PavoroFileBrowser::Section section);
     void creationAvailabilityChanged();
-    void workspaceCreationRequested();
+    void downloadFinished(bool success, const QString &destination);
+    void operationFinished(bool success, const QString &message);
+    void sectionChanged(VXS::PavoroFileBrowser::Section section);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
-    void switchSection(Section section);
+    friend class ::TestPavoroFileBrowser;
 
-    AccountState *_accountState;
-    PavoroIncomingSharesNotifier *_notifier;
-    QPointer<QToolBar> _toolbar;
-    QLineEdit *_search;
-    QMenu *_newMenu;
+    // Construction, one step of the page each.
+    QWidget *buildPageStack();
+    void buildTopRow(QVBoxLayout *page);
+    void buildHeading();
+    void createWorkspaceActions();
+    void buildHeaderRow(QVBoxLayout *page);
+    QAction *addBulkWorkspaceAction(QHBoxLayout *bulkRow, const QString &title, const QString &action, int iconKind);
+    void buildSharesNav();
+    void buildShareDirection();
+    void buildToolbar();
+    void buildWorkspaceHeaderActions();
+    void buildWorkspaceControls(QVBoxLayout *page);
+    void buildSharesControls(QVBoxLayout *page);
+    void buildBreadcrumbs(QVBoxLayout *page);
+    QSplitter *buildModelsAndViews(QVBoxLayout *page);
+    void buildFileTable();
+    void buildFileTiles();
+    void buildWorkspaceViews();
+    void buildFileViews();
+    void buildBottomRows(QVBoxLayout *page, QSplitter *content);
+    void buildItemActions();
+    void buildDetailsPanel(QSplitter *content);
+    void createThumbnails();
+    void connectOpening();
+    void connectAccount();
+    void restorePreferences();
+    /** Reads the stored map, dropping what cannot be a stamp of this account's opens as of nowMs. */
+    void loadRecentOpened(qint64 nowMs);
+    void onRowAction(const QModelIndex &row, int action);
+
+    bool _searchFieldDetached = false;
+    bool _workspaceOverview = false;
+    bool _includeDisabledWorkspaces = false;
+    bool _statusPinned = false;
+    QWidget *_toolbar = nullptr;
+    QWidget *_workspaceHeaderActions = nullptr;
+    QWidget *_workspaceBulkBar = nullptr;
+    PavoroWorkspaceActions *_workspaceActions = nullptr;
+    QAction *_bulkDownloadAction = nullptr;
+    QAction *_bulkDuplicateAction = nullptr;
+    QAction *_bulkQuotaAction = nullptr;
+    QAction *_bulkDisableAction = nullptr;
+    QAction *_bulkEnableAction = nullptr;
+    QAction *_bulkDeleteAction = nullptr;
+    QToolButton *_bulkCancelButton = nullptr;
+    QFrame *_workspaceTitleDivider = nullptr;
+    QWidget *_workspaceControls = nullptr;
+    QWidget *_workspacePage = nullptr;
+    QWidget *_workspaceSelectionRow = nullptr;
+    QStackedWidget *_workspaceViews = nullptr;
+    QTreeView *_workspaceTable = nullptr;
+    QToolButton *_workspaceViewModeButton = nullptr;
+    QCheckBox *_workspaceHeaderCheckBox = nullptr;
+    QLabel *_workspaceCountLabel = nullptr;
+    QLineEdit *_workspaceSearch = nullptr;
+    QPushButton *_includeDisabledButton = nullptr;
+    SelectAllCheckBox *_workspaceSelectAll = nullptr;
+    PavoroComboBox *_workspaceSortCombo = nullptr;
+    QPushButton *_learnWorkspacesButton = nullptr;
+    QListView *_workspaceTiles = nullptr;
+    QStandardItemModel *_workspaceModel = nullptr;
+    QSortFilterProxyModel *_workspaceProxy = nullptr;
+    QPointer<AccountState> _accountState;
     Section _section = Section::Personal;
-    bool _workspacesOverview = true;
-    bool _canCreate = true;
+    int _sharesView = 0;
+    bool _listingOwnShares = false;
+    bool _showHiddenShares = false;
+    bool _sharedWithMeSupported = true;
+    bool _shareMetadataAvailable = false;
+    QMap<QString, QString> _sharerNames;
+    QPushButton *_shareDirectionButton = nullptr;
+    QWidget *_sharesNav = nullptr;
+    QPushButton *_sharedWithMeButton = nullptr;
+    QPushButton *_sharedWithOthersButton = nullptr;
+    QPushButton *_sharedViaLinkButton = nullptr;
+    QToolButton *_shareSettingsButton = nullptr;
+    QWidget *_sharesControls = nullptr;
+    QPushButton *_sharesFilterButton = nullptr;
+    QPushButton *_hiddenSharesFilterButton = nullptr;
+    PavoroComboBox *_shareTypeCombo = nullptr;
+    PavoroComboBox *_sharedByCombo = nullptr;
+    QLineEdit *_shareSearch = nullptr;
+    bool _listingComplete = false;
+    QWidget *_emptyState = nullptr;
+    QLabel *_emptyIcon = nullptr;
+    QLabel *_emptyText = nullptr;
+    QUrl _spaceDavUrl;
+    QUrl _spaceWebUrl;
+    QString _spaceId;
+    QString _path;
+    QPointer<AbstractNetworkJob> _listingJob;
+    QPointer<AbstractNetworkJob> _secondaryListingJob;
+    QPointer<AbstractNetworkJob> _operationJob;
+    QPointer<QDialog> _confirmation;
+    bool _emptyingTrash = false;
+    QList<QPair<QString, QString>> _trashQueue;
+    int _trashProgress = 0;
+    QUrl _trashRunUrl;
+    QUuid _trashRunAccount;
+    bool _uploading = false;
+    QString _uploadName;
+    qint64 _uploadTotal = 0;
+    qint64 _uploadSent = 0;
+    QElapsedTimer _uploadClock;
+    QTimer *_uploadProgressTimer = nullptr;
+    QLabel *_uploadDetailsLabel = nullptr;
+    QString _driveId;
+    QString _folderPermissions;
+    bool _folderPermissionsKnown = false;
+    QPointer<AbstractNetworkJob> _downloadJob;
+    QSaveFile *_downloadFile = nullptr;
+    QString _downloadTarget;
+    QString _downloadError;
+    QString _previewKey;
+    bool _downloadToOpen = false;
+    bool _downloadForPreview = false;
+    QStackedWidget *_pageStack = nullptr;
+    PavoroFilePreview *_filePreview = nullptr;
+    QMap<QString, PreviewCopy> _previewCopies;
+    QStringList _previewCopyOrder;
+    PavoroPdfPreview *_pdfPreview = nullptr;
+    std::shared_ptr<QTemporaryDir> _pendingPreviewSession;
+    PavoroComboBox *_spacesCombo = nullptr;
+    QPointer<SearchField> _searchField;
+    QLabel *_heading = nullptr;
+    QWidget *_breadcrumbs = nullptr;
+    QHBoxLayout *_breadcrumbLayout = nullptr;
+    QString _title;
+    QLabel *_statusLabel = nullptr;
+    QString _statusText;
+    bool _statusIsMessage = false;
+    SelectAllCheckBox *_selectAllBox = nullptr;
+    QPushButton *_rootButton = nullptr;
+    QPushButton *_refreshButton = nullptr;
+    QPushButton *_openButton = nullptr;
+    QPushButton *_downloadButton = nullptr;
+    QPushButton *_restoreButton = nullptr;
+    QPushButton *_emptyTrashButton = nullptr;
+    QPushButton *_shareButton = nullptr;
+    QPushButton *_cancelDownloadButton = nullptr;
+    QPushButton *_newButton = nullptr;
+    PavoroMenu *_actionsMenu = nullptr;
+    QAction *_newFolderAction = nullptr;
+    QAction *_uploadFileAction = nullptr;
+    QAction *_renameAction = nullptr;
+    QAction *_copyAction = nullptr;
+    QAction *_moveAction = nullptr;
+    QAction *_trashAction = nullptr;
+    QAction *_restoreAction = nullptr;
+    QAction *_deletePermanentlyAction = nullptr;
+    QAction *_favoriteAction = nullptr;
+    QAction *_copyLinkAction = nullptr;
+    QAction *_openOnWebAction = nullptr;
+    QAction *_shareAction = nullptr;
+    QAction *_versionsAction = nullptr;
+    QAction *_detailsAction = nullptr;
+    // The details panel, built by buildDetailsPanel.
+    QScrollArea *_detailsScroll = nullptr;
+    QStackedWidget *_detailsStack = nullptr;
+    QPointer<PavoroShareDialog> _sharePanel;
+    QPointer<AbstractNetworkJob> _versionsJob;
+    QLabel *_versionsStatusLabel = nullptr;
+    QScrollArea *_versionsList = nullptr;
+    QVBoxLayout *_versionsLayout = nullptr;
+    bool _detailsRequested = false;
+    QPersistentModelIndex _detailsIndex;
+    QPointer<AbstractNetworkJob> _itemPropertiesJob;
+    QProgressBar *_transferProgress = nullptr;
+    QTreeView *_fileTable = nullptr;
+    QListView *_fileTiles = nullptr;
+    QPointer<QWidget> _pressedViewport;
+    QStackedWidget *_fileViews = nullptr;
+    QPushButton *_viewModeButton = nullptr;
+    QPushButton *_sortButton = nullptr;
+    int _sortMode = defaultSortMode;
+    QMap<QString, QVariant> _recentOpened;
+    int _viewMode = 0;
+    bool _workspaceTableMode = false;
+    bool _overviewActivity = false;
+    QStandardItemModel *_fileModel = nullptr;
+    FilesProxy *_filesProxy = nullptr;
+    PavoroThumbnails *_thumbnails = nullptr;
+    QTimer *_thumbnailTimer = nullptr;
+    QSet<QPersistentModelIndex> _thumbnailRows;
+    PavoroIncomingSharesNotifier *_incomingSharesNotifier = nullptr;
 };
 
 } // namespace VXS

@@ -1,5 +1,7 @@
 #include "searchfield.h"
 
+#include "browsernames.h"
+
 #include "gui/pavoroicons.h"
 
 #include <QtCore/QEvent>
@@ -17,8 +19,8 @@ SearchField::SearchField(const QString &searchToolTip, const QString &clearToolT
     : QLineEdit(parent)
 {
     setMinimumHeight(44);
-    _searchButton = createButton(QStringLiteral("browserSearchIcon"), searchToolTip, 19);
-    _clearButton = createButton(QStringLiteral("browserClearSearch"), clearToolTip, 18);
+    _searchButton = createButton(BrowserNames::searchIcon, searchToolTip, 19);
+    _clearButton = createButton(BrowserNames::clearSearch, clearToolTip, 18);
     _clearButton->hide();
     connect(_searchButton, &QToolButton::clicked, this, [this] { setFocus(Qt::MouseFocusReason); });
     connect(_clearButton, &QToolButton::clicked, this, [this] {

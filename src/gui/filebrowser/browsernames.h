@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QtCore/QString>
+
+/**
+ * Object names and dynamic properties of the file browser's widgets. The main
+ * window's style sheet selects the widgets by them and code finds them by them,
+ * so both sides use these constants rather than literals.
+ */
+namespace VXS::BrowserNames {
+
+// Page and top row.
+inline const QString page = QStringLiteral("pavoroFileBrowser");
+inline const QString search = QStringLiteral("browserSearch");
+inline const QString searchIcon = QStringLiteral("browserSearchIcon");
+inline const QString clearSearch = QStringLiteral("browserClearSearch");
+inline const QString newButton = QStringLiteral("browserNew");
+inline const QString newMenu = QStringLiteral("browserNewMenu");
+
+// Header row.
+inline const QString workspaceBulkActions = QStringLiteral("browserWorkspaceBulkActions");
+inline const QString workspaceBulkPrefix = QStringLiteral("browserWorkspaceBulk_");
+inline const QString heading = QStringLiteral("browserHeading");
+inline const QString workspaceTitleDivider = QStringLiteral("browserWorkspaceTitleDivider");
+inline const QString learnWorkspaces = QStringLiteral("browserLearnWorkspaces");
+inline const QString shareScope = QStringLiteral("browserShareScope");
+inline const QString sharedByMe = QStringLiteral("browserSharedByMe");
+inline const QString sharedWithMe = QStringLiteral("browserSharedWithMe");
+inline const QString spaces = QStringLiteral("browserSpaces");
+inline const QString spacesPopup = QStringLiteral("browserSpacesPopup");
+inline const QString sharesNav = QStringLiteral("browserSharesNav");
+inline const QString sharedWithMeButton = QStringLiteral("browserSharedWithMeButton");
+inline const QString sharedWithOthersButton = QStringLiteral("browserSharedWithOthersButton");
+inline const QString sharedViaLinkButton = QStringLiteral("browserSharedViaLinkButton");
+inline const QString shareSettings = QStringLiteral("browserShareSettings");
+inline const QString shareSettingsMenu = QStringLiteral("browserShareSettingsMenu");
+inline const QString showHiddenShares = QStringLiteral("browserShowHiddenShares");
+inline const QString resetShareFilters = QStringLiteral("browserResetShareFilters");
+inline const QString workspaceHeaderActions = QStringLiteral("browserWorkspaceHeaderActions");
+inline const QString workspaceViewMode = QStringLiteral("browserWorkspaceViewMode");
+inline const QString workspaceViewTable = QStringLiteral("browserWorkspaceViewTable");
+inline const QString workspaceViewTiles = QStringLiteral("browserWorkspaceViewTiles");
+
+// File tool row and its menus.
+inline const QString emptyTrash = QStringLiteral("browserEmptyTrash");
+inline const QString selectAll = QStringLiteral("browserSelectAll");
+inline const QString sort = QStringLiteral("browserSort");
+inline const QString sortPrefix = QStringLiteral("browserSort_");
+inline const QString refresh = QStringLiteral("browserRefresh");
+inline const QString viewMode = QStringLiteral("browserViewMode");
+inline const QString viewCondensed = QStringLiteral("browserViewCondensed");
+inline const QString viewDefault = QStringLiteral("browserViewDefault");
+inline const QString viewTiles = QStringLiteral("browserViewTiles");
+
+// Workspace catalogue controls.
+inline const QString workspaceControls = QStringLiteral("browserWorkspaceControls");
+inline const QString includeDisabled = QStringLiteral("browserIncludeDisabled");
+inline const QString workspaceSearch = QStringLiteral("browserWorkspaceSearch");
+inline const QString workspaceSelectAll = QStringLiteral("browserWorkspaceSelectAll");
+inline const QString workspaceSort = QStringLiteral("browserWorkspaceSort");
+inline const QString workspaceRule = QStringLiteral("browserWorkspaceRule");
+inline const QString workspaceHeaderSelectAll = QStringLiteral("browserWorkspaceHeaderSelectAll");
+inline const QString workspaceCount = QStringLiteral("browserWorkspaceCount");
+
+// Shares controls.
+inline const QString sharesControls = QStringLiteral("browserSharesControls");
+inline const QString shareFilterShares = QStringLiteral("browserShareFilterShares");
+inline const QString shareFilterHidden = QStringLiteral("browserShareFilterHidden");
+inline const QString shareTypeFilter = QStringLiteral("browserShareTypeFilter");
+inline const QString shareByFilter = QStringLiteral("browserShareByFilter");
+inline const QString shareSearch = QStringLiteral("browserShareSearch");
+inline const QString sharesRule = QStringLiteral("browserSharesRule");
+
+// Path row, content and bottom rows.
+inline const QString breadcrumbs = QStringLiteral("browserBreadcrumbs");
+inline const QString root = QStringLiteral("browserRoot");
+inline const QString fileContent = QStringLiteral("browserFileContent");
+inline const QString status = QStringLiteral("browserStatus");
+inline const QString open = QStringLiteral("browserOpen");
+inline const QString download = QStringLiteral("browserDownload");
+inline const QString share = QStringLiteral("browserShare");
+inline const QString restore = QStringLiteral("browserRestore");
+inline const QString uploadDetails = QStringLiteral("browserUploadDetails");
+inline const QString uploadProgressTimer = QStringLiteral("browserUploadProgressTimer");
+inline const QString transferProgress = QStringLiteral("browserTransferProgress");
+inline const QString cancelDownload = QStringLiteral("browserCancelDownload");
+
+// Views and pages.
+inline const QString fileViews = QStringLiteral("browserFileViews");
+inline const QString files = QStringLiteral("browserFiles");
+inline const QString tiles = QStringLiteral("browserTiles");
+inline const QString workspacesView = QStringLiteral("browserWorkspacesView");
+inline const QString workspacesTable = QStringLiteral("browserWorkspacesTable");
+inline const QString emptyState = QStringLiteral("browserEmptyState");
+inline const QString emptyIcon = QStringLiteral("browserEmptyIcon");
+inline const QString emptyText = QStringLiteral("browserEmptyText");
+
+// Item actions and their menu.
+inline const QString actionsMenu = QStringLiteral("browserActionsMenu");
+inline const QString shareAction = QStringLiteral("browserShareAction");
+inline const QString permanentDelete = QStringLiteral("browserPermanentDelete");
+inline const QString favorite = QStringLiteral("browserFavorite");
+inline const QString webAction = QStringLiteral("browserWebAction");
+inline const QString detailsAction = QStringLiteral("browserDetailsAction");
+inline const QString menuVersions = QStringLiteral("browserMenuVersions");
+inline const QString menuOpen = QStringLiteral("browserMenuOpen");
+inline const QString menuDownload = QStringLiteral("browserMenuDownload");
+
+// Dynamic properties the style sheet selects on.
+inline constexpr char toolbarButtonProperty[] = "browserToolbarButton";
+inline constexpr char primaryProperty[] = "pavoroPrimary";
+inline constexpr char menuButtonProperty[] = "pavoroMenuButton";
+inline constexpr char comboProperty[] = "pavoroCombo";
+inline constexpr char breadcrumbProperty[] = "pavoroBreadcrumb";
+inline constexpr char shareTabProperty[] = "shareTab";
+inline constexpr char sharesOverviewProperty[] = "browserSharesOverview";
+inline constexpr char condensedProperty[] = "browserCondensed";
+
+} // namespace VXS::BrowserNames

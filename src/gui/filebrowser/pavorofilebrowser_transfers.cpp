@@ -1,0 +1,20 @@
+// Uploads, downloads and previews of the file browser page.
+
+#include "pavorofilebrowser.h"
+
+#include <QtCore/QTimer>
+#include <QtWidgets/QLabel>
+
+namespace VXS {
+
+void PavoroFileBrowser::download()
+{
+}
+
+void PavoroFileBrowser::stopUploadProgress()
+{
+    _uploadProgressTimer->stop();
+    _uploadDetailsLabel->hide();
+}
+
+} // namespace VXS
