@@ -294,3 +294,7 @@ set_target_properties(testnewaccountwizardcontroller PROPERTIES RUNTIME_OUTPUT_D
 
 # The administration dialogs' size and place on a real X screen.
 vx_add_test(testadmindialogplacement XVFB)
+
+# The share dialog and its popups against the loopback server over TLS;
+# screenshots go to the build tree's test/screenshots.
+vx_add_test(testpavorosharedialog)

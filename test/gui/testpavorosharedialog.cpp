@@ -1,0 +1,758 @@
+// The share dialog against the loopback server over TLS: its presentations and
+// modes, the request guard, public-link creation with the server's answers,
+// closing and the account going away while a request runs; and the popup
+// lists with their sizes and placement.
+
+#include "gui/accountstate.h"
+#include "gui/filebrowser/pavorosharedialog.h"
+#include "gui/filebrowser/sharepopuplistview.h"
+#include "gui/filebrowser/sharerecipientdelegate.h"
+#include "gui/filebrowser/sharerecipientpopup.h"
+#include "gui/filebrowser/shareroleitemdelegate.h"
+#include "gui/pavorocombobox.h"
+
+#include "libsync/account.h"
+
+#include "server/testserver.h"
+#include "support/screenshot.h"
+#include "support/testcredentials.h"
+#include "support/testmain.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QStringListModel>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUrlQuery>
+#include <QtGui/QClipboard>
+#include <QtGui/QScreen>
+#include <QtGui/QStandardItemModel>
+#include <QtTest/QSignalSpy>
+#include <QtWidgets/QCompleter>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QVBoxLayout>
+
+using namespace VXS;
+using namespace VXS::Test;
+
+Q_DECLARE_METATYPE(VXS::Test::HttpResponse)
+
+namespace {
+constexpr int waitMs = 30000;
+const QByteArray token = "token-of-alice";
+const QString spaceId = QStringLiteral("s1");
+using Query = QList<QPair<QString, QString>>;
+
+HttpResponse ocsReply(int httpStatus, int code, const QString &message, const QJsonObject &data = {})
+{
+    const QJsonObject meta{{QStringLiteral("status"), code == 100 || code == 200 ? QStringLiteral("ok") : QStringLiteral("failure")},
+        {QStringLiteral("statuscode"), code}, {QStringLiteral("message"), message}};
+    const QJsonObject document{{QStringLiteral("ocs"), QJsonObject{{QStringLiteral("meta"), meta}, {QStringLiteral("data"), data}}}};
+    return HttpResponse::make(httpStatus, QJsonDocument(document).toJson(QJsonDocument::Compact), "application/json; charset=utf-8");
+}
+
+QJsonObject withUrl(const QString &url)
+{
+    return {{QStringLiteral("id"), QStringLiteral("7")}, {QStringLiteral("share_type"), 3}, {QStringLiteral("url"), url}};
+}
+
+QPalette paletteOf(const char *window)
+{
+    return QPalette(QColor(window), QColor(window));
+}
+
+/** The message of the toast over the widget's window; empty when none shows. */
+QString toastText(QWidget *widget)
+{
+    const auto *message = widget->window()->findChild<QLabel *>(QStringLiteral("pavoroToastMessage"));
+    return message ? message->text() : QString();
+}
+}
+
+class TestPavoroShareDialog : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestServer> _server;
+    std::unique_ptr<QTemporaryDir> _trees;
+    std::unique_ptr<Account> _account;
+    TestCredentials *_credentials = nullptr;
+    std::unique_ptr<AccountState> _state;
+
+    QUrl signInLink() const { return _server->tlsUrl(QStringLiteral("/f/42")); }
+
+    std::unique_ptr<PavoroShareDialog> makeDialog(const QString &path = QStringLiteral("Docs/a.txt"), const QString &space = spaceId,
+        int mode = 0, int embedded = 0, const QUrl &link = {})
+    {
+        return std::make_unique<PavoroShareDialog>(_state.get(), QStringLiteral("a.txt"), false, path, link, space, nullptr, mode, embedded);
+    }
+
+    QList<RecordedRequest> shareRequests(const QByteArray &method) const
+    {
+        QList<RecordedRequest> found;
+        for (const auto &request : _server->requests()) {
+            if (request.method == method && request.path == OcsShares::path) {
+                found.append(request);
+            }
+        }
+        return found;
+    }
+
+    static Query queryOf(const RecordedRequest &request) { return QUrlQuery(request.query).queryItems(QUrl::FullyDecoded); }
+
+    /** A shown dialog on the item Docs/a.txt of s1 whose first share list has been answered. */
+    std::unique_ptr<PavoroShareDialog> shownDialog(int embedded = 0)
+    {
+        auto dialog = makeDialog(QStringLiteral("Docs/a.txt"), spaceId, 0, embedded);
+        dialog->show();
+        if (!QTest::qWaitFor([this] { return !shareRequests("GET").isEmpty(); }, waitMs)) {
+            return nullptr;
+        }
+        QTest::qWait(50);
+        _server->clearRequests();
+        return dialog;
+    }
+
+    QPushButton *addLink(PavoroShareDialog *dialog) { return dialog->findChild<QPushButton *>(QStringLiteral("shareAddLinkButton")); }
+
+private Q_SLOTS:
+    void init()
+    {
+        _server = std::make_unique<TestServer>();
+        QVERIFY(_server->start());
+        _server->setAccessToken(token);
+        _server->ocsShares().setEnabled(true);
+        _trees = std::make_unique<QTemporaryDir>();
+        for (const QString &dir : {QStringLiteral("personal/Docs"), QStringLiteral("s1/Docs")}) {
+            QVERIFY(QDir().mkpath(_trees->filePath(dir)));
+        }
+        for (const QString &file : {QStringLiteral("personal/Docs/a b.txt"), QStringLiteral("s1/Docs/a.txt")}) {
+            QFile f(_trees->filePath(file));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        GraphDrive personal;
+        personal.id = QStringLiteral("personal-alice");
+        personal.driveType = QStringLiteral("personal");
+        personal.rootPath = QStringLiteral("/remote.php/dav/files/alice/");
+        GraphDrive project;
+        project.id = spaceId;
+        project.rootPath = QStringLiteral("/dav/spaces/s1/");
+        _server->graphDrives().setDrives({personal, project});
+        _server->serveDirectory(personal.rootPath, _trees->filePath(QStringLiteral("personal")));
+        _server->serveDirectory(project.rootPath, _trees->filePath(QStringLiteral("s1")));
+
+        _account = std::make_unique<Account>(QUuid::createUuid(), QStringLiteral("alice"), _server->tlsUrl());
+        _credentials = new TestCredentials(_account.get());
+        _credentials->setBearerToken(token);
+        _account->setCredentials(_credentials);
+        _account->setApprovedCerts({_server->authority()});
+        _state = std::make_unique<AccountState>(_account.get());
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    }
+
+    void cleanup()
+    {
+        QApplication::setPalette(QApplication::style()->standardPalette());
+        _state.reset();
+        _account.reset();
+        _server.reset();
+        _trees.reset();
+    }
+
+    void presentation_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("embedded");
+        QTest::addColumn<bool>("isEmbedded");
+        QTest::addColumn<QString>("confirm");
+        QTest::addColumn<QString>("listTitle");
+        QTest::addColumn<QStringList>("roles");
+        QTest::newRow("embedded 1") << 0 << 1 << true << "Share" << "Shared with" << QStringList{"Can view", "Can edit"};
+        QTest::newRow("embedded 0") << 0 << 0 << false << "Share" << "People with access" << QStringList{"Viewer", "Editor"};
+        QTest::newRow("embedded 2") << 0 << 2 << false << "Share" << "People with access" << QStringList{"Viewer", "Editor"};
+        QTest::newRow("members") << 1 << 0 << false << "Add member" << "Workspace members" << QStringList();
+        QTest::newRow("members embedded") << 1 << 1 << true << "Add member" << "Workspace members" << QStringList();
+    }
+
+    void presentation()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, embedded);
+        QFETCH(bool, isEmbedded);
+        QFETCH(QString, confirm);
+        QFETCH(QString, listTitle);
+        QFETCH(QStringList, roles);
+        // The browser places an embedded dialog into its panel.
+        QWidget panel;
+        auto dialog = std::make_unique<PavoroShareDialog>(_state.get(), QStringLiteral("a.txt"), false, mode == 1 ? QString() : QStringLiteral("Docs/a.txt"),
+            QUrl(), spaceId, isEmbedded ? &panel : nullptr, mode, embedded);
+        QCOMPARE(dialog->objectName(), QStringLiteral("pavoroShareDialog"));
+        QCOMPARE(dialog->isModal(), !isEmbedded);
+        QCOMPARE(dialog->minimumWidth(), isEmbedded ? 0 : 480);
+        QCOMPARE(dialog->isWindow(), !isEmbedded);
+        QCOMPARE(dialog->windowTitle(), mode == 1 ? QStringLiteral("Workspace members — a.txt") : QStringLiteral("Share “a.txt”"));
+        QCOMPARE(dialog->findChild<QWidget *>(QStringLiteral("sharePeopleCard")) != nullptr, isEmbedded);
+        QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("shareDoneButton")) != nullptr, !isEmbedded);
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("shareDialogTitle")) != nullptr, !isEmbedded);
+        QCOMPARE(dialog->styleSheet().contains(QLatin1String("QDialog#pavoroShareDialog { background: transparent; }")), isEmbedded);
+        QVERIFY(dialog->styleSheet().startsWith(QLatin1String("QDialog#pavoroShareDialog { background-color: #FFFFFF; }QLabel#shareDialogTitle { ")));
+
+        QStringList titles;
+        for (const auto *label : dialog->findChildren<QLabel *>(QStringLiteral("shareSectionTitle"))) {
+            titles.append(label->text());
+        }
+        QCOMPARE(titles, (QStringList{isEmbedded ? "Share with people" : "Invite user or group", listTitle, "Public links"}));
+        auto *confirmButton = dialog->findChild<QPushButton *>(QStringLiteral("shareConfirmButton"));
+        QCOMPARE(confirmButton->text(), confirm);
+        QVERIFY(!confirmButton->isEnabled());
+        QCOMPARE(confirmButton->height(), 38);
+        QCOMPARE(dialog->findChild<QWidget *>(QStringLiteral("sharePublicLinksCard"))->isHidden(), mode == 1);
+        QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("shareUserInput"))->isEnabled(), mode != 1);
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("shareStatusLabel"))->text(),
+            isEmbedded ? QString() : QStringLiteral("Type at least 2 characters to find a user or group."));
+
+        auto *roleCombo = dialog->findChild<PavoroComboBox *>(QStringLiteral("shareRoleCombo"));
+        QStringList texts;
+        for (int i = 0; i < roleCombo->count(); ++i) {
+            texts.append(roleCombo->itemText(i));
+            QCOMPARE(roleCombo->itemData(i).toInt(), i == 0 ? 1 : 15);
+        }
+        QCOMPARE(texts, roles);
+        QCOMPARE(roleCombo->height(), 38);
+        QCOMPARE(roleCombo->font().pixelSize(), 13);
+        const int minimum = isEmbedded ? 124 : 120;
+        int expectedWidth = minimum;
+        if (!roles.isEmpty()) {
+            const QFontMetrics metrics(roleCombo->font());
+            expectedWidth = qMax(minimum, qMax(metrics.horizontalAdvance(roles[0]), metrics.horizontalAdvance(roles[1])) + (isEmbedded ? 54 : 48));
+        }
+        QCOMPARE(roleCombo->width(), expectedWidth);
+        QCOMPARE(roleCombo->minimumWidth(), expectedWidth);
+        QCOMPARE(roleCombo->maximumWidth(), expectedWidth);
+        QCOMPARE(roleCombo->property("pavoroCombo").toBool(), true);
+
+        dialog->resize(isEmbedded ? 360 : 520, dialog->sizeHint().height());
+        QVERIFY(!saveScreenshot(dialog.get(), QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))).isEmpty());
+    }
+
+    void copyLinkButton_data()
+    {
+        QTest::addColumn<int>("embedded");
+        QTest::addColumn<QUrl>("link");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("stand-alone") << 0 << QUrl(QStringLiteral("https://127.0.0.1/f/42")) << "Copy sign-in link";
+        QTest::newRow("embedded") << 1 << QUrl(QStringLiteral("https://127.0.0.1/f/42")) << "Permanent link";
+        QTest::newRow("empty") << 0 << QUrl() << QString();
+        QTest::newRow("empty embedded") << 1 << QUrl() << QString();
+        QTest::newRow("invalid") << 0 << QUrl(QStringLiteral("http://[::1")) << QString();
+        QTest::newRow("invalid embedded") << 1 << QUrl(QStringLiteral("http://[::1")) << QString();
+    }
+
+    void copyLinkButton()
+    {
+        QFETCH(int, embedded);
+        QFETCH(QUrl, link);
+        QFETCH(QString, text);
+        auto dialog = makeDialog(QStringLiteral("Docs/a.txt"), spaceId, 0, embedded, link);
+        dialog->show();
+        auto *button = dialog->findChild<QPushButton *>(QStringLiteral("shareCopyLinkButton"));
+        QCOMPARE(button != nullptr, !text.isEmpty());
+        dialog->copyPermanentLink();
+        if (!button) {
+            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+            QCOMPARE(toastText(dialog.get()), QString());
+            return;
+        }
+        QCOMPARE(button->text(), text);
+        QCOMPARE(button->toolTip().isEmpty(), embedded != 1);
+        button->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), link.toString());
+        QCOMPARE(toastText(dialog.get()), QStringLiteral("Sign-in link copied to clipboard."));
+    }
+
+    void copyPublicLink_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("https") << "https://127.0.0.1/s/abc" << true;
+        QTest::newRow("http") << "http://127.0.0.1/s/abc" << true;
+        QTest::newRow("ftp") << "ftp://127.0.0.1/s/abc" << false;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void copyPublicLink()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, copied);
+        auto dialog = makeDialog();
+        dialog->show();
+        dialog->copyPublicLink(link);
+        QCOMPARE(QGuiApplication::clipboard()->text(), copied ? link : QStringLiteral("before"));
+        QCOMPARE(toastText(dialog.get()), copied ? QStringLiteral("Public link copied to clipboard.") : QString());
+    }
+
+    void enterPressesNoButton()
+    {
+        auto dialog = makeDialog();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        for (const auto *button : dialog->findChildren<QPushButton *>()) {
+            QVERIFY2(!button->autoDefault() && !button->isDefault(), qPrintable(button->objectName()));
+        }
+        QSignalSpy finished(dialog.get(), &QDialog::finished);
+        auto *input = dialog->findChild<QLineEdit *>(QStringLiteral("shareUserInput"));
+        QVERIFY(input->hasFocus() || QApplication::focusWidget() == input);
+        QTest::keyClick(input, Qt::Key_Return);
+        QTest::keyClick(input, Qt::Key_Enter);
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(dialog->isVisible());
+    }
+
+    void darkSchemeChosenOnce()
+    {
+        QApplication::setPalette(paletteOf("#1E1F22"));
+        auto dialog = makeDialog(QStringLiteral("Docs/a.txt"), spaceId, 0, 0, signInLink());
+        const QString sheet = dialog->styleSheet();
+        QVERIFY(sheet.startsWith(QLatin1String("QDialog#pavoroShareDialog { background-color: #242528; }")));
+        QVERIFY(sheet.contains(QLatin1String("image: url(:/pavoro/icons/chevron-dark.svg)")));
+        QVERIFY(sheet.contains(QLatin1String("QPushButton#shareConfirmButton:disabled { background-color: #2A4733; color: #587864; }")));
+        auto *roleView = dialog->findChild<SharePopupListView *>(QStringLiteral("shareRolePopup"));
+        QVERIFY(roleView->styleSheet().contains(QLatin1String("background: #1F2023; border: 1px solid #3E4146;")));
+        dialog->resize(520, dialog->sizeHint().height());
+        QVERIFY(!saveScreenshot(dialog.get(), QStringLiteral("dark")).isEmpty());
+
+        QApplication::setPalette(paletteOf("#F6F7F9"));
+        QCOMPARE(dialog->styleSheet(), sheet);
+        auto light = makeDialog();
+        QVERIFY(light->styleSheet().contains(QLatin1String("image: url(:/pavoro/icons/chevron-light.svg)")));
+    }
+
+    void embeddedOverlayDark()
+    {
+        QApplication::setPalette(paletteOf("#1E1F22"));
+        auto dialog = makeDialog(QStringLiteral("Docs/a.txt"), spaceId, 0, 1, signInLink());
+        QVERIFY(dialog->styleSheet().contains(
+            QLatin1String("}QDialog#pavoroShareDialog { background: transparent; }QWidget#sharePeopleCard, QWidget#sharePublicLinksCard { ")));
+        QVERIFY(dialog->styleSheet().endsWith(QLatin1String("QPushButton#shareConfirmButton:disabled { background: rgba(255, 255, 255, 0.05); color: #9BA3AF; }")));
+        QWidget panel;
+        panel.setStyleSheet(QStringLiteral("background: #1E1F22;"));
+        auto *layout = new QVBoxLayout(&panel);
+        layout->addWidget(dialog.release());
+        panel.resize(360, 560);
+        panel.show();
+        QVERIFY(!saveScreenshot(&panel, QStringLiteral("embedded-dark")).isEmpty());
+    }
+
+    void guard_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("space");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<bool>("allowed");
+        QTest::addColumn<Query>("listQuery");
+        const Query withSpace{{"path", "/Docs/a.txt"}, {"reshares", "true"}, {"space_ref", "s1/Docs/a.txt"}, {"format", "json"}};
+        QTest::newRow("no leading slash") << 0 << "Docs/a.txt" << spaceId << "ready" << true << withSpace;
+        QTest::newRow("one leading slash") << 0 << "/Docs/a.txt" << spaceId << "ready" << true << withSpace;
+        QTest::newRow("two leading slashes") << 0 << "//Docs/a.txt" << spaceId << "ready" << false << Query();
+        QTest::newRow("dot dot") << 0 << "Docs/../a.txt" << spaceId << "ready" << false << Query();
+        QTest::newRow("space root") << 0 << "" << spaceId << "ready" << false << Query();
+        QTest::newRow("no space id") << 0 << "Docs/a b.txt" << "" << "ready" << true
+                                     << Query{{"path", "/Docs/a b.txt"}, {"reshares", "true"}, {"format", "json"}};
+        QTest::newRow("bad space id") << 0 << "Docs/a.txt" << "s/1" << "ready" << false << Query();
+        QTest::newRow("signed out") << 0 << "Docs/a.txt" << spaceId << "signed out" << false << Query();
+        QTest::newRow("credentials not ready") << 0 << "Docs/a.txt" << spaceId << "not ready" << false << Query();
+        QTest::newRow("no account state") << 0 << "Docs/a.txt" << spaceId << "none" << false << Query();
+        QTest::newRow("members") << 1 << "" << spaceId << "ready" << true << Query();
+        QTest::newRow("members with path") << 1 << "Docs" << spaceId << "ready" << false << Query();
+        QTest::newRow("members without space") << 1 << "" << "" << "ready" << false << Query();
+    }
+
+    void guard()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, path);
+        QFETCH(QString, space);
+        QFETCH(QString, account);
+        QFETCH(bool, allowed);
+        QFETCH(Query, listQuery);
+        if (account == QLatin1String("signed out")) {
+            _state->signOutByUi();
+            _credentials->setReady(true);
+        } else if (account == QLatin1String("not ready")) {
+            _credentials->setReady(false);
+        }
+        auto dialog = std::make_unique<PavoroShareDialog>(
+            account == QLatin1String("none") ? nullptr : _state.get(), QStringLiteral("a.txt"), false, path, QUrl(), space, nullptr, mode, 0);
+        dialog->show();
+        QCOMPARE(dialog->canRequest(), allowed);
+        if (!listQuery.isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(shareRequests("GET").size(), 1, waitMs);
+            const RecordedRequest list = shareRequests("GET").first();
+            QCOMPARE(queryOf(list), listQuery);
+            QCOMPARE(list.header("OCS-APIREQUEST"), QByteArray("true"));
+        }
+        // A created link reloads the list.
+        const bool creates = allowed && mode == 0;
+        addLink(dialog.get())->click();
+        if (creates) {
+            QTRY_COMPARE_WITH_TIMEOUT(shareRequests("GET").size(), 2, waitMs);
+        }
+        QTest::qWait(200);
+        QCOMPARE(shareRequests("GET").size(), listQuery.isEmpty() ? 0 : (creates ? 2 : 1));
+        QCOMPARE(shareRequests("POST").size(), creates ? 1 : 0);
+        if (mode == 1) {
+            QVERIFY(!dialog->findChild<QLineEdit *>(QStringLiteral("shareUserInput"))->isEnabled());
+        }
+    }
+
+    void publicLinkCreatedAndCopied()
+    {
+        auto dialog = shownDialog();
+        QVERIFY(dialog);
+        QSignalSpy loaded(dialog.get(), &PavoroShareDialog::accessListLoaded);
+        addLink(dialog.get())->click();
+        QTRY_COMPARE_WITH_TIMEOUT(toastText(dialog.get()), QStringLiteral("Public link created and copied to clipboard."), waitMs);
+
+        const auto posts = shareRequests("POST");
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(posts[0].body, QByteArray("path=%2FDocs%2Fa.txt&shareType=3&permissions=1&name=Unnamed%20link&space_ref=s1%2FDocs%2Fa.txt"));
+        QCOMPARE(posts[0].header("Content-Type"), QByteArray("application/x-www-form-urlencoded; charset=UTF-8"));
+        QCOMPARE(posts[0].header("OCS-APIREQUEST"), QByteArray("true"));
+        QCOMPARE(posts[0].query, QStringLiteral("format=json"));
+        const auto stored = _server->shareStore().shares();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(QGuiApplication::clipboard()->text(), _server->tlsUrl(QStringLiteral("/s/") + stored[0].token).toString());
+        QVERIFY(dialog->accessChanged());
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("shareStatusLabel"))->styleSheet(), QStringLiteral("color: #22C55E; font-size: 12px;"));
+        QVERIFY(addLink(dialog.get())->isEnabled());
+        // The list is asked again, and shows the new link.
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, waitMs);
+        QCOMPARE(shareRequests("GET").size(), 1);
+        QCOMPARE(loaded.first().at(1).toInt(), 1);
+    }
+
+    void publicLinkReplies_data()
+    {
+        QTest::addColumn<HttpResponse>("reply");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<bool>("success");
+        QTest::newRow("statuscode 200") << ocsReply(200, 200, "OK", withUrl("https://127.0.0.1/s/x")) << "Public link created and copied to clipboard."
+                                        << "https://127.0.0.1/s/x" << true;
+        QTest::newRow("http link") << ocsReply(200, 100, "OK", withUrl("http://127.0.0.1/s/x")) << "Public link created and copied to clipboard."
+                                   << "http://127.0.0.1/s/x" << true;
+        QTest::newRow("ftp link") << ocsReply(200, 100, "OK", withUrl("ftp://127.0.0.1/s/x")) << "Public link created."
+                                  << "before" << true;
+        QTest::newRow("no url") << ocsReply(200, 100, "OK", QJsonObject{{"id", "7"}}) << "Public link created." << "before" << true;
+        QTest::newRow("ocs failure") << ocsReply(200, 403, "Public sharing is disabled") << "Failed to create public link: Public sharing is disabled"
+                                     << "before" << false;
+    }
+
+    void publicLinkReplies()
+    {
+        QFETCH(HttpResponse, reply);
+        QFETCH(QString, message);
+        QFETCH(QString, clipboard);
+        QFETCH(bool, success);
+        _server->setReply("POST", OcsShares::path, reply);
+        auto dialog = shownDialog();
+        QVERIFY(dialog);
+        addLink(dialog.get())->click();
+        QTRY_COMPARE_WITH_TIMEOUT(toastText(dialog.get()), message, waitMs);
+        QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+        QCOMPARE(dialog->accessChanged(), success);
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("shareStatusLabel"))->styleSheet(),
+            success ? QStringLiteral("color: #22C55E; font-size: 12px;") : QStringLiteral("color: #EF4444; font-size: 12px;"));
+        QVERIFY(addLink(dialog.get())->isEnabled());
+        QTest::qWait(200);
+        QCOMPARE(shareRequests("GET").size(), success ? 1 : 0);
+    }
+
+    void publicLinkNetworkFailure()
+    {
+        _server->setReply("POST", OcsShares::path, HttpResponse::make(502));
+        auto dialog = shownDialog();
+        QVERIFY(dialog);
+        addLink(dialog.get())->click();
+        const QString prefix = QStringLiteral("Failed to create public link: ");
+        QTRY_VERIFY_WITH_TIMEOUT(toastText(dialog.get()).startsWith(prefix), waitMs);
+        // Without OCS text the network's own text says what failed.
+        QVERIFY(toastText(dialog.get()).size() > prefix.size() + 3);
+        QVERIFY(!dialog->accessChanged());
+        QTest::qWait(200);
+        QCOMPARE(shareRequests("GET").size(), 0);
+    }
+
+    void clickWhileBusyIgnored()
+    {
+        _server->setHeldReply("POST", OcsShares::path, ocsReply(200, 100, "OK", withUrl("https://127.0.0.1/s/x")));
+        auto dialog = shownDialog();
+        QVERIFY(dialog);
+        auto *button = addLink(dialog.get());
+        button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(_server->heldReplies(), 1, waitMs);
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("shareStatusLabel"))->text(), QStringLiteral("Creating public link…"));
+        dialog->createPublicLink();
+        QTest::qWait(200);
+        QCOMPARE(shareRequests("POST").size(), 1);
+        _server->releaseHeldReplies();
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), waitMs);
+        QCOMPARE(shareRequests("POST").size(), 1);
+    }
+
+    void endDuringHeldCreate_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("done") << "done";
+        QTest::newRow("escape") << "escape";
+        QTest::newRow("destroyed") << "destroyed";
+    }
+
+    void endDuringHeldCreate()
+    {
+        QFETCH(QString, ending);
+        _server->setHeldReply("POST", OcsShares::path, ocsReply(200, 100, "OK", withUrl("https://127.0.0.1/s/x")));
+        auto dialog = shownDialog();
+        QVERIFY(dialog);
+        QPointer<QWidget> window = dialog.get();
+        addLink(dialog.get())->click();
+        QTRY_COMPARE_WITH_TIMEOUT(_server->heldReplies(), 1, waitMs);
+        if (ending == QLatin1String("done")) {
+            dialog->findChild<QPushButton *>(QStringLiteral("shareDoneButton"))->click();
+        } else if (ending == QLatin1String("escape")) {
+            QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        } else {
+            dialog.reset();
+        }
+        if (dialog) {
+            QVERIFY(!dialog->isVisible());
+            QVERIFY(!dialog->canRequest());
+            QVERIFY(!dialog->findChild<QPushButton *>(QStringLiteral("shareConfirmButton"))->isEnabled());
+        }
+        _server->releaseHeldReplies();
+        QTest::qWait(300);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        QCOMPARE(shareRequests("GET").size(), 0);
+        if (dialog) {
+            QVERIFY(!dialog->accessChanged());
+            QCOMPARE(toastText(dialog.get()), QString());
+            QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("shareStatusLabel"))->text(), QStringLiteral("Creating public link…"));
+        }
+    }
+
+    void accountEndsDialog_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("embedded");
+        QTest::newRow("signed out") << "sign out" << 0;
+        QTest::newRow("signed out embedded") << "sign out" << 1;
+        QTest::newRow("state destroyed") << "destroy" << 0;
+        QTest::newRow("state destroyed embedded") << "destroy" << 1;
+        QTest::newRow("connected") << "connect" << 0;
+    }
+
+    void accountEndsDialog()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, embedded);
+        auto dialog = makeDialog(QStringLiteral("Docs/a.txt"), spaceId, 0, embedded);
+        dialog->show();
+        QSignalSpy finished(dialog.get(), &QDialog::finished);
+        if (change == QLatin1String("sign out")) {
+            _state->signOutByUi();
+        } else if (change == QLatin1String("destroy")) {
+            _state.reset();
+        } else {
+            QMetaObject::invokeMethod(_state.get(), "stateChanged", Q_ARG(VXS::AccountState::State, AccountState::Connected));
+        }
+        if (change == QLatin1String("connect")) {
+            QCOMPARE(finished.count(), 0);
+            QVERIFY(dialog->canRequest());
+            return;
+        }
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().at(0).toInt(), int(QDialog::Rejected));
+        QVERIFY(!dialog->canRequest());
+    }
+
+    void rolePopupHeights_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("height");
+        QTest::newRow("no model") << -1 << 102;
+        QTest::newRow("0") << 0 << 10;
+        QTest::newRow("1") << 1 << 56;
+        QTest::newRow("3") << 3 << 102;
+    }
+
+    void rolePopupHeights()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, height);
+        SharePopupListView view(nullptr, QColor(Qt::white));
+        QStringListModel model(QStringList(qMax(rows, 0), QStringLiteral("role")));
+        if (rows >= 0) {
+            view.setModel(&model);
+        }
+        QCOMPARE(view.sizeHint(), QSize(236, height));
+        QCOMPARE(view.minimumSizeHint(), QSize(236, height));
+    }
+
+    void roleCombo()
+    {
+        PavoroComboBox combo;
+        combo.setProperty("pavoroCombo", true);
+        configureRoleCombo(&combo);
+        combo.addItem(QStringLiteral("Can view"), 1);
+        combo.addItem(QStringLiteral("Can edit"), 15);
+        auto *view = qobject_cast<SharePopupListView *>(combo.view());
+        QVERIFY(view);
+        QCOMPARE(view->objectName(), QStringLiteral("shareRolePopup"));
+        QCOMPARE(view->minimumWidth(), 236);
+        QCOMPARE(view->styleSheet(),
+            QStringLiteral("QListView#shareRolePopup { background: #FFFFFF; border: 1px solid #D0D7DE; border-radius: 10px; padding: 4px; outline: none; }"));
+        QVERIFY(qobject_cast<ShareRoleItemDelegate *>(combo.itemDelegate()));
+        QCOMPARE(combo.maxVisibleItems(), 2);
+        QCOMPARE(combo.property("pavoroOpaquePopup").toBool(), true);
+        QCOMPARE(combo.cursor().shape(), Qt::PointingHandCursor);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        combo.setParent(&window);
+        layout->addWidget(&combo);
+        layout->addStretch();
+        window.resize(300, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        combo.showPopup();
+        QTRY_VERIFY(view->isVisible());
+        QVERIFY(!saveScreenshot(view->window(), QStringLiteral("role-popup")).isEmpty());
+        combo.hidePopup();
+        combo.setParent(nullptr);
+    }
+
+    void suggestionHeights()
+    {
+        QLineEdit field;
+        field.resize(300, 38);
+        ShareRecipientPopup popup(&field, QColor(Qt::white));
+        QStandardItemModel model;
+        popup.setModel(&model);
+        QCOMPARE(popup.sizeHint(), QSize(300, 0));
+        QCOMPARE(popup.minimumSizeHint(), QSize(0, 0));
+        for (int i = 0; i < 7; ++i) {
+            model.appendRow(new QStandardItem(QStringLiteral("user %1").arg(i)));
+        }
+        QCOMPARE(popup.sizeHint(), QSize(300, 322));
+    }
+
+    void suggestionsScroll()
+    {
+        auto dialog = makeDialog();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        auto *completer = dialog->findChild<QCompleter *>();
+        auto *model = qobject_cast<QStandardItemModel *>(completer->model());
+        QVERIFY(model);
+        for (int i = 0; i < 7; ++i) {
+            auto *item = new QStandardItem;
+            item->setData(QStringLiteral("user%1").arg(i), ShareRecipientDelegate::IdRole);
+            item->setData(i == 0 ? 1 : 0, ShareRecipientDelegate::TypeRole);
+            item->setData(QStringLiteral("Person %1").arg(i), ShareRecipientDelegate::LabelRole);
+            item->setData(QStringLiteral("person%1@example.org").arg(i), ShareRecipientDelegate::InfoRole);
+            item->setData(QStringLiteral("P%1").arg(i), ShareRecipientDelegate::InitialsRole);
+            model->appendRow(item);
+        }
+        completer->complete();
+        auto *popup = qobject_cast<ShareRecipientPopup *>(completer->popup());
+        QVERIFY(popup);
+        QTRY_VERIFY(popup->isVisible());
+        QCOMPARE(popup->objectName(), QStringLiteral("shareRecipientPopup"));
+        QCOMPARE(popup->accessibleName(), QStringLiteral("Matching users and groups"));
+        QVERIFY(qobject_cast<ShareRecipientDelegate *>(popup->itemDelegate()));
+        QCOMPARE(popup->sizeHint().height(), 322);
+        QVERIFY(popup->verticalScrollBar()->maximum() > 0);
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("shareUserInput"));
+        QCOMPARE(popup->width(), field->width());
+        QCOMPARE(popup->geometry().topLeft(), field->mapToGlobal(QPoint(0, field->height() + 4)));
+        QVERIFY(!saveScreenshot(popup, QStringLiteral("suggestions")).isEmpty());
+
+        // A picked suggestion becomes the recipient without a new search; the next edit forgets it.
+        auto *confirm = dialog->findChild<QPushButton *>(QStringLiteral("shareConfirmButton"));
+        QMetaObject::invokeMethod(completer, "activated", Q_ARG(QModelIndex, completer->completionModel()->index(1, 0)));
+        QCOMPARE(field->text(), QStringLiteral("Person 1"));
+        QVERIFY(confirm->isEnabled());
+        field->setText(QStringLiteral("Person"));
+        QVERIFY(!confirm->isEnabled());
+    }
+
+    void suggestionPlacement_data()
+    {
+        QTest::addColumn<bool>("nearBottom");
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("below") << false << false;
+        QTest::newRow("above") << true << false;
+        QTest::newRow("right to left") << false << true;
+    }
+
+    void suggestionPlacement()
+    {
+        QFETCH(bool, nearBottom);
+        QFETCH(bool, rightToLeft);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget window;
+        window.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        window.setGeometry(screen.left() + 100, screen.top() + 100, 500, 400);
+        auto *field = new QLineEdit(&window);
+        field->setGeometry(rightToLeft ? 180 : 20, nearBottom ? 300 : 40, 300, 38);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ShareRecipientPopup popup(field, QColor(Qt::white));
+        QStandardItemModel model;
+        for (int i = 0; i < 3; ++i) {
+            model.appendRow(new QStandardItem(QStringLiteral("user %1").arg(i)));
+        }
+        popup.setModel(&model);
+        popup.resize(popup.sizeHint());
+        popup.show();
+        QTRY_VERIFY(popup.isVisible());
+        QTest::qWait(20);
+        const QRect anchor(field->mapToGlobal(QPoint(0, 0)), field->size());
+        QCOMPARE(popup.width(), 300);
+        QCOMPARE(popup.height(), 166);
+        if (nearBottom) {
+            QCOMPARE(popup.geometry().bottom(), anchor.top() - 4 - 1);
+        } else {
+            QCOMPARE(popup.geometry().top(), anchor.bottom() + 1 + 4);
+        }
+        if (rightToLeft) {
+            QCOMPARE(popup.geometry().right(), anchor.right());
+        } else {
+            QCOMPARE(popup.geometry().left(), anchor.left());
+        }
+    }
+
+    void popupWithoutField()
+    {
+        auto *field = new QLineEdit;
+        field->resize(300, 38);
+        ShareRecipientPopup popup(field, QColor(Qt::white));
+        QStandardItemModel model;
+        model.appendRow(new QStandardItem(QStringLiteral("user")));
+        popup.setModel(&model);
+        delete field;
+        QCOMPARE(popup.sizeHint(), QSize(236, 62));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        popup.setGeometry(screen.left() + 50, screen.top() + 60, 200, 62);
+        popup.show();
+        QTRY_VERIFY(popup.isVisible());
+        QTest::qWait(20);
+        QCOMPARE(popup.geometry(), QRect(screen.left() + 50, screen.top() + 60, 200, 62));
+    }
+};
+
+VX_TEST_MAIN(TestPavoroShareDialog)
+#include "testpavorosharedialog.moc"
