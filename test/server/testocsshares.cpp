@@ -12,6 +12,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrlQuery>
 #include <QtNetwork/QNetworkReply>
@@ -223,6 +224,37 @@ private Q_SLOTS:
     {
         auto reply = _net->sendAndWait("PATCH", sharesUrl({}), {}, signedIn);
         QCOMPARE(statusOf(reply.get()), 405);
+    }
+
+    void programServesSharesForAnAccount_data()
+    {
+        QTest::addColumn<bool>("account");
+        QTest::addColumn<int>("status");
+        QTest::newRow("account") << true << 401;
+        QTest::newRow("files only") << false << 404;
+    }
+
+    void programServesSharesForAnAccount()
+    {
+        QFETCH(bool, account);
+        QFETCH(int, status);
+        QProcess program;
+        program.start(QStringLiteral(VX_BIN_DIR "/vx-testserver"),
+            (account ? QStringList{QStringLiteral("--account")} : QStringList()) + QStringList{QStringLiteral("0"), _dirs->filePath(QStringLiteral("personal"))});
+        QVERIFY(program.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&program] { return program.canReadLine() || program.state() != QProcess::Running; }, 30000));
+        const int port = QJsonDocument::fromJson(program.readLine()).object().value(QLatin1String("http")).toInt();
+        QVERIFY2(port > 0, program.readAllStandardError().constData());
+        QUrl url(QStringLiteral("http://127.0.0.1:%1").arg(port) + OcsShares::path);
+        url.setQuery(QStringLiteral("path=%2FDocs&format=json"));
+        // Without the account's token: refused by the share API, not unknown.
+        auto reply = _net->sendAndWait("GET", url, {}, {{"OCS-APIREQUEST", "true"}});
+        QCOMPARE(statusOf(reply.get()), status);
+        if (account) {
+            QCOMPARE(ocsCode(ocsOf(reply.get())), 997);
+        }
+        program.terminate();
+        QVERIFY(program.waitForFinished());
     }
 
     void offUntilEnabled()

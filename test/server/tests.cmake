@@ -7,3 +7,4 @@ vx_add_test(testgraphadmin)
 vx_add_test(testpreviewservice)
 # The OCS share API over the share store.
 vx_add_test(testocsshares)
+add_dependencies(testocsshares vx-testserver)
