@@ -5,6 +5,7 @@
 
 #include "gui/accountstate.h"
 #include "gui/filebrowser/pavorosharedialog.h"
+#include "gui/filebrowser/serverchecks.h"
 #include "gui/filebrowser/sharepopuplistview.h"
 #include "gui/filebrowser/sharerecipientdelegate.h"
 #include "gui/filebrowser/sharerecipientpopup.h"
@@ -343,6 +344,29 @@ private Q_SLOTS:
         panel.resize(360, 560);
         panel.show();
         QVERIFY(!saveScreenshot(&panel, QStringLiteral("embedded-dark")).isEmpty());
+    }
+
+    void pathRules_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("one segment") << "a" << true;
+        QTest::newRow("nested with blank") << "Docs/a b.txt" << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("leading slash") << "/a" << false;
+        QTest::newRow("trailing slash") << "a/" << false;
+        QTest::newRow("doubled slash") << "a//b" << false;
+        QTest::newRow("dot") << "a/./b" << false;
+        QTest::newRow("dot dot") << "a/../b" << false;
+        QTest::newRow("backslash") << "a\\b" << false;
+        QTest::newRow("control character") << "a/b\nc" << false;
+    }
+
+    void pathRules()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, valid);
+        QCOMPARE(validPath(path), valid);
     }
 
     void guard_data()
