@@ -1,5 +1,7 @@
 #include "sharerecipientdelegate.h"
 
+#include "sharefonts.h"
+
 #include "gui/pavoroicons.h"
 
 #include <QtGui/QPainter>
@@ -8,14 +10,6 @@
 namespace VXS {
 
 namespace {
-    QFont pixelFont(const QFont &base, int pixelSize, int weight)
-    {
-        QFont font = base;
-        font.setPixelSize(pixelSize);
-        font.setWeight(static_cast<QFont::Weight>(weight));
-        return font;
-    }
-
     /** The badge word: the text before the first blank of the translated kind. */
     QString badgeWord(bool group)
     {
@@ -51,7 +45,7 @@ namespace {
             return;
         }
         painter->setPen(Qt::white);
-        painter->setFont(pixelFont(option.font, 12, 700));
+        painter->setFont(sharePixelFont(option.font, 12, 700));
         painter->drawText(square, Qt::AlignCenter, initials);
     }
 }
@@ -83,13 +77,13 @@ void ShareRecipientDelegate::paint(QPainter *painter, const QStyleOptionViewItem
         return;
     }
 
-    const QFont labelFont = pixelFont(option.font, 13, 700);
+    const QFont labelFont = sharePixelFont(option.font, 13, 700);
     const QRect labelRect(avatar.right() + 10, r.top() + 7, r.right() - avatar.right() - 18, 18);
     painter->setFont(labelFont);
     painter->setPen(QColor(light ? "#1F2328" : "#EDEDED"));
     painter->drawText(labelRect, Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(labelFont).elidedText(label, Qt::ElideRight, labelRect.width()));
 
-    const QFont badgeFont = pixelFont(option.font, 10, 700);
+    const QFont badgeFont = sharePixelFont(option.font, 10, 700);
     const QString word = badgeWord(group);
     const QRect badge(avatar.right() + 10, r.top() + 27, QFontMetrics(badgeFont).horizontalAdvance(word) + 12, 16);
     painter->setPen(Qt::NoPen);
@@ -100,7 +94,7 @@ void ShareRecipientDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     painter->drawText(badge, Qt::AlignCenter, word);
 
     if (r.right() - badge.right() >= 15 && !info.isEmpty()) {
-        const QFont infoFont = pixelFont(option.font, 11, 400);
+        const QFont infoFont = sharePixelFont(option.font, 11, 400);
         const QRect infoRect(badge.right() + 6, r.top() + 26, r.right() - badge.right() - 14, 18);
         painter->setFont(infoFont);
         painter->setPen(QColor(light ? "#59636E" : "#9BA3AF"));

@@ -1,6 +1,7 @@
 #include "shareroleitemdelegate.h"
 
 #include "lightpalette.h"
+#include "sharefonts.h"
 #include "sharepopuplistview.h"
 
 #include "gui/pavoroicons.h"
@@ -11,14 +12,6 @@
 namespace VXS {
 
 namespace {
-    QFont pixelFont(const QFont &base, int pixelSize, int weight)
-    {
-        QFont font = base;
-        font.setPixelSize(pixelSize);
-        font.setWeight(static_cast<QFont::Weight>(weight));
-        return font;
-    }
-
     bool isEditRole(const QModelIndex &index)
     {
         const QVariant data = index.data(Qt::UserRole);
@@ -57,11 +50,11 @@ void ShareRoleItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
 
     const int textLeft = iconRect.right() + 10;
     const int textRight = r.right() - (selected ? 44 : 10);
-    painter->setFont(pixelFont(option.font, 13, 700));
+    painter->setFont(sharePixelFont(option.font, 13, 700));
     painter->setPen(text);
     painter->drawText(QRect(textLeft, r.top() + 4, textRight - textLeft, 18), Qt::AlignLeft | Qt::AlignVCenter,
         edit ? tr("Can edit") : tr("Can view"));
-    const QFont small = pixelFont(option.font, 11, 400);
+    const QFont small = sharePixelFont(option.font, 11, 400);
     painter->setFont(small);
     painter->setPen(QColor(selected ? "#E6F9EE" : (light ? "#6B7280" : "#9BA3AF")));
     const QString description = edit ? tr("View, download, upload and edit.") : tr("View and download.");
