@@ -13,6 +13,7 @@
 #include "gui/pavorocombobox.h"
 
 #include "libsync/account.h"
+#include "libsync/networkjobs/jsonapijob.h"
 
 #include "server/testserver.h"
 #include "support/screenshot.h"
@@ -22,6 +23,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QStringListModel>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtCore/QUrlQuery>
 #include <QtGui/QClipboard>
 #include <QtGui/QScreen>
@@ -311,6 +313,40 @@ private Q_SLOTS:
         QVERIFY(dialog->isVisible());
     }
 
+    void typingSchedulesSearch_data()
+    {
+        QTest::addColumn<int>("embedded");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("scheduled");
+        const QString hint = QStringLiteral("Type at least 2 characters to find a user or group.");
+        QTest::newRow("one character") << 0 << "a" << hint << false;
+        QTest::newRow("one character embedded") << 1 << "a" << QString() << false;
+        QTest::newRow("blanks around one") << 0 << "  a  " << hint << false;
+        QTest::newRow("two characters") << 0 << "al" << hint << true;
+        QTest::newRow("two characters embedded") << 1 << "al" << QString() << true;
+    }
+
+    void typingSchedulesSearch()
+    {
+        QFETCH(int, embedded);
+        QFETCH(QString, text);
+        QFETCH(QString, status);
+        QFETCH(bool, scheduled);
+        auto dialog = makeDialog(QStringLiteral("Docs/a.txt"), spaceId, 0, embedded);
+        auto *label = dialog->findChild<QLabel *>(QStringLiteral("shareStatusLabel"));
+        label->setText(QStringLiteral("earlier result"));
+        label->setStyleSheet(QStringLiteral("color: #EF4444; font-size: 12px;"));
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("shareUserInput")), text);
+        QCOMPARE(label->text(), status);
+        QCOMPARE(label->styleSheet(), embedded == 1 ? QStringLiteral("font-size: 12px;") : QStringLiteral("font-size: 12px; min-height: 16px;"));
+        const auto timers = dialog->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
+        QCOMPARE(timers.size(), 1);
+        QCOMPARE(timers[0]->interval(), 300);
+        QVERIFY(timers[0]->isSingleShot());
+        QCOMPARE(timers[0]->isActive(), scheduled);
+    }
+
     void darkSchemeChosenOnce()
     {
         QApplication::setPalette(paletteOf("#1E1F22"));
@@ -556,6 +592,8 @@ private Q_SLOTS:
             QVERIFY(!dialog->isVisible());
             QVERIFY(!dialog->canRequest());
             QVERIFY(!dialog->findChild<QPushButton *>(QStringLiteral("shareConfirmButton"))->isEnabled());
+            // The request was aborted, not merely left to be ignored.
+            QTRY_VERIFY_WITH_TIMEOUT(dialog->findChildren<JsonApiJob *>().isEmpty(), waitMs);
         }
         _server->releaseHeldReplies();
         QTest::qWait(300);
