@@ -98,7 +98,7 @@ namespace {
 
 bool OcsShares::serves(const QString &requestPath) const
 {
-    return _enabled && requestPath == path;
+    return _enabled && (requestPath == path || (requestPath.startsWith(path + QLatin1Char('/')) && requestPath.size() > path.size() + 1));
 }
 
 HttpResponse OcsShares::respond(const RecordedRequest &request, bool authorized, const QUrl &baseUrl, const ItemLookup &lookup)
@@ -106,6 +106,16 @@ HttpResponse OcsShares::respond(const RecordedRequest &request, bool authorized,
     if (!authorized || request.header("OCS-APIREQUEST") != "true") {
         return document(request, 997, QStringLiteral("Unauthorised"), QJsonValue::Undefined, 401)
             .setHeader("WWW-Authenticate", "Bearer realm=\"test\"");
+    }
+    if (request.path != path) {
+        const QString id = request.path.mid(path.size() + 1);
+        if (request.method == "PUT") {
+            return update(request, id, baseUrl);
+        }
+        if (request.method == "DELETE") {
+            return remove(request, id);
+        }
+        return HttpResponse::make(405);
     }
     if (request.method == "GET") {
         return list(request, baseUrl, lookup);
@@ -166,6 +176,33 @@ HttpResponse OcsShares::create(const RecordedRequest &request, const QUrl &baseU
         }
     }
     return document(request, 996, QStringLiteral("Server error"));
+}
+
+HttpResponse OcsShares::update(const RecordedRequest &request, const QString &id, const QUrl &baseUrl)
+{
+    StoredShare *share = _store->find(id);
+    if (!share) {
+        return document(request, 404, QStringLiteral("Wrong share ID, share doesn't exist"));
+    }
+    const QUrlQuery fields = formFields(request.body);
+    if (!fields.hasQueryItem(QStringLiteral("permissions"))) {
+        return document(request, 400, QStringLiteral("Wrong or no update parameter given"));
+    }
+    bool numeric = false;
+    const int permissions = fields.queryItemValue(QStringLiteral("permissions")).toInt(&numeric);
+    if (!numeric || permissions < 1 || permissions > 31) {
+        return document(request, 400, QStringLiteral("Wrong permissions"));
+    }
+    share->permissions = permissions;
+    return document(request, 100, QStringLiteral("OK"), record(*share, baseUrl));
+}
+
+HttpResponse OcsShares::remove(const RecordedRequest &request, const QString &id)
+{
+    if (!_store->remove(id)) {
+        return document(request, 404, QStringLiteral("Wrong share ID, share doesn't exist"));
+    }
+    return document(request, 100, QStringLiteral("OK"));
 }
 
 QJsonObject OcsShares::record(const StoredShare &share, const QUrl &baseUrl)

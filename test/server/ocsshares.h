@@ -18,11 +18,15 @@ namespace VXS::Test {
  *   GET  ".../shares?path=/a&reshares=true&space_ref=<space>/a" lists the
  *        item's shares;
  *   POST ".../shares" with a form body (path, shareType 3, permissions, name,
- *        space_ref) creates a public link and answers its record with "url".
+ *        space_ref) creates a public link and answers its record with "url";
+ *   PUT  ".../shares/<id>" with the form field "permissions" changes that
+ *        share and answers its record;
+ *   DELETE ".../shares/<id>" removes the share.
  * Like a real server it wants "OCS-APIREQUEST: true" and the bearer token
  * (else 401 with an OCS failure), answers XML unless the query asks for
  * "format=json", and reports other failures as OCS status codes in a 200
- * answer: 404 for an item that does not exist, 400 for a bad request.
+ * answer: 404 for an item or share id that does not exist, 400 for a bad
+ * request.
  *
  *     server.ocsShares().setEnabled(true);
  *     server.shareStore().shares(); // what the client created
@@ -58,6 +62,8 @@ public:
 private:
     HttpResponse list(const RecordedRequest &request, const QUrl &baseUrl, const ItemLookup &lookup) const;
     HttpResponse create(const RecordedRequest &request, const QUrl &baseUrl, const ItemLookup &lookup);
+    HttpResponse update(const RecordedRequest &request, const QString &id, const QUrl &baseUrl);
+    HttpResponse remove(const RecordedRequest &request, const QString &id);
 
     ShareStore *_store;
     QString _owner = QStringLiteral("alice");

@@ -33,4 +33,14 @@ bool ShareStore::remove(const QString &id)
     return _shares.removeIf([&id](const StoredShare &share) { return share.id == id; }) > 0;
 }
 
+StoredShare *ShareStore::find(const QString &id)
+{
+    for (auto &share : _shares) {
+        if (share.id == id) {
+            return &share;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace VXS::Test

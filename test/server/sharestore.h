@@ -45,6 +45,8 @@ public:
     /** The shares of that item (both exactly as stored), oldest first. */
     QList<StoredShare> sharesOf(const QString &spaceId, const QString &path) const;
     bool remove(const QString &id);
+    /** The share with that id; null when there is none. Valid until the store changes. */
+    StoredShare *find(const QString &id);
     void clear() { _shares.clear(); }
 
 private:

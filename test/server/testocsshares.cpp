@@ -220,6 +220,63 @@ private Q_SLOTS:
         QVERIFY2(body.contains("<item_type>folder</item_type>"), body.constData());
     }
 
+    void changeAndRemoveById_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QByteArray>("form");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("permissions"); // of the user share afterwards; -1: removed
+        QTest::addColumn<int>("links"); // shares left beside it
+        QTest::newRow("edit") << QByteArray("PUT") << "2" << QByteArray("permissions=15") << 100 << 15 << 1;
+        QTest::newRow("view") << QByteArray("PUT") << "2" << QByteArray("permissions=1") << 100 << 1 << 1;
+        QTest::newRow("no permissions") << QByteArray("PUT") << "2" << QByteArray("name=x") << 400 << 17 << 1;
+        QTest::newRow("bad permissions") << QByteArray("PUT") << "2" << QByteArray("permissions=64") << 400 << 17 << 1;
+        QTest::newRow("unknown id") << QByteArray("PUT") << "9" << QByteArray("permissions=1") << 404 << 17 << 1;
+        QTest::newRow("delete") << QByteArray("DELETE") << "2" << QByteArray() << 100 << -1 << 1;
+        QTest::newRow("delete unknown") << QByteArray("DELETE") << "9" << QByteArray() << 404 << 17 << 1;
+        QTest::newRow("delete twice-encoded") << QByteArray("DELETE") << "%32" << QByteArray() << 404 << 17 << 1;
+    }
+
+    void changeAndRemoveById()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, id);
+        QFETCH(QByteArray, form);
+        QFETCH(int, code);
+        QFETCH(int, permissions);
+        QFETCH(int, links);
+        auto &store = _net->server().shareStore();
+        StoredShare link;
+        link.item = {QStringLiteral("s1"), QStringLiteral("/Docs/a.txt"), false};
+        store.add(link);
+        StoredShare user = link;
+        user.shareType = 0;
+        user.shareWith = QStringLiteral("bob");
+        user.shareWithDisplayName = QStringLiteral("Bob");
+        user.permissions = 17;
+        QCOMPARE(store.add(user), QStringLiteral("2"));
+
+        QUrl url = _net->tlsUrl(OcsShares::path + QLatin1Char('/'));
+        url.setPath(url.path() + QUrl::toPercentEncoding(id), QUrl::TolerantMode);
+        url.setQuery(QStringLiteral("format=json"));
+        auto headers = signedIn;
+        headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded; charset=UTF-8")));
+        auto reply = _net->sendAndWait(method, url, form, headers);
+        QCOMPARE(statusOf(reply.get()), 200);
+        const QJsonObject ocs = ocsOf(reply.get());
+        QCOMPARE(ocsCode(ocs), code);
+        const StoredShare *stored = store.find(QStringLiteral("2"));
+        QCOMPARE(stored ? stored->permissions : -1, permissions);
+        QCOMPARE(store.shares().size(), links + (stored ? 1 : 0));
+        if (method == "PUT" && code == 100) {
+            const QJsonObject data = ocs.value(QLatin1String("data")).toObject();
+            QCOMPARE(data.value(QLatin1String("id")).toString(), QStringLiteral("2"));
+            QCOMPARE(data.value(QLatin1String("permissions")).toInt(), permissions);
+            QCOMPARE(data.value(QLatin1String("share_with_displayname")).toString(), QStringLiteral("Bob"));
+        }
+    }
+
     void otherMethodsRefused()
     {
         auto reply = _net->sendAndWait("PATCH", sharesUrl({}), {}, signedIn);
