@@ -4,8 +4,10 @@
 // lists with their sizes and placement.
 
 #include "gui/accountstate.h"
+#include "gui/filebrowser/filesharingsummary.h"
 #include "gui/filebrowser/pavorosharedialog.h"
 #include "gui/filebrowser/serverchecks.h"
+#include "gui/filebrowser/shareavatar.h"
 #include "gui/filebrowser/sharepopuplistview.h"
 #include "gui/filebrowser/sharerecipientdelegate.h"
 #include "gui/filebrowser/sharerecipientpopup.h"
@@ -20,20 +22,25 @@
 #include "support/testcredentials.h"
 #include "support/testmain.h"
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QStringListModel>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtCore/QUrlQuery>
 #include <QtGui/QClipboard>
+#include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtGui/QStandardItemModel>
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QCompleter>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 using namespace VXS;
@@ -58,6 +65,14 @@ HttpResponse ocsReply(int httpStatus, int code, const QString &message, const QJ
 QJsonObject withUrl(const QString &url)
 {
     return {{QStringLiteral("id"), QStringLiteral("7")}, {QStringLiteral("share_type"), 3}, {QStringLiteral("url"), url}};
+}
+
+/** A list reply of these share entries. */
+HttpResponse listReply(const QJsonArray &entries)
+{
+    const QJsonObject meta{{QStringLiteral("status"), QStringLiteral("ok")}, {QStringLiteral("statuscode"), 100}, {QStringLiteral("message"), "OK"}};
+    const QJsonObject document{{QStringLiteral("ocs"), QJsonObject{{QStringLiteral("meta"), meta}, {QStringLiteral("data"), entries}}}};
+    return HttpResponse::make(200, QJsonDocument(document).toJson(QJsonDocument::Compact), "application/json; charset=utf-8");
 }
 
 QPalette paletteOf(const char *window)
@@ -639,6 +654,491 @@ private Q_SLOTS:
         QCOMPARE(finished.count(), 1);
         QCOMPARE(finished.first().at(0).toInt(), int(QDialog::Rejected));
         QVERIFY(!dialog->canRequest());
+    }
+
+    /** A person share of Docs/a.txt in s1 in the server's store; answers its id. */
+    QString storePerson(const QString &name, int permissions)
+    {
+        StoredShare share;
+        share.shareType = 0;
+        share.item = {spaceId, QStringLiteral("/Docs/a.txt"), false};
+        share.shareWith = name.toLower();
+        share.shareWithDisplayName = name;
+        share.permissions = permissions;
+        return _server->shareStore().add(share);
+    }
+
+    static QStringList comboTexts(PavoroShareDialog *dialog, const QString &name)
+    {
+        QStringList texts;
+        for (const auto *combo : dialog->findChildren<QComboBox *>(name)) {
+            texts.append(combo->currentText());
+        }
+        return texts;
+    }
+
+    QList<RecordedRequest> requestsTo(const QByteArray &method, const QString &id) const
+    {
+        QList<RecordedRequest> found;
+        for (const auto &request : _server->requests()) {
+            if (request.method == method && request.path == OcsShares::path + QLatin1Char('/') + id) {
+                found.append(request);
+            }
+        }
+        return found;
+    }
+
+    static QLabel *statusLabel(PavoroShareDialog *dialog) { return dialog->findChild<QLabel *>(QStringLiteral("shareStatusLabel")); }
+
+    void accessListQuery()
+    {
+        PavoroShareDialog dialog(_state.get(), QStringLiteral("plan.odt"), false, QStringLiteral("Projects/plan.odt"), QUrl(), QStringLiteral("S"));
+        QTRY_COMPARE_WITH_TIMEOUT(shareRequests("GET").size(), 1, waitMs);
+        const RecordedRequest list = shareRequests("GET").first();
+        QCOMPARE(queryOf(list),
+            (Query{{"path", "/Projects/plan.odt"}, {"reshares", "true"}, {"space_ref", "S/Projects/plan.odt"}, {"format", "json"}}));
+        QCOMPARE(list.header("OCS-APIREQUEST"), QByteArray("true"));
+    }
+
+    void accessListEntries()
+    {
+        const QJsonArray entries{
+            QJsonObject{{"id", " 11 "}, {"share_type", 0}, {"share_with", "ann"}, {"share_with_displayname", "Ann"}, {"permissions", 17}},
+            QJsonObject{{"id", 12}, {"share_type", 1}, {"share_with", "staff"}, {"share_with_displayname", ""}, {"permissions", 1}},
+            QJsonObject{{"id", "13"}, {"share_type", 3}, {"name", "Press"}, {"url", "https://127.0.0.1/s/p"}, {"permissions", 15}},
+            QJsonObject{{"id", "14"}, {"share_with", "cy"}, {"share_with_displayname", "Cy"}},
+            QJsonObject{{"id", "15"}, {"shareType", 1}, {"share_with_displayname", "Team"}, {"permissions", 31}},
+            QJsonObject{{"id", "16"}, {"share_type", 7}, {"share_with_displayname", "Federated"}},
+            QJsonObject{{"id", "a/b"}, {"share_type", 0}, {"share_with_displayname", "Slash"}},
+            QJsonObject{{"id", ""}, {"share_type", 3}, {"name", "Nameless id"}},
+            QJsonValue(5),
+        };
+        _server->setReply("GET", OcsShares::path, listReply(entries));
+        auto dialog = makeDialog();
+        QSignalSpy loaded(dialog.get(), &PavoroShareDialog::accessListLoaded);
+        dialog->show();
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, waitMs);
+        QCOMPARE(loaded.first().at(0).toStringList(), (QStringList{"Ann", "staff", "Cy", "Team"}));
+        QCOMPARE(loaded.first().at(1).toInt(), 1);
+        QCOMPARE(comboTexts(dialog.get(), QStringLiteral("sharePersonRoleCombo")), (QStringList{"Can edit", "Can view", "Can view", "Can edit"}));
+        QCOMPARE(comboTexts(dialog.get(), QStringLiteral("publicLinkRoleCombo")), QStringList{"Can edit"});
+        QCOMPARE(dialog->findChildren<QPushButton *>(QStringLiteral("shareRemovePerson")).size(), 4);
+        for (const auto *label : dialog->findChildren<QLabel *>()) {
+            QVERIFY2(!label->text().contains(QLatin1String("Federated")) && !label->text().contains(QLatin1String("Slash"))
+                    && !label->text().contains(QLatin1String("Nameless")),
+                qPrintable(label->text()));
+        }
+        QVERIFY(!saveScreenshot(dialog.get(), QStringLiteral("share-access-list")).isEmpty());
+    }
+
+    void accessListOfOtherTypes_data()
+    {
+        QTest::addColumn<int>("embedded");
+        QTest::addColumn<QStringList>("emptyTexts");
+        QTest::newRow("compact") << 0 << QStringList{"Not shared with anyone yet.", "This file has no public link."};
+        QTest::newRow("card") << 1 << QStringList{"No people added yet.", "No public links created."};
+    }
+
+    void accessListOfOtherTypes()
+    {
+        QFETCH(int, embedded);
+        QFETCH(QStringList, emptyTexts);
+        _server->setReply("GET", OcsShares::path, listReply({QJsonObject{{"id", "4"}, {"share_type", 6}, {"share_with", "remote"}}}));
+        auto dialog = makeDialog(QStringLiteral("Docs/a.txt"), spaceId, 0, embedded);
+        QSignalSpy loaded(dialog.get(), &PavoroShareDialog::accessListLoaded);
+        dialog->show();
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, waitMs);
+        QCOMPARE(loaded.first().at(0).toStringList(), QStringList());
+        QCOMPARE(loaded.first().at(1).toInt(), 0);
+        QStringList texts;
+        for (const auto *label : dialog->findChildren<QLabel *>()) {
+            if (emptyTexts.contains(label->text())) {
+                texts.append(label->text());
+            }
+        }
+        QCOMPARE(texts, emptyTexts);
+        if (embedded) {
+            auto *area = dialog->findChild<QScrollArea *>(QStringLiteral("sharesScrollArea"));
+            const auto *label = area->widget()->findChild<QLabel *>();
+            QCOMPARE(area->height(), qMax(40, label->sizeHint().height() + 2));
+        }
+    }
+
+    void embeddedPeopleListHeight()
+    {
+        QJsonArray entries;
+        for (int i = 1; i <= 20; ++i) {
+            entries.append(QJsonObject{{"id", QString::number(i)}, {"share_type", 0}, {"share_with_displayname", QStringLiteral("Person %1").arg(i)}});
+        }
+        _server->setReply("GET", OcsShares::path, listReply(entries));
+        auto dialog = makeDialog(QStringLiteral("Docs/a.txt"), spaceId, 0, 1);
+        QSignalSpy loaded(dialog.get(), &PavoroShareDialog::accessListLoaded);
+        dialog->show();
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, waitMs);
+        QCOMPARE(dialog->findChild<QScrollArea *>(QStringLiteral("sharesScrollArea"))->height(), 240);
+        QVERIFY(!saveScreenshot(dialog.get(), QStringLiteral("share-embedded-people")).isEmpty());
+    }
+
+    void roleChange_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("view to edit") << 1 << 1 << 15 << "Can edit";
+        QTest::newRow("edit to view") << 31 << 0 << 1 << "Can view";
+        QTest::newRow("read and share stays edit") << 17 << 1 << 15 << "Can edit";
+        QTest::newRow("view again") << 1 << 0 << 1 << "Can view";
+    }
+
+    void roleChange()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, chosen);
+        QFETCH(int, sent);
+        QFETCH(QString, shown);
+        const QString id = storePerson(QStringLiteral("Ann"), stored);
+        auto dialog = shownDialog();
+        QVERIFY(dialog);
+        auto *combo = dialog->findChild<QComboBox *>(QStringLiteral("sharePersonRoleCombo"));
+        QVERIFY(combo);
+        QSignalSpy loaded(dialog.get(), &PavoroShareDialog::accessListLoaded);
+        combo->activated(chosen);
+        QCOMPARE(statusLabel(dialog.get())->text(), QStringLiteral("Updating access…"));
+        QVERIFY(!dialog->findChild<QLineEdit *>(QStringLiteral("shareUserInput"))->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, waitMs);
+        const auto puts = requestsTo("PUT", id);
+        QCOMPARE(puts.size(), 1);
+        QCOMPARE(puts.first().body, QByteArray("permissions=") + QByteArray::number(sent));
+        QCOMPARE(queryOf(puts.first()), (Query{{"format", "json"}}));
+        QCOMPARE(_server->shareStore().find(id)->permissions, sent);
+        QCOMPARE(comboTexts(dialog.get(), QStringLiteral("sharePersonRoleCombo")), QStringList{shown});
+        QCOMPARE(toastText(dialog.get()), QStringLiteral("Access updated."));
+        QVERIFY(dialog->accessChanged());
+        QVERIFY(dialog->findChild<QLineEdit *>(QStringLiteral("shareUserInput"))->isEnabled());
+    }
+
+    void roleChangeRefused()
+    {
+        const QString id = storePerson(QStringLiteral("Ann"), 1);
+        _server->setHeldReply("PUT", OcsShares::path + QLatin1Char('/') + id, ocsReply(200, 100, "OK"));
+        auto dialog = shownDialog();
+        QVERIFY(dialog);
+        for (int value : {31, 0, 17, -1}) {
+            dialog->updatePermissions(id, value);
+        }
+        dialog->updatePermissions(QStringLiteral("a/b"), 15);
+        QTest::qWait(200);
+        QCOMPARE(requestsTo("PUT", id).size(), 0);
+        dialog->updatePermissions(id, 15);
+        QTRY_COMPARE_WITH_TIMEOUT(_server->heldReplies(), 1, waitMs);
+        // A second change while the first runs is refused without a word.
+        dialog->updatePermissions(id, 1);
+        QTest::qWait(200);
+        QCOMPARE(requestsTo("PUT", id).size(), 1);
+        _server->releaseHeldReplies();
+        QTRY_COMPARE_WITH_TIMEOUT(shareRequests("GET").size(), 1, waitMs);
+    }
+
+    void roleChangeFailure_data()
+    {
+        QTest::addColumn<HttpResponse>("reply");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ocs message") << ocsReply(200, 403, "Not allowed to edit") << "Could not update access: Not allowed to edit";
+        QTest::newRow("xml status") << HttpResponse::make(200,
+            "<?xml version=\"1.0\"?><ocs><meta><status>failure</status><statuscode>404</statuscode><message>Wrong share ID</message></meta></ocs>",
+            "text/xml") << "Could not update access: ";
+        QTest::newRow("no text") << HttpResponse::make(500) << "Could not update access: ";
+    }
+
+    void roleChangeFailure()
+    {
+        QFETCH(HttpResponse, reply);
+        QFETCH(QString, text);
+        const QString id = storePerson(QStringLiteral("Ann"), 1);
+        _server->setReply("PUT", OcsShares::path + QLatin1Char('/') + id, reply);
+        auto dialog = shownDialog();
+        QVERIFY(dialog);
+        dialog->updatePermissions(id, 15);
+        QTRY_VERIFY_WITH_TIMEOUT(toastText(dialog.get()).startsWith(text), waitMs);
+        // Without an OCS message the network's own text follows the prefix.
+        QVERIFY(toastText(dialog.get()).size() > text.size() + (text.endsWith(QLatin1String(": ")) ? 3 : -1));
+        QVERIFY(!dialog->accessChanged());
+        // The list comes again so that the combo shows the server's role.
+        QTRY_COMPARE_WITH_TIMEOUT(shareRequests("GET").size(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(comboTexts(dialog.get(), QStringLiteral("sharePersonRoleCombo")), QStringList{"Can view"}, waitMs);
+    }
+
+    void failedReloadKeepsRows()
+    {
+        const QString id = storePerson(QStringLiteral("Ann"), 1);
+        auto dialog = shownDialog();
+        QVERIFY(dialog);
+        _server->setReply("GET", OcsShares::path, ocsReply(200, 997, "Server busy"));
+        dialog->updatePermissions(id, 15);
+        QTRY_COMPARE_WITH_TIMEOUT(statusLabel(dialog.get())->text(), QStringLiteral("Could not load shares: Server busy"), waitMs);
+        QVERIFY(statusLabel(dialog.get())->isVisible());
+        QCOMPARE(statusLabel(dialog.get())->styleSheet(), QStringLiteral("color: #EF4444; font-size: 12px;"));
+        QCOMPARE(comboTexts(dialog.get(), QStringLiteral("sharePersonRoleCombo")), QStringList{"Can view"});
+        QCOMPARE(dialog->findChildren<QPushButton *>(QStringLiteral("shareRemovePerson")).size(), 1);
+    }
+
+    void revocation_data()
+    {
+        QTest::addColumn<int>("embedded");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("compact") << 0 << false;
+        QTest::newRow("card") << 1 << false;
+        QTest::newRow("compact, refused") << 0 << true;
+        QTest::newRow("card, refused") << 1 << true;
+    }
+
+    void revocation()
+    {
+        QFETCH(int, embedded);
+        QFETCH(bool, fails);
+        const QString id = storePerson(QStringLiteral("Ann"), 15);
+        if (fails) {
+            _server->setReply("DELETE", OcsShares::path + QLatin1Char('/') + id, ocsReply(200, 403, "Only the owner can unshare"));
+        }
+        auto dialog = shownDialog(embedded);
+        QVERIFY(dialog);
+        const QString before = statusLabel(dialog.get())->text();
+        if (embedded) {
+            auto *action = dialog->findChild<QAction *>(QStringLiteral("sharePersonRemoveAction"));
+            QVERIFY(action);
+            QVERIFY(!dialog->findChild<QPushButton *>(QStringLiteral("shareRemovePerson"))->isVisible());
+            action->trigger();
+            QCOMPARE(statusLabel(dialog.get())->text(), before);
+        } else {
+            dialog->findChild<QPushButton *>(QStringLiteral("shareRemovePerson"))->click();
+            QCOMPARE(statusLabel(dialog.get())->text(), QStringLiteral("Revoking access…"));
+            QCOMPARE(statusLabel(dialog.get())->styleSheet(), QStringLiteral("color: #3B82F6; font-size: 12px;"));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!toastText(dialog.get()).isEmpty(), waitMs);
+        QCOMPARE(requestsTo("DELETE", id).size(), 1);
+        QCOMPARE(toastText(dialog.get()), fails ? QStringLiteral("Failed to revoke: Only the owner can unshare") : QStringLiteral("Access removed."));
+        QCOMPARE(statusLabel(dialog.get())->styleSheet(),
+            fails ? QStringLiteral("color: #EF4444; font-size: 12px;") : QStringLiteral("color: #22C55E; font-size: 12px;"));
+        QCOMPARE(dialog->accessChanged(), !fails);
+        QCOMPARE(_server->shareStore().shares().size(), fails ? 1 : 0);
+        if (!fails) {
+            QTRY_COMPARE_WITH_TIMEOUT(dialog->findChildren<QPushButton *>(QStringLiteral("shareRemovePerson")).size(), 0, waitMs);
+        }
+        QTest::qWait(100);
+        QCOMPARE(shareRequests("GET").size(), fails ? 0 : 1);
+    }
+
+    void closingAbortsAccessJobs_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::newRow("role change") << QByteArray("PUT");
+        QTest::newRow("revocation") << QByteArray("DELETE");
+        QTest::newRow("list") << QByteArray("GET");
+    }
+
+    void closingAbortsAccessJobs()
+    {
+        QFETCH(QByteArray, method);
+        const QString id = storePerson(QStringLiteral("Ann"), 1);
+        _server->setHeldReply(method, method == "GET" ? OcsShares::path : OcsShares::path + QLatin1Char('/') + id,
+            method == "GET" ? listReply({}) : ocsReply(200, 100, "OK"));
+        auto dialog = method == "GET" ? makeDialog() : shownDialog();
+        QVERIFY(dialog);
+        dialog->show();
+        QSignalSpy loaded(dialog.get(), &PavoroShareDialog::accessListLoaded);
+        if (method == "PUT") {
+            dialog->updatePermissions(id, 15);
+        } else if (method == "DELETE") {
+            dialog->revokeShare(id);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(_server->heldReplies(), 1, waitMs);
+        dialog->reject();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->findChildren<JsonApiJob *>().isEmpty(), waitMs);
+        _server->releaseHeldReplies();
+        QTest::qWait(300);
+        QCOMPARE(loaded.size(), 0);
+        QVERIFY(!dialog->accessChanged());
+        QCOMPARE(toastText(dialog.get()), QString());
+        QCOMPARE(shareRequests("GET").size(), method == "GET" ? 1 : 0);
+        QCOMPARE(dialog->findChildren<QPushButton *>(QStringLiteral("shareRemovePerson")).size(), method == "GET" ? 0 : 1);
+    }
+
+    void sharingSummary_data()
+    {
+        QTest::addColumn<QStringList>("people");
+        QTest::addColumn<int>("links");
+        QTest::addColumn<QString>("summary");
+        // Without a loaded translation the plural keeps its source form.
+        QTest::newRow("people and links") << QStringList{"Ann", "Bo"} << 2 << QStringLiteral("Shared with Ann, Bo \u00B7 2 public link(s)");
+        QTest::newRow("nobody") << QStringList() << 0 << "Private (only you)";
+        QTest::newRow("one person") << QStringList{"Ann"} << 0 << "Shared with Ann";
+        QTest::newRow("links only") << QStringList() << 1 << "1 public link(s)";
+    }
+
+    void sharingSummary()
+    {
+        QFETCH(QStringList, people);
+        QFETCH(int, links);
+        QFETCH(QString, summary);
+        QCOMPARE(fileSharingSummary(people, links), summary);
+    }
+
+    void linkRows_data()
+    {
+        QTest::addColumn<QJsonObject>("share");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("details"); // empty: no details label
+        QTest::addColumn<QString>("passwordAction");
+        QTest::addColumn<QString>("expiryAction");
+        const QString expires = QStringLiteral("Expires %1").arg(QLocale().toString(QDate(2031, 5, 7), QLocale::ShortFormat));
+        QTest::newRow("password marker") << QJsonObject{{"id", "1"}, {"share_type", 3}, {"name", " Press "}, {"share_with", "x"}, {"password_protected", false}}
+                                         << "Press" << "Password protected" << "Change password" << "Set expiration date";
+        QTest::newRow("marker true") << QJsonObject{{"id", "1"}, {"share_type", 3}, {"label", "Label"}, {"share_with", true}} << "Label"
+                                     << "Password protected" << "Change password" << "Set expiration date";
+        QTest::newRow("expiry") << QJsonObject{{"id", "1"}, {"share_type", 3}, {"name", ""}, {"label", ""}, {"expiration", "2031-05-07 00:00:00"}}
+                                << "Unnamed link" << expires << "Add password" << "Change expiration date";
+        QTest::newRow("both") << QJsonObject{{"id", "1"}, {"share_type", 3}, {"password_protected", true}, {"expiration", "2031-05-07"}}
+                              << "Unnamed link" << QStringLiteral("Password protected \u00B7 ") + expires << "Change password" << "Change expiration date";
+        QTest::newRow("nothing") << QJsonObject{{"id", "1"}, {"share_type", 3}, {"name", "Plain"}, {"expiration", ""}, {"share_with", ""}} << "Plain"
+                                 << "" << "Add password" << "Set expiration date";
+        QTest::newRow("bad expiry") << QJsonObject{{"id", "1"}, {"share_type", 3}, {"name", "Plain"}, {"expiration", "soon"}} << "Plain" << ""
+                                    << "Add password" << "Set expiration date";
+        // Cut first, then simplified: the blanks at the cut end are trimmed away.
+        QTest::newRow("long name") << QJsonObject{{"id", "1"}, {"share_type", 3}, {"name", QString(QString(250, 'a') + "  \n  b" + QString(44, 'c'))}}
+                                   << QString(250, 'a') + " b" << "" << "Add password" << "Set expiration date";
+    }
+
+    void linkRows()
+    {
+        QFETCH(QJsonObject, share);
+        QFETCH(QString, title);
+        QFETCH(QString, details);
+        QFETCH(QString, passwordAction);
+        QFETCH(QString, expiryAction);
+        for (int embedded : {0, 1}) {
+            _server->setReply("GET", OcsShares::path, listReply({share}));
+            auto dialog = makeDialog(QStringLiteral("Docs/a.txt"), spaceId, 0, embedded);
+            QSignalSpy loaded(dialog.get(), &PavoroShareDialog::accessListLoaded);
+            dialog->show();
+            QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, waitMs);
+            QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("publicLinkName"))->text(), title);
+            const auto *status = dialog->findChild<QLabel *>(QStringLiteral("publicLinkStatus"));
+            QCOMPARE(status ? status->text() : QString(), details);
+            auto *more = dialog->findChild<QToolButton *>(QStringLiteral("publicLinkMoreButton"));
+            QCOMPARE(more->accessibleName(), QStringLiteral("Settings for %1").arg(title));
+            QCOMPARE(more->menu()->objectName(), QStringLiteral("publicLinkMenu"));
+            QCOMPARE(more->menu()->findChild<QAction *>(QStringLiteral("publicLinkPassword"))->text(), passwordAction);
+            QCOMPARE(more->menu()->findChild<QAction *>(QStringLiteral("publicLinkExpiration"))->text(), expiryAction);
+            QVERIFY(dialog->findChild<QToolButton *>(QStringLiteral("publicLinkActionButton")));
+        }
+    }
+
+    void linkRowActions()
+    {
+        StoredShare link;
+        link.item = {spaceId, QStringLiteral("/Docs/a.txt"), false};
+        const QString id = _server->shareStore().add(link);
+        auto dialog = shownDialog(1);
+        QVERIFY(dialog);
+        dialog->findChild<QToolButton *>(QStringLiteral("publicLinkActionButton"))->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), _server->tlsUrl(QStringLiteral("/s/") + _server->shareStore().find(id)->token).toString());
+        auto *combo = dialog->findChild<QComboBox *>(QStringLiteral("publicLinkRoleCombo"));
+        combo->activated(1);
+        QTRY_COMPARE_WITH_TIMEOUT(_server->shareStore().find(id)->permissions, 15, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(shareRequests("GET").size(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(comboTexts(dialog.get(), QStringLiteral("publicLinkRoleCombo")), QStringList{"Can edit"}, waitMs);
+        dialog->findChild<QAction *>(QStringLiteral("publicLinkDelete"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(_server->shareStore().shares().isEmpty(), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->findChildren<QLabel *>(QStringLiteral("publicLinkName")).size(), 0, waitMs);
+    }
+
+    void personRowWrapping()
+    {
+        const QString name = QStringLiteral("Augusta Ada King Countess of Lovelace and Daughter of Lord Byron");
+        storePerson(name, 1);
+        for (int embedded : {0, 1}) {
+            auto dialog = shownDialog(embedded);
+            QVERIFY(dialog);
+            QLabel *title = nullptr;
+            for (auto *label : dialog->findChildren<QLabel *>()) {
+                if (label->text() == name) {
+                    title = label;
+                }
+            }
+            QVERIFY(title);
+            QCOMPARE(title->wordWrap(), embedded == 0);
+            auto *combo = dialog->findChild<QComboBox *>(QStringLiteral("sharePersonRoleCombo"));
+            QCOMPARE(combo->accessibleName(), QStringLiteral("Access for %1").arg(name));
+            if (embedded) {
+                auto *more = dialog->findChild<QToolButton *>(QStringLiteral("sharePersonMoreButton"));
+                QCOMPARE(more->menu()->objectName(), QStringLiteral("sharePersonMenu"));
+                QCOMPARE(combo->width(), QFontMetrics(combo->font()).horizontalAdvance(QStringLiteral("Can view")) + 26);
+            } else {
+                const QFontMetrics metrics(combo->font());
+                QCOMPARE(combo->width(),
+                    qMax(metrics.horizontalAdvance(QStringLiteral("Can edit")), metrics.horizontalAdvance(QStringLiteral("Can view"))) + 40);
+                QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("shareRemovePerson"))->accessibleName(),
+                    QStringLiteral("Remove access for %1").arg(name));
+            }
+            QVERIFY(!saveScreenshot(dialog.get(), embedded ? QStringLiteral("share-person-card") : QStringLiteral("share-person-compact")).isEmpty());
+            _server->clearRequests();
+        }
+    }
+
+    void markupInTitlesStaysText()
+    {
+        storePerson(QStringLiteral("<b>Bold</b>"), 1);
+        auto dialog = shownDialog(1);
+        QVERIFY(dialog);
+        auto *more = dialog->findChild<QToolButton *>(QStringLiteral("sharePersonMoreButton"));
+        QVERIFY(more->toolTip().contains(QLatin1String("&lt;b&gt;Bold&lt;/b&gt;")));
+    }
+
+    void rolePopupPaintsRowWithoutData()
+    {
+        QStandardItemModel withData;
+        withData.appendRow(new QStandardItem(QStringLiteral("x")));
+        withData.item(0)->setData(15, Qt::UserRole);
+        QStandardItemModel withoutData;
+        withoutData.appendRow(new QStandardItem(QStringLiteral("x")));
+        withoutData.appendRow(new QStandardItem(QStringLiteral("x")));
+        QStandardItemModel viewItem;
+        viewItem.appendRow(new QStandardItem(QStringLiteral("x")));
+        viewItem.item(0)->setData(1, Qt::UserRole);
+        ShareRoleItemDelegate delegate;
+        const auto paint = [&delegate](const QModelIndex &index) {
+            QImage image(236, 46, QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            QStyleOptionViewItem option;
+            option.rect = image.rect();
+            option.font = QFont();
+            delegate.paint(&painter, option, index);
+            return image;
+        };
+        QCOMPARE(paint(withoutData.index(1, 0)), paint(withData.index(0, 0)));
+        QVERIFY(paint(withoutData.index(0, 0)) != paint(withData.index(0, 0)));
+        QCOMPARE(paint(withoutData.index(0, 0)), paint(viewItem.index(0, 0)));
+    }
+
+    void initialsOfNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("letters");
+        QTest::newRow("two words") << "ada lovelace" << "AL";
+        QTest::newRow("three words") << " ada  king\tlovelace " << "AL";
+        QTest::newRow("one word") << "Plato" << "PL";
+        QTest::newRow("one letter") << "x" << "X";
+        QTest::newRow("blanks") << "   " << "?";
+        QTest::newRow("empty") << "" << "?";
+    }
+
+    void initialsOfNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, letters);
+        QCOMPARE(initials(name), letters);
     }
 
     void rolePopupHeights_data()

@@ -8,9 +8,13 @@
 #include <QtCore/QUrl>
 #include <QtWidgets/QDialog>
 
+class QComboBox;
 class QCompleter;
+class QJsonObject;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QToolButton;
 class QModelIndex;
 class QPushButton;
 class QScrollArea;
@@ -56,6 +60,16 @@ public:
     void cancelRecipientSearch();
     void cancelMembersRequest();
     void cancelLinkRequest();
+
+    /** Gives a person share the view (1) or edit (15) role; anything else, or a change while another runs, is refused. */
+    void updatePermissions(const QString &shareId, int permissions);
+    /** Withdraws a share of any kind, at once and without asking. */
+    void revokeShare(const QString &shareId);
+    void deleteShare(const QString &shareId) { revokeShare(shareId); }
+    /** Gives a public link the view (1) or edit (15) role. */
+    void updatePublicLinkPermissions(const QString &shareId, int permissions);
+    /** Opens the editor of one setting of a link: "name", "expireDate" or "password". */
+    void editPublicLink(const QString &shareId, const QJsonObject &share, const QString &field);
 
     void copyPermanentLink();
     /** Copies an http or https link; anything else is ignored. */
@@ -105,6 +119,25 @@ private:
     // access list
     void fetchShares();
     void onSharesReply(JsonApiJob *job);
+    void onAccessUpdated(JsonApiJob *job);
+    void onAccessRevoked(JsonApiJob *job);
+    void clearAccessLists();
+    /** The OCS message of a failed reply, else the network's error text. */
+    static QString failureText(const JsonApiJob *job);
+
+    // access rows
+    void addPersonRow(const QString &shareId, const QString &title, int roleIndex);
+    void addLinkRow(const QString &shareId, const QJsonObject &share, int roleIndex);
+    void finishAccessLists(int people, int links);
+    void addLinkEditAction(QMenu *menu, int iconKind, const QString &text, const QString &field, const QString &objectName, const QString &shareId,
+        const QJsonObject &share);
+    PavoroComboBox *makeRowRoleCombo(const QString &objectName, int roleIndex);
+    void styleCardRoleCombo(PavoroComboBox *combo);
+    void fitPersonRoleCombo(QComboBox *combo);
+    void fitLinkRoleCombo(QComboBox *combo);
+    QToolButton *makeMoreButton(const QString &objectName, const QString &toolTip, bool card);
+    void buildLinkMenu(QToolButton *button, const QString &shareId, const QJsonObject &share, bool expires, bool passwordProtected, bool card);
+    void fitEmbeddedListHeights();
 
     // recipients
     void searchRecipients();
@@ -113,6 +146,7 @@ private:
 
     // links
     void onPublicLinkCreated(JsonApiJob *job);
+    void onLinkPermissionsUpdated(JsonApiJob *job);
 
     // members
     void fetchWorkspaceMembers();
@@ -156,6 +190,8 @@ private:
 
     // The colours of the scheme chosen at construction.
     bool _light = true;
+    // The scheme of the access rows, read again for every list.
+    bool _rowsLight = true;
 };
 
 } // namespace VXS

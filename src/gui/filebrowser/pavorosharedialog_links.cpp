@@ -2,12 +2,16 @@
 
 #include "pavorosharedialog.h"
 
+#include "serverchecks.h"
+#include "shareroleitemdelegate.h"
+
 #include "gui/accountstate.h"
 
 #include "libsync/networkjobs/jsonapijob.h"
 
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
 namespace VXS {
@@ -96,6 +100,55 @@ void PavoroShareDialog::onPublicLinkCreated(JsonApiJob *job)
     }
     setStatusStyle(QLatin1String(successStatusStyle));
     fetchShares();
+}
+
+void PavoroShareDialog::updatePublicLinkPermissions(const QString &shareId, int permissions)
+{
+    if (!canRequest() || _busy || _mode != ShareMode || !validName(shareId)
+        || (permissions != ShareRoleItemDelegate::viewPermissions && permissions != ShareRoleItemDelegate::editPermissions)) {
+        return;
+    }
+    setBusy(true);
+    if (!_embedded) {
+        setStatus(tr("Updating public link…"));
+        setStatusStyle(QStringLiteral("font-size: 12px;"));
+    }
+    auto *job = new JsonApiJob(_accountState->account(), QLatin1String(sharesApiPath) + QLatin1Char('/') + shareId, "PUT",
+        {{QStringLiteral("permissions"), QString::number(permissions)}}, QNetworkRequest(), this);
+    _linkJob = job;
+    connect(job, &AbstractNetworkJob::finishedSignal, this, [this, job] { onLinkPermissionsUpdated(job); });
+    job->start();
+}
+
+void PavoroShareDialog::onLinkPermissionsUpdated(JsonApiJob *job)
+{
+    if (job != _linkJob) {
+        return;
+    }
+    _linkJob.clear();
+    if (!canRequest()) {
+        return;
+    }
+    setBusy(false);
+    if (job->ocsSuccess()) {
+        _accessChanged = true;
+        showResult(tr("Public link permissions updated."), true);
+        setStatusStyle(QLatin1String(successStatusStyle));
+    } else {
+        showResult(tr("Could not update link permissions. Try again."), false);
+        _statusLabel->setToolTip(failureText(job));
+        setStatusStyle(QLatin1String(failureStatusStyle));
+    }
+    // After a failure too: the row then shows the role the server kept.
+    fetchShares();
+}
+
+void PavoroShareDialog::editPublicLink(const QString &shareId, const QJsonObject &share, const QString &field)
+{
+    // The link editor is not built yet; the menu's editing actions offer nothing until it is.
+    Q_UNUSED(shareId)
+    Q_UNUSED(share)
+    Q_UNUSED(field)
 }
 
 } // namespace VXS

@@ -44,12 +44,12 @@ void ShareRoleItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
         painter->setBrush(QColor(light ? "#F3F4F6" : "#32353A"));
         painter->drawRoundedRect(r, 8, 8);
     }
-    const QColor text = selected ? QColor(Qt::white) : option.palette.color(QPalette::Text);
+    const QColor text = selected ? QColor(Qt::white) : QColor(light ? "#1F2328" : "#EDEDED");
     const QRect iconRect(r.left() + 10, r.top() + (r.height() - 20) / 2, 20, 20);
     PavoroIcons::icon(edit ? 9 : 46, false, text).paint(painter, iconRect);
 
-    const int textLeft = iconRect.right() + 10;
-    const int textRight = r.right() - (selected ? 44 : 10);
+    const int textLeft = iconRect.left() + iconRect.width() + 12;
+    const int textRight = r.left() + r.width() - (selected ? 28 : 8);
     painter->setFont(sharePixelFont(option.font, 13, 700));
     painter->setPen(text);
     painter->drawText(QRect(textLeft, r.top() + 4, textRight - textLeft, 18), Qt::AlignLeft | Qt::AlignVCenter,
