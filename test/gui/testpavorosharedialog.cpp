@@ -39,6 +39,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStyleOptionComboBox>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
@@ -776,6 +777,7 @@ private Q_SLOTS:
         dialog->show();
         QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, waitMs);
         QCOMPARE(dialog->findChild<QScrollArea *>(QStringLiteral("sharesScrollArea"))->height(), 240);
+        dialog->adjustSize();
         QVERIFY(!saveScreenshot(dialog.get(), QStringLiteral("share-embedded-people")).isEmpty());
     }
 
@@ -1068,6 +1070,9 @@ private Q_SLOTS:
             }
             QVERIFY(title);
             QCOMPARE(title->wordWrap(), embedded == 0);
+            // A long name never pushes the row's controls out of the list.
+            auto *area = dialog->findChild<QScrollArea *>(QStringLiteral("sharesScrollArea"));
+            QTRY_VERIFY(area->widget()->width() <= area->viewport()->width());
             auto *combo = dialog->findChild<QComboBox *>(QStringLiteral("sharePersonRoleCombo"));
             QCOMPARE(combo->accessibleName(), QStringLiteral("Access for %1").arg(name));
             if (embedded) {
@@ -1076,8 +1081,15 @@ private Q_SLOTS:
                 QCOMPARE(combo->width(), QFontMetrics(combo->font()).horizontalAdvance(QStringLiteral("Can view")) + 26);
             } else {
                 const QFontMetrics metrics(combo->font());
+                // Room for the longer role beside the padding and the arrow of the dialog's sheet.
                 QCOMPARE(combo->width(),
-                    qMax(metrics.horizontalAdvance(QStringLiteral("Can edit")), metrics.horizontalAdvance(QStringLiteral("Can view"))) + 40);
+                    qMax(metrics.horizontalAdvance(QStringLiteral("Can edit")), metrics.horizontalAdvance(QStringLiteral("Can view"))) + 62);
+                QStyleOptionComboBox option;
+                option.initFrom(combo);
+                option.frame = true;
+                option.subControls = QStyle::SC_All;
+                const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+                QVERIFY2(field.width() >= metrics.horizontalAdvance(QStringLiteral("Can edit")), qPrintable(QString::number(field.width())));
                 QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("shareRemovePerson"))->accessibleName(),
                     QStringLiteral("Remove access for %1").arg(name));
             }

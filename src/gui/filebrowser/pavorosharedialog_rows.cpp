@@ -42,6 +42,7 @@ namespace {
     }
 
     constexpr int titleLimit = 256;
+    constexpr int compactArrowWidth = 22;
 
     QString linkTitle(const QJsonObject &share)
     {
@@ -73,6 +74,17 @@ namespace {
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(wrap);
         label->setStyleSheet(styleSheet);
+        return label;
+    }
+
+    /**
+     * A card's title stays on one line; it gives way to the row's buttons
+     * instead of widening the list, which would push them out of sight.
+     */
+    QLabel *cardTitle(const QString &title, const RowColours &colours)
+    {
+        QLabel *label = plainLabel(title, QStringLiteral("font-weight: 600; font-size: 13px; color: %1;").arg(colours.text), false);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         return label;
     }
 
@@ -204,10 +216,8 @@ void PavoroShareDialog::addPersonRow(const QString &shareId, const QString &titl
 
     if (card) {
         QVBoxLayout *column = textColumn();
-        column->addWidget(
-            plainLabel(title, QStringLiteral("font-weight: 600; font-size: 13px; color: %1;").arg(colours.text), false));
+        column->addWidget(cardTitle(title, colours));
         styleCardRoleCombo(combo);
-        fitPersonRoleCombo(combo);
         connect(combo, &QComboBox::currentIndexChanged, this, [this, combo] { fitPersonRoleCombo(combo); });
         column->addWidget(combo, 0, Qt::AlignLeft);
         layout->addLayout(column, 1);
@@ -230,8 +240,6 @@ void PavoroShareDialog::addPersonRow(const QString &shareId, const QString &titl
         QFont font = combo->font();
         font.setPixelSize(12);
         combo->setFont(font);
-        const QFontMetrics metrics(font);
-        combo->setFixedWidth(qMax(metrics.horizontalAdvance(tr("Can edit")), metrics.horizontalAdvance(tr("Can view"))) + 40);
         layout->addWidget(combo);
         remove->setAccessibleName(tr("Remove access for %1").arg(title));
         remove->setCursor(Qt::PointingHandCursor);
@@ -240,8 +248,15 @@ void PavoroShareDialog::addPersonRow(const QString &shareId, const QString &titl
         layout->addWidget(remove);
     }
     _sharesLayout->addWidget(row);
+    // Widths are measured with the font the dialog's style sheet gives the combo.
+    combo->ensurePolished();
     if (card) {
+        fitPersonRoleCombo(combo);
         row->show();
+    } else {
+        const QFontMetrics metrics(combo->font());
+        // The dialog's sheet takes the arrow's width from the text area on top of the right padding, so the arrow is added here.
+        combo->setFixedWidth(qMax(metrics.horizontalAdvance(tr("Can edit")), metrics.horizontalAdvance(tr("Can view"))) + 40 + compactArrowWidth);
     }
 }
 
@@ -281,14 +296,13 @@ void PavoroShareDialog::addLinkRow(const QString &shareId, const QJsonObject &sh
         icon->setPixmap(PavoroIcons::icon(17, false, QColor(colours.text)).pixmap(18, 18));
         layout->addWidget(icon, 0, Qt::AlignVCenter);
         QVBoxLayout *column = textColumn();
-        name = plainLabel(title, QStringLiteral("font-weight: 600; font-size: 13px; color: %1;").arg(colours.text), false);
+        name = cardTitle(title, colours);
         column->addWidget(name);
         if (!details.isEmpty()) {
             status = plainLabel(details.join(QStringLiteral(" \u00B7 ")), statusSheet, false);
             column->addWidget(status);
         }
         styleCardRoleCombo(combo);
-        fitLinkRoleCombo(combo);
         connect(combo, &QComboBox::currentIndexChanged, this, [this, combo] { fitLinkRoleCombo(combo); });
         column->addWidget(combo, 0, Qt::AlignLeft);
         layout->addLayout(column, 1);
@@ -325,6 +339,8 @@ void PavoroShareDialog::addLinkRow(const QString &shareId, const QJsonObject &sh
 
     _linksLayout->addWidget(row);
     if (card) {
+        combo->ensurePolished();
+        fitLinkRoleCombo(combo);
         row->show();
     }
 }
