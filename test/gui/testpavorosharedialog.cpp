@@ -777,6 +777,8 @@ private Q_SLOTS:
         dialog->show();
         QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, waitMs);
         QCOMPARE(dialog->findChild<QScrollArea *>(QStringLiteral("sharesScrollArea"))->height(), 240);
+        // Let the fixed height reach the dialog's layout before the dialog is fitted for the picture.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         dialog->adjustSize();
         QVERIFY(!saveScreenshot(dialog.get(), QStringLiteral("share-embedded-people")).isEmpty());
     }
