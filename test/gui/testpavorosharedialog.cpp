@@ -6,6 +6,7 @@
 #include "gui/accountstate.h"
 #include "gui/filebrowser/filesharingsummary.h"
 #include "gui/filebrowser/pavorosharedialog.h"
+#include "gui/filebrowser/publiclinkerrors.h"
 #include "gui/filebrowser/serverchecks.h"
 #include "gui/filebrowser/shareavatar.h"
 #include "gui/filebrowser/sharepopuplistview.h"
@@ -1055,6 +1056,84 @@ private Q_SLOTS:
         dialog->findChild<QAction *>(QStringLiteral("publicLinkDelete"))->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(_server->shareStore().shares().isEmpty(), waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(dialog->findChildren<QLabel *>(QStringLiteral("publicLinkName")).size(), 0, waitMs);
+    }
+
+    void linkRoleFailureTexts_data()
+    {
+        QTest::addColumn<HttpResponse>("reply");
+        QTest::addColumn<QString>("detail");
+        const QByteArray ocsBody = R"({"ocs":{"meta":{"status":"failure","statuscode":403,"message":"Links are read-only here"}}})";
+        QTest::newRow("ocs message") << ocsReply(200, 403, "Link is locked") << "Link is locked";
+        QTest::newRow("message in an error body") << HttpResponse::make(403, ocsBody, "application/json") << "Links are read-only here";
+        QTest::newRow("401") << HttpResponse::make(401, "no", "text/plain") << "Your session has expired. Sign in again and retry.";
+        QTest::newRow("403") << HttpResponse::make(403, "no", "text/plain") << "You don't have permission to change this link.";
+        QTest::newRow("404") << HttpResponse::make(404, "no", "text/plain")
+                             << "This link is no longer available. Close this dialog and refresh the shares.";
+        QTest::newRow("429") << HttpResponse::make(429, "no", "text/plain") << "Too many requests. Wait a moment and try again.";
+        QTest::newRow("400") << HttpResponse::make(400, "no", "text/plain") << "Couldn't save this change. Check your connection and try again.";
+        QTest::newRow("500") << HttpResponse::make(500, "no", "text/plain") << "The server couldn't save this change. Try again in a moment.";
+        QTest::newRow("503 empty message") << HttpResponse::make(503, R"({"ocs":{"meta":{"message":""}}})", "application/json")
+                                           << "The server couldn't save this change. Try again in a moment.";
+    }
+
+    void linkRoleFailureTexts()
+    {
+        QFETCH(HttpResponse, reply);
+        QFETCH(QString, detail);
+        StoredShare link;
+        link.item = {spaceId, QStringLiteral("/Docs/a.txt"), false};
+        const QString id = _server->shareStore().add(link);
+        _server->setReply("PUT", OcsShares::path + QLatin1Char('/') + id, reply);
+        auto dialog = shownDialog();
+        QVERIFY(dialog);
+        dialog->updatePublicLinkPermissions(id, 15);
+        QTRY_COMPARE_WITH_TIMEOUT(toastText(dialog.get()), QStringLiteral("Could not update link permissions. Try again."), waitMs);
+        QCOMPARE(statusLabel(dialog.get())->toolTip(), detail);
+        QCOMPARE(statusLabel(dialog.get())->styleSheet(), QStringLiteral("color: #EF4444; font-size: 12px;"));
+        QVERIFY(!dialog->accessChanged());
+        // The row goes back to the role the server kept.
+        QTRY_COMPARE_WITH_TIMEOUT(shareRequests("GET").size(), 1, waitMs);
+        QVERIFY(addLink(dialog.get())->isEnabled());
+    }
+
+    void linkRoleRefused()
+    {
+        StoredShare link;
+        link.item = {spaceId, QStringLiteral("/Docs/a.txt"), false};
+        const QString id = _server->shareStore().add(link);
+        auto dialog = shownDialog();
+        QVERIFY(dialog);
+        for (int value : {0, 3, 17, 31}) {
+            dialog->updatePublicLinkPermissions(id, value);
+        }
+        dialog->updatePublicLinkPermissions(QStringLiteral(".."), 15);
+        QTest::qWait(200);
+        QCOMPARE(requestsTo("PUT", id).size(), 0);
+        QCOMPARE(requestsTo("PUT", QStringLiteral("..")).size(), 0);
+    }
+
+    void passwordRequirementLines_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("three rules") << "At least 12 characters are required\nat least 1 UPPERCASE letter is required\nAt least 2 digits are required"
+                                     << QStringList{"At least 12 characters", "At least 1 uppercase letter", "At least 2 numbers"};
+        QTest::newRow("repeated rule with other sentences")
+            << "Password is too weak.\nAt least 1 special character is required\nAt least 1 special character is required\nok\n  Try   a longer one  "
+            << QStringList{"At least 1 special character", "Password is too weak.", "Try a longer one"};
+        QTest::newRow("one lowercase, numbers") << "at least 1 lowercase letter is required, at least 3 numbers are required"
+                                                << QStringList{"At least 1 lowercase letter", "At least 3 numbers"};
+        QTest::newRow("long sentence cut") << "At least 1 number is required\n" + QString(200, 'x')
+                                           << QStringList{"At least 1 number", QString(180, 'x')};
+        QTest::newRow("no rule") << "Password was used before" << QStringList();
+        QTest::newRow("empty") << "" << QStringList();
+    }
+
+    void passwordRequirementLines()
+    {
+        QFETCH(QString, message);
+        QFETCH(QStringList, lines);
+        QCOMPARE(passwordRequirements(message), lines);
     }
 
     void personRowWrapping()

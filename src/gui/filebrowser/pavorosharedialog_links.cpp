@@ -2,6 +2,7 @@
 
 #include "pavorosharedialog.h"
 
+#include "publiclinkerrors.h"
 #include "serverchecks.h"
 #include "shareroleitemdelegate.h"
 
@@ -136,7 +137,7 @@ void PavoroShareDialog::onLinkPermissionsUpdated(JsonApiJob *job)
         setStatusStyle(QLatin1String(successStatusStyle));
     } else {
         showResult(tr("Could not update link permissions. Try again."), false);
-        _statusLabel->setToolTip(failureText(job));
+        _statusLabel->setToolTip(publicLinkErrorText(job));
         setStatusStyle(QLatin1String(failureStatusStyle));
     }
     // After a failure too: the row then shows the role the server kept.
