@@ -150,8 +150,18 @@ HttpResponse OcsShares::create(const RecordedRequest &request, const QUrl &baseU
     if (target.failure != 0) {
         return document(request, target.failure, target.message);
     }
-    if (fields.queryItemValue(QStringLiteral("shareType")) != QLatin1String("3")) {
+    const QString type = fields.queryItemValue(QStringLiteral("shareType"));
+    if (type != QLatin1String("3") && type != QLatin1String("0") && type != QLatin1String("1")) {
         return document(request, 400, QStringLiteral("Unknown share type"));
+    }
+    const int shareType = type.toInt();
+    std::optional<QString> recipientName;
+    const QString recipient = fields.queryItemValue(QStringLiteral("shareWith"), QUrl::FullyDecoded);
+    if (shareType != 3) {
+        recipientName = _recipients ? _recipients(shareType, recipient) : std::nullopt;
+        if (!recipientName) {
+            return document(request, 404, shareType == 0 ? QStringLiteral("Please specify a valid user") : QStringLiteral("Please specify a valid group"));
+        }
     }
     bool numeric = false;
     const int permissions = fields.queryItemValue(QStringLiteral("permissions")).toInt(&numeric);
@@ -163,12 +173,18 @@ HttpResponse OcsShares::create(const RecordedRequest &request, const QUrl &baseU
         return document(request, 404, QStringLiteral("Wrong path, file/folder doesn't exist"));
     }
     StoredShare share;
-    share.shareType = 3;
+    share.shareType = shareType;
     share.item = *item;
+    if (recipientName) {
+        share.shareWith = recipient;
+        share.shareWithDisplayName = *recipientName;
+    }
     share.owner = _owner;
     share.ownerDisplayName = _ownerDisplayName;
     share.permissions = permissions;
-    share.name = fields.queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded);
+    if (shareType == 3) {
+        share.name = fields.queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded);
+    }
     const QString id = _store->add(share);
     for (const auto &stored : _store->shares()) {
         if (stored.id == id) {

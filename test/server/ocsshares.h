@@ -19,6 +19,8 @@ namespace VXS::Test {
  *        item's shares;
  *   POST ".../shares" with a form body (path, shareType 3, permissions, name,
  *        space_ref) creates a public link and answers its record with "url";
+ *        with shareType 0 or 1 and "shareWith" (a known user or group id)
+ *        it shares the item with that user or group;
  *   PUT  ".../shares/<id>" with the form field "permissions" changes that
  *        share and answers its record;
  *   DELETE ".../shares/<id>" removes the share.
@@ -38,6 +40,8 @@ public:
 
     /** The item at that path of that drive (empty: the personal drive), with the drive's id; nothing when there is none. */
     using ItemLookup = std::function<std::optional<SharedItem>(const QString &spaceId, const QString &path)>;
+    /** The display name of the user (shareType 0) or group (1) with that id; nothing when there is none. */
+    using RecipientLookup = std::function<std::optional<QString>(int shareType, const QString &id)>;
 
     explicit OcsShares(ShareStore *store)
         : _store(store)
@@ -51,6 +55,9 @@ public:
         _owner = id;
         _ownerDisplayName = displayName;
     }
+
+    /** Who user and group shares may go to; without it only public links can be created. */
+    void setRecipientLookup(const RecipientLookup &lookup) { _recipients = lookup; }
 
     bool serves(const QString &path) const;
     /** authorized: the request carries the server's bearer token; baseUrl: where links point to. */
@@ -66,6 +73,7 @@ private:
     HttpResponse remove(const RecordedRequest &request, const QString &id);
 
     ShareStore *_store;
+    RecipientLookup _recipients;
     QString _owner = QStringLiteral("alice");
     QString _ownerDisplayName = QStringLiteral("Alice Liddell");
     bool _enabled = false;

@@ -153,6 +153,59 @@ private Q_SLOTS:
         QCOMPARE(ocsOf(listed.get()).value(QLatin1String("data")).toArray().size(), 1);
     }
 
+    void userAndGroupShares_data()
+    {
+        QTest::addColumn<QByteArray>("form");
+        QTest::addColumn<int>("shareType");
+        QTest::addColumn<QString>("shareWith");
+        QTest::addColumn<QString>("displayName");
+        QTest::addColumn<int>("permissions");
+        QTest::newRow("user by id") << QByteArray("path=%2FDocs%2Fa.txt&shareType=0&shareWith=u-bob&permissions=15&role=editor&space_ref=s1%2FDocs%2Fa.txt")
+                                    << 0 << "u-bob" << "Bob Builder" << 15;
+        QTest::newRow("user by name") << QByteArray("path=%2FDocs%2Fa.txt&shareType=0&shareWith=bob&permissions=1&role=viewer&space_ref=s1%2FDocs%2Fa.txt")
+                                      << 0 << "bob" << "Bob Builder" << 1;
+        QTest::newRow("group") << QByteArray("path=%2FDocs%2Fa.txt&shareType=1&shareWith=g-staff&permissions=1&role=viewer&space_ref=s1%2FDocs%2Fa.txt")
+                               << 1 << "g-staff" << "Staff" << 1;
+    }
+
+    void userAndGroupShares()
+    {
+        QFETCH(QByteArray, form);
+        QFETCH(int, shareType);
+        QFETCH(QString, shareWith);
+        QFETCH(QString, displayName);
+        QFETCH(int, permissions);
+        AdminUser bob;
+        bob.id = QStringLiteral("u-bob");
+        bob.name = QStringLiteral("bob");
+        bob.displayName = QStringLiteral("Bob Builder");
+        AdminGroup staff;
+        staff.id = QStringLiteral("g-staff");
+        staff.displayName = QStringLiteral("Staff");
+        _net->server().graphAdmin().setUsers({bob});
+        _net->server().graphAdmin().setGroups({staff});
+        auto reply = create(form);
+        QCOMPARE(ocsCode(ocsOf(reply.get())), 100);
+        const auto stored = _net->server().shareStore().shares();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored[0].shareType, shareType);
+        QCOMPARE(stored[0].shareWith, shareWith);
+        QCOMPARE(stored[0].shareWithDisplayName, displayName);
+        QCOMPARE(stored[0].permissions, permissions);
+        QVERIFY(stored[0].token.isEmpty());
+
+        auto listed = _net->sendAndWait("GET",
+            sharesUrl({{QStringLiteral("path"), QStringLiteral("/Docs/a.txt")}, {QStringLiteral("space_ref"), QStringLiteral("s1/Docs/a.txt")}}), {},
+            signedIn);
+        const QJsonArray data = ocsOf(listed.get()).value(QLatin1String("data")).toArray();
+        QCOMPARE(data.size(), 1);
+        const QJsonObject entry = data.first().toObject();
+        QCOMPARE(entry.value(QLatin1String("share_type")).toInt(), shareType);
+        QCOMPARE(entry.value(QLatin1String("share_with")).toString(), shareWith);
+        QCOMPARE(entry.value(QLatin1String("share_with_displayname")).toString(), displayName);
+        QVERIFY(!entry.contains(QLatin1String("url")));
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QByteArray>("form");
@@ -165,7 +218,10 @@ private Q_SLOTS:
         QTest::newRow("unknown space") << QByteArray("path=%2FDocs&shareType=3&permissions=1&space_ref=s9%2FDocs") << 404;
         QTest::newRow("reference of another path") << QByteArray("path=%2FDocs&shareType=3&permissions=1&space_ref=s1%2FPhotos") << 400;
         QTest::newRow("reference without space") << QByteArray("path=%2FDocs&shareType=3&permissions=1&space_ref=%2FDocs") << 400;
-        QTest::newRow("user share") << QByteArray("path=%2FDocs&shareType=0&shareWith=bob&permissions=1&space_ref=s1%2FDocs") << 400;
+        QTest::newRow("unknown user") << QByteArray("path=%2FDocs&shareType=0&shareWith=bob&permissions=1&space_ref=s1%2FDocs") << 404;
+        QTest::newRow("unknown group") << QByteArray("path=%2FDocs&shareType=1&shareWith=staff&permissions=1&space_ref=s1%2FDocs") << 404;
+        QTest::newRow("no recipient") << QByteArray("path=%2FDocs&shareType=0&permissions=1&space_ref=s1%2FDocs") << 404;
+        QTest::newRow("federated share") << QByteArray("path=%2FDocs&shareType=6&shareWith=bob&permissions=1&space_ref=s1%2FDocs") << 400;
         QTest::newRow("no permissions") << QByteArray("path=%2FDocs&shareType=3&space_ref=s1%2FDocs") << 400;
         QTest::newRow("permissions 32") << QByteArray("path=%2FDocs&shareType=3&permissions=32&space_ref=s1%2FDocs") << 400;
     }

@@ -37,6 +37,22 @@ TestServer::TestServer(QObject *parent)
         const DavTree *tree = treeFor(rootPath);
         return tree ? tree->nameWithId(folder, fileId.toUtf8()) : QString();
     });
+    _ocsShares.setRecipientLookup([this](int shareType, const QString &id) -> std::optional<QString> {
+        if (shareType == 0) {
+            for (const auto &user : _graphAdmin.users()) {
+                if (user.id == id || user.name == id) {
+                    return user.displayName;
+                }
+            }
+        } else {
+            for (const auto &group : _graphAdmin.groups()) {
+                if (group.id == id) {
+                    return group.displayName;
+                }
+            }
+        }
+        return std::nullopt;
+    });
 }
 
 TestServer::~TestServer()
