@@ -1136,6 +1136,80 @@ private Q_SLOTS:
         QCOMPARE(passwordRequirements(message), lines);
     }
 
+    /** Chooses a sharee as the suggestion list would. */
+    static void chooseRecipient(PavoroShareDialog *dialog, const QString &id, int type, const QString &label)
+    {
+        auto *completer = dialog->findChild<QCompleter *>();
+        auto *model = qobject_cast<QStandardItemModel *>(completer->model());
+        auto *item = new QStandardItem(label);
+        item->setData(id, ShareRecipientDelegate::IdRole);
+        item->setData(type, ShareRecipientDelegate::TypeRole);
+        item->setData(label, ShareRecipientDelegate::LabelRole);
+        model->appendRow(item);
+        Q_EMIT completer->activated(model->indexFromItem(item));
+    }
+
+    void shareWithRecipient_data()
+    {
+        QTest::addColumn<QString>("recipient");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("editor") << "u-bob" << 0 << 1
+                                << QByteArray("path=%2FDocs%2Fa.txt&shareType=0&shareWith=u-bob&permissions=15&role=editor&space_ref=s1%2FDocs%2Fa.txt")
+                                << "Successfully shared with Bob Builder";
+        QTest::newRow("group viewer") << "g-staff" << 1 << 0
+                                      << QByteArray("path=%2FDocs%2Fa.txt&shareType=1&shareWith=g-staff&permissions=1&role=viewer&space_ref=s1%2FDocs%2Fa.txt")
+                                      << "Successfully shared with Bob Builder";
+        QTest::newRow("refused") << "nobody" << 0 << 0
+                                 << QByteArray("path=%2FDocs%2Fa.txt&shareType=0&shareWith=nobody&permissions=1&role=viewer&space_ref=s1%2FDocs%2Fa.txt")
+                                 << "Failed to share: Please specify a valid user";
+    }
+
+    void shareWithRecipient()
+    {
+        QFETCH(QString, recipient);
+        QFETCH(int, type);
+        QFETCH(int, role);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, toast);
+        AdminUser bob;
+        bob.id = QStringLiteral("u-bob");
+        bob.displayName = QStringLiteral("Bob Builder");
+        AdminGroup staff;
+        staff.id = QStringLiteral("g-staff");
+        staff.displayName = QStringLiteral("Staff");
+        _server->graphAdmin().setUsers({bob});
+        _server->graphAdmin().setGroups({staff});
+        auto dialog = shownDialog();
+        QVERIFY(dialog);
+        auto *input = dialog->findChild<QLineEdit *>(QStringLiteral("shareUserInput"));
+        auto *share = dialog->findChild<QPushButton *>(QStringLiteral("shareConfirmButton"));
+        dialog->findChild<QComboBox *>(QStringLiteral("shareRoleCombo"))->setCurrentIndex(role);
+        chooseRecipient(dialog.get(), recipient, type, QStringLiteral("Bob Builder"));
+        QVERIFY(share->isEnabled());
+        share->click();
+        QCOMPARE(statusLabel(dialog.get())->text(), QStringLiteral("Sharing with Bob Builder…"));
+        QVERIFY(!share->isEnabled());
+        QVERIFY(!input->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(toastText(dialog.get()), toast, waitMs);
+        const auto posts = shareRequests("POST");
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(posts.first().body, body);
+        const bool success = toast.startsWith(QLatin1String("Successfully"));
+        QCOMPARE(dialog->accessChanged(), success);
+        QVERIFY(input->isEnabled());
+        QCOMPARE(input->text(), success ? QString() : QStringLiteral("Bob Builder"));
+        QCOMPARE(share->isEnabled(), !success);
+        QCOMPARE(_server->shareStore().shares().size(), success ? 1 : 0);
+        if (success) {
+            QTRY_COMPARE_WITH_TIMEOUT(dialog->findChildren<QPushButton *>(QStringLiteral("shareRemovePerson")).size(), 1, waitMs);
+        }
+        QTest::qWait(100);
+        QCOMPARE(shareRequests("GET").size(), success ? 1 : 0);
+    }
+
     void personRowWrapping()
     {
         const QString name = QStringLiteral("Augusta Ada King Countess of Lovelace and Daughter of Lord Byron");

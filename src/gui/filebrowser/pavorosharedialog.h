@@ -143,6 +143,7 @@ private:
     void searchRecipients();
     void selectRecipient(const QModelIndex &index);
     void shareWithRecipient();
+    void onShareCreated(JsonApiJob *job, const QString &label);
 
     // links
     void onPublicLinkCreated(JsonApiJob *job);
