@@ -32,6 +32,15 @@ export TMPDIR="$base/tmp"
 export LC_ALL=C.UTF-8
 export LANG=C.UTF-8
 export QT_QPA_PLATFORM=offscreen
+# VX_TEST_SCREEN=<width>x<height> gives the offscreen platform one screen of that
+# size in place of its default 800 x 800 one.
+if [ -n "${VX_TEST_SCREEN:-}" ]; then
+  screen_width=${VX_TEST_SCREEN%x*}
+  screen_height=${VX_TEST_SCREEN#*x}
+  printf '{"screens":[{"name":"vxtest","x":0,"y":0,"width":%d,"height":%d,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]}\n' \
+    "$screen_width" "$screen_height" >"$base/screens.json" || exit 1
+  export QT_QPA_PLATFORM="offscreen:configfile=$base/screens.json"
+fi
 # QML views draw with the software renderer: pictures need no GL driver.
 export QT_QUICK_BACKEND=software
 unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS

@@ -19,6 +19,7 @@
 #include "libsync/platform.h"
 #include "libsync/theme.h"
 
+#include <QTimer>
 #include <QtCore/QLoggingCategory>
 #include <QtGui/QPalette>
 #include <QtWidgets/QApplication>
@@ -284,9 +285,16 @@ void Application::slotAccountStateAdded(AccountState *accountState) const
 
 void Application::lastAccountStateRemoved() const
 {
-    if (_gui && AccountManager::instance()->accounts().isEmpty()) {
-        _gui->runAccountWizard();
+    if (!_gui || !AccountManager::instance()->accounts().isEmpty()) {
+        return;
     }
+    // The wizard runs modally: opened from inside the removal, its event loop would
+    // delete the page that asked for the removal while that page is still on the stack.
+    QTimer::singleShot(0, _gui.data(), [gui = _gui.data()] {
+        if (AccountManager::instance()->accounts().isEmpty()) {
+            gui->runAccountWizard();
+        }
+    });
 }
 
 Application *vxApp()

@@ -6,10 +6,15 @@
 
 namespace VXS {
 
+namespace Ui {
+    class LogBrowser;
+}
+
 /**
- * The "Debug logging" window, and the rule by which the stored debug-log
- * setting becomes logging at start-up. Its controls join it later; the window
- * is empty in this build.
+ * The "Debug logging" window: switches the debug log into the temporary log
+ * folder, HTTP traffic logging and the number of old logs kept; every change
+ * is stored and applied to the logger at once. Also holds the rule by which the
+ * stored debug-log setting becomes logging at start-up.
  */
 class TESSARYN_GUI_EXPORT LogBrowser : public QDialog
 {
@@ -28,6 +33,14 @@ public:
 
 protected Q_SLOTS:
     void togglePermanentLogging(bool enabled);
+
+private:
+    void applyEditionLook();
+    void showStoredSettings();
+    void connectControls();
+    void openLogFolder();
+
+    Ui::LogBrowser *_ui;
 };
 
 } // namespace VXS

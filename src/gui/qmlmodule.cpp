@@ -3,6 +3,7 @@
 #include "accountmanager.h"
 #include "accountstate.h"
 #include "folder.h"
+#include "settingsdialog.h"
 #include "vxquickwidget.h"
 
 #include "gui/spaces/spacesbrowser.h"
@@ -21,10 +22,11 @@ namespace {
 
 void qml_register_types_org_Tessaryn_gui()
 {
-    qmlRegisterTypesAndRevisions<AccountManager, AccountState, Folder, QmlUtils::VXQuickWidget, Spaces::SpacesBrowser>(moduleUri, 1);
+    qmlRegisterTypesAndRevisions<AccountManager, AccountState, Folder, QmlUtils::VXQuickWidget, SettingsDialog, Spaces::SpacesBrowser>(moduleUri, 1);
     // What the types' properties and enumerations carry.
     qRegisterMetaType<AccountState::State>();
     qRegisterMetaType<Folder::ChangeReason>();
+    qRegisterMetaType<SettingsDialog::SettingsPage>();
     qRegisterMetaType<QMainWindow *>();
     qRegisterMetaType<QMainWindow::DockOption>();
     qRegisterMetaType<QFlags<QMainWindow::DockOption>>();

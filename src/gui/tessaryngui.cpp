@@ -1,31 +1,64 @@
 #include "tessaryngui.h"
 
+#include "aboutdialog.h"
+#include "accountmanager.h"
 #include "accountstate.h"
 #include "application.h"
 #include "folder.h"
 #include "folderman.h"
 #include "guiutility.h"
 #include "logbrowser.h"
+#include "newaccountbuilder.h"
+#include "newaccountmodel.h"
+#include "networkinformation.h"
+#include "overallsyncstatus.h"
 #include "settingsdialog.h"
 
+#include "newaccountwizard/newaccountwizard.h"
+#include "newaccountwizard/newaccountwizardcontroller.h"
+
+#include "common/asserts.h"
+#include "common/restartmanager.h"
 #include "common/utility.h"
 #include "libsync/account.h"
 #include "libsync/configfile.h"
 #include "libsync/networkjobs/privatelink.h"
+#include "libsync/theme.h"
+#include "resources/resources.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QUrlQuery>
+#include <QtGui/QDesktopServices>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMessageBox>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
 
 namespace VXS {
 
 namespace {
     Q_LOGGING_CATEGORY(lcTray, "gui.application", QtInfoMsg)
+
+    constexpr auto trayMessageDuration = 10000ms;
 }
 
 tessarynGui::tessarynGui(Application *parent)
     : QObject(parent)
+    , _tray(new QSystemTrayIcon(this))
     , _settingsDialog(std::make_unique<SettingsDialog>(this))
+    , _app(parent)
 {
+    connect(_tray, &QSystemTrayIcon::activated, this, &tessarynGui::slotTrayClicked);
+    setupTrayContextMenu();
+    // Usually there is no folder yet: the icon starts offline.
+    slotComputeOverallSyncStatus();
+    _tray->setVisible(true);
+    if (auto *folderMan = FolderMan::instance()) {
+        connect(folderMan, &FolderMan::folderSyncStateChange, this, &tessarynGui::slotSyncStateChange);
+    }
 }
 
 tessarynGui::~tessarynGui() = default;
@@ -51,24 +84,159 @@ void tessarynGui::raise()
 
 void tessarynGui::runAccountWizard()
 {
-    // The wizard joins this class later; until then a start without accounts
-    // is visible in the log.
     qCInfo(lcTray) << "Account wizard requested";
+    NewAccountWizard wizard(_settingsDialog.get());
+    NewAccountModel model;
+    NewAccountWizardController controller(&model, &wizard);
+    raise();
+    if (wizard.exec() != QDialog::Accepted) {
+        qCDebug(lcTray) << "wizard rejected";
+        return;
+    }
+    if (!model.isComplete()) {
+        QMessageBox::warning(_settingsDialog.get(), tr("New account failure"),
+            tr("The information required to create a new account is incomplete. Please run the wizard again."), QMessageBox::Ok);
+        return;
+    }
+    // The builder takes what it needs from the model now and lives on as a child.
+    auto *builder = new NewAccountBuilder(model, this);
+    connect(builder, &NewAccountBuilder::requestSetUpSyncFoldersForAccount, this, &tessarynGui::requestSetUpSyncFoldersForAccount);
+    connect(builder, &NewAccountBuilder::requestLoadSpacesOnly, this, &tessarynGui::requestLoadSpacesOnly);
+    connect(builder, &NewAccountBuilder::requestFolderWizard, _settingsDialog.get(), &SettingsDialog::runFolderWizard);
+    connect(builder, &NewAccountBuilder::unableToCompleteAccountCreation, this, &tessarynGui::handleAccountSetupError);
+    builder->build();
 }
 
 void tessarynGui::setupTrayContextMenu()
 {
-    // No tray menu in this build.
+    const QString appName = Theme::instance()->appNameGUI();
+    // The main window owns the menu, so that it goes with the window.
+    auto *menu = new QMenu(_settingsDialog.get());
+    menu->setTitle(appName);
+    QPointer<QMenu> previous = _tray->contextMenu();
+    _tray->setContextMenu(menu);
+    if (previous) {
+        previous->deleteLater();
+    }
+
+    menu->addAction(Theme::instance()->applicationIcon(), tr("Show %1").arg(appName), this, &tessarynGui::slotShowSettings);
+    menu->addSeparator();
+    if (_app->debugMode()) {
+        addDebugActions(menu);
+        menu->addSeparator();
+    }
+    if (!Theme::instance()->helpUrl().isEmpty()) {
+        menu->addAction(tr("Help"), this, &tessarynGui::slotHelp);
+    }
+    if (!Theme::instance()->about().isEmpty()) {
+        menu->addAction(tr("About %1").arg(appName), this, &tessarynGui::slotAbout);
+    }
+    menu->addAction(tr("Quit %1").arg(appName), _app, [] { QCoreApplication::quit(); });
+}
+
+void tessarynGui::addDebugActions(QMenu *menu)
+{
+    // For developers only: the texts stay untranslated.
+    auto *debugMenu = menu->addMenu(QStringLiteral("Debug actions"));
+    debugMenu->addAction(QStringLiteral("Crash if asserts enabled - VX_ENSURE"), _app, [] { VX_ENSURE(false); });
+    debugMenu->addAction(QStringLiteral("Crash if asserts enabled - Q_ASSERT"), _app, [] { Q_ASSERT(false); });
+    debugMenu->addAction(QStringLiteral("Crash now - Utility::crash()"), _app, [] { Utility::crash(); });
+    debugMenu->addAction(QStringLiteral("Crash now - VX_ENFORCE()"), _app, [] { VX_ENFORCE(false); });
+    debugMenu->addAction(QStringLiteral("Crash now - qFatal"), _app, [] { qFatal("la Qt fatale"); });
+    debugMenu->addAction(QStringLiteral("Restart now"), _app, [] { RestartManager::requestRestart(); });
+    debugMenu->addSeparator();
+    auto *captivePortal = debugMenu->addAction(QStringLiteral("Behind Captive Portal"));
+    captivePortal->setCheckable(true);
+    captivePortal->setChecked(NetworkInformation::instance()->isForcedCaptivePortal());
+    connect(captivePortal, &QAction::toggled, _app, [](bool checked) { NetworkInformation::instance()->setForcedCaptivePortal(checked); });
 }
 
 void tessarynGui::slotComputeOverallSyncStatus()
 {
-    // No tray icon in this build.
+    OverallSyncStatus overall;
+    if (auto *folderMan = FolderMan::instance()) {
+        for (auto *folder : folderMan->folders()) {
+            overall.addResult(folder);
+        }
+    }
+    SyncResult::Status status = overall.overallStatus().status();
+    if (status == SyncResult::Undefined) {
+        status = SyncResult::Offline;
+    }
+    _tray->setIcon(getTrayStatusIcon(status));
+}
+
+QIcon tessarynGui::getTrayStatusIcon(SyncResult::Status status) const
+{
+    const bool menuVisible = _tray->contextMenu() && _tray->contextMenu()->isVisible();
+    return Theme::instance()->themeTrayIcon(SyncResult(status), menuVisible, Resources::BrandedIconWithFallbackToVanillaIcon);
+}
+
+void tessarynGui::slotSyncStateChange(Folder *folder)
+{
+    slotComputeOverallSyncStatus();
+    if (folder) {
+        qCInfo(lcTray).noquote() << QStringLiteral("Sync state changed for folder %1: %2")
+                                        .arg(folder->remoteUrl().toString(), Utility::enumToDisplayName(folder->syncResult().status()));
+    }
+}
+
+void tessarynGui::slotTrayClicked(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason == QSystemTrayIcon::Trigger) {
+        slotOpenSettingsDialog();
+    }
+}
+
+void tessarynGui::slotOpenSettingsDialog()
+{
+    if (AccountManager::instance()->accounts().isEmpty()) {
+        qCInfo(lcTray) << "No configured folders yet, starting setup wizard";
+        runAccountWizard();
+        return;
+    }
+    if (QApplication::activeWindow() == _settingsDialog.get()) {
+        _settingsDialog->close();
+        return;
+    }
+    slotShowSettings();
+}
+
+void tessarynGui::slotToggleLogBrowser()
+{
+    auto *logBrowser = new LogBrowser(_settingsDialog.get());
+    logBrowser->setAttribute(Qt::WA_DeleteOnClose);
+    raise();
+    logBrowser->open();
+}
+
+void tessarynGui::slotHelp()
+{
+    QDesktopServices::openUrl(QUrl(Theme::instance()->helpUrl()));
+}
+
+void tessarynGui::slotAbout()
+{
+    if (_aboutDialog) {
+        return;
+    }
+    _aboutDialog = new AboutDialog(_settingsDialog.get());
+    _aboutDialog->setAttribute(Qt::WA_DeleteOnClose);
+    vxApp()->gui()->settingsDialog()->addModalWidget(_aboutDialog);
+}
+
+void tessarynGui::handleAccountSetupError(const QString &error)
+{
+    QMessageBox::warning(_settingsDialog.get(), tr("New account failure"),
+        tr("The account could not be created due to an error:\n%1\nPlease check the server's availability then run the wizard again.").arg(error),
+        QMessageBox::Ok);
 }
 
 void tessarynGui::slotShowTrayMessage(const QString &title, const QString &message, const QIcon &icon)
 {
-    Q_EMIT showTrayMessageRequested(title, message, icon);
+    const QIcon shown = icon.isNull() ? Resources::getCoreIcon(QStringLiteral("states/information")) : icon;
+    _tray->showMessage(title, message, shown, static_cast<int>(std::chrono::milliseconds(trayMessageDuration).count()));
+    Q_EMIT showTrayMessageRequested(title, message, shown);
 }
 
 void tessarynGui::slotShowOptionalTrayMessage(const QString &title, const QString &message, const QIcon &icon)
@@ -116,19 +284,6 @@ void tessarynGui::slotShowShareInBrowser(const QString &sharePath, const QString
     fetchPrivateLinkUrl(account, folder->webDavUrl(), sharePath, this, [](const QUrl &link) {
         Utility::openBrowser(Utility::concatUrlPath(link, QString(), QUrlQuery{{QStringLiteral("details"), QStringLiteral("sharing")}}));
     });
-}
-
-// log and about windows
-void tessarynGui::slotToggleLogBrowser()
-{
-    auto *logBrowser = new LogBrowser(settingsDialog());
-    logBrowser->setAttribute(Qt::WA_DeleteOnClose);
-    raise();
-    logBrowser->open();
-}
-
-void tessarynGui::slotAbout()
-{
 }
 
 } // namespace VXS

@@ -2,26 +2,35 @@
 
 #include "tessaryngui_export.h"
 
+#include "libsync/syncresult.h"
+
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtGui/QIcon>
+#include <QtWidgets/QSystemTrayIcon>
 
 #include <memory>
 
+class QMenu;
+
 namespace VXS {
 
+class AboutDialog;
 class Account;
 class AccountState;
 class Application;
+class Folder;
 class SettingsDialog;
 
 /**
  * The tray object: a child of the application object that owns the client's
- * main window. Windows that need the user parent their dialogs on
- * settingsDialog() and call raise() before they show themselves.
+ * main window and the icon in the notification area, whose picture follows the
+ * overall sync state of all folders. Windows that need the user parent their
+ * dialogs on settingsDialog() and call raise() before they show themselves.
  *
- * The tray icon, its menu and the new-account wizard are not part of this
- * build: the operations that would draw or open them are in place, so that
- * the application object's wiring is final, and do nothing visible yet.
+ * Where no notification area exists (as on a desktop without a tray host) the
+ * icon and its menu are kept all the same; notices are also announced through
+ * showTrayMessageRequested.
  */
 class TESSARYN_GUI_EXPORT tessarynGui : public QObject
 {
@@ -37,7 +46,7 @@ public:
     /** Shows the main window, raises it and activates it. */
     static void raise();
 
-    /** Runs the new-account wizard over the main window; for now it only logs the request. */
+    /** Runs the new-account wizard modally over the main window and builds the account it describes. */
     void runAccountWizard();
 
 Q_SIGNALS:
@@ -52,25 +61,39 @@ Q_SIGNALS:
 public Q_SLOTS:
     /** Rebuilds the tray menu in the current language. */
     void setupTrayContextMenu();
-    /** Recomputes the tray icon from the worst status over all folders and accounts. */
+    /** Recomputes the tray icon from the worst status over all folders; offline without any folder. */
     void slotComputeOverallSyncStatus();
+    /** A balloon for 10 s; without an icon it shows the information icon. */
     void slotShowTrayMessage(const QString &title, const QString &message, const QIcon &icon = QIcon());
     /** Shows the notice when the user has optional desktop notifications switched on. */
     void slotShowOptionalTrayMessage(const QString &title, const QString &message, const QIcon &icon = QIcon());
     void slotShowSettings();
     /** Closes the main window. */
     void slotShutdown();
+    void slotSyncStateChange(VXS::Folder *folder);
+    /** Only a plain click acts; the toolkit opens the context menu itself. */
+    void slotTrayClicked(QSystemTrayIcon::ActivationReason reason);
+    /** Opens a new "Debug logging" window over the main window; each call makes another one. */
+    void slotToggleLogBrowser();
+    /** The wizard without accounts; else closes the main window when it is active, or brings it to the front. */
+    void slotOpenSettingsDialog();
+    void slotHelp();
+    /** Shows the about dialog as a page of the main window; at most one exists. */
+    void slotAbout();
     /** Warns through the tray when the account's server version is not known to be supported. */
     void slotTrayMessageIfServerUnsupported(VXS::Account *account);
     /** Opens the sharing details of the item in the browser, when its folder's account has the sharing API enabled. */
     void slotShowShareInBrowser(const QString &sharePath, const QString &localPath);
-    // log and about windows
-    /** Opens a new log settings window over the main window. */
-    void slotToggleLogBrowser();
-    void slotAbout();
+    void handleAccountSetupError(const QString &error);
 
 private:
+    QIcon getTrayStatusIcon(SyncResult::Status status) const;
+    void addDebugActions(QMenu *menu);
+
+    QSystemTrayIcon *_tray;
     std::unique_ptr<SettingsDialog> _settingsDialog;
+    Application *_app;
+    QPointer<AboutDialog> _aboutDialog;
 };
 
 } // namespace VXS

@@ -169,6 +169,8 @@ private Q_SLOTS:
         NetworkInformation::instance()->followBackend(_network.get());
         _application = Application::createInstance(nullptr, QString(), false);
         QVERIFY(view());
+        // The window opens on the account's files; these cases work on its account page.
+        window()->setCurrentPage(SettingsDialog::SettingsPage::Account);
     }
     void cleanup()
     {
@@ -517,6 +519,12 @@ private Q_SLOTS:
         manageButton()->menu()->actions().at(3)->trigger();
         QVERIFY(box.wait());
         QCOMPARE(box.objectName(), QStringLiteral("confirmRemoveAccountDialog"));
+        if (removed) {
+            // Without accounts the new-account wizard opens once the removal has returned.
+            ModalAnswer wizard(ModalAnswer::dismiss());
+            QVERIFY(wizard.wait());
+            QCOMPARE(wizard.className(), QStringLiteral("VXS::NewAccountWizard"));
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 

@@ -25,6 +25,7 @@
 #include "server/testserver.h"
 #include "support/childprocess.h"
 #include "support/logcapture.h"
+#include "support/modalanswer.h"
 #include "support/ocsreplies.h"
 #include "support/testcredentials.h"
 #include "support/testmain.h"
@@ -268,7 +269,12 @@ private Q_SLOTS:
         Test::LogCapture log;
         AccountManager::instance()->deleteAccount(later);
         QCOMPARE(log.count(QStringLiteral("Account wizard requested")), 0);
+        // The wizard opens once the removal has returned.
+        Test::ModalAnswer wizard(Test::ModalAnswer::dismiss());
         AccountManager::instance()->deleteAccount(restored);
+        QCOMPARE(log.count(QStringLiteral("Account wizard requested")), 0);
+        QVERIFY(wizard.wait());
+        QCOMPARE(wizard.className(), QStringLiteral("VXS::NewAccountWizard"));
         QCOMPARE(log.count(QStringLiteral("Account wizard requested")), 1);
 
         application.reset();

@@ -134,6 +134,7 @@ class TestClientProgram : public QObject
     };
 
     std::unique_ptr<QTemporaryDir> _dir;
+    QString _accountUrl;
 
     QString hookLog(const QString &name) const { return _dir->filePath(name + QStringLiteral(".hook")); }
     QString logFile() const { return _dir->filePath(QStringLiteral("pavoro.log")); }
@@ -185,7 +186,17 @@ class TestClientProgram : public QObject
         return finish(primary).exitCode;
     }
 
-    /** One account against a closed port, with one folder whose journal a newer client wrote. */
+    /** One account against a closed port, with the given further settings. */
+    void writeAccount(QVariantMap values = {}) const
+    {
+        const QVariantMap capabilities{{QStringLiteral("core"), QVariantMap{{QStringLiteral("status"), QVariantMap{{QStringLiteral("productversion"), QStringLiteral("7.1.0")}}}}},
+            {QStringLiteral("spaces"), QVariantMap{{QStringLiteral("enabled"), true}, {QStringLiteral("version"), QStringLiteral("1.0.0")}}}};
+        values.insert({{QStringLiteral("Accounts/0/url"), _accountUrl}, {QStringLiteral("Accounts/0/dav_user"), QStringLiteral("alice")},
+            {QStringLiteral("Accounts/0/uuid"), QUuid::createUuid()}, {QStringLiteral("Accounts/0/capabilities"), capabilities}});
+        writeSettings(values);
+    }
+
+    /** The account, with one folder whose journal a newer client wrote. */
     void writeAccountWithNewerJournal()
     {
         const QString folder = _dir->filePath(QStringLiteral("sync"));
@@ -196,14 +207,9 @@ class TestClientProgram : public QObject
                                   "INSERT INTO version VALUES(99, 0, 0, '');"),
                 SQLITE_OK);
         }
-        const QString url = QStringLiteral("https://127.0.0.1:%1/").arg(closedPort());
-        const QVariantMap capabilities{{QStringLiteral("core"), QVariantMap{{QStringLiteral("status"), QVariantMap{{QStringLiteral("productversion"), QStringLiteral("7.1.0")}}}}},
-            {QStringLiteral("spaces"), QVariantMap{{QStringLiteral("enabled"), true}, {QStringLiteral("version"), QStringLiteral("1.0.0")}}}};
-        writeSettings({{QStringLiteral("Accounts/0/url"), url}, {QStringLiteral("Accounts/0/dav_user"), QStringLiteral("alice")},
-            {QStringLiteral("Accounts/0/uuid"), QUuid::createUuid()}, {QStringLiteral("Accounts/0/capabilities"), capabilities},
-            {QStringLiteral("Accounts/0/Folders/1/localPath"), folder}, {QStringLiteral("Accounts/0/Folders/1/journalPath"), QStringLiteral(".sync_journal.db")},
+        writeAccount({{QStringLiteral("Accounts/0/Folders/1/localPath"), folder}, {QStringLiteral("Accounts/0/Folders/1/journalPath"), QStringLiteral(".sync_journal.db")},
             {QStringLiteral("Accounts/0/Folders/1/spaceId"), QStringLiteral("personal")},
-            {QStringLiteral("Accounts/0/Folders/1/davUrl"), QUrl(url + QStringLiteral("remote.php/dav/files/alice/"))}});
+            {QStringLiteral("Accounts/0/Folders/1/davUrl"), QUrl(_accountUrl + QStringLiteral("remote.php/dav/files/alice/"))}});
     }
 
 private Q_SLOTS:
@@ -211,6 +217,7 @@ private Q_SLOTS:
     {
         _dir = std::make_unique<QTemporaryDir>();
         QVERIFY(_dir->isValid());
+        _accountUrl = QStringLiteral("https://127.0.0.1:%1/").arg(closedPort());
         QDir(settingsDirectory()).removeRecursively();
         QFile::remove(autostartFile());
     }
@@ -246,6 +253,8 @@ private Q_SLOTS:
         QFETCH(QStringList, arguments);
         QFETCH(QString, message);
         // A running copy does not matter: the command line is refused before the instance check.
+        // Its account spares it the wizard that a start without one opens.
+        writeAccount();
         auto primary = startPrimary();
         const Outcome outcome = run(arguments);
         QCOMPARE(outcome.exitCode, 1);
@@ -333,8 +342,11 @@ private Q_SLOTS:
         }
         QCOMPARE(quitPrimary(primary.get()), 0);
         QCOMPARE(QFileInfo::exists(autostartFile()), firstRun);
-        // Without an account the wizard is asked for, once the event loop runs.
+        // Without an account the wizard opens over the main window once the event loop runs.
         QVERIFY2(log().contains(QLatin1String("Account wizard requested")), qPrintable(log()));
+        const auto seen = hookLines(QStringLiteral("primary"));
+        QVERIFY(seen.contains(QStringList{QStringLiteral("shown"), QStringLiteral("VXS::SettingsDialog")}));
+        QVERIFY(seen.contains(QStringList{QStringLiteral("dialog"), QStringLiteral("VXS::NewAccountWizard")}));
         const QString banner = log().section(QLatin1String("##################"), 1).section(QLatin1Char('\n'), 0, 0);
         QVERIFY2(banner.contains(QLatin1String("Tessaryn")) && banner.contains(QLatin1String("locale:")) && banner.contains(QLatin1String("version:")),
             qPrintable(banner));
@@ -342,6 +354,8 @@ private Q_SLOTS:
 
     void secondCopy()
     {
+        // With an account: no wizard shows the main window before "--show" does.
+        writeAccount();
         auto primary = startPrimary();
         QCOMPARE(primary->state(), QProcess::Running);
         const auto messagesLogged = [this] { return log().count(QLatin1String("MSG_PARSEOPTIONS:")); };
@@ -408,6 +422,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, message);
         QFETCH(QString, ignored);
+        writeAccount();
         auto primary = startPrimary();
         QCOMPARE(primary->state(), QProcess::Running);
         const QString socket = QStringLiteral("%1/Tessaryn.socket").arg(qEnvironmentVariable("XDG_RUNTIME_DIR"));

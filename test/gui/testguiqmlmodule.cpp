@@ -50,7 +50,8 @@ private Q_SLOTS:
         const QStringList lines = QString::fromUtf8(qmldir.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         const QStringList expected = {"module org.Tessaryn.gui", "linktarget tessarynGuiplugin", "optional plugin tessarynGuiplugin",
             "classname org_Tessaryn_guiPlugin", "typeinfo tessarynGui.qmltypes", "depends QtQuick", "prefer :/qt/qml/org/Tessaryn/gui/",
-            "SpaceDelegate 1.0 spaces/qml/SpaceDelegate.qml", "SpacesView 1.0 spaces/qml/SpacesView.qml"};
+            "SpaceDelegate 1.0 spaces/qml/SpaceDelegate.qml", "SpacesView 1.0 spaces/qml/SpacesView.qml",
+            "PavoroSidebar 1.0 qml/PavoroSidebar.qml", "AccountBar 1.0 qml/AccountBar.qml"};
         QCOMPARE(lines, expected);
         for (const QString &line : lines.mid(expected.indexOf(QStringLiteral("prefer :/qt/qml/org/Tessaryn/gui/")) + 1)) {
             QVERIFY2(QFile::exists(QStringLiteral(":/qt/qml/org/Tessaryn/gui/") + line.section(QLatin1Char(' '), 2)), qPrintable(line));

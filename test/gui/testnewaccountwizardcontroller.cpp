@@ -1,6 +1,7 @@
 // The new-account wizard as its controller assembles it: a modal run against
 // the loopback server (status route and WebFinger) that ends in a complete
-// model and, through the builder, an account with its folders; the moves
+// model and, through the builder, an account with its folders (also as the
+// tray object runs it over the main window, with its failure box); the moves
 // between the pages; the advanced-settings page's choices and checks; the
 // dialog's look under brandings; screenshots of the last two pages.
 
@@ -9,6 +10,7 @@
 #include "gui/application.h"
 #include "gui/folder.h"
 #include "gui/folderman.h"
+#include "gui/folderwizard/folderwizard.h"
 #include "gui/newaccountbuilder.h"
 #include "gui/settingsdialog.h"
 #include "gui/tessaryngui.h"
@@ -45,6 +47,7 @@
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QWizardPage>
@@ -333,6 +336,81 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(_folderMan->foldersForAccount(uuid).size(), 1, waitMs);
         QVERIFY(failed.isEmpty());
         QVERIFY(_folderMan->foldersForAccount(uuid).first()->path().startsWith(QFileInfo(expectedRoot).canonicalFilePath()));
+    }
+
+    void trayObjectRunsTheWizard_data()
+    {
+        QTest::addColumn<int>("syncType");
+        QTest::addColumn<int>("statusCode"); // of the status route once the wizard is done
+        QTest::newRow("virtual files") << int(NewAccount::USE_VFS) << 200;
+        QTest::newRow("manually") << int(NewAccount::SELECTIVE_SYNC) << 200;
+        QTest::newRow("server unavailable") << int(NewAccount::USE_VFS) << 503;
+    }
+
+    void trayObjectRunsTheWizard()
+    {
+        QFETCH(int, syncType);
+        QFETCH(int, statusCode);
+        server().setAuthChallenge(bearerChallenge);
+        auto application = Application::createInstance(nullptr, QString(), false);
+        tessarynGui *gui = application->gui();
+        bool driven = false;
+        ModalAnswer answer([&](QWidget *modal) {
+            auto *wizard = qobject_cast<NewAccountWizard *>(modal);
+            QVERIFY(wizard);
+            auto closeOnFailure = qScopeGuard([wizard] {
+                if (wizard->isVisible()) {
+                    static_cast<QDialog *>(wizard)->done(QDialog::Rejected);
+                }
+            });
+            const auto click = [wizard](QWizard::WizardButton which) { QTest::mouseClick(wizard->button(which), Qt::LeftButton); };
+            wizard->findChild<QLineEdit *>(QStringLiteral("ServerAddressLineEdit"))->setText(_net.tlsUrl().toString());
+            click(QWizard::NextButton);
+            const QUrl link = nextLink();
+            QVERIFY(!link.isEmpty());
+            QCOMPARE(_browser.visit(link, true)->error(), QNetworkReply::NoError);
+            QTRY_COMPARE_WITH_TIMEOUT(wizard->currentId(), 2, waitMs);
+            if (syncType != NewAccount::USE_VFS) {
+                click(QWizard::CustomButton1);
+                clickRadio(wizard->page(3)->findChildren<QRadioButton *>().value(syncType - 1));
+            }
+            if (statusCode != 200) {
+                server().setReply("GET", statusPath, Test::HttpResponse::make(statusCode, "unavailable"));
+            }
+            click(QWizard::FinishButton);
+            driven = true;
+        });
+        gui->runAccountWizard();
+        QVERIFY(driven);
+
+        // The builder outlives the wizard as a child of the tray object.
+        QPointer<NewAccountBuilder> builder = gui->findChild<NewAccountBuilder *>();
+        QVERIFY(builder);
+        const QUuid uuid = builder->account()->uuid();
+        if (statusCode != 200) {
+            QString boxText;
+            ModalAnswer box(ModalAnswer::lookThen([&boxText](QWidget *modal) { boxText = qobject_cast<QMessageBox *>(modal)->text(); },
+                ModalAnswer::clickButton(QDialogButtonBox::Ok)));
+            QVERIFY(box.wait());
+            QCOMPARE(box.windowTitle(), QStringLiteral("New account failure"));
+            QVERIFY2(boxText.startsWith(QStringLiteral("The account could not be created due to an error:\nUnable to connect to server during account creation: ")),
+                qPrintable(boxText));
+            QVERIFY(boxText.endsWith(QStringLiteral(".\nPlease check the server's availability then run the wizard again.")));
+            // The failed account went, and with it the last one: the wizard opens again.
+            ModalAnswer again(ModalAnswer::dismiss());
+            QVERIFY(again.wait());
+            QCOMPARE(again.className(), QStringLiteral("VXS::NewAccountWizard"));
+            QVERIFY(AccountManager::instance()->accounts().isEmpty());
+            QVERIFY(_folderMan->folders().isEmpty());
+        } else if (syncType == NewAccount::SELECTIVE_SYNC) {
+            // The spaces are loaded, and the user picks the folders in the main window.
+            QTRY_VERIFY_WITH_TIMEOUT(gui->settingsDialog()->findChild<FolderWizard *>(), waitMs);
+            QVERIFY(_folderMan->foldersForAccount(uuid).isEmpty());
+        } else {
+            // The personal space of the test server is set up as a sync folder.
+            QTRY_COMPARE_WITH_TIMEOUT(_folderMan->foldersForAccount(uuid).size(), 1, waitMs);
+            QCOMPARE(_folderMan->foldersForAccount(uuid).first()->spaceId(), QStringLiteral("p1"));
+        }
     }
 
     void accountRemovedWhileItsFoldersStart()

@@ -130,11 +130,15 @@ vx_add_test_variant(testsocketapi casepreserving ENV TESSARYN_TEST_CASE_PRESERVI
 # The pavoro program started for real, its boxes answered by a preloaded hook;
 # the peer of another user is a child run through setpriv.
 vx_add_test(testclientprogram LIBS pavoroprogram SQLite::SQLite3)
+# The programs it starts, and the hook without which no box is answered.
+add_dependencies(testclientprogram pavoro vx_boxanswer)
 # The program and the test server program syncing one folder both ways; the
 # refresh token lies in a real Secret Service.
 vx_add_test(testclientendtoend KEYRING)
+add_dependencies(testclientendtoend pavoro vx_boxanswer vx-testserver vx-clientsetup)
 # The README's demo run, headless: the script starts its own Secret Service.
 vx_add_test(testclientdemo)
+add_dependencies(testclientdemo pavoro vx-testserver vx-clientsetup)
 # The application object: theme palettes, the wiring of accounts, folders and
 # tray, the clean-up at quit with a restart in a child process, and stale
 # preview sessions; removing accounts clears their entries in a real Secret
@@ -237,6 +241,12 @@ vx_add_test(testpavoromenu)
 vx_add_test(testpavoroemojidialog)
 vx_add_test(testbrowserwidgets)
 
+# The about dialog: tabs, palette columns, copy feedback and links.
+vx_add_test(testaboutdialog)
+
+# The tray object: icon, menu, click and the windows it opens.
+vx_add_test(testtray SOURCES foldermanfixture.cpp)
+add_dependencies(testtray Tessaryn_vfs_off)
 # The PDF viewer, each program in a folder of its own because the viewer starts
 # the renderer from its own program's folder: beside the real renderer, beside
 # the scripted stand-in built under the renderer's name, and without any.
@@ -267,6 +277,11 @@ set_target_properties(testfolderwizard PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMA
 # The administration page against the loopback server over TLS: sections,
 # table, filters, toolbar, table input, result routing and the access timer.
 vx_add_test(testpavoroadminwidget)
+# The main window: pages, account pages, modality, title, geometry, quit and
+# avatars, on the offscreen default screen and on a 1920 x 1080 one.
+vx_add_test(testsettingsdialog SOURCES foldermanfixture.cpp KEYRING LIBS Qt6::Concurrent)
+add_dependencies(testsettingsdialog Tessaryn_vfs_off)
+vx_add_test_variant(testsettingsdialog fullhd ENV VX_TEST_SCREEN=1920x1080 KEYRING)
 # The sign-in page of an account that must sign in again, in the account's view
 # of a real main window, against the loopback OpenID Connect provider with the
 # browser stand-in; tokens in a real Secret Service.

@@ -1,10 +1,13 @@
-// The tray object's optional notices: shown only while the user has optional
-// desktop notifications switched on.
+// The tray object's notices: shown only while the user has optional desktop
+// notifications switched on, the unsupported-server notice always; without an
+// icon of their own they show the information icon.
 
 #include "gui/application.h"
 #include "gui/tessaryngui.h"
 
+#include "libsync/account.h"
 #include "libsync/configfile.h"
+#include "resources/resources.h"
 
 #include "support/testmain.h"
 
@@ -33,6 +36,43 @@ private Q_SLOTS:
         ConfigFile().setOptionalDesktopNotifications(true);
         gui->slotShowOptionalTrayMessage(QStringLiteral("Sync Activity"), QStringLiteral("c has been added."), QIcon());
         QCOMPARE(shown.count(), 2);
+    }
+
+    void emptyIconBecomesTheInformationIcon()
+    {
+        auto application = Application::createInstance(nullptr, QString(), false);
+        tessarynGui *gui = vxApp()->gui();
+        QSignalSpy shown(gui, &tessarynGui::showTrayMessageRequested);
+        const auto picture = [](const QIcon &icon) { return icon.pixmap(QSize(32, 32)).toImage(); };
+
+        gui->slotShowTrayMessage(QStringLiteral("Title"), QStringLiteral("Without an icon"));
+        QCOMPARE(shown.count(), 1);
+        const auto information = Resources::getCoreIcon(QStringLiteral("states/information"));
+        QVERIFY(!information.isNull());
+        QCOMPARE(picture(shown.at(0).at(2).value<QIcon>()), picture(information));
+
+        const auto warning = Resources::getCoreIcon(QStringLiteral("states/warning"));
+        gui->slotShowTrayMessage(QStringLiteral("Title"), QStringLiteral("With an icon"), warning);
+        QCOMPARE(picture(shown.at(1).at(2).value<QIcon>()), picture(warning));
+    }
+
+    void unsupportedServerNoticeIgnoresTheSetting()
+    {
+        auto application = Application::createInstance(nullptr, QString(), false);
+        tessarynGui *gui = vxApp()->gui();
+        QSignalSpy shown(gui, &tessarynGui::showTrayMessageRequested);
+        Account account(QUuid::createUuid(), QStringLiteral("alice"), QUrl(QStringLiteral("https://cloud.example.test")));
+        QVERIFY(account.serverSupportLevel() != Account::ServerSupportLevel::Supported);
+
+        ConfigFile().setOptionalDesktopNotifications(false);
+        gui->slotShowOptionalTrayMessage(QStringLiteral("Sync Activity"), QStringLiteral("d has been added."));
+        QCOMPARE(shown.count(), 0);
+        gui->slotTrayMessageIfServerUnsupported(&account);
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(shown.at(0).at(0).toString(), QStringLiteral("Unsupported Server Version"));
+        QVERIFY(shown.at(0).at(1).toString().startsWith(QStringLiteral("The server on account %1 runs an unsupported version").arg(account.displayNameWithHost())));
+        QVERIFY(!shown.at(0).at(2).value<QIcon>().isNull());
+        ConfigFile().setOptionalDesktopNotifications(true);
     }
 };
 

@@ -3,7 +3,7 @@
 // modal, and writes what it saw to the file named by VX_HOOK_LOG, one
 // tab-separated line per event:
 //   box <title> <text>        a message box, answered with its default (else first) button
-//   dialog <class>            another modal dialog, rejected
+//   dialog <class>            another modal dialog, ended as rejected
 //   shown <class>             a top-level window was shown
 //   aboutToQuit               the program's event loop ended
 // Nothing of it is part of the program itself.
@@ -41,7 +41,9 @@ void answer(QWidget *modal)
         }
     } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
         record({QStringLiteral("dialog"), QString::fromLatin1(dialog->metaObject()->className())});
-        dialog->reject();
+        // Past the dialog's own reject(), which may first ask whether to give up: a question
+        // answered with its default would keep the dialog, and with it a quit, waiting forever.
+        dialog->QDialog::done(QDialog::Rejected);
     }
 }
 

@@ -89,6 +89,17 @@ ModalAnswer::Answer ModalAnswer::reject()
     return finishDialog(false);
 }
 
+ModalAnswer::Answer ModalAnswer::dismiss()
+{
+    return [](QWidget *modal) {
+        if (auto *dialog = qobject_cast<QDialog *>(modal)) {
+            dialog->done(QDialog::Rejected);
+        } else {
+            modal->close();
+        }
+    };
+}
+
 ModalAnswer::Answer ModalAnswer::lookThen(Answer look, Answer answer)
 {
     return [look = std::move(look), answer = std::move(answer)](QWidget *modal) {

@@ -43,6 +43,8 @@ public:
     /** QDialog::accept / QDialog::reject; a window that is no dialog is closed. */
     static Answer accept();
     static Answer reject();
+    /** QDialog::done(Rejected): ends a dialog whose own reject first asks a question. */
+    static Answer dismiss();
     /** Runs `look` on the window, then answers it with `answer`. */
     static Answer lookThen(Answer look, Answer answer);
 

@@ -7,6 +7,11 @@ namespace VXS::Test {
 std::unique_ptr<QProcess> ProgramProcess::start(const QString &program, const QStringList &arguments, const QString &hookFile,
     const QProcessEnvironment &environment)
 {
+    // Without the hook the loader only complains on the program's own error output, and
+    // a test then waits in vain for boxes to be answered and windows to be reported.
+    if (!QFile::exists(QStringLiteral(VX_BOX_ANSWER_LIB))) {
+        qWarning("The box hook %s is missing: build the target vx_boxanswer", VX_BOX_ANSWER_LIB);
+    }
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment hooked = environment;
     hooked.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VX_BOX_ANSWER_LIB));
