@@ -320,3 +320,7 @@ add_dependencies(testsettingsdialoglook Tessaryn_vfs_off)
 # loopback accounts and drives, QML pixels from the framebuffer.
 vx_add_test(testpavorosidebar SOURCES foldermanfixture.cpp KEYRING)
 add_dependencies(testpavorosidebar Tessaryn_vfs_off)
+
+# The share dialog and its popups against the loopback server over TLS;
+# screenshots go to the build tree's test/screenshots.
+vx_add_test(testpavorosharedialog)

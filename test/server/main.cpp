@@ -13,7 +13,7 @@
 //
 // With --account the server is a whole account server for a client program:
 // the OpenID Connect provider of the branding's client, which accepts one
-// refresh token made for this run, the OCS user and capabilities (with the archiver), bearer tokens
+// refresh token made for this run, the OCS user and capabilities (with the archiver), the OCS share API, bearer tokens
 // required below "/remote.php/", and the user's personal drive over the data
 // directory. The ready line then also holds "refreshToken" and "space" (the
 // drive's id); the caller keeps it private. --first-token-answer makes the
@@ -80,6 +80,8 @@ QString serveAccount(VXS::Test::TestServer &server, const QString &user)
     QJsonObject capabilities = VXS::Test::OcsEndpoints::standardCapabilities();
     capabilities.insert(QStringLiteral("files"), QJsonObject{{QStringLiteral("archivers"), QJsonArray{VXS::Test::Archiver::capability()}}});
     server.ocs().setCapabilities(capabilities);
+    server.ocsShares().setOwner(user, user);
+    server.ocsShares().setEnabled(true);
     VXS::Test::GraphDrive personal;
     personal.id = personalDriveId;
     personal.driveType = QStringLiteral("personal");

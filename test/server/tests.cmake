@@ -5,3 +5,6 @@ vx_add_test(testtusendpoint)
 # The settings service and Graph administration of the test server.
 vx_add_test(testgraphadmin)
 vx_add_test(testpreviewservice)
+# The OCS share API over the share store.
+vx_add_test(testocsshares)
+add_dependencies(testocsshares vx-testserver)

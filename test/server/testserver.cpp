@@ -6,6 +6,7 @@
 #include "tlslistener.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
@@ -35,6 +36,22 @@ TestServer::TestServer(QObject *parent)
     _graphAdmin.setFileFinder([this](const QString &rootPath, const QString &folder, const QString &fileId) {
         const DavTree *tree = treeFor(rootPath);
         return tree ? tree->nameWithId(folder, fileId.toUtf8()) : QString();
+    });
+    _ocsShares.setRecipientLookup([this](int shareType, const QString &id) -> std::optional<QString> {
+        if (shareType == 0) {
+            for (const auto &user : _graphAdmin.users()) {
+                if (user.id == id || user.name == id) {
+                    return user.displayName;
+                }
+            }
+        } else {
+            for (const auto &group : _graphAdmin.groups()) {
+                if (group.id == id) {
+                    return group.displayName;
+                }
+            }
+        }
+        return std::nullopt;
     });
 }
 
@@ -351,6 +368,10 @@ HttpResponse TestServer::answer(const RecordedRequest &request, QIODevice *body)
     if (request.path == WebFinger::path && _webFinger.isEnabled()) {
         return _webFinger.respond(request, carriesAccessToken(request));
     }
+    if (_ocsShares.serves(request.path)) {
+        return _ocsShares.respond(request, carriesAccessToken(request), request.tls ? tlsUrl() : url(),
+            [this](const QString &spaceId, const QString &path) { return sharedItem(spaceId, path); });
+    }
     if (_ocs.serves(request.path)) {
         return _ocs.respond(request, carriesAccessToken(request));
     }
@@ -427,6 +448,29 @@ QString TestServer::makeDriveRoot(const QString &driveId)
 bool TestServer::carriesAccessToken(const RecordedRequest &request) const
 {
     return !_accessToken.isEmpty() && request.header("Authorization") == QByteArray("Bearer " + _accessToken);
+}
+
+std::optional<SharedItem> TestServer::sharedItem(const QString &spaceId, const QString &path) const
+{
+    const QStringList segments = path.mid(1).split(QLatin1Char('/'));
+    for (const auto &segment : segments) {
+        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..")) {
+            return std::nullopt;
+        }
+    }
+    for (const auto &drive : _graphDrives.drives()) {
+        const bool wanted = spaceId.isEmpty() ? drive.driveType == QLatin1String("personal") : drive.id == spaceId;
+        const DavTree *tree = wanted ? treeFor(drive.rootPath) : nullptr;
+        if (!tree) {
+            continue;
+        }
+        const QFileInfo local(tree->directory() + path);
+        if (!local.exists()) {
+            return std::nullopt;
+        }
+        return SharedItem{drive.id, path, local.isDir()};
+    }
+    return std::nullopt;
 }
 
 bool TestServer::challenges(const RecordedRequest &request) const

@@ -7,8 +7,10 @@
 #include "httphandler.h"
 #include "httpresponse.h"
 #include "ocsendpoints.h"
+#include "ocsshares.h"
 #include "openidprovider.h"
 #include "recordedrequest.h"
+#include "sharestore.h"
 #include "tusendpoint.h"
 #include "webfinger.h"
 
@@ -163,6 +165,13 @@ public:
 
     WebFinger &webFinger() { return _webFinger; }
     OcsEndpoints &ocs() { return _ocs; }
+    /** The shares of the server, which every share API reads and changes. */
+    ShareStore &shareStore() { return _shareStore; }
+    /**
+     * The OCS share API over shareStore() (switched on by OcsShares::setEnabled);
+     * an item is found in the tree of its Graph drive (no space: the personal drive).
+     */
+    OcsShares &ocsShares() { return _ocsShares; }
     /** Its token replies also make the issued access token the one the bearer endpoints accept. */
     OpenIdProvider &openId() { return _openId; }
 
@@ -226,6 +235,7 @@ private:
     void dropOldestRecords();
     bool carriesAccessToken(const RecordedRequest &request) const;
     bool challenges(const RecordedRequest &request) const;
+    std::optional<SharedItem> sharedItem(const QString &spaceId, const QString &path) const;
 
     QTcpServer *_http = nullptr;
     QTcpServer *_https = nullptr;
@@ -242,6 +252,8 @@ private:
     std::unique_ptr<QTemporaryDir> _createdDrives;
     WebFinger _webFinger;
     OcsEndpoints _ocs;
+    ShareStore _shareStore;
+    OcsShares _ocsShares{&_shareStore};
     OpenIdProvider _openId;
     QByteArray _accessToken;
     QByteArray _authChallenge;

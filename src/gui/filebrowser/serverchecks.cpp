@@ -2,6 +2,8 @@
 
 #include <QtCore/QXmlStreamReader>
 
+#include <algorithm>
+
 namespace VXS {
 
 bool validName(const QString &name)
@@ -15,6 +17,15 @@ bool validName(const QString &name)
         }
     }
     return true;
+}
+
+bool validPath(const QString &path)
+{
+    if (path.isEmpty()) {
+        return false;
+    }
+    const QStringList parts = path.split(QLatin1Char('/'));
+    return std::all_of(parts.cbegin(), parts.cend(), validName);
 }
 
 namespace {

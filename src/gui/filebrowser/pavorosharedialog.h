@@ -1,0 +1,198 @@
+#pragma once
+
+#include "gui/tessaryngui_export.h"
+
+#include <QtCore/QMap>
+#include <QtCore/QPointer>
+#include <QtCore/QStringList>
+#include <QtCore/QUrl>
+#include <QtWidgets/QDialog>
+
+class QComboBox;
+class QCompleter;
+class QJsonObject;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QToolButton;
+class QModelIndex;
+class QPushButton;
+class QScrollArea;
+class QStandardItemModel;
+class QTimer;
+class QVBoxLayout;
+
+namespace VXS {
+
+class AccountState;
+class JsonApiJob;
+class PavoroComboBox;
+class SimpleNetworkJob;
+
+/**
+ * Gives other people access to one server item (share mode, mode 0: people,
+ * groups and public links over the OCS share API) or manages the members of a
+ * workspace (members mode, mode 1, over the Graph API). Stand-alone it is a
+ * modal dialog with a header and a Done button; embedded (`embedded` exactly
+ * 1) it is a plain child widget for the browser's details panel.
+ *
+ * Every request first asks canRequest, and so does every reply handler: once
+ * the dialog finished or is destroyed, or the account became unusable, nothing
+ * new starts and late replies change nothing. Closing aborts every OCS job of
+ * the dialog; the account signing out or going away rejects the dialog.
+ */
+class TESSARYN_GUI_EXPORT PavoroShareDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum Mode { ShareMode = 0, MembersMode = 1 };
+
+    PavoroShareDialog(AccountState *accountState, const QString &itemName, bool isFolder, const QString &path, const QUrl &signInLink,
+        const QString &spaceId, QWidget *parent = nullptr, int mode = ShareMode, int embedded = 0);
+    ~PavoroShareDialog() override;
+
+    /** The target is valid, the dialog is not closing and the account can send requests now. */
+    bool canRequest() const;
+    /** Whether anything the dialog changed on the server changed who has access. */
+    bool accessChanged() const { return _accessChanged; }
+
+    void cancelRecipientSearch();
+    void cancelMembersRequest();
+    void cancelLinkRequest();
+
+    /** Gives a person share the view (1) or edit (15) role; anything else, or a change while another runs, is refused. */
+    void updatePermissions(const QString &shareId, int permissions);
+    /** Withdraws a share of any kind, at once and without asking. */
+    void revokeShare(const QString &shareId);
+    void deleteShare(const QString &shareId) { revokeShare(shareId); }
+    /** Gives a public link the view (1) or edit (15) role. */
+    void updatePublicLinkPermissions(const QString &shareId, int permissions);
+    /** Opens the editor of one setting of a link: "name", "expireDate" or "password". */
+    void editPublicLink(const QString &shareId, const QJsonObject &share, const QString &field);
+
+    void copyPermanentLink();
+    /** Copies an http or https link; anything else is ignored. */
+    void copyPublicLink(const QString &link);
+    void createPublicLink();
+
+Q_SIGNALS:
+    /** The access list was shown: the names of the people with access and the number of public links. */
+    void accessListLoaded(const QStringList &people, int publicLinks);
+
+private:
+    static constexpr auto sharesApiPath = "ocs/v1.php/apps/files_sharing/api/v1/shares";
+    static constexpr auto progressStatusStyle = "color: #3B82F6; font-size: 12px;";
+    static constexpr auto successStatusStyle = "color: #22C55E; font-size: 12px;";
+    static constexpr auto failureStatusStyle = "color: #EF4444; font-size: 12px;";
+
+    // construction
+    QString mainStyleSheet() const;
+    QString embeddedStyleSheet() const;
+    void buildHeader(QVBoxLayout *mainLayout);
+    void buildSectionTitleRow(QVBoxLayout *content);
+    void buildInputRow(QVBoxLayout *content);
+    void buildPeopleList(QVBoxLayout *content);
+    void buildLinksCard(QVBoxLayout *mainLayout);
+    void buildBottomRow(QVBoxLayout *mainLayout);
+    QPushButton *makeCopyLinkButton(const QString &text);
+    void setUpCompleter();
+    void connectAccountState();
+    void onDialogFinished();
+    void abortJobs();
+    void fitRoleCombo();
+    void onRecipientTextEdited();
+    bool hasUsableSignInLink() const;
+    bool targetValid() const;
+
+    // status
+    void setBusy(bool busy);
+    void setStatus(const QString &text);
+    void showResult(const QString &message, bool success);
+    void setStatusStyle(const QString &styleSheet);
+    QString neutralStatusStyle() const;
+    /** The confirm button is usable while a sharee is chosen and nothing runs. */
+    void updateConfirmButton();
+    /** The item's path as requests name it: with a leading "/". */
+    QString requestPath() const;
+
+    // access list
+    void fetchShares();
+    void onSharesReply(JsonApiJob *job);
+    void onAccessUpdated(JsonApiJob *job);
+    void onAccessRevoked(JsonApiJob *job);
+    void clearAccessLists();
+    /** The OCS message of a failed reply, else the network's error text. */
+    static QString failureText(const JsonApiJob *job);
+
+    // access rows
+    void addPersonRow(const QString &shareId, const QString &title, int roleIndex);
+    void addLinkRow(const QString &shareId, const QJsonObject &share, int roleIndex);
+    void finishAccessLists(int people, int links);
+    void addLinkEditAction(QMenu *menu, int iconKind, const QString &text, const QString &field, const QString &objectName, const QString &shareId,
+        const QJsonObject &share);
+    PavoroComboBox *makeRowRoleCombo(const QString &objectName, int roleIndex);
+    void styleCardRoleCombo(PavoroComboBox *combo);
+    void fitPersonRoleCombo(QComboBox *combo);
+    void fitLinkRoleCombo(QComboBox *combo);
+    QToolButton *makeMoreButton(const QString &objectName, const QString &toolTip, bool card);
+    void buildLinkMenu(QToolButton *button, const QString &shareId, const QJsonObject &share, bool expires, bool passwordProtected, bool card);
+    void fitEmbeddedListHeights();
+
+    // recipients
+    void searchRecipients();
+    void selectRecipient(const QModelIndex &index);
+    void shareWithRecipient();
+    void onShareCreated(JsonApiJob *job, const QString &label);
+
+    // links
+    void onPublicLinkCreated(JsonApiJob *job);
+    void onLinkPermissionsUpdated(JsonApiJob *job);
+
+    // members
+    void fetchWorkspaceMembers();
+    void inviteMember();
+
+    QPointer<AccountState> _accountState;
+    QTimer *_searchTimer = nullptr;
+    QCompleter *_completer = nullptr;
+    QStandardItemModel *_recipientModel = nullptr;
+    QPointer<JsonApiJob> _recipientJob;
+    QPointer<SimpleNetworkJob> _membersJob;
+    QPointer<JsonApiJob> _linkJob;
+    int _mode = ShareMode;
+    bool _embedded = false;
+    bool _accessChanged = false;
+    QMap<QString, QString> _roleNames;
+    bool _canAddMembers = false;
+    bool _canRemoveMembers = false;
+    QString _recipientId;
+    QString _recipientName;
+    int _recipientType = -1;
+    bool _busy = false;
+    bool _closing = false;
+    QString _itemName;
+    bool _isFolder = false;
+    QString _path;
+    QUrl _signInLink;
+    QString _spaceId;
+    QLineEdit *_recipientInput = nullptr;
+    PavoroComboBox *_roleCombo = nullptr;
+    QPushButton *_confirmButton = nullptr;
+    QLabel *_statusLabel = nullptr;
+    QVBoxLayout *_sharesLayout = nullptr;
+    QWidget *_sharesContainer = nullptr;
+    QPushButton *_copyLinkButton = nullptr;
+    QWidget *_linksCard = nullptr;
+    QPushButton *_addLinkButton = nullptr;
+    QScrollArea *_linksScrollArea = nullptr;
+    QWidget *_linksContainer = nullptr;
+    QVBoxLayout *_linksLayout = nullptr;
+
+    // The colours of the scheme chosen at construction.
+    bool _light = true;
+    // The scheme of the access rows, read again for every list.
+    bool _rowsLight = true;
+};
+
+} // namespace VXS

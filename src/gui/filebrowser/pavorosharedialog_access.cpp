@@ -1,0 +1,207 @@
+// The access list: who has access to the item and its public links, role
+// changes and revocation.
+
+#include "pavorosharedialog.h"
+
+#include "lightpalette.h"
+#include "serverchecks.h"
+#include "shareroleitemdelegate.h"
+
+#include "gui/accountstate.h"
+#include "gui/pavorocombobox.h"
+
+#include "libsync/networkjobs/jsonapijob.h"
+
+#include <QtCore/QJsonArray>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace VXS {
+
+namespace {
+    constexpr int linkShare = 3;
+    // Update, create, delete or share: any of them makes a share editable.
+    constexpr int editBits = 30;
+
+    QString shareUrl(const QString &shareId)
+    {
+        return QStringLiteral("ocs/v1.php/apps/files_sharing/api/v1/shares/%1").arg(shareId);
+    }
+
+    int shareTypeOf(const QJsonObject &entry)
+    {
+        for (const auto key : {QLatin1String("share_type"), QLatin1String("shareType")}) {
+            if (entry.contains(key)) {
+                return entry.value(key).toInt();
+            }
+        }
+        return -1;
+    }
+
+    QString shareIdOf(const QJsonObject &entry)
+    {
+        const QJsonValue id = entry.value(QLatin1String("id"));
+        return (id.isDouble() ? QString::number(id.toDouble(), 'g', 17) : id.toString()).trimmed();
+    }
+
+    void emptyLayout(QLayout *layout)
+    {
+        while (QLayoutItem *item = layout->takeAt(0)) {
+            if (QWidget *widget = item->widget()) {
+                widget->deleteLater();
+            }
+            delete item;
+        }
+    }
+}
+
+void PavoroShareDialog::fetchShares()
+{
+    if (_mode == MembersMode) {
+        fetchWorkspaceMembers();
+        return;
+    }
+    if (!canRequest()) {
+        return;
+    }
+    const QString path = requestPath();
+    SimpleNetworkJob::UrlQuery arguments{{QStringLiteral("path"), path}, {QStringLiteral("reshares"), QStringLiteral("true")}};
+    if (!_spaceId.isEmpty()) {
+        arguments.append({QStringLiteral("space_ref"), _spaceId + path});
+    }
+    auto *job = new JsonApiJob(_accountState->account(), QLatin1String(sharesApiPath), arguments, QNetworkRequest(), this);
+    connect(job, &AbstractNetworkJob::finishedSignal, this, [this, job] { onSharesReply(job); });
+    job->start();
+}
+
+QString PavoroShareDialog::failureText(const JsonApiJob *job)
+{
+    const QString message = job->ocsMessage();
+    return message.isEmpty() ? job->errorString() : message;
+}
+
+void PavoroShareDialog::onSharesReply(JsonApiJob *job)
+{
+    if (!canRequest()) {
+        return;
+    }
+    if (!job->ocsSuccess()) {
+        const QString text = failureText(job);
+        if (!text.isEmpty()) {
+            setStatus(tr("Could not load shares: %1").arg(text));
+            setStatusStyle(QLatin1String(failureStatusStyle));
+        }
+        return;
+    }
+    clearAccessLists();
+    _rowsLight = paletteIsLight();
+
+    QStringList people;
+    int links = 0;
+    const QJsonArray entries = job->data().value(QLatin1String("ocs")).toObject().value(QLatin1String("data")).toArray();
+    for (const auto &value : entries) {
+        const QJsonObject entry = value.toObject();
+        const int type = shareTypeOf(entry);
+        const QString id = shareIdOf(entry);
+        if (!validName(id)) {
+            continue;
+        }
+        const int permissions = entry.value(QLatin1String("permissions")).toInt();
+        if (type == linkShare) {
+            if (_linksLayout) {
+                ++links;
+                addLinkRow(id, entry, (permissions == ShareRoleItemDelegate::editPermissions || (permissions & editBits)) ? 1 : 0);
+            }
+        } else if (type >= -1 && type <= 1) {
+            QString title = entry.value(QLatin1String("share_with_displayname")).toString();
+            if (title.isEmpty()) {
+                title = entry.value(QLatin1String("share_with")).toString();
+            }
+            people.append(title);
+            addPersonRow(id, title, (permissions & editBits) ? 1 : 0);
+        }
+    }
+    finishAccessLists(people.size(), links);
+    Q_EMIT accessListLoaded(people, links);
+}
+
+void PavoroShareDialog::clearAccessLists()
+{
+    emptyLayout(_sharesLayout);
+    if (_linksLayout) {
+        emptyLayout(_linksLayout);
+    }
+}
+
+void PavoroShareDialog::updatePermissions(const QString &shareId, int permissions)
+{
+    if (!canRequest() || _busy || _mode != ShareMode || !validName(shareId)
+        || (permissions != ShareRoleItemDelegate::viewPermissions && permissions != ShareRoleItemDelegate::editPermissions)) {
+        return;
+    }
+    _busy = true;
+    for (QWidget *widget : QList<QWidget *>{_sharesContainer, _recipientInput, _roleCombo, _confirmButton, _addLinkButton}) {
+        widget->setEnabled(false);
+    }
+    if (!_embedded) {
+        setStatus(tr("Updating access…"));
+    }
+    auto *job = new JsonApiJob(_accountState->account(), shareUrl(shareId), "PUT",
+        {{QStringLiteral("permissions"), QString::number(permissions)}}, QNetworkRequest(), this);
+    connect(job, &AbstractNetworkJob::finishedSignal, this, [this, job] { onAccessUpdated(job); });
+    job->start();
+}
+
+void PavoroShareDialog::onAccessUpdated(JsonApiJob *job)
+{
+    if (!canRequest()) {
+        return;
+    }
+    _busy = false;
+    for (QWidget *widget : QList<QWidget *>{_sharesContainer, _recipientInput, _roleCombo, _addLinkButton}) {
+        widget->setEnabled(true);
+    }
+    updateConfirmButton();
+    if (job->ocsSuccess()) {
+        _accessChanged = true;
+        showResult(tr("Access updated."), true);
+    } else {
+        showResult(tr("Could not update access: %1").arg(failureText(job)), false);
+    }
+    // Either way the combo should show the role the server holds now.
+    fetchShares();
+}
+
+void PavoroShareDialog::revokeShare(const QString &shareId)
+{
+    if (!canRequest() || !validName(shareId)) {
+        return;
+    }
+    if (!_embedded) {
+        setStatus(tr("Revoking access…"));
+        setStatusStyle(QLatin1String(progressStatusStyle));
+    }
+    auto *job = new JsonApiJob(_accountState->account(), shareUrl(shareId), "DELETE", {}, QNetworkRequest(), this);
+    connect(job, &AbstractNetworkJob::finishedSignal, this, [this, job] { onAccessRevoked(job); });
+    job->start();
+}
+
+void PavoroShareDialog::onAccessRevoked(JsonApiJob *job)
+{
+    if (!canRequest()) {
+        return;
+    }
+    if (!job->ocsSuccess()) {
+        showResult(tr("Failed to revoke: %1").arg(failureText(job)), false);
+        setStatusStyle(QLatin1String(failureStatusStyle));
+        return;
+    }
+    _accessChanged = true;
+    showResult(tr("Access removed."), true);
+    setStatusStyle(QLatin1String(successStatusStyle));
+    fetchShares();
+}
+
+} // namespace VXS

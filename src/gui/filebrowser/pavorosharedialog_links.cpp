@@ -1,0 +1,155 @@
+// Public links: creating one for the item and copying links.
+
+#include "pavorosharedialog.h"
+
+#include "publiclinkerrors.h"
+#include "serverchecks.h"
+#include "shareroleitemdelegate.h"
+
+#include "gui/accountstate.h"
+
+#include "libsync/networkjobs/jsonapijob.h"
+
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+namespace VXS {
+
+namespace {
+    /** Only http and https links go to the clipboard: a server could send any scheme. */
+    bool isWebLink(const QString &text)
+    {
+        const QUrl url(text, QUrl::StrictMode);
+        return url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
+    }
+
+    QString linkOfReply(const JsonApiJob *job)
+    {
+        return job->data().value(QLatin1String("ocs")).toObject().value(QLatin1String("data")).toObject().value(QLatin1String("url")).toString();
+    }
+}
+
+void PavoroShareDialog::copyPermanentLink()
+{
+    if (!hasUsableSignInLink()) {
+        return;
+    }
+    QGuiApplication::clipboard()->setText(_signInLink.toString());
+    showResult(tr("Sign-in link copied to clipboard."), true);
+    setStatusStyle(QLatin1String(successStatusStyle));
+}
+
+void PavoroShareDialog::copyPublicLink(const QString &link)
+{
+    if (!isWebLink(link)) {
+        return;
+    }
+    QGuiApplication::clipboard()->setText(link);
+    showResult(tr("Public link copied to clipboard."), true);
+    setStatusStyle(QLatin1String(successStatusStyle));
+}
+
+void PavoroShareDialog::createPublicLink()
+{
+    if (!canRequest() || _busy || _path.isEmpty()) {
+        return;
+    }
+    _busy = true;
+    setStatus(tr("Creating public link…"));
+    setStatusStyle(QLatin1String(progressStatusStyle));
+    _addLinkButton->setEnabled(false);
+    _confirmButton->setEnabled(false);
+
+    const QString path = requestPath();
+    SimpleNetworkJob::UrlQuery arguments{{QStringLiteral("path"), path}, {QStringLiteral("shareType"), QStringLiteral("3")},
+        {QStringLiteral("permissions"), QStringLiteral("1")}, {QStringLiteral("name"), tr("Unnamed link")}};
+    if (!_spaceId.isEmpty()) {
+        arguments.append({QStringLiteral("space_ref"), _spaceId + path});
+    }
+    auto *job = new JsonApiJob(_accountState->account(), QLatin1String(sharesApiPath), "POST", arguments, QNetworkRequest(), this);
+    _linkJob = job;
+    connect(job, &AbstractNetworkJob::finishedSignal, this, [this, job] { onPublicLinkCreated(job); });
+    job->start();
+}
+
+void PavoroShareDialog::onPublicLinkCreated(JsonApiJob *job)
+{
+    if (job == _linkJob) {
+        _linkJob.clear();
+    }
+    _busy = false;
+    if (!canRequest()) {
+        return;
+    }
+    _addLinkButton->setEnabled(true);
+    updateConfirmButton();
+    if (!job->ocsSuccess()) {
+        const QString detail = job->ocsMessage().isEmpty() ? job->errorString() : job->ocsMessage();
+        showResult(tr("Failed to create public link: %1").arg(detail), false);
+        setStatusStyle(QLatin1String(failureStatusStyle));
+        return;
+    }
+    _accessChanged = true;
+    const QString link = linkOfReply(job);
+    if (isWebLink(link)) {
+        QGuiApplication::clipboard()->setText(link);
+        showResult(tr("Public link created and copied to clipboard."), true);
+    } else {
+        showResult(tr("Public link created."), true);
+    }
+    setStatusStyle(QLatin1String(successStatusStyle));
+    fetchShares();
+}
+
+void PavoroShareDialog::updatePublicLinkPermissions(const QString &shareId, int permissions)
+{
+    if (!canRequest() || _busy || _mode != ShareMode || !validName(shareId)
+        || (permissions != ShareRoleItemDelegate::viewPermissions && permissions != ShareRoleItemDelegate::editPermissions)) {
+        return;
+    }
+    setBusy(true);
+    if (!_embedded) {
+        setStatus(tr("Updating public link…"));
+        setStatusStyle(QStringLiteral("font-size: 12px;"));
+    }
+    auto *job = new JsonApiJob(_accountState->account(), QLatin1String(sharesApiPath) + QLatin1Char('/') + shareId, "PUT",
+        {{QStringLiteral("permissions"), QString::number(permissions)}}, QNetworkRequest(), this);
+    _linkJob = job;
+    connect(job, &AbstractNetworkJob::finishedSignal, this, [this, job] { onLinkPermissionsUpdated(job); });
+    job->start();
+}
+
+void PavoroShareDialog::onLinkPermissionsUpdated(JsonApiJob *job)
+{
+    if (job != _linkJob) {
+        return;
+    }
+    _linkJob.clear();
+    if (!canRequest()) {
+        return;
+    }
+    setBusy(false);
+    if (job->ocsSuccess()) {
+        _accessChanged = true;
+        showResult(tr("Public link permissions updated."), true);
+        setStatusStyle(QLatin1String(successStatusStyle));
+    } else {
+        showResult(tr("Could not update link permissions. Try again."), false);
+        _statusLabel->setToolTip(publicLinkErrorText(job));
+        setStatusStyle(QLatin1String(failureStatusStyle));
+    }
+    // After a failure too: the row then shows the role the server kept.
+    fetchShares();
+}
+
+void PavoroShareDialog::editPublicLink(const QString &shareId, const QJsonObject &share, const QString &field)
+{
+    // The link editor is not built yet; the menu's editing actions offer nothing until it is.
+    Q_UNUSED(shareId)
+    Q_UNUSED(share)
+    Q_UNUSED(field)
+}
+
+} // namespace VXS

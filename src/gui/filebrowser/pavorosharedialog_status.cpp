@@ -1,0 +1,54 @@
+// The status line, the busy state and the results of the dialog's operations.
+
+#include "pavorosharedialog.h"
+
+#include "gui/pavorotoast.h"
+
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+namespace VXS {
+
+void PavoroShareDialog::setBusy(bool busy)
+{
+    _busy = busy;
+    _linksContainer->setEnabled(!busy);
+    _addLinkButton->setEnabled(!busy);
+    updateConfirmButton();
+}
+
+void PavoroShareDialog::updateConfirmButton()
+{
+    _confirmButton->setEnabled(!_busy && !_recipientId.isEmpty());
+}
+
+void PavoroShareDialog::setStatus(const QString &text)
+{
+    _statusLabel->setText(text);
+    _statusLabel->setVisible(!text.isEmpty());
+}
+
+void PavoroShareDialog::showResult(const QString &message, bool success)
+{
+    // The toast carries the result; the hidden label keeps it for the access list's later texts.
+    _statusLabel->setText(message);
+    _statusLabel->hide();
+    PavoroToast::show(this, message, success ? PavoroToast::Success : PavoroToast::Error);
+}
+
+void PavoroShareDialog::setStatusStyle(const QString &styleSheet)
+{
+    _statusLabel->setStyleSheet(styleSheet);
+}
+
+QString PavoroShareDialog::neutralStatusStyle() const
+{
+    return _embedded ? QStringLiteral("font-size: 12px;") : QStringLiteral("font-size: 12px; min-height: 16px;");
+}
+
+QString PavoroShareDialog::requestPath() const
+{
+    return _path.startsWith(QLatin1Char('/')) ? _path : QLatin1Char('/') + _path;
+}
+
+} // namespace VXS

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "gui/tessaryngui_export.h"
+
+#include <QtWidgets/QStyledItemDelegate>
+
+class QComboBox;
+
+namespace VXS {
+
+/**
+ * One row of a role combo's popup: an icon, "Can view" or "Can edit" and what
+ * the role allows, with a check mark on the chosen row. The role is edit when
+ * the item's data (Qt::UserRole) is 15, or, without such data, on row 1.
+ */
+class TESSARYN_GUI_EXPORT ShareRoleItemDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    static constexpr int viewPermissions = 1;
+    static constexpr int editPermissions = 15;
+
+    explicit ShareRoleItemDelegate(QObject *parent = nullptr);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
+
+/**
+ * Gives a combo box the share role look: an opaque popup list
+ * "shareRolePopup" of at most two rows painted by ShareRoleItemDelegate and a
+ * pointing-hand cursor. The popup is opaque only on a combo that also carries
+ * the "pavoroCombo" property (see PavoroComboBox).
+ */
+TESSARYN_GUI_EXPORT void configureRoleCombo(QComboBox *combo);
+
+} // namespace VXS
