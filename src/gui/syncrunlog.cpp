@@ -31,7 +31,7 @@ namespace {
     QString itemPath(const SyncFileItem &item)
     {
         if (item.instruction() == CSYNC_INSTRUCTION_RENAME) {
-            return item._file + QStringLiteral(" -> ") + item._renameTarget;
+            return item._file + QStringLiteral(" -> ") + item._renameTarget.value();
         }
         return item.destination();
     }

@@ -284,7 +284,7 @@ void PropagateDownloadFile::startFullDownload()
     } else {
         qCInfo(lcPropagateDownload) << "directDownloadUrl given for " << _item->_file << withoutQuery(_item->_directDownloadUrl);
         if (!_item->_directDownloadCookies.isEmpty()) {
-            headers.insert(QByteArrayLiteral("Cookie"), _item->_directDownloadCookies.toUtf8());
+            headers.insert(QByteArrayLiteral("Cookie"), _item->_directDownloadCookies.value().toUtf8());
         }
         _job = new GETFileJob(propagator()->account(), QUrl::fromUserInput(_item->_directDownloadUrl), QString(), &_tmpFile, headers,
             _resumeEtag, _resumeStart, this);

@@ -300,7 +300,7 @@ bool PropagateLocalRename::moveBookkeeping(const QString &origin)
         // leaves no rows without their directory, and the next run still lists
         // the server's copy.
         if (oldRecord.isValid()) {
-            oldRecord._path = _item->_renameTarget.toUtf8();
+            oldRecord._path = _item->_renameTarget.value().toUtf8();
             if (const auto stored = journal->setFileRecord(oldRecord); !stored) {
                 done(SyncFileItem::FatalError, tr("Error updating metadata: %1").arg(stored.error()));
                 return false;

@@ -15,7 +15,7 @@ Q_LOGGING_CATEGORY(lcFileItem, "sync.fileitem", QtInfoMsg)
 namespace {
     const QString &destinationOf(const SyncFileItem &item)
     {
-        return item._renameTarget.isEmpty() ? item._file : item._renameTarget;
+        return item._renameTarget.isEmpty() ? item._file : item._renameTarget.value();
     }
 
     // The journal keeps what a file is, not the transition it was in.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rarefield.h"
 #include "tessarynsynclib.h"
 
 #include "common/remotepermissions.h"
@@ -72,7 +73,7 @@ public:
     SyncJournalDb::UploadInfo toUploadInfo() const;
 
     /** The path after propagation: the rename target when there is one. */
-    QString destination() const { return _renameTarget.isEmpty() ? _file : _renameTarget; }
+    QString destination() const { return _renameTarget.isEmpty() ? _file : _renameTarget.value(); }
     bool isDirectory() const { return _type == ItemTypeDirectory; }
     bool isEmpty() const { return _file.isEmpty(); }
 
@@ -86,7 +87,7 @@ public:
     bool showInProtocolTab() const;
 
     QString _file; // relative to the sync root, "/"-separated
-    QString _renameTarget; // empty unless renamed or moved
+    RareField<QString> _renameTarget; // empty unless renamed or moved
     QString _originalFile; // the path in the journal, before any rename
     ItemType _type = ItemTypeSkip;
     Direction _direction = None;
@@ -97,10 +98,9 @@ public:
     bool _isSelectiveSync = false; // below a path the user deselected
     quint16 _httpErrorCode = 0;
     RemotePermissions _remotePerm;
-    QString _errorString; // for the user
-    QByteArray _responseTimeStamp; // the server's "Date" of the last reply, as sent
-    QByteArray _requestId;
-    quint32 _affectedItems = 1; // a directory job may stand for several items
+    RareField<QString> _errorString; // for the user
+    RareField<QByteArray> _responseTimeStamp; // the server's "Date" of the last reply, as sent
+    RareField<QByteArray> _requestId;
     qint64 _modtime = 0; // seconds since the Unix epoch
     QString _etag;
     qint64 _size = 0;
@@ -110,8 +110,9 @@ public:
     // The version the item replaces, to notice a change made while propagating.
     qint64 _previousSize = 0;
     qint64 _previousModtime = 0;
-    QString _directDownloadUrl;
-    QString _directDownloadCookies;
+    RareField<QString> _directDownloadUrl;
+    RareField<QString> _directDownloadCookies;
+    quint32 _affectedItems = 1; // a directory job may stand for several items
     bool _directoryStepDone = false; // a directory job reports its item on the second completion
 
 private:

@@ -139,7 +139,11 @@ void TessarynPropagator::buildJobTree(SyncFileItemSet &items)
         }
     };
 
-    for (const auto &item : items) {
+    // Each item's node moves from the run's set into its directory's task set,
+    // so that the run's items are never held twice at its peak.
+    for (auto next = items.begin(); next != items.end();) {
+        auto node = items.extract(next++);
+        const SyncFileItemPtr item = node.value();
         const auto instruction = item->instruction();
         if (removedJob && FileSystem::isChildPathOf(item->_file, removedJob->path())) {
             auto *removedDirectory = qobject_cast<PropagateDirectory *>(removedJob);
@@ -202,7 +206,7 @@ void TessarynPropagator::buildJobTree(SyncFileItemSet &items)
                 holdBackParentMetadata();
             }
         } else {
-            parent->appendTask(item);
+            parent->appendTask(std::move(node));
         }
         if (instruction == CSYNC_INSTRUCTION_CONFLICT) {
             conflictDirectory = item->_file;

@@ -96,6 +96,7 @@ public:
 
     void appendJob(PropagatorJob *job) { _jobsToDo.append(job); }
     void appendTask(const SyncFileItemPtr &item) { _tasksToDo.insert(item); }
+    void appendTask(SyncFileItemSet::node_type &&node) { _tasksToDo.insert(std::move(node)); }
 
     JobParallelism parallelism() const override;
     qint64 committedDiskSpace() const override;
@@ -164,6 +165,7 @@ public:
 
     void appendJob(PropagatorJob *job) { _subJobs.appendJob(job); }
     void appendTask(const SyncFileItemPtr &item) { _subJobs.appendTask(item); }
+    void appendTask(SyncFileItemSet::node_type &&node) { _subJobs.appendTask(std::move(node)); }
     /** One more item the removal of this directory stands for. */
     void increaseAffectedCount();
 

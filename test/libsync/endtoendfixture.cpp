@@ -166,7 +166,7 @@ QString describe(const RunResult &result)
     QStringList lines = result.errors;
     for (const auto &item : result.completed) {
         if (item->_status != SyncFileItem::Success && item->_status != SyncFileItem::NoStatus && item->_status != SyncFileItem::Conflict) {
-            lines.append(item->_file + QStringLiteral(": ") + item->_errorString);
+            lines.append(item->_file + QStringLiteral(": ") + item->_errorString.value());
         }
     }
     return (result.finished ? QStringLiteral("finished: ") : QStringLiteral("did not finish: ")) + lines.join(QStringLiteral("; "));

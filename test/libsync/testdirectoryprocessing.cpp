@@ -38,7 +38,7 @@ VX_CHILD_SCENARIO(unreadableLocalFolders)
     out << "ended " << ended << " finished " << h.finished << " fatal " << h.fatal.size() << " active " << h.phase->_currentlyActiveJobs << "\n";
     for (const QString &name : names) {
         const auto item = h.item(name);
-        out << name << " " << (item ? instructionName(item->instruction()) : "none") << " " << (item ? item->_errorString : QString()) << "\n";
+        out << name << " " << (item ? instructionName(item->instruction()) : "none") << " " << (item ? item->_errorString.value() : QString()) << "\n";
     }
     return 0;
 }

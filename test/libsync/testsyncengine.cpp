@@ -250,7 +250,7 @@ private Q_SLOTS:
         QCOMPARE(VXS::Test::readFile(h.remote + QStringLiteral("/moved-here.txt")), QByteArray("local move"));
         QCOMPARE(VXS::Test::readFile(h.local + QStringLiteral("moved-there.txt")), QByteArray("remote move"));
         for (const auto &item : h.completed) {
-            QVERIFY2(item->_status == SyncFileItem::Success, qPrintable(item->_file + QLatin1Char(' ') + item->_errorString));
+            QVERIFY2(item->_status == SyncFileItem::Success, qPrintable(item->_file + QLatin1Char(' ') + item->_errorString.value()));
         }
     }
 
@@ -343,7 +343,7 @@ private Q_SLOTS:
             if (status == SyncFileItem::SoftError) {
                 QCOMPARE(item->_errorString, QStringLiteral("Server said no"));
             } else {
-                QVERIFY2(item->_errorString.startsWith(QStringLiteral("Server said no (skipped due to earlier error, trying again in ")),
+                QVERIFY2(item->_errorString.value().startsWith(QStringLiteral("Server said no (skipped due to earlier error, trying again in ")),
                     qPrintable(item->_errorString));
             }
         }

@@ -246,7 +246,7 @@ private Q_SLOTS:
         Test::LogCapture log;
         const SyncJournalFileRecord rec = item.toSyncJournalFileRecordWithInode(local);
         QVERIFY(rec.isValid());
-        QCOMPARE(rec._path, item._renameTarget.toUtf8());
+        QCOMPARE(rec._path, item._renameTarget.value().toUtf8());
         QCOMPARE(rec._inode, systemInode(local));
         QVERIFY(rec._inode != 7);
         QVERIFY2(log.contains(QtDebugMsg, QStringLiteral("Retrieved inode")), qPrintable(log.dump()));
@@ -322,6 +322,44 @@ private Q_SLOTS:
         QCOMPARE(a, b);
         b._checksumHeader = "MD5:01";
         QVERIFY(a != b);
+    }
+
+    // The fields most items leave empty live apart from the item; a copy must
+    // still own its values, and emptying one must read back as empty.
+    void copiesOwnTheirSeldomSetFields()
+    {
+        SyncFileItem original;
+        original._file = QStringLiteral("a");
+        original._renameTarget = QStringLiteral("b");
+        original._errorString = QStringLiteral("refused");
+        original._responseTimeStamp = QByteArrayLiteral("Tue, 15 Dec 2026 18:00:00 GMT");
+        original._requestId = QByteArrayLiteral("req-1");
+        original._directDownloadUrl = QStringLiteral("https://127.0.0.1/d");
+        original._directDownloadCookies = QStringLiteral("c=1");
+
+        SyncFileItem copy = original;
+        copy._renameTarget = QStringLiteral("c");
+        copy._errorString += QStringLiteral(", again");
+        copy._requestId.clear();
+        copy._directDownloadUrl = QString();
+        QCOMPARE(original.destination(), QStringLiteral("b"));
+        QCOMPARE(copy.destination(), QStringLiteral("c"));
+        QCOMPARE(original._errorString.value(), QStringLiteral("refused"));
+        QCOMPARE(copy._errorString.value(), QStringLiteral("refused, again"));
+        QCOMPARE(original._requestId.value(), QByteArrayLiteral("req-1"));
+        QVERIFY(copy._requestId.isEmpty());
+        QCOMPARE(copy._requestId.value(), QByteArray());
+        QCOMPARE(original._directDownloadUrl.value(), QStringLiteral("https://127.0.0.1/d"));
+        QVERIFY(copy._directDownloadUrl.isEmpty());
+        QCOMPARE(copy._responseTimeStamp.value(), original._responseTimeStamp.value());
+        QCOMPARE(copy._directDownloadCookies.value(), QStringLiteral("c=1"));
+        QVERIFY(copy.hasErrorStatus());
+
+        original = copy;
+        QCOMPARE(original._renameTarget.value(), QStringLiteral("c"));
+        copy._errorString.clear();
+        QCOMPARE(original._errorString.value(), QStringLiteral("refused, again"));
+        QVERIFY(!copy.hasErrorStatus());
     }
 };
 

@@ -85,7 +85,7 @@ private Q_SLOTS:
         connect(_engine.get(), &SyncEngine::syncError, this, [this](const QString &message) { _errors.append(message); });
         connect(_engine.get(), &SyncEngine::itemCompleted, this, [this](const SyncFileItemPtr &item) {
             if (item->_status != SyncFileItem::Success && item->_status != SyncFileItem::NoStatus) {
-                _errors.append(item->_file + QStringLiteral(": ") + item->_errorString);
+                _errors.append(item->_file + QStringLiteral(": ") + item->_errorString.value());
             }
         });
     }
