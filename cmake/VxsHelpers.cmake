@@ -24,3 +24,18 @@ function(vx_collect_sources out)
     list(FILTER _all EXCLUDE REGEX "_win\\.cpp$")
     set(${out} ${_all} PARENT_SCOPE)
 endfunction()
+
+# Libraries are compiled as unity builds: eight sources to a translation unit,
+# so that a batch pays once what each source pays alone, above all loading the
+# precompiled header (160-190 MB; about 4 s of CPU even for an empty source,
+# half of it system time). Measured as user+sys CPU on the common library, a
+# batch of eight took 34 s, the same sources compiled alone 108-114 s.
+# A source whose file-local names clash with a neighbour's stays out of the
+# batches (SKIP_UNITY_BUILD_INCLUSION). VX_UNITY_BUILD=OFF compiles every source
+# alone, for a tree where one file is edited and rebuilt again and again.
+option(VX_UNITY_BUILD "Compile the libraries' sources in batches (unity build)" ON)
+function(vx_unity_build target)
+    if(VX_UNITY_BUILD)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    endif()
+endfunction()
