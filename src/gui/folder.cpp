@@ -77,6 +77,9 @@ Folder::Folder(const FolderDefinition &definition, AccountState *accountState, s
 
 Folder::~Folder()
 {
+    // Stopping the backend may run events; a deletion still queued for this
+    // folder would then delete it a second time from inside this destructor.
+    QCoreApplication::removePostedEvents(this, QEvent::DeferredDelete);
     if (_vfs) {
         _vfs->stop();
     }

@@ -84,6 +84,12 @@ FolderMan *FolderMan::instance()
 FolderMan::~FolderMan()
 {
     unloadAndDeleteAllFolders();
+    // The folders go now, while the manager is whole: a folder's teardown may
+    // run events (a backend waiting for its platform), and those must neither
+    // reach a half-destroyed manager nor find a folder's deferred deletion.
+    while (auto *folder = findChild<Folder *>(QString(), Qt::FindDirectChildrenOnly)) {
+        delete folder;
+    }
     if (folderManInstance == this) {
         folderManInstance = nullptr;
     }

@@ -18,6 +18,7 @@
 #include "libsync/graphapi/spacesmanager.h"
 #include "libsync/syncengine.h"
 #include "libsync/syncfilestatustracker.h"
+#include "plugins/vfs/win/cfapi/cfapitestcontrol.h"
 
 #include "server/graphdrives.h"
 #include "server/testserver.h"
@@ -33,6 +34,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtTest/QSignalSpy>
 
 #include <memory>
@@ -612,6 +614,30 @@ private Q_SLOTS:
         QCOMPARE(_folderMan->scheduler()->queuedPriority(folder), std::nullopt);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(folder.isNull());
+    }
+
+    // The placeholder backend's stop runs this thread's events until the platform
+    // has answered its registration. The manager, gone outside any event loop,
+    // must take each folder down once, however its teardown turns the loop.
+    void managerGoesWhileABackendRegisters()
+    {
+        using CfApiTestControl::Call;
+        addAccount();
+        auto definition = definitionFor(localDir(QStringLiteral("placeholders")), QStringLiteral("space-p"));
+        definition.setVirtualFilesMode(Vfs::WindowsCfApi);
+        storeDefinition(definition);
+        CfApiTestControl::hold(Call::GetFolderFromPathAsync);
+        QCOMPARE(_folderMan->setupFoldersFromConfig(), std::optional<qint64>(1));
+        QVERIFY(QTest::qWaitFor([] { return CfApiTestControl::waitUntilHeld(Call::GetFolderFromPathAsync, 0); }, 30000));
+
+        auto *folder = _folderMan->folder(account()->uuid(), QStringLiteral("space-p"));
+        QVERIFY(folder);
+        int destroyed = 0;
+        connect(folder, &QObject::destroyed, this, [&destroyed] { ++destroyed; });
+        QTimer::singleShot(200, this, [] { CfApiTestControl::release(Call::GetFolderFromPathAsync); });
+        FolderManFixture::shutDown(_folderMan);
+        CfApiTestControl::reset();
+        QCOMPARE(destroyed, 1);
     }
 };
 

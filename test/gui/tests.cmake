@@ -69,8 +69,8 @@ vx_add_test(testoauthcredentials KEYRING)
 # The folder manager on a real settings file with folders on the off backend and
 # an account against the loopback server; TESSARYN_TEST_CASE_PRESERVING is read
 # once per process: path lookups in both case variants.
-vx_add_test(testfolderman SOURCES foldermanfixture.cpp LIBS SQLite::SQLite3)
-add_dependencies(testfolderman Tessaryn_vfs_off)
+vx_add_test(testfolderman SOURCES foldermanfixture.cpp LIBS SQLite::SQLite3 TessarynCfApi)
+add_dependencies(testfolderman Tessaryn_vfs_off Tessaryn_vfs_wincfapi)
 vx_add_test_variant(testfolderman casepreserving ENV TESSARYN_TEST_CASE_PRESERVING=1)
 
 # A sync folder's local changes and notices: a real watcher and journal, a test
