@@ -288,6 +288,10 @@ private:
     void restorePreferences();
     /** Reads the stored map, dropping what cannot be a stamp of this account's opens as of nowMs. */
     void loadRecentOpened(qint64 nowMs);
+    /** The column-3 text of a row: where the item lies, named by its space for rows of other spaces. */
+    QString locationText(const QString &itemPath, const QMap<QString, QString> &properties, const QString &spaceId, bool flat) const;
+    /** Whether the listing should be looked at again after the share panel of that row closed with a changed access. */
+    bool sharePanelRefreshDue(const QPersistentModelIndex &row) const;
     void onRowAction(const QModelIndex &row, int action);
 
     bool _searchFieldDetached = false;
