@@ -92,6 +92,13 @@ public:
         QString etag;
     };
 
+    /**
+     * The files of a WebDAV multistatus body, newest first: collections, entries
+     * without a file href and entries that point to another server than
+     * requestUrl are left out; what came before broken XML is kept.
+     */
+    static QList<FileVersionItem> parseListing(const QByteArray &body, const QUrl &requestUrl);
+
     /** A downloaded read-only copy that opening the same item again may reuse. */
     struct PreviewCopy
     {

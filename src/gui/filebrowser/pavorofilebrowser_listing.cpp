@@ -3,15 +3,20 @@
 #include "pavorofilebrowser.h"
 
 #include "browserroles.h"
+#include "serverchecks.h"
 
 #include "gui/accountstate.h"
 
+#include "common/utility.h"
 #include "libsync/abstractnetworkjob.h"
 #include "libsync/account.h"
 #include "libsync/graphapi/space.h"
 #include "libsync/graphapi/spacesmanager.h"
 
 #include <QtCore/QItemSelectionModel>
+#include <QtCore/QLocale>
+#include <QtCore/QTimeZone>
+#include <QtCore/QXmlStreamReader>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QTreeView>
 
@@ -20,10 +25,95 @@ namespace VXS {
 namespace {
     constexpr uint32_t personalPriority = 100;
     constexpr uint32_t sharesPriority = 50;
+
+    /** A WebDAV date: the HTTP form first, ISO 8601 else; always UTC. */
+    QDateTime webDavDate(const QString &text)
+    {
+        QDateTime date = QLocale::c().toDateTime(text, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+        if (!date.isValid()) {
+            date = QDateTime::fromString(text, Qt::ISODate);
+        }
+        if (date.isValid()) {
+            date.setTimeZone(QTimeZone::utc());
+        }
+        return date;
+    }
+
+    /** The port as the comparison of two servers needs it: an absent one counts as 0. */
+    int portOrZero(const QUrl &url)
+    {
+        return url.port(0);
+    }
+
+    bool sameServer(const QUrl &url, const QUrl &requestUrl)
+    {
+        const QString scheme = url.scheme();
+        return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && scheme == requestUrl.scheme()
+            && url.host().compare(requestUrl.host(), Qt::CaseInsensitive) == 0 && portOrZero(url) == portOrZero(requestUrl);
+    }
+}
+
+QList<PavoroFileBrowser::FileVersionItem> PavoroFileBrowser::parseListing(const QByteArray &body, const QUrl &requestUrl)
+{
+    QList<FileVersionItem> items;
+    QXmlStreamReader reader(body);
+    FileVersionItem record;
+    bool inResponse = false;
+    bool collection = false;
+    while (!reader.atEnd() && !reader.hasError()) {
+        reader.readNext();
+        if (reader.isStartElement()) {
+            const QStringView name = reader.name();
+            if (name == QLatin1String("response")) {
+                inResponse = true;
+                record = FileVersionItem();
+                collection = false;
+            } else if (!inResponse) {
+                continue;
+            } else if (name == QLatin1String("href")) {
+                record.href = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+            } else if (name == QLatin1String("collection")) {
+                collection = true;
+            } else if (name == QLatin1String("getcontentlength") || name == QLatin1String("size")) {
+                bool ok = false;
+                const qint64 size = reader.readElementText(QXmlStreamReader::IncludeChildElements).toLongLong(&ok, 10);
+                record.size = ok ? size : 0;
+            } else if (name == QLatin1String("getlastmodified")) {
+                record.lastModified = webDavDate(reader.readElementText(QXmlStreamReader::IncludeChildElements));
+            } else if (name == QLatin1String("getetag")) {
+                record.etag = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+            }
+        } else if (reader.isEndElement() && inResponse && reader.name() == QLatin1String("response")) {
+            inResponse = false;
+            if (collection || record.href.isEmpty() || record.href.endsWith(QLatin1Char('/'))) {
+                continue;
+            }
+            record.url = requestUrl.resolved(QUrl(record.href));
+            if (sameServer(record.url, requestUrl)) {
+                items.append(record);
+            }
+        }
+    }
+    // Invalid dates go last; equal dates keep the server's order.
+    std::stable_sort(items.begin(), items.end(), [](const FileVersionItem &a, const FileVersionItem &b) {
+        if (a.lastModified.isValid() != b.lastModified.isValid()) {
+            return a.lastModified.isValid();
+        }
+        return a.lastModified > b.lastModified;
+    });
+    return items;
 }
 
 void PavoroFileBrowser::refresh()
 {
+}
+
+QUrl PavoroFileBrowser::trashUrl() const
+{
+    if (!_accountState || !_accountState->account() || !validName(_driveId)) {
+        return QUrl();
+    }
+    return Utility::concatUrlPath(_accountState->account()->url(), QStringLiteral("dav/spaces/trash-bin/") + _driveId);
 }
 
 void PavoroFileBrowser::openSpace(const QString &spaceId)
