@@ -603,6 +603,54 @@ private Q_SLOTS:
         QCOMPARE(browser->_fileModel->index(0, 0).data(BaseUrlRole).toUrl(), base);
     }
 
+    void navigateToOnlyUpwards_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("expectedPath");
+        const QString here = QStringLiteral("docs/sub/deep");
+        QTest::newRow("root") << QString() << QString() << QString();
+        QTest::newRow("parent") << QStringLiteral("docs/sub") << QString() << QStringLiteral("docs/sub");
+        QTest::newRow("grandparent") << QStringLiteral("docs") << QString() << QStringLiteral("docs");
+        QTest::newRow("child") << QStringLiteral("docs/sub/deep/x") << QString() << here;
+        QTest::newRow("sibling") << QStringLiteral("docs/other") << QString() << here;
+        QTest::newRow("prefix without slash") << QStringLiteral("docs/su") << QString() << here;
+        QTest::newRow("doubled slash") << QStringLiteral("docs//sub") << QString() << here;
+        QTest::newRow("other space") << QStringLiteral("docs") << QStringLiteral("other space") << here;
+        QTest::newRow("in Favorites") << QStringLiteral("docs") << QStringLiteral("favorites") << here;
+        QTest::newRow("in Trash") << QStringLiteral("docs") << QStringLiteral("trash") << here;
+        QTest::newRow("operation running") << QStringLiteral("docs") << QStringLiteral("operation") << here;
+        QTest::newRow("signed out") << QStringLiteral("docs") << QStringLiteral("signed out") << here;
+    }
+
+    void navigateToOnlyUpwards()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, change);
+        QFETCH(QString, expectedPath);
+        auto browser = listingPage(QStringLiteral("docs/sub/deep"));
+        QUrl spaceUrl = browser->_spaceDavUrl;
+        QPointer<SimpleNetworkJob> operation;
+        if (change == QLatin1String("other space")) {
+            spaceUrl = _account->url().resolved(QUrl(QStringLiteral("/dav/spaces/s2")));
+        } else if (change == QLatin1String("favorites")) {
+            browser->setCurrentSection(PavoroFileBrowser::Section::Favorites);
+        } else if (change == QLatin1String("trash")) {
+            browser->setCurrentSection(PavoroFileBrowser::Section::Trash);
+        } else if (change == QLatin1String("operation")) {
+            operation = new SimpleNetworkJob(_account.get(), _account->url(), QStringLiteral("a"), "MKCOL", QByteArray());
+            browser->_operationJob = operation.data();
+        } else if (change == QLatin1String("signed out")) {
+            _state->signOutByUi();
+        }
+        browser->_path = QStringLiteral("docs/sub/deep");
+        browser->navigateTo(target, spaceUrl);
+        QCOMPARE(browser->_path, expectedPath);
+        if (operation) {
+            operation->abort();
+        }
+    }
+
     void buildsWithoutRequests_data()
     {
         QTest::addColumn<bool>("withAccount");

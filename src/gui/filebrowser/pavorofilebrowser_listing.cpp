@@ -116,6 +116,25 @@ QUrl PavoroFileBrowser::trashUrl() const
     return Utility::concatUrlPath(_accountState->account()->url(), QStringLiteral("dav/spaces/trash-bin/") + _driveId);
 }
 
+void PavoroFileBrowser::navigateTo(const QString &path, const QUrl &spaceDavUrl)
+{
+    if (!canUseAccount() || _operationJob || spaceDavUrl != _spaceDavUrl || _section == Section::Favorites || _section == Section::Trash
+        || path == _path) {
+        return;
+    }
+    // Only the root or a folder above the current one; children are opened as items.
+    if (!path.isEmpty() && (!validPath(path) || !_path.startsWith(path + QLatin1Char('/')))) {
+        return;
+    }
+    cancelDownload();
+    closePreview();
+    _path = path;
+    refresh();
+    if (QAbstractItemView *view = activeView()) {
+        view->setFocus();
+    }
+}
+
 void PavoroFileBrowser::openSpace(const QString &spaceId)
 {
     Q_UNUSED(spaceId)
