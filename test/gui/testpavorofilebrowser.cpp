@@ -651,6 +651,42 @@ private Q_SLOTS:
         }
     }
 
+    void openSpaceBySpaceOrDriveId_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("space id") << QStringLiteral("w1") << true;
+        QTest::newRow("unknown id") << QStringLiteral("nope") << false;
+        QTest::newRow("empty id") << QString() << false;
+    }
+
+    void openSpaceBySpaceOrDriveId()
+    {
+        QFETCH(QString, id);
+        QFETCH(bool, opens);
+        GraphDrive projects = graphDrive(QStringLiteral("w1"), QStringLiteral("project"));
+        projects.name = QStringLiteral("Projects");
+        QVERIFY(serveDrives({projects}));
+        auto browser = listingPage(QStringLiteral("docs"));
+        QSignalSpy sections(browser.get(), &PavoroFileBrowser::sectionChanged);
+        browser->openSpace(id);
+        if (!opens) {
+            QCOMPARE(browser->section(), PavoroFileBrowser::Section::Personal);
+            QCOMPARE(browser->_spaceId, QStringLiteral("s1"));
+            QCOMPARE(browser->_path, QStringLiteral("docs"));
+            QVERIFY(sections.isEmpty());
+            return;
+        }
+        QCOMPARE(browser->section(), PavoroFileBrowser::Section::Workspaces);
+        QVERIFY(!browser->isWorkspacesOverview());
+        QCOMPARE(browser->_spaceId, QStringLiteral("w1"));
+        QCOMPARE(browser->_title, QStringLiteral("Projects"));
+        QVERIFY(browser->_path.isEmpty());
+        QVERIFY(!browser->_spaceDavUrl.path().endsWith(QLatin1Char('/')));
+        QVERIFY(browser->_spaceDavUrl.path().endsWith(QLatin1String("/dav/spaces/w1")));
+        QCOMPARE(sections.size(), 1);
+    }
+
     void buildsWithoutRequests_data()
     {
         QTest::addColumn<bool>("withAccount");

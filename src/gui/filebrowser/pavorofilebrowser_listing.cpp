@@ -3,6 +3,7 @@
 #include "pavorofilebrowser.h"
 
 #include "browserroles.h"
+#include "searchfield.h"
 #include "serverchecks.h"
 
 #include "gui/accountstate.h"
@@ -17,7 +18,9 @@
 #include <QtCore/QLocale>
 #include <QtCore/QTimeZone>
 #include <QtCore/QXmlStreamReader>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
+#include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QTreeView>
 
 namespace VXS {
@@ -25,6 +28,7 @@ namespace VXS {
 namespace {
     constexpr uint32_t personalPriority = 100;
     constexpr uint32_t sharesPriority = 50;
+    constexpr int tilesViewMode = 2;
 
     /** A WebDAV date: the HTTP form first, ISO 8601 else; always UTC. */
     QDateTime webDavDate(const QString &text)
@@ -137,7 +141,50 @@ void PavoroFileBrowser::navigateTo(const QString &path, const QUrl &spaceDavUrl)
 
 void PavoroFileBrowser::openSpace(const QString &spaceId)
 {
-    Q_UNUSED(spaceId)
+    if (!canUseAccount()) {
+        return;
+    }
+    const GraphApi::SpacesManager *spaces = _accountState->account()->spacesManager();
+    if (!spaces) {
+        return;
+    }
+    // A workspace row names its space by the root item's id, which for a project drive is the drive id.
+    GraphApi::Space *space = spaces->space(spaceId);
+    if (!space) {
+        const QList<GraphApi::Space *> known = spaces->spaces();
+        const auto match = std::find_if(known.cbegin(), known.cend(),
+            [&spaceId](const GraphApi::Space *candidate) { return candidate->id() == spaceId || candidate->driveId() == spaceId; });
+        space = match != known.cend() ? *match : nullptr;
+    }
+    if (!space) {
+        return;
+    }
+    closePreview();
+    cancelLoading();
+    cancelDownload();
+    if (_uploading || _emptyingTrash) {
+        cancelOperation();
+    }
+    _section = Section::Workspaces;
+    _workspaceOverview = false;
+    _spaceId = space->id();
+    QUrl davUrl = space->webDavUrl();
+    davUrl.setPath(withoutTrailingSlash(davUrl.path(QUrl::FullyDecoded)), QUrl::DecodedMode);
+    _spaceDavUrl = davUrl;
+    _spaceWebUrl = space->webUrl();
+    _driveId = space->driveId();
+    _title = space->displayName();
+    _path.clear();
+    if (_searchField) {
+        _searchField->clear();
+    }
+    _fileViews->setCurrentWidget(_viewMode == tilesViewMode ? static_cast<QWidget *>(_fileTiles) : _fileTable);
+    _statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    updateBreadcrumbs();
+    updateView();
+    refresh();
+    Q_EMIT sectionChanged(_section);
+    Q_EMIT creationAvailabilityChanged();
 }
 
 void PavoroFileBrowser::scheduleThumbnails()
