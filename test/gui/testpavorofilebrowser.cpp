@@ -1228,6 +1228,18 @@ private Q_SLOTS:
         QVERIFY(!browser.selectedIndex().isValid());
         Q_UNUSED(second)
     }
+
+    void selectedUrlFallsBackToTheSpace()
+    {
+        auto browser = listingPage(QString());
+        QCOMPARE(browser->selectedUrl(), browser->_spaceDavUrl);
+        auto row = fileRow(QStringLiteral("a"), QStringLiteral("a"), false);
+        addAndSelect(*browser, row);
+        QCOMPARE(browser->selectedUrl(), browser->_spaceDavUrl);
+        const QUrl other(QStringLiteral("https://127.0.0.1/dav/spaces/w1"));
+        row.first()->setData(other, BaseUrlRole);
+        QCOMPARE(browser->selectedUrl(), other);
+    }
 };
 
 VX_TEST_MAIN(TestPavoroFileBrowser)

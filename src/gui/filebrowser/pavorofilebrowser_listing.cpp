@@ -215,7 +215,9 @@ QModelIndex PavoroFileBrowser::selectedIndex() const
 
 QUrl PavoroFileBrowser::selectedUrl() const
 {
-    return selectedIndex().data(BaseUrlRole).toUrl();
+    // Rows of the current folder may leave their base empty; they live in the current space.
+    const QUrl url = selectedIndex().data(BaseUrlRole).toUrl();
+    return url.isEmpty() ? _spaceDavUrl : url;
 }
 
 void PavoroFileBrowser::activateItem()
