@@ -1,7 +1,11 @@
 #include "pavorostylesheet.h"
 
+#include "gui/filebrowser/browsernames.h"
+
 #include <array>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 namespace VXS::PavoroStyleSheet {
 
@@ -26,12 +30,12 @@ namespace {
         "QPushButton#pavoroProfile { border: none; border-radius: 17px; color: white; background: #92600D; font-weight: 600; }",
         "QPushButton#pavoroProfile:hover { background: #AE7516; }",
         "QPushButton#pavoroProfile:focus { border: 2px solid #40D979; }",
-        "QLineEdit#pavoroSearch { min-height: 20px; padding: 10px 12px; border: 1px solid %3; border-radius: 21px; background: %8; color: %2; "
+        "QLineEdit#@search@ { min-height: 20px; padding: 10px 12px; border: 1px solid %3; border-radius: 21px; background: %8; color: %2; "
         "selection-background-color: %4; selection-color: %11; }",
-        "QLineEdit#pavoroSearch:hover { border-color: %10; }",
-        "QLineEdit#pavoroSearch:focus { border-color: #00856B; }",
-        "QLineEdit#pavoroSearch QToolButton { border: none; border-radius: 9px; background: transparent; padding: 2px; }",
-        "QLineEdit#pavoroSearch QToolButton:hover, QLineEdit#pavoroSearch QToolButton:pressed { background: %4; }",
+        "QLineEdit#@search@:hover { border-color: %10; }",
+        "QLineEdit#@search@:focus { border-color: #00856B; }",
+        "QLineEdit#@search@ QToolButton { border: none; border-radius: 9px; background: transparent; padding: 2px; }",
+        "QLineEdit#@search@ QToolButton:hover, QLineEdit#@search@ QToolButton:pressed { background: %4; }",
 
         // Buttons and menus in the page stack.
         "QStackedWidget#stack QPushButton { min-height: 20px; padding: 6px 10px; border: 1px solid %3; border-radius: 8px; background: %1; color: %2; "
@@ -57,128 +61,128 @@ namespace {
         "QStackedWidget#stack QPushButton[pavoroPrimary=\"true\"]:focus { border-color: #007C58; }",
         "QStackedWidget#stack QPushButton[pavoroPrimary=\"true\"]::menu-indicator { image: url(:/pavoro/icons/chevron-primary.svg); }",
         "QStackedWidget#stack QPushButton[pavoroPrimary=\"true\"]:disabled { background: %6; border-color: %3; color: %5; }",
-        "QStackedWidget#stack QPushButton[pavoroToolbarButton=\"true\"] { min-height: 32px; padding: 0 10px; border: 1px solid transparent; border-radius: 8px; "
+        "QStackedWidget#stack QPushButton[pavoroToolbarButton=\"true\"], QStackedWidget#stack QPushButton[@toolbarButtonProperty@=\"true\"] { min-height: 32px; padding: 0 10px; border: 1px solid transparent; border-radius: 8px; "
         "background: transparent; color: %2; font-size: 13px; font-weight: 500; }",
-        "QStackedWidget#stack QPushButton[pavoroToolbarButton=\"true\"]:hover, QStackedWidget#stack QPushButton[pavoroToolbarButton=\"true\"]:pressed "
-        "{ background: %4; }",
-        "QStackedWidget#stack QPushButton[pavoroToolbarButton=\"true\"]:focus { border-color: %11; }",
-        "QStackedWidget#stack QPushButton[pavoroToolbarButton=\"true\"]:disabled { background: transparent; color: %5; }",
+        "QStackedWidget#stack QPushButton[pavoroToolbarButton=\"true\"]:hover, QStackedWidget#stack QPushButton[pavoroToolbarButton=\"true\"]:pressed, "
+        "QStackedWidget#stack QPushButton[@toolbarButtonProperty@=\"true\"]:hover, QStackedWidget#stack QPushButton[@toolbarButtonProperty@=\"true\"]:pressed { background: %4; }",
+        "QStackedWidget#stack QPushButton[pavoroToolbarButton=\"true\"]:focus, QStackedWidget#stack QPushButton[@toolbarButtonProperty@=\"true\"]:focus { border-color: %11; }",
+        "QStackedWidget#stack QPushButton[pavoroToolbarButton=\"true\"]:disabled, QStackedWidget#stack QPushButton[@toolbarButtonProperty@=\"true\"]:disabled { background: transparent; color: %5; }",
         "QStackedWidget#stack QMenu { padding: 6px; border: 1px solid %3; border-radius: 10px; background: %1; color: %2; }",
         "QStackedWidget#stack QMenu::item { padding: 6px 14px 6px 8px; border-radius: 6px; background: transparent; }",
         "QStackedWidget#stack QMenu::item:selected { background: %4; color: %2; }",
         "QStackedWidget#stack QMenu::item:disabled { color: %5; }",
         "QStackedWidget#stack QMenu::separator { height: 1px; background: %3; margin: 5px 6px; }",
-        "QStackedWidget#stack QMenu#pavoroNewMenu { padding: 8px; border-radius: 12px; }",
-        "QStackedWidget#stack QMenu#pavoroNewMenu::item { min-height: 22px; padding: 7px 18px 7px 12px; margin: 1px 0; border-radius: 8px; font-size: 14px; "
+        "QStackedWidget#stack QMenu#@newMenu@ { padding: 8px; border-radius: 12px; }",
+        "QStackedWidget#stack QMenu#@newMenu@::item { min-height: 22px; padding: 7px 18px 7px 12px; margin: 1px 0; border-radius: 8px; font-size: 14px; "
         "font-weight: 500; }",
-        "QStackedWidget#stack QMenu#pavoroNewMenu::icon { left: 10px; }",
-        "QStackedWidget#stack QMenu#pavoroNewMenu::item:selected { background: %4; color: %11; }",
-        "QStackedWidget#stack QMenu#pavoroNewMenu::item:disabled { color: %5; }",
+        "QStackedWidget#stack QMenu#@newMenu@::icon { left: 10px; }",
+        "QStackedWidget#stack QMenu#@newMenu@::item:selected { background: %4; color: %11; }",
+        "QStackedWidget#stack QMenu#@newMenu@::item:disabled { color: %5; }",
         "QStackedWidget#stack QGroupBox { border: 1px solid %3; border-radius: 12px; margin-top: 22px; padding: 12px; color: %2; }",
         "QStackedWidget#stack QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; padding: 0 4px; color: %2; }",
 
         // The file browser and its previews.
-        "QLabel#pavoroCurrentFolder { color: %2; font-size: 20px; font-weight: 700; }",
+        "QLabel#@heading@ { color: %2; font-size: 20px; font-weight: 700; }",
         "QLabel#pavoroBreadcrumbSeparator { color: %5; }",
-        "QCheckBox#pavoroSelectAll, QCheckBox#pavoroWorkspaceSelectAll, QCheckBox#pavoroWorkspaceHeaderSelectAll { color: %2; spacing: 8px; "
+        "QCheckBox#@selectAll@, QCheckBox#@workspaceSelectAll@, QCheckBox#@workspaceHeaderSelectAll@ { color: %2; spacing: 8px; "
         "padding-right: 4px; }",
-        "QCheckBox#pavoroSelectAll:disabled, QCheckBox#pavoroWorkspaceSelectAll:disabled, QCheckBox#pavoroWorkspaceHeaderSelectAll:disabled { color: %5; }",
-        "QCheckBox#pavoroSelectAll::indicator, QCheckBox#pavoroWorkspaceSelectAll::indicator, QCheckBox#pavoroWorkspaceHeaderSelectAll::indicator "
+        "QCheckBox#@selectAll@:disabled, QCheckBox#@workspaceSelectAll@:disabled, QCheckBox#@workspaceHeaderSelectAll@:disabled { color: %5; }",
+        "QCheckBox#@selectAll@::indicator, QCheckBox#@workspaceSelectAll@::indicator, QCheckBox#@workspaceHeaderSelectAll@::indicator "
         "{ width: 18px; height: 18px; border: 1px solid #858585; border-radius: 4px; background: transparent; }",
-        "QCheckBox#pavoroSelectAll::indicator:hover, QCheckBox#pavoroWorkspaceSelectAll::indicator:hover, "
-        "QCheckBox#pavoroWorkspaceHeaderSelectAll::indicator:hover { border-color: %11; }",
-        "QCheckBox#pavoroSelectAll::indicator:checked, QCheckBox#pavoroWorkspaceSelectAll::indicator:checked, "
-        "QCheckBox#pavoroWorkspaceHeaderSelectAll::indicator:checked { border-color: #40D979; background: #40D979; "
+        "QCheckBox#@selectAll@::indicator:hover, QCheckBox#@workspaceSelectAll@::indicator:hover, "
+        "QCheckBox#@workspaceHeaderSelectAll@::indicator:hover { border-color: %11; }",
+        "QCheckBox#@selectAll@::indicator:checked, QCheckBox#@workspaceSelectAll@::indicator:checked, "
+        "QCheckBox#@workspaceHeaderSelectAll@::indicator:checked { border-color: #40D979; background: #40D979; "
         "image: url(:/client/resources/core/checkbox-check.svg); }",
-        "QCheckBox#pavoroSelectAll::indicator:indeterminate, QCheckBox#pavoroWorkspaceSelectAll::indicator:indeterminate, "
-        "QCheckBox#pavoroWorkspaceHeaderSelectAll::indicator:indeterminate { border-color: #40D979; background: #40D979; "
+        "QCheckBox#@selectAll@::indicator:indeterminate, QCheckBox#@workspaceSelectAll@::indicator:indeterminate, "
+        "QCheckBox#@workspaceHeaderSelectAll@::indicator:indeterminate { border-color: #40D979; background: #40D979; "
         "image: url(:/client/resources/core/checkbox-partial.svg); }",
-        "QCheckBox#pavoroSelectAll::indicator:disabled, QCheckBox#pavoroWorkspaceSelectAll::indicator:disabled, "
-        "QCheckBox#pavoroWorkspaceHeaderSelectAll::indicator:disabled { border-color: %3; background: %6; }",
-        "QTreeView#pavoroWorkspacesTable, QTreeView#pavoroFiles { border: none; background: %1; color: %2; padding: 0; outline: none; }",
-        "QTreeView#pavoroWorkspacesTable::item, QTreeView#pavoroFiles::item { padding: 6px 8px; border-bottom: 1px solid %3; }",
-        "QTreeView#pavoroWorkspacesTable::item:hover, QTreeView#pavoroFiles::item:hover { background: %6; }",
-        "QTreeView#pavoroWorkspacesTable::item:selected, QTreeView#pavoroFiles::item:selected { background: %4; color: %2; }",
-        "QTreeView#pavoroWorkspacesTable QHeaderView::section, QTreeView#pavoroFiles QHeaderView::section { background: %1; color: %5; border: none; "
+        "QCheckBox#@selectAll@::indicator:disabled, QCheckBox#@workspaceSelectAll@::indicator:disabled, "
+        "QCheckBox#@workspaceHeaderSelectAll@::indicator:disabled { border-color: %3; background: %6; }",
+        "QTreeView#@workspacesTable@, QTreeView#@files@ { border: none; background: %1; color: %2; padding: 0; outline: none; }",
+        "QTreeView#@workspacesTable@::item, QTreeView#@files@::item { padding: 6px 8px; border-bottom: 1px solid %3; }",
+        "QTreeView#@workspacesTable@::item:hover, QTreeView#@files@::item:hover { background: %6; }",
+        "QTreeView#@workspacesTable@::item:selected, QTreeView#@files@::item:selected { background: %4; color: %2; }",
+        "QTreeView#@workspacesTable@ QHeaderView::section, QTreeView#@files@ QHeaderView::section { background: %1; color: %5; border: none; "
         "border-bottom: 1px solid %3; padding: 12px 8px; }",
-        "QListView#pavoroTiles { border: none; background: %1; color: %2; outline: none; }",
-        "QListView#pavoroWorkspacesView { border: none; background: %1; color: %2; outline: none; }",
-        "QPushButton#pavoroLearnWorkspaces { border: none; background: transparent; color: %11; padding: 0; min-height: 0; }",
-        "QPushButton#pavoroLearnWorkspaces:hover { text-decoration: underline; }",
-        "QWidget#pavoroWorkspaceControls { background: transparent; }",
-        "QWidget#pavoroWorkspaceControls QPushButton#pavoroIncludeDisabled { border: 1px solid %5; border-radius: 14px; padding: 4px 14px; min-height: 20px; "
+        "QListView#@tiles@ { border: none; background: %1; color: %2; outline: none; }",
+        "QListView#@workspacesView@ { border: none; background: %1; color: %2; outline: none; }",
+        "QPushButton#@learnWorkspaces@ { border: none; background: transparent; color: %11; padding: 0; min-height: 0; }",
+        "QPushButton#@learnWorkspaces@:hover { text-decoration: underline; }",
+        "QWidget#@workspaceControls@ { background: transparent; }",
+        "QWidget#@workspaceControls@ QPushButton#@includeDisabled@ { border: 1px solid %5; border-radius: 14px; padding: 4px 14px; min-height: 20px; "
         "background: transparent; color: %2; font-weight: 400; font-size: 13px; }",
-        "QWidget#pavoroWorkspaceControls QPushButton#pavoroIncludeDisabled:hover { background: %4; }",
-        "QWidget#pavoroWorkspaceControls QPushButton#pavoroIncludeDisabled:checked { background: #40D979; border-color: #40D979; color: #102418; }",
-        "QWidget#pavoroWorkspaceControls QPushButton#pavoroIncludeDisabled:checked:hover { background: #4DE184; border-color: #4DE184; }",
-        "QWidget#pavoroWorkspaceControls QPushButton#pavoroIncludeDisabled:checked:pressed { background: #34CA6D; border-color: #34CA6D; }",
-        "QWidget#pavoroWorkspaceControls QLineEdit#pavoroWorkspaceSearch { min-height: 20px; padding: 4px 10px; border: 1px solid %3; border-radius: 14px; "
+        "QWidget#@workspaceControls@ QPushButton#@includeDisabled@:hover { background: %4; }",
+        "QWidget#@workspaceControls@ QPushButton#@includeDisabled@:checked { background: #40D979; border-color: #40D979; color: #102418; }",
+        "QWidget#@workspaceControls@ QPushButton#@includeDisabled@:checked:hover { background: #4DE184; border-color: #4DE184; }",
+        "QWidget#@workspaceControls@ QPushButton#@includeDisabled@:checked:pressed { background: #34CA6D; border-color: #34CA6D; }",
+        "QWidget#@workspaceControls@ QLineEdit#@workspaceSearch@ { min-height: 20px; padding: 4px 10px; border: 1px solid %3; border-radius: 14px; "
         "background: %8; color: %2; }",
-        "QWidget#pavoroWorkspaceControls QLineEdit#pavoroWorkspaceSearch:focus { border-color: #00856B; }",
-        "QWidget#pavoroWorkspaceControls QComboBox#pavoroWorkspaceSort { min-height: 20px; padding: 4px 28px 4px 10px; border: 1px solid %3; "
+        "QWidget#@workspaceControls@ QLineEdit#@workspaceSearch@:focus { border-color: #00856B; }",
+        "QWidget#@workspaceControls@ QComboBox#@workspaceSort@ { min-height: 20px; padding: 4px 28px 4px 10px; border: 1px solid %3; "
         "border-radius: 14px; background: %1; color: %2; }",
-        "QWidget#pavoroWorkspaceControls QComboBox#pavoroWorkspaceSort::drop-down { width: 24px; border: none; subcontrol-position: center right; }",
-        "QWidget#pavoroWorkspaceControls QComboBox#pavoroWorkspaceSort::down-arrow { image: url(:/pavoro/icons/%7.svg); width: 12px; height: 12px; }",
-        "QFrame#pavoroWorkspaceRule { background: %3; border: none; max-height: 1px; }",
-        "QFrame#pavoroWorkspaceTitleDivider { background: %3; border: none; max-width: 1px; }",
-        "QLabel#pavoroWorkspaceCount { color: %5; font-size: 13px; }",
-        "QWidget#pavoroWorkspaceBulkActions QToolButton { border: 1px solid transparent; border-radius: 8px; background: transparent; color: %2; "
+        "QWidget#@workspaceControls@ QComboBox#@workspaceSort@::drop-down { width: 24px; border: none; subcontrol-position: center right; }",
+        "QWidget#@workspaceControls@ QComboBox#@workspaceSort@::down-arrow { image: url(:/pavoro/icons/%7.svg); width: 12px; height: 12px; }",
+        "QFrame#@workspaceRule@ { background: %3; border: none; max-height: 1px; }",
+        "QFrame#@workspaceTitleDivider@ { background: %3; border: none; max-width: 1px; }",
+        "QLabel#@workspaceCount@ { color: %5; font-size: 13px; }",
+        "QWidget#@workspaceBulkActions@ QToolButton { border: 1px solid transparent; border-radius: 8px; background: transparent; color: %2; "
         "padding: 4px 8px; }",
-        "QWidget#pavoroWorkspaceBulkActions QToolButton:hover { background: %4; }",
-        "QWidget#pavoroWorkspaceBulkActions QToolButton:disabled { color: %5; }",
-        "QWidget#pavoroWorkspaceHeaderActions QToolButton { border: 1px solid transparent; border-radius: 8px; background: transparent; color: %2; "
+        "QWidget#@workspaceBulkActions@ QToolButton:hover { background: %4; }",
+        "QWidget#@workspaceBulkActions@ QToolButton:disabled { color: %5; }",
+        "QWidget#@workspaceHeaderActions@ QToolButton { border: 1px solid transparent; border-radius: 8px; background: transparent; color: %2; "
         "padding: 4px; }",
-        "QWidget#pavoroWorkspaceHeaderActions QToolButton:hover { background: %4; }",
-        "QWidget#pavoroWorkspaceHeaderActions QToolButton:focus { border-color: %11; }",
-        "QToolButton#pavoroWorkspaceViewMode { padding-right: 18px; }",
-        "QToolButton#pavoroWorkspaceViewMode::menu-indicator { image: url(:/pavoro/icons/%7.svg); width: 10px; height: 10px; "
+        "QWidget#@workspaceHeaderActions@ QToolButton:hover { background: %4; }",
+        "QWidget#@workspaceHeaderActions@ QToolButton:focus { border-color: %11; }",
+        "QToolButton#@workspaceViewMode@ { padding-right: 18px; }",
+        "QToolButton#@workspaceViewMode@::menu-indicator { image: url(:/pavoro/icons/%7.svg); width: 10px; height: 10px; "
         "subcontrol-position: center right; right: 4px; }",
-        "QWidget#pavoroSharesNav { background: transparent; border-bottom: 1px solid %3; }",
-        "QWidget#pavoroSharesNav QPushButton[shareTab=\"true\"] { border: none; border-bottom: 2px solid transparent; border-radius: 0; padding: 6px 14px; "
+        "QWidget#@sharesNav@ { background: transparent; border-bottom: 1px solid %3; }",
+        "QWidget#@sharesNav@ QPushButton[shareTab=\"true\"] { border: none; border-bottom: 2px solid transparent; border-radius: 0; padding: 6px 14px; "
         "background: transparent; color: %5; font-size: 13px; font-weight: 500; }",
-        "QWidget#pavoroSharesNav QPushButton[shareTab=\"true\"]:hover { color: %2; }",
-        "QWidget#pavoroSharesNav QPushButton[shareTab=\"true\"]:checked { border-bottom: 2px solid #40D979; color: %2; font-weight: 600; }",
-        "QWidget#pavoroSharesNav QToolButton#pavoroShareSettings { border: 1px solid transparent; border-radius: 8px; background: transparent; color: %2; "
+        "QWidget#@sharesNav@ QPushButton[shareTab=\"true\"]:hover { color: %2; }",
+        "QWidget#@sharesNav@ QPushButton[shareTab=\"true\"]:checked { border-bottom: 2px solid #40D979; color: %2; font-weight: 600; }",
+        "QWidget#@sharesNav@ QToolButton#@shareSettings@ { border: 1px solid transparent; border-radius: 8px; background: transparent; color: %2; "
         "padding: 4px 18px 4px 8px; }",
-        "QWidget#pavoroSharesNav QToolButton#pavoroShareSettings::menu-indicator { image: url(:/pavoro/icons/%7.svg); width: 10px; height: 10px; "
+        "QWidget#@sharesNav@ QToolButton#@shareSettings@::menu-indicator { image: url(:/pavoro/icons/%7.svg); width: 10px; height: 10px; "
         "subcontrol-position: center right; right: 4px; }",
-        "QWidget#pavoroSharesNav QToolButton#pavoroShareSettings:hover { background: %4; }",
-        "QWidget#pavoroSharesControls { background: transparent; }",
-        "QWidget#pavoroSharesControls QPushButton#pavoroShareFilterShares, QWidget#pavoroSharesControls QPushButton#pavoroShareFilterHidden "
+        "QWidget#@sharesNav@ QToolButton#@shareSettings@:hover { background: %4; }",
+        "QWidget#@sharesControls@ { background: transparent; }",
+        "QWidget#@sharesControls@ QPushButton#@shareFilterShares@, QWidget#@sharesControls@ QPushButton#@shareFilterHidden@ "
         "{ border: 1px solid %5; border-radius: 14px; padding: 4px 14px; min-height: 20px; background: transparent; color: %2; font-weight: 400; "
         "font-size: 13px; }",
-        "QWidget#pavoroSharesControls QPushButton#pavoroShareFilterShares:hover, QWidget#pavoroSharesControls QPushButton#pavoroShareFilterHidden:hover "
+        "QWidget#@sharesControls@ QPushButton#@shareFilterShares@:hover, QWidget#@sharesControls@ QPushButton#@shareFilterHidden@:hover "
         "{ background: %4; }",
-        "QWidget#pavoroSharesControls QPushButton#pavoroShareFilterShares:checked { background: #40D979; border-color: #40D979; color: #12351D; "
+        "QWidget#@sharesControls@ QPushButton#@shareFilterShares@:checked { background: #40D979; border-color: #40D979; color: #12351D; "
         "font-weight: 600; }",
-        "QWidget#pavoroSharesControls QPushButton#pavoroShareFilterHidden:checked { background: %4; border-color: %11; color: %11; font-weight: 500; }",
-        "QWidget#pavoroSharesControls QLineEdit#pavoroShareSearch { min-height: 20px; padding: 4px 10px; border: 1px solid %3; border-radius: 14px; "
+        "QWidget#@sharesControls@ QPushButton#@shareFilterHidden@:checked { background: %4; border-color: %11; color: %11; font-weight: 500; }",
+        "QWidget#@sharesControls@ QLineEdit#@shareSearch@ { min-height: 20px; padding: 4px 10px; border: 1px solid %3; border-radius: 14px; "
         "background: %8; color: %2; }",
-        "QWidget#pavoroSharesControls QLineEdit#pavoroShareSearch:focus { border-color: #00856B; }",
-        "QWidget#pavoroSharesControls QComboBox#pavoroShareTypeFilter, QWidget#pavoroSharesControls QComboBox#pavoroShareByFilter { min-height: 20px; "
+        "QWidget#@sharesControls@ QLineEdit#@shareSearch@:focus { border-color: #00856B; }",
+        "QWidget#@sharesControls@ QComboBox#@shareTypeFilter@, QWidget#@sharesControls@ QComboBox#@shareByFilter@ { min-height: 20px; "
         "padding: 4px 28px 4px 10px; border: 1px solid %3; border-radius: 14px; background: %1; color: %2; }",
-        "QWidget#pavoroSharesControls QComboBox#pavoroShareTypeFilter::drop-down, QWidget#pavoroSharesControls QComboBox#pavoroShareByFilter::drop-down "
+        "QWidget#@sharesControls@ QComboBox#@shareTypeFilter@::drop-down, QWidget#@sharesControls@ QComboBox#@shareByFilter@::drop-down "
         "{ width: 24px; border: none; subcontrol-position: center right; }",
-        "QWidget#pavoroSharesControls QComboBox#pavoroShareTypeFilter::down-arrow, QWidget#pavoroSharesControls QComboBox#pavoroShareByFilter::down-arrow "
+        "QWidget#@sharesControls@ QComboBox#@shareTypeFilter@::down-arrow, QWidget#@sharesControls@ QComboBox#@shareByFilter@::down-arrow "
         "{ image: url(:/pavoro/icons/%7.svg); width: 12px; height: 12px; }",
-        "QFrame#pavoroSharesRule { background: %3; border: none; max-height: 1px; }",
-        "QWidget#pavoroEmptyState { background: transparent; }",
-        "QLabel#pavoroEmptyText { color: %5; font-size: 14px; }",
-        "QPushButton#pavoroRefresh { min-height: 20px; padding: 6px 10px; }",
-        "QPushButton#pavoroViewMode, QPushButton#pavoroSort { padding-right: 26px; }",
-        "QPushButton#pavoroViewMode::menu-indicator, QPushButton#pavoroSort::menu-indicator { image: url(:/pavoro/icons/%7.svg); width: 10px; "
+        "QFrame#@sharesRule@ { background: %3; border: none; max-height: 1px; }",
+        "QWidget#@emptyState@ { background: transparent; }",
+        "QLabel#@emptyText@ { color: %5; font-size: 14px; }",
+        "QPushButton#@refresh@ { min-height: 20px; padding: 6px 10px; }",
+        "QPushButton#@viewMode@, QPushButton#@sort@ { padding-right: 26px; }",
+        "QPushButton#@viewMode@::menu-indicator, QPushButton#@sort@::menu-indicator { image: url(:/pavoro/icons/%7.svg); width: 10px; "
         "height: 10px; subcontrol-origin: padding; subcontrol-position: center right; right: 8px; }",
-        "QComboBox#pavoroSpaces, QComboBox#languageDropdown, QComboBox#pdfZoom { min-height: 22px; border: 1px solid %3; border-radius: 9px; "
+        "QComboBox#@spaces@, QComboBox#languageDropdown, QComboBox#pdfZoom { min-height: 22px; border: 1px solid %3; border-radius: 9px; "
         "padding: 8px 38px 8px 12px; background: %1; color: %2; }",
-        "QComboBox#pavoroSpaces { min-height: 20px; padding: 6px 28px 6px 10px; border-radius: 8px; border: 1px solid %10; background: %9; "
+        "QComboBox#@spaces@ { min-height: 20px; padding: 6px 28px 6px 10px; border-radius: 8px; border: 1px solid %10; background: %9; "
         "font-size: 13px; font-weight: 500; }",
-        "QComboBox#pavoroSpaces:hover { border-color: %11; }",
-        "QComboBox#pavoroSpaces:focus { border-color: %11; }",
-        "QComboBox#pavoroSpaces::drop-down { width: 24px; border: none; subcontrol-origin: padding; subcontrol-position: center right; }",
-        "QComboBox#pavoroSpaces::down-arrow { image: url(:/pavoro/icons/%7.svg); width: 12px; height: 12px; }",
-        "QListView#pavoroSpacesPopup { border: 1px solid %10; border-radius: 8px; background: %9; color: %2; padding: 4px; outline: none; }",
-        "QListView#pavoroSpacesPopup::item { min-height: 24px; padding: 4px 8px; border-radius: 5px; }",
-        "QListView#pavoroSpacesPopup::item:hover, QListView#pavoroSpacesPopup::item:selected { background: %4; color: %11; }",
+        "QComboBox#@spaces@:hover { border-color: %11; }",
+        "QComboBox#@spaces@:focus { border-color: %11; }",
+        "QComboBox#@spaces@::drop-down { width: 24px; border: none; subcontrol-origin: padding; subcontrol-position: center right; }",
+        "QComboBox#@spaces@::down-arrow { image: url(:/pavoro/icons/%7.svg); width: 12px; height: 12px; }",
+        "QListView#@spacesPopup@ { border: 1px solid %10; border-radius: 8px; background: %9; color: %2; padding: 4px; outline: none; }",
+        "QListView#@spacesPopup@::item { min-height: 24px; padding: 4px 8px; border-radius: 5px; }",
+        "QListView#@spacesPopup@::item:hover, QListView#@spacesPopup@::item:selected { background: %4; color: %11; }",
         "QComboBox#pdfZoom:hover { border-color: #00856B; }",
         "QComboBox#pdfZoom:focus { border-color: #00856B; }",
 
@@ -319,6 +323,55 @@ namespace {
         "#303330", "#535A56", "#40D979", "#383838"};
     const std::array<const char *, 12> light = {"#FFFFFF", "#2B3035", "#E1E5E8", "#EAF8EF", "#7D8781", "#F3F5F4", "chevron-light", "#F6F7F8",
         "#FAFCFB", "#CCD4CE", "#007C58", "#F4F5F4"};
+
+    /**
+     * The file browser's widgets are selected by the names the page gives them:
+     * a rule writes "@" + the constant's name + "@" where the name goes.
+     */
+    const std::vector<std::pair<const char *, QString>> &browserNames()
+    {
+        static const std::vector<std::pair<const char *, QString>> names = {
+            {"emptyState", BrowserNames::emptyState},
+            {"emptyText", BrowserNames::emptyText},
+            {"files", BrowserNames::files},
+            {"heading", BrowserNames::heading},
+            {"includeDisabled", BrowserNames::includeDisabled},
+            {"learnWorkspaces", BrowserNames::learnWorkspaces},
+            {"newMenu", BrowserNames::newMenu},
+            {"refresh", BrowserNames::refresh},
+            {"search", BrowserNames::search},
+            {"selectAll", BrowserNames::selectAll},
+            {"shareByFilter", BrowserNames::shareByFilter},
+            {"shareFilterHidden", BrowserNames::shareFilterHidden},
+            {"shareFilterShares", BrowserNames::shareFilterShares},
+            {"shareSearch", BrowserNames::shareSearch},
+            {"shareSettings", BrowserNames::shareSettings},
+            {"shareTypeFilter", BrowserNames::shareTypeFilter},
+            {"sharesControls", BrowserNames::sharesControls},
+            {"sharesNav", BrowserNames::sharesNav},
+            {"sharesRule", BrowserNames::sharesRule},
+            {"sort", BrowserNames::sort},
+            {"spaces", BrowserNames::spaces},
+            {"spacesPopup", BrowserNames::spacesPopup},
+            {"tiles", BrowserNames::tiles},
+            {"viewMode", BrowserNames::viewMode},
+            {"workspaceBulkActions", BrowserNames::workspaceBulkActions},
+            {"workspaceControls", BrowserNames::workspaceControls},
+            {"workspaceCount", BrowserNames::workspaceCount},
+            {"workspaceHeaderActions", BrowserNames::workspaceHeaderActions},
+            {"workspaceHeaderSelectAll", BrowserNames::workspaceHeaderSelectAll},
+            {"workspaceRule", BrowserNames::workspaceRule},
+            {"workspaceSearch", BrowserNames::workspaceSearch},
+            {"workspaceSelectAll", BrowserNames::workspaceSelectAll},
+            {"workspaceSort", BrowserNames::workspaceSort},
+            {"workspaceTitleDivider", BrowserNames::workspaceTitleDivider},
+            {"workspaceViewMode", BrowserNames::workspaceViewMode},
+            {"workspacesTable", BrowserNames::workspacesTable},
+            {"workspacesView", BrowserNames::workspacesView},
+            {"toolbarButtonProperty", QString::fromLatin1(BrowserNames::toolbarButtonProperty)},
+        };
+        return names;
+    }
 }
 
 QString styleSheetTemplate()
@@ -328,7 +381,11 @@ QString styleSheetTemplate()
     for (const char *rule : rules) {
         lines.append(QString::fromLatin1(rule));
     }
-    return lines.join(QLatin1Char('\n'));
+    QString sheet = lines.join(QLatin1Char('\n'));
+    for (const auto &[token, name] : browserNames()) {
+        sheet.replace(QLatin1Char('@') + QLatin1String(token) + QLatin1Char('@'), name);
+    }
+    return sheet;
 }
 
 int ruleCount()

@@ -3,9 +3,12 @@
 // eliding breadcrumb label and tooltips that show server text literally.
 
 #include "gui/filebrowser/breadcrumblabel.h"
+#include "gui/filebrowser/browsernames.h"
 #include "gui/filebrowser/plaintooltip.h"
 #include "gui/filebrowser/searchfield.h"
 #include "gui/filebrowser/selectallcheckbox.h"
+#include "gui/filebrowser/serverchecks.h"
+#include "gui/filebrowser/shareavatar.h"
 
 #include "support/screenshot.h"
 #include "support/testmain.h"
@@ -19,12 +22,12 @@ namespace {
 
 QToolButton *searchButtonOf(QWidget *field)
 {
-    return field->findChild<QToolButton *>(QStringLiteral("browserSearchIcon"));
+    return field->findChild<QToolButton *>(BrowserNames::searchIcon);
 }
 
 QToolButton *clearButtonOf(QWidget *field)
 {
-    return field->findChild<QToolButton *>(QStringLiteral("browserClearSearch"));
+    return field->findChild<QToolButton *>(BrowserNames::clearSearch);
 }
 
 /** What a tooltip of that text shows: rich text when the toolkit takes it for markup. */
@@ -182,6 +185,71 @@ private Q_SLOTS:
         if (!text.isEmpty()) {
             QCOMPARE(toolTip, QStringLiteral("<qt>%1</qt>").arg(text.toHtmlEscaped()));
         }
+    }
+
+    void serverTextHelpers_data()
+    {
+        QTest::addColumn<QString>("helper");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        const QString x200(200, QLatin1Char('x'));
+        const QString x128(128, QLatin1Char('x'));
+        QTest::newRow("slashes cut") << QStringLiteral("trailing") << QStringLiteral("a///") << QStringLiteral("a");
+        QTest::newRow("lone slash") << QStringLiteral("trailing") << QStringLiteral("/") << QString();
+        QTest::newRow("inner slash kept") << QStringLiteral("trailing") << QStringLiteral("a//b") << QStringLiteral("a//b");
+        QTest::newRow("blanks collapsed") << QStringLiteral("display") << QStringLiteral("  a \t\n b  ") << QStringLiteral("a b");
+        QTest::newRow("override marks") << QStringLiteral("display") << QStringLiteral("\u202Egnp.\u202Cexe\u2066\u2069") << QStringLiteral("gnp.exe");
+        QTest::newRow("control characters") << QStringLiteral("display") << QStringLiteral("a\u0007b\u007F") << QStringLiteral("ab");
+        QTest::newRow("markup stays text") << QStringLiteral("display") << QStringLiteral("<b>x</b>") << QStringLiteral("<b>x</b>");
+        QTest::newRow("128 characters kept") << QStringLiteral("display") << x128 << x128;
+        QTest::newRow("200 characters cut") << QStringLiteral("display") << x200 << x200.left(127) + QChar(0x2026);
+        QTest::newRow("first two words") << QStringLiteral("initials") << QStringLiteral(" anna   maria berg ") << QStringLiteral("AM");
+        QTest::newRow("one word") << QStringLiteral("initials") << QStringLiteral("zoe") << QStringLiteral("Z");
+        QTest::newRow("blank") << QStringLiteral("initials") << QStringLiteral(" \t ") << QStringLiteral("?");
+        QTest::newRow("only marks") << QStringLiteral("initials") << QStringLiteral("\u202E\u2066") << QStringLiteral("?");
+        QTest::newRow("combining mark stays whole") << QStringLiteral("initials") << QStringLiteral("e\u0301mile zola") << QStringLiteral("E\u0301");
+        QTest::newRow("surrogate pair stays whole") << QStringLiteral("initials") << QStringLiteral("\U0001F600 bob") << QStringLiteral("\U0001F600");
+        QTest::newRow("marks removed first") << QStringLiteral("initials") << QStringLiteral("\u202Eab cd") << QStringLiteral("AC");
+    }
+
+    void serverTextHelpers()
+    {
+        QFETCH(QString, helper);
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        if (helper == QLatin1String("trailing")) {
+            QCOMPARE(withoutTrailingSlash(input), expected);
+        } else if (helper == QLatin1String("display")) {
+            QCOMPARE(plainDisplayText(input), expected);
+        } else {
+            QCOMPARE(plainInitials(input), expected);
+        }
+    }
+
+    void avatarColourAndPixmap_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << QStringLiteral("Anna Berg");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("markup") << QStringLiteral("<b>x</b>");
+    }
+
+    void avatarColourAndPixmap()
+    {
+        QFETCH(QString, name);
+        const QList<QColor> palette{QColor(0x47, 0x55, 0x69), QColor(0xB4, 0x53, 0x09), QColor(0x0D, 0x94, 0x88), QColor(0x1D, 0x4E, 0xD8),
+            QColor(0x6D, 0x28, 0xD9), QColor(0xBE, 0x18, 0x5D), QColor(0x04, 0x78, 0x57), QColor(0xC2, 0x41, 0x0C)};
+        const QColor colour = avatarColorForName(name);
+        QVERIFY(palette.contains(colour));
+        QCOMPARE(avatarColorForName(QString(name)), colour);
+
+        const QPixmap pixmap = avatarPixmap(name, 40, 1.5);
+        QCOMPARE(pixmap.size(), QSize(60, 60));
+        QCOMPARE(pixmap.devicePixelRatio(), 1.5);
+        const QImage image = pixmap.toImage();
+        QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+        // Inside the circle, above the letters.
+        QCOMPARE(image.pixelColor(30, 6), colour);
     }
 };
 

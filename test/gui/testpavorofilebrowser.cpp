@@ -9,6 +9,8 @@
 #include "gui/filebrowser/filerowdelegate.h"
 #include "gui/filebrowser/filesproxy.h"
 #include "gui/filebrowser/pavorofilebrowser.h"
+#include "gui/filebrowser/pavorosharedialog.h"
+#include "gui/filebrowser/plaintooltip.h"
 #include "gui/filebrowser/searchfield.h"
 #include "gui/workspaces/pavoroworkspaceactions.h"
 
@@ -23,7 +25,9 @@
 #include "support/testcredentials.h"
 #include "support/testmain.h"
 
+#include <QtCore/QLocale>
 #include <QtCore/QSettings>
+#include <QtCore/QTimeZone>
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtGui/QStandardItemModel>
@@ -297,6 +301,390 @@ private Q_SLOTS:
         QCOMPARE(downloads.size(), 1);
         QCOMPARE(downloads.first(), (QVariantList{false, QStringLiteral("/tmp/b.txt")}));
         QTRY_VERIFY(!operation && !download);
+    }
+
+    void closeSharePanelRemovesTheDialog()
+    {
+        PavoroFileBrowser browser(_state.get());
+        QStackedWidget *stack = browser._detailsStack;
+        const int pagesBefore = stack->count();
+        QPointer<PavoroShareDialog> dialog = new PavoroShareDialog(
+            _state.get(), QStringLiteral("a.txt"), false, QStringLiteral("a.txt"), QUrl(), QString(), stack, PavoroShareDialog::ShareMode, 1);
+        stack->addWidget(dialog);
+        browser._sharePanel = dialog.data();
+        // The dialog's own finished handler must no longer find itself as the panel.
+        QList<bool> panelClearedWhenFinished;
+        QList<int> results;
+        connect(dialog.data(), &QDialog::finished, &browser, [&](int result) {
+            panelClearedWhenFinished.append(browser._sharePanel.isNull());
+            results.append(result);
+        });
+
+        browser.closeSharePanel();
+        QCOMPARE(results, QList<int>{QDialog::Rejected});
+        QCOMPARE(panelClearedWhenFinished, QList<bool>{true});
+        QCOMPARE(stack->count(), pagesBefore);
+        QCOMPARE(stack->indexOf(dialog), -1);
+        QTRY_VERIFY(!dialog);
+
+        // Nothing left to close: a second call does nothing.
+        browser.closeSharePanel();
+        QCOMPARE(results.size(), 1);
+    }
+
+    void sharePanelRefreshDue_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("due");
+        QTest::newRow("same row, shared by me") << QString() << true;
+        QTest::newRow("another row in the panel") << QStringLiteral("other row") << false;
+        QTest::newRow("a panel open again") << QStringLiteral("panel open") << false;
+        QTest::newRow("shared with me") << QStringLiteral("incoming") << false;
+        QTest::newRow("left the section") << QStringLiteral("favorites") << false;
+        QTest::newRow("signed out") << QStringLiteral("signed out") << false;
+        QTest::newRow("page hidden") << QStringLiteral("hidden") << false;
+    }
+
+    void sharePanelRefreshDue()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, due);
+        PavoroFileBrowser browser(_state.get());
+        browser.showShares();
+        browser._listingOwnShares = true;
+        browser._fileModel->appendRow(fileRow(QStringLiteral("a.txt"), QStringLiteral("a.txt"), false));
+        browser._fileModel->appendRow(fileRow(QStringLiteral("b.txt"), QStringLiteral("b.txt"), false));
+        const QPersistentModelIndex row = browser._fileModel->index(0, 0);
+        browser._detailsIndex = row;
+        browser.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&browser));
+
+        if (change == QLatin1String("other row")) {
+            browser._detailsIndex = browser._fileModel->index(1, 0);
+        } else if (change == QLatin1String("panel open")) {
+            browser._sharePanel = new PavoroShareDialog(
+                _state.get(), QStringLiteral("a.txt"), false, QStringLiteral("a.txt"), QUrl(), QString(), browser._detailsStack, PavoroShareDialog::ShareMode, 1);
+        } else if (change == QLatin1String("incoming")) {
+            browser._listingOwnShares = false;
+        } else if (change == QLatin1String("favorites")) {
+            browser.showFavorites();
+        } else if (change == QLatin1String("signed out")) {
+            _state->signOutByUi();
+        } else if (change == QLatin1String("hidden")) {
+            browser.hide();
+        }
+        QCOMPARE(browser.sharePanelRefreshDue(row), due);
+    }
+
+    void parseListing_data()
+    {
+        const auto response = [](const QString &href, const QString &props) {
+            return QStringLiteral("<d:response><d:href>%1</d:href><d:propstat><d:prop>%2</d:prop>"
+                                  "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>")
+                .arg(href, props);
+        };
+        const auto body = [](const QString &responses) {
+            return QStringLiteral("<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\" xmlns:oc=\"http://owncloud.org/ns\">%1</d:multistatus>")
+                .arg(responses)
+                .toUtf8();
+        };
+        const QString older = QStringLiteral("<d:getlastmodified>Mon, 01 Jan 2024 10:00:00 GMT</d:getlastmodified>");
+        const QString newer = QStringLiteral("<d:getlastmodified>2024-03-01T08:30:00Z</d:getlastmodified>");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("hrefs");
+        QTest::newRow("newest first, ISO date kept")
+            << body(response(QStringLiteral("/v/1"), older) + response(QStringLiteral("/v/2"), newer) + response(QStringLiteral("/v/3"), QString()))
+            << QStringList{QStringLiteral("/v/2"), QStringLiteral("/v/1"), QStringLiteral("/v/3")};
+        QTest::newRow("other host, port or scheme dropped")
+            << body(response(QStringLiteral("https://evil.example/v/1"), older) + response(QStringLiteral("https://127.0.0.1:9/v/2"), older)
+                   + response(QStringLiteral("http://127.0.0.1:8443/v/3"), older) + response(QStringLiteral("https://127.0.0.1:8443/v/4"), older))
+            << QStringList{QStringLiteral("https://127.0.0.1:8443/v/4")};
+        QTest::newRow("collections and folder hrefs dropped")
+            << body(response(QStringLiteral("/v/"), older) + response(QStringLiteral("/v/c"), QStringLiteral("<d:resourcetype><d:collection/></d:resourcetype>"))
+                   + response(QString(), older) + response(QStringLiteral("/v/f"), older))
+            << QStringList{QStringLiteral("/v/f")};
+        QTest::newRow("broken XML keeps what came before")
+            << QByteArray(body(response(QStringLiteral("/v/1"), older)).chopped(16) + "<d:response><d:href>/v/2</d:h")
+            << QStringList{QStringLiteral("/v/1")};
+        QTest::newRow("not XML") << QByteArray("{\"a\":1}") << QStringList();
+    }
+
+    void parseListing()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, hrefs);
+        const QUrl requestUrl(QStringLiteral("https://127.0.0.1:8443/dav/meta/x/v"));
+        const auto items = PavoroFileBrowser::parseListing(body, requestUrl);
+        QStringList got;
+        for (const auto &item : items) {
+            got.append(item.href);
+            QCOMPARE(item.url.host(), requestUrl.host());
+        }
+        QCOMPARE(got, hrefs);
+    }
+
+    void parseListingFields()
+    {
+        const QByteArray body = "<a:multistatus xmlns:a=\"DAV:\" xmlns:o=\"http://owncloud.org/ns\"><a:response><a:href>/v/1</a:href>"
+                                "<a:propstat><a:prop><a:getcontentlength>x</a:getcontentlength><o:size>2048</o:size>"
+                                "<a:getetag>\"e1\"</a:getetag><a:getlastmodified>Tue, 02 Jan 2024 23:30:00 GMT</a:getlastmodified>"
+                                "</a:prop></a:propstat></a:response>"
+                                "<a:response><a:href>/v/2</a:href><a:propstat><a:prop><a:getcontentlength>nope</a:getcontentlength>"
+                                "<a:getlastmodified>never</a:getlastmodified></a:prop></a:propstat></a:response></a:multistatus>";
+        const auto items = PavoroFileBrowser::parseListing(body, QUrl(QStringLiteral("https://127.0.0.1/dav/v")));
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(items[0].url, QUrl(QStringLiteral("https://127.0.0.1/v/1")));
+        QCOMPARE(items[0].size, 2048);
+        QCOMPARE(items[0].etag, QStringLiteral("\"e1\""));
+        QCOMPARE(items[0].lastModified, QDateTime(QDate(2024, 1, 2), QTime(23, 30), QTimeZone::utc()));
+        QCOMPARE(items[0].lastModified.offsetFromUtc(), 0);
+        QCOMPARE(items[1].size, 0);
+        QVERIFY(!items[1].lastModified.isValid());
+    }
+
+    /** A page listing the folder path of the space "s1" on the loopback server. */
+    std::unique_ptr<PavoroFileBrowser> listingPage(const QString &path, PavoroFileBrowser::Section section = PavoroFileBrowser::Section::Personal)
+    {
+        auto browser = std::make_unique<PavoroFileBrowser>(_state.get());
+        browser->setCurrentSection(section);
+        browser->_spaceDavUrl = _account->url().resolved(QUrl(QStringLiteral("/dav/spaces/s1")));
+        browser->_spaceId = QStringLiteral("s1");
+        browser->_driveId = QStringLiteral("s1");
+        browser->_path = path;
+        return browser;
+    }
+
+    void appendEntryKeepsDirectChildren_data()
+    {
+        QTest::addColumn<QString>("href");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("child") << QStringLiteral("/dav/spaces/s1/docs/a.txt") << QStringLiteral("a.txt");
+        QTest::newRow("child folder") << QStringLiteral("/dav/spaces/s1/docs/sub/") << QStringLiteral("sub");
+        QTest::newRow("two levels down") << QStringLiteral("/dav/spaces/s1/docs/sub/b.txt") << QString();
+        QTest::newRow("another folder") << QStringLiteral("/dav/spaces/s1/other/c.txt") << QString();
+        QTest::newRow("another space") << QStringLiteral("/dav/spaces/s2/docs/a.txt") << QString();
+        QTest::newRow("prefix without slash") << QStringLiteral("/dav/spaces/s1docs/a.txt") << QString();
+        QTest::newRow("doubled slash") << QStringLiteral("/dav/spaces/s1/docs//a.txt") << QString();
+        QTest::newRow("dot") << QStringLiteral("/dav/spaces/s1/docs/.") << QString();
+        QTest::newRow("dot dot") << QStringLiteral("/dav/spaces/s1/docs/..") << QString();
+        QTest::newRow("control character") << QStringLiteral("/dav/spaces/s1/docs/a\u0001b") << QString();
+        QTest::newRow("backslash") << QStringLiteral("/dav/spaces/s1/docs/a\\b") << QString();
+    }
+
+    void appendEntryKeepsDirectChildren()
+    {
+        QFETCH(QString, href);
+        QFETCH(QString, name);
+        auto browser = listingPage(QStringLiteral("docs"));
+        browser->appendEntry(href, {{QStringLiteral("resourcetype"), href.endsWith(QLatin1Char('/')) ? QStringLiteral("<d:collection/>") : QString()}},
+            QUrl(), QString(), false);
+        QCOMPARE(browser->_fileModel->rowCount(), name.isEmpty() ? 0 : 1);
+        if (!name.isEmpty()) {
+            const QModelIndex row = browser->_fileModel->index(0, 0);
+            QCOMPARE(row.data().toString(), name);
+            QCOMPARE(row.data(ItemPathRole).toString(), QStringLiteral("docs/") + name);
+            QCOMPARE(row.data(BaseUrlRole).toUrl(), browser->_spaceDavUrl);
+            QCOMPARE(row.data(SpaceIdRole).toString(), QStringLiteral("s1"));
+            QCOMPARE(row.data(IsFolderRole).toBool(), href.endsWith(QLatin1Char('/')));
+            QCOMPARE(row.data(LastOpenedRole).toLongLong(), 0);
+        }
+    }
+
+    void appendEntryListedFolderSetsOnlyPermissions_data()
+    {
+        QTest::addColumn<QString>("href");
+        QTest::addColumn<bool>("withPermissions");
+        QTest::newRow("with permissions") << QStringLiteral("/dav/spaces/s1/docs") << true;
+        QTest::newRow("trailing slash") << QStringLiteral("/dav/spaces/s1/docs/") << true;
+        QTest::newRow("without permissions") << QStringLiteral("/dav/spaces/s1/docs/") << false;
+    }
+
+    void appendEntryListedFolderSetsOnlyPermissions()
+    {
+        QFETCH(QString, href);
+        QFETCH(bool, withPermissions);
+        auto browser = listingPage(QStringLiteral("docs"));
+        browser->_folderPermissions = QStringLiteral("old");
+        browser->_folderPermissionsKnown = !withPermissions;
+        QMap<QString, QString> properties{{QStringLiteral("resourcetype"), QStringLiteral("<d:collection/>")}};
+        if (withPermissions) {
+            properties.insert(QStringLiteral("permissions"), QStringLiteral("RDNVCK"));
+        }
+        browser->appendEntry(href, properties, QUrl(), QString(), false);
+        QCOMPARE(browser->_fileModel->rowCount(), 0);
+        QCOMPARE(browser->_folderPermissions, withPermissions ? QStringLiteral("RDNVCK") : QString());
+        QCOMPARE(browser->_folderPermissionsKnown, withPermissions);
+    }
+
+    void appendEntryProperties_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QVariant>("expected");
+        const QString dash(QChar(0x2014));
+        QTest::newRow("favorite 1") << QStringLiteral("favorite") << QStringLiteral("1") << 0 << int(FavoriteRole) << QVariant(true);
+        QTest::newRow("favorite true") << QStringLiteral("favorite") << QStringLiteral("true") << 0 << int(FavoriteRole) << QVariant(true);
+        QTest::newRow("favorite TRUE") << QStringLiteral("favorite") << QStringLiteral("TRUE") << 0 << int(FavoriteRole) << QVariant(false);
+        QTest::newRow("favorite yes") << QStringLiteral("favorite") << QStringLiteral("yes") << 0 << int(FavoriteRole) << QVariant(false);
+        QTest::newRow("favorite delivered") << QStringLiteral("favorite") << QStringLiteral("0") << 0 << int(FavoriteKnownRole) << QVariant(true);
+        QTest::newRow("favorite missing") << QString() << QString() << 0 << int(FavoriteKnownRole) << QVariant(false);
+        QTest::newRow("size unparsable, length used") << QStringLiteral("size+length") << QStringLiteral("x") << 1 << int(Qt::DisplayRole)
+                                                     << QVariant(QLocale().formattedDataSize(2048, 2, QLocale::DataSizeIecFormat));
+        QTest::newRow("negative size") << QStringLiteral("size+length") << QStringLiteral("-5") << 1 << int(Qt::DisplayRole) << QVariant(dash);
+        QTest::newRow("negative size key") << QStringLiteral("size+length") << QStringLiteral("-5") << 1 << int(SortKeyRole) << QVariant(qint64(-1));
+        QTest::newRow("no size") << QString() << QString() << 1 << int(Qt::DisplayRole) << QVariant(dash);
+        QTest::newRow("HTTP date as UTC") << QStringLiteral("getlastmodified") << QStringLiteral("Tue, 02 Jan 2024 23:30:00 GMT") << 2 << int(SortKeyRole)
+                                          << QVariant(QDateTime(QDate(2024, 1, 2), QTime(23, 30), QTimeZone::utc()));
+        QTest::newRow("unparsable date") << QStringLiteral("getlastmodified") << QStringLiteral("yesterday") << 2 << int(Qt::DisplayRole) << QVariant(dash);
+        QTest::newRow("file id") << QStringLiteral("fileid") << QStringLiteral("f1") << 0 << int(FileIdRole) << QVariant(QStringLiteral("f1"));
+        QTest::newRow("markup name shown as text") << QString() << QString() << 0 << int(Qt::ToolTipRole) << QVariant(plainToolTip(QStringLiteral("<b>x<i>")));
+    }
+
+    void appendEntryProperties()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(int, column);
+        QFETCH(int, role);
+        QFETCH(QVariant, expected);
+        auto browser = listingPage(QString());
+        QMap<QString, QString> properties;
+        if (key == QLatin1String("size+length")) {
+            properties.insert(QStringLiteral("size"), value);
+            properties.insert(QStringLiteral("getcontentlength"), QStringLiteral("2048"));
+        } else if (!key.isEmpty()) {
+            properties.insert(key, value);
+        }
+        browser->appendEntry(QStringLiteral("/dav/spaces/s1/<b>x<i>"), properties, QUrl(), QString(), false);
+        QCOMPARE(browser->_fileModel->rowCount(), 1);
+        QCOMPARE(browser->_fileModel->index(0, column).data(role), expected);
+    }
+
+    void appendEntryInTrash()
+    {
+        auto browser = listingPage(QStringLiteral("ignored"), PavoroFileBrowser::Section::Trash);
+        const QString root = browser->trashUrl().path();
+        QVERIFY(browser->trashUrl().toString().startsWith(_account->url().toString()));
+        QVERIFY(browser->trashUrl().toString().endsWith(QLatin1String("/dav/spaces/trash-bin/s1")));
+        browser->appendEntry(root + QStringLiteral("/k1"),
+            {{QStringLiteral("trashbin-original-filename"), QStringLiteral("old/report.txt")},
+                {QStringLiteral("trashbin-original-location"), QStringLiteral("//docs/old")},
+                {QStringLiteral("trashbin-delete-datetime"), QStringLiteral("2024-05-01T10:00:00Z")}},
+            QUrl(), QString(), false);
+        browser->appendEntry(root + QStringLiteral("/k2"), {}, QUrl(), QString(), false);
+        QCOMPARE(browser->_fileModel->rowCount(), 1);
+        const QModelIndex row = browser->_fileModel->index(0, 0);
+        QCOMPARE(row.data().toString(), QStringLiteral("report.txt"));
+        QCOMPARE(row.data(ItemPathRole).toString(), QStringLiteral("k1"));
+        QCOMPARE(row.data(TrashOriginRole).toString(), QStringLiteral("docs/old"));
+        QVERIFY(row.data(InTrashRole).toBool());
+        QCOMPARE(browser->_fileModel->index(0, 2).data(SortKeyRole).toDateTime(), QDateTime(QDate(2024, 5, 1), QTime(10, 0), QTimeZone::utc()));
+        QCOMPARE(browser->_fileModel->index(0, 3).data().toString(), QStringLiteral("docs/old"));
+    }
+
+    void appendEntryFlatLocation()
+    {
+        GraphDrive projects = graphDrive(QStringLiteral("w1"), QStringLiteral("project"));
+        projects.name = QStringLiteral("Projects");
+        QVERIFY(serveDrives({projects}));
+        auto browser = listingPage(QStringLiteral("docs"), PavoroFileBrowser::Section::Favorites);
+        const QUrl base = _account->url().resolved(QUrl(QStringLiteral("/dav/spaces/w1")));
+        browser->appendEntry(QStringLiteral("/dav/spaces/w1/a/b/c.txt"), {}, base, QStringLiteral("w1"), true);
+        browser->appendEntry(QStringLiteral("/dav/spaces/w1/c.txt"), {}, base, QStringLiteral("w1"), true);
+        browser->appendEntry(QStringLiteral("/dav/spaces/w1/a/b/d.txt"), {}, base, QStringLiteral("unknown"), true);
+        QCOMPARE(browser->_fileModel->rowCount(), 3);
+        QCOMPARE(browser->_fileModel->index(0, 3).data().toString(), QStringLiteral("Projects / a/b"));
+        QCOMPARE(browser->_fileModel->index(0, 0).data(LocationRole).toString(), QStringLiteral("Projects / a/b"));
+        QCOMPARE(browser->_fileModel->index(0, 0).data().toString(), QStringLiteral("c.txt"));
+        QCOMPARE(browser->_fileModel->index(1, 3).data().toString(), QStringLiteral("Projects"));
+        QCOMPARE(browser->_fileModel->index(2, 3).data().toString(), QStringLiteral("a/b"));
+        QCOMPARE(browser->_fileModel->index(0, 0).data(BaseUrlRole).toUrl(), base);
+    }
+
+    void navigateToOnlyUpwards_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("expectedPath");
+        const QString here = QStringLiteral("docs/sub/deep");
+        QTest::newRow("root") << QString() << QString() << QString();
+        QTest::newRow("parent") << QStringLiteral("docs/sub") << QString() << QStringLiteral("docs/sub");
+        QTest::newRow("grandparent") << QStringLiteral("docs") << QString() << QStringLiteral("docs");
+        QTest::newRow("child") << QStringLiteral("docs/sub/deep/x") << QString() << here;
+        QTest::newRow("sibling") << QStringLiteral("docs/other") << QString() << here;
+        QTest::newRow("prefix without slash") << QStringLiteral("docs/su") << QString() << here;
+        QTest::newRow("doubled slash") << QStringLiteral("docs//sub") << QString() << here;
+        QTest::newRow("other space") << QStringLiteral("docs") << QStringLiteral("other space") << here;
+        QTest::newRow("in Favorites") << QStringLiteral("docs") << QStringLiteral("favorites") << here;
+        QTest::newRow("in Trash") << QStringLiteral("docs") << QStringLiteral("trash") << here;
+        QTest::newRow("operation running") << QStringLiteral("docs") << QStringLiteral("operation") << here;
+        QTest::newRow("signed out") << QStringLiteral("docs") << QStringLiteral("signed out") << here;
+    }
+
+    void navigateToOnlyUpwards()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, change);
+        QFETCH(QString, expectedPath);
+        auto browser = listingPage(QStringLiteral("docs/sub/deep"));
+        QUrl spaceUrl = browser->_spaceDavUrl;
+        QPointer<SimpleNetworkJob> operation;
+        if (change == QLatin1String("other space")) {
+            spaceUrl = _account->url().resolved(QUrl(QStringLiteral("/dav/spaces/s2")));
+        } else if (change == QLatin1String("favorites")) {
+            browser->setCurrentSection(PavoroFileBrowser::Section::Favorites);
+        } else if (change == QLatin1String("trash")) {
+            browser->setCurrentSection(PavoroFileBrowser::Section::Trash);
+        } else if (change == QLatin1String("operation")) {
+            operation = new SimpleNetworkJob(_account.get(), _account->url(), QStringLiteral("a"), "MKCOL", QByteArray());
+            browser->_operationJob = operation.data();
+        } else if (change == QLatin1String("signed out")) {
+            _state->signOutByUi();
+        }
+        browser->_path = QStringLiteral("docs/sub/deep");
+        browser->navigateTo(target, spaceUrl);
+        QCOMPARE(browser->_path, expectedPath);
+        if (operation) {
+            operation->abort();
+        }
+    }
+
+    void openSpaceBySpaceOrDriveId_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("space id") << QStringLiteral("w1") << true;
+        QTest::newRow("unknown id") << QStringLiteral("nope") << false;
+        QTest::newRow("empty id") << QString() << false;
+    }
+
+    void openSpaceBySpaceOrDriveId()
+    {
+        QFETCH(QString, id);
+        QFETCH(bool, opens);
+        GraphDrive projects = graphDrive(QStringLiteral("w1"), QStringLiteral("project"));
+        projects.name = QStringLiteral("Projects");
+        QVERIFY(serveDrives({projects}));
+        auto browser = listingPage(QStringLiteral("docs"));
+        QSignalSpy sections(browser.get(), &PavoroFileBrowser::sectionChanged);
+        browser->openSpace(id);
+        if (!opens) {
+            QCOMPARE(browser->section(), PavoroFileBrowser::Section::Personal);
+            QCOMPARE(browser->_spaceId, QStringLiteral("s1"));
+            QCOMPARE(browser->_path, QStringLiteral("docs"));
+            QVERIFY(sections.isEmpty());
+            return;
+        }
+        QCOMPARE(browser->section(), PavoroFileBrowser::Section::Workspaces);
+        QVERIFY(!browser->isWorkspacesOverview());
+        QCOMPARE(browser->_spaceId, QStringLiteral("w1"));
+        QCOMPARE(browser->_title, QStringLiteral("Projects"));
+        QVERIFY(browser->_path.isEmpty());
+        QVERIFY(!browser->_spaceDavUrl.path().endsWith(QLatin1Char('/')));
+        QVERIFY(browser->_spaceDavUrl.path().endsWith(QLatin1String("/dav/spaces/w1")));
+        QCOMPARE(sections.size(), 1);
     }
 
     void buildsWithoutRequests_data()
@@ -839,6 +1227,18 @@ private Q_SLOTS:
         browser._fileTable->selectionModel()->select(first, QItemSelectionModel::Select | QItemSelectionModel::Rows);
         QVERIFY(!browser.selectedIndex().isValid());
         Q_UNUSED(second)
+    }
+
+    void selectedUrlFallsBackToTheSpace()
+    {
+        auto browser = listingPage(QString());
+        QCOMPARE(browser->selectedUrl(), browser->_spaceDavUrl);
+        auto row = fileRow(QStringLiteral("a"), QStringLiteral("a"), false);
+        addAndSelect(*browser, row);
+        QCOMPARE(browser->selectedUrl(), browser->_spaceDavUrl);
+        const QUrl other(QStringLiteral("https://127.0.0.1/dav/spaces/w1"));
+        row.first()->setData(other, BaseUrlRole);
+        QCOMPARE(browser->selectedUrl(), other);
     }
 };
 

@@ -7,8 +7,11 @@
 #include "mainwindowlook.h"
 
 #include "gui/application.h"
+#include "gui/filebrowser/browsernames.h"
+#include "gui/filebrowser/pavorofilebrowser.h"
 #include "gui/folderman.h"
 #include "gui/settingsdialog.h"
+#include "gui/pavorostylesheet.h"
 #include "gui/tessaryngui.h"
 #include "libsync/configfile.h"
 #include "libsync/theme.h"
@@ -22,6 +25,7 @@
 #include <QtQuickWidgets/QQuickWidget>
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
@@ -237,6 +241,31 @@ private Q_SLOTS:
         const QImage shown = menu.grab().toImage();
         QCOMPARE(shown.pixelColor(shown.width() / 2, shown.height() - 3), QColor(0x29, 0x29, 0x29));
         QCOMPARE(shown.pixelColor(shown.width() / 2, shown.height() - 1), QColor(0x41, 0x41, 0x41));
+    }
+
+    void browserWidgetsTakeTheLook()
+    {
+        ConfigFile().setThemeMode(ConfigFile::ThemeMode::Dark);
+        startApplication();
+        QCOMPARE(look(), QStringLiteral("dark"));
+        QVERIFY(!PavoroStyleSheet::styleSheetTemplate().contains(QLatin1Char('@')));
+        QCOMPARE(PavoroStyleSheet::ruleCount(), 225);
+        auto *browser = window()->findChild<PavoroFileBrowser *>();
+        QVERIFY(browser);
+
+        // Selected by the name the page gives its heading.
+        auto *heading = browser->findChild<QLabel *>(BrowserNames::heading);
+        QVERIFY(heading);
+        heading->ensurePolished();
+        QCOMPARE(heading->font().pixelSize(), 20);
+        QCOMPARE(heading->font().weight(), QFont::Bold);
+
+        // Selected by the property the page puts on its tool row's buttons.
+        auto *sort = browser->findChild<QPushButton *>(BrowserNames::sort);
+        QVERIFY(sort);
+        QVERIFY(sort->property(BrowserNames::toolbarButtonProperty).toBool());
+        sort->ensurePolished();
+        QCOMPARE(sort->font().pixelSize(), 13);
     }
 
     void accountBarLayoutKeepsItsLook()

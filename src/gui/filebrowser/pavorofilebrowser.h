@@ -92,6 +92,13 @@ public:
         QString etag;
     };
 
+    /**
+     * The files of a WebDAV multistatus body, newest first: collections, entries
+     * without a file href and entries that point to another server than
+     * requestUrl are left out; what came before broken XML is kept.
+     */
+    static QList<FileVersionItem> parseListing(const QByteArray &body, const QUrl &requestUrl);
+
     /** A downloaded read-only copy that opening the same item again may reuse. */
     struct PreviewCopy
     {
@@ -288,6 +295,10 @@ private:
     void restorePreferences();
     /** Reads the stored map, dropping what cannot be a stamp of this account's opens as of nowMs. */
     void loadRecentOpened(qint64 nowMs);
+    /** The column-3 text of a row: where the item lies, named by its space for rows of other spaces. */
+    QString locationText(const QString &itemPath, const QMap<QString, QString> &properties, const QString &spaceId, bool flat) const;
+    /** Whether the listing should be looked at again after the share panel of that row closed with a changed access. */
+    bool sharePanelRefreshDue(const QPersistentModelIndex &row) const;
     void onRowAction(const QModelIndex &row, int action);
 
     bool _searchFieldDetached = false;

@@ -3,6 +3,7 @@
 #include "pavorofilebrowser.h"
 
 #include "pavoroinputdialog.h"
+#include "pavorosharedialog.h"
 
 #include "gui/accountstate.h"
 #include "gui/workspaces/pavorofilepreview.h"
@@ -15,6 +16,7 @@
 #include "libsync/creds/abstractcredentials.h"
 
 #include <QtCore/QSaveFile>
+#include <QtCore/QTimer>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
@@ -124,11 +126,29 @@ void PavoroFileBrowser::cancelOperation()
 
 void PavoroFileBrowser::closeSharePanel()
 {
-    if (_sharePanel.isNull()) {
+    // Emptied before the reject, so that the dialog's own finished handler no longer sees itself as the panel.
+    QPointer<PavoroShareDialog> dialog = _sharePanel;
+    _sharePanel.clear();
+    if (!dialog) {
         return;
     }
-    // This page opens no share panel yet, so a cleared pointer is all there is to close.
-    _sharePanel.clear();
+    if (dialog->accessChanged() && _section == Section::Shares && _listingOwnShares && _detailsIndex.isValid()) {
+        // A shared-by-me list may have lost or gained the row; look again once the panel is gone.
+        const QPersistentModelIndex row = _detailsIndex;
+        QTimer::singleShot(0, this, [this, row] {
+            if (sharePanelRefreshDue(row)) {
+                refresh();
+            }
+        });
+    }
+    _detailsStack->removeWidget(dialog);
+    dialog->reject();
+    dialog->deleteLater();
+}
+
+bool PavoroFileBrowser::sharePanelRefreshDue(const QPersistentModelIndex &row) const
+{
+    return _detailsIndex == row && !_sharePanel && _section == Section::Shares && _listingOwnShares && canUseAccount() && isVisible();
 }
 
 void PavoroFileBrowser::closePreview()

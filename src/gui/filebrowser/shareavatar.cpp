@@ -18,12 +18,18 @@ QString initials(const QString &name)
     return (parts.first().left(1) + parts.last().left(1)).toUpper();
 }
 
+QColor avatarColorForName(const QString &name)
+{
+    static const QList<QColor> colours{QColor(0x47, 0x55, 0x69), QColor(0xB4, 0x53, 0x09), QColor(0x0D, 0x94, 0x88), QColor(0x1D, 0x4E, 0xD8),
+        QColor(0x6D, 0x28, 0xD9), QColor(0xBE, 0x18, 0x5D), QColor(0x04, 0x78, 0x57), QColor(0xC2, 0x41, 0x0C)};
+    // A fixed seed, so that the same name gets the same colour on every run.
+    const quint64 hash = qHash(name, 0);
+    return colours.at(static_cast<qsizetype>(hash % static_cast<quint64>(colours.size())));
+}
+
 QPixmap avatarPixmap(const QString &name, int size, qreal devicePixelRatio)
 {
-    static const QList<QColor> colours{QColor("#167594"), QColor("#208579"), QColor("#267C2C"), QColor("#865B49"), QColor("#7C4DBC"),
-        QColor("#B4436C"), QColor("#4F46E5"), QColor("#007C58")};
-    // The same name always gets the same colour, on every run.
-    const QColor colour = colours.at(static_cast<int>(qHash(name, 0) % static_cast<size_t>(colours.size())));
+    const QColor colour = avatarColorForName(name);
 
     QPixmap pixmap(QSize(size, size) * devicePixelRatio);
     pixmap.setDevicePixelRatio(devicePixelRatio);

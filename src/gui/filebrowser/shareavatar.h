@@ -2,6 +2,7 @@
 
 #include "gui/tessaryngui_export.h"
 
+#include <QtGui/QColor>
 #include <QtGui/QPixmap>
 
 namespace VXS {
@@ -12,6 +13,9 @@ namespace VXS {
  * upper-cased.
  */
 TESSARYN_GUI_EXPORT QString initials(const QString &name);
+
+/** The colour a name picks from the eight avatar colours; the same on every run. */
+TESSARYN_GUI_EXPORT QColor avatarColorForName(const QString &name);
 
 /** A round avatar of size x size logical pixels: the initials in white on a colour that the name picks. */
 TESSARYN_GUI_EXPORT QPixmap avatarPixmap(const QString &name, int size, qreal devicePixelRatio);
