@@ -1353,7 +1353,7 @@ private Q_SLOTS:
         QCOMPARE(suggestionTexts(dialog.get()), rows);
         QCOMPARE(dialog->findChild<QCompleter *>()->popup()->isVisible(), !rows.isEmpty());
         if (QByteArray(QTest::currentDataTag()) == "group and user of one id") {
-            QVERIFY(!saveScreenshot(dialog.get(), QStringLiteral("sharee-suggestions")).isEmpty());
+            QVERIFY(!saveScreenshot(dialog->findChild<QCompleter *>()->popup(), QStringLiteral("sharee-suggestions")).isEmpty());
         }
     }
 

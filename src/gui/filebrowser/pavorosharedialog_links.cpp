@@ -145,8 +145,10 @@ void PavoroShareDialog::updatePublicLink(const QString &shareId, const QString &
         setStatus(tr("Updating public link…"));
         setStatusStyle(QStringLiteral("font-size: 12px;"));
     }
+    // A null value would leave the form field without its "=", which is no empty value.
+    const QString sent = value.isNull() ? QStringLiteral("") : value;
     auto *job = new JsonApiJob(
-        _accountState->account(), QLatin1String(sharesApiPath) + QLatin1Char('/') + shareId, "PUT", {{key, value}}, QNetworkRequest(), this);
+        _accountState->account(), QLatin1String(sharesApiPath) + QLatin1Char('/') + shareId, "PUT", {{key, sent}}, QNetworkRequest(), this);
     _linkJob = job;
     connect(job, &AbstractNetworkJob::finishedSignal, this,
         [this, job, key, previousStatus, previousStyle, completion] { onLinkPermissionsUpdated(job, key, previousStatus, previousStyle, completion); });
