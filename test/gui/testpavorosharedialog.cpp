@@ -37,6 +37,7 @@
 #include <QtGui/QScreen>
 #include <QtGui/QStandardItemModel>
 #include <QtTest/QSignalSpy>
+#include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QCompleter>
 #include <QtWidgets/QDateEdit>
@@ -1566,6 +1567,46 @@ private Q_SLOTS:
         QCOMPARE(_server->shareStore().find(id)->password, secret);
         QVERIFY2(log.contains(QStringLiteral("[redacted]")), qPrintable(log.dump()));
         QVERIFY2(!log.contains(QStringLiteral("Secret")), qPrintable(log.dump()));
+    }
+
+    void removingPasswordSendsEmptyValue()
+    {
+        const QString id = storeLink(QString(), true);
+        auto dialog = shownDialog();
+        QVERIFY(dialog);
+        dialog->editPublicLink(id, QJsonObject{{"share_with", "***"}}, QStringLiteral("password"));
+        auto *editor = dialog->findChild<QDialog *>(QStringLiteral("publicLinkEditDialog"));
+        auto *remove = editor->findChild<QCheckBox *>(QStringLiteral("publicLinkRemoveSetting"));
+        QVERIFY(remove->isVisible());
+        QVERIFY(!editorSave(editor)->isEnabled());
+        remove->setChecked(true);
+        QVERIFY(editorSave(editor)->isEnabled());
+        QVERIFY(!editor->findChild<QLineEdit *>(QStringLiteral("publicLinkEditValue"))->isEnabled());
+        QPointer<QDialog> guard(editor);
+        editorSave(editor)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, waitMs);
+        QCOMPARE(requestsTo("PUT", id).first().body, QByteArray("password="));
+        QVERIFY(!_server->shareStore().find(id)->passwordProtected);
+    }
+
+    void calendarBarButtons()
+    {
+        const QString id = storeLink(QStringLiteral("2099-01-01 00:00:00"));
+        auto dialog = shownDialog();
+        QVERIFY(dialog);
+        dialog->editPublicLink(id, QJsonObject{{"expiration", "2099-01-01 00:00:00"}}, QStringLiteral("expireDate"));
+        auto *editor = dialog->findChild<QDialog *>(QStringLiteral("publicLinkEditDialog"));
+        auto *date = editor->findChild<QDateEdit *>(QStringLiteral("publicLinkExpirationDate"));
+        auto *remove = editor->findChild<QCheckBox *>(QStringLiteral("publicLinkRemoveSetting"));
+        auto *calendar = date->calendarWidget();
+        calendar->findChild<QPushButton *>(QStringLiteral("calendarTodayButton"))->click();
+        QVERIFY(!remove->isChecked());
+        QCOMPARE(date->date(), QDate::currentDate());
+        QCOMPARE(calendar->selectedDate(), QDate::currentDate());
+        calendar->findChild<QPushButton *>(QStringLiteral("calendarClearButton"))->click();
+        QVERIFY(remove->isChecked());
+        QVERIFY(!date->isEnabled());
+        QVERIFY(!calendar->isVisible());
     }
 
     void closingEditorWhileSaving()
