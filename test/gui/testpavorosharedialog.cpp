@@ -1569,6 +1569,46 @@ private Q_SLOTS:
         QVERIFY2(!log.contains(QStringLiteral("Secret")), qPrintable(log.dump()));
     }
 
+    void editorFailureTexts_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<HttpResponse>("reply");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("details");
+        QTest::newRow("password without rules") << "password" << ocsReply(200, 400, "Password   was used\nbefore") << "Couldn't save the password"
+                                                << "Password was used before";
+        QTest::newRow("rename refused by status") << "name" << HttpResponse::make(403, "no", "text/plain") << "Couldn't rename this link"
+                                                  << "You don't have permission to change this link.";
+        QTest::newRow("expiry, server failure") << "expireDate" << HttpResponse::make(500, "", "text/plain") << "Couldn't update the expiration date"
+                                                << "The server couldn't save this change. Try again in a moment.";
+    }
+
+    void editorFailureTexts()
+    {
+        QFETCH(QString, field);
+        QFETCH(HttpResponse, reply);
+        QFETCH(QString, title);
+        QFETCH(QString, details);
+        const QString id = storeLink();
+        _server->setReply("PUT", OcsShares::path + QLatin1Char('/') + id, reply);
+        auto dialog = shownDialog();
+        QVERIFY(dialog);
+        const QString statusBefore = statusLabel(dialog.get())->text();
+        dialog->editPublicLink(id, QJsonObject{{"name", "Link"}}, field);
+        auto *editor = dialog->findChild<QDialog *>(QStringLiteral("publicLinkEditDialog"));
+        editor->findChild<QLineEdit *>(QStringLiteral("publicLinkEditValue"))->setText(QStringLiteral("Some Value 12"));
+        editorSave(editor)->click();
+        auto *error = editor->findChild<QWidget *>(QStringLiteral("publicLinkEditError"));
+        QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), waitMs);
+        QCOMPARE(editor->findChild<QLabel *>(QStringLiteral("publicLinkEditErrorTitle"))->text(), title);
+        QCOMPARE(editor->findChild<QLabel *>(QStringLiteral("publicLinkEditErrorDetails"))->text(), details);
+        QVERIFY(!editor->property("publicLinkSaving").toBool());
+        QVERIFY(editorSave(editor)->isEnabled());
+        // The dialog's own line is back to what it said before the change.
+        QCOMPARE(statusLabel(dialog.get())->text(), statusBefore);
+        QVERIFY(toastText(dialog.get()).isEmpty());
+    }
+
     void removingPasswordSendsEmptyValue()
     {
         const QString id = storeLink(QString(), true);
