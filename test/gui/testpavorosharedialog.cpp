@@ -4,6 +4,7 @@
 // lists with their sizes and placement.
 
 #include "gui/accountstate.h"
+#include "gui/filebrowser/dialogstyle.h"
 #include "gui/filebrowser/filesharingsummary.h"
 #include "gui/filebrowser/pavorosharedialog.h"
 #include "gui/filebrowser/publiclinkerrors.h"
@@ -19,12 +20,14 @@
 #include "libsync/networkjobs/jsonapijob.h"
 
 #include "server/testserver.h"
+#include "support/logcapture.h"
 #include "support/screenshot.h"
 #include "support/testcredentials.h"
 #include "support/testmain.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QStringListModel>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
@@ -34,7 +37,11 @@
 #include <QtGui/QScreen>
 #include <QtGui/QStandardItemModel>
 #include <QtTest/QSignalSpy>
+#include <QtWidgets/QCalendarWidget>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QCompleter>
+#include <QtWidgets/QDateEdit>
+#include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
@@ -1208,6 +1215,494 @@ private Q_SLOTS:
         }
         QTest::qWait(100);
         QCOMPARE(shareRequests("GET").size(), success ? 1 : 0);
+    }
+
+    QList<RecordedRequest> shareeRequests() const
+    {
+        QList<RecordedRequest> found;
+        for (const auto &request : _server->requests()) {
+            if (request.path == OcsShares::shareesPath) {
+                found.append(request);
+            }
+        }
+        return found;
+    }
+
+    static QStringList suggestionTexts(PavoroShareDialog *dialog)
+    {
+        QStringList texts;
+        const auto *model = dialog->findChild<QCompleter *>()->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            texts.append(model->index(row, 0).data().toString());
+        }
+        return texts;
+    }
+
+    static QLineEdit *recipientInput(PavoroShareDialog *dialog) { return dialog->findChild<QLineEdit *>(QStringLiteral("shareUserInput")); }
+
+    void searchDebounce()
+    {
+        _server->setReply("GET", OcsShares::shareesPath, ocsReply(200, 100, "OK", {}));
+        auto dialog = shownDialog();
+        QVERIFY(dialog);
+        auto *input = recipientInput(dialog.get());
+        input->setFocus();
+        QTest::keyClicks(input, QStringLiteral("b"));
+        QTest::qWait(500);
+        QCOMPARE(shareeRequests().size(), 0);
+        QCOMPARE(statusLabel(dialog.get())->text(), QStringLiteral("Type at least 2 characters to find a user or group."));
+        // A burst of keys, each well within the pause: one search, for the last text only.
+        for (const QChar c : QStringLiteral("ob b")) {
+            QTest::keyClick(input, c.toLatin1());
+            QTest::qWait(100);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(shareeRequests().size(), 1, waitMs);
+        const Query expected{{"search", "bob b"}, {"itemType", "file"}, {"shareType[]", "0"}, {"shareType[]", "1"}, {"page", "1"},
+            {"perPage", "20"}, {"format", "json"}};
+        QCOMPARE(queryOf(shareeRequests().first()), expected);
+        QCOMPARE(shareeRequests().first().header("OCS-APIREQUEST"), QByteArray("true"));
+        QTest::qWait(500);
+        QCOMPARE(shareeRequests().size(), 1);
+    }
+
+    void changeAbortsRunningSearch()
+    {
+        const QJsonObject bob{{"label", "Bob"}, {"value", QJsonObject{{"shareType", 0}, {"shareWith", "bob"}}}};
+        _server->setHeldReply("GET", OcsShares::shareesPath, ocsReply(200, 100, "OK", {{"users", QJsonArray{bob}}}));
+        auto dialog = shownDialog();
+        QVERIFY(dialog);
+        auto *input = recipientInput(dialog.get());
+        input->setFocus();
+        QTest::keyClicks(input, QStringLiteral("bob"));
+        QTRY_COMPARE_WITH_TIMEOUT(_server->heldReplies(), 1, waitMs);
+        QCOMPARE(statusLabel(dialog.get())->text(), QStringLiteral("Searching…"));
+        // The trimmed text stays "bob", yet the search for it is over.
+        QTest::keyClick(input, Qt::Key_Space);
+        _server->releaseHeldReplies();
+        QTest::qWait(150);
+        QCOMPARE(suggestionTexts(dialog.get()), QStringList());
+        QCOMPARE(statusLabel(dialog.get())->text(), QStringLiteral("Type at least 2 characters to find a user or group."));
+        QTRY_COMPARE_WITH_TIMEOUT(shareeRequests().size(), 2, waitMs);
+    }
+
+    void shareeRows_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("status");
+        const QString select = QStringLiteral("Select a user or group, then click Share.");
+        const QString failed = QStringLiteral("Could not search users and groups. Try again.");
+        const auto entry = [](int type, const QString &id, const QString &label = QString(), const QString &info = QString()) {
+            QJsonObject value{{"shareType", type}, {"shareWith", id}};
+            if (!info.isNull()) {
+                value.insert("shareWithAdditionalInfo", info);
+            }
+            QJsonObject result{{"value", value}};
+            if (!label.isNull()) {
+                result.insert("label", label);
+            }
+            return result;
+        };
+        const auto body = [](const QJsonValue &data, int code = 100) {
+            const QJsonObject meta{{"status", code == 100 ? "ok" : "failure"}, {"statuscode", code}, {"message", ""}};
+            return QJsonDocument(QJsonObject{{"ocs", QJsonObject{{"meta", meta}, {"data", data}}}}).toJson(QJsonDocument::Compact);
+        };
+        const QJsonObject alice = entry(0, "alice", "Alice", "alice@example.org");
+        const QString aliceRow = QStringLiteral("Alice\nUser · alice@example.org");
+        QTest::newRow("exact and again among users")
+            << body(QJsonObject{{"exact", QJsonObject{{"users", QJsonArray{alice}}}}, {"users", QJsonArray{alice}}}) << QStringList{aliceRow} << select;
+        QTest::newRow("group and user of one id")
+            << body(QJsonObject{{"users", QJsonArray{entry(0, "staff", "Staff", "s@x")}}, {"groups", QJsonArray{entry(1, "staff", "Staff", "All")}}})
+            << QStringList{"Staff\nUser · s@x", "Staff\nGroup · All"} << select;
+        QJsonArray many;
+        QStringList twenty;
+        for (int i = 0; i < 25; ++i) {
+            const QString id = QStringLiteral("u%1").arg(i, 2, 10, QLatin1Char('0'));
+            many.append(entry(0, id, id, "i"));
+            if (i < 20) {
+                twenty.append(id + QStringLiteral("\nUser · i"));
+            }
+        }
+        QTest::newRow("25 exact users")
+            << body(QJsonObject{{"exact", QJsonObject{{"users", many}}}, {"groups", QJsonArray{entry(1, "g", "G", "g")}}}) << twenty << select;
+        QTest::newRow("group among users, blank and long ids")
+            << body(QJsonObject{{"users", QJsonArray{entry(1, "staff", "Staff", "x"), entry(0, "  ", "Blank", "x"), entry(0, QString(1025, 'x'), "Long", "x"),
+                                              entry(0, "bob", "Bob", "x")}}})
+            << QStringList{"Bob\nUser · x"} << select;
+        QTest::newRow("no label, no info") << body(QJsonObject{{"users", QJsonArray{entry(0, "carol")}}}) << QStringList{"carol\nUser · carol"} << select;
+        QTest::newRow("label and info simplified")
+            << body(QJsonObject{{"users", QJsonArray{entry(0, "dan", "  Dan \n  Brown ", " d@x\t ")}}}) << QStringList{"Dan Brown\nUser · d@x"} << select;
+        QTest::newRow("data as an array") << body(QJsonArray{}) << QStringList() << failed;
+        QTest::newRow("ocs failure") << body(QJsonObject{{"users", QJsonArray{alice}}}, 996) << QStringList() << failed;
+        QTest::newRow("nobody") << body(QJsonObject{{"users", QJsonArray{}}}) << QStringList()
+                                << QStringLiteral("No matching users or groups. Try another name or email.");
+        QTest::newRow("over 512 KiB") << body(QJsonObject{{"users", QJsonArray{alice}}, {"padding", QString(600 * 1024, 'p')}}) << QStringList() << failed;
+    }
+
+    void shareeRows()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, status);
+        _server->setReply("GET", OcsShares::shareesPath, HttpResponse::make(200, body, "application/json; charset=utf-8"));
+        auto dialog = shownDialog();
+        QVERIFY(dialog);
+        auto *input = recipientInput(dialog.get());
+        input->setFocus();
+        QTest::keyClicks(input, QStringLiteral("al"));
+        QTRY_COMPARE_WITH_TIMEOUT(statusLabel(dialog.get())->text(), status, waitMs);
+        QCOMPARE(suggestionTexts(dialog.get()), rows);
+        QCOMPARE(dialog->findChild<QCompleter *>()->popup()->isVisible(), !rows.isEmpty());
+        if (QByteArray(QTest::currentDataTag()) == "group and user of one id") {
+            QVERIFY(!saveScreenshot(dialog->findChild<QCompleter *>()->popup(), QStringLiteral("sharee-suggestions")).isEmpty());
+        }
+    }
+
+    void choosingSuggestion()
+    {
+        const QJsonObject bob{{"label", "Bob Builder"}, {"value", QJsonObject{{"shareType", 0}, {"shareWith", "u-bob"}}}};
+        _server->setReply("GET", OcsShares::shareesPath, ocsReply(200, 100, "OK", {{"users", QJsonArray{bob}}}));
+        auto dialog = shownDialog();
+        QVERIFY(dialog);
+        auto *input = recipientInput(dialog.get());
+        auto *share = dialog->findChild<QPushButton *>(QStringLiteral("shareConfirmButton"));
+        input->setFocus();
+        QTest::keyClicks(input, QStringLiteral("bo"));
+        auto *completer = dialog->findChild<QCompleter *>();
+        QTRY_COMPARE_WITH_TIMEOUT(completer->model()->rowCount(), 1, waitMs);
+        Q_EMIT completer->activated(completer->model()->index(0, 0));
+        QCOMPARE(input->text(), QStringLiteral("Bob Builder"));
+        QCOMPARE(statusLabel(dialog.get())->text(), QStringLiteral("Selected: Bob Builder"));
+        QVERIFY(share->isEnabled());
+        QTest::qWait(500);
+        QCOMPARE(shareeRequests().size(), 1);
+        QTest::keyClick(input, Qt::Key_Backspace);
+        QVERIFY(!share->isEnabled());
+        share->click();
+        QTest::qWait(100);
+        QCOMPARE(shareRequests("POST").size(), 0);
+    }
+
+    /** A link of Docs/a.txt in the store with these settings; answers its id. */
+    QString storeLink(const QString &expiration = QString(), bool password = false)
+    {
+        StoredShare link;
+        link.item = {spaceId, QStringLiteral("/Docs/a.txt"), false};
+        link.name = QStringLiteral("Link");
+        link.expiration = expiration;
+        link.passwordProtected = password;
+        link.password = password ? QStringLiteral("Old Pass 12") : QString();
+        return _server->shareStore().add(link);
+    }
+
+    void updatePublicLinkChecks_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("body"); // empty: nothing sent
+        QTest::addColumn<QString>("error"); // of the completion
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const QString nameText = QStringLiteral("Enter a link name with 1 to 64 characters.");
+        const QString dateText = QStringLiteral("Choose today's date or a later date.");
+        QTest::newRow("name of 64") << "name" << QString(64, 'n') << "name=" + QByteArray(64, 'n') << "";
+        QTest::newRow("name of 65") << "name" << QString(65, 'n') << QByteArray() << nameText;
+        QTest::newRow("blank name") << "name" << "   " << QByteArray() << nameText;
+        QTest::newRow("today") << "expireDate" << today << "expireDate=" + today.toLatin1() << "";
+        QTest::newRow("yesterday") << "expireDate" << QDate::currentDate().addDays(-1).toString(Qt::ISODate) << QByteArray() << dateText;
+        QTest::newRow("no date") << "expireDate" << "2031-13-01" << QByteArray() << dateText;
+        QTest::newRow("expiry removed") << "expireDate" << "" << QByteArray("expireDate=") << "";
+        QTest::newRow("password as typed") << "password" << " Pass word 12 " << QByteArray("password=%20Pass%20word%2012%20") << "";
+        QTest::newRow("password removed") << "password" << "" << QByteArray("password=") << "";
+    }
+
+    void updatePublicLinkChecks()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, error);
+        const QString id = storeLink(QStringLiteral("2099-01-01 00:00:00"), true);
+        auto dialog = shownDialog();
+        QVERIFY(dialog);
+        QList<QPair<bool, QString>> results;
+        dialog->updatePublicLink(id, key, value, [&results](bool ok, const QString &text) { results.append({ok, text}); });
+        if (body.isEmpty()) {
+            QCOMPARE(results, (QList<QPair<bool, QString>>{{false, error}}));
+            QTest::qWait(200);
+            QCOMPARE(requestsTo("PUT", id).size(), 0);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, waitMs);
+        QCOMPARE(results.first(), qMakePair(true, QString()));
+        QCOMPARE(requestsTo("PUT", id).size(), 1);
+        QCOMPARE(requestsTo("PUT", id).first().body, body);
+        QVERIFY(dialog->accessChanged());
+        QCOMPARE(toastText(dialog.get()), QStringLiteral("Public link updated."));
+    }
+
+    void updatePublicLinkRefused()
+    {
+        const QString id = storeLink();
+        const QString refused = QStringLiteral("This link can't be updated right now. Close this dialog and try again.");
+        auto dialog = shownDialog();
+        QVERIFY(dialog);
+        QStringList errors;
+        const auto collect = [&errors](bool, const QString &text) { errors.append(text); };
+        dialog->updatePublicLink(QStringLiteral("../1"), QStringLiteral("name"), QStringLiteral("x"), collect);
+        dialog->updatePublicLink(id, QStringLiteral("label"), QStringLiteral("x"), collect);
+        QCOMPARE(errors, QStringList{refused});
+        auto members = makeDialog(QStringLiteral("Docs/a.txt"), spaceId, 1);
+        members->updatePublicLink(id, QStringLiteral("name"), QStringLiteral("x"), collect);
+        QCOMPARE(errors, (QStringList{refused, refused}));
+        QTest::qWait(200);
+        QCOMPARE(requestsTo("PUT", id).size(), 0);
+    }
+
+    static QPushButton *editorSave(QDialog *editor) { return editor->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save); }
+
+    void expirationEditor_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QDate>("shown");
+        QTest::addColumn<bool>("removable");
+        const QDate today = QDate::currentDate();
+        QTest::newRow("none") << QString() << today.addDays(7) << false;
+        QTest::newRow("past") << QStringLiteral("2001-02-03 00:00:00") << today.addDays(7) << true;
+        QTest::newRow("future") << today.addDays(30).toString(Qt::ISODate) + QStringLiteral(" 00:00:00") << today.addDays(30) << true;
+    }
+
+    void expirationEditor()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QDate, shown);
+        QFETCH(bool, removable);
+        const QString id = storeLink(stored);
+        auto dialog = shownDialog();
+        QVERIFY(dialog);
+        dialog->editPublicLink(id, QJsonObject{{"expiration", stored}}, QStringLiteral("expireDate"));
+        auto *editor = dialog->findChild<QDialog *>(QStringLiteral("publicLinkEditDialog"));
+        QVERIFY(editor);
+        QCOMPARE(editor->windowTitle(), QStringLiteral("Set expiration date"));
+        auto *date = editor->findChild<QDateEdit *>(QStringLiteral("publicLinkExpirationDate"));
+        auto *remove = editor->findChild<QCheckBox *>(QStringLiteral("publicLinkRemoveSetting"));
+        QCOMPARE(date->date(), shown);
+        QCOMPARE(date->minimumDate(), QDate::currentDate());
+        QCOMPARE(remove->isVisible(), removable);
+        QCOMPARE(editorSave(editor)->text(), QStringLiteral("Confirm"));
+        if (QByteArray(QTest::currentDataTag()) == "past") {
+            QVERIFY(!saveScreenshot(editor, QStringLiteral("link-expiration-editor")).isEmpty());
+        }
+        QByteArray body = "expireDate=" + shown.toString(Qt::ISODate).toLatin1();
+        if (removable) {
+            remove->setChecked(true);
+            QVERIFY(!date->isEnabled());
+            body = "expireDate=";
+        }
+        QVERIFY(editorSave(editor)->isEnabled());
+        QPointer<QDialog> guard(editor);
+        editorSave(editor)->click();
+        QCOMPARE(editor->property("publicLinkSaving").toBool(), true);
+        QCOMPARE(editorSave(editor)->text(), QStringLiteral("Saving…"));
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, waitMs);
+        QCOMPARE(requestsTo("PUT", id).first().body, body);
+        QCOMPARE(_server->shareStore().find(id)->expiration, removable ? QString() : shown.toString(Qt::ISODate) + QStringLiteral(" 00:00:00"));
+    }
+
+    void renameEditor()
+    {
+        const QString id = storeLink();
+        auto dialog = shownDialog();
+        QVERIFY(dialog);
+        dialog->editPublicLink(id, QJsonObject{{"name", "Link"}}, QStringLiteral("name"));
+        auto *editor = dialog->findChild<QDialog *>(QStringLiteral("publicLinkEditDialog"));
+        QVERIFY(editor);
+        auto *value = editor->findChild<QLineEdit *>(QStringLiteral("publicLinkEditValue"));
+        QCOMPARE(value->text(), QStringLiteral("Link"));
+        QCOMPARE(value->maxLength(), 64);
+        QVERIFY(!editor->findChild<QCheckBox *>(QStringLiteral("publicLinkRemoveSetting"))->isVisible());
+        value->setText(QStringLiteral("   "));
+        QVERIFY(!editorSave(editor)->isEnabled());
+        value->setText(QStringLiteral("  Team  "));
+        QPointer<QDialog> guard(editor);
+        editorSave(editor)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, waitMs);
+        QCOMPARE(requestsTo("PUT", id).first().body, QByteArray("name=Team"));
+        QCOMPARE(_server->shareStore().find(id)->name, QStringLiteral("Team"));
+    }
+
+    void passwordEditor()
+    {
+        const QString id = storeLink(QString(), true);
+        _server->ocsShares().setPasswordPolicy({10, 2, 0});
+        auto dialog = shownDialog();
+        QVERIFY(dialog);
+        dialog->editPublicLink(id, QJsonObject{{"password_protected", true}}, QStringLiteral("password"));
+        auto *editor = dialog->findChild<QDialog *>(QStringLiteral("publicLinkEditDialog"));
+        QVERIFY(editor);
+        auto *value = editor->findChild<QLineEdit *>(QStringLiteral("publicLinkEditValue"));
+        auto *remove = editor->findChild<QCheckBox *>(QStringLiteral("publicLinkRemoveSetting"));
+        QCOMPARE(value->echoMode(), QLineEdit::Password);
+        QVERIFY(remove->isVisible());
+        QVERIFY(!editorSave(editor)->isEnabled());
+        value->setText(QStringLiteral("short"));
+        editorSave(editor)->click();
+        auto *error = editor->findChild<QWidget *>(QStringLiteral("publicLinkEditError"));
+        QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), waitMs);
+        QCOMPARE(editor->findChild<QLabel *>(QStringLiteral("publicLinkEditErrorTitle"))->text(), QStringLiteral("Choose a stronger password"));
+        QCOMPARE(editor->findChild<QLabel *>(QStringLiteral("publicLinkEditErrorDetails"))->text(),
+            QStringLiteral("• At least 10 characters\n• At least 2 numbers"));
+        QVERIFY(editorSave(editor)->isEnabled());
+        QVERIFY(!saveScreenshot(editor, QStringLiteral("link-password-refused")).isEmpty());
+        QCOMPARE(_server->shareStore().find(id)->password, QStringLiteral("Old Pass 12"));
+
+        // What the user typed reaches the server as typed and never the log.
+        const QString secret = QStringLiteral(" Secret 4711 ");
+        QLoggingCategory::setFilterRules(QStringLiteral("sync.httplogger=true"));
+        LogCapture log;
+        value->setText(secret);
+        QPointer<QDialog> guard(editor);
+        editorSave(editor)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, waitMs);
+        QLoggingCategory::setFilterRules(QString());
+        QCOMPARE(_server->shareStore().find(id)->password, secret);
+        QVERIFY2(log.contains(QStringLiteral("[redacted]")), qPrintable(log.dump()));
+        QVERIFY2(!log.contains(QStringLiteral("Secret")), qPrintable(log.dump()));
+    }
+
+    void editorFailureTexts_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<HttpResponse>("reply");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("details");
+        QTest::newRow("password without rules") << "password" << ocsReply(200, 400, "Password   was used\nbefore") << "Couldn't save the password"
+                                                << "Password was used before";
+        QTest::newRow("rename refused by status") << "name" << HttpResponse::make(403, "no", "text/plain") << "Couldn't rename this link"
+                                                  << "You don't have permission to change this link.";
+        QTest::newRow("expiry, server failure") << "expireDate" << HttpResponse::make(500, "", "text/plain") << "Couldn't update the expiration date"
+                                                << "The server couldn't save this change. Try again in a moment.";
+    }
+
+    void editorFailureTexts()
+    {
+        QFETCH(QString, field);
+        QFETCH(HttpResponse, reply);
+        QFETCH(QString, title);
+        QFETCH(QString, details);
+        const QString id = storeLink();
+        _server->setReply("PUT", OcsShares::path + QLatin1Char('/') + id, reply);
+        auto dialog = shownDialog();
+        QVERIFY(dialog);
+        const QString statusBefore = statusLabel(dialog.get())->text();
+        dialog->editPublicLink(id, QJsonObject{{"name", "Link"}}, field);
+        auto *editor = dialog->findChild<QDialog *>(QStringLiteral("publicLinkEditDialog"));
+        editor->findChild<QLineEdit *>(QStringLiteral("publicLinkEditValue"))->setText(QStringLiteral("Some Value 12"));
+        editorSave(editor)->click();
+        auto *error = editor->findChild<QWidget *>(QStringLiteral("publicLinkEditError"));
+        QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), waitMs);
+        QCOMPARE(editor->findChild<QLabel *>(QStringLiteral("publicLinkEditErrorTitle"))->text(), title);
+        QCOMPARE(editor->findChild<QLabel *>(QStringLiteral("publicLinkEditErrorDetails"))->text(), details);
+        QVERIFY(!editor->property("publicLinkSaving").toBool());
+        QVERIFY(editorSave(editor)->isEnabled());
+        // The dialog's own line is back to what it said before the change.
+        QCOMPARE(statusLabel(dialog.get())->text(), statusBefore);
+        QVERIFY(toastText(dialog.get()).isEmpty());
+    }
+
+    void removingPasswordSendsEmptyValue()
+    {
+        const QString id = storeLink(QString(), true);
+        auto dialog = shownDialog();
+        QVERIFY(dialog);
+        dialog->editPublicLink(id, QJsonObject{{"share_with", "***"}}, QStringLiteral("password"));
+        auto *editor = dialog->findChild<QDialog *>(QStringLiteral("publicLinkEditDialog"));
+        auto *remove = editor->findChild<QCheckBox *>(QStringLiteral("publicLinkRemoveSetting"));
+        QVERIFY(remove->isVisible());
+        QVERIFY(!editorSave(editor)->isEnabled());
+        remove->setChecked(true);
+        QVERIFY(editorSave(editor)->isEnabled());
+        QVERIFY(!editor->findChild<QLineEdit *>(QStringLiteral("publicLinkEditValue"))->isEnabled());
+        QPointer<QDialog> guard(editor);
+        editorSave(editor)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, waitMs);
+        QCOMPARE(requestsTo("PUT", id).first().body, QByteArray("password="));
+        QVERIFY(!_server->shareStore().find(id)->passwordProtected);
+    }
+
+    void calendarBarButtons()
+    {
+        const QString id = storeLink(QStringLiteral("2099-01-01 00:00:00"));
+        auto dialog = shownDialog();
+        QVERIFY(dialog);
+        dialog->editPublicLink(id, QJsonObject{{"expiration", "2099-01-01 00:00:00"}}, QStringLiteral("expireDate"));
+        auto *editor = dialog->findChild<QDialog *>(QStringLiteral("publicLinkEditDialog"));
+        auto *date = editor->findChild<QDateEdit *>(QStringLiteral("publicLinkExpirationDate"));
+        auto *remove = editor->findChild<QCheckBox *>(QStringLiteral("publicLinkRemoveSetting"));
+        auto *calendar = date->calendarWidget();
+        calendar->findChild<QPushButton *>(QStringLiteral("calendarTodayButton"))->click();
+        QVERIFY(!remove->isChecked());
+        QCOMPARE(date->date(), QDate::currentDate());
+        QCOMPARE(calendar->selectedDate(), QDate::currentDate());
+        calendar->findChild<QPushButton *>(QStringLiteral("calendarClearButton"))->click();
+        QVERIFY(remove->isChecked());
+        QVERIFY(!date->isEnabled());
+        QVERIFY(!calendar->isVisible());
+    }
+
+    void closingEditorWhileSaving()
+    {
+        const QString id = storeLink(QString(), true);
+        _server->setHeldReply("PUT", OcsShares::path + QLatin1Char('/') + id, ocsReply(200, 100, "OK", {}));
+        auto dialog = shownDialog();
+        QVERIFY(dialog);
+        dialog->editPublicLink(id, QJsonObject{{"password_protected", true}}, QStringLiteral("password"));
+        auto *editor = dialog->findChild<QDialog *>(QStringLiteral("publicLinkEditDialog"));
+        auto *value = editor->findChild<QLineEdit *>(QStringLiteral("publicLinkEditValue"));
+        value->setText(QStringLiteral("Typed Secret 99"));
+        editorSave(editor)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(_server->heldReplies(), 1, waitMs);
+        QVERIFY(!value->isEnabled());
+        editor->reject();
+        QVERIFY(value->text().isEmpty());
+        QCOMPARE(statusLabel(dialog.get())->text(), QStringLiteral("Update cancelled."));
+        QCOMPARE(statusLabel(dialog.get())->styleSheet(), QStringLiteral("font-size: 12px;"));
+        QVERIFY(addLink(dialog.get())->isEnabled());
+        _server->releaseHeldReplies();
+        QTest::qWait(200);
+        QCOMPARE(statusLabel(dialog.get())->text(), QStringLiteral("Update cancelled."));
+        QVERIFY(toastText(dialog.get()).isEmpty());
+        QVERIFY(!dialog->accessChanged());
+    }
+
+    void closingShareDialogClosesEditor()
+    {
+        const QString id = storeLink();
+        auto dialog = shownDialog();
+        QVERIFY(dialog);
+        dialog->editPublicLink(id, QJsonObject{{"name", "Link"}}, QStringLiteral("name"));
+        QPointer<QDialog> editor = dialog->findChild<QDialog *>(QStringLiteral("publicLinkEditDialog"));
+        QVERIFY(editor);
+        dialog->reject();
+        QTRY_VERIFY_WITH_TIMEOUT(!editor, waitMs);
+    }
+
+    void dialogStyleFollowsTheme_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("background");
+        QTest::newRow("light") << "#F0F0F0" << "QDialog { background: #FFFFFF; color: #1F2328; }";
+        QTest::newRow("dark") << "#202020" << "QDialog { background: #242528; color: #EDEEF0; }";
+    }
+
+    void dialogStyleFollowsTheme()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, background);
+        QApplication::setPalette(paletteOf(window.toLatin1().constData()));
+        QDialog dialog;
+        styleDialog(&dialog);
+        QVERIFY2(dialog.styleSheet().startsWith(background), qPrintable(dialog.styleSheet()));
+        QVERIFY(dialog.styleSheet().contains(QStringLiteral("QPushButton:default { background: #22C55E; color: white; border-color: #22C55E; }")));
     }
 
     void personRowWrapping()

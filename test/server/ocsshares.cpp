@@ -1,13 +1,17 @@
 #include "ocsshares.h"
 
+#include <QtCore/QDate>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QUrlQuery>
 #include <QtCore/QXmlStreamWriter>
 
+#include <algorithm>
+
 namespace VXS::Test {
 
 const QString OcsShares::path = QStringLiteral("/ocs/v1.php/apps/files_sharing/api/v1/shares");
+const QString OcsShares::shareesPath = QStringLiteral("/ocs/v1.php/apps/files_sharing/api/v1/sharees");
 
 namespace {
     const QString pathKey = QStringLiteral("path");
@@ -98,7 +102,7 @@ namespace {
 
 bool OcsShares::serves(const QString &requestPath) const
 {
-    return _enabled && (requestPath == path || (requestPath.startsWith(path + QLatin1Char('/')) && requestPath.size() > path.size() + 1));
+    return _enabled && (requestPath == path || requestPath == shareesPath || (requestPath.startsWith(path + QLatin1Char('/')) && requestPath.size() > path.size() + 1));
 }
 
 HttpResponse OcsShares::respond(const RecordedRequest &request, bool authorized, const QUrl &baseUrl, const ItemLookup &lookup)
@@ -106,6 +110,9 @@ HttpResponse OcsShares::respond(const RecordedRequest &request, bool authorized,
     if (!authorized || request.header("OCS-APIREQUEST") != "true") {
         return document(request, 997, QStringLiteral("Unauthorised"), QJsonValue::Undefined, 401)
             .setHeader("WWW-Authenticate", "Bearer realm=\"test\"");
+    }
+    if (request.path == shareesPath) {
+        return request.method == "GET" ? searchSharees(request) : HttpResponse::make(405);
     }
     if (request.path != path) {
         const QString id = request.path.mid(path.size() + 1);
@@ -201,16 +208,101 @@ HttpResponse OcsShares::update(const RecordedRequest &request, const QString &id
         return document(request, 404, QStringLiteral("Wrong share ID, share doesn't exist"));
     }
     const QUrlQuery fields = formFields(request.body);
-    if (!fields.hasQueryItem(QStringLiteral("permissions"))) {
+    const auto value = [&fields](const QString &key) { return fields.queryItemValue(key, QUrl::FullyDecoded); };
+    if (fields.hasQueryItem(QStringLiteral("permissions"))) {
+        bool numeric = false;
+        const int permissions = value(QStringLiteral("permissions")).toInt(&numeric);
+        if (!numeric || permissions < 1 || permissions > 31) {
+            return document(request, 400, QStringLiteral("Wrong permissions"));
+        }
+        share->permissions = permissions;
+    } else if (share->shareType == 3 && fields.hasQueryItem(QStringLiteral("name"))) {
+        share->name = value(QStringLiteral("name"));
+    } else if (share->shareType == 3 && fields.hasQueryItem(QStringLiteral("expireDate"))) {
+        const QString text = value(QStringLiteral("expireDate"));
+        const QDate date = QDate::fromString(text, Qt::ISODate);
+        if (!text.isEmpty() && !date.isValid()) {
+            return document(request, 400, QStringLiteral("Invalid date, date format must be YYYY-MM-DD"));
+        }
+        share->expiration = text.isEmpty() ? QString() : date.toString(Qt::ISODate) + QStringLiteral(" 00:00:00");
+    } else if (share->shareType == 3 && fields.hasQueryItem(QStringLiteral("password"))) {
+        const QString password = value(QStringLiteral("password"));
+        if (!password.isEmpty()) {
+            const QStringList failures = passwordFailures(password);
+            if (!failures.isEmpty()) {
+                return document(request, 400, failures.join(QLatin1Char('\n')));
+            }
+        }
+        share->password = password;
+        share->passwordProtected = !password.isEmpty();
+        share->shareWith = password.isEmpty() ? QString() : QStringLiteral("***redacted***");
+    } else {
         return document(request, 400, QStringLiteral("Wrong or no update parameter given"));
     }
-    bool numeric = false;
-    const int permissions = fields.queryItemValue(QStringLiteral("permissions")).toInt(&numeric);
-    if (!numeric || permissions < 1 || permissions > 31) {
-        return document(request, 400, QStringLiteral("Wrong permissions"));
-    }
-    share->permissions = permissions;
     return document(request, 100, QStringLiteral("OK"), record(*share, baseUrl));
+}
+
+QStringList OcsShares::passwordFailures(const QString &password) const
+{
+    const auto count = [&password](auto test) { return int(std::count_if(password.begin(), password.end(), test)); };
+    QStringList failures;
+    if (password.size() < _passwordPolicy.minimumLength) {
+        failures.append(QStringLiteral("Password at least %1 characters are required").arg(_passwordPolicy.minimumLength));
+    }
+    if (count([](QChar c) { return c.isDigit(); }) < _passwordPolicy.minimumDigits) {
+        failures.append(QStringLiteral("at least %1 numbers are required").arg(_passwordPolicy.minimumDigits));
+    }
+    if (count([](QChar c) { return c.isUpper(); }) < _passwordPolicy.minimumUppercase) {
+        failures.append(QStringLiteral("at least %1 uppercase letters are required").arg(_passwordPolicy.minimumUppercase));
+    }
+    return failures;
+}
+
+HttpResponse OcsShares::searchSharees(const RecordedRequest &request) const
+{
+    const QUrlQuery query(request.query);
+    const QString search = query.queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded).trimmed();
+    bool numeric = false;
+    int perPage = query.queryItemValue(QStringLiteral("perPage")).toInt(&numeric);
+    if (!numeric || perPage < 1) {
+        perPage = 200;
+    }
+    QStringList types;
+    for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
+        if (key == QLatin1String("shareType[]")) {
+            types.append(value);
+        }
+    }
+    QJsonArray exactUsers;
+    QJsonArray exactGroups;
+    QJsonArray users;
+    QJsonArray groups;
+    int others = 0;
+    const QList<Sharee> everyone = _sharees ? _sharees() : QList<Sharee>();
+    for (const auto &sharee : everyone) {
+        if (!types.isEmpty() && !types.contains(QString::number(sharee.shareType))) {
+            continue;
+        }
+        const QStringList keys{sharee.id, sharee.label, sharee.info};
+        const bool exact = std::any_of(keys.begin(), keys.end(), [&search](const QString &key) { return key.compare(search, Qt::CaseInsensitive) == 0; });
+        const bool found = exact || std::any_of(keys.begin(), keys.end(), [&search](const QString &key) { return key.contains(search, Qt::CaseInsensitive); });
+        if (search.isEmpty() || !found || (!exact && others >= perPage)) {
+            continue;
+        }
+        const QJsonObject entry{{QStringLiteral("label"), sharee.label},
+            {QStringLiteral("value"), QJsonObject{{QStringLiteral("shareType"), sharee.shareType}, {QStringLiteral("shareWith"), sharee.id},
+                                          {QStringLiteral("shareWithAdditionalInfo"), sharee.info}}}};
+        const bool user = sharee.shareType == 0;
+        if (exact) {
+            (user ? exactUsers : exactGroups).append(entry);
+        } else {
+            ++others;
+            (user ? users : groups).append(entry);
+        }
+    }
+    const QJsonObject data{{QStringLiteral("exact"), QJsonObject{{QStringLiteral("users"), exactUsers}, {QStringLiteral("groups"), exactGroups}}},
+        {QStringLiteral("users"), users}, {QStringLiteral("groups"), groups}};
+    return document(request, 100, QStringLiteral("OK"), data);
 }
 
 HttpResponse OcsShares::remove(const RecordedRequest &request, const QString &id)

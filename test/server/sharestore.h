@@ -30,6 +30,7 @@ struct StoredShare
     QString token; // links only; empty when added: the store makes one
     QString expiration; // "yyyy-MM-dd 00:00:00" or empty
     bool passwordProtected = false;
+    QString password; // links only, as the client sent it
 };
 
 /**

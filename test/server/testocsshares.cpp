@@ -333,6 +333,129 @@ private Q_SLOTS:
         }
     }
 
+    void linkAttributes_data()
+    {
+        QTest::addColumn<QByteArray>("form");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expiration");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+        const QString stored = QStringLiteral("2030-01-02 00:00:00");
+        QTest::newRow("rename") << QByteArray("name=Team%20link") << 100 << "Team link" << stored << "old Pass1" << "OK";
+        QTest::newRow("expiry") << QByteArray("expireDate=2031-05-06") << 100 << "Link" << "2031-05-06 00:00:00" << "old Pass1" << "OK";
+        QTest::newRow("expiry removed") << QByteArray("expireDate=") << 100 << "Link" << "" << "old Pass1" << "OK";
+        QTest::newRow("bad date") << QByteArray("expireDate=06.05.2031") << 400 << "Link" << stored << "old Pass1"
+                                  << "Invalid date, date format must be YYYY-MM-DD";
+        QTest::newRow("password kept as sent") << QByteArray("password=%20New%20Pass42%20") << 100 << "Link" << stored << " New Pass42 " << "OK";
+        QTest::newRow("password removed") << QByteArray("password=") << 100 << "Link" << stored << "" << "OK";
+        QTest::newRow("password refused")
+            << QByteArray("password=short") << 400 << "Link" << stored << "old Pass1"
+            << "Password at least 10 characters are required\nat least 2 numbers are required\nat least 1 uppercase letters are required";
+        QTest::newRow("password lacks digits") << QByteArray("password=Longer%20Pass1") << 400 << "Link" << stored << "old Pass1"
+                                               << "at least 2 numbers are required";
+    }
+
+    void linkAttributes()
+    {
+        QFETCH(QByteArray, form);
+        QFETCH(int, code);
+        QFETCH(QString, name);
+        QFETCH(QString, expiration);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        auto &server = _net->server();
+        server.ocsShares().setPasswordPolicy({10, 2, 1});
+        StoredShare link;
+        link.item = {QStringLiteral("s1"), QStringLiteral("/Docs/a.txt"), false};
+        link.name = QStringLiteral("Link");
+        link.expiration = QStringLiteral("2030-01-02 00:00:00");
+        link.password = QStringLiteral("old Pass1");
+        link.passwordProtected = true;
+        const QString id = server.shareStore().add(link);
+        auto withType = signedIn;
+        withType.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
+        QUrl url = _net->tlsUrl(OcsShares::path + QLatin1Char('/') + id);
+        url.setQuery(QStringLiteral("format=json"));
+        auto reply = _net->sendAndWait("PUT", url, form, withType);
+        const QJsonObject ocs = ocsOf(reply.get());
+        QCOMPARE(ocsCode(ocs), code);
+        QCOMPARE(ocs.value(QLatin1String("meta")).toObject().value(QLatin1String("message")).toString(), message);
+        const StoredShare *stored = server.shareStore().find(id);
+        QCOMPARE(stored->name, name);
+        QCOMPARE(stored->expiration, expiration);
+        QCOMPARE(stored->password, password);
+        QCOMPARE(stored->passwordProtected, !password.isEmpty());
+        if (code == 100) {
+            QCOMPARE(ocs.value(QLatin1String("data")).toObject().value(QLatin1String("password_protected")).toBool(), !password.isEmpty());
+        }
+    }
+
+    void shareeSearch_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("exact"); // "<type>:<id>"
+        QTest::addColumn<QStringList>("others");
+        QTest::newRow("name part") << "bo" << QStringList() << QStringList{"0:bob", "0:bobby", "1:g-board"};
+        QTest::newRow("exact id beside partial ones") << "bob" << QStringList{"0:bob"} << QStringList{"0:bobby"};
+        QTest::newRow("exact display name, any case") << "staff" << QStringList{"1:g-staff"} << QStringList();
+        QTest::newRow("mail") << "bob@example.org" << QStringList{"0:bob"} << QStringList();
+        QTest::newRow("per page") << "o&perPage=2" << QStringList() << QStringList{"0:bob", "0:bobby"};
+        QTest::newRow("users only") << "bo&shareType[]=0" << QStringList() << QStringList{"0:bob", "0:bobby"};
+        QTest::newRow("nobody") << "zz" << QStringList() << QStringList();
+    }
+
+    void shareeSearch()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, exact);
+        QFETCH(QStringList, others);
+        auto &admin = _net->server().graphAdmin();
+        AdminUser bob;
+        bob.id = QStringLiteral("u-1");
+        bob.name = QStringLiteral("bob");
+        bob.displayName = QStringLiteral("Bob Builder");
+        bob.mail = QStringLiteral("bob@example.org");
+        AdminUser bobby = bob;
+        bobby.id = QStringLiteral("u-2");
+        bobby.name = QStringLiteral("bobby");
+        bobby.displayName = QStringLiteral("Bobby Tables");
+        bobby.mail = QString();
+        admin.setUsers({bob, bobby});
+        AdminGroup board;
+        board.id = QStringLiteral("g-board");
+        board.displayName = QStringLiteral("Board");
+        AdminGroup staff;
+        staff.id = QStringLiteral("g-staff");
+        staff.displayName = QStringLiteral("Staff");
+        admin.setGroups({board, staff});
+        QUrl url = _net->tlsUrl(OcsShares::shareesPath);
+        url.setQuery(QStringLiteral("format=json&search=") + query);
+        auto reply = _net->sendAndWait("GET", url, {}, signedIn);
+        const QJsonObject ocs = ocsOf(reply.get());
+        QCOMPARE(ocsCode(ocs), 100);
+        const QJsonObject data = ocs.value(QLatin1String("data")).toObject();
+        const auto keysOf = [](const QJsonObject &section) {
+            QStringList keys;
+            for (const QString &kind : {QStringLiteral("users"), QStringLiteral("groups")}) {
+                for (const auto &entry : section.value(kind).toArray()) {
+                    const QJsonObject value = entry.toObject().value(QLatin1String("value")).toObject();
+                    keys.append(QString::number(value.value(QLatin1String("shareType")).toInt()) + QLatin1Char(':')
+                        + value.value(QLatin1String("shareWith")).toString());
+                }
+            }
+            return keys;
+        };
+        QCOMPARE(keysOf(data.value(QLatin1String("exact")).toObject()), exact);
+        QCOMPARE(keysOf(data), others);
+        if (query.contains(QLatin1Char('@'))) {
+            const QJsonObject entry = data.value(QLatin1String("exact")).toObject().value(QLatin1String("users")).toArray().first().toObject();
+            QCOMPARE(entry.value(QLatin1String("label")).toString(), QStringLiteral("Bob Builder"));
+            QCOMPARE(entry.value(QLatin1String("value")).toObject().value(QLatin1String("shareWithAdditionalInfo")).toString(),
+                QStringLiteral("bob@example.org"));
+        }
+    }
+
     void otherMethodsRefused()
     {
         auto reply = _net->sendAndWait("PATCH", sharesUrl({}), {}, signedIn);

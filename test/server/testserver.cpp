@@ -53,6 +53,16 @@ TestServer::TestServer(QObject *parent)
         }
         return std::nullopt;
     });
+    _ocsShares.setShareeDirectory([this] {
+        QList<OcsShares::Sharee> sharees;
+        for (const auto &user : _graphAdmin.users()) {
+            sharees.append({0, user.name.isEmpty() ? user.id : user.name, user.displayName, user.mail});
+        }
+        for (const auto &group : _graphAdmin.groups()) {
+            sharees.append({1, group.id, group.displayName, group.description});
+        }
+        return sharees;
+    });
 }
 
 TestServer::~TestServer()

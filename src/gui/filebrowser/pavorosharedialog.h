@@ -4,11 +4,16 @@
 
 #include <QtCore/QMap>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 #include <QtWidgets/QDialog>
 
+#include <functional>
+
+class QCheckBox;
 class QComboBox;
+class QDateEdit;
 class QCompleter;
 class QJsonObject;
 class QLabel;
@@ -16,6 +21,7 @@ class QLineEdit;
 class QMenu;
 class QToolButton;
 class QModelIndex;
+class QNetworkReply;
 class QPushButton;
 class QScrollArea;
 class QStandardItemModel;
@@ -66,6 +72,16 @@ public:
     /** Withdraws a share of any kind, at once and without asking. */
     void revokeShare(const QString &shareId);
     void deleteShare(const QString &shareId) { revokeShare(shareId); }
+    /** Called once with the outcome of a link change: ok, or the text that says why not. */
+    using LinkCompletion = std::function<void(bool ok, const QString &error)>;
+    static constexpr int maximumLinkNameLength = 64;
+
+    /**
+     * Changes one attribute of a public link: "name", "expireDate" (an ISO
+     * date, empty removes it), "password" (empty removes it) or "permissions".
+     * A change that cannot be sent tells the completion why at once.
+     */
+    void updatePublicLink(const QString &shareId, const QString &key, const QString &value, const LinkCompletion &completion = {});
     /** Gives a public link the view (1) or edit (15) role. */
     void updatePublicLinkPermissions(const QString &shareId, int permissions);
     /** Opens the editor of one setting of a link: "name", "expireDate" or "password". */
@@ -140,14 +156,27 @@ private:
     void fitEmbeddedListHeights();
 
     // recipients
+    static constexpr int minimumSearchLength = 2;
+    static constexpr int maximumSuggestions = 20;
+    static constexpr qint64 maximumShareeReplyBytes = 524288;
     void searchRecipients();
+    void onRecipientReplyData(JsonApiJob *job, QNetworkReply *reply);
+    void onRecipientsReply(JsonApiJob *job, const QString &query);
+    void appendRecipients(const QJsonObject &section, const QString &key, int shareType, QSet<QString> &seen);
     void selectRecipient(const QModelIndex &index);
     void shareWithRecipient();
     void onShareCreated(JsonApiJob *job, const QString &label);
 
     // links
     void onPublicLinkCreated(JsonApiJob *job);
-    void onLinkPermissionsUpdated(JsonApiJob *job);
+    // The link editor; its widgets are found by their object names, its state is in its properties.
+    void setUpLinkCalendar(QDateEdit *dateEdit, QCheckBox *remove, bool dark);
+    void updateLinkEditButtons(QDialog *editor);
+    void saveLinkEdit(QDialog *editor);
+    void onLinkEditDone(QDialog *editor, bool ok, const QString &error);
+    void onLinkEditorClosed(QDialog *editor);
+    void onLinkPermissionsUpdated(
+        JsonApiJob *job, const QString &key, const QString &previousStatus, const QString &previousStyle, const LinkCompletion &completion);
 
     // members
     void fetchWorkspaceMembers();

@@ -10,6 +10,7 @@
 
 #include "libsync/networkjobs/jsonapijob.h"
 
+#include <QtCore/QDate>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QLabel>
@@ -105,23 +106,57 @@ void PavoroShareDialog::onPublicLinkCreated(JsonApiJob *job)
 
 void PavoroShareDialog::updatePublicLinkPermissions(const QString &shareId, int permissions)
 {
-    if (!canRequest() || _busy || _mode != ShareMode || !validName(shareId)
-        || (permissions != ShareRoleItemDelegate::viewPermissions && permissions != ShareRoleItemDelegate::editPermissions)) {
+    if (permissions != ShareRoleItemDelegate::viewPermissions && permissions != ShareRoleItemDelegate::editPermissions) {
         return;
     }
+    updatePublicLink(shareId, QStringLiteral("permissions"), QString::number(permissions));
+}
+
+void PavoroShareDialog::updatePublicLink(const QString &shareId, const QString &key, const QString &value, const LinkCompletion &completion)
+{
+    const auto refuse = [&completion](const QString &error) {
+        if (completion) {
+            completion(false, error);
+        }
+    };
+    if (!canRequest() || _busy || _mode != ShareMode || !validName(shareId)) {
+        refuse(tr("This link can't be updated right now. Close this dialog and try again."));
+        return;
+    }
+    static const QStringList keys{QStringLiteral("name"), QStringLiteral("password"), QStringLiteral("expireDate"), QStringLiteral("permissions")};
+    if (!keys.contains(key)) {
+        return;
+    }
+    if (key == QLatin1String("name") && (value.trimmed().isEmpty() || value.size() > maximumLinkNameLength)) {
+        refuse(tr("Enter a link name with 1 to 64 characters."));
+        return;
+    }
+    if (key == QLatin1String("expireDate") && !value.isEmpty()) {
+        const QDate date = QDate::fromString(value, Qt::ISODate);
+        if (!date.isValid() || date < QDate::currentDate()) {
+            refuse(tr("Choose today's date or a later date."));
+            return;
+        }
+    }
     setBusy(true);
+    const QString previousStatus = _statusLabel->text();
+    const QString previousStyle = _statusLabel->styleSheet();
     if (!_embedded) {
         setStatus(tr("Updating public link…"));
         setStatusStyle(QStringLiteral("font-size: 12px;"));
     }
-    auto *job = new JsonApiJob(_accountState->account(), QLatin1String(sharesApiPath) + QLatin1Char('/') + shareId, "PUT",
-        {{QStringLiteral("permissions"), QString::number(permissions)}}, QNetworkRequest(), this);
+    // A null value would leave the form field without its "=", which is no empty value.
+    const QString sent = value.isNull() ? QStringLiteral("") : value;
+    auto *job = new JsonApiJob(
+        _accountState->account(), QLatin1String(sharesApiPath) + QLatin1Char('/') + shareId, "PUT", {{key, sent}}, QNetworkRequest(), this);
     _linkJob = job;
-    connect(job, &AbstractNetworkJob::finishedSignal, this, [this, job] { onLinkPermissionsUpdated(job); });
+    connect(job, &AbstractNetworkJob::finishedSignal, this,
+        [this, job, key, previousStatus, previousStyle, completion] { onLinkPermissionsUpdated(job, key, previousStatus, previousStyle, completion); });
     job->start();
 }
 
-void PavoroShareDialog::onLinkPermissionsUpdated(JsonApiJob *job)
+void PavoroShareDialog::onLinkPermissionsUpdated(
+    JsonApiJob *job, const QString &key, const QString &previousStatus, const QString &previousStyle, const LinkCompletion &completion)
 {
     if (job != _linkJob) {
         return;
@@ -133,23 +168,27 @@ void PavoroShareDialog::onLinkPermissionsUpdated(JsonApiJob *job)
     setBusy(false);
     if (job->ocsSuccess()) {
         _accessChanged = true;
-        showResult(tr("Public link permissions updated."), true);
+        showResult(key == QLatin1String("permissions") ? tr("Public link permissions updated.") : tr("Public link updated."), true);
         setStatusStyle(QLatin1String(successStatusStyle));
-    } else {
-        showResult(tr("Could not update link permissions. Try again."), false);
-        _statusLabel->setToolTip(publicLinkErrorText(job));
-        setStatusStyle(QLatin1String(failureStatusStyle));
+        if (completion) {
+            completion(true, QString());
+        }
+        fetchShares();
+        return;
     }
-    // After a failure too: the row then shows the role the server kept.
+    const QString error = publicLinkErrorText(job);
+    if (completion) {
+        // The editor shows the failure; the dialog's own line goes back to what it said.
+        setStatus(previousStatus);
+        setStatusStyle(previousStyle);
+        completion(false, error);
+        return;
+    }
+    showResult(tr("Could not update link permissions. Try again."), false);
+    _statusLabel->setToolTip(error);
+    setStatusStyle(QLatin1String(failureStatusStyle));
+    // The row goes back to the role the server kept.
     fetchShares();
-}
-
-void PavoroShareDialog::editPublicLink(const QString &shareId, const QJsonObject &share, const QString &field)
-{
-    // The link editor is not built yet; the menu's editing actions offer nothing until it is.
-    Q_UNUSED(shareId)
-    Q_UNUSED(share)
-    Q_UNUSED(field)
 }
 
 } // namespace VXS

@@ -2,6 +2,7 @@
 
 #include "pavorosharedialog.h"
 
+#include "shareavatar.h"
 #include "sharerecipientdelegate.h"
 
 #include "gui/accountstate.h"
@@ -9,6 +10,11 @@
 
 #include "libsync/networkjobs/jsonapijob.h"
 
+#include <QtCore/QJsonArray>
+#include <QtCore/QSet>
+#include <QtGui/QStandardItemModel>
+#include <QtNetwork/QNetworkReply>
+#include <QtWidgets/QCompleter>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -17,9 +23,105 @@ namespace VXS {
 
 void PavoroShareDialog::searchRecipients()
 {
-    // The sharee search asks the server once the field holds at least two characters.
-    if (!canRequest() || _busy || (_mode == MembersMode && !_canAddMembers)) {
+    const QString query = _recipientInput->text().trimmed();
+    if (!canRequest() || _busy || query.size() < minimumSearchLength || (_mode == MembersMode && !_canAddMembers)) {
         return;
+    }
+    setStatus(tr("Searching…"));
+    const SimpleNetworkJob::UrlQuery items{{QStringLiteral("search"), query},
+        {QStringLiteral("itemType"), _isFolder ? QStringLiteral("folder") : QStringLiteral("file")}, {QStringLiteral("shareType[]"), QStringLiteral("0")},
+        {QStringLiteral("shareType[]"), QStringLiteral("1")}, {QStringLiteral("page"), QStringLiteral("1")},
+        {QStringLiteral("perPage"), QString::number(maximumSuggestions)}};
+    auto *job = new JsonApiJob(_accountState->account(), QStringLiteral("ocs/v1.php/apps/files_sharing/api/v1/sharees"), items, QNetworkRequest(), this);
+    _recipientJob = job;
+    job->setTimeout(std::chrono::seconds(15));
+    job->addNewReplyHook([this, job](QNetworkReply *reply) {
+        connect(reply, &QIODevice::readyRead, job, [this, job, reply] { onRecipientReplyData(job, reply); });
+    });
+    connect(job, &AbstractNetworkJob::finishedSignal, this, [this, job, query] { onRecipientsReply(job, query); });
+    job->start();
+}
+
+void PavoroShareDialog::onRecipientReplyData(JsonApiJob *job, QNetworkReply *reply)
+{
+    // A directory answer this large is no list of suggestions; it is dropped before it is buffered further.
+    if (reply->bytesAvailable() > maximumShareeReplyBytes && job == _recipientJob) {
+        cancelRecipientSearch();
+        setStatus(tr("Could not search users and groups. Try again."));
+    }
+}
+
+void PavoroShareDialog::onRecipientsReply(JsonApiJob *job, const QString &query)
+{
+    // A reply for an earlier text would offer people the user no longer looks for.
+    if (job != _recipientJob || !canRequest() || _recipientInput->text().trimmed() != query) {
+        return;
+    }
+    _recipientJob.clear();
+    const QJsonValue data = job->data().value(QLatin1String("ocs")).toObject().value(QLatin1String("data"));
+    if (!job->ocsSuccess() || !data.isObject()) {
+        setStatus(tr("Could not search users and groups. Try again."));
+        return;
+    }
+    const QJsonObject sections = data.toObject();
+    const QJsonObject exact = sections.value(QLatin1String("exact")).toObject();
+    QSet<QString> seen;
+    appendRecipients(exact, QStringLiteral("users"), 0, seen);
+    appendRecipients(exact, QStringLiteral("groups"), 1, seen);
+    appendRecipients(sections, QStringLiteral("users"), 0, seen);
+    appendRecipients(sections, QStringLiteral("groups"), 1, seen);
+    if (_recipientModel->rowCount() == 0) {
+        setStatus(tr("No matching users or groups. Try another name or email."));
+        return;
+    }
+    setStatus(tr("Select a user or group, then click Share."));
+    _completer->setCompletionPrefix(QString());
+    if (isVisible() && _recipientInput->hasFocus()) {
+        _completer->complete(_recipientInput->rect().translated(0, 4));
+    }
+}
+
+namespace {
+    /** A server text fit for one line of a suggestion. */
+    QString suggestionLine(const QString &text)
+    {
+        return text.left(256).simplified();
+    }
+}
+
+void PavoroShareDialog::appendRecipients(const QJsonObject &section, const QString &key, int shareType, QSet<QString> &seen)
+{
+    const QJsonArray entries = section.value(key).toArray();
+    for (const QJsonValue &element : entries) {
+        if (_recipientModel->rowCount() >= maximumSuggestions) {
+            return;
+        }
+        const QJsonObject entry = element.toObject();
+        const QJsonObject value = entry.value(QLatin1String("value")).toObject();
+        const QString id = value.value(QLatin1String("shareWith")).toString();
+        const QString seenKey = QString::number(shareType) + QLatin1Char(':') + id;
+        if (value.value(QLatin1String("shareType")).toInt(-1) != shareType || id.trimmed().isEmpty() || id.size() > 1024 || seen.contains(seenKey)) {
+            continue;
+        }
+        seen.insert(seenKey);
+        QString label = suggestionLine(entry.value(QLatin1String("label")).toString());
+        if (label.isEmpty()) {
+            label = suggestionLine(id);
+        }
+        QString info = suggestionLine(value.value(QLatin1String("shareWithAdditionalInfo")).toString());
+        if (info.isEmpty()) {
+            info = suggestionLine(id);
+        }
+        const QString kind = shareType == 1 ? tr("Group · %1").arg(info) : tr("User · %1").arg(info);
+        auto *item = new QStandardItem(label + QLatin1Char('\n') + kind);
+        item->setEditable(false);
+        item->setSizeHint(QSize(0, 52));
+        item->setData(id, ShareRecipientDelegate::IdRole);
+        item->setData(shareType, ShareRecipientDelegate::TypeRole);
+        item->setData(label, ShareRecipientDelegate::LabelRole);
+        item->setData(info, ShareRecipientDelegate::InfoRole);
+        item->setData(initials(label), ShareRecipientDelegate::InitialsRole);
+        _recipientModel->appendRow(item);
     }
 }
 
@@ -31,10 +133,10 @@ void PavoroShareDialog::selectRecipient(const QModelIndex &index)
     const QString id = index.data(ShareRecipientDelegate::IdRole).toString();
     const int type = index.data(ShareRecipientDelegate::TypeRole).toInt();
     const QString label = index.data(ShareRecipientDelegate::LabelRole).toString();
-    cancelRecipientSearch();
     if (id.isEmpty() || (type != 0 && type != 1)) {
         return;
     }
+    cancelRecipientSearch();
     _recipientId = id;
     _recipientType = type;
     _recipientName = label.isEmpty() ? id : label;
@@ -42,8 +144,10 @@ void PavoroShareDialog::selectRecipient(const QModelIndex &index)
         // Showing the choice is no edit: it must not forget the choice or search again.
         const QSignalBlocker blocker(_recipientInput);
         _recipientInput->setText(_recipientName);
+        _recipientInput->setFocus(Qt::PopupFocusReason);
+        updateConfirmButton();
+        setStatus(tr("Selected: %1").arg(_recipientName));
     }
-    updateConfirmButton();
 }
 
 void PavoroShareDialog::shareWithRecipient()
