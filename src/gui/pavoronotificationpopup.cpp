@@ -107,6 +107,8 @@ void PavoroNotificationPopup::setupUI()
         list->setFixedHeight(std::clamp(int(_rows.size()) * rowPitch + 8, 80, 380));
     }
     list->setWidget(contents);
+    // The scroll area would take the arrow keys of its rows for scrolling.
+    list->installEventFilter(this);
     layout->addWidget(list);
 
     auto *ticker = new QTimer(this);
@@ -145,21 +147,36 @@ void PavoroNotificationPopup::moveFocus(bool forward)
     }
 }
 
-void PavoroNotificationPopup::keyPressEvent(QKeyEvent *event)
+bool PavoroNotificationPopup::handleKey(int key)
 {
-    switch (event->key()) {
+    switch (key) {
     case Qt::Key_Escape:
-        event->accept();
         close();
-        return;
+        return true;
     case Qt::Key_Up:
     case Qt::Key_Down:
-        event->accept();
-        moveFocus(event->key() == Qt::Key_Down);
-        return;
+        moveFocus(key == Qt::Key_Down);
+        return true;
     default:
-        QFrame::keyPressEvent(event);
+        return false;
     }
+}
+
+bool PavoroNotificationPopup::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent *>(event)->key())) {
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void PavoroNotificationPopup::keyPressEvent(QKeyEvent *event)
+{
+    if (handleKey(event->key())) {
+        event->accept();
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 void PavoroNotificationPopup::paintEvent(QPaintEvent *)

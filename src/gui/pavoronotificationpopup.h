@@ -27,6 +27,8 @@ public:
 
     QList<NotificationRowWidget *> rows() const { return _rows; }
 
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -35,6 +37,7 @@ private:
     void setupUI();
     void markAllRead(QPushButton *button);
     void moveFocus(bool forward);
+    bool handleKey(int key);
 
     QPointer<PavoroIncomingSharesNotifier> _notifier;
     NotificationRowWidget::Activation _activated;
