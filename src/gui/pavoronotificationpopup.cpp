@@ -182,11 +182,16 @@ void PavoroNotificationPopup::keyPressEvent(QKeyEvent *event)
 void PavoroNotificationPopup::paintEvent(QPaintEvent *)
 {
     const auto colours = NotificationColours::forPalette(palette());
-    QPainter painter(this);
+    paintPopupFrame(this, colours.background, colours.outline);
+}
+
+void paintPopupFrame(QWidget *popup, const QColor &fill, const QColor &outline)
+{
+    QPainter painter(popup);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(colours.outline, 1));
-    painter.setBrush(colours.background);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    painter.setPen(QPen(outline, 1));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(popup->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
 }
 
 } // namespace VXS

@@ -44,4 +44,7 @@ private:
     QList<NotificationRowWidget *> _rows;
 };
 
+/** The header popups' rounded frame: a 1-pixel outline around the fill. */
+TESSARYN_GUI_EXPORT void paintPopupFrame(QWidget *popup, const QColor &fill, const QColor &outline);
+
 } // namespace VXS

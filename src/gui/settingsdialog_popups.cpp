@@ -200,11 +200,7 @@ namespace {
         void paintEvent(QPaintEvent *) override
         {
             const auto colours = popupColours(palette());
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(QPen(colours.outline, 1));
-            painter.setBrush(colours.background);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+            paintPopupFrame(this, colours.background, colours.outline);
         }
 
     private:

@@ -90,16 +90,7 @@ class TestPavoroPopups : public QObject
     }
     QAbstractButton *popupButton(const QString &name) const { return accountPopup()->findChild<QAbstractButton *>(name); }
 
-    NotificationBadgeButton *bell() const
-    {
-        const auto tools = window()->findChildren<QPushButton *>(QStringLiteral("pavoroHeaderTool"));
-        for (auto *tool : tools) {
-            if (auto *found = dynamic_cast<NotificationBadgeButton *>(tool)) {
-                return found;
-            }
-        }
-        return nullptr;
-    }
+    NotificationBadgeButton *bell() const { return bellOf(window()); }
     PavoroNotificationPopup *notificationPopup() const
     {
         return dynamic_cast<PavoroNotificationPopup *>(window()->findChild<QFrame *>(QStringLiteral("pavoroNotificationPopup")));

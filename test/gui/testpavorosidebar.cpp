@@ -98,16 +98,7 @@ class TestPavoroSidebar : public QObject
     QStackedWidget *stack() const { return pageStackOf(window()); }
     QStackedWidget *search() const { return window()->findChild<QStackedWidget *>(QStringLiteral("pavoroHeaderSearch")); }
     QPushButton *profile() const { return window()->findChild<QPushButton *>(QStringLiteral("pavoroProfile")); }
-    NotificationBadgeButton *bell() const
-    {
-        const auto tools = window()->findChildren<QPushButton *>(QStringLiteral("pavoroHeaderTool"));
-        for (auto *tool : tools) {
-            if (auto *found = dynamic_cast<NotificationBadgeButton *>(tool)) {
-                return found;
-            }
-        }
-        return nullptr;
-    }
+    NotificationBadgeButton *bell() const { return bellOf(window()); }
     QQuickItem *root() const { return quickHost()->rootObject(); }
     QQuickItem *named(const QString &name) const
     {
