@@ -28,6 +28,7 @@
 
 #include <QtGui/QTextDocument>
 #include <QtTest/QSignalSpy>
+#include <QtGui/QScreen>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFrame>
@@ -324,27 +325,30 @@ private Q_SLOTS:
 
     void placement_data()
     {
-        QTest::addColumn<int>("windowHeight");
+        QTest::addColumn<int>("visibleHeight");
         QTest::addColumn<bool>("below");
-        QTest::newRow("room below") << 820 << true;
-        QTest::newRow("no room below") << 220 << false;
+        QTest::newRow("room below") << 0 << true;
+        QTest::newRow("no room below") << 240 << false;
     }
     void placement()
     {
-        QFETCH(int, windowHeight);
+        QFETCH(int, visibleHeight);
         QFETCH(bool, below);
         startApplication();
         QVERIFY(showActive(window()));
-        window()->setMinimumSize(0, 0);
-        window()->resize(900, windowHeight);
-        QTRY_COMPARE(window()->height(), windowHeight);
+        if (visibleHeight > 0) {
+            // Most of the window hangs below the screen's bottom edge.
+            const QRect screen = window()->screen()->availableGeometry();
+            window()->move(screen.left(), screen.bottom() + 1 - visibleHeight);
+            QTRY_COMPARE(window()->geometry().top(), screen.bottom() + 1 - visibleHeight);
+        }
         auto *popup = openAccountPopup();
         QVERIFY(popup);
         const QRect area = visibleWindowArea(window());
         const QPoint anchor = profile()->mapToGlobal(QPoint(profile()->width(), profile()->height() + 8));
-        // Right-aligned to the button, kept 8 pixels inside the visible area.
-        QCOMPARE(popup->x(), std::max(std::min(anchor.x() - popup->width(), area.right() - popup->width() - 8), area.left() + 8));
-        QVERIFY(popup->geometry().bottom() <= area.bottom() - 8 + 1);
+        // Right-aligned to the button where it fits, always 8 pixels inside the visible area.
+        QCOMPARE(popup->geometry().right(), std::min(anchor.x(), area.right() - 8) - 1);
+        QVERIFY(popup->geometry().bottom() <= area.bottom() - 8);
         QVERIFY(popup->y() >= area.top() + 8);
         QCOMPARE(popup->y() == anchor.y(), below);
         if (!below) {
