@@ -9,6 +9,7 @@
 #include "gui/accountmanager.h"
 #include "gui/accountstate.h"
 #include "gui/application.h"
+#include "gui/folderman.h"
 #include "gui/settingsdialog.h"
 #include "gui/tessaryngui.h"
 #include "libsync/account.h"
@@ -100,7 +101,7 @@ class TestAccountBar : public QObject
     /** The colour in the middle of the button's icon slot. */
     QColor iconCentre(QQuickItem *button) const
     {
-        const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->topPadding() + 16));
+        const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->property("topPadding").toReal() + 16));
         return quickHost()->grabFramebuffer().pixelColor(centre.toPoint());
     }
 
@@ -207,11 +208,14 @@ private Q_SLOTS:
         auto *state = AccountManager::instance()->addAccount(makeTestAccount(*_fixture.server(), false).release());
         QTRY_COMPARE(accountButtons().size(), 2);
         const auto buttons = accountButtons();
-        auto *second = buttons.at(1);
-        QMetaObject::invokeMethod(second, "clicked");
+        auto *added = *std::find_if(buttons.cbegin(), buttons.cend(), [state](QQuickItem *button) {
+            return button->property("account").value<QObject *>() == state->account();
+        });
+        QMetaObject::invokeMethod(added, "clicked");
         QCOMPARE(window()->currentAccount(), state->account());
-        QVERIFY(second->property("checked").toBool());
-        QVERIFY(!buttons.at(0)->property("checked").toBool());
+        for (auto *button : buttons) {
+            QCOMPARE(button->property("checked").toBool(), button == added);
+        }
         for (const auto &[name, page] : {std::pair{QStringLiteral("accountBarActivity"), Page::Activity}, std::pair{QStringLiteral("accountBarSettings"), Page::Settings}}) {
             QMetaObject::invokeMethod(item(name), "clicked");
             QCOMPARE(window()->currentPage(), page);

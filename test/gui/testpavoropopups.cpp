@@ -10,6 +10,7 @@
 #include "gui/accountstate.h"
 #include "gui/application.h"
 #include "gui/filebrowser/pavorofilebrowser.h"
+#include "gui/folderman.h"
 #include "gui/filebrowser/pavoroincomingsharesnotifier.h"
 #include "gui/notificationbadgebutton.h"
 #include "gui/notificationrowwidget.h"
@@ -340,7 +341,7 @@ private Q_SLOTS:
             // Most of the window hangs below the screen's bottom edge.
             const QRect screen = window()->screen()->availableGeometry();
             window()->move(screen.left(), screen.bottom() + 1 - visibleHeight);
-            QTRY_COMPARE(window()->geometry().top(), screen.bottom() + 1 - visibleHeight);
+            QTRY_COMPARE(window()->frameGeometry().top(), screen.bottom() + 1 - visibleHeight);
         }
         auto *popup = openAccountPopup();
         QVERIFY(popup);
@@ -377,7 +378,7 @@ private Q_SLOTS:
         auto *popup = openNotificationPopup();
         QVERIFY(popup);
         QCOMPARE(popup->width(), 380);
-        QCOMPARE(popup->findChildren<NotificationRowWidget *>().size(), rows);
+        QCOMPARE(popup->rows().size(), rows);
         QCOMPARE(popup->findChild<QScrollArea *>(QStringLiteral("pavoroNotificationList"))->height(), height);
         QCOMPARE(popup->findChild<QPushButton *>(QStringLiteral("pavoroNotificationMarkAll"))->isEnabled(), shares > 0);
         QCOMPARE(popup->findChild<QLabel *>(QStringLiteral("pavoroNotificationEmpty")) != nullptr, shares == 0);
@@ -420,7 +421,7 @@ private Q_SLOTS:
         notifier()->setNotifications(unreadShares(1));
         auto *popup = openNotificationPopup();
         QVERIFY(popup);
-        auto *row = popup->findChild<NotificationRowWidget *>();
+        auto *row = popup->rows().first();
         QCOMPARE(timeText(row), QStringLiteral("30 seconds ago"));
         now = fixedNow.addSecs(1);
         QTRY_COMPARE(timeText(row), QStringLiteral("31 seconds ago"));

@@ -252,12 +252,14 @@ private Q_SLOTS:
         const auto tipShown = [](QQuickItem *item) { return attached(item, QStringLiteral("ToolTip.visible")).toBool(); };
 
         // Expanded: the labels speak for themselves; only the unlabelled quit button explains itself.
-        QVERIFY(hover(personal));
-        QVERIFY(!tipShown(personal));
-        QVERIFY(hover(newButton));
-        QVERIFY(!tipShown(newButton));
         QVERIFY(hover(quit));
-        QVERIFY(tipShown(quit));
+        QTRY_VERIFY(tipShown(quit));
+        for (auto *labelled : {personal, newButton}) {
+            QVERIFY(hover(labelled));
+            // Longer than any tool tip delay of the sidebar.
+            QTest::qWait(600);
+            QVERIFY(!tipShown(labelled));
+        }
         QCOMPARE(attached(quit, QStringLiteral("ToolTip.text")).toString(), QStringLiteral("Quit Pavoro"));
         QCOMPARE(attached(quit, QStringLiteral("ToolTip.delay")).toInt(), 300);
 
@@ -271,7 +273,7 @@ private Q_SLOTS:
                  std::pair{QStringLiteral("pavoroNew"), QStringLiteral("New")}}) {
             auto *button = named(name);
             QVERIFY2(hover(button), qPrintable(name));
-            QVERIFY2(tipShown(button), qPrintable(name));
+            QTRY_VERIFY2(tipShown(button), qPrintable(name));
             QCOMPARE(attached(button, QStringLiteral("ToolTip.text")).toString(), label);
             QCOMPARE(attached(button, QStringLiteral("ToolTip.delay")).toInt(), 300);
         }
@@ -301,9 +303,9 @@ private Q_SLOTS:
         QFETCH(QColor, window);
         QFETCH(QColor, background);
         AccountManager::instance()->deleteAccount(_fixture.accountState());
-        setSystemWindowColour(window);
         startApplication();
         QVERIFY(showActive(this->window()));
+        setSystemWindowColour(window);
         auto *newButton = named(QStringLiteral("pavoroNew"));
         QVERIFY(!newButton->isEnabled());
         // Left of the centred label, clear of the rounded corners.
