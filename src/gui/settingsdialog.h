@@ -133,6 +133,8 @@ private:
     void updateNotificationBadge();
     QPushButton *addHeaderTool(QWidget *header, const QString &text, int iconKind, SettingsPage page);
     QWidget *createBrand(QWidget *header);
+    void showAccountPopup();
+    void showNotificationPopup();
 
     QWidget *_brandWidget = nullptr;
     QPointer<QWidget> _accountPopup;

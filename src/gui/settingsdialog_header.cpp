@@ -102,8 +102,8 @@ void SettingsDialog::createWorkspaceHeader()
     _headerSearchStack->addWidget(placeholder);
     headerLayout->addWidget(_headerSearchStack, 1);
 
-    // The popup behind the bell comes with its own change; until then the bell only counts.
     _notificationButton = new NotificationBadgeButton(header);
+    connect(_notificationButton, &QPushButton::clicked, this, &SettingsDialog::showNotificationPopup);
     headerLayout->addWidget(_notificationButton);
     headerLayout->addWidget(addHeaderTool(header, tr("Activity"), activityIcon, SettingsPage::Activity));
     headerLayout->addWidget(addHeaderTool(header, tr("Settings"), settingsIcon, SettingsPage::Settings));
@@ -113,6 +113,7 @@ void SettingsDialog::createWorkspaceHeader()
     _profileButton->setFixedSize(34, 34);
     _profileButton->setAccessibleName(tr("Switch or manage accounts"));
     _profileButton->setToolTip(tr("Switch or manage accounts"));
+    connect(_profileButton, &QPushButton::clicked, this, &SettingsDialog::showAccountPopup);
     headerLayout->addWidget(_profileButton);
 
     // The page layout becomes the header over a row of the navigation and the pages.

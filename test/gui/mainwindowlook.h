@@ -1,11 +1,13 @@
 #pragma once
 
+#include "gui/notificationbadgebutton.h"
 #include "gui/settingsdialog.h"
 
 #include <QtGui/QPalette>
 #include <QtQuickWidgets/QQuickWidget>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
 
 namespace VXS::Test {
@@ -19,6 +21,18 @@ inline QQuickWidget *quickHostOf(const SettingsDialog *window)
 inline QStackedWidget *pageStackOf(const SettingsDialog *window)
 {
     return window->findChild<QStackedWidget *>(QStringLiteral("stack"));
+}
+
+/** The bell among the header's tools. */
+inline NotificationBadgeButton *bellOf(const SettingsDialog *window)
+{
+    const auto tools = window->findChildren<QPushButton *>(QStringLiteral("pavoroHeaderTool"));
+    for (auto *tool : tools) {
+        if (auto *found = dynamic_cast<NotificationBadgeButton *>(tool)) {
+            return found;
+        }
+    }
+    return nullptr;
 }
 
 /** Shows the window at its usual size and waits until it is active, so that its shortcuts and focus work. */

@@ -98,16 +98,7 @@ class TestPavoroSidebar : public QObject
     QStackedWidget *stack() const { return pageStackOf(window()); }
     QStackedWidget *search() const { return window()->findChild<QStackedWidget *>(QStringLiteral("pavoroHeaderSearch")); }
     QPushButton *profile() const { return window()->findChild<QPushButton *>(QStringLiteral("pavoroProfile")); }
-    NotificationBadgeButton *bell() const
-    {
-        const auto tools = window()->findChildren<QPushButton *>(QStringLiteral("pavoroHeaderTool"));
-        for (auto *tool : tools) {
-            if (auto *found = dynamic_cast<NotificationBadgeButton *>(tool)) {
-                return found;
-            }
-        }
-        return nullptr;
-    }
+    NotificationBadgeButton *bell() const { return bellOf(window()); }
     QQuickItem *root() const { return quickHost()->rootObject(); }
     QQuickItem *named(const QString &name) const
     {
@@ -243,6 +234,85 @@ private Q_SLOTS:
         QTRY_COMPARE(quickHost()->width(), 236);
         QCOMPARE(chevron->rotation(), 90.0);
         QVERIFY(!saveScreenshot(quickHost(), QStringLiteral("expanded-dark")).isEmpty());
+    }
+
+    void toolTipsOnlyWhenCollapsed()
+    {
+        startApplication();
+        QVERIFY(showActive(window()));
+        auto *personal = named(QStringLiteral("pavoroPersonal"));
+        auto *newButton = named(QStringLiteral("pavoroNew"));
+        auto *quit = quitButton();
+        QVERIFY(quit);
+        const auto hover = [this](QQuickItem *item) {
+            const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            QTest::mouseMove(quickHost(), centre.toPoint());
+            return QTest::qWaitFor([item] { return item->property("hovered").toBool(); }, 2000);
+        };
+        const auto tipShown = [](QQuickItem *item) { return attached(item, QStringLiteral("ToolTip.visible")).toBool(); };
+
+        // Expanded: the labels speak for themselves; only the unlabelled quit button explains itself.
+        QVERIFY(hover(quit));
+        QTRY_VERIFY(tipShown(quit));
+        for (auto *labelled : {personal, newButton}) {
+            QVERIFY(hover(labelled));
+            // Longer than any tool tip delay of the sidebar.
+            QTest::qWait(600);
+            QVERIFY(!tipShown(labelled));
+        }
+        QCOMPARE(attached(quit, QStringLiteral("ToolTip.text")).toString(), QStringLiteral("Quit Pavoro"));
+        QCOMPARE(attached(quit, QStringLiteral("ToolTip.delay")).toInt(), 300);
+
+        window()->setSidebarVisible(false);
+        QTRY_COMPARE(personal->width(), 36.0);
+        for (const auto &[name, label] : {std::pair{QStringLiteral("pavoroPersonal"), QStringLiteral("Personal")},
+                 std::pair{QStringLiteral("pavoroFavorites"), QStringLiteral("Favorites")},
+                 std::pair{QStringLiteral("pavoroShares"), QStringLiteral("Shares")},
+                 std::pair{QStringLiteral("pavoroWorkspaces"), QStringLiteral("Workspaces")},
+                 std::pair{QStringLiteral("pavoroTrash"), QStringLiteral("Deleted files")},
+                 std::pair{QStringLiteral("pavoroNew"), QStringLiteral("New")}}) {
+            auto *button = named(name);
+            QVERIFY2(hover(button), qPrintable(name));
+            QTRY_VERIFY2(tipShown(button), qPrintable(name));
+            QCOMPARE(attached(button, QStringLiteral("ToolTip.text")).toString(), label);
+            QCOMPARE(attached(button, QStringLiteral("ToolTip.delay")).toInt(), 300);
+        }
+
+        // The cloud icon is all that is left of the storage block; its tip carries the figures.
+        auto *cloud = findItem(root(), [](QQuickItem *item) {
+            return item->property("source").toUrl().fileName() == QStringLiteral("nav-cloud.svg");
+        });
+        QVERIFY(cloud);
+        QVERIFY(!window()->storageLabel().isEmpty());
+        QCOMPARE(attached(cloud, QStringLiteral("ToolTip.text")).toString(), window()->storageLabel());
+        QVERIFY(!tipShown(cloud));
+        const QPointF cloudCentre = cloud->mapToScene(QPointF(cloud->width() / 2, cloud->height() / 2));
+        QTest::mouseMove(quickHost(), cloudCentre.toPoint());
+        QTRY_VERIFY(tipShown(cloud));
+    }
+
+    void disabledNewButtonIsGrey_data()
+    {
+        QTest::addColumn<QColor>("window");
+        QTest::addColumn<QColor>("background");
+        QTest::newRow("light") << QColor(0xF0, 0xF0, 0xF0) << QColor(0xE4, 0xEA, 0xE6);
+        QTest::newRow("dark") << QColor(0x20, 0x20, 0x20) << QColor(0x35, 0x3B, 0x37);
+    }
+    void disabledNewButtonIsGrey()
+    {
+        QFETCH(QColor, window);
+        QFETCH(QColor, background);
+        AccountManager::instance()->deleteAccount(_fixture.accountState());
+        startApplication();
+        QVERIFY(showActive(this->window()));
+        setSystemWindowColour(window);
+        auto *newButton = named(QStringLiteral("pavoroNew"));
+        QVERIFY(!newButton->isEnabled());
+        // Left of the centred label, clear of the rounded corners.
+        const QRectF rect = newButton->mapRectToScene(QRectF(0, 0, newButton->width(), newButton->height()));
+        const QPoint inside(qRound(rect.left()) + 12, qRound(rect.center().y()));
+        QTRY_COMPARE(quickHost()->grabFramebuffer().pixelColor(inside), background);
+        QVERIFY(!saveScreenshot(quickHost(), QStringLiteral("new-disabled-") + QString::fromLatin1(QTest::currentDataTag())).isEmpty());
     }
 
     void keyboardLeavesTheView()

@@ -320,6 +320,14 @@ add_dependencies(testsettingsdialoglook Tessaryn_vfs_off)
 # loopback accounts and drives, QML pixels from the framebuffer.
 vx_add_test(testpavorosidebar SOURCES foldermanfixture.cpp KEYRING)
 add_dependencies(testpavorosidebar Tessaryn_vfs_off)
+# The header's account and notification popups and the account bar: a real
+# main window with loopback accounts.
+vx_add_test(testpavoropopups SOURCES foldermanfixture.cpp KEYRING)
+add_dependencies(testpavoropopups Tessaryn_vfs_off)
+# The account bar of other brandings: a real main window with loopback accounts,
+# QML pixels from the framebuffer.
+vx_add_test(testaccountbar SOURCES foldermanfixture.cpp KEYRING)
+add_dependencies(testaccountbar Tessaryn_vfs_off)
 
 # The share dialog and its popups against the loopback server over TLS;
 # screenshots go to the build tree's test/screenshots.
