@@ -430,7 +430,7 @@ private Q_SLOTS:
         // Acknowledged after the handler ran: had it ended the copy, the copy would be ending now.
         QVERIFY(!primary->waitForFinished(1000));
         QCOMPARE(primary->state(), QProcess::Running);
-        QVERIFY(hookLines(QStringLiteral("primary")).isEmpty());
+        QVERIFY2(hookLines(QStringLiteral("primary")).isEmpty(), Test::readFileIfPresent(hookLog(QStringLiteral("primary"))).constData());
         if (!ignored.isEmpty()) {
             QVERIFY2(log().contains(QStringLiteral("Ignored in a message of a second copy:")) && log().contains(ignored), qPrintable(log()));
         }
