@@ -48,6 +48,7 @@ class TESSARYN_GUI_EXPORT SettingsDialog : public QMainWindow
     Q_PROPERTY(QString storageLabel READ storageLabel NOTIFY workspaceChanged)
     Q_PROPERTY(double storageFraction READ storageFraction NOTIFY workspaceChanged)
     Q_PROPERTY(bool sidebarVisible READ isSidebarVisible WRITE setSidebarVisible NOTIFY sidebarVisibilityChanged)
+    Q_PROPERTY(bool darkLook READ isDarkLook NOTIFY darkLookChanged)
     QML_ELEMENT
     QML_UNCREATABLE("C++")
 
@@ -90,6 +91,7 @@ Q_SIGNALS:
     void currentPageChanged();
     void currentAccountChanged();
     void sidebarVisibilityChanged(bool visible);
+    void darkLookChanged();
 
 public Q_SLOTS:
     void createNewAccount();
@@ -104,6 +106,8 @@ public Q_SLOTS:
     void toggleSidebar();
     void setSidebarVisible(bool visible);
     bool isSidebarVisible() const;
+    /** Whether the window wears its dark look (the chosen one, or the system's). */
+    bool isDarkLook() const { return _darkLook; }
 
 protected Q_SLOTS:
     void onAccountAdded(VXS::AccountState *state);
@@ -143,6 +147,7 @@ private:
     NotificationBadgeButton *_notificationButton = nullptr;
     QPointer<QWidget> _notificationPopup;
     bool _sidebarVisible = true;
+    bool _darkLook = false;
     Ui::SettingsDialog *_ui;
     QHash<QUuid, AccountView *> _accountViews;
     QHash<QUuid, PavoroFileBrowser *> _fileBrowsers;

@@ -27,7 +27,7 @@ namespace {
     constexpr int expandedBrandWidth = 224;
     constexpr int collapsedBrandWidth = 140;
 
-    bool isDarkLook()
+    bool lookIsDark()
     {
         const auto mode = ConfigFile().themeMode();
         return mode == ConfigFile::ThemeMode::System ? Utility::hasDarkApplicationPalette() : mode == ConfigFile::ThemeMode::Dark;
@@ -69,9 +69,13 @@ void SettingsDialog::updatePavoroAppearance()
     if (!isSidebarLayout()) {
         return;
     }
-    const bool dark = isDarkLook();
+    const bool dark = lookIsDark();
     _ui->quickWidget->setClearColor(PavoroStyleSheet::clearColour(dark));
     _ui->page->setStyleSheet(PavoroStyleSheet::styleSheet(dark));
+    if (_darkLook != dark) {
+        _darkLook = dark;
+        Q_EMIT darkLookChanged();
+    }
 }
 
 bool SettingsDialog::eventFilter(QObject *watched, QEvent *event)

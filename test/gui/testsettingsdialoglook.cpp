@@ -82,6 +82,8 @@ QString firstRule(const QString &styleSheet)
 }
 
 const QString darkPageRule = QStringLiteral("QWidget#page { background: #202020; color: #EDEEF0; }");
+const QColor darkSidebar(0x27, 0x27, 0x27);
+const QColor lightSidebar(0xFF, 0xFF, 0xFF);
 const QString lightPageRule = QStringLiteral("QWidget#page { background: #F6F7F8; color: #2B3035; }");
 }
 
@@ -119,6 +121,9 @@ class TestSettingsDialogLook : public QObject
         }
         return QStringLiteral("mixed");
     }
+
+    /** The sidebar's own background, clear of its buttons. */
+    QColor sidebarBackground() const { return quickHost()->grabFramebuffer().pixelColor(28, 600); }
 
     /** A button without name or property on every page of the stack. */
     QList<QPushButton *> addBareButtons() const
@@ -189,6 +194,7 @@ private Q_SLOTS:
         QCOMPARE(look(), expected);
 
         QVERIFY(showActive(window()));
+        QTRY_COMPARE(sidebarBackground(), expected == QLatin1String("dark") ? darkSidebar : lightSidebar);
         window()->setCurrentPage(Page::Activity);
         QVERIFY(!saveScreenshot(window(), QStringLiteral("activity-") + expected).isEmpty());
         window()->setCurrentPage(Page::Settings);
@@ -219,6 +225,9 @@ private Q_SLOTS:
         ConfigFile().setThemeMode(ConfigFile::ThemeMode::Dark);
         startApplication();
         QCOMPARE(look(), QStringLiteral("dark"));
+        // The sidebar too, although its view was made after the look was chosen.
+        QVERIFY(showActive(window()));
+        QTRY_COMPARE(sidebarBackground(), darkSidebar);
         auto *host = stack()->widget(0);
 
         auto *bare = new QPushButton(QStringLiteral("Bare"), host);

@@ -4,7 +4,8 @@ import QtQuick.Templates as T
 import QtQuick.Controls.impl
 
 // A button of the navigation column: a tinted icon (or an avatar) and a label,
-// drawn by itself so that it follows the palette's light or dark look.
+// drawn by itself in the light or dark look its column hands it (the palette's
+// by default).
 T.Button {
     id: control
 
@@ -12,7 +13,7 @@ T.Button {
     property string detail: ""
     property url avatarSource: ""
     property bool collapsed: false
-    readonly property bool dark: control.palette.window.hslLightness < 0.5
+    property bool dark: control.palette.window.hslLightness < 0.5
     readonly property color textColor: dark ? "#CACCCD" : "#39443F"
     readonly property bool lit: control.checked || control.hovered || control.down
     readonly property color contentColor: lit ? (dark ? "#4ADE80" : "#087F3C") : textColor

@@ -13,7 +13,9 @@ Pane {
 
     readonly property SettingsDialog settingsDialog: vxContext
     readonly property VXQuickWidget widget: vxQuickWidget
-    readonly property bool dark: sidebar.palette.window.hslLightness < 0.5
+    // The window's look, not the palette: the view's palette is only told of later
+    // changes, so a look chosen before the window opened would not show here.
+    readonly property bool dark: settingsDialog.darkLook
     readonly property bool hasAccount: AccountManager.accounts.length > 0
     readonly property bool collapsed: !settingsDialog.sidebarVisible
     readonly property color storageColor: dark ? "#CACCCD" : "#39443F"
@@ -164,6 +166,7 @@ Pane {
             delegate: PavoroNavigationButton {
                 required property var modelData
 
+                dark: sidebar.dark
                 objectName: modelData.name
                 text: modelData.label
                 icon.source: "qrc:/pavoro/icons/" + modelData.icon
@@ -182,6 +185,7 @@ Pane {
 
         // Until the account popup offers it, the administration page is reached from here.
         PavoroNavigationButton {
+            dark: sidebar.dark
             objectName: "pavoroAdmin"
             text: qsTr("Administration")
             icon.source: "qrc:/pavoro/icons/nav-grid.svg"
@@ -200,6 +204,7 @@ Pane {
         PavoroNavigationButton {
             id: addAccountButton
 
+            dark: sidebar.dark
             text: qsTr("Add account")
             icon.source: "qrc:/pavoro/icons/nav-add.svg"
             visible: !sidebar.hasAccount
@@ -222,6 +227,7 @@ Pane {
             spacing: 4
 
             PavoroNavigationButton {
+                dark: sidebar.dark
                 text: qsTr("Sync")
                 icon.source: "qrc:/pavoro/icons/nav-sync.svg"
                 enabled: sidebar.hasAccount
@@ -235,6 +241,7 @@ Pane {
             PavoroNavigationButton {
                 id: quitButton
 
+                dark: sidebar.dark
                 icon.source: "qrc:/pavoro/icons/nav-quit.svg"
                 Layout.preferredWidth: 42
                 Accessible.name: qsTr("Quit Pavoro")
