@@ -69,6 +69,9 @@ GeneralSettings::GeneralSettings(QWidget *parent)
     , _ui(new Ui::GeneralSettings)
 {
     _ui->setupUi(this);
+    // The page only scrolls down: its word-wrapped texts make the area show an empty
+    // horizontal bar next to the vertical one, and every row fits the narrowest window.
+    _ui->scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     if (isPavoroEdition()) {
         createAppearanceSection();
         setUpLanguagePopup();

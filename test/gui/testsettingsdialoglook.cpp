@@ -28,6 +28,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
 
@@ -199,6 +201,10 @@ private Q_SLOTS:
         QVERIFY(!saveScreenshot(window(), QStringLiteral("activity-") + expected).isEmpty());
         window()->setCurrentPage(Page::Settings);
         QVERIFY(!saveScreenshot(window(), QStringLiteral("settings-") + expected).isEmpty());
+        // The settings page scrolls down only.
+        auto *settingsArea = window()->findChild<QScrollArea *>(QStringLiteral("scrollArea"));
+        QVERIFY(settingsArea && settingsArea->isVisible());
+        QVERIFY(!settingsArea->horizontalScrollBar()->isVisible());
     }
 
     void paletteSwitchRestylesEveryPage()
