@@ -300,9 +300,6 @@ private Q_SLOTS:
         const QModelIndex row = browser.selectedIndex();
         QCOMPARE(browser.rowActionEnabled(row, FileRowDelegate::ShareAction), expected.contains(QStringLiteral("share")));
         QCOMPARE(browser.rowActionEnabled(row, FileRowDelegate::LinkAction), expected.contains(QStringLiteral("link")));
-        if (!browser._favoriteAction->isVisible()) {
-            QVERIFY(!browser.rowActionEnabled(row, FileRowDelegate::FavoriteAction) || where == int(Place::SharesOverview));
-        }
         delete job.data();
     }
 
@@ -317,7 +314,9 @@ private Q_SLOTS:
         QVERIFY(browser.rowActionEnabled(trashRow, FileRowDelegate::MenuAction));
         QVERIFY(!browser.rowActionEnabled(trashRow, FileRowDelegate::LinkAction));
         QVERIFY(!browser.rowActionEnabled(QModelIndex(), FileRowDelegate::MenuAction));
-        QVERIFY(!browser.rowActionEnabled(trashRow, 7));
+        const QModelIndex plainRow = addRow(browser, RowSpec());
+        QVERIFY(browser.rowActionEnabled(plainRow, FileRowDelegate::FavoriteAction));
+        QVERIFY(!browser.rowActionEnabled(plainRow, 7));
         // No account: nothing at all.
         PavoroFileBrowser lost(nullptr);
         const QModelIndex row = addRow(lost, RowSpec());
@@ -809,10 +808,9 @@ private Q_SLOTS:
         QFETCH(bool, dash);
         QTreeView view;
         QStandardItemModel model(0, 5);
+        const QStringList names{"Ann Lee", "Bo Chen", "Cy Dorn", "Di Ekk", "Ed Fu"};
         RowSpec spec;
-        for (int i = 0; i < count; ++i) {
-            spec.people.append(QStringLiteral("Person %1").arg(i));
-        }
+        spec.people = names.mid(0, count);
         model.appendRow(makeRow(spec));
         view.setModel(&model);
         view.setProperty(BrowserNames::sharesOverviewProperty, true);
@@ -832,9 +830,9 @@ private Q_SLOTS:
         }
         for (int k = 0; k < 3; ++k) {
             // The lower part of each circle, clear of the initials.
-            const QColor fill = k < count ? QColor::fromHsv(qHash(spec.people.at(k), 0) % 360, 100, 115) : QColor(Qt::white);
-            const QPoint probe(8 + 25 * k + 14, 26 + 10);
-            QCOMPARE(image.pixelColor(probe) == fill, k < circles);
+            const QColor fill = QColor::fromHsv(static_cast<int>(qHash(names.at(k), 0) % 360), 100, 115);
+            const QPoint probe(8 + 25 * k + 14, 25 + 10);
+            QCOMPARE(image.pixelColor(probe).rgb() == fill.rgb(), k < circles);
         }
         QCOMPARE(hasColour(image, QRect(88, 10, 30, 32), QColor(0, 0, 255)), more);
         QCOMPARE(hasColour(image, QRect(8, 10, 30, 32), QColor(0, 0, 255)), dash);

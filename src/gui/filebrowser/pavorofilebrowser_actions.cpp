@@ -19,6 +19,7 @@
 #include "gui/workspaces/pavorofilepreview.h"
 #include "gui/workspaces/pavoroworkspaceactions.h"
 
+#include "libsync/abstractnetworkjob.h"
 #include "libsync/account.h"
 #include "libsync/graphapi/spacesmanager.h"
 
@@ -408,6 +409,8 @@ void PavoroFileBrowser::updateFileSelectionStatus()
     const int rows = _filesProxy->rowCount();
     setSelectAllBox(_selectAllBox, selectAllState(selected, rows),
         canUseAccount() && rows > 0 && !_listingJob && !_secondaryListingJob && !_operationJob && !_downloadJob);
+    // The workspace overview centres the line; file lists read it from the left.
+    _statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     if (selected < 2) {
         _statusLabel->setText(_statusText);
     } else {
