@@ -53,16 +53,6 @@ namespace {
     constexpr int avatarStep = 25;
     constexpr int maxAvatars = 3;
 
-    /** The decoration of a row, whether the model holds an icon or a thumbnail picture. */
-    QIcon decorationOf(const QModelIndex &index)
-    {
-        const QVariant decoration = index.data(Qt::DecorationRole);
-        if (decoration.canConvert<QIcon>()) {
-            return decoration.value<QIcon>();
-        }
-        return QIcon(decoration.value<QPixmap>());
-    }
-
     QFont smallerFont(const QFont &font, int minimumPoints)
     {
         QFont smaller = font;
@@ -95,6 +85,15 @@ QRect FileRowDelegate::actionIconRect(const QRect &cell, int action)
 QRect FileRowDelegate::actionHitRect(const QRect &cell, int action)
 {
     return actionIconRect(cell, action).adjusted(-hitMargin, -hitMargin, hitMargin, hitMargin);
+}
+
+QIcon FileRowDelegate::decorationOf(const QModelIndex &index)
+{
+    const QVariant decoration = index.data(Qt::DecorationRole);
+    if (decoration.canConvert<QIcon>()) {
+        return decoration.value<QIcon>();
+    }
+    return QIcon(decoration.value<QPixmap>());
 }
 
 QString FileRowDelegate::actionToolTip(const QModelIndex &row, int action)

@@ -39,6 +39,8 @@ public:
     bool showsAction(const QModelIndex &index, int action) const;
     /** Whether the row of index is the one under the pointer, by the last move or by the pointer now. */
     bool isHoveredRow(const QModelIndex &index) const;
+    /** The decoration of a row, whether the model holds an icon or a thumbnail picture. */
+    static QIcon decorationOf(const QModelIndex &index);
     /** The text a hovered icon explains itself with. */
     static QString actionToolTip(const QModelIndex &row, int action);
     /** The shown icon whose hit area holds `pos`, or -1. */

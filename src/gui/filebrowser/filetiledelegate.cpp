@@ -2,6 +2,7 @@
 
 #include "browserroles.h"
 #include "delegateclicks.h"
+#include "filerowdelegate.h"
 #include "selectionbox.h"
 
 #include "gui/pavoroicons.h"
@@ -119,8 +120,7 @@ void FileTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 void FileTileDelegate::paintPreview(QPainter *painter, const QRect &card, const QModelIndex &index) const
 {
     const QRect area(card.left() + 14, card.top() + 16, card.width() - 28, previewHeight);
-    const QVariant decoration = index.data(Qt::DecorationRole);
-    const QIcon icon = decoration.canConvert<QIcon>() ? decoration.value<QIcon>() : QIcon(decoration.value<QPixmap>());
+    const QIcon icon = FileRowDelegate::decorationOf(index);
     if (!index.data(HasThumbnailRole).toBool()) {
         QRect iconRect(0, 0, iconSide, iconSide);
         iconRect.moveCenter(area.center());
