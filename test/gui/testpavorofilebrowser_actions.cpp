@@ -10,6 +10,7 @@
 #include "gui/filebrowser/filesproxy.h"
 #include "gui/filebrowser/filetiledelegate.h"
 #include "gui/filebrowser/pavorofilebrowser.h"
+#include "gui/filebrowser/pavoromenu.h"
 #include "gui/filebrowser/selectallcheckbox.h"
 #include "gui/pavoroicons.h"
 #include "gui/workspaces/pavoroworkspaceactions.h"
@@ -23,6 +24,7 @@
 #include "support/testcredentials.h"
 #include "support/testmain.h"
 
+#include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -32,6 +34,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
@@ -196,7 +199,7 @@ class TestPavoroFileBrowser : public QObject
                 entries.append(QStringLiteral("stretch"));
             } else if (widget->objectName() == BrowserNames::breadcrumbSeparator) {
                 entries.append(QStringLiteral(">"));
-            } else if (auto *label = qobject_cast<BreadcrumbLabel *>(widget)) {
+            } else if (auto *label = dynamic_cast<BreadcrumbLabel *>(widget)) {
                 entries.append(QStringLiteral("label:") + label->fullText());
             } else {
                 entries.append(widget->objectName() + QLatin1Char(':') + static_cast<QPushButton *>(widget)->text());
@@ -782,7 +785,7 @@ private Q_SLOTS:
         model.appendRow(makeRow(RowSpec()));
         QStyleOptionViewItem option;
         FileTileDelegate delegate(nullptr, [](const QModelIndex &) {});
-        QCOMPARE(delegate.sizeHint(option, model.index(0, 0)), QSize(196, 210));
+        QCOMPARE(static_cast<QStyledItemDelegate &>(delegate).sizeHint(option, model.index(0, 0)), QSize(196, 210));
         const QRect tile(10, 20, 196, 210);
         QCOMPARE(FileTileDelegate::menuButtonRect(tile), QRect(170, 192, 18, 18));
         QCOMPARE(FileTileDelegate::menuHitRect(tile), QRect(162, 186, 34, 30));
@@ -826,7 +829,7 @@ private Q_SLOTS:
         option.font = view.font();
         {
             QPainter painter(&image);
-            delegate.paint(&painter, option, model.index(0, 3));
+            static_cast<QStyledItemDelegate &>(delegate).paint(&painter, option, model.index(0, 3));
         }
         for (int k = 0; k < 3; ++k) {
             // The lower part of each circle, clear of the initials.
@@ -836,7 +839,7 @@ private Q_SLOTS:
         }
         QCOMPARE(hasColour(image, QRect(88, 10, 30, 32), QColor(0, 0, 255)), more);
         QCOMPARE(hasColour(image, QRect(8, 10, 30, 32), QColor(0, 0, 255)), dash);
-        QCOMPARE(delegate.sizeHint(option, model.index(0, 0)).height() >= 52, true);
+        QVERIFY(static_cast<QStyledItemDelegate &>(delegate).sizeHint(option, model.index(0, 0)).height() >= 52);
     }
 
     void screenshots_data()
