@@ -39,6 +39,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QStyle>
 #include <QtWidgets/QTreeView>
 #include <QtWidgets/QVBoxLayout>
 
@@ -84,7 +85,7 @@ QList<QStandardItem *> makeRow(const RowSpec &spec)
     item->setData(spec.unsynced, NotSyncableRole);
     item->setData(spec.locationText, LocationRole);
     item->setData(spec.people, PeopleRole);
-    item->setIcon(PavoroIcons::icon(spec.folder ? 4 : 3));
+    item->setIcon(spec.folder ? PavoroIcons::icon(4) : QApplication::style()->standardIcon(QStyle::SP_FileIcon));
     auto *size = new QStandardItem(spec.sizeText);
     size->setData(spec.size, SortKeyRole);
     return {item, size, new QStandardItem(spec.modifiedText), new QStandardItem(spec.locationText), new QStandardItem};
@@ -885,6 +886,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         browser->selectIndex(selected);
         browser->updateBreadcrumbs();
+        // Crumbs added to a shown row appear with the next turn of the event loop.
+        QTest::qWait(50);
         const QString platform = QGuiApplication::platformName() == QLatin1String("xcb") ? QStringLiteral("xvfb-") : QString();
         const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
         QVERIFY(!saveScreenshot(&window, platform + QStringLiteral("table") + suffix).isEmpty());
