@@ -213,7 +213,9 @@ private Q_SLOTS:
     {
         PavoroFileBrowser browser(_state.get());
         QSignalSpy operations(&browser, &PavoroFileBrowser::operationFinished);
-        // Outside the catalogue the New button decides.
+        // Outside the catalogue the New button decides; with no space open it starts disabled.
+        QVERIFY(!browser.canCreate());
+        browser._newButton->setEnabled(true);
         QVERIFY(browser.canCreate());
         browser._newButton->setEnabled(false);
         QVERIFY(!browser.canCreate());
@@ -736,11 +738,12 @@ private Q_SLOTS:
         for (const auto &name : {BrowserNames::workspaceBulkActions, BrowserNames::workspaceTitleDivider, BrowserNames::learnWorkspaces,
                  BrowserNames::sharesNav, BrowserNames::workspaceControls, BrowserNames::sharesControls, BrowserNames::emptyTrash,
                  BrowserNames::share, BrowserNames::restore, BrowserNames::uploadDetails, BrowserNames::transferProgress,
-                 BrowserNames::cancelDownload, BrowserNames::workspaceHeaderActions, BrowserNames::spaces}) {
+                 BrowserNames::cancelDownload, BrowserNames::workspaceHeaderActions, BrowserNames::spaces, BrowserNames::open,
+                 BrowserNames::download}) {
             QVERIFY2(browser->findChild<QWidget *>(name)->isHidden(), qPrintable(name));
         }
-        for (const auto &name : {BrowserNames::search, BrowserNames::newButton, BrowserNames::selectAll, BrowserNames::status, BrowserNames::open,
-                 BrowserNames::download, BrowserNames::breadcrumbs}) {
+        // Open and Download wait for a selected row.
+        for (const auto &name : {BrowserNames::search, BrowserNames::newButton, BrowserNames::selectAll, BrowserNames::status, BrowserNames::breadcrumbs}) {
             QVERIFY2(browser->findChild<QWidget *>(name)->isVisible(), qPrintable(name));
         }
 

@@ -243,6 +243,11 @@ vx_add_test(testbrowserwidgets)
 # The file browser page: its widget tree, guards, cancel members, preferences,
 # recently opened files, row icons and opening items, on the loopback server.
 vx_add_test(testpavorofilebrowser)
+# The file browser's action state, status line, empty page and breadcrumb, and
+# the painting and hit areas of its rows and tiles; once more on a virtual X
+# screen for the screenshots of the table, condensed and tile views.
+vx_add_test(testpavorofilebrowser_actions)
+vx_add_test_variant(testpavorofilebrowser_actions xvfb ENV VX_TEST_XVFB=1)
 
 # The about dialog: tabs, palette columns, copy feedback and links.
 vx_add_test(testaboutdialog)

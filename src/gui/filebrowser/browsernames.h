@@ -74,6 +74,12 @@ inline const QString sharesRule = QStringLiteral("browserSharesRule");
 // Path row, content and bottom rows.
 inline const QString breadcrumbs = QStringLiteral("browserBreadcrumbs");
 inline const QString root = QStringLiteral("browserRoot");
+inline const QString breadcrumbWorkspaces = QStringLiteral("browserBreadcrumbWorkspaces");
+inline const QString breadcrumbOverflow = QStringLiteral("browserBreadcrumbOverflow");
+inline const QString breadcrumb = QStringLiteral("browserBreadcrumb");
+// The main window's style sheet colours the separators by this name.
+inline const QString breadcrumbSeparator = QStringLiteral("pavoroBreadcrumbSeparator");
+inline const QString currentFolder = QStringLiteral("browserCurrentFolder");
 inline const QString fileContent = QStringLiteral("browserFileContent");
 inline const QString status = QStringLiteral("browserStatus");
 inline const QString open = QStringLiteral("browserOpen");
@@ -115,5 +121,7 @@ inline constexpr char breadcrumbProperty[] = "pavoroBreadcrumb";
 inline constexpr char shareTabProperty[] = "shareTab";
 inline constexpr char sharesOverviewProperty[] = "browserSharesOverview";
 inline constexpr char condensedProperty[] = "browserCondensed";
+inline constexpr char breadcrumbCurrentProperty[] = "breadcrumbCurrent";
+inline constexpr char breadcrumbPathProperty[] = "breadcrumbPath";
 
 } // namespace VXS::BrowserNames

@@ -170,6 +170,7 @@ PavoroFileBrowser::PavoroFileBrowser(AccountState *accountState, QWidget *parent
     createThumbnails();
     connectOpening();
     connectAccount();
+    connectActionState();
     restorePreferences();
     updateView();
 }
@@ -653,13 +654,7 @@ void PavoroFileBrowser::buildFileTiles()
     _fileTiles->setModelColumn(0);
     setUpTileView(_fileTiles, QAbstractItemView::SelectRows, QSize(208, 222));
     _fileTiles->setIconSize(QSize(128, 128));
-    _fileTiles->setItemDelegate(new FileTileDelegate(_fileTiles, [this](const QModelIndex &row) {
-        selectIndex(row);
-        updateActions();
-        if (_actionsMenu->isEnabled()) {
-            _actionsMenu->popup(QCursor::pos());
-        }
-    }));
+    _fileTiles->setItemDelegate(new FileTileDelegate(_fileTiles, [this](const QModelIndex &row) { onTileActions(row); }));
     _fileTiles->setMouseTracking(true);
     _fileTiles->setContextMenuPolicy(Qt::CustomContextMenu);
 }

@@ -195,6 +195,10 @@ public:
     void showResult(const QString &text, bool success);
     bool rowActionEnabled(const QModelIndex &row, int action) const;
     void refreshActionsMenu(QMenu *menu, QAction *openEntry, QAction *downloadEntry);
+    void onTileActions(const QModelIndex &index);
+    void showItemContextMenu(QAbstractItemView *view, const QPoint &pos);
+    /** Rows of the file selection: the heights of its column-0 ranges added up. */
+    int selectedCount() const;
 
     // Operations and trash.
     bool runOperation(const QByteArray &verb, const QUrl &base, const QString &path, const QNetworkRequest &request, const QString &successMessage, QIODevice *body);
@@ -456,6 +460,37 @@ private:
     QTimer *_thumbnailTimer = nullptr;
     QSet<QPersistentModelIndex> _thumbnailRows;
     PavoroIncomingSharesNotifier *_incomingSharesNotifier = nullptr;
+
+    // Action state, status line and breadcrumb.
+    /** What every action rule of the file sections reads, taken once per update. */
+    struct ActionContext
+    {
+        QModelIndex sel;
+        QString perms;
+        bool usable = false;
+        bool idle = false;
+        bool ready = false;
+        bool trash = false;
+        bool outgoing = false;
+        bool sharesRoot = false;
+        bool sharesOverview = false;
+        bool folder = false;
+        bool downloading = false;
+        bool httpLink = false;
+    };
+    ActionContext actionContext() const;
+    void connectActionState();
+    void updateFileActions();
+    void updateItemActions(const ActionContext &context);
+    void updateHeaderActions(const ActionContext &context);
+    void updateOpenTexts(const ActionContext &context);
+    void updateOverviewActions();
+    void updateFileSelectionStatus();
+    void updateOverviewSelectionStatus();
+    bool selectedWorkspacesAllow(const QString &action) const;
+    void addBreadcrumbSeparator();
+    void addBreadcrumbOverflow(const QStringList &segments);
+    void addBreadcrumbSegment(const QStringList &segments, int index);
 };
 
 } // namespace VXS
