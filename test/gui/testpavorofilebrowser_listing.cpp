@@ -128,7 +128,7 @@ class TestPavoroFileBrowserListing : public QObject
         return result;
     }
 
-    QList<RecordedRequest> requests(const QByteArray &method) const
+    QList<RecordedRequest> requests(const QByteArray &method)
     {
         QList<RecordedRequest> result;
         for (const auto &request : _net.server().requests()) {

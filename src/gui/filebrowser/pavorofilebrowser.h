@@ -45,6 +45,7 @@ class QToolButton;
 class QTreeView;
 class QVBoxLayout;
 class TestPavoroFileBrowser;
+class TestPavoroFileBrowserListing;
 
 namespace OpenAPI {
 class OAIDrive;
@@ -309,6 +310,7 @@ private:
     bool sharePanelRefreshDue(const QPersistentModelIndex &row) const;
     void onRowAction(const QModelIndex &row, int action);
     // Listing and navigation.
+    friend class ::TestPavoroFileBrowserListing;
     void refreshWorkspaceOverview();
     void startListing();
     bool rowOnScreen(const QAbstractItemView *view, const QModelIndex &proxyIndex) const;
