@@ -334,4 +334,4 @@ add_dependencies(testaccountbar Tessaryn_vfs_off)
 vx_add_test(testpavorosharedialog)
 
 # The file browser's folder listing, item properties, workspace rows and thumbnails on the loopback server.
-vx_add_test(testpavorofilebrowser_listing)
+vx_add_test(testpavorofilebrowser_listing LIBS TessarynOpenApiModels)
