@@ -14,6 +14,7 @@
 #include "libsync/account.h"
 #include "libsync/graphapi/space.h"
 #include "libsync/graphapi/spacesmanager.h"
+#include "libsync/networkjobs/privatenamespace.h"
 #include "libsync/networkjobs/propfindjob.h"
 #include "libsync/openapi/oaidrive.h"
 
@@ -163,7 +164,7 @@ private Q_SLOTS:
         _tree = std::make_unique<QTemporaryDir>();
         QVERIFY(_tree->isValid());
         VX_WRITE_FILE(local(QStringLiteral("docs/a.txt")), "hello");
-        VX_WRITE_FILE(local(QStringLiteral("docs/<b>x</b>.txt")), "abc");
+        VX_WRITE_FILE(local(QStringLiteral("docs/<b>x<i>.txt")), "abc");
         VX_WRITE_FILE(local(QStringLiteral("docs/sub/deep.txt")), "deep");
         QVERIFY(QDir().mkpath(local(QStringLiteral("docs/empty"))));
         _net.server().serveDirectory(spacePath, _tree->path());
@@ -173,6 +174,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        _net.server().stopServing(spacePath);
         _state.reset();
         _account.reset();
         _tree.reset();
@@ -190,7 +192,7 @@ private Q_SLOTS:
         QVERIFY(sent.first().tls);
         QCOMPARE(sent.first().header("Depth"), QByteArray("1"));
         QCOMPARE(sent.first().header("Prefer"), QByteArray("return=minimal"));
-        const QByteArray ns = "xmlns=\"http://owncloud.org/ns\"/>";
+        const QByteArray ns = QByteArray("xmlns=\"") + VXS::privateNamespace + "\"/>";
         QCOMPARE(sent.first().body,
             "<?xml version=\"1.0\" encoding=\"utf-8\"?><d:propfind xmlns:d=\"DAV:\"><d:prop><d:resourcetype/><d:getcontentlength/>"
             "<d:getlastmodified/><d:getetag/><size "
@@ -199,7 +201,7 @@ private Q_SLOTS:
                 + "</d:prop></d:propfind>\n");
 
         // Direct children only; the folder's own entry gives its permissions.
-        QCOMPARE(names(*browser), (QStringList{QStringLiteral("<b>x</b>.txt"), QStringLiteral("a.txt"), QStringLiteral("empty"), QStringLiteral("sub")}));
+        QCOMPARE(names(*browser), (QStringList{QStringLiteral("<b>x<i>.txt"), QStringLiteral("a.txt"), QStringLiteral("empty"), QStringLiteral("sub")}));
         QCOMPARE(browser->_folderPermissions, QStringLiteral("RDNVCK"));
         QVERIFY(browser->_folderPermissionsKnown);
         QVERIFY(browser->_listingComplete);
@@ -213,8 +215,8 @@ private Q_SLOTS:
         QCOMPARE(a.siblingAtColumn(1).data(SortKeyRole).toLongLong(), 5);
         QVERIFY(!rowNamed(*browser, QStringLiteral("sub")).data(FavoriteRole).toBool());
         // A name that looks like markup is shown as text in its tooltip.
-        const QModelIndex markup = rowNamed(*browser, QStringLiteral("<b>x</b>.txt"));
-        QCOMPARE(markup.data(Qt::ToolTipRole).toString(), plainToolTip(QStringLiteral("<b>x</b>.txt")));
+        const QModelIndex markup = rowNamed(*browser, QStringLiteral("<b>x<i>.txt"));
+        QCOMPARE(markup.data(Qt::ToolTipRole).toString(), plainToolTip(QStringLiteral("<b>x<i>.txt")));
         QVERIFY(!markup.data(Qt::ToolTipRole).toString().contains(QLatin1String("<b>")));
 
         const QString total = QLocale().formattedDataSize(5 + 3 + 4, 2, QLocale::DataSizeIecFormat);
@@ -544,9 +546,10 @@ private Q_SLOTS:
         auto browser = page(QString());
         for (int row = 0; row < 60; ++row) {
             QString name = QStringLiteral("img%1.png").arg(row, 2, 10, QLatin1Char('0'));
-            const bool folder = row % 5 == 1;
+            // Folders sort first: a few of them, so that the screen also shows files.
+            const bool folder = row % 20 == 1;
             if (row % 5 == 2) {
-                name = QStringLiteral("doc%1.txt").arg(row, 2, 10, QLatin1Char('0'));
+                name = QStringLiteral("img%1.txt").arg(row, 2, 10, QLatin1Char('0'));
             }
             auto *item = new QStandardItem(name);
             item->setData(name, ItemPathRole);
