@@ -47,11 +47,22 @@ Browser &browser()
 
 }
 
+// The page's media player and fonts keep system-library allocations for the
+// life of the process (sound server connection, font and glyph caches); they are not the
+// code under test.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libpulse.so\nleak:libfontconfig.so\nleak:libfreetype.so\nleak:libharfbuzz.so\nleak:libQt6Gui.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_LOGGING_RULES", "*=false");
     static QApplication app(*argc, *argv);
+    // The page sets up fonts and media once; that must not count as a leak of the first input.
+    browser();
+    QCoreApplication::processEvents();
     return 0;
 }
 
