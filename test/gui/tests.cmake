@@ -337,3 +337,6 @@ add_dependencies(testaccountbar Tessaryn_vfs_off)
 # The share dialog and its popups against the loopback server over TLS;
 # screenshots go to the build tree's test/screenshots.
 vx_add_test(testpavorosharedialog)
+
+# The file browser's folder listing, item properties, workspace rows and thumbnails on the loopback server.
+vx_add_test(testpavorofilebrowser_listing LIBS TessarynOpenApiModels)

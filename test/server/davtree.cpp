@@ -1,5 +1,6 @@
 #include "davtree.h"
 
+#include "drivetrash.h"
 #include "filestat.h"
 #include "previewservice.h"
 
@@ -403,6 +404,8 @@ HttpResponse DavTree::propfind(const RecordedRequest &request, const Target &tar
         }
     }
 
+    // "return=minimal" leaves out what the items do not have.
+    const bool preferMinimal = request.header("Prefer").contains("return=minimal");
     QByteArray out;
     QXmlStreamWriter writer(&out);
     writer.writeStartDocument();
@@ -460,6 +463,8 @@ HttpResponse DavTree::propfind(const RecordedRequest &request, const Target &tar
                 value = QStringLiteral("");
             } else if (isOwn && name == QLatin1String("data-fingerprint")) {
                 value = QString::fromUtf8(_dataFingerprint);
+            } else if (isOwn && name == QLatin1String("favorite")) {
+                value = _favorites.contains(fileId(entry.local)) ? QStringLiteral("1") : QStringLiteral("0");
             } else if (isOwn && name == QLatin1String("privatelink") && !host.isEmpty()) {
                 value = QStringLiteral("%1://%2/f/%3")
                             .arg(request.tls ? QStringLiteral("https") : QStringLiteral("http"), QString::fromLatin1(host),
@@ -473,7 +478,7 @@ HttpResponse DavTree::propfind(const RecordedRequest &request, const Target &tar
         writer.writeEndElement(); // prop
         writer.writeTextElement(davNamespace, QStringLiteral("status"), QStringLiteral("HTTP/1.1 200 OK"));
         writer.writeEndElement(); // propstat
-        if (!missing.isEmpty()) {
+        if (!missing.isEmpty() && !preferMinimal) {
             writer.writeStartElement(davNamespace, QStringLiteral("propstat"));
             writer.writeStartElement(davNamespace, QStringLiteral("prop"));
             for (const auto &n : std::as_const(missing)) {
@@ -659,10 +664,28 @@ HttpResponse DavTree::remove(const Target &target)
     if (!st.exists) {
         return status(404);
     }
+    if (_trash) {
+        return status(_trash->take(target.local, target.relative) ? 204 : 500);
+    }
     if (!removeAny(target.local, st.isDirectory)) {
         return status(500);
     }
     return status(204);
+}
+
+bool DavTree::setFavorite(const QString &path, bool favorite)
+{
+    const auto target = resolve(path);
+    if (!target || !FileStat::of(target->local).exists) {
+        return false;
+    }
+    const QByteArray id = fileId(target->local);
+    if (favorite) {
+        _favorites.insert(id);
+    } else {
+        _favorites.remove(id);
+    }
+    return true;
 }
 
 HttpResponse DavTree::copyTo(const RecordedRequest &request, DavTree &destinationTree)

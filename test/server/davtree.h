@@ -9,6 +9,7 @@
 #include <QtCore/QFileDevice>
 #include <QtCore/QHash>
 #include <QtCore/QIODevice>
+#include <QtCore/QSet>
 #include <QtCore/QStringList>
 
 #include <memory>
@@ -16,6 +17,8 @@
 struct stat;
 
 namespace VXS::Test {
+
+class DriveTrash;
 
 /**
  * A WebDAV collection served from a real directory: PROPFIND (depth 0 and 1),
@@ -81,6 +84,12 @@ public:
      */
     HttpResponse placeUpload(const QString &partial, const QString &path, Optional<qint64> mtime, const QByteArray &checksumHeader);
 
+    /** Marks the item at that URL path as a favourite or not (PROPFIND "favorite"); false when there is no item. */
+    bool setFavorite(const QString &path, bool favorite);
+    /** DELETE moves items into this trash instead of removing them; null: plain deletes. */
+    void setTrash(DriveTrash *trash) { _trash = trash; }
+    DriveTrash *trash() const { return _trash; }
+
 private:
     struct Target
     {
@@ -120,6 +129,8 @@ private:
     mutable DirectoryVersions _versions; // what a request only reads may still bring them up to date
     QHash<QByteArray, StoredChecksum> _checksums; // by file id
     QByteArray _dataFingerprint;
+    QSet<QByteArray> _favorites; // by file id, so that moves keep them
+    DriveTrash *_trash = nullptr;
 };
 
 } // namespace VXS::Test

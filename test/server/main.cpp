@@ -94,6 +94,9 @@ QString serveAccount(VXS::Test::TestServer &server, const QString &user)
     project.name = QStringLiteral("Demo project");
     project.rootPath = server.makeDriveRoot(project.id);
     server.graphDrives().setDrives({personal, project});
+    // Deleted items go to their drive's trash, where the client's Deleted files section finds them.
+    server.enableTrash(personal.id, personal.rootPath);
+    server.enableTrash(project.id, project.rootPath);
     server.graphAdmin().addDemoDirectory(user, personal.id);
     server.graphAdmin().grantEveryRootAction(QStringLiteral("user-") + user);
     return refreshToken;

@@ -1,6 +1,7 @@
 #include "testserver.h"
 
 #include "davtree.h"
+#include "drivetrash.h"
 #include "httpconnection.h"
 #include "certificateauthority.h"
 #include "tlslistener.h"
@@ -409,6 +410,9 @@ HttpResponse TestServer::answer(const RecordedRequest &request, QIODevice *body)
             const DavTree *tree = treeFor(rootPath);
             return tree ? tree->directory() : QString();
         });
+    }
+    if (const DriveTrash *trash = trashFor(request.path)) {
+        return trash->respond(request);
     }
     if (DavTree *tree = treeFor(request.path)) {
         if (_tus.handles(request)) {

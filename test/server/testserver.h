@@ -33,6 +33,7 @@ class QTimer;
 namespace VXS::Test {
 
 class DavTree;
+class DriveTrash;
 class HttpConnection;
 
 /**
@@ -186,6 +187,17 @@ public:
     /** An empty tree of the server's own for a new drive, served under "/dav/spaces/<id>/"; returns that path (empty: failed). */
     QString makeDriveRoot(const QString &driveId);
 
+    /**
+     * Gives the drive a trash: DELETE in the tree served under treeUrlPath moves
+     * items there, and "/dav/spaces/trash-bin/<driveId>" lists them. Trees
+     * without one delete for good. False when no tree serves that path.
+     */
+    bool enableTrash(const QString &driveId, const QString &treeUrlPath);
+    /** The drive's trash, null when enableTrash was not called for it. */
+    const DriveTrash *trash(const QString &driveId) const;
+    /** Marks the item at that URL path as a favourite (PROPFIND "favorite" "1") or not; false when no tree has it. */
+    bool setFavorite(const QString &urlPath, bool favorite);
+
     QList<RecordedRequest> requests() const { return _requests; }
     void clearRequests() { _requests.clear(); }
     /**
@@ -225,6 +237,7 @@ private:
     Optional<StagedFault> takeFault(const RecordedRequest &request);
     HttpResponse answer(const RecordedRequest &request, QIODevice *body);
     DavTree *treeFor(const QString &path) const;
+    const DriveTrash *trashFor(const QString &path) const;
     HttpResponse copy(const RecordedRequest &request, DavTree &source);
     std::unique_ptr<QIODevice> openBody(const RecordedRequest &request) override;
     qint64 recordedBodyLimit() const override { return _recordLimit; }
@@ -260,6 +273,7 @@ private:
     bool _bearerRequired = false;
     bool _putSendsFileId = true;
     std::vector<std::unique_ptr<DavTree>> _trees;
+    std::vector<std::unique_ptr<DriveTrash>> _trashes;
     TusEndpoint _tus;
     QByteArray _dataFingerprint;
     QList<RecordedRequest> _requests;

@@ -168,6 +168,7 @@ PavoroFileBrowser::PavoroFileBrowser(AccountState *accountState, QWidget *parent
     auto *content = buildModelsAndViews(page);
     buildBottomRows(page, content);
     createThumbnails();
+    connectThumbnails();
     connectOpening();
     connectAccount();
     connectActionState();

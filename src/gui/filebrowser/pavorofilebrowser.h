@@ -30,6 +30,7 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QMenu;
+class QPixmap;
 class QProgressBar;
 class QPushButton;
 class QSaveFile;
@@ -44,6 +45,7 @@ class QToolButton;
 class QTreeView;
 class QVBoxLayout;
 class TestPavoroFileBrowser;
+class TestPavoroFileBrowserListing;
 
 namespace OpenAPI {
 class OAIDrive;
@@ -175,6 +177,13 @@ public:
     void requestVisibleThumbnails();
     void scheduleThumbnails();
     QUrl trashUrl() const;
+    void onListingEntry(const AbstractNetworkJob *job, const QString &href, const QMap<QString, QString> &properties);
+    void onListingFinished(const AbstractNetworkJob *job);
+    void onListingFailed(const AbstractNetworkJob *job);
+    void onItemPropertiesFinished(const AbstractNetworkJob *job, const QPersistentModelIndex &index, const QMap<QString, QString> &properties, bool ok);
+    void onThumbnailReady(const QPersistentModelIndex &index, const QPixmap &pixmap);
+    /** Wires the thumbnail loader, its batch timer and the views' scrolling; once, after the views exist. */
+    void connectThumbnails();
 
     // Sorting and recently opened files.
     void setSortMode(int index, bool save);
@@ -304,6 +313,13 @@ private:
     /** Whether the listing should be looked at again after the share panel of that row closed with a changed access. */
     bool sharePanelRefreshDue(const QPersistentModelIndex &row) const;
     void onRowAction(const QModelIndex &row, int action);
+    // Listing and navigation.
+    friend class ::TestPavoroFileBrowserListing;
+    void refreshWorkspaceOverview();
+    void startListing();
+    bool rowOnScreen(const QAbstractItemView *view, const QModelIndex &proxyIndex) const;
+    void releaseThumbnailsOffScreen(const QAbstractItemView *view);
+    int firstVisibleRow(const QAbstractItemView *view) const;
 
     bool _searchFieldDetached = false;
     bool _workspaceOverview = false;

@@ -2,7 +2,17 @@
 
 #include "pavorofilebrowser.h"
 
+#include "browserroles.h"
+
+#include "gui/accountstate.h"
 #include "gui/pavorotoast.h"
+
+#include "libsync/account.h"
+#include "libsync/graphapi/space.h"
+#include "libsync/graphapi/spaceimage.h"
+#include "libsync/graphapi/spacesmanager.h"
+
+#include <QtGui/QStandardItemModel>
 
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QListView>
@@ -37,6 +47,23 @@ void PavoroFileBrowser::closeWorkspaceDialogs()
     for (QDialog *dialog : dialogs) {
         if (dialog->property("pavoroWorkspaceDialog").toBool()) {
             dialog->close();
+        }
+    }
+}
+
+void PavoroFileBrowser::updateWorkspaceImages()
+{
+    if (!canUseAccount()) {
+        return;
+    }
+    const GraphApi::SpacesManager *spaces = _accountState->account()->spacesManager();
+    if (!spaces) {
+        return;
+    }
+    for (int row = 0; row < _workspaceModel->rowCount(); ++row) {
+        QStandardItem *item = _workspaceModel->item(row, 0);
+        if (const GraphApi::Space *space = spaces->space(item->data(DriveIdRole).toString())) {
+            item->setIcon(space->image()->image());
         }
     }
 }

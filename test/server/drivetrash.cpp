@@ -1,0 +1,143 @@
+#include "drivetrash.h"
+
+#include "filestat.h"
+
+#include "libsync/networkjobs/privatenamespace.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QLocale>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUrl>
+#include <QtCore/QXmlStreamWriter>
+
+namespace VXS::Test {
+
+namespace {
+    const QString davNamespace = QStringLiteral("DAV:");
+
+    HttpResponse status(int code)
+    {
+        return HttpResponse::make(code);
+    }
+
+    QString httpDate(qint64 secondsSinceEpoch)
+    {
+        return QLocale::c().toString(QDateTime::fromSecsSinceEpoch(secondsSinceEpoch, Qt::UTC), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+    }
+}
+
+const QString DriveTrash::pathPrefix = QStringLiteral("/dav/spaces/trash-bin/");
+
+DriveTrash::DriveTrash(const QString &driveId)
+    : _driveId(driveId)
+    , _storage(std::make_unique<QTemporaryDir>())
+{
+}
+
+DriveTrash::~DriveTrash() = default;
+
+bool DriveTrash::serves(const QString &path) const
+{
+    const QString root = urlPath();
+    return path == root || path.startsWith(root + QLatin1Char('/'));
+}
+
+QString DriveTrash::localOf(const Item &item) const
+{
+    return _storage->filePath(item.key);
+}
+
+bool DriveTrash::take(const QString &local, const QString &relative)
+{
+    if (!_storage->isValid()) {
+        return false;
+    }
+    Item item;
+    // Keys are not names: two deleted items of one name must both be kept.
+    item.key = QStringLiteral("t%1").arg(_nextKey++);
+    item.originalName = relative.section(QLatin1Char('/'), -1);
+    item.originalLocation = relative.contains(QLatin1Char('/')) ? relative.section(QLatin1Char('/'), 0, -2) : QString();
+    item.deleted = QDateTime::currentDateTimeUtc();
+    item.isDirectory = FileStat::of(local).isDirectory;
+    if (!QDir().rename(local, localOf(item))) {
+        return false;
+    }
+    _items.append(item);
+    return true;
+}
+
+HttpResponse DriveTrash::respond(const RecordedRequest &request) const
+{
+    if (request.method == "PROPFIND") {
+        return propfind(request);
+    }
+    return status(405);
+}
+
+HttpResponse DriveTrash::propfind(const RecordedRequest &request) const
+{
+    const QByteArray depth = request.header("Depth").trimmed();
+    if (depth != "0" && depth != "1") {
+        return status(depth.isNull() ? 403 : 400);
+    }
+    QString path = request.path;
+    while (path.endsWith(QLatin1Char('/'))) {
+        path.chop(1);
+    }
+    if (path != urlPath()) {
+        return status(404);
+    }
+    const QString vx = QString::fromLatin1(VXS::privateNamespace);
+    const QByteArray rootHref = QUrl::toPercentEncoding(urlPath() + QLatin1Char('/'), "/");
+
+    QByteArray out;
+    QXmlStreamWriter writer(&out);
+    writer.writeStartDocument();
+    writer.writeNamespace(davNamespace, QStringLiteral("d"));
+    writer.writeNamespace(vx, QStringLiteral("vx"));
+    writer.writeStartElement(davNamespace, QStringLiteral("multistatus"));
+    const auto beginResponse = [&writer](const QByteArray &href) {
+        writer.writeStartElement(davNamespace, QStringLiteral("response"));
+        writer.writeTextElement(davNamespace, QStringLiteral("href"), QString::fromLatin1(href));
+        writer.writeStartElement(davNamespace, QStringLiteral("propstat"));
+        writer.writeStartElement(davNamespace, QStringLiteral("prop"));
+    };
+    const auto endResponse = [&writer] {
+        writer.writeEndElement(); // prop
+        writer.writeTextElement(davNamespace, QStringLiteral("status"), QStringLiteral("HTTP/1.1 200 OK"));
+        writer.writeEndElement(); // propstat
+        writer.writeEndElement(); // response
+    };
+
+    beginResponse(rootHref);
+    writer.writeStartElement(davNamespace, QStringLiteral("resourcetype"));
+    writer.writeEmptyElement(davNamespace, QStringLiteral("collection"));
+    writer.writeEndElement();
+    endResponse();
+    if (depth == "1") {
+        for (const Item &item : _items) {
+            beginResponse(rootHref + QUrl::toPercentEncoding(item.key) + (item.isDirectory ? "/" : ""));
+            writer.writeStartElement(davNamespace, QStringLiteral("resourcetype"));
+            if (item.isDirectory) {
+                writer.writeEmptyElement(davNamespace, QStringLiteral("collection"));
+            }
+            writer.writeEndElement();
+            const FileStat stat = FileStat::of(localOf(item));
+            if (!item.isDirectory) {
+                writer.writeTextElement(davNamespace, QStringLiteral("getcontentlength"), QString::number(stat.size));
+            }
+            writer.writeTextElement(davNamespace, QStringLiteral("getlastmodified"), httpDate(stat.mtime));
+            writer.writeTextElement(vx, QStringLiteral("id"), item.key);
+            writer.writeTextElement(vx, QStringLiteral("trashbin-original-filename"), item.originalName);
+            writer.writeTextElement(vx, QStringLiteral("trashbin-original-location"), item.originalLocation);
+            writer.writeTextElement(vx, QStringLiteral("trashbin-delete-datetime"), item.deleted.toString(Qt::ISODate));
+            endResponse();
+        }
+    }
+    writer.writeEndElement(); // multistatus
+    writer.writeEndDocument();
+    return HttpResponse::make(207, out, "application/xml; charset=utf-8");
+}
+
+} // namespace VXS::Test
