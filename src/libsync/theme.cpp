@@ -110,6 +110,16 @@ QString Theme::helpUrl() const
 
 QString Theme::conflictHelpUrl() const
 {
+    return helpPage(QStringLiteral("conflicts.html"));
+}
+
+QString Theme::workspacesHelpUrl() const
+{
+    return helpPage(QStringLiteral("workspaces.html"));
+}
+
+QString Theme::helpPage(const QString &page) const
+{
     QString url = helpUrl();
     if (url.isEmpty()) {
         return {};
@@ -117,7 +127,7 @@ QString Theme::conflictHelpUrl() const
     if (!url.endsWith(QLatin1Char('/'))) {
         url += QLatin1Char('/');
     }
-    return url + QStringLiteral("conflicts.html");
+    return url + page;
 }
 
 QString Theme::overrideServerUrl() const

@@ -244,6 +244,9 @@ vx_add_test(testbrowserwidgets)
 # recently opened files, row icons and opening items, on the loopback server.
 vx_add_test(testpavorofilebrowser)
 
+# The file browser page's sections, view and sort modes and recently opened files.
+vx_add_test(testpavorofilebrowser_sections)
+
 # The about dialog: tabs, palette columns, copy feedback and links.
 vx_add_test(testaboutdialog)
 

@@ -170,6 +170,8 @@ PavoroFileBrowser::PavoroFileBrowser(AccountState *accountState, QWidget *parent
     createThumbnails();
     connectOpening();
     connectAccount();
+    connectViewState();
+    connectSorting();
     restorePreferences();
     updateView();
 }

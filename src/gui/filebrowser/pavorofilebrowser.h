@@ -30,6 +30,7 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QMenu;
+class QMouseEvent;
 class QProgressBar;
 class QPushButton;
 class QSaveFile;
@@ -44,6 +45,7 @@ class QToolButton;
 class QTreeView;
 class QVBoxLayout;
 class TestPavoroFileBrowser;
+class TestPavoroFileBrowserSections;
 
 namespace OpenAPI {
 class OAIDrive;
@@ -266,6 +268,7 @@ protected:
 
 private:
     friend class ::TestPavoroFileBrowser;
+    friend class ::TestPavoroFileBrowserSections;
 
     // Construction, one step of the page each.
     QWidget *buildPageStack();
@@ -300,6 +303,37 @@ private:
     /** Whether the listing should be looked at again after the share panel of that row closed with a changed access. */
     bool sharePanelRefreshDue(const QPersistentModelIndex &row) const;
     void onRowAction(const QModelIndex &row, int action);
+
+    // Sections and view state.
+    void connectViewState();
+    void addShortcuts();
+    /** Stops the work tied to the place shown: listing, download and the transfers of this place. */
+    void leavePlace();
+    void clearSpace();
+    void applySectionFilters();
+    void closeWorkspaceDialogWindows();
+    void updateSectionWidgets();
+    void updateSearchPlaceholder();
+    void fillWorkspaceOverview();
+    /** The disabled workspaces: the spaces manager's trashed drives with the catalogue's entries laid over them. */
+    QList<OpenAPI::OAIDrive> disabledWorkspaceDrives() const;
+    QStringList workspaceHeaders() const;
+    void sortWorkspaceProxy();
+    void fillSpacesCombo();
+    void onAccountStateChanged();
+    void onSpacesUpdated();
+    /** Drops everything of the account; explain adds the sign-in hint to the status line. */
+    void leaveAccount(bool explain);
+    void restoreTypeIcons();
+    void storePreference(const QString &key, const QString &value);
+    QAbstractItemView *viewOfViewport(const QObject *viewport) const;
+    QRect checkBoxRect(const QAbstractItemView *view, const QRect &item) const;
+    bool continuesCheckBoxPress(QEvent *event);
+    bool pressOnCheckBox(QAbstractItemView *view, QMouseEvent *event);
+
+    // Sorting.
+    void connectSorting();
+    void onSortIndicatorChanged(int column, Qt::SortOrder order);
 
     bool _searchFieldDetached = false;
     bool _workspaceOverview = false;

@@ -13,6 +13,7 @@
 #include "libsync/account.h"
 #include "libsync/graphapi/space.h"
 #include "libsync/graphapi/spacesmanager.h"
+#include "libsync/openapi/oaidrive.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QTimeZone>
@@ -154,6 +155,18 @@ void PavoroFileBrowser::appendEntry(const QString &href, const QMap<QString, QSt
     nameItem->setData(location, LocationRole);
 
     _fileModel->appendRow({nameItem, sizeItem, modifiedItem, locationItem, new QStandardItem});
+}
+
+void PavoroFileBrowser::appendWorkspace(const OpenAPI::OAIDrive &drive, const QString &name)
+{
+    // The bare row: what the overview and the workspace actions need to find the drive again.
+    auto *nameItem = new QStandardItem(name);
+    nameItem->setData(name, SortKeyRole);
+    nameItem->setData(drive.getRoot().getId(), RootIdRole);
+    nameItem->setData(drive.getId(), DriveIdRole);
+    nameItem->setData(drive.getRoot().getDeleted().getState() == QLatin1String("trashed"), DisabledRole);
+    nameItem->setData(QVariant::fromValue(drive), DriveRole);
+    _workspaceModel->appendRow({nameItem, new QStandardItem, new QStandardItem, new QStandardItem, new QStandardItem, new QStandardItem});
 }
 
 QString PavoroFileBrowser::locationText(const QString &itemPath, const QMap<QString, QString> &properties, const QString &spaceId, bool flat) const
