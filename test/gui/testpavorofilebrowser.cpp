@@ -219,7 +219,7 @@ private Q_SLOTS:
         QVERIFY(!browser.canCreate());
         browser._newButton->setEnabled(true);
         // On the catalogue the account's workspace permissions decide, and none have been read.
-        browser.showWorkspaces();
+        browser.showWorkspacesOverview();
         QVERIFY(browser.isWorkspacesOverview());
         QVERIFY(!browser.canCreate());
         // Refused before any question is asked.
@@ -1023,7 +1023,7 @@ private Q_SLOTS:
         writePreferences({{QStringLiteral("viewMode"), QStringLiteral("tiles")}});
         PavoroFileBrowser browser(_state.get());
         QCOMPARE(browser.activeView(), browser._fileTiles);
-        browser.showWorkspaces();
+        browser.showWorkspacesOverview();
         QVERIFY(browser.isWorkspacesOverview());
         QCOMPARE(browser.activeView(), browser._workspaceTiles);
         browser.setWorkspaceViewMode(true, false);

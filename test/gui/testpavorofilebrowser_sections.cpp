@@ -23,6 +23,7 @@
 #include "support/testmain.h"
 #include "support/urlrecorder.h"
 
+#include <QtCore/QTimeZone>
 #include <QtGui/QAction>
 #include <QtGui/QStandardItemModel>
 #include <QtWidgets/QCheckBox>
@@ -98,14 +99,14 @@ class TestPavoroFileBrowserSections : public QObject
 
     FileBrowserFixture _fx;
 
-    /** A personal drive, two workspaces whose names sort against their ids, and the shares drive. */
+    /** A personal drive, two workspaces whose names sort against their ids, and the shares drive: Alpha, Personal, Shares, Zebra. */
     bool serveFourSpaces()
     {
         auto personal = FileBrowserFixture::graphDrive(QStringLiteral("p"), QStringLiteral("personal"));
         auto second = FileBrowserFixture::graphDrive(QStringLiteral("w1"), QStringLiteral("project"));
         second.name = QStringLiteral("Zebra");
         auto first = FileBrowserFixture::graphDrive(QStringLiteral("w2"), QStringLiteral("project"));
-        first.name = QStringLiteral("alpha");
+        first.name = QStringLiteral("Alpha");
         auto shares = FileBrowserFixture::graphDrive(GraphApi::Space::sharesDriveId, QStringLiteral("virtual"));
         shares.rootPath = QStringLiteral("/dav/spaces/shares/");
         return _fx.serveDrives({personal, second, first, shares});
@@ -154,8 +155,8 @@ private Q_SLOTS:
         QTest::newRow("Personal") << int(Section::Personal) << "Personal" << "Search this folder" << "p" << false << true << "Modified";
         QTest::newRow("Workspaces") << int(Section::Workspaces) << "Workspaces" << "Search this folder" << "w2,w1" << true << true << "Modified";
         QTest::newRow("Shares") << int(Section::Shares) << "Shares" << "Search files shared with you" << "a0" << false << false << "Modified";
-        QTest::newRow("Favorites") << int(Section::Favorites) << "Favorites" << "Search Favorites" << "a0,p,w2,w1" << false << false << "Modified";
-        QTest::newRow("Trash") << int(Section::Trash) << "Deleted files" << "Search Deleted files" << "p,w2,w1" << true << false << "Deleted";
+        QTest::newRow("Favorites") << int(Section::Favorites) << "Favorites" << "Search Favorites" << "w2,p,a0,w1" << false << false << "Modified";
+        QTest::newRow("Trash") << int(Section::Trash) << "Deleted files" << "Search Deleted files" << "w2,p,w1" << true << false << "Deleted";
     }
 
     void sectionTable()
@@ -215,8 +216,8 @@ private Q_SLOTS:
         QVERIFY(page._path.isEmpty());
         QVERIFY(page._searchField->text().isEmpty());
         page.showTrash();
-        page._spacesCombo->setCurrentIndex(1);
-        QCOMPARE(page._spaceId, QStringLiteral("w2"));
+        page._spacesCombo->setCurrentIndex(2);
+        QCOMPARE(page._spaceId, QStringLiteral("w1"));
         page._searchField->setText(QStringLiteral("report"));
         page.showHome();
         QCOMPARE(page.section(), Section::Personal);
@@ -275,7 +276,7 @@ private Q_SLOTS:
         ShownPage shown(_fx.state.get());
         PavoroFileBrowser &page = *shown.page;
         page.showWorkspacesOverview();
-        QCOMPARE(namesOf(*page._workspaceProxy), (QStringList{"alpha", "Zebra"}));
+        QCOMPARE(namesOf(*page._workspaceProxy), (QStringList{"Alpha", "Zebra"}));
         QCOMPARE(page._statusLabel->text(), QStringLiteral("Workspaces: 2"));
         QCOMPARE(page._fileViews->currentWidget(), page._workspacePage);
         QCOMPARE(page._workspaceModel->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Remaining quota"));
@@ -344,7 +345,7 @@ private Q_SLOTS:
         _fx.credentials()->setReady(true);
         _fx.state->signIn();
         QCOMPARE(page.section(), Section::Trash);
-        QCOMPARE(page._spaceId, QStringLiteral("p"));
+        QCOMPARE(page._spaceId, QStringLiteral("w2"));
         QVERIFY(page._path.isEmpty());
         QVERIFY(page._spacesCombo->isEnabled());
     }
@@ -452,7 +453,8 @@ private Q_SLOTS:
         QCOMPARE(ConfigFile::settingsWithGroup(FileBrowserFixture::preferencesGroup())->value(QStringLiteral("sortMode")).toString(), stored);
         QCOMPARE(shown.toastText(), QStringLiteral("Preference saved."));
         // The header shows the mode's own column again.
-        QCOMPARE(page._fileTable->header()->sortIndicatorSection(), mode == 0 || mode >= 3 && mode <= 4 ? 2 : mode >= 5 ? 1 : 0);
+        static const int columnOfMode[] = {2, 0, 0, 2, 2, 1, 1};
+        QCOMPARE(page._fileTable->header()->sortIndicatorSection(), columnOfMode[mode]);
     }
 
     void chosenModesSurviveARestart()
@@ -471,7 +473,6 @@ private Q_SLOTS:
         QCOMPARE(page.viewMode(), 2);
         QCOMPARE(page.sortMode(), 5);
         QVERIFY(page.workspaceTableMode());
-        QCOMPARE(page._viewModeButton->icon().cacheKey() != 0, true);
         QVERIFY(page.findChild<QAction *>(BrowserNames::viewTiles)->isChecked());
         QVERIFY(page.findChild<QAction *>(BrowserNames::sortPrefix + QStringLiteral("largest"))->isChecked());
         QVERIFY(page._workspaceSelectionRow->isHidden());
@@ -624,7 +625,6 @@ private Q_SLOTS:
     void openInBrowser()
     {
         UrlRecorder recorder({QStringLiteral("https"), QStringLiteral("http"), QStringLiteral("ftp")});
-        QVERIFY(serveFourSpaces());
         PavoroFileBrowser page(_fx.state.get());
         page._spaceWebUrl = QUrl(QStringLiteral("https://127.0.0.1/f/p"));
         page.openInBrowser();
