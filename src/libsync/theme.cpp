@@ -110,16 +110,6 @@ QString Theme::helpUrl() const
 
 QString Theme::conflictHelpUrl() const
 {
-    return helpPage(QStringLiteral("conflicts.html"));
-}
-
-QString Theme::workspacesHelpUrl() const
-{
-    return helpPage(QStringLiteral("workspaces.html"));
-}
-
-QString Theme::helpPage(const QString &page) const
-{
     QString url = helpUrl();
     if (url.isEmpty()) {
         return {};
@@ -127,7 +117,7 @@ QString Theme::helpPage(const QString &page) const
     if (!url.endsWith(QLatin1Char('/'))) {
         url += QLatin1Char('/');
     }
-    return url + page;
+    return url + QStringLiteral("conflicts.html");
 }
 
 QString Theme::overrideServerUrl() const

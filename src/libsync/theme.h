@@ -120,8 +120,6 @@ public:
     virtual QString helpUrl() const;
     /** helpUrl's page on conflicts; empty without a help site. */
     virtual QString conflictHelpUrl() const;
-    /** The documentation page about workspaces that the file browser links to; empty without a help site. */
-    virtual QString workspacesHelpUrl() const;
     virtual QString overrideServerUrl() const;
     virtual QString overrideServerPath() const;
     virtual QString defaultServerFolder() const;
@@ -211,8 +209,6 @@ protected:
 
 private:
     QList<QmlUrlButton> qmlUrlButtons() const;
-    /** A page of helpUrl's site; empty without a help site. */
-    QString helpPage(const QString &page) const;
 
     bool _mono = false;
 };

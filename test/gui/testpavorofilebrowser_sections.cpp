@@ -637,7 +637,7 @@ private Q_SLOTS:
         page.openInBrowser();
         page._learnWorkspacesButton->click();
         QCOMPARE(recorder.urls,
-            (QList<QUrl>{page._spaceWebUrl, page._spaceWebUrl, QUrl(QStringLiteral("http://127.0.0.1/f/a")), QUrl(Theme::instance()->workspacesHelpUrl())}));
+            (QList<QUrl>{page._spaceWebUrl, page._spaceWebUrl, QUrl(QStringLiteral("http://127.0.0.1/f/a")), QUrl(Theme::instance()->helpUrl() + QStringLiteral("workspaces.html"))}));
     }
 
     void retranslateSetsTheTexts()

@@ -94,6 +94,16 @@ namespace {
         return spaces;
     }
 
+    /** The workspaces page of the branding's help site. */
+    QUrl workspacesHelpUrl()
+    {
+        QString url = Theme::instance()->helpUrl();
+        if (!url.isEmpty() && !url.endsWith(QLatin1Char('/'))) {
+            url += QLatin1Char('/');
+        }
+        return QUrl(url + QStringLiteral("workspaces.html"));
+    }
+
     void repolish(QWidget *widget)
     {
         widget->style()->unpolish(widget);
@@ -130,8 +140,7 @@ void PavoroFileBrowser::connectViewState()
         }
     });
     connect(_openOnWebAction, &QAction::triggered, this, &PavoroFileBrowser::openInBrowser);
-    connect(_learnWorkspacesButton, &QPushButton::clicked, this,
-        [this] { Utility::openBrowser(QUrl(Theme::instance()->workspacesHelpUrl()), this); });
+    connect(_learnWorkspacesButton, &QPushButton::clicked, this, [this] { Utility::openBrowser(workspacesHelpUrl(), this); });
     connect(_workspaceActions, &PavoroWorkspaceActions::catalogChanged, this, [this] {
         if (isWorkspacesOverview()) {
             updateView();
