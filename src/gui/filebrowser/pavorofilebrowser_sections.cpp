@@ -7,6 +7,7 @@
 #include "filesproxy.h"
 #include "pavoromenu.h"
 #include "searchfield.h"
+#include "selectallcheckbox.h"
 #include "serverchecks.h"
 
 #include "gui/accountstate.h"
