@@ -253,6 +253,7 @@ void PavoroFileBrowser::showWorkspaces()
 void PavoroFileBrowser::showWorkspacesOverview()
 {
     closePreview();
+    const bool sectionChanges = _section != Section::Workspaces;
     _section = Section::Workspaces;
     _workspaceOverview = true;
     leavePlace();
@@ -263,7 +264,10 @@ void PavoroFileBrowser::showWorkspacesOverview()
         _searchField->clear();
     }
     updateView();
-    Q_EMIT sectionChanged(Section::Workspaces);
+    // The settings window treats a section signal as a page change; back from a workspace the page stays.
+    if (sectionChanges) {
+        Q_EMIT sectionChanged(Section::Workspaces);
+    }
     Q_EMIT creationAvailabilityChanged();
 }
 
