@@ -253,8 +253,13 @@ private Q_SLOTS:
         ShownPage shown(_fx.state.get());
         PavoroFileBrowser &page = *shown.page;
         std::unique_ptr<QWidget> field(page.takeToolbar());
+        QSignalSpy sections(&page, &PavoroFileBrowser::sectionChanged);
+        QSignalSpy creation(&page, &PavoroFileBrowser::creationAvailabilityChanged);
         for (int round = 0; round < 2; ++round) {
             page.showWorkspaces();
+            // Only the way in from another section is a section change.
+            QCOMPARE(sections.size(), 1);
+            QCOMPARE(creation.size(), 2 * round + 1);
             QVERIFY(page.isWorkspacesOverview());
             QVERIFY(page._learnWorkspacesButton->isVisible());
             QVERIFY(page._spaceDavUrl.isEmpty());
