@@ -11,6 +11,7 @@
 #include "gui/filebrowser/filesproxy.h"
 #include "gui/filebrowser/pavorofilebrowser.h"
 #include "gui/filebrowser/searchfield.h"
+#include "gui/filebrowser/selectallcheckbox.h"
 #include "gui/filebrowser/serverchecks.h"
 #include "gui/pavorocombobox.h"
 #include "gui/pavoroicons.h"
