@@ -51,11 +51,13 @@ public:
     static QString preferencesGroup() { return QStringLiteral("PavoroFileBrowser"); }
 
     /** Lists these drives on the server and waits until the account's spaces manager has them. */
-    bool serveDrives(const QList<GraphDrive> &drives)
+    bool serveDrives(const QList<GraphDrive> &drives) { return serveDrives(net, *account, drives); }
+
+    static bool serveDrives(NetworkFixture &network, Account &onAccount, const QList<GraphDrive> &drives)
     {
-        net.server().graphDrives().setDrives(drives);
-        QSignalSpy updated(account->spacesManager(), &GraphApi::SpacesManager::updated);
-        account->spacesManager()->refresh();
+        network.server().graphDrives().setDrives(drives);
+        QSignalSpy updated(onAccount.spacesManager(), &GraphApi::SpacesManager::updated);
+        onAccount.spacesManager()->refresh();
         return updated.wait(waitMs);
     }
 
