@@ -3,6 +3,8 @@
 // members, the preferences and recently opened files it restores without
 // writing, the row delegate's action icons, the active view and opening items.
 
+#include "filebrowserfixture.h"
+
 #include "gui/accountstate.h"
 #include "gui/filebrowser/browsernames.h"
 #include "gui/filebrowser/browserroles.h"
@@ -131,23 +133,9 @@ class TestPavoroFileBrowser : public QObject
     }
 
     /** Lists these drives on the server and waits until the account's spaces manager has them. */
-    bool serveDrives(const QList<GraphDrive> &drives)
-    {
-        _net.server().graphDrives().setDrives(drives);
-        QSignalSpy updated(_account->spacesManager(), &GraphApi::SpacesManager::updated);
-        _account->spacesManager()->refresh();
-        return updated.wait(waitMs);
-    }
+    bool serveDrives(const QList<GraphDrive> &drives) { return FileBrowserFixture::serveDrives(_net, *_account, drives); }
 
-    static GraphDrive graphDrive(const QString &id, const QString &type)
-    {
-        GraphDrive drive;
-        drive.id = id;
-        drive.driveType = type;
-        drive.name = QStringLiteral("Name ") + id;
-        drive.rootPath = QStringLiteral("/dav/spaces/%1/").arg(id);
-        return drive;
-    }
+    static GraphDrive graphDrive(const QString &id, const QString &type) { return FileBrowserFixture::graphDrive(id, type); }
 
     /** Adds a file row to the browser's model and makes it the only selected row. */
     static QModelIndex addAndSelect(PavoroFileBrowser &browser, const QList<QStandardItem *> &row)
@@ -221,7 +209,7 @@ private Q_SLOTS:
         QVERIFY(!browser.canCreate());
         browser._newButton->setEnabled(true);
         // On the catalogue the account's workspace permissions decide, and none have been read.
-        browser.showWorkspaces();
+        browser.showWorkspacesOverview();
         QVERIFY(browser.isWorkspacesOverview());
         QVERIFY(!browser.canCreate());
         // Refused before any question is asked.
@@ -1026,7 +1014,7 @@ private Q_SLOTS:
         writePreferences({{QStringLiteral("viewMode"), QStringLiteral("tiles")}});
         PavoroFileBrowser browser(_state.get());
         QCOMPARE(browser.activeView(), browser._fileTiles);
-        browser.showWorkspaces();
+        browser.showWorkspacesOverview();
         QVERIFY(browser.isWorkspacesOverview());
         QCOMPARE(browser.activeView(), browser._workspaceTiles);
         browser.setWorkspaceViewMode(true, false);

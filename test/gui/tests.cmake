@@ -249,6 +249,9 @@ vx_add_test(testpavorofilebrowser)
 vx_add_test(testpavorofilebrowser_actions)
 vx_add_test_variant(testpavorofilebrowser_actions xvfb ENV VX_TEST_XVFB=1)
 
+# The file browser page's sections, view and sort modes and recently opened files.
+vx_add_test(testpavorofilebrowser_sections)
+
 # The about dialog: tabs, palette columns, copy feedback and links.
 vx_add_test(testaboutdialog)
 

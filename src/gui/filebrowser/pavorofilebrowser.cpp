@@ -172,6 +172,8 @@ PavoroFileBrowser::PavoroFileBrowser(AccountState *accountState, QWidget *parent
     connectOpening();
     connectAccount();
     connectActionState();
+    connectViewState();
+    connectSorting();
     restorePreferences();
     updateView();
 }

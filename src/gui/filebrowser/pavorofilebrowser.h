@@ -31,6 +31,7 @@ class QLineEdit;
 class QListView;
 class QMenu;
 class QPixmap;
+class QMouseEvent;
 class QProgressBar;
 class QPushButton;
 class QSaveFile;
@@ -46,6 +47,7 @@ class QTreeView;
 class QVBoxLayout;
 class TestPavoroFileBrowser;
 class TestPavoroFileBrowserListing;
+class TestPavoroFileBrowserSections;
 
 namespace OpenAPI {
 class OAIDrive;
@@ -279,6 +281,7 @@ protected:
 
 private:
     friend class ::TestPavoroFileBrowser;
+    friend class ::TestPavoroFileBrowserSections;
 
     // Construction, one step of the page each.
     QWidget *buildPageStack();
@@ -320,6 +323,37 @@ private:
     bool rowOnScreen(const QAbstractItemView *view, const QModelIndex &proxyIndex) const;
     void releaseThumbnailsOffScreen(const QAbstractItemView *view);
     int firstVisibleRow(const QAbstractItemView *view) const;
+
+    // Sections and view state.
+    void connectViewState();
+    void addShortcuts();
+    /** Stops the work tied to the place shown: listing, download and the transfers of this place. */
+    void leavePlace();
+    void clearSpace();
+    void applySectionFilters();
+    void closeWorkspaceDialogWindows();
+    void updateSectionWidgets();
+    void updateSearchPlaceholder();
+    void fillWorkspaceOverview();
+    /** The disabled workspaces: the spaces manager's trashed drives with the catalogue's entries laid over them. */
+    QList<OpenAPI::OAIDrive> disabledWorkspaceDrives() const;
+    QStringList workspaceHeaders() const;
+    void sortWorkspaceProxy();
+    void fillSpacesCombo();
+    void onAccountStateChanged();
+    void onSpacesUpdated();
+    /** Drops everything of the account; explain adds the sign-in hint to the status line. */
+    void leaveAccount(bool explain);
+    void restoreTypeIcons();
+    void storePreference(const QString &key, const QString &value);
+    QAbstractItemView *viewOfViewport(const QObject *viewport) const;
+    QRect checkBoxRect(const QAbstractItemView *view, const QRect &item) const;
+    bool continuesCheckBoxPress(QEvent *event);
+    bool pressOnCheckBox(QAbstractItemView *view, QMouseEvent *event);
+
+    // Sorting.
+    void connectSorting();
+    void onSortIndicatorChanged(int column, Qt::SortOrder order);
 
     bool _searchFieldDetached = false;
     bool _workspaceOverview = false;

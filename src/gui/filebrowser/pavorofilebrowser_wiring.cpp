@@ -1,4 +1,4 @@
-// Wiring, destructor, events and language change of the file browser page.
+// Wiring, destructor and language change of the file browser page.
 
 #include "pavorofilebrowser.h"
 
@@ -49,28 +49,8 @@ void PavoroFileBrowser::connectAccount()
         return;
     }
     if (auto *spaces = _accountState->account()->spacesManager()) {
-        connect(spaces, &GraphApi::SpacesManager::updated, this, &PavoroFileBrowser::updateView);
+        connect(spaces, &GraphApi::SpacesManager::updated, this, &PavoroFileBrowser::onSpacesUpdated);
     }
-}
-
-void PavoroFileBrowser::retranslate()
-{
-    updateView();
-}
-
-bool PavoroFileBrowser::eventFilter(QObject *watched, QEvent *event)
-{
-    return QWidget::eventFilter(watched, event);
-}
-
-void PavoroFileBrowser::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-}
-
-void PavoroFileBrowser::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
 }
 
 void PavoroFileBrowser::changeEvent(QEvent *event)
