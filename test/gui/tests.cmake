@@ -244,6 +244,9 @@ vx_add_test(testbrowserwidgets)
 # recently opened files, row icons and opening items, on the loopback server.
 vx_add_test(testpavorofilebrowser)
 
+# The file browser's details panel and file versions, on the loopback server.
+vx_add_test(testpavorofilebrowser_details)
+
 # The about dialog: tabs, palette columns, copy feedback and links.
 vx_add_test(testaboutdialog)
 

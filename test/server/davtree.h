@@ -17,6 +17,8 @@ struct stat;
 
 namespace VXS::Test {
 
+class FileVersions;
+
 /**
  * A WebDAV collection served from a real directory: PROPFIND (depth 0 and 1),
  * GET and HEAD with a byte range, PUT, MKCOL, DELETE, MOVE, and COPY (also
@@ -81,6 +83,13 @@ public:
      */
     HttpResponse placeUpload(const QString &partial, const QString &path, Optional<qint64> mtime, const QByteArray &checksumHeader);
 
+    /** Where a replaced file's content goes as an earlier version; none: replaced content is gone. */
+    void setFileVersions(FileVersions *versions) { _fileVersions = versions; }
+    /** The local path of the file (no directory) with that id; empty when the tree has none. */
+    QString fileWithId(const QByteArray &id) const;
+    /** The local path of the file (no directory) at that URL path, with its id; empty when there is none. */
+    QString fileAt(const QString &path, QByteArray *id) const;
+
 private:
     struct Target
     {
@@ -120,6 +129,7 @@ private:
     mutable DirectoryVersions _versions; // what a request only reads may still bring them up to date
     QHash<QByteArray, StoredChecksum> _checksums; // by file id
     QByteArray _dataFingerprint;
+    FileVersions *_fileVersions = nullptr;
 };
 
 } // namespace VXS::Test

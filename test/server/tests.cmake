@@ -8,3 +8,5 @@ vx_add_test(testpreviewservice)
 # The OCS share API over the share store.
 vx_add_test(testocsshares)
 add_dependencies(testocsshares vx-testserver)
+# Earlier versions of the files of the served trees.
+vx_add_test(testfileversions)

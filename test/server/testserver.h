@@ -2,6 +2,7 @@
 
 #include "archiver.h"
 #include "common/result.h"
+#include "fileversions.h"
 #include "graphadmin.h"
 #include "graphdrives.h"
 #include "httphandler.h"
@@ -138,6 +139,8 @@ public:
     void setPutSendsFileId(bool on) { _putSendsFileId = on; }
     /** TUS uploads into every served tree (see TusEndpoint). */
     TusEndpoint &tus() { return _tus; }
+    /** The earlier versions of the served trees' files, kept when uploads replace them. */
+    FileVersions &fileVersions() { return _fileVersions; }
     /** The data fingerprint every served tree reports from now on. */
     void setDataFingerprint(const QByteArray &fingerprint);
 
@@ -226,6 +229,7 @@ private:
     HttpResponse answer(const RecordedRequest &request, QIODevice *body);
     DavTree *treeFor(const QString &path) const;
     HttpResponse copy(const RecordedRequest &request, DavTree &source);
+    HttpResponse answerFileVersions(const RecordedRequest &request);
     std::unique_ptr<QIODevice> openBody(const RecordedRequest &request) override;
     qint64 recordedBodyLimit() const override { return _recordLimit; }
     HttpResponse respond(const RecordedRequest &request, QIODevice *body) override;
@@ -259,6 +263,7 @@ private:
     QByteArray _authChallenge;
     bool _bearerRequired = false;
     bool _putSendsFileId = true;
+    FileVersions _fileVersions; // before the trees, which keep a pointer to it
     std::vector<std::unique_ptr<DavTree>> _trees;
     TusEndpoint _tus;
     QByteArray _dataFingerprint;
