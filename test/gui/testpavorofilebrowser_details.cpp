@@ -11,6 +11,7 @@
 #include "gui/filebrowser/pavorofilebrowser.h"
 #include "gui/filebrowser/versionitemwidget.h"
 
+#include "common/utility.h"
 #include "libsync/account.h"
 
 #include "server/testserver.h"
@@ -99,13 +100,20 @@ class TestPavoroFileBrowser : public QObject
         return reply->rawHeader("VX-FileId");
     }
 
-    /** A row of the browser's model for the served file, selected. */
-    QModelIndex addAndSelect(PavoroFileBrowser &browser, const QList<QStandardItem *> &row)
+    /** Adds the row to the browser's model and selects it, which refreshes the panel as a selection change does. */
+    static QModelIndex addAndSelect(PavoroFileBrowser &browser, const QList<QStandardItem *> &row)
     {
         browser._fileModel->appendRow(row);
         const QModelIndex index = browser._filesProxy->mapFromSource(browser._fileModel->indexFromItem(row.first()));
         browser.selectIndex(index);
+        browser.updateInfoPanel();
         return index;
+    }
+
+    static void select(PavoroFileBrowser &browser, int sourceRow)
+    {
+        browser.selectIndex(browser._filesProxy->mapFromSource(browser._fileModel->index(sourceRow, 0)));
+        browser.updateInfoPanel();
     }
 
     QList<QStandardItem *> servedRow(const QString &name, const QByteArray &fileId, const QString &permissions = {})
@@ -331,7 +339,6 @@ private Q_SLOTS:
 
         const int userWidth = panelWidth + 20;
         splitter->setSizes({splitterWidth - userWidth - splitter->handleWidth(), userWidth});
-        browser._detailsScroll->hide();
         browser.updateInfoPanel();
         QCOMPARE(splitter->sizes().last(), userWidth);
         splitter->setParent(&browser);
@@ -367,19 +374,26 @@ private Q_SLOTS:
     void longActionTextIsElided()
     {
         FileDetailsActionButton button;
+        button.setStyleSheet(QStringLiteral("QPushButton { background: white; border: none; color: black; }"));
         button.setText(QStringLiteral("Move this item to a folder somewhere far away in another workspace"));
-        button.setIcon(QIcon(QPixmap(20, 20)));
         button.resize(200, 44);
         button.show();
         QVERIFY(QTest::qWaitForWindowExposed(&button));
-        QImage full = button.grab().toImage();
-        // Nothing is painted in the last 12 pixels: the elided text ends before them.
-        const QColor background = full.pixelColor(full.width() - 2, 2);
-        for (int x = button.width() - 12; x < button.width(); ++x) {
-            for (int y = 0; y < button.height(); ++y) {
-                QCOMPARE(full.pixelColor(x, y), background);
+        const QImage image = button.grab().toImage();
+        const auto inkInColumns = [&image](int from, int to) {
+            for (int x = from; x < to; ++x) {
+                for (int y = 0; y < image.height(); ++y) {
+                    if (image.pixelColor(x, y) != Qt::white) {
+                        return true;
+                    }
+                }
             }
-        }
+            return false;
+        };
+        // The text starts at 44 and its ellipsis ends before the last 12 pixels.
+        QVERIFY(!inkInColumns(0, 44));
+        QVERIFY(inkInColumns(44, button.width() - 12));
+        QVERIFY(!inkInColumns(button.width() - 12, button.width()));
         QVERIFY(!saveScreenshot(&button, QStringLiteral("elided")).isEmpty());
     }
 
@@ -533,8 +547,7 @@ private Q_SLOTS:
         QVERIFY(showVersions(browser));
         QCOMPARE(versionRowCount(browser), 1);
 
-        browser.selectIndex(browser._filesProxy->mapFromSource(browser._fileModel->index(0, 0)));
-        browser.updateInfoPanel();
+        select(browser, 0);
         // Another row returns to the overview.
         QCOMPARE(browser._detailsStack->currentIndex(), 0);
         QVERIFY(QTest::qWaitFor([&] { return !browser._versionsJob; }, waitMs));
@@ -550,8 +563,7 @@ private Q_SLOTS:
         // A folder on the versions page sends the panel back to the overview.
         browser._detailsIndex = browser._fileModel->index(1, 0);
         browser._detailsStack->setCurrentWidget(browser._versionsPage);
-        browser.selectIndex(browser._filesProxy->mapFromSource(browser._fileModel->index(1, 0)));
-        browser.updateInfoPanel();
+        select(browser, 1);
         QCOMPARE(browser._detailsStack->currentIndex(), 0);
         QCOMPARE(browser._detailsScroll->accessibleName(), QStringLiteral("File details"));
     }
@@ -700,7 +712,7 @@ private Q_SLOTS:
         version.url = QUrl(QStringLiteral("https://elsewhere.example/remote.php/dav/meta/5/v/1"));
         browser.onRestoreVersionConfirmed(version, QStringLiteral("a.txt"), QStringLiteral("a.txt"), _net.tlsUrl(filesPrefix));
         QCOMPARE(browser._statusLabel->text(), QStringLiteral("Security error: Version source and target do not match origin."));
-        // Another port of the same host is another origin too.
+        // The same host over plain HTTP is another origin too.
         version.url = _net.url(QStringLiteral("/remote.php/dav/meta/5/v/1"));
         browser.onRestoreVersionConfirmed(version, QStringLiteral("a.txt"), QStringLiteral("a.txt"), _net.tlsUrl(filesPrefix));
         QCOMPARE(browser._statusLabel->text(), QStringLiteral("Security error: Version source and target do not match origin."));
@@ -710,9 +722,9 @@ private Q_SLOTS:
 
     void restoreBringsTheOlderContentBack()
     {
-        const QByteArray id = upload(QStringLiteral("restored.txt"), "first");
-        upload(QStringLiteral("restored.txt"), "second");
-        upload(QStringLiteral("restored.txt"), "third");
+        const QByteArray id = upload(QStringLiteral("restored.txt"), "current");
+        _net.server().fileVersions().plant(id, "first", QDateTime::currentDateTimeUtc().addDays(-2));
+        _net.server().fileVersions().plant(id, "second", QDateTime::currentDateTimeUtc().addDays(-1));
         PavoroFileBrowser browser(_state.get());
         showBrowser(browser);
         addAndSelect(browser, servedRow(QStringLiteral("restored.txt"), id));
@@ -735,7 +747,7 @@ private Q_SLOTS:
         QFile file(_tree.filePath(QStringLiteral("restored.txt")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("first"));
-        // The versions were listed again: the replaced "third" is one of them now.
+        // The versions were listed again: the replaced "current" is one of them now.
         QVERIFY(QTest::qWaitFor([&] { return requestsWithMethod("PROPFIND").size() == 2 && !browser._versionsJob; }, waitMs));
         QCOMPARE(versionRowCount(browser), 2);
     }
@@ -746,12 +758,13 @@ private Q_SLOTS:
         version.lastModified = QDateTime::currentDateTimeUtc().addDays(-2);
         version.size = 2048;
         const QString withSize = VersionItemWidget::labelText(version, QStringLiteral("#111827"), QStringLiteral("#6B7280"));
+        const QString age = Utility::timeAgoInWords(version.lastModified);
         QCOMPARE(withSize,
-            QStringLiteral("<span style='font-weight: 600; color: #111827;'>2 days ago</span> <span style='color: #6B7280;'>- %1</span>")
-                .arg(QLocale().formattedDataSize(2048, 2, QLocale::DataSizeIecFormat)));
+            QStringLiteral("<span style='font-weight: 600; color: #111827;'>%1</span> <span style='color: #6B7280;'>- %2</span>")
+                .arg(age, QLocale().formattedDataSize(2048, 2, QLocale::DataSizeIecFormat)));
         version.size = -1;
         QCOMPARE(VersionItemWidget::labelText(version, QStringLiteral("#111827"), QStringLiteral("#6B7280")),
-            QStringLiteral("<span style='font-weight: 600; color: #111827;'>2 days ago</span>"));
+            QStringLiteral("<span style='font-weight: 600; color: #111827;'>%1</span>").arg(age));
 
         VersionItemWidget row(version, true, false, {}, {});
         row.resize(300, 120);

@@ -8,6 +8,8 @@
 #include <QtCore/QTimeZone>
 #include <QtCore/QUrl>
 
+#include <unistd.h>
+
 namespace VXS::Test {
 
 namespace {
@@ -81,20 +83,39 @@ QString FileVersions::store(const QByteArray &content, bool *ok)
     return local;
 }
 
-QString FileVersions::storeCopyOf(const QString &local)
+QString FileVersions::storeCopyOf(const QString &local, bool mayLink)
 {
     const QString copy = _storage->filePath(QString::number(++_stored));
+    // A file about to be replaced by a rename loses its name anyway: a second
+    // name keeps its content without copying it (on the same file system).
+    if (mayLink && ::link(QFile::encodeName(local).constData(), QFile::encodeName(copy).constData()) == 0) {
+        return copy;
+    }
     return QFile::copy(local, copy) ? copy : QString();
+}
+
+void FileVersions::add(const QByteArray &fileId, const Version &version)
+{
+    auto &versions = _versions[fileId];
+    versions.append(version);
+    while (versions.size() > maxVersionsPerFile) {
+        QFile::remove(versions.takeFirst().local);
+    }
 }
 
 bool FileVersions::keep(const QByteArray &fileId, const QString &local)
 {
-    const QString copy = storeCopyOf(local);
+    return keepAs(fileId, local, true);
+}
+
+bool FileVersions::keepAs(const QByteArray &fileId, const QString &local, bool mayLink)
+{
+    const QDateTime modified = QFileInfo(local).lastModified(QTimeZone::utc());
+    const QString copy = storeCopyOf(local, mayLink);
     if (copy.isEmpty()) {
         return false;
     }
-    const QDateTime modified = QFileInfo(local).lastModified(QTimeZone::utc());
-    _versions[fileId].append({QString::number(_stored), copy, modified});
+    add(fileId, {QString::number(_stored), copy, modified});
     return true;
 }
 
@@ -105,8 +126,9 @@ QString FileVersions::plant(const QByteArray &fileId, const QByteArray &content,
     if (!ok) {
         return {};
     }
-    _versions[fileId].append({QString::number(_stored), local, modified.toUTC()});
-    return QString::number(_stored);
+    const QString name = QString::number(_stored);
+    add(fileId, {name, local, modified.toUTC()});
+    return name;
 }
 
 const FileVersions::Version *FileVersions::find(const Address &address) const
@@ -185,7 +207,8 @@ HttpResponse FileVersions::restore(const RecordedRequest &request, const Address
         return status(409);
     }
     const Version restored = *find(address);
-    if (!keep(address.fileId, target)) {
+    // Copied, not linked: the file is about to be rewritten in place.
+    if (!keepAs(address.fileId, target, false)) {
         return status(500);
     }
     // Written in place, so that the file keeps its id.

@@ -41,7 +41,13 @@ public:
     FileVersions(const FileVersions &) = delete;
     FileVersions &operator=(const FileVersions &) = delete;
 
-    /** Keeps what the file at `local` holds now as an earlier version of `fileId`. */
+    /** Long runs replace files over and over; only the newest versions of a file are kept. */
+    static constexpr int maxVersionsPerFile = 16;
+
+    /**
+     * Keeps what the file at `local` holds now as an earlier version of `fileId`;
+     * the file must be replaced by a rename afterwards, never rewritten in place.
+     */
     bool keep(const QByteArray &fileId, const QString &local);
     /** An earlier version of that content and time; returns its name in the listing, empty when it could not be stored. */
     QString plant(const QByteArray &fileId, const QByteArray &content, const QDateTime &modified);
@@ -66,7 +72,9 @@ private:
 
     static bool parse(const QString &path, Address *address);
     QString store(const QByteArray &content, bool *ok);
-    QString storeCopyOf(const QString &local);
+    QString storeCopyOf(const QString &local, bool mayLink);
+    bool keepAs(const QByteArray &fileId, const QString &local, bool mayLink);
+    void add(const QByteArray &fileId, const Version &version);
     HttpResponse propfind(const RecordedRequest &request, const Address &address) const;
     HttpResponse restore(const RecordedRequest &request, const Address &address, const FileAtPath &fileAtPath);
     const Version *find(const Address &address) const;

@@ -113,6 +113,20 @@ private Q_SLOTS:
         QCOMPARE(reply->readAll(), QByteArray("two!"));
     }
 
+    void completedTusUploadKeepsTheReplacedContent()
+    {
+        const QByteArray id = put(QStringLiteral("tus.txt"), "before");
+        const NetworkFixture::Headers creation{{"Tus-Resumable", "1.0.0"}, {"Upload-Length", "5"},
+            {"Upload-Metadata", "filename " + QByteArray("tus.txt").toBase64()}, {"Upload-Offset", "0"},
+            {"Content-Type", "application/offset+octet-stream"}};
+        const auto created = _net.sendAndWait("POST", _net.tlsUrl(filesPrefix), "after", creation);
+        QCOMPARE(created->rawHeader("Upload-Offset"), QByteArray("5"));
+        QCOMPARE(contentOf(QStringLiteral("tus.txt")), QByteArray("after"));
+        const auto entries = versionsOf(id);
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(_net.sendAndWait("GET", _net.tlsUrl(entries.at(1).href))->readAll(), QByteArray("before"));
+    }
+
     void unknownIdsAndVersions()
     {
         QCOMPARE(_net.sendAndWait("PROPFIND", _net.tlsUrl(QStringLiteral("/remote.php/dav/meta/999999/v/")), {}, {{"Depth", "1"}})
