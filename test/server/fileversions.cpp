@@ -110,7 +110,7 @@ bool FileVersions::keep(const QByteArray &fileId, const QString &local)
 
 bool FileVersions::keepAs(const QByteArray &fileId, const QString &local, bool mayLink)
 {
-    const QDateTime modified = QFileInfo(local).lastModified(QTimeZone::utc());
+    const QDateTime modified = QFileInfo(local).lastModified().toUTC();
     const QString copy = storeCopyOf(local, mayLink);
     if (copy.isEmpty()) {
         return false;

@@ -8,6 +8,7 @@
 #include "filedetailsactionbutton.h"
 #include "filesharingsummary.h"
 #include "filesproxy.h"
+#include "jobpointer.h"
 #include "lightpalette.h"
 #include "pavoromenu.h"
 #include "versionitemwidget.h"
@@ -78,18 +79,6 @@ namespace {
     const QString sectionButtonStyle = QStringLiteral(
         "QPushButton {    border: 1px solid transparent;    border-radius: 8px;    padding: 0;    min-height: 42px; max-height: 42px;"
         "    background: transparent;}QPushButton:hover {    background: %1;}QPushButton:focus { border-color: #00856B; }");
-
-    bool takeAndAbort(QPointer<AbstractNetworkJob> &pointer)
-    {
-        // Cleared first: a reply still on its way no longer finds its job current.
-        QPointer<AbstractNetworkJob> job = pointer;
-        pointer.clear();
-        if (!job) {
-            return false;
-        }
-        job->abort();
-        return true;
-    }
 
     bool succeeded(AbstractNetworkJob *job)
     {
