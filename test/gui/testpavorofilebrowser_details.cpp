@@ -12,6 +12,7 @@
 #include "gui/filebrowser/versionitemwidget.h"
 
 #include "common/utility.h"
+#include "libsync/abstractnetworkjob.h"
 #include "libsync/account.h"
 
 #include "server/testserver.h"
@@ -71,17 +72,6 @@ QList<QStandardItem *> fileRow(const QString &name, bool folder, const QString &
     return {item, new QStandardItem(size), new QStandardItem(modified), new QStandardItem, new QStandardItem};
 }
 
-/** The times of the version rows, top to bottom. */
-QStringList rowStamps(const PavoroFileBrowser &browser)
-{
-    QStringList stamps;
-    for (int i = 0; i < browser._versionsLayout->count() - 1; ++i) {
-        auto *row = qobject_cast<VersionItemWidget *>(browser._versionsLayout->itemAt(i)->widget());
-        stamps.append(row ? row->version().lastModified.toString(Qt::ISODate) : QString());
-    }
-    return stamps;
-}
-
 } // namespace
 
 class TestPavoroFileBrowser : public QObject
@@ -125,7 +115,7 @@ class TestPavoroFileBrowser : public QObject
         return row;
     }
 
-    QList<RecordedRequest> requestsWithMethod(const QByteArray &method) const
+    QList<RecordedRequest> requestsWithMethod(const QByteArray &method)
     {
         QList<RecordedRequest> matching;
         for (const auto &request : _net.server().requests()) {
@@ -134,6 +124,17 @@ class TestPavoroFileBrowser : public QObject
             }
         }
         return matching;
+    }
+
+    /** The times of the version rows, top to bottom. */
+    static QStringList rowStamps(const PavoroFileBrowser &browser)
+    {
+        QStringList stamps;
+        for (int i = 0; i < versionRowCount(browser); ++i) {
+            auto *row = versionRow(browser, i);
+            stamps.append(row ? row->version().lastModified.toString(Qt::ISODate) : QString());
+        }
+        return stamps;
     }
 
     static int versionRowCount(const PavoroFileBrowser &browser) { return browser._versionsLayout->count() - 1; }
@@ -598,7 +599,7 @@ private Q_SLOTS:
         QFETCH(QString, fileName);
         QFETCH(QString, suggested);
         PavoroFileBrowser::FileVersionItem version;
-        version.lastModified = QDateTime(QDate(2024, 5, 1), QTime(10, 30), QTimeZone::LocalTime).toUTC();
+        version.lastModified = QDateTime(QDate(2024, 5, 1), QTime(10, 30), Qt::LocalTime).toUTC();
         QCOMPARE(PavoroFileBrowser::suggestedVersionName(version, fileName), suggested);
     }
 

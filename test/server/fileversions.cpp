@@ -5,7 +5,6 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
 #include <QtCore/QTemporaryDir>
-#include <QtCore/QTimeZone>
 #include <QtCore/QUrl>
 
 #include <unistd.h>
