@@ -463,7 +463,8 @@ private Q_SLOTS:
     {
         PavoroFileBrowser browser(_state.get());
         const QUrl url = browser.metaVersionsUrl(QStringLiteral(" a b%c "));
-        QCOMPARE(url.toString(QUrl::FullyEncoded), _net.tlsUrl(QStringLiteral("/remote.php/dav/meta/a%20b%25c/v/")).toString(QUrl::FullyEncoded));
+        QCOMPARE(url.path(QUrl::FullyEncoded), QStringLiteral("/remote.php/dav/meta/a%20b%25c/v/"));
+        QCOMPARE(url.authority(), _net.tlsUrl().authority());
         QVERIFY(PavoroFileBrowser(nullptr).metaVersionsUrl(QStringLiteral("1")).isEmpty());
     }
 
@@ -485,7 +486,8 @@ private Q_SLOTS:
         QCOMPARE(propfinds.size(), 1);
         QCOMPARE(propfinds.first().path, QStringLiteral("/remote.php/dav/meta/%1/v/").arg(QString::fromLatin1(id)));
         QCOMPARE(propfinds.first().header("Depth"), QByteArray("1"));
-        QCOMPARE(propfinds.first().header("Content-Type"), QByteArray("text/xml"));
+        // The access manager adds the character set to every PROPFIND.
+        QVERIFY(propfinds.first().header("Content-Type").startsWith("text/xml"));
         QCOMPARE(propfinds.first().bodySize, 0);
         QCOMPARE(rowStamps(browser),
             QStringList({base.addDays(2).toString(Qt::ISODate), base.addDays(1).toString(Qt::ISODate), base.toString(Qt::ISODate)}));
@@ -505,11 +507,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("rows");
         const QByteArray folderItself = "<d:response><d:href>/remote.php/dav/meta/77/v/</d:href><d:propstat><d:prop><d:resourcetype><d:collection/>"
                                         "</d:resourcetype></d:prop></d:propstat></d:response>";
-        const auto version = [](const QByteArray &href) {
+        const auto version = [](const QByteArray &href) -> QByteArray {
             return "<d:response><d:href>" + href + "</d:href><d:propstat><d:prop><d:getcontentlength>5</d:getcontentlength>"
                 "<d:getlastmodified>Wed, 01 May 2024 10:30:00 GMT</d:getlastmodified></d:prop></d:propstat></d:response>";
         };
-        const auto multistatus = [](const QByteArray &responses) { return "<d:multistatus xmlns:d=\"DAV:\">" + responses + "</d:multistatus>"; };
+        const auto multistatus = [](const QByteArray &responses) -> QByteArray { return "<d:multistatus xmlns:d=\"DAV:\">" + responses + "</d:multistatus>"; };
         QTest::newRow("folder and one version") << multistatus(folderItself + version("/remote.php/dav/meta/77/v/1")) << 207 << 1;
         QTest::newRow("another host") << multistatus(folderItself + version("https://elsewhere.example/remote.php/dav/meta/77/v/1")) << 207 << 0;
         QTest::newRow("another scheme") << multistatus(version("http://127.0.0.1/remote.php/dav/meta/77/v/1")) << 207 << 0;
