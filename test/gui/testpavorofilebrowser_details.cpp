@@ -493,6 +493,8 @@ private Q_SLOTS:
             QStringList({base.addDays(2).toString(Qt::ISODate), base.addDays(1).toString(Qt::ISODate), base.toString(Qt::ISODate)}));
         QVERIFY(browser._versionsStatusLabel->isHidden());
         QVERIFY(versionRow(browser, 2)->isLast());
+        // Inside the panel's transparent style sheets the timeline keeps the light palette's colours.
+        QCOMPARE(versionRow(browser, 0)->grab().toImage().pixelColor(14, 50), QColor(226, 232, 240));
         QVERIFY(!versionRow(browser, 0)->isLast());
         QCOMPARE(browser._detailsScroll->accessibleName(), QStringLiteral("File versions"));
         QVERIFY(!saveScreenshot(browser._detailsScroll, QStringLiteral("versions")).isEmpty());

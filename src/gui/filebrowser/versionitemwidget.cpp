@@ -7,8 +7,8 @@
 #include "common/utility.h"
 
 #include <QtCore/QLocale>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
-#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
@@ -97,7 +97,9 @@ void VersionItemWidget::paintEvent(QPaintEvent *event)
     QWidget::paintEvent(event);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool light = palette().color(QPalette::Window).lightness() >= 128;
+    // The application's palette, as for the panel around the row: the panel's
+    // transparent style sheets leave the row's own window colour transparent black.
+    const bool light = QGuiApplication::palette().color(QPalette::Window).lightness() >= 128;
     const QColor line = light ? QColor(226, 232, 240) : QColor(55, 65, 81);
     const QColor dot = light ? QColor(209, 213, 219) : QColor(75, 85, 99);
     const QColor outline = light ? QColor(156, 163, 175) : QColor(107, 114, 128);
