@@ -252,6 +252,9 @@ vx_add_test_variant(testpavorofilebrowser_actions xvfb ENV VX_TEST_XVFB=1)
 # The file browser page's sections, view and sort modes and recently opened files.
 vx_add_test(testpavorofilebrowser_sections)
 
+# The file browser's details panel and file versions, on the loopback server.
+vx_add_test(testpavorofilebrowser_details)
+
 # The about dialog: tabs, palette columns, copy feedback and links.
 vx_add_test(testaboutdialog)
 

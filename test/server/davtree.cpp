@@ -2,6 +2,7 @@
 
 #include "drivetrash.h"
 #include "filestat.h"
+#include "fileversions.h"
 #include "previewservice.h"
 
 #include "libsync/networkjobs/privatenamespace.h"
@@ -549,9 +550,14 @@ int DavTree::place(QFileDevice &file, const QString &local, Optional<qint64> mti
     *mtimeAccepted = mtime && file.setFileTime(QDateTime::fromSecsSinceEpoch(*mtime, Qt::UTC), QFileDevice::FileModificationTime);
     // Temporary files are private to their owner; an uploaded file is not.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    // A replaced file keeps its id, as on a real server.
-    if (FileStat::of(local).exists && !_ids.carry(local, file.fileName())) {
-        return 500;
+    // A replaced file keeps its id, as on a real server, and its content stays as an earlier version.
+    if (FileStat::of(local).exists) {
+        if (_fileVersions && !_fileVersions->keep(fileId(local), local)) {
+            return 500;
+        }
+        if (!_ids.carry(local, file.fileName())) {
+            return 500;
+        }
     }
     if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(local).constData()) != 0) {
         return 500;
@@ -733,6 +739,37 @@ QString DavTree::nameWithId(const QString &relativeFolder, const QByteArray &id)
         }
     }
     return {};
+}
+
+QString DavTree::fileWithId(const QByteArray &id) const
+{
+    if (id.isEmpty()) {
+        return {};
+    }
+    QStringList folders{_root};
+    while (!folders.isEmpty()) {
+        const QString folder = folders.takeFirst();
+        for (const auto &name : _versions.children(folder)) {
+            const QString local = folder + QLatin1Char('/') + name;
+            if (FileStat::of(local).isDirectory) {
+                folders.append(local);
+            } else if (fileId(local) == id) {
+                return local;
+            }
+        }
+    }
+    return {};
+}
+
+QString DavTree::fileAt(const QString &path, QByteArray *id) const
+{
+    const auto target = resolve(path);
+    const FileStat st = target ? FileStat::of(target->local) : FileStat();
+    if (!target || !st.exists || st.isDirectory) {
+        return {};
+    }
+    *id = fileId(target->local);
+    return target->local;
 }
 
 HttpResponse DavTree::move(const RecordedRequest &request, const Target &source)

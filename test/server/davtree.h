@@ -19,6 +19,7 @@ struct stat;
 namespace VXS::Test {
 
 class DriveTrash;
+class FileVersions;
 
 /**
  * A WebDAV collection served from a real directory: PROPFIND (depth 0 and 1),
@@ -89,6 +90,12 @@ public:
     /** DELETE moves items into this trash instead of removing them; null: plain deletes. */
     void setTrash(DriveTrash *trash) { _trash = trash; }
     DriveTrash *trash() const { return _trash; }
+    /** Where a replaced file's content goes as an earlier version; none: replaced content is gone. */
+    void setFileVersions(FileVersions *versions) { _fileVersions = versions; }
+    /** The local path of the file (no directory) with that id; empty when the tree has none. */
+    QString fileWithId(const QByteArray &id) const;
+    /** The local path of the file (no directory) at that URL path, with its id; empty when there is none. */
+    QString fileAt(const QString &path, QByteArray *id) const;
 
 private:
     struct Target
@@ -131,6 +138,7 @@ private:
     QByteArray _dataFingerprint;
     QSet<QByteArray> _favorites; // by file id, so that moves keep them
     DriveTrash *_trash = nullptr;
+    FileVersions *_fileVersions = nullptr;
 };
 
 } // namespace VXS::Test

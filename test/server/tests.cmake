@@ -10,3 +10,5 @@ vx_add_test(testocsshares)
 add_dependencies(testocsshares vx-testserver)
 # Favourite marks, minimal PROPFIND replies and the drives' trashes.
 vx_add_test(testdrivetrash)
+# Earlier versions of the files of the served trees.
+vx_add_test(testfileversions)

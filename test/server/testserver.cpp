@@ -183,6 +183,7 @@ void TestServer::serveDirectory(const QString &urlPrefix, const QString &directo
     _trees.push_back(std::make_unique<DavTree>(absolute));
     _trees.back()->addPrefix(urlPrefix);
     _trees.back()->setDataFingerprint(_dataFingerprint);
+    _trees.back()->setFileVersions(&_fileVersions);
 }
 
 void TestServer::stopServing(const QString &urlPrefix)
@@ -414,6 +415,9 @@ HttpResponse TestServer::answer(const RecordedRequest &request, QIODevice *body)
     if (const DriveTrash *trash = trashFor(request.path)) {
         return trash->respond(request);
     }
+    if (FileVersions::serves(request.path)) {
+        return answerFileVersions(request);
+    }
     if (DavTree *tree = treeFor(request.path)) {
         if (_tus.handles(request)) {
             return _tus.respond(request, *tree, body, request.tls ? tlsUrl() : url());
@@ -490,6 +494,24 @@ std::optional<SharedItem> TestServer::sharedItem(const QString &spaceId, const Q
 bool TestServer::challenges(const RecordedRequest &request) const
 {
     return !_authChallenge.isEmpty() && request.path.startsWith(davPrefix) && !request.hasHeader("Authorization");
+}
+
+HttpResponse TestServer::answerFileVersions(const RecordedRequest &request)
+{
+    const auto fileWithId = [this](const QByteArray &id) {
+        for (const auto &tree : _trees) {
+            const QString local = tree->fileWithId(id);
+            if (!local.isEmpty()) {
+                return local;
+            }
+        }
+        return QString();
+    };
+    const auto fileAtPath = [this](const QString &path, QByteArray *id) {
+        const DavTree *tree = treeFor(path);
+        return tree ? tree->fileAt(path, id) : QString();
+    };
+    return _fileVersions.respond(request, fileWithId, fileAtPath);
 }
 
 } // namespace VXS::Test

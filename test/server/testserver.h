@@ -2,6 +2,7 @@
 
 #include "archiver.h"
 #include "common/result.h"
+#include "fileversions.h"
 #include "graphadmin.h"
 #include "graphdrives.h"
 #include "httphandler.h"
@@ -139,6 +140,8 @@ public:
     void setPutSendsFileId(bool on) { _putSendsFileId = on; }
     /** TUS uploads into every served tree (see TusEndpoint). */
     TusEndpoint &tus() { return _tus; }
+    /** The earlier versions of the served trees' files, kept when uploads replace them. */
+    FileVersions &fileVersions() { return _fileVersions; }
     /** The data fingerprint every served tree reports from now on. */
     void setDataFingerprint(const QByteArray &fingerprint);
 
@@ -239,6 +242,7 @@ private:
     DavTree *treeFor(const QString &path) const;
     const DriveTrash *trashFor(const QString &path) const;
     HttpResponse copy(const RecordedRequest &request, DavTree &source);
+    HttpResponse answerFileVersions(const RecordedRequest &request);
     std::unique_ptr<QIODevice> openBody(const RecordedRequest &request) override;
     qint64 recordedBodyLimit() const override { return _recordLimit; }
     HttpResponse respond(const RecordedRequest &request, QIODevice *body) override;
@@ -272,6 +276,7 @@ private:
     QByteArray _authChallenge;
     bool _bearerRequired = false;
     bool _putSendsFileId = true;
+    FileVersions _fileVersions; // before the trees, which keep a pointer to it
     std::vector<std::unique_ptr<DavTree>> _trees;
     std::vector<std::unique_ptr<DriveTrash>> _trashes;
     TusEndpoint _tus;

@@ -112,6 +112,42 @@ inline const QString menuVersions = QStringLiteral("browserMenuVersions");
 inline const QString menuOpen = QStringLiteral("browserMenuOpen");
 inline const QString menuDownload = QStringLiteral("browserMenuDownload");
 
+// The details side panel.
+inline const QString fileDetails = QStringLiteral("browserFileDetails");
+inline const QString detailsPages = QStringLiteral("browserDetailsPages");
+inline const QString detailsBack = QStringLiteral("browserDetailsBack");
+inline const QString detailsTitle = QStringLiteral("browserDetailsTitle");
+inline const QString detailsClose = QStringLiteral("browserDetailsClose");
+inline const QString detailsFileIcon = QStringLiteral("browserDetailsFileIcon");
+inline const QString detailsName = QStringLiteral("browserDetailsName");
+inline const QString detailsOverview = QStringLiteral("browserDetailsOverview");
+inline const QString detailsCard = QStringLiteral("browserDetailsCard");
+inline const QString detailsIcon = QStringLiteral("browserDetailsIcon");
+inline const QString detailsPeople = QStringLiteral("browserDetailsPeople");
+inline const QString detailsModified = QStringLiteral("browserDetailsModified");
+inline const QString detailsOwner = QStringLiteral("browserDetailsOwner");
+inline const QString detailsSize = QStringLiteral("browserDetailsSize");
+inline const QString detailsLocation = QStringLiteral("browserDetailsLocation");
+inline const QString detailsActions = QStringLiteral("browserDetailsActions");
+inline const QString detailsShares = QStringLiteral("browserDetailsShares");
+inline const QString detailsVersions = QStringLiteral("browserDetailsVersions");
+inline const QString detailsActionsPage = QStringLiteral("browserDetailsActionsPage");
+inline const QString detailsOpen = QStringLiteral("browserDetailsOpen");
+inline const QString detailsDownload = QStringLiteral("browserDetailsDownload");
+inline const QString detailsDelete = QStringLiteral("browserDetailsDelete");
+inline const QString detailsMove = QStringLiteral("browserDetailsMove");
+inline const QString detailsCopy = QStringLiteral("browserDetailsCopy");
+inline const QString detailsRename = QStringLiteral("browserDetailsRename");
+inline const QString detailsFavorite = QStringLiteral("browserDetailsFavorite");
+inline const QString detailsShare = QStringLiteral("browserDetailsShare");
+inline const QString detailsWeb = QStringLiteral("browserDetailsWeb");
+inline const QString detailsVersionsAction = QStringLiteral("browserDetailsVersionsAction");
+inline const QString detailsVersionsPage = QStringLiteral("browserDetailsVersionsPage");
+inline const QString versionsStatus = QStringLiteral("browserVersionsStatus");
+inline const QString versionsScroll = QStringLiteral("browserVersionsScroll");
+inline const QString versionsList = QStringLiteral("browserVersionsList");
+inline constexpr char detailsSizedProperty[] = "pavoroDetailsSized";
+
 // Dynamic properties the style sheet selects on.
 inline constexpr char toolbarButtonProperty[] = "browserToolbarButton";
 inline constexpr char primaryProperty[] = "pavoroPrimary";

@@ -57,6 +57,7 @@ namespace VXS {
 
 class AbstractNetworkJob;
 class AccountState;
+class FileDetailsActionButton;
 class FilesProxy;
 class PavoroComboBox;
 class PavoroFilePreview;
@@ -252,10 +253,13 @@ public:
     void showFileDetails(bool focus);
     void showFileActions(bool show, bool focus);
     void showFileVersions(bool show, bool focus);
-    void loadVersions();
-    void setVersions(const QList<FileVersionItem> &versions);
+    /** The versions collection of a file on the account's server; empty for an id that is not one safe path segment. */
+    QUrl metaVersionsUrl(const QString &fileId) const;
+    void loadVersions(const QModelIndex &index);
+    void setVersions(const QList<FileVersionItem> &versions, const QString &fileName, const QString &path, const QUrl &spaceUrl, bool canRestore);
     void confirmRestoreVersion(const FileVersionItem &version, const QString &fileName, const QString &path, const QUrl &spaceUrl);
-    void downloadVersion(const FileVersionItem &version, const QString &destination);
+    void onRestoreVersionConfirmed(const FileVersionItem &version, const QString &fileName, const QString &path, const QUrl &spaceUrl);
+    void downloadVersion(const FileVersionItem &version, const QString &fileName);
 
     // Workspaces.
     QModelIndexList selectedWorkspaceIndexes() const;
@@ -305,6 +309,24 @@ private:
     void buildBottomRows(QVBoxLayout *page, QSplitter *content);
     void buildItemActions();
     void buildDetailsPanel(QSplitter *content);
+    struct DetailsColours;
+    void buildDetailsHeader(QWidget *content, QVBoxLayout *layout, const DetailsColours &colours);
+    QWidget *buildDetailsOverview(const DetailsColours &colours);
+    QWidget *buildDetailsActions(const DetailsColours &colours);
+    QWidget *buildDetailsVersions(const DetailsColours &colours);
+    void showDetailsPage(int page, const QString &title, const QString &accessibleName, bool focus);
+    void fillDetailsOverview(const QModelIndex &row);
+    QString detailsOwnerText(const QModelIndex &row) const;
+    void sizeDetailsPanelOnce();
+    void abortVersionsJob();
+    void clearVersionRows();
+    void showVersionsStatus(const QString &text);
+    void onVersionsReply(AbstractNetworkJob *job, const QString &fileName, const QString &path, const QUrl &spaceUrl, bool canRestore);
+    /** The file name the save dialog offers for a version of fileName: its local time stamp before the suffix. */
+    static QString suggestedVersionName(const FileVersionItem &version, const QString &fileName);
+    struct VersionDownload;
+    void onVersionDownloaded(AbstractNetworkJob *job, const std::shared_ptr<VersionDownload> &download);
+    void onVersionRestored(AbstractNetworkJob *job, const QString &fileName);
     void createThumbnails();
     void connectOpening();
     void connectAccount();
@@ -492,6 +514,23 @@ private:
     bool _detailsRequested = false;
     QPersistentModelIndex _detailsIndex;
     QPointer<AbstractNetworkJob> _itemPropertiesJob;
+    QToolButton *_detailsBackButton = nullptr;
+    QLabel *_detailsTitle = nullptr;
+    QLabel *_detailsFileIcon = nullptr;
+    QLabel *_detailsName = nullptr;
+    QLabel *_detailsIcon = nullptr;
+    QLabel *_detailsPeople = nullptr;
+    QLabel *_detailsModified = nullptr;
+    QLabel *_detailsOwner = nullptr;
+    QLabel *_detailsSize = nullptr;
+    QLabel *_detailsLocation = nullptr;
+    QPushButton *_versionsSectionButton = nullptr;
+    FileDetailsActionButton *_detailsOpenButton = nullptr;
+    FileDetailsActionButton *_detailsDownloadButton = nullptr;
+    FileDetailsActionButton *_detailsRenameButton = nullptr;
+    FileDetailsActionButton *_detailsShareButton = nullptr;
+    FileDetailsActionButton *_detailsWebButton = nullptr;
+    QWidget *_versionsPage = nullptr;
     QProgressBar *_transferProgress = nullptr;
     QTreeView *_fileTable = nullptr;
     QListView *_fileTiles = nullptr;

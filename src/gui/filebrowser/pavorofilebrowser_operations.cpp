@@ -2,6 +2,7 @@
 
 #include "pavorofilebrowser.h"
 
+#include "jobpointer.h"
 #include "pavoroinputdialog.h"
 #include "pavorosharedialog.h"
 
@@ -24,20 +25,6 @@
 #include <QtWidgets/QStackedWidget>
 
 namespace VXS {
-
-namespace {
-    /** Empties the guarded pointer first, so that a reply still on its way finds its job no longer current. */
-    bool takeAndAbort(QPointer<AbstractNetworkJob> &pointer)
-    {
-        QPointer<AbstractNetworkJob> job = pointer;
-        pointer.clear();
-        if (!job) {
-            return false;
-        }
-        job->abort();
-        return true;
-    }
-}
 
 bool PavoroFileBrowser::canUseAccount() const
 {
