@@ -8,3 +8,5 @@ vx_add_test(testpreviewservice)
 # The OCS share API over the share store.
 vx_add_test(testocsshares)
 add_dependencies(testocsshares vx-testserver)
+# The Graph lists of shares with and by the user over the share store.
+vx_add_test(testgraphsharelists)

@@ -4,6 +4,7 @@
 #include "common/result.h"
 #include "graphadmin.h"
 #include "graphdrives.h"
+#include "graphsharelists.h"
 #include "httphandler.h"
 #include "httpresponse.h"
 #include "ocsendpoints.h"
@@ -172,6 +173,8 @@ public:
      * an item is found in the tree of its Graph drive (no space: the personal drive).
      */
     OcsShares &ocsShares() { return _ocsShares; }
+    /** The Graph lists of shares with and by the signed-in user over shareStore() (switched on by GraphShareLists::setEnabled). */
+    GraphShareLists &graphShareLists() { return _graphShareLists; }
     /** Its token replies also make the issued access token the one the bearer endpoints accept. */
     OpenIdProvider &openId() { return _openId; }
 
@@ -254,6 +257,7 @@ private:
     OcsEndpoints _ocs;
     ShareStore _shareStore;
     OcsShares _ocsShares{&_shareStore};
+    GraphShareLists _graphShareLists{&_shareStore};
     OpenIdProvider _openId;
     QByteArray _accessToken;
     QByteArray _authChallenge;
