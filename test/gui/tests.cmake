@@ -244,6 +244,11 @@ vx_add_test(testbrowserwidgets)
 # recently opened files, row icons and opening items, on the loopback server.
 vx_add_test(testpavorofilebrowser)
 
+# The Shares section of the file browser: share lists, views, filters and columns.
+vx_add_test(testpavorofilebrowser_shares)
+# The incoming-shares notifier: polls, tray notices and read marks.
+vx_add_test(testincomingsharesnotifier)
+
 # The about dialog: tabs, palette columns, copy feedback and links.
 vx_add_test(testaboutdialog)
 

@@ -170,6 +170,7 @@ PavoroFileBrowser::PavoroFileBrowser(AccountState *accountState, QWidget *parent
     createThumbnails();
     connectOpening();
     connectAccount();
+    connectSharesControls();
     restorePreferences();
     updateView();
 }
@@ -257,7 +258,7 @@ void PavoroFileBrowser::buildHeading()
 void PavoroFileBrowser::createWorkspaceActions()
 {
     _workspaceActions = new PavoroWorkspaceActions(_accountState, this);
-    _incomingSharesNotifier = new PavoroIncomingSharesNotifier(this);
+    _incomingSharesNotifier = new PavoroIncomingSharesNotifier(_accountState, this);
     if (_accountState) {
         connect(_accountState, &AccountState::stateChanged, this, &PavoroFileBrowser::closeWorkspaceDialogs);
     }

@@ -18,6 +18,7 @@
 #include <QtCore/QLocale>
 #include <QtCore/QTimeZone>
 #include <QtCore/QXmlStreamReader>
+#include <QtGui/QStandardItemModel>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QStackedWidget>
@@ -110,6 +111,11 @@ QList<PavoroFileBrowser::FileVersionItem> PavoroFileBrowser::parseListing(const 
 
 void PavoroFileBrowser::refresh()
 {
+    cancelLoading();
+    _fileModel->removeRows(0, _fileModel->rowCount());
+    if (startShareList()) {
+        return;
+    }
 }
 
 QUrl PavoroFileBrowser::trashUrl() const

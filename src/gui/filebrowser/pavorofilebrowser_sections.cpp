@@ -79,11 +79,6 @@ void PavoroFileBrowser::openWorkspace()
     }
 }
 
-void PavoroFileBrowser::showShares()
-{
-    setCurrentSection(Section::Shares);
-}
-
 void PavoroFileBrowser::showFavorites()
 {
     setCurrentSection(Section::Favorites);
