@@ -11,6 +11,7 @@
 
 #include "libsync/account.h"
 #include "libsync/configfile.h"
+#include "libsync/networkjobs/jsonjob.h"
 #include "libsync/theme.h"
 
 #include "server/testserver.h"
@@ -42,7 +43,7 @@ QJsonObject share(const QString &id, const QString &sharer = QStringLiteral("Bob
             QJsonObject{{QStringLiteral("invitedBy"),
                 QJsonObject{{QStringLiteral("user"), QJsonObject{{QStringLiteral("id"), sharer.toLower()}, {QStringLiteral("displayName"), sharer}}}}}}}});
     }
-    return QJsonObject{{QStringLiteral("id"), QStringLiteral("d!") + id}, {QStringLiteral("name"), name.isEmpty() ? id : name},
+    return QJsonObject{{QStringLiteral("id"), QString(QStringLiteral("d!") + id)}, {QStringLiteral("name"), name.isEmpty() ? id : name},
         {QStringLiteral("remoteItem"), QJsonObject{{QStringLiteral("permissions"), permissions}}}};
 }
 
@@ -69,7 +70,7 @@ class TestIncomingSharesNotifier : public QObject
             HttpResponse::make(200, QJsonDocument(QJsonObject{{QStringLiteral("value"), value}}).toJson(QJsonDocument::Compact), "application/json"));
     }
 
-    int requests() const
+    int requests()
     {
         const auto all = _net.server().requests();
         return static_cast<int>(std::count_if(all.cbegin(), all.cend(), [](const RecordedRequest &request) { return request.path == listPath; }));

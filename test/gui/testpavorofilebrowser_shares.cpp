@@ -11,9 +11,11 @@
 #include "gui/filebrowser/pavorofilebrowser.h"
 #include "gui/filebrowser/pavoroincomingsharesnotifier.h"
 #include "gui/filebrowser/plaintooltip.h"
+#include "gui/filebrowser/serverchecks.h"
 #include "gui/filebrowser/shareidentities.h"
 #include "gui/pavorocombobox.h"
 
+#include "libsync/abstractnetworkjob.h"
 #include "libsync/account.h"
 #include "libsync/graphapi/spacesmanager.h"
 
@@ -59,7 +61,7 @@ QJsonObject invitedBy(const QString &id, const QString &name)
 /** A usable shared-with-me item in the Shares drive, shared by bob, synchronised, a folder. */
 QJsonObject withMe(const QString &name, const QString &sharerId = QStringLiteral("bob"), const QString &sharerName = QStringLiteral("Bob"))
 {
-    return QJsonObject{{QStringLiteral("id"), sharesDrive + QStringLiteral("!") + name}, {QStringLiteral("name"), name},
+    return QJsonObject{{QStringLiteral("id"), QString(sharesDrive + QStringLiteral("!") + name)}, {QStringLiteral("name"), name},
         {QStringLiteral("parentReference"), QJsonObject{{QStringLiteral("driveId"), sharesDrive}}},
         {QStringLiteral("remoteItem"), QJsonObject{{QStringLiteral("folder"), QJsonObject()}, {QStringLiteral("permissions"), QJsonArray{invitedBy(sharerId, sharerName)}}}},
         {QStringLiteral("@client.synchronize"), true}};
@@ -87,7 +89,7 @@ QJsonObject byMe(const QString &name, const QJsonArray &permissions, const QJson
     if (!parentPath.isUndefined()) {
         parent.insert(QStringLiteral("path"), parentPath);
     }
-    return QJsonObject{{QStringLiteral("id"), personalDrive + QStringLiteral("!") + name}, {QStringLiteral("name"), name},
+    return QJsonObject{{QStringLiteral("id"), QString(personalDrive + QStringLiteral("!") + name)}, {QStringLiteral("name"), name},
         {QStringLiteral("parentReference"), parent}, {QStringLiteral("file"), QJsonObject()}, {QStringLiteral("permissions"), permissions}};
 }
 
@@ -121,7 +123,7 @@ class TestPavoroFileBrowserShares : public QObject
         return graphDrive;
     }
 
-    int requestsTo(const QString &path) const
+    int requestsTo(const QString &path)
     {
         const auto requests = _net.server().requests();
         return static_cast<int>(std::count_if(requests.cbegin(), requests.cend(), [&path](const RecordedRequest &request) { return request.path == path; }));
@@ -197,7 +199,7 @@ private Q_SLOTS:
         QTest::newRow("empty") << QJsonArray() << QStringList() << QStringLiteral("No shares");
         QTest::newRow("duplicate listed once, not counted") << QJsonArray{withMe(QStringLiteral("a")), withMe(QStringLiteral("a"))}
                                                             << QStringList{QStringLiteral("a")} << QStringLiteral("1 item(s)");
-        QTest::newRow("id is drive and separator") << QJsonArray{withMe(QStringLiteral("a")), bad(QStringLiteral("id"), sharesDrive + QStringLiteral("!"))}
+        QTest::newRow("id is drive and separator") << QJsonArray{withMe(QStringLiteral("a")), bad(QStringLiteral("id"), QString(sharesDrive + QStringLiteral("!")))}
                                                    << QStringList{QStringLiteral("a")} << some.arg(1);
         QTest::newRow("id of another drive") << QJsonArray{withMe(QStringLiteral("a")), bad(QStringLiteral("id"), QStringLiteral("other!x"))}
                                              << QStringList{QStringLiteral("a")} << some.arg(1);

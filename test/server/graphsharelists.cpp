@@ -88,11 +88,11 @@ QJsonObject GraphShareLists::incomingItem(const QList<StoredShare> &shares, cons
     }
     QUrl web = serverUrl;
     web.setPath(QStringLiteral("/f/") + shared.spaceId + QLatin1Char('!') + key);
-    QJsonObject remote{{QStringLiteral("id"), shared.spaceId + QLatin1Char('!') + key}, {QStringLiteral("name"), shared.name()},
+    QJsonObject remote{{QStringLiteral("id"), QString(shared.spaceId + QLatin1Char('!') + key)}, {QStringLiteral("name"), shared.name()},
         {QStringLiteral("webUrl"), web.toString()}, {QStringLiteral("permissions"), permissions},
         {QStringLiteral("parentReference"), QJsonObject{{QStringLiteral("driveId"), shared.spaceId}}}};
     addKind(remote, shared);
-    return QJsonObject{{QStringLiteral("id"), GraphDrives::sharesDriveId + QLatin1Char('!') + key}, {QStringLiteral("name"), shared.name()},
+    return QJsonObject{{QStringLiteral("id"), QString(GraphDrives::sharesDriveId + QLatin1Char('!') + key)}, {QStringLiteral("name"), shared.name()},
         {QStringLiteral("eTag"), QStringLiteral("\"%1\"").arg(key)},
         {QStringLiteral("parentReference"), QJsonObject{{QStringLiteral("driveId"), GraphDrives::sharesDriveId}}},
         {QStringLiteral("remoteItem"), remote}, {QStringLiteral("createdBy"), ownerOf(shares.first())}, {QStringLiteral("@client.synchronize"), true},
@@ -120,7 +120,7 @@ QJsonObject GraphShareLists::outgoingItem(const QList<StoredShare> &shares, cons
     }
     QUrl web = serverUrl;
     web.setPath(QStringLiteral("/f/") + shared.spaceId + QLatin1Char('!') + key);
-    QJsonObject item{{QStringLiteral("id"), shared.spaceId + QLatin1Char('!') + key}, {QStringLiteral("name"), shared.name()},
+    QJsonObject item{{QStringLiteral("id"), QString(shared.spaceId + QLatin1Char('!') + key)}, {QStringLiteral("name"), shared.name()},
         {QStringLiteral("eTag"), QStringLiteral("\"%1\"").arg(key)}, {QStringLiteral("webUrl"), web.toString()},
         {QStringLiteral("parentReference"), QJsonObject{{QStringLiteral("driveId"), shared.spaceId}, {QStringLiteral("path"), parentPath(shared.path)}}},
         {QStringLiteral("permissions"), permissions}};

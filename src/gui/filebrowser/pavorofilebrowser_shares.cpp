@@ -398,10 +398,15 @@ void PavoroFileBrowser::onSharedWithMeReply(JsonJob *job)
         updateSharesModeButtons();
         return;
     }
+    listIncomingShares(value.toArray());
+}
+
+void PavoroFileBrowser::listIncomingShares(const QJsonArray &value)
+{
     _shareMetadataAvailable = true;
     QSet<QString> seen;
     int unavailable = 0;
-    for (const auto &element : value.toArray()) {
+    for (const auto &element : value) {
         if (_fileModel->rowCount() >= maximumShareRows) {
             ++unavailable;
             break;
@@ -497,10 +502,15 @@ void PavoroFileBrowser::onSharedByMeReply(JsonJob *job)
         updateEmptyState();
         return;
     }
+    listOutgoingShares(value.toArray());
+}
+
+void PavoroFileBrowser::listOutgoingShares(const QJsonArray &value)
+{
     _shareMetadataAvailable = true;
     QSet<QString> listed;
     int unavailable = 0;
-    for (const auto &element : value.toArray()) {
+    for (const auto &element : value) {
         if (_fileModel->rowCount() >= maximumShareRows) {
             ++unavailable;
             break;

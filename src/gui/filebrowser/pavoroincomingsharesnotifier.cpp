@@ -291,9 +291,7 @@ void PavoroIncomingSharesNotifier::markAllRead()
 
 void PavoroIncomingSharesNotifier::recordKnownShares(const QSet<QString> &ids)
 {
-    if (!ids.isSharedWith(_knownIds)) {
-        _knownIds.unite(ids);
-    }
+    _knownIds.unite(ids);
     _initialised = true;
 }
 

@@ -15,6 +15,7 @@
 class QJsonArray;
 class QTimer;
 class TestIncomingSharesNotifier;
+class TestPavoroFileBrowserShares;
 
 namespace VXS {
 
@@ -83,6 +84,7 @@ private Q_SLOTS:
 
 private:
     friend class ::TestIncomingSharesNotifier;
+    friend class ::TestPavoroFileBrowserShares;
 
     bool accountUsable() const;
     QString readIdsKey() const;
