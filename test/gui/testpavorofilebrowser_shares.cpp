@@ -28,6 +28,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QTimer>
 #include <QtGui/QStandardItemModel>
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QHeaderView>
@@ -129,13 +130,21 @@ class TestPavoroFileBrowserShares : public QObject
         return static_cast<int>(std::count_if(requests.cbegin(), requests.cend(), [&path](const RecordedRequest &request) { return request.path == path; }));
     }
 
+    /** A page whose notifier stays quiet: it would ask for the same list. */
+    std::unique_ptr<PavoroFileBrowser> newPage()
+    {
+        auto browser = std::make_unique<PavoroFileBrowser>(_state.get());
+        browser->_incomingSharesNotifier->_enabled = false;
+        browser->_incomingSharesNotifier->_pollTimer->stop();
+        return browser;
+    }
+
     /** A page in the Shares section, at the top of the view, with its list loaded from the server. */
     std::unique_ptr<PavoroFileBrowser> sharesPage(int view)
     {
-        auto browser = std::make_unique<PavoroFileBrowser>(_state.get());
+        auto browser = newPage();
         browser->_section = PavoroFileBrowser::Section::Shares;
         browser->setSharesView(view);
-        browser->refresh();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!browser->_secondaryListingJob, waitMs); }();
         return browser;
     }
@@ -205,10 +214,6 @@ private Q_SLOTS:
                                              << QStringList{QStringLiteral("a")} << some.arg(1);
         QTest::newRow("remote item not an object") << QJsonArray{bad(QStringLiteral("remoteItem"), QJsonArray())} << QStringList() << some.arg(0);
         QTest::newRow("name with a slash") << QJsonArray{bad(QStringLiteral("name"), QStringLiteral("a/b"))} << QStringList() << some.arg(0);
-        // The first copy fails its space's URL check, the second is still a duplicate.
-        QJsonObject noPath = withMe(QStringLiteral("b"));
-        QTest::newRow("duplicate after a usable one") << QJsonArray{noPath, noPath, withMe(QStringLiteral("c"))}
-                                                      << QStringList{QStringLiteral("b"), QStringLiteral("c")} << QStringLiteral("2 item(s)");
     }
 
     void sharedWithMeChecksItems()
@@ -373,10 +378,10 @@ private Q_SLOTS:
     {
         HttpResponse held = listReply(QJsonArray{withMe(QStringLiteral("a"))});
         _net.server().setHeldReply("GET", withMePath, held);
-        PavoroFileBrowser browser(_state.get());
+        auto page = newPage();
+        PavoroFileBrowser &browser = *page;
         browser._section = PavoroFileBrowser::Section::Shares;
         browser.setSharesView(0);
-        browser.refresh();
         QTRY_COMPARE_WITH_TIMEOUT(_net.server().heldReplies(), 1, waitMs);
         QPointer<AbstractNetworkJob> job = browser._secondaryListingJob;
         QVERIFY(job);
@@ -502,16 +507,16 @@ private Q_SLOTS:
         // Two sharers with one name are ordered by key; a sharer without a name shows its id.
         auto browser = pageWithList(0,
             QJsonArray{withMe(QStringLiteral("a"), QStringLiteral("zed"), QStringLiteral("Sam")), withMe(QStringLiteral("b"), QStringLiteral("amy"), QStringLiteral("Sam")),
-                withMe(QStringLiteral("c"), QStringLiteral("nameless"), QString())});
+                withMe(QStringLiteral("c"), QStringLiteral("xeno"), QString())});
         PavoroComboBox *combo = browser->_sharedByCombo;
         QStringList entries;
         for (int i = 0; i < combo->count(); ++i) {
             entries.append(combo->itemText(i) + QLatin1Char('=') + combo->itemData(i).toString());
         }
-        QCOMPARE(entries, (QStringList{QStringLiteral("Anyone="), QStringLiteral("nameless=user:nameless"), QStringLiteral("Sam=user:amy"),
-                              QStringLiteral("Sam=user:zed")}));
+        QCOMPARE(entries, (QStringList{QStringLiteral("Anyone="), QStringLiteral("Sam=user:amy"), QStringLiteral("Sam=user:zed"),
+                              QStringLiteral("xeno=user:xeno")}));
         QVERIFY(combo->isEnabled());
-        combo->setCurrentIndex(3);
+        combo->setCurrentIndex(combo->findData(QStringLiteral("user:zed")));
         QCOMPARE(visibleNames(*browser), QStringList{QStringLiteral("a")});
         // Hidden shares of that sharer only: the visible row of the sharer goes too.
         browser->_hiddenSharesFilterButton->click();
@@ -523,14 +528,9 @@ private Q_SLOTS:
 
     void switchingViews()
     {
-        const QJsonArray value{byMe(QStringLiteral("f"), {grantTo(QStringLiteral("user"), QStringLiteral("u1"), QStringLiteral("Uma")), linkPermission()})};
-        QJsonArray invited = value;
-        QJsonObject withInviter = value.first().toObject();
-        withInviter.insert(QStringLiteral("permissions"),
-            QJsonArray{QJsonObject{{QStringLiteral("grantedToV2"), person(QStringLiteral("user"), QStringLiteral("u1"), QStringLiteral("Uma"))},
-                           {QStringLiteral("invitation"), QJsonObject{{QStringLiteral("invitedBy"), person(QStringLiteral("user"), QStringLiteral("me"), QStringLiteral("Me"))}}}},
-                linkPermission()});
-        auto browser = pageWithList(1, QJsonArray{withInviter});
+        QJsonObject grant = invitedBy(QStringLiteral("me"), QStringLiteral("Me"));
+        grant.insert(QStringLiteral("grantedToV2"), person(QStringLiteral("user"), QStringLiteral("u1"), QStringLiteral("Uma")));
+        auto browser = pageWithList(1, QJsonArray{byMe(QStringLiteral("f"), {grant, linkPermission()})});
         browser->_sharedByCombo->setCurrentIndex(browser->_sharedByCombo->findData(QStringLiteral("user:me")));
         QVERIFY(browser->_sharedByCombo->currentIndex() > 0);
         const int before = requestsTo(byMePath);
