@@ -239,7 +239,11 @@ public:
     void rebuildSharerFilter();
     void updateFileColumns();
     void reloadIncomingShares();
-    /** Part of refresh: forgets the shown list's share data and, at the top of the Shares section, loads its list; false when a folder listing is due. */
+    /**
+     * Part of refresh: forgets the shown list's share data and, at the top of the
+     * Shares section, empties the rows and loads its Graph list; false when a
+     * folder listing is due instead.
+     */
     bool startShareList();
 
 private:

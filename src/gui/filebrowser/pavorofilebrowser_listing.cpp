@@ -18,7 +18,6 @@
 #include <QtCore/QLocale>
 #include <QtCore/QTimeZone>
 #include <QtCore/QXmlStreamReader>
-#include <QtGui/QStandardItemModel>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QStackedWidget>
@@ -111,8 +110,6 @@ QList<PavoroFileBrowser::FileVersionItem> PavoroFileBrowser::parseListing(const 
 
 void PavoroFileBrowser::refresh()
 {
-    cancelLoading();
-    _fileModel->removeRows(0, _fileModel->rowCount());
     if (startShareList()) {
         return;
     }

@@ -237,15 +237,18 @@ bool PavoroFileBrowser::startShareList()
     if (_section != Section::Shares || !_path.isEmpty() || !canUseAccount()) {
         return false;
     }
+    const bool graphList = _listingOwnShares || (_sharesView == sharedWithMeView && _sharedWithMeSupported);
+    if (!graphList) {
+        return false;
+    }
+    cancelLoading();
+    _fileModel->removeRows(0, _fileModel->rowCount());
     if (_listingOwnShares) {
         refreshSharedByMe();
-        return true;
-    }
-    if (_sharesView == sharedWithMeView && _sharedWithMeSupported) {
+    } else {
         refreshIncomingShares();
-        return true;
     }
-    return false;
+    return true;
 }
 
 void PavoroFileBrowser::requestShareList(const QString &path, const QString &activity, bool incoming)
