@@ -245,6 +245,9 @@ public:
      * folder listing is due instead.
      */
     bool startShareList();
+    /** The rows of a shared-with-me or shared-by-me list ("value" of a good reply), with the status line and filters. */
+    void listIncomingShares(const QJsonArray &value);
+    void listOutgoingShares(const QJsonArray &value);
 
 private:
     friend class ::TestPavoroFileBrowserShares;
@@ -252,9 +255,6 @@ private:
     void requestShareList(const QString &path, const QString &activity, bool incoming);
     void onSharedWithMeReply(JsonJob *job);
     void onSharedByMeReply(JsonJob *job);
-    /** The rows of a shared-with-me or shared-by-me list ("value" of a good reply), with the status line and filters. */
-    void listIncomingShares(const QJsonArray &value);
-    void listOutgoingShares(const QJsonArray &value);
     bool shareReplyUsable(AbstractNetworkJob *job, const QJsonValue &value) const;
     void showShareListStatus(int unavailable, const QString &emptyText);
     const GraphApi::Space *sharesSpaceOfDrive(const QString &driveId) const;
