@@ -134,7 +134,7 @@ private Q_SLOTS:
     {
         PavoroIncomingSharesNotifier notifier(_state.get());
         QVERIFY(notifier._pollTimer->isActive());
-        QVERIFY(notifier._pollTimer->remainingTime() <= 100);
+        QCOMPARE(notifier._pollTimer->interval(), 100);
         QJsonObject older = share(QStringLiteral("old"));
         older.insert(QStringLiteral("remoteItem"),
             QJsonObject{{QStringLiteral("permissions"), QJsonArray{QJsonObject{{QStringLiteral("createdDateTime"), QStringLiteral("2024-01-01T10:00:00Z")}},
@@ -283,7 +283,7 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 0);
         _state->signIn();
         QVERIFY(notifier._pollTimer->isActive());
-        QVERIFY(notifier._pollTimer->remainingTime() <= 100);
+        QCOMPARE(notifier._pollTimer->interval(), 100);
     }
 
     void checkNowDuringAPollPollsOnceMore()

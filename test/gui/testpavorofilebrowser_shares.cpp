@@ -45,7 +45,12 @@ namespace {
 constexpr int waitMs = 30000;
 const QString withMePath = QStringLiteral("/graph/v1beta1/me/drive/sharedWithMe");
 const QString byMePath = QStringLiteral("/graph/v1beta1/me/drive/sharedByMe");
-const QString sharesDrive = GraphDrives::sharesDriveId;
+/** Read when needed: the server's constant may not be set up yet while this file's constants are. */
+QString sharesDrive()
+{
+    return GraphDrives::sharesDriveId;
+}
+
 const QString personalDrive = QStringLiteral("personal-alice");
 const QString unsyncedTip = QStringLiteral("Open this share on the web to enable syncing with this device.");
 
@@ -62,8 +67,8 @@ QJsonObject invitedBy(const QString &id, const QString &name)
 /** A usable shared-with-me item in the Shares drive, shared by bob, synchronised, a folder. */
 QJsonObject withMe(const QString &name, const QString &sharerId = QStringLiteral("bob"), const QString &sharerName = QStringLiteral("Bob"))
 {
-    return QJsonObject{{QStringLiteral("id"), QString(sharesDrive + QStringLiteral("!") + name)}, {QStringLiteral("name"), name},
-        {QStringLiteral("parentReference"), QJsonObject{{QStringLiteral("driveId"), sharesDrive}}},
+    return QJsonObject{{QStringLiteral("id"), QString(sharesDrive() + QStringLiteral("!") + name)}, {QStringLiteral("name"), name},
+        {QStringLiteral("parentReference"), QJsonObject{{QStringLiteral("driveId"), sharesDrive()}}},
         {QStringLiteral("remoteItem"), QJsonObject{{QStringLiteral("folder"), QJsonObject()}, {QStringLiteral("permissions"), QJsonArray{invitedBy(sharerId, sharerName)}}}},
         {QStringLiteral("@client.synchronize"), true}};
 }
@@ -182,7 +187,7 @@ private Q_SLOTS:
         _account = makeTestAccount(_net.server(), true);
         _state = std::make_unique<AccountState>(_account.get());
         _net.server().graphDrives().setDrives({drive(personalDrive, QStringLiteral("personal"), QStringLiteral("/remote.php/dav/files/alice/")),
-            drive(sharesDrive, QStringLiteral("virtual"), QStringLiteral("/dav/spaces/shares/"))});
+            drive(sharesDrive(), QStringLiteral("virtual"), QStringLiteral("/dav/spaces/shares/"))});
         QSignalSpy updated(_account->spacesManager(), &GraphApi::SpacesManager::updated);
         _account->spacesManager()->refresh();
         QVERIFY(updated.wait(waitMs));
@@ -208,7 +213,7 @@ private Q_SLOTS:
         QTest::newRow("empty") << QJsonArray() << QStringList() << QStringLiteral("No shares");
         QTest::newRow("duplicate listed once, not counted") << QJsonArray{withMe(QStringLiteral("a")), withMe(QStringLiteral("a"))}
                                                             << QStringList{QStringLiteral("a")} << QStringLiteral("1 item(s)");
-        QTest::newRow("id is drive and separator") << QJsonArray{withMe(QStringLiteral("a")), bad(QStringLiteral("id"), QString(sharesDrive + QStringLiteral("!")))}
+        QTest::newRow("id is drive and separator") << QJsonArray{withMe(QStringLiteral("a")), bad(QStringLiteral("id"), QString(sharesDrive() + QStringLiteral("!")))}
                                                    << QStringList{QStringLiteral("a")} << some.arg(1);
         QTest::newRow("id of another drive") << QJsonArray{withMe(QStringLiteral("a")), bad(QStringLiteral("id"), QStringLiteral("other!x"))}
                                              << QStringList{QStringLiteral("a")} << some.arg(1);
@@ -274,7 +279,7 @@ private Q_SLOTS:
         QCOMPARE(row->data(ItemPathRole).toString(), QStringLiteral("a"));
         const QUrl expectedBase = inSharesSpace ? _net.server().tlsUrl(QStringLiteral("/dav/spaces/shares")) : _account->url();
         QCOMPARE(row->data(BaseUrlRole).toUrl().path(), withoutTrailingSlash(expectedBase.path()));
-        QCOMPARE(row->data(SpaceIdRole).toString(), inSharesSpace ? sharesDrive : QString());
+        QCOMPARE(row->data(SpaceIdRole).toString(), inSharesSpace ? sharesDrive() : QString());
     }
 
     void hiddenMark_data()
@@ -579,7 +584,7 @@ private Q_SLOTS:
     {
         auto browser = pageWithList(0, QJsonArray{withMe(QStringLiteral("a")), withMe(QStringLiteral("b"))});
         QCOMPARE(browser->_incomingSharesNotifier->_knownIds,
-            (QSet<QString>{sharesDrive + QStringLiteral("!a"), sharesDrive + QStringLiteral("!b")}));
+            (QSet<QString>{sharesDrive() + QStringLiteral("!a"), sharesDrive() + QStringLiteral("!b")}));
         QVERIFY(browser->_incomingSharesNotifier->_initialised);
     }
 
