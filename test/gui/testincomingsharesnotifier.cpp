@@ -259,6 +259,7 @@ private Q_SLOTS:
         QVERIFY(!notifier._enabled);
         QVERIFY(!notifier._pollTimer->isActive());
         _state->signOutByUi();
+        static_cast<TestCredentials *>(_account->credentials())->setReady(true);
         _state->signIn();
         QVERIFY(!notifier._pollTimer->isActive());
         notifier.checkNow();
@@ -281,6 +282,8 @@ private Q_SLOTS:
         _net.server().releaseHeldReplies();
         QTest::qWait(100);
         QCOMPARE(changed.count(), 0);
+        // Signing out forgot the token; signing in finds it again.
+        static_cast<TestCredentials *>(_account->credentials())->setReady(true);
         _state->signIn();
         QVERIFY(notifier._pollTimer->isActive());
         QCOMPARE(notifier._pollTimer->interval(), 100);

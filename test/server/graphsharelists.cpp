@@ -72,7 +72,9 @@ QString GraphShareLists::itemKey(const SharedItem &item)
 
 bool GraphShareLists::reachesUser(const StoredShare &share) const
 {
-    return (share.shareType == userShare && share.shareWith == _user) || (share.shareType == groupShare && _groups.contains(share.shareWith));
+    // The user's own shares with a group of theirs are not shared with them.
+    return share.owner != _owner
+        && ((share.shareType == userShare && share.shareWith == _user) || (share.shareType == groupShare && _groups.contains(share.shareWith)));
 }
 
 QJsonObject GraphShareLists::incomingItem(const QList<StoredShare> &shares, const QUrl &serverUrl) const
