@@ -698,7 +698,10 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTest::qWait(300);
-        QVERIFY(_net.server().requests().isEmpty());
+        // The page's incoming-shares notifier polls the shared-with-me list right after start; nothing else goes out.
+        const auto requests = _net.server().requests();
+        QVERIFY(std::all_of(requests.cbegin(), requests.cend(),
+            [](const RecordedRequest &request) { return request.method == "GET" && request.path == QLatin1String("/graph/v1beta1/me/drive/sharedWithMe"); }));
 
         QCOMPARE(browser->objectName(), BrowserNames::page);
         QCOMPARE(browser->section(), PavoroFileBrowser::Section::Personal);

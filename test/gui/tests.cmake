@@ -255,6 +255,11 @@ vx_add_test(testpavorofilebrowser_sections)
 # The file browser's details panel and file versions, on the loopback server.
 vx_add_test(testpavorofilebrowser_details)
 
+# The Shares section of the file browser: share lists, views, filters and columns.
+vx_add_test(testpavorofilebrowser_shares)
+# The incoming-shares notifier: polls, tray notices and read marks.
+vx_add_test(testincomingsharesnotifier)
+
 # The about dialog: tabs, palette columns, copy feedback and links.
 vx_add_test(testaboutdialog)
 

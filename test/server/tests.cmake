@@ -12,3 +12,5 @@ add_dependencies(testocsshares vx-testserver)
 vx_add_test(testdrivetrash)
 # Earlier versions of the files of the served trees.
 vx_add_test(testfileversions)
+# The Graph lists of shares with and by the user over the share store.
+vx_add_test(testgraphsharelists)

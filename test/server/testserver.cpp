@@ -387,6 +387,9 @@ HttpResponse TestServer::answer(const RecordedRequest &request, QIODevice *body)
     if (_ocs.serves(request.path)) {
         return _ocs.respond(request, carriesAccessToken(request));
     }
+    if (_graphShareLists.serves(request.path)) {
+        return _graphShareLists.respond(request, carriesAccessToken(request), request.tls ? tlsUrl() : url());
+    }
     if (challenges(request)) {
         return HttpResponse::make(401).setHeader("WWW-Authenticate", _authChallenge);
     }

@@ -5,6 +5,7 @@
 #include "fileversions.h"
 #include "graphadmin.h"
 #include "graphdrives.h"
+#include "graphsharelists.h"
 #include "httphandler.h"
 #include "httpresponse.h"
 #include "ocsendpoints.h"
@@ -176,6 +177,8 @@ public:
      * an item is found in the tree of its Graph drive (no space: the personal drive).
      */
     OcsShares &ocsShares() { return _ocsShares; }
+    /** The Graph lists of shares with and by the signed-in user over shareStore() (switched on by GraphShareLists::setEnabled). */
+    GraphShareLists &graphShareLists() { return _graphShareLists; }
     /** Its token replies also make the issued access token the one the bearer endpoints accept. */
     OpenIdProvider &openId() { return _openId; }
 
@@ -271,6 +274,7 @@ private:
     OcsEndpoints _ocs;
     ShareStore _shareStore;
     OcsShares _ocsShares{&_shareStore};
+    GraphShareLists _graphShareLists{&_shareStore};
     OpenIdProvider _openId;
     QByteArray _accessToken;
     QByteArray _authChallenge;

@@ -174,6 +174,7 @@ PavoroFileBrowser::PavoroFileBrowser(AccountState *accountState, QWidget *parent
     connectActionState();
     connectViewState();
     connectSorting();
+    connectSharesControls();
     restorePreferences();
     updateView();
 }
@@ -261,7 +262,7 @@ void PavoroFileBrowser::buildHeading()
 void PavoroFileBrowser::createWorkspaceActions()
 {
     _workspaceActions = new PavoroWorkspaceActions(_accountState, this);
-    _incomingSharesNotifier = new PavoroIncomingSharesNotifier(this);
+    _incomingSharesNotifier = new PavoroIncomingSharesNotifier(_accountState, this);
     if (_accountState) {
         connect(_accountState, &AccountState::stateChanged, this, &PavoroFileBrowser::closeWorkspaceDialogs);
     }

@@ -48,6 +48,10 @@ class QVBoxLayout;
 class TestPavoroFileBrowser;
 class TestPavoroFileBrowserListing;
 class TestPavoroFileBrowserSections;
+class TestPavoroFileBrowserShares;
+class QJsonArray;
+class QJsonObject;
+class QJsonValue;
 
 namespace OpenAPI {
 class OAIDrive;
@@ -58,6 +62,10 @@ namespace VXS {
 class AbstractNetworkJob;
 class AccountState;
 class FileDetailsActionButton;
+class JsonJob;
+namespace GraphApi {
+class Space;
+}
 class FilesProxy;
 class PavoroComboBox;
 class PavoroFilePreview;
@@ -243,6 +251,39 @@ public:
     void updateSharesModeButtons();
     void resetShareFilters();
     void copySignInLink();
+    void refreshSharedByMe();
+    void rebuildSharerFilter();
+    void updateFileColumns();
+    void reloadIncomingShares();
+    /**
+     * Part of refresh: forgets the shown list's share data and, at the top of the
+     * Shares section, empties the rows and loads its Graph list; false when a
+     * folder listing is due instead.
+     */
+    bool startShareList();
+    /** The rows of a shared-with-me or shared-by-me list ("value" of a good reply), with the status line and filters. */
+    void listIncomingShares(const QJsonArray &value);
+    void listOutgoingShares(const QJsonArray &value);
+
+private:
+    friend class ::TestPavoroFileBrowserShares;
+    void connectSharesControls();
+    void requestShareList(const QString &path, const QString &activity, bool incoming);
+    void onSharedWithMeReply(JsonJob *job);
+    void onSharedByMeReply(JsonJob *job);
+    bool shareReplyUsable(AbstractNetworkJob *job, const QJsonValue &value) const;
+    void showShareListStatus(int unavailable, const QString &emptyText);
+    const GraphApi::Space *sharesSpaceOfDrive(const QString &driveId) const;
+    QMap<QString, QString> incomingShareProperties(const QJsonObject &item) const;
+    QMap<QString, QString> outgoingShareProperties(const QJsonObject &item) const;
+    bool appendIncomingShare(const QJsonObject &item);
+    bool appendOutgoingShare(const QJsonObject &item, const QJsonArray &kept, const QString &relativePath);
+    void setRowSharers(int row, const QMap<QString, QString> &sharers);
+    void setRowPeople(int row, const QStringList &people);
+    /** The tab buttons and the scope button's text and menu for that view. */
+    void showSharesView(int view);
+
+public:
 
     // The sharing panel.
     void showFilesharePanel();

@@ -177,8 +177,8 @@ void PavoroFileBrowser::refresh()
         // Favorites come from a report across all spaces, not from a folder listing.
         return;
     }
-    if (_section == Section::Shares && (_listingOwnShares || (_path.isEmpty() && _sharedWithMeSupported))) {
-        // The share lists are loaded by the Shares section; inside a share the folder is listed below.
+    // The share lists are loaded by the Shares section; inside a share the folder is listed below.
+    if (startShareList()) {
         return;
     }
     startListing();

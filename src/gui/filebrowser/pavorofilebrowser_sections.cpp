@@ -288,11 +288,6 @@ void PavoroFileBrowser::openWorkspace()
     }
 }
 
-void PavoroFileBrowser::showShares()
-{
-    setCurrentSection(Section::Shares);
-}
-
 void PavoroFileBrowser::showFavorites()
 {
     setCurrentSection(Section::Favorites);
