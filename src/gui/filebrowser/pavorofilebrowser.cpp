@@ -169,6 +169,7 @@ PavoroFileBrowser::PavoroFileBrowser(AccountState *accountState, QWidget *parent
     buildBottomRows(page, content);
     createThumbnails();
     connectOpening();
+    connectOperations();
     connectAccount();
     restorePreferences();
     updateView();

@@ -8,6 +8,7 @@
 #include "pavoromenu.h"
 
 #include "gui/pavoroicons.h"
+#include "gui/pavorotoast.h"
 
 #include <QtGui/QAction>
 #include <QtGui/QCursor>
@@ -67,6 +68,23 @@ void PavoroFileBrowser::setActivity(const QString &text)
     _statusIsMessage = false;
     _statusPinned = true;
     _statusLabel->setText(text);
+}
+
+void PavoroFileBrowser::showMessage(const QString &text, int kind)
+{
+    _statusText = text;
+    _statusIsMessage = true;
+    _overviewActivity = false;
+    _statusLabel->setText(text);
+    _statusLabel->hide();
+    if (isVisible()) {
+        PavoroToast::show(this, text, kind >= 0 && kind <= 2 ? kind : 0);
+    }
+}
+
+void PavoroFileBrowser::showResult(const QString &text, bool success)
+{
+    showMessage(text, success ? 1 : 2);
 }
 
 bool PavoroFileBrowser::rowActionEnabled(const QModelIndex &row, int action) const
