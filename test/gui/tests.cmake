@@ -243,6 +243,9 @@ vx_add_test(testbrowserwidgets)
 # The file browser page: its widget tree, guards, cancel members, preferences,
 # recently opened files, row icons and opening items, on the loopback server.
 vx_add_test(testpavorofilebrowser)
+# The file browser's changes on the server: the operation gate, replies, the
+# empty-trash run and the confirmations, against the loopback server over TLS.
+vx_add_test(testpavorofilebrowser_operations)
 
 # The about dialog: tabs, palette columns, copy feedback and links.
 vx_add_test(testaboutdialog)
