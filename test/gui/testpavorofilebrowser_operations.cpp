@@ -19,12 +19,15 @@
 #include "support/testmain.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QDir>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
 #include <QtGui/QStandardItemModel>
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QProgressBar>
@@ -774,6 +777,50 @@ private Q_SLOTS:
         QVERIFY(dialog.styleSheet().startsWith(QStringLiteral("QDialog#deleteConfirmDialog { background-color: %1; }").arg(background)));
         QCOMPARE(image.pixelColor(4, 4), QColor(background));
         QVERIFY(!saveScreenshot(image, QStringLiteral("deleteconfirm-") + QString::fromLatin1(QTest::currentDataTag())).isEmpty());
+    }
+
+    void downloadTargetChecksAgain_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("unchanged") << QString() << true;
+        QTest::newRow("selection changed") << QStringLiteral("selection") << false;
+        QTest::newRow("folder changed") << QStringLiteral("folder") << false;
+        QTest::newRow("signed out") << QStringLiteral("signed out") << false;
+    }
+
+    void downloadTargetChecksAgain()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, saved);
+        addRow({QStringLiteral("report ü.txt"), QStringLiteral("docs/report ü.txt"), false, QString()});
+        const QModelIndex other = addRow({QStringLiteral("b.txt"), QStringLiteral("docs/b.txt"), false, QString()}, false);
+        const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+        QVERIFY(downloads.startsWith(QDir::homePath()));
+        QVERIFY(QDir().mkpath(downloads));
+        const QString chosen = QDir(downloads).filePath(QStringLiteral("saved.txt"));
+        QString title;
+        QStringList proposed;
+        ModalAnswer answer(ModalAnswer::lookThen(
+            [&](QWidget *modal) {
+                auto *dialog = qobject_cast<QFileDialog *>(modal);
+                title = dialog->windowTitle();
+                proposed = dialog->selectedFiles();
+                if (change == QLatin1String("selection")) {
+                    browser().selectIndex(browser()._filesProxy->mapFromSource(other));
+                } else if (change == QLatin1String("folder")) {
+                    browser()._path = QStringLiteral("docs");
+                } else if (change == QLatin1String("signed out")) {
+                    _state->signOutByUi();
+                }
+                dialog->selectFile(chosen);
+            },
+            ModalAnswer::accept()));
+        browser().chooseDownloadTarget(true);
+        QVERIFY(answer.wait());
+        QCOMPARE(title, QStringLiteral("Download and open file"));
+        QCOMPARE(proposed, QStringList{QDir(downloads).filePath(QStringLiteral("report ü.txt"))});
+        QCOMPARE(browser()._downloadTarget, saved ? chosen : QString());
     }
 
     void retryAfterAChallenge_data()

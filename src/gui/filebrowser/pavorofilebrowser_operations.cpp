@@ -22,11 +22,14 @@
 #include "libsync/creds/abstractcredentials.h"
 #include "libsync/networkjobs/propfindjob.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QSaveFile>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtNetwork/QNetworkReply>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
@@ -227,6 +230,29 @@ bool PavoroFileBrowser::createWorkspace()
         return false;
     }
     return _workspaceActions->create(name.trimmed());
+}
+
+void PavoroFileBrowser::chooseDownloadTarget(bool openAfterDownload)
+{
+    const QModelIndex row = selectedIndex();
+    if (!row.isValid() || row.data(NotSyncableRole).toBool() || row.data(IsFolderRole).toBool() || _listingJob || _secondaryListingJob
+        || _operationJob || _downloadJob || !canUseAccount()) {
+        return;
+    }
+    const QString itemPath = row.data(ItemPathRole).toString();
+    const QUrl space = _spaceDavUrl;
+    const QString folder = _path;
+    const QUrl base = selectedUrl();
+    QPointer<PavoroFileBrowser> self(this);
+    const QString proposal = QDir(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)).filePath(row.data(Qt::DisplayRole).toString());
+    const QString chosen =
+        QFileDialog::getSaveFileName(this, openAfterDownload ? tr("Download and open file") : tr("Save file"), proposal, QString(), nullptr, {});
+    // The dialog ran its own event loop: the page may show something else by now, or be gone.
+    if (!self || chosen.isEmpty() || !canUseAccount() || _spaceDavUrl != space || _path != folder || _downloadJob || selectedUrl() != base
+        || selectedIndex().data(ItemPathRole).toString() != itemPath) {
+        return;
+    }
+    saveFile(chosen, openAfterDownload);
 }
 
 bool PavoroFileBrowser::runOperation(
