@@ -87,6 +87,18 @@ namespace {
         return request;
     }
 
+    /** Makes dialog the one open confirmation until it closes; it deletes itself then. */
+    void trackConfirmation(QObject *owner, QPointer<QDialog> &confirmation, QDialog *dialog)
+    {
+        confirmation = dialog;
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(dialog, &QDialog::finished, owner, [&confirmation, dialog] {
+            if (confirmation == dialog) {
+                confirmation.clear();
+            }
+        });
+    }
+
     /** The path of a sibling of the item at itemPath: its folder followed by name. */
     QString siblingPath(const QString &itemPath, const QString &name)
     {
@@ -478,13 +490,7 @@ void PavoroFileBrowser::confirmDelete(int mode)
     request.folder = row.data(IsFolderRole).toBool();
 
     auto *dialog = new DeleteConfirmDialog(request.name, request.folder, this, permanently);
-    _confirmation = dialog;
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::finished, this, [this, dialog] {
-        if (_confirmation == dialog) {
-            _confirmation.clear();
-        }
-    });
+    trackConfirmation(this, _confirmation, dialog);
     connect(dialog, &QDialog::accepted, this, [this, request] { onDeleteConfirmed(request); });
     dialog->open();
 }
@@ -539,13 +545,7 @@ void PavoroFileBrowser::confirmEmptyTrash()
         return;
     }
     auto *dialog = new DeleteConfirmDialog(_title, true, this, true, static_cast<int>(request.items.size()));
-    _confirmation = dialog;
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::finished, this, [this, dialog] {
-        if (_confirmation == dialog) {
-            _confirmation.clear();
-        }
-    });
+    trackConfirmation(this, _confirmation, dialog);
     connect(dialog, &QDialog::accepted, this, [this, request] { onEmptyTrashConfirmed(request); });
     dialog->open();
 }
