@@ -480,11 +480,12 @@ private Q_SLOTS:
         QFETCH(QString, origin);
         browser()._section = PavoroFileBrowser::Section::Trash;
         addRow({QStringLiteral("a.txt"), QStringLiteral("k1"), false, QString(), true, origin});
+        const QString status = browser()._statusText;
         QVERIFY(!browser().restoreItem());
         browser()._restoreButton->click();
         QTest::qWait(50);
         QVERIFY(changes().isEmpty());
-        QVERIFY(browser()._statusText.isEmpty());
+        QCOMPARE(browser()._statusText, status);
     }
 
     void emptyTrashDeletesOneAfterAnother()
