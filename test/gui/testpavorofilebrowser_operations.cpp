@@ -154,6 +154,18 @@ class TestPavoroFileBrowser : public QObject
         browser()._listingComplete = true;
     }
 
+    /** Opens the empty-trash confirmation and accepts it. */
+    bool confirmEmptyTrash()
+    {
+        browser()._emptyTrashButton->setEnabled(true);
+        browser().confirmEmptyTrash();
+        if (!openConfirmation()) {
+            return false;
+        }
+        openConfirmation()->accept();
+        return true;
+    }
+
     DeleteConfirmDialog *openConfirmation() const { return qobject_cast<DeleteConfirmDialog *>(_browser->_confirmation.data()); }
 
 private Q_SLOTS:
@@ -500,15 +512,7 @@ private Q_SLOTS:
                 connect(job, &AbstractNetworkJob::finishedSignal, this, [&] { startedInsideHandler.append(!browser()._operationJob.isNull()); });
             }
         });
-        browser()._emptyTrashButton->setEnabled(true);
-        const QVariantList result = finishOf([&] {
-            browser().confirmEmptyTrash();
-            if (!openConfirmation()) {
-                return false;
-            }
-            openConfirmation()->accept();
-            return true;
-        });
+        const QVariantList result = finishOf([&] { return confirmEmptyTrash(); });
         QCOMPARE(result, (QVariantList{true, QStringLiteral("Permanently deleted 3 item(s).")}));
         const auto sent = changes();
         QCOMPARE(sent.size(), 3);
@@ -529,15 +533,7 @@ private Q_SLOTS:
         const QStringList keys = trashFiles(3);
         showTrashRows(keys);
         _net.server().setReply("DELETE", trashPrefix + keys.at(1), HttpResponse::make(500));
-        browser()._emptyTrashButton->setEnabled(true);
-        const QVariantList result = finishOf([&] {
-            browser().confirmEmptyTrash();
-            if (!openConfirmation()) {
-                return false;
-            }
-            openConfirmation()->accept();
-            return true;
-        });
+        const QVariantList result = finishOf([&] { return confirmEmptyTrash(); });
         QCOMPARE(result,
             (QVariantList{false,
                 QStringLiteral("Could not empty trash (HTTP 500). 1 of 3 items were confirmed deleted. Some changes may have completed; remaining items "
@@ -553,11 +549,8 @@ private Q_SLOTS:
     {
         const QStringList keys = trashFiles(3);
         showTrashRows(keys);
-        browser()._emptyTrashButton->setEnabled(true);
         QSignalSpy finished(&browser(), &PavoroFileBrowser::operationFinished);
-        browser().confirmEmptyTrash();
-        QVERIFY(openConfirmation());
-        openConfirmation()->accept();
+        QVERIFY(confirmEmptyTrash());
         QVERIFY(browser()._emptyingTrash);
         QVERIFY(browser()._cancelDownloadButton->isVisible());
         QCOMPARE(browser()._cancelDownloadButton->text(), QStringLiteral("Stop"));
@@ -579,11 +572,8 @@ private Q_SLOTS:
     {
         const QStringList keys = trashFiles(2);
         showTrashRows(keys);
-        browser()._emptyTrashButton->setEnabled(true);
         QSignalSpy finished(&browser(), &PavoroFileBrowser::operationFinished);
-        browser().confirmEmptyTrash();
-        QVERIFY(openConfirmation());
-        openConfirmation()->accept();
+        QVERIFY(confirmEmptyTrash());
         AbstractNetworkJob *first = browser()._operationJob;
         QVERIFY(first);
         // Left without a cancel: the next step sees it and ends the run.

@@ -89,6 +89,33 @@ namespace {
         return request;
     }
 
+    /** The path of a sibling of the item at itemPath: its folder followed by name. */
+    QString siblingPath(const QString &itemPath, const QString &name)
+    {
+        const qsizetype slash = itemPath.lastIndexOf(QLatin1Char('/'));
+        return slash < 0 ? name : itemPath.left(slash + 1) + name;
+    }
+
+    /**
+     * Moves (renames) or copies the selected item into its own folder under
+     * newName; nothing is sent when that is the name it already has.
+     */
+    bool placeBesideItself(PavoroFileBrowser &browser, const QByteArray &verb, const QString &newName, const QString &successMessage)
+    {
+        const QModelIndex row = browser.selectedIndex();
+        const QString source = row.data(ItemPathRole).toString();
+        const QString target = siblingPath(source, newName);
+        if (target == source) {
+            return false;
+        }
+        const QUrl base = browser.selectedUrl();
+        QNetworkRequest request = transferRequest(base, target, row.data(ETagRole).toString());
+        if (verb == "COPY") {
+            request.setRawHeader("Depth", "infinity");
+        }
+        return browser.runOperation(verb, base, source, request, successMessage, nullptr);
+    }
+
     /** Makes dialog the one open confirmation until it closes; it deletes itself then. */
     void trackConfirmation(QObject *owner, QPointer<QDialog> &confirmation, QDialog *dialog)
     {
@@ -101,12 +128,6 @@ namespace {
         });
     }
 
-    /** The path of a sibling of the item at itemPath: its folder followed by name. */
-    QString siblingPath(const QString &itemPath, const QString &name)
-    {
-        const qsizetype slash = itemPath.lastIndexOf(QLatin1Char('/'));
-        return slash < 0 ? name : itemPath.left(slash + 1) + name;
-    }
 }
 
 bool PavoroFileBrowser::canUseAccount() const
@@ -372,14 +393,7 @@ bool PavoroFileBrowser::renameItem(const QString &newName)
     if (!_renameAction->isEnabled() || !validName(newName)) {
         return false;
     }
-    const QModelIndex row = selectedIndex();
-    const QString source = row.data(ItemPathRole).toString();
-    const QString target = siblingPath(source, newName);
-    if (target == source) {
-        return false;
-    }
-    const QUrl base = selectedUrl();
-    return runOperation("MOVE", base, source, transferRequest(base, target, row.data(ETagRole).toString()), tr("Item renamed."), nullptr);
+    return placeBesideItself(*this, "MOVE", newName, tr("Item renamed."));
 }
 
 bool PavoroFileBrowser::copyItem(const QString &newName)
@@ -387,16 +401,7 @@ bool PavoroFileBrowser::copyItem(const QString &newName)
     if (!_copyAction->isEnabled() || !validName(newName)) {
         return false;
     }
-    const QModelIndex row = selectedIndex();
-    const QString source = row.data(ItemPathRole).toString();
-    const QString target = siblingPath(source, newName);
-    if (target == source) {
-        return false;
-    }
-    const QUrl base = selectedUrl();
-    QNetworkRequest request = transferRequest(base, target, row.data(ETagRole).toString());
-    request.setRawHeader("Depth", "infinity");
-    return runOperation("COPY", base, source, request, tr("Copy created."), nullptr);
+    return placeBesideItself(*this, "COPY", newName, tr("Copy created."));
 }
 
 bool PavoroFileBrowser::restoreItem()
