@@ -6,6 +6,7 @@
 #include "gui/accountstate.h"
 #include "gui/filebrowser/browserroles.h"
 #include "gui/filebrowser/deleteconfirmdialog.h"
+#include "gui/filebrowser/filesproxy.h"
 #include "gui/filebrowser/pavorofilebrowser.h"
 
 #include "libsync/abstractnetworkjob.h"
@@ -104,7 +105,7 @@ class TestPavoroFileBrowser : public QObject
     }
 
     /** The requests that change something; listings the page may send are left out. */
-    QList<RecordedRequest> changes() const
+    QList<RecordedRequest> changes()
     {
         QList<RecordedRequest> sent;
         for (const auto &request : _net.server().requests()) {

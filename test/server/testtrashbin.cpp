@@ -74,7 +74,7 @@ private Q_SLOTS:
         QFETCH(bool, currentTag);
         QFETCH(int, status);
         const QString path = spacePrefix + QStringLiteral("docs/a.txt");
-        const auto head = _net.sendAndWait("HEAD", _net.tlsUrl(path));
+        const auto head = _net.sendAndWait("GET", _net.tlsUrl(path));
         const QByteArray tag = currentTag ? head->rawHeader("ETag") : QByteArray("\"stale\"");
         QVERIFY(!head->rawHeader("ETag").isEmpty());
         QCOMPARE(statusOf(method, path, {{"If-Match", tag}, {"Destination", destination(QStringLiteral("c.txt"))}}), status);
