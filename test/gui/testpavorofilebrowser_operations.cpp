@@ -508,9 +508,10 @@ private Q_SLOTS:
         showTrashRows(keys);
         // Each deletion starts from the event loop, never inside the handler of the one before.
         QList<bool> startedInsideHandler;
-        connect(&_net.server(), &TestServer::requestReceived, this, [&] {
+        // Both connections end with the page at the end of this test.
+        connect(&_net.server(), &TestServer::requestReceived, _browser.get(), [&] {
             if (AbstractNetworkJob *job = browser()._operationJob) {
-                connect(job, &AbstractNetworkJob::finishedSignal, this, [&] { startedInsideHandler.append(!browser()._operationJob.isNull()); });
+                connect(job, &AbstractNetworkJob::finishedSignal, _browser.get(), [&] { startedInsideHandler.append(!browser()._operationJob.isNull()); });
             }
         });
         const QVariantList result = finishOf([&] { return confirmEmptyTrash(); });
