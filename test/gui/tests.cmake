@@ -259,6 +259,9 @@ vx_add_test(testpavorofilebrowser_details)
 vx_add_test(testpavorofilebrowser_shares)
 # The incoming-shares notifier: polls, tray notices and read marks.
 vx_add_test(testincomingsharesnotifier)
+# The file browser's changes on the server: the operation gate, replies, the
+# empty-trash run and the confirmations, against the loopback server over TLS.
+vx_add_test(testpavorofilebrowser_operations)
 
 # The about dialog: tabs, palette columns, copy feedback and links.
 vx_add_test(testaboutdialog)

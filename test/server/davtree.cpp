@@ -294,6 +294,10 @@ HttpResponse DavTree::respond(const RecordedRequest &request, QIODevice *uploade
     if (method == "MKCOL") {
         return request.bodySize > 0 ? status(415) : mkcol(*target);
     }
+    // A change of what the client saw at some earlier time: only while it is still that.
+    if ((method == "DELETE" || method == "MOVE") && !conditionsHold(request, target->local)) {
+        return status(412);
+    }
     if (method == "DELETE") {
         return remove(*target);
     }
@@ -301,6 +305,12 @@ HttpResponse DavTree::respond(const RecordedRequest &request, QIODevice *uploade
         return move(request, *target);
     }
     return status(405);
+}
+
+QString DavTree::localPath(const QString &path) const
+{
+    const auto target = resolve(path);
+    return target && !target->relative.isEmpty() ? target->local : QString();
 }
 
 QByteArray DavTree::etagAt(const QString &path) const
@@ -709,6 +719,9 @@ HttpResponse DavTree::copyTo(const RecordedRequest &request, DavTree &destinatio
     const FileStat st = FileStat::of(source->local);
     if (!st.exists) {
         return status(404);
+    }
+    if (!conditionsHold(request, source->local)) {
+        return status(412);
     }
     if (destination->local == source->local) {
         return status(403);

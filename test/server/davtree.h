@@ -24,7 +24,8 @@ class FileVersions;
 /**
  * A WebDAV collection served from a real directory: PROPFIND (depth 0 and 1),
  * GET and HEAD with a byte range, PUT, MKCOL, DELETE, MOVE, and COPY (also
- * into another tree, see copyTo). A test changes
+ * into another tree, see copyTo); DELETE, MOVE and COPY honour "If-Match" and
+ * "If-None-Match" (412) like PUT. A test changes
  * the server's side by changing the directory itself.
  *
  * ETags come from the file's inode, size and modification time; a
@@ -44,6 +45,9 @@ public:
     bool removePrefix(const QString &urlPrefix);
     /** Whether a request path lies under one of the prefixes. */
     bool serves(const QString &path) const;
+
+    /** Where the item at that URL path lies (or would lie) in the directory; empty for the root and for paths outside the tree. */
+    QString localPath(const QString &path) const;
 
     /** The ETag PROPFIND and GET give the file or directory at that URL path; empty when there is none. */
     QByteArray etagAt(const QString &path) const;

@@ -1,6 +1,8 @@
 # Tests of the loopback test server.
 vx_add_test(testloopbackserver)
 vx_add_test(testwebdavtree)
+# Conditional MOVE, COPY and DELETE, and the drives' Deleted files.
+vx_add_test(testtrashbin)
 vx_add_test(testtusendpoint)
 # The settings service and Graph administration of the test server.
 vx_add_test(testgraphadmin)

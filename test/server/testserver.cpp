@@ -421,6 +421,12 @@ HttpResponse TestServer::answer(const RecordedRequest &request, QIODevice *body)
     if (FileVersions::serves(request.path)) {
         return answerFileVersions(request);
     }
+    if (_trashBin.serves(request.path)) {
+        return _trashBin.respond(request, [this](const QString &urlPath) {
+            const DavTree *tree = treeFor(urlPath);
+            return tree ? tree->localPath(urlPath) : QString();
+        });
+    }
     if (DavTree *tree = treeFor(request.path)) {
         if (_tus.handles(request)) {
             return _tus.respond(request, *tree, body, request.tls ? tlsUrl() : url());

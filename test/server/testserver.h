@@ -13,6 +13,7 @@
 #include "openidprovider.h"
 #include "recordedrequest.h"
 #include "sharestore.h"
+#include "trashbin.h"
 #include "tusendpoint.h"
 #include "webfinger.h"
 
@@ -190,6 +191,9 @@ public:
      * "/dav/spaces/<id>/" and join graphDrives().
      */
     GraphAdmin &graphAdmin() { return _graphAdmin; }
+    /** The drives' Deleted files, below "/dav/spaces/trash-bin/<driveId>/"; restores go into the served trees. */
+    TrashBin &trashBin() { return _trashBin; }
+
     /** An empty tree of the server's own for a new drive, served under "/dav/spaces/<id>/"; returns that path (empty: failed). */
     QString makeDriveRoot(const QString &driveId);
 
@@ -284,6 +288,7 @@ private:
     std::vector<std::unique_ptr<DavTree>> _trees;
     std::vector<std::unique_ptr<DriveTrash>> _trashes;
     TusEndpoint _tus;
+    TrashBin _trashBin;
     QByteArray _dataFingerprint;
     QList<RecordedRequest> _requests;
     qint64 _recordLimit = 1024 * 1024;

@@ -170,6 +170,7 @@ PavoroFileBrowser::PavoroFileBrowser(AccountState *accountState, QWidget *parent
     createThumbnails();
     connectThumbnails();
     connectOpening();
+    connectOperations();
     connectAccount();
     connectActionState();
     connectViewState();

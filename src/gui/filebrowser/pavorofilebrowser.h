@@ -228,7 +228,45 @@ public:
     void confirmDelete(int mode);
     void confirmEmptyTrash();
     void deleteNextTrashItem();
-    void restoreItem();
+    bool restoreItem();
+    bool moveItem(const QString &destinationFolder);
+    bool renameItem(const QString &newName);
+    void finishEmptyTrash(bool success, const QString &message);
+    void stopTransfer();
+    /** What a delete confirmation saw when it opened; its acceptance goes on only while all of it still holds. */
+    struct DeleteRequest
+    {
+        int mode = 0;
+        QPersistentModelIndex row;
+        QUuid account;
+        Section section = Section::Personal;
+        QUrl url;
+        QString path;
+        QString name;
+        QString etag;
+        bool folder = false;
+    };
+    /** What an empty-trash confirmation saw: the listed rows and, per row, its path and ETag. */
+    struct EmptyTrashRequest
+    {
+        QUrl url;
+        QUuid account;
+        QList<QPersistentModelIndex> rows;
+        QList<QPair<QString, QString>> items;
+    };
+    void onOperationReply(AbstractNetworkJob *job, const QByteArray &verb, const QString &successMessage, const QUrl &spaceDavUrl,
+        const QString &path, Section section);
+    void onTrashItemDeleted(AbstractNetworkJob *job);
+    void onDeleteConfirmed(const DeleteRequest &request);
+    void onEmptyTrashConfirmed(const EmptyTrashRequest &request);
+    void onMoveDialogFinished(const QUrl &baseUrl, const QString &itemPath, const QString &destination);
+    /** The base URL a delete confirmation of that mode works on: the trash for a permanent deletion, else the row's. */
+    QUrl deleteBaseUrl(int mode) const;
+    /** Whether nothing that decides the list of an empty-trash run has changed since that request was captured. */
+    bool emptyTrashStillValid(const EmptyTrashRequest &request) const;
+    /** Whether the run may send its next deletion: same account, section and trash as when it was confirmed. */
+    bool emptyTrashRunCurrent(const QUrl &trashRunUrl, const QUuid &trashRunAccount) const;
+    void connectOperations();
 
     // Uploads, downloads and previews.
     void promptUploadFile();

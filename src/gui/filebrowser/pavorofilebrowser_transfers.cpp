@@ -11,6 +11,12 @@ void PavoroFileBrowser::download()
 {
 }
 
+void PavoroFileBrowser::saveFile(const QString &destination, bool openAfterDownload)
+{
+    Q_UNUSED(openAfterDownload)
+    _downloadTarget = destination;
+}
+
 void PavoroFileBrowser::stopUploadProgress()
 {
     _uploadProgressTimer->stop();
