@@ -243,6 +243,8 @@ vx_add_test(testbrowserwidgets)
 # The file browser page: its widget tree, guards, cancel members, preferences,
 # recently opened files, row icons and opening items, on the loopback server.
 vx_add_test(testpavorofilebrowser)
+# Uploads, downloads and previews of the file browser page.
+vx_add_test(testpavorofilebrowser_transfers)
 
 # The about dialog: tabs, palette columns, copy feedback and links.
 vx_add_test(testaboutdialog)

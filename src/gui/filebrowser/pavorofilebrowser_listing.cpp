@@ -191,15 +191,6 @@ void PavoroFileBrowser::scheduleThumbnails()
 {
 }
 
-bool PavoroFileBrowser::previewPdf()
-{
-    return false;
-}
-
-void PavoroFileBrowser::previewFile()
-{
-}
-
 void PavoroFileBrowser::selectIndex(const QModelIndex &index)
 {
     QItemSelectionModel *selection = _fileTable->selectionModel();
