@@ -8,10 +8,14 @@
 #include "gui/filebrowser/pavorofilebrowser.h"
 #include "gui/filebrowser/previewsessions.h"
 
+#include "gui/folder.h"
+
 #include "libsync/account.h"
 #include "libsync/capabilities.h"
 
 #include "server/testserver.h"
+#include "foldermanfixture.h"
+
 #include "support/childprocess.h"
 #include "support/networkfixture.h"
 #include "support/testcredentials.h"
@@ -29,6 +33,7 @@
 #include <QtGui/QAction>
 #include <QtGui/QStandardItemModel>
 #include <QtTest/QSignalSpy>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QStackedWidget>
@@ -200,6 +205,38 @@ class TestPavoroFileBrowser : public QObject
             *success = finished.first().at(0).toBool();
         }
         return finished.first().at(1).toString();
+    }
+
+public:
+    /** For a child process of an unprivileged user: saving into a folder that user may not write to. */
+    static int saveIntoReadOnlyFolder()
+    {
+        NetworkFixture net;
+        QTemporaryDir served;
+        QTemporaryDir local;
+        if (!net.start() || !served.isValid() || !local.isValid()) {
+            return 3;
+        }
+        QFile file(served.filePath(QStringLiteral("a.txt")));
+        if (!file.open(QIODevice::WriteOnly) || file.write("content") != 7) {
+            return 4;
+        }
+        file.close();
+        net.server().serveDirectory(spacePath, served.path());
+        if (!QFile::setPermissions(local.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner)) {
+            return 5;
+        }
+        auto account = makeTestAccount(net.server(), true);
+        AccountState state(account.get());
+        PavoroFileBrowser browser(&state);
+        browser._spaceDavUrl = net.tlsUrl(spacePath);
+        selectFile(browser, QStringLiteral("a.txt"));
+        bool ok = true;
+        const QString text = saveAndWait(browser, local.filePath(QStringLiteral("a.txt")), false, &ok);
+        const bool nothingLeft = QDir(local.path()).entryList(QDir::Files | QDir::Hidden).isEmpty();
+        QFile::setPermissions(local.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        fputs(qPrintable(text), stdout);
+        return ok ? 1 : nothingLeft ? 0 : 2;
     }
 
 private Q_SLOTS:
@@ -541,6 +578,15 @@ private Q_SLOTS:
         QVERIFY(browser->_transferProgress->isHidden());
     }
 
+    // A folder the user may not write to stands in for a full disk: the failure is reported, nothing is left.
+    void writeFailureIsReported()
+    {
+        const auto outcome = ChildProcess::runUnprivileged(QStringLiteral("saveIntoReadOnlyFolder"));
+        QVERIFY2(outcome.started && !outcome.crashed, outcome.standardError.constData());
+        QVERIFY2(outcome.exitCode == 0, outcome.standardError.constData());
+        QVERIFY2(outcome.standardOutput.startsWith("Download failed: "), outcome.standardOutput.constData());
+    }
+
     void cancelLeavesNoPartialFile()
     {
         _net.server().setHeldReply("GET", spacePath + QStringLiteral("slow.bin"), HttpResponse::withPattern(200, 4 * mib));
@@ -701,6 +747,40 @@ private Q_SLOTS:
         QVERIFY(browser->_previewCopies.isEmpty());
     }
 
+    // A synced file is shown from disk; a link in the sync folder that leads out of it is fetched instead.
+    void syncedFileShownFromDisk()
+    {
+        FolderManFixture fixture;
+        Folder *folder = fixture.startWithOneReadyFolder();
+        QVERIFY(folder);
+        QFile synced(folder->path() + QStringLiteral("/synced.txt"));
+        QVERIFY(synced.open(QIODevice::WriteOnly) && synced.write("on disk") == 7);
+        synced.close();
+        QTemporaryDir outside;
+        QFile secret(outside.filePath(QStringLiteral("secret.txt")));
+        QVERIFY(secret.open(QIODevice::WriteOnly) && secret.write("outside") == 7);
+        secret.close();
+        QVERIFY(QFile::link(secret.fileName(), folder->path() + QStringLiteral("/link.txt")));
+        QVERIFY(fixture.writeServerFiles(QStringLiteral("a"), {QStringLiteral("link.txt")}));
+
+        PavoroFileBrowser browser(fixture.accountState());
+        browser._spaceDavUrl = folder->webDavUrl();
+        const auto getsOf = [&fixture] { return requestsOf(*fixture.server(), "GET").size(); };
+        const int before = getsOf();
+        selectFile(browser, QStringLiteral("synced.txt"), QStringLiteral("\"s\""));
+        QCOMPARE(browser.localSyncedCopy(QStringLiteral("synced.txt"), QUrl()), QFileInfo(synced).canonicalFilePath());
+        QVERIFY(previewAndWait(browser));
+        QCOMPARE(getsOf(), before);
+        QCOMPARE(browser._pageStack->currentWidget(), browser._filePreview);
+
+        QVERIFY(browser.localSyncedCopy(QStringLiteral("link.txt"), QUrl()).isEmpty());
+        selectFile(browser, QStringLiteral("link.txt"), QStringLiteral("\"l\""));
+        QVERIFY(previewAndWait(browser));
+        QCOMPARE(getsOf(), before + 1);
+        QVERIFY(readAll(browser._previewCopies.first().localPath) != "outside");
+        fixture.stop();
+    }
+
     void officeOpensReadOnlyCopy()
     {
         serveFile(QStringLiteral("report.docx"), "office bytes");
@@ -800,6 +880,12 @@ private Q_SLOTS:
         QCOMPARE(uploadDurationText(ms), text);
     }
 };
+
+VX_CHILD_SCENARIO(saveIntoReadOnlyFolder)
+{
+    QApplication app(argc, argv);
+    return TestPavoroFileBrowser::saveIntoReadOnlyFolder();
+}
 
 VX_TEST_MAIN(TestPavoroFileBrowser)
 #include "testpavorofilebrowser_transfers.moc"

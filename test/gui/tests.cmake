@@ -244,7 +244,8 @@ vx_add_test(testbrowserwidgets)
 # recently opened files, row icons and opening items, on the loopback server.
 vx_add_test(testpavorofilebrowser)
 # Uploads, downloads and previews of the file browser page.
-vx_add_test(testpavorofilebrowser_transfers)
+vx_add_test(testpavorofilebrowser_transfers SOURCES foldermanfixture.cpp KEYRING)
+add_dependencies(testpavorofilebrowser_transfers Tessaryn_vfs_off)
 
 # The about dialog: tabs, palette columns, copy feedback and links.
 vx_add_test(testaboutdialog)
