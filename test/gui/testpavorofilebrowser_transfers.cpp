@@ -189,6 +189,11 @@ class TestPavoroFileBrowser : public QObject
         return !browser._downloadJob || finished.wait(waitMs);
     }
 
+    QString serverEtag(const QString &name)
+    {
+        return QString::fromUtf8(_net.sendAndWait("HEAD", _net.tlsUrl(spacePath + name))->rawHeader("ETag"));
+    }
+
     int gets() const { return requestsOf(_net.server(), "GET").size(); }
 
     /** Uploads and waits for the result; the text of the operation's end, or a null string when nothing started. */
@@ -688,51 +693,67 @@ private Q_SLOTS:
             serveFile(QStringLiteral("d%1.pdf").arg(i), QByteArray("%PDF-1.4 not really ") + QByteArray::number(i));
         }
         auto browser = makeBrowser();
-        const auto preview = [&](const QString &name, const QString &etag, bool pdf) {
-            selectFile(*browser, name, etag);
+        const auto preview = [&](const QString &name, bool pdf) {
+            selectFile(*browser, name, serverEtag(name));
             return previewAndWait(*browser, pdf);
         };
-        QVERIFY(preview(QStringLiteral("f1.txt"), QStringLiteral("\"a\""), false));
+        QVERIFY(preview(QStringLiteral("f1.txt"), false));
         QCOMPARE(gets(), 1);
-        QCOMPARE(requestsOf(_net.server(), "GET").first().header("If-Match"), QByteArray("\"a\""));
+        QCOMPARE(requestsOf(_net.server(), "GET").first().header("If-Match"), serverEtag(QStringLiteral("f1.txt")).toUtf8());
         QCOMPARE(browser->_pageStack->currentWidget(), browser->_filePreview);
         const QString copy = browser->_previewCopies.first().localPath;
         QCOMPARE(QFileInfo(copy).fileName(), QStringLiteral("preview.txt"));
         QCOMPARE(QFileInfo(copy).permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
         QCOMPARE(readAll(copy), QByteArray("text 1"));
 
-        QVERIFY(preview(QStringLiteral("f1.txt"), QStringLiteral("\"a\""), false));
+        QVERIFY(preview(QStringLiteral("f1.txt"), false));
         QCOMPARE(gets(), 1);
-        QVERIFY(preview(QStringLiteral("f1.txt"), QStringLiteral("\"changed\""), false));
-        QCOMPARE(gets(), 2);
-        QVERIFY(preview(QStringLiteral("f2.txt"), QStringLiteral("\"b\""), false));
-        QVERIFY(preview(QStringLiteral("f3.txt"), QStringLiteral("\"c\""), false));
+        for (int i = 2; i <= 4; ++i) {
+            QVERIFY(preview(QStringLiteral("f%1.txt").arg(i), false));
+        }
         QCOMPARE(browser->_previewCopies.size(), 4);
         QCOMPARE(gets(), 4);
         // Reopened, the oldest copy becomes the newest; the fifth then evicts the next one.
-        QVERIFY(preview(QStringLiteral("f1.txt"), QStringLiteral("\"a\""), false));
+        QVERIFY(preview(QStringLiteral("f1.txt"), false));
         QCOMPARE(gets(), 4);
-        QVERIFY(preview(QStringLiteral("f4.txt"), QStringLiteral("\"d\""), false));
+        QVERIFY(preview(QStringLiteral("f5.txt"), false));
         QCOMPARE(browser->_previewCopies.size(), 4);
-        QVERIFY(preview(QStringLiteral("f1.txt"), QStringLiteral("\"a\""), false));
+        QVERIFY(preview(QStringLiteral("f1.txt"), false));
         QCOMPARE(gets(), 5);
-        QVERIFY(preview(QStringLiteral("f1.txt"), QStringLiteral("\"changed\""), false));
+        QVERIFY(preview(QStringLiteral("f2.txt"), false));
         QCOMPARE(gets(), 6);
 
         // A PDF reopened from the cache keeps its place.
         browser->_previewCopies.clear();
         browser->_previewCopyOrder.clear();
         for (int i = 1; i <= 4; ++i) {
-            QVERIFY(preview(QStringLiteral("d%1.pdf").arg(i), QStringLiteral("\"p%1\"").arg(i), true));
+            QVERIFY(preview(QStringLiteral("d%1.pdf").arg(i), true));
         }
         QCOMPARE(gets(), 10);
         QCOMPARE(QFileInfo(browser->_previewCopies.first().localPath).fileName(), QStringLiteral("preview.pdf"));
-        QVERIFY(preview(QStringLiteral("d1.pdf"), QStringLiteral("\"p1\""), true));
+        QVERIFY(preview(QStringLiteral("d1.pdf"), true));
         QCOMPARE(gets(), 10);
         QCOMPARE(browser->_pageStack->currentWidget(), browser->_pdfPreview);
-        QVERIFY(preview(QStringLiteral("d5.pdf"), QStringLiteral("\"p5\""), true));
-        QVERIFY(preview(QStringLiteral("d1.pdf"), QStringLiteral("\"p1\""), true));
+        QVERIFY(preview(QStringLiteral("d5.pdf"), true));
+        QVERIFY(preview(QStringLiteral("d1.pdf"), true));
         QCOMPARE(gets(), 12);
+    }
+
+    // The row's ETag is no longer the server's: no cached copy is found, and the server refuses the old one.
+    void changedEtagMissesAndFails()
+    {
+        serveFile(QStringLiteral("c.txt"), "old");
+        const QString old = serverEtag(QStringLiteral("c.txt"));
+        auto browser = makeBrowser();
+        selectFile(*browser, QStringLiteral("c.txt"), old);
+        QVERIFY(previewAndWait(*browser));
+        QCOMPARE(browser->_previewCopies.size(), 1);
+        browser->_fileModel->item(0)->setData(QStringLiteral("\"stale\""), ETagRole);
+        QVERIFY(previewAndWait(*browser));
+        QCOMPARE(gets(), 2);
+        const QString text = browser->_filePreview->findChild<QLabel *>(QStringLiteral("previewStatus"))->text();
+        QVERIFY2(text.startsWith(QStringLiteral("Preview failed: ")), qPrintable(text));
+        QCOMPARE(browser->_previewCopies.size(), 1);
     }
 
     void previewWithoutEtagIsNotCached()
