@@ -18,6 +18,7 @@
 
 #include "support/childprocess.h"
 #include "support/networkfixture.h"
+#include "support/screenshot.h"
 #include "support/testcredentials.h"
 #include "support/testmain.h"
 #include "support/urlrecorder.h"
@@ -871,6 +872,10 @@ private Q_SLOTS:
         QVERIFY(browser->_uploadProgressTimer->isActive());
         browser->uploadProgress(999);
         QCOMPARE(browser->_transferProgress->value(), 99);
+        browser->resize(900, 600);
+        browser->show();
+        QVERIFY(QTest::qWaitForWindowExposed(browser.get()));
+        QVERIFY(!saveScreenshot(browser.get(), QStringLiteral("browser-upload-progress")).isEmpty());
         browser->uploadProgress(5000);
         QCOMPARE(browser->_transferProgress->value(), 100);
         QVERIFY(browser->_uploadDetailsLabel->text().endsWith(QStringLiteral("Finalizing…")));
