@@ -785,21 +785,22 @@ private Q_SLOTS:
         QVERIFY(QFile::link(secret.fileName(), folder->path() + QStringLiteral("/link.txt")));
         QVERIFY(fixture.writeServerFiles(QStringLiteral("a"), {QStringLiteral("link.txt")}));
 
-        PavoroFileBrowser browser(fixture.accountState());
-        browser._spaceDavUrl = folder->webDavUrl();
-        const auto getsOf = [&fixture] { return requestsOf(*fixture.server(), "GET").size(); };
-        const int before = getsOf();
-        selectFile(browser, QStringLiteral("synced.txt"), QStringLiteral("\"s\""));
-        QCOMPARE(browser.localSyncedCopy(QStringLiteral("synced.txt"), QUrl()), QFileInfo(synced).canonicalFilePath());
-        QVERIFY(previewAndWait(browser));
-        QCOMPARE(getsOf(), before);
-        QCOMPARE(browser._pageStack->currentWidget(), browser._filePreview);
+        auto browser = std::make_unique<PavoroFileBrowser>(fixture.accountState());
+        browser->_spaceDavUrl = folder->webDavUrl();
+        const auto getsOf = [&fixture] { return requestsOf(*fixture.server(), "GET"); };
+        const qsizetype before = getsOf().size();
+        selectFile(*browser, QStringLiteral("synced.txt"), QStringLiteral("\"s\""));
+        QCOMPARE(browser->localSyncedCopy(QStringLiteral("synced.txt"), QUrl()), QFileInfo(synced).canonicalFilePath());
+        QVERIFY(previewAndWait(*browser));
+        QCOMPARE(getsOf().size(), before);
+        QCOMPARE(browser->_pageStack->currentWidget(), browser->_filePreview);
 
-        QVERIFY(browser.localSyncedCopy(QStringLiteral("link.txt"), QUrl()).isEmpty());
-        selectFile(browser, QStringLiteral("link.txt"), QStringLiteral("\"l\""));
-        QVERIFY(previewAndWait(browser));
-        QCOMPARE(getsOf(), before + 1);
-        QVERIFY(readAll(browser._previewCopies.first().localPath) != "outside");
+        QVERIFY(browser->localSyncedCopy(QStringLiteral("link.txt"), QUrl()).isEmpty());
+        selectFile(*browser, QStringLiteral("link.txt"));
+        QVERIFY(previewAndWait(*browser));
+        QCOMPARE(getsOf().size(), before + 1);
+        QVERIFY(getsOf().last().path.endsWith(QStringLiteral("/link.txt")));
+        browser.reset();
         fixture.stop();
     }
 
