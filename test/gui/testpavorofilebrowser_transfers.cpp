@@ -5,11 +5,15 @@
 
 #include "gui/accountstate.h"
 #include "gui/filebrowser/browserroles.h"
+#include "gui/filebrowser/filesproxy.h"
 #include "gui/filebrowser/pavorofilebrowser.h"
 #include "gui/filebrowser/previewsessions.h"
 
 #include "gui/folder.h"
+#include "gui/workspaces/pavorofilepreview.h"
+#include "gui/workspaces/pavoropdfpreview.h"
 
+#include "libsync/abstractnetworkjob.h"
 #include "libsync/account.h"
 #include "libsync/capabilities.h"
 
@@ -195,7 +199,7 @@ class TestPavoroFileBrowser : public QObject
         return QString::fromUtf8(_net.sendAndWait("HEAD", _net.tlsUrl(spacePath + name))->rawHeader("ETag"));
     }
 
-    int gets() const { return requestsOf(_net.server(), "GET").size(); }
+    int gets() { return requestsOf(_net.server(), "GET").size(); }
 
     /** Uploads and waits for the result; the text of the operation's end, or a null string when nothing started. */
     static QString uploadAndWait(PavoroFileBrowser &browser, const QString &path, bool *success = nullptr)
@@ -306,7 +310,9 @@ private Q_SLOTS:
         QFETCH(qint64, postBody);
         announceTus(tusCapability(maxChunk, creationWithUpload));
         const QString path = localFile(QStringLiteral("näme.bin"), size);
-        QFile::setFileTime(path, QDateTime::fromSecsSinceEpoch(1700000000), QFileDevice::FileModificationTime);
+        QFile stamped(path);
+        QVERIFY(stamped.open(QIODevice::ReadWrite) && stamped.setFileTime(QDateTime::fromSecsSinceEpoch(1700000000), QFileDevice::FileModificationTime));
+        stamped.close();
         auto browser = makeBrowser();
 
         bool success = false;

@@ -157,6 +157,10 @@ QString uploadProgressText(qint64 sent, qint64 total, qint64 elapsedMs)
     return parts.join(QStringLiteral(" · "));
 }
 
+void PavoroFileBrowser::download()
+{
+}
+
 void PavoroFileBrowser::promptUploadFile()
 {
     const QUrl spaceUrl = _spaceDavUrl;
