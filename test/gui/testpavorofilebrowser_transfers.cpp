@@ -96,6 +96,18 @@ QList<RecordedRequest> requestsOf(const TestServer &server, const QByteArray &me
     return found;
 }
 
+/** The downloads of files below the space, without the thumbnail and drive requests the page sends by itself. */
+QList<RecordedRequest> fileGets(const TestServer &server)
+{
+    QList<RecordedRequest> found;
+    for (const auto &request : requestsOf(server, "GET")) {
+        if (request.query.isEmpty() && request.path.startsWith(QStringLiteral("/dav/spaces/"))) {
+            found.append(request);
+        }
+    }
+    return found;
+}
+
 QVariantMap tusCapability(qint64 maxChunkSize, bool creationWithUpload)
 {
     const QString extensions = creationWithUpload ? QStringLiteral("creation,creation-with-upload") : QStringLiteral("creation");
@@ -133,8 +145,10 @@ class TestPavoroFileBrowser : public QObject
 
     void announceTus(const QVariantMap &tus)
     {
-        const QVariantMap files{{QStringLiteral("tus_support"), tus}};
-        _account->setCapabilities(Capabilities(_account->url(), QVariantMap{{QStringLiteral("files"), files}}));
+        QVariantMap capabilities = OcsEndpoints::standardCapabilities().toVariantMap();
+        capabilities.insert(QStringLiteral("files"), QVariantMap{{QStringLiteral("tus_support"), tus}});
+        _account->setCapabilities(Capabilities(_account->url(), capabilities));
+        QVERIFY(_account->capabilities().tusSupport().isValid());
     }
 
     std::unique_ptr<PavoroFileBrowser> makeBrowser()
@@ -199,7 +213,7 @@ class TestPavoroFileBrowser : public QObject
         return QString::fromUtf8(_net.sendAndWait("HEAD", _net.tlsUrl(spacePath + name))->rawHeader("ETag"));
     }
 
-    int gets() { return requestsOf(_net.server(), "GET").size(); }
+    int gets() { return fileGets(_net.server()).size(); }
 
     /** Uploads and waits for the result; the text of the operation's end, or a null string when nothing started. */
     static QString uploadAndWait(PavoroFileBrowser &browser, const QString &path, bool *success = nullptr)
@@ -583,7 +597,7 @@ private Q_SLOTS:
             QCOMPARE(readAll(target), success ? served : QByteArray("previous"));
         }
         QVERIFY(QDir(_local->path()).entryList(QDir::Files | QDir::Hidden).size() <= 1);
-        const auto sent = requestsOf(_net.server(), "GET");
+        const auto sent = fileGets(_net.server());
         QVERIFY(sent.size() <= 1);
         QVERIFY(sent.isEmpty() || !sent.first().hasHeader("If-Match")); // a save has no precondition
         QVERIFY(!browser->_downloadJob && !browser->_downloadFile);
@@ -706,7 +720,7 @@ private Q_SLOTS:
         };
         QVERIFY(preview(QStringLiteral("f1.txt"), false));
         QCOMPARE(gets(), 1);
-        QCOMPARE(requestsOf(_net.server(), "GET").first().header("If-Match"), serverEtag(QStringLiteral("f1.txt")).toUtf8());
+        QCOMPARE(fileGets(_net.server()).first().header("If-Match"), serverEtag(QStringLiteral("f1.txt")).toUtf8());
         QCOMPARE(browser->_pageStack->currentWidget(), browser->_filePreview);
         const QString copy = browser->_previewCopies.first().localPath;
         QCOMPARE(QFileInfo(copy).fileName(), QStringLiteral("preview.txt"));
@@ -771,7 +785,7 @@ private Q_SLOTS:
         QVERIFY(previewAndWait(*browser));
         QVERIFY(previewAndWait(*browser));
         QCOMPARE(gets(), 2);
-        QVERIFY(!requestsOf(_net.server(), "GET").first().hasHeader("If-Match"));
+        QVERIFY(!fileGets(_net.server()).first().hasHeader("If-Match"));
         QVERIFY(browser->_previewCopies.isEmpty());
     }
 
@@ -793,7 +807,7 @@ private Q_SLOTS:
 
         auto browser = std::make_unique<PavoroFileBrowser>(fixture.accountState());
         browser->_spaceDavUrl = folder->webDavUrl();
-        const auto getsOf = [&fixture] { return requestsOf(*fixture.server(), "GET"); };
+        const auto getsOf = [&fixture] { return fileGets(*fixture.server()); };
         const qsizetype before = getsOf().size();
         selectFile(*browser, QStringLiteral("synced.txt"), QStringLiteral("\"s\""));
         QCOMPARE(browser->localSyncedCopy(QStringLiteral("synced.txt"), QUrl()), QFileInfo(synced).canonicalFilePath());
