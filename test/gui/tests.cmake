@@ -262,6 +262,9 @@ vx_add_test(testincomingsharesnotifier)
 # The file browser's changes on the server: the operation gate, replies, the
 # empty-trash run and the confirmations, against the loopback server over TLS.
 vx_add_test(testpavorofilebrowser_operations)
+# Uploads, downloads and previews of the file browser page.
+vx_add_test(testpavorofilebrowser_transfers SOURCES foldermanfixture.cpp KEYRING)
+add_dependencies(testpavorofilebrowser_transfers Tessaryn_vfs_off)
 
 # The about dialog: tabs, palette columns, copy feedback and links.
 vx_add_test(testaboutdialog)

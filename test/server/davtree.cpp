@@ -518,6 +518,16 @@ HttpResponse DavTree::get(const RecordedRequest &request, const Target &target)
     if (PreviewService::handles(request)) {
         return PreviewService::respond(request, target.local);
     }
+    // A client that holds a copy asks for this one only, or only for a newer one.
+    const QByteArray currentTag = quoted(etag(target.local));
+    const QByteArray ifMatch = request.header("If-Match");
+    if (!ifMatch.isNull() && ifMatch != "*" && ifMatch != currentTag) {
+        return status(412);
+    }
+    const QByteArray ifNoneMatch = request.header("If-None-Match");
+    if (!ifNoneMatch.isNull() && (ifNoneMatch == "*" || ifNoneMatch == currentTag)) {
+        return withIdentity(status(304), target.local);
+    }
     HttpResponse response;
     const auto range = parseRange(request.header("Range"), st.size);
     if (range && !range->satisfiable) {

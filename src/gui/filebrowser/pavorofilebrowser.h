@@ -32,6 +32,7 @@ class QListView;
 class QMenu;
 class QPixmap;
 class QMouseEvent;
+class QNetworkReply;
 class QProgressBar;
 class QPushButton;
 class QSaveFile;
@@ -273,10 +274,19 @@ public:
     void stopUploadProgress();
     void refreshUploadProgress();
     void download();
-    void saveFile(const QString &destination, bool openAfterDownload);
+    bool saveFile(const QString &destination, bool openAfterDownload);
     bool previewPdf();
-    void previewFile();
+    bool previewFile();
     void registerPreviewCopy(const QString &key, const QString &localFile, const std::shared_ptr<QTemporaryDir> &session);
+    /** Uploads the file into the folder shown; false when nothing was started. */
+    bool uploadFile(const QString &localPath);
+    void startUploadProgress(const QString &fileName, qint64 totalBytes);
+    void uploadProgress(qint64 bytesSent);
+    void showPreviewOrOpen(const QString &localFile, const QString &displayName, const QUrl &baseUrl, const QString &path,
+        const std::shared_ptr<QTemporaryDir> &session);
+    /** The synced local file of a server item inside a sync folder of this account, or empty. */
+    QString localSyncedCopy(const QString &path, const QUrl &baseUrl) const;
+    QString previewCopyKey(const QModelIndex &row) const;
 
     // Favorites.
     void refreshFavorites();
@@ -455,6 +465,28 @@ private:
     // Sorting.
     void connectSorting();
     void onSortIndicatorChanged(int column, Qt::SortOrder order);
+
+    // Uploads, downloads and previews.
+    struct TusUpload;
+    bool uploadFilePut(const QString &localPath, const QString &remotePath, qint64 size);
+    void onPutUploadReply(AbstractNetworkJob *job, const QUrl &spaceUrl, const QString &path, Section section);
+    bool uploadFileTus(const QString &localPath, const QString &remotePath, qint64 size);
+    void onTusCreationReply(AbstractNetworkJob *job, const std::shared_ptr<TusUpload> &upload, qint64 first);
+    void sendTusChunk(const std::shared_ptr<TusUpload> &upload, qint64 offset);
+    void onTusChunkReply(AbstractNetworkJob *job, const std::shared_ptr<TusUpload> &upload, qint64 offset, qint64 length);
+    /** Ends the running upload with its result, as every browser operation does. */
+    void finishUpload(bool success, const QString &text);
+    void showTransferResult(const QString &text, bool success);
+    bool isUploadTargetSafe(const QUrl &url) const;
+    struct Download;
+    bool startDownload(const QString &destination, bool pdfPreview, bool openAfterDownload);
+    void onDownloadReply(const std::shared_ptr<Download> &download, QNetworkReply *reply);
+    void writeDownloadChunk(const std::shared_ptr<Download> &download, QNetworkReply *reply);
+    /** Appends the bytes under the download's size limit; false with _downloadError set when they do not fit or fail. */
+    bool appendDownloadBytes(const std::shared_ptr<Download> &download, const QByteArray &data);
+    void onDownloadFinished(const std::shared_ptr<Download> &download);
+    /** Opens a finished download with the desktop's application unless it could run as a program; the result text. */
+    QString openDownloaded(const std::shared_ptr<Download> &download);
 
     bool _searchFieldDetached = false;
     bool _workspaceOverview = false;
@@ -660,5 +692,12 @@ private:
     void addBreadcrumbOverflow(const QStringList &segments);
     void addBreadcrumbSegment(const QStringList &segments, int index);
 };
+
+/** A duration as "mm:ss", with the whole hours in front from one hour on: "00:59", "1:00:00". */
+TESSARYN_GUI_EXPORT QString uploadDurationText(qint64 ms);
+/** The details line of a running upload: percent, sizes, rate, elapsed and remaining time. */
+TESSARYN_GUI_EXPORT QString uploadProgressText(qint64 sent, qint64 total, qint64 elapsedMs);
+/** Whole percents of an upload; 100 only when every byte is counted. */
+TESSARYN_GUI_EXPORT int uploadPercent(qint64 sent, qint64 total);
 
 } // namespace VXS

@@ -502,15 +502,6 @@ void PavoroFileBrowser::onThumbnailReady(const QPersistentModelIndex &index, con
     _fileModel->setData(index, QIcon(pixmap), Qt::DecorationRole);
 }
 
-bool PavoroFileBrowser::previewPdf()
-{
-    return false;
-}
-
-void PavoroFileBrowser::previewFile()
-{
-}
-
 void PavoroFileBrowser::selectIndex(const QModelIndex &index)
 {
     QItemSelectionModel *selection = _fileTable->selectionModel();
