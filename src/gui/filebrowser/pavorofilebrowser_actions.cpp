@@ -239,6 +239,8 @@ void PavoroFileBrowser::updateFileActions()
     _copyLinkAction->setText(context.sharesOverview ? tr("Copy permanent link") : tr("Copy sign-in link"));
 
     _fileTable->viewport()->update();
+    updateInfoPanel();
+    updateSharesModeButtons();
     updateSelectionStatus();
     Q_EMIT creationAvailabilityChanged();
 }
@@ -379,6 +381,7 @@ void PavoroFileBrowser::updateOverviewActions()
     _restoreButton->hide();
     _statusLabel->hide();
     updateSelectionStatus();
+    updateInfoPanel();
     Q_EMIT creationAvailabilityChanged();
 }
 

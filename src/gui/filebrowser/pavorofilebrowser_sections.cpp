@@ -310,6 +310,7 @@ void PavoroFileBrowser::showHome()
 void PavoroFileBrowser::navigateToIncomingShares()
 {
     setCurrentSection(Section::Shares);
+    setSharesView(0);
 }
 
 void PavoroFileBrowser::showMenu(const QPoint &globalPos, int minimumWidth)
@@ -707,11 +708,13 @@ QAbstractItemView *PavoroFileBrowser::activeView() const
 void PavoroFileBrowser::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    updateInfoPanel();
     scheduleThumbnails();
 }
 
 void PavoroFileBrowser::hideEvent(QHideEvent *event)
 {
+    showFileActions(false, false);
     if (_itemPropertiesJob) {
         _itemPropertiesJob->abort();
     }

@@ -159,6 +159,7 @@ QString uploadProgressText(qint64 sent, qint64 total, qint64 elapsedMs)
 
 void PavoroFileBrowser::download()
 {
+    chooseDownloadTarget(false);
 }
 
 void PavoroFileBrowser::promptUploadFile()
