@@ -238,6 +238,7 @@ void PropagateLocalRename::start()
         return;
     }
     propagator()->_journal->commit(QStringLiteral("localRename"));
+    propagator()->moveOutDone(*_item);
     done(SyncFileItem::Success);
 }
 

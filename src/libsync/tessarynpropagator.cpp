@@ -90,6 +90,47 @@ bool TessarynPropagator::moveRecordsBelow(const SyncFileItem &directory)
     return true;
 }
 
+namespace {
+
+    /** Whether the item's job renames it on the local side: a move made on the server. */
+    bool isLocalRename(const SyncFileItem &item)
+    {
+        return item.instruction() == CSYNC_INSTRUCTION_RENAME && item._direction != SyncFileItem::Up;
+    }
+
+    QString parentPathOf(const QString &path)
+    {
+        return path.left(qMax<qsizetype>(path.lastIndexOf(QLatin1Char('/')), 0));
+    }
+
+} // namespace
+
+void TessarynPropagator::countMoveOut(const SyncFileItem &item, int change)
+{
+    // The directories above both places see the move's outcome before they
+    // end: their content includes the destination.
+    const QString destination = item.destination();
+    for (QString directory = parentPathOf(item._originalFile); !directory.isEmpty() && !FileSystem::isChildPathOf(destination, directory);
+         directory = parentPathOf(directory)) {
+        const int count = _movesOutPending.value(directory) + change;
+        if (count > 0) {
+            _movesOutPending.insert(directory, count);
+        } else {
+            _movesOutPending.remove(directory);
+        }
+    }
+}
+
+bool TessarynPropagator::hasMovesOutPending(const SyncFileItem &directory) const
+{
+    return _movesOutPending.contains(directory._originalFile);
+}
+
+void TessarynPropagator::moveOutDone(const SyncFileItem &item)
+{
+    countMoveOut(item, -1);
+}
+
 void TessarynPropagator::commitTransferRecord(const QString &context)
 {
     if (_uncommittedTransfers++ == 0) {
@@ -176,6 +217,9 @@ void TessarynPropagator::buildJobTree(SyncFileItemSet &items)
         }
         PropagateDirectory *parent = directories.last().second;
 
+        if (isLocalRename(*item)) {
+            countMoveOut(*item, 1);
+        }
         if (item->isDirectory()) {
             auto *directory = new PropagateDirectory(this, item);
             if (instruction == CSYNC_INSTRUCTION_TYPE_CHANGE && item->_direction == SyncFileItem::Up) {

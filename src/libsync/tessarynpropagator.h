@@ -189,6 +189,8 @@ protected Q_SLOTS:
 private:
     /** Ends the directory with the outcome its first job recorded in the item. */
     void reportFirstJobOutcome();
+    /** The item as the directory's record is written once its content is done. */
+    SyncFileItem recordedState() const;
 };
 
 /** The top of the tree: the run's entries, then the deletions held back until everything else ended. */
@@ -289,6 +291,14 @@ public:
      * the files on both sides; the end of the run commits the rest.
      */
     void commitTransferRecord(const QString &context);
+    /**
+     * Whether a move the server made out of the directory still waits for its
+     * local rename in this run: until then the directory's new ETag would vouch
+     * for a listing the journal does not hold yet.
+     */
+    bool hasMovesOutPending(const SyncFileItem &directory) const;
+    /** The local rename of a server move is done: the directories it left wait for it no longer. */
+    void moveOutDone(const SyncFileItem &item);
 
     PropagateRootDirectory *rootJob() const { return _rootJob; }
 
@@ -351,6 +361,8 @@ private Q_SLOTS:
 
 private:
     void buildJobTree(SyncFileItemSet &items);
+    /** Adds change to the waiting moves out of each directory the item leaves that does not also hold its destination. */
+    void countMoveOut(const SyncFileItem &item, int change);
     /** The server takes resumable uploads. */
     bool accountSupportsTus() const;
     /** Starts one more job through the root; asks for another pass when one started. */
@@ -370,6 +382,8 @@ private:
     QString _remoteFolder;
     QUrl _webDavUrl;
     JobFactory _jobFactory;
+    /** Local renames of server moves not done yet, by the original path of each directory they leave. */
+    QHash<QString, int> _movesOutPending;
 };
 
 /** Bytes a download must leave free on the local disk (TESSARYN_FREE_SPACE_BYTES, read once). */

@@ -526,7 +526,7 @@ void PropagateDirectory::slotSubJobsFinished(SyncFileItem::Status status)
                 || instruction == CSYNC_INSTRUCTION_UPDATE_METADATA) {
                 _item->_directoryStepDone = true;
                 _item->_status = SyncFileItem::Success;
-                const auto result = propagator()->updateMetadata(*_item);
+                const auto result = propagator()->updateMetadata(recordedState());
                 if (!result) {
                     qCWarning(lcDirectory) << "Error writing to the database for file" << _item->_file << "with" << result.error();
                     done(SyncFileItem::FatalError, tr("Error updating metadata: %1").arg(result.error()));
@@ -547,6 +547,19 @@ void PropagateDirectory::slotSubJobsFinished(SyncFileItem::Status status)
         _item->_status = status;
         Q_EMIT propagator()->itemCompleted(_item);
     }
+}
+
+SyncFileItem PropagateDirectory::recordedState() const
+{
+    SyncFileItem state(*_item);
+    // A file the server moved out of here still waits for its local move: the
+    // new ETag would vouch for a listing the journal does not hold yet, and a
+    // run that ends before the move would leave the file's old row, and its
+    // local copy, behind for good. The next run lists the directory again.
+    if (propagator()->hasMovesOutPending(*_item)) {
+        state._etag = QStringLiteral("_invalid_");
+    }
+    return state;
 }
 
 // ---------------------------------------------------------------------------

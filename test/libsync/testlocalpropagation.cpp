@@ -24,6 +24,7 @@
 #include <QtTest/QSignalSpy>
 
 #include <memory>
+#include <optional>
 
 using namespace VXS;
 using namespace VXS::Test;
@@ -566,6 +567,53 @@ private Q_SLOTS:
             (QStringList{QStringLiteral("b"), QStringLiteral("b/held"), QStringLiteral("b/sub"), QStringLiteral("b/sub/s"), QStringLiteral("b/x")}));
         QCOMPARE(folder.record(QStringLiteral("b/x"))._checksumHeader, QByteArray("SHA1:old-x"));
         QCOMPARE(folder.record(QStringLiteral("b"))._etag, QByteArray("etag-a"));
+    }
+
+    void directoryAFileLeftTakesItsEtagOnceTheMoveIsDone_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("inUse");
+        QTest::addColumn<QByteArray>("etag");
+        QTest::newRow("within the directory") << QStringLiteral("b/g") << false << QByteArray("new-etag-b");
+        QTest::newRow("moved before the directory ends") << QStringLiteral("a/f") << false << QByteArray("new-etag-b");
+        QTest::newRow("moved after the directory ends") << QStringLiteral("x/f") << false << QByteArray("_invalid_");
+        QTest::newRow("move failed") << QStringLiteral("a/f") << true << QByteArray("_invalid_");
+    }
+
+    // The new ETag of a directory that a file left on the server says that the
+    // journal holds the directory's new listing: written before the file's move
+    // is done, it would leave the file's old row, and its local copy, to a run
+    // that ends there (by a kill or a failure) for good.
+    void directoryAFileLeftTakesItsEtagOnceTheMoveIsDone()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, inUse);
+        QFETCH(QByteArray, etag);
+        Folder folder;
+        VX_WRITE_FILE(folder.path(QStringLiteral("b/f")), "f");
+        QVERIFY(QDir().mkpath(folder.path(QStringLiteral("a"))));
+        QVERIFY(QDir().mkpath(folder.path(QStringLiteral("x"))));
+        for (const auto &directory : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("x")}) {
+            folder.addRecord(directory, ItemTypeDirectory);
+        }
+        folder.addRecord(QStringLiteral("b/f"));
+
+        QList<SyncFileItemPtr> items{makeRename(QStringLiteral("b/f"), target)};
+        for (const auto &directory : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("x")}) {
+            auto item = makeItem(directory, CSYNC_INSTRUCTION_UPDATE_METADATA, ItemTypeDirectory);
+            item->_etag = QStringLiteral("new-etag-") + directory;
+            items.append(item);
+        }
+        std::optional<LockHolder> lock;
+        if (inUse) {
+            lock.emplace(folder.path(QStringLiteral("b/f")));
+            QVERIFY(lock->held());
+        }
+        QVERIFY(folder.run(items));
+
+        QCOMPARE(folder.record(QStringLiteral("b"))._etag, etag);
+        QCOMPARE(folder.record(QStringLiteral("b/f")).isValid(), inUse);
+        QCOMPARE(folder.record(target).isValid(), !inUse);
     }
 
     // Entries are folders ending with "/": the folder and what is below it follow, a name that only shares the prefix does not.

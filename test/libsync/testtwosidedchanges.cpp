@@ -12,6 +12,7 @@
 #include "common/utility.h"
 
 #include "server/testserver.h"
+#include "support/lockholder.h"
 #include "support/testcredentials.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
@@ -578,6 +579,50 @@ private Q_SLOTS:
         QCOMPARE(TwoSides::files(sides.local), TwoSides::files(sides.remote));
         QCOMPARE(sides.record(QStringLiteral("E"))._type, ItemTypeFile);
         QCOMPARE(sides.rowsBelow(QStringLiteral("E")), QStringList());
+    }
+
+    void serverMoveLeftUndoneIsNotForgotten_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("into a later directory") << QStringLiteral("B/f.txt") << QStringLiteral("X/f.txt");
+        QTest::newRow("into an earlier directory") << QStringLiteral("X/f.txt") << QStringLiteral("B/f.txt");
+        QTest::newRow("out of a nested directory") << QStringLiteral("B/C/f.txt") << QStringLiteral("X/f.txt");
+    }
+
+    // The server moved a file into another directory, and a run ended before
+    // the local copy followed (killed there, or, as here, the file was in use).
+    // The directories the file left must not vouch for the server's content as
+    // if the move were done: the file, edited on the server meanwhile, then
+    // comes down as a new one, and the next run must still see that the old
+    // place is gone on the server rather than keep the stale copy for good.
+    void serverMoveLeftUndoneIsNotForgotten()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + from, "f"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("B/b.txt"), "b"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("X/x.txt"), "x"));
+        QVERIFY(sides.run());
+
+        QVERIFY(QFile::rename(sides.remote + from, sides.remote + to));
+        {
+            VXS::Test::LockHolder lock(sides.local + from);
+            QVERIFY(lock.held());
+            sides.run();
+        }
+        QCOMPARE(VXS::Test::readFile(sides.local + from), QByteArray("f"));
+        QVERIFY(!QFileInfo::exists(sides.local + to));
+        // As after a kill: no failure on record holds the next run back.
+        sides.journal->wipeErrorBlacklist();
+        QVERIFY(TwoSides::write(sides.remote + to, "edited after the move"));
+
+        QVERIFY(sides.run());
+        const auto localTree = TwoSides::files(sides.local);
+        QCOMPARE(localTree.value(to), QByteArray("edited after the move"));
+        QCOMPARE(localTree, TwoSides::files(sides.remote));
+        QCOMPARE(sides.transfersOfNextRun(), QStringList());
     }
 
     // The server put a file in the place of a directory, whose local copy went
