@@ -164,8 +164,11 @@ private Q_SLOTS:
         const auto killed = ChildProcess::kill(child.get());
         QVERIFY2(output.contains("halfway"), killed.standardError.constData());
         QVERIFY2(killed.crashed, "the upload ended before the kill");
-        // Whatever arrived before the kill stays out of sight.
-        QVERIFY(!QFileInfo::exists(f.server(QStringLiteral("large.bin"))));
+        // Whatever arrived before the kill stays out of sight: the server shows the
+        // file whole or not at all (on a loaded machine the last bytes can reach
+        // the server while the kill is still on its way).
+        const QString onServer = f.server(QStringLiteral("large.bin"));
+        QVERIFY(!QFileInfo::exists(onServer) || readFile(onServer) == large);
         QVERIFY(journalOpensCleanly(f.local));
 
         const RunResult next = syncOnce(setup);
