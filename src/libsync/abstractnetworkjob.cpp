@@ -61,7 +61,7 @@ AbstractNetworkJob::~AbstractNetworkJob()
         disconnect(_reply, nullptr, this, nullptr);
         // A reply whose queued start has not run yet still reads the body then,
         // even after the abort: the body goes with the reply, not with this job.
-        if (_requestBody && _requestBody->parent() == this) {
+        if (_requestBody && _requestBody->parent() == this && !_reply->isFinished()) {
             _requestBody->setParent(_reply);
         }
         _reply->abort();

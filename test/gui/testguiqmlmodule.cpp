@@ -52,7 +52,7 @@ private Q_SLOTS:
             "classname org_Tessaryn_guiPlugin", "typeinfo tessarynGui.qmltypes", "depends QtQuick", "prefer :/qt/qml/org/Tessaryn/gui/",
             "SpaceDelegate 1.0 spaces/qml/SpaceDelegate.qml", "SpacesView 1.0 spaces/qml/SpacesView.qml",
             "PavoroSidebar 1.0 qml/PavoroSidebar.qml", "PavoroNavigationButton 1.0 qml/PavoroNavigationButton.qml",
-            "AccountBar 1.0 qml/AccountBar.qml"};
+            "AccountBar 1.0 qml/AccountBar.qml", "AccountButton 1.0 qml/AccountButton.qml"};
         QCOMPARE(lines, expected);
         for (const QString &line : lines.mid(expected.indexOf(QStringLiteral("prefer :/qt/qml/org/Tessaryn/gui/")) + 1)) {
             QVERIFY2(QFile::exists(QStringLiteral(":/qt/qml/org/Tessaryn/gui/") + line.section(QLatin1Char(' '), 2)), qPrintable(line));

@@ -454,6 +454,21 @@ private Q_SLOTS:
         QCOMPARE(sent[1].body, QByteArray("raw"));
     }
 
+    void jobDeletedBeforeItsRequestStarted()
+    {
+        // The access manager starts a request from the event loop and reads its body then,
+        // even when the reply was aborted before: the body must outlive the job until then.
+        auto *device = new QBuffer;
+        device->setData("raw");
+        device->open(QIODevice::ReadOnly);
+        QPointer<QBuffer> watched(device);
+        auto *job = new SimpleNetworkJob(_account.get(), _account->url(), QStringLiteral("body"), "PUT", device);
+        job->start();
+        delete job;
+        QVERIFY(!watched.isNull());
+        QTRY_VERIFY(watched.isNull());
+    }
+
     void replyHooksRunForEveryRetry()
     {
         static_cast<VXS::Test::TestCredentials *>(_account->credentials())->setValidOnAuthenticationError(false);
