@@ -155,6 +155,20 @@ class TestPavoroFileBrowser : public QObject
         browser()._listingComplete = true;
     }
 
+    /**
+     * Lists the folder of the space as the page does when the user opens it: the
+     * New actions follow the folder's own permissions from that listing.
+     */
+    bool listFolder(const QString &folder)
+    {
+        if (!QDir(_served->path()).mkpath(folder.isEmpty() ? QStringLiteral(".") : folder)) {
+            return false;
+        }
+        browser()._path = folder;
+        browser().refresh();
+        return QTest::qWaitFor([this] { return !browser()._listingJob; }, waitMs) && browser()._listingComplete;
+    }
+
     /** Opens the empty-trash confirmation and accepts it. */
     bool confirmEmptyTrash()
     {
@@ -246,6 +260,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, method);
         QFETCH(QString, path);
         QFETCH(QString, destination);
+        if (operation == QLatin1String("mkcol")) {
+            QVERIFY(listFolder(folder));
+        }
         _net.server().setReply("*", QStringLiteral("/dav/*"), HttpResponse::make(201));
         browser()._path = folder;
         const bool inTrash = operation == QLatin1String("purge") || operation == QLatin1String("restore");
