@@ -576,15 +576,26 @@ private Q_SLOTS:
         // Stop once the first deletion is confirmed and before the next one starts.
         AbstractNetworkJob *first = browser()._operationJob;
         QVERIFY(first);
-        connect(first, &AbstractNetworkJob::finishedSignal, this, [this] { browser()._cancelDownloadButton->click(); });
+        QString shownAtStop;
+        connect(first, &AbstractNetworkJob::finishedSignal, this, [this, &shownAtStop] {
+            browser()._cancelDownloadButton->click();
+            shownAtStop = browser()._statusText;
+        });
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, waitMs);
         QTest::qWait(200);
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.first(), (QVariantList{false, QStringLiteral("Operation canceled. Refresh to check the server.")}));
         QCOMPARE(changes().size(), 1);
-        QCOMPARE(browser()._statusText, QStringLiteral("Empty trash stopped. Some items may already have been permanently deleted."));
+        QCOMPARE(shownAtStop, QStringLiteral("Empty trash stopped. Some items may already have been permanently deleted."));
         QVERIFY(!browser()._emptyingTrash);
         QVERIFY(browser()._transferProgress->isHidden());
+        // The stop reloads Deleted files, which then show what is left there.
+        QTRY_VERIFY_WITH_TIMEOUT(!browser()._listingJob && browser()._listingComplete, waitMs);
+        QStringList listed;
+        for (int row = 0; row < browser()._fileModel->rowCount(); ++row) {
+            listed.append(browser()._fileModel->index(row, 0).data(ItemPathRole).toString());
+        }
+        QVERIFY2(!listed.contains(keys.at(0)) && listed.contains(keys.at(1)) && listed.contains(keys.at(2)), qPrintable(listed.join(u' ')));
     }
 
     void emptyTrashEndsWhenTheSectionChanged()
@@ -624,9 +635,11 @@ private Q_SLOTS:
                        false, QString(), change != QLatin1String("not trash")},
                 false);
         }
+        const QString before = browser()._statusText;
         browser().confirmEmptyTrash();
         QVERIFY(!browser()._confirmation);
-        QCOMPARE(browser()._statusText, message);
+        // An empty listing has nothing to confirm and says nothing.
+        QCOMPARE(browser()._statusText, message.isEmpty() ? before : message);
     }
 
     void emptyTrashAcceptedAfterAChange()
