@@ -17,6 +17,7 @@
 #include "support/networkfixture.h"
 #include "support/screenshot.h"
 #include "support/testcredentials.h"
+#include "support/testfiles.h"
 #include "support/testmain.h"
 
 #include <QtCore/QBuffer>
@@ -596,6 +597,60 @@ private Q_SLOTS:
             listed.append(browser()._fileModel->index(row, 0).data(ItemPathRole).toString());
         }
         QVERIFY2(!listed.contains(keys.at(0)) && listed.contains(keys.at(1)) && listed.contains(keys.at(2)), qPrintable(listed.join(u' ')));
+    }
+
+    /** The listed Deleted files row of that original name, invalid when there is none. */
+    QModelIndex trashRowNamed(const QString &name)
+    {
+        for (int row = 0; row < browser()._fileModel->rowCount(); ++row) {
+            const QModelIndex index = browser()._fileModel->index(row, 0);
+            if (index.data().toString() == name) {
+                return index;
+            }
+        }
+        return {};
+    }
+
+    // Deleted on the server, listed in Deleted files, then restored or deleted
+    // for good from there: the page uses the keys, ETags and origins the listing gave.
+    void restoreAndPurgeListedItems()
+    {
+        QVERIFY(_net.server().enableTrash(QStringLiteral("p"), spacePrefix));
+        for (const QString &path : {QStringLiteral("docs/a.txt"), QStringLiteral("docs/b.txt")}) {
+            VX_WRITE_FILE(_served->filePath(path), "x");
+            const auto reply = _net.sendAndWait("DELETE", _net.tlsUrl(spacePrefix + path));
+            QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 204);
+        }
+        browser()._section = PavoroFileBrowser::Section::Trash;
+        QVERIFY(listFolder(QString()));
+        const QModelIndex a = trashRowNamed(QStringLiteral("a.txt"));
+        QVERIFY(a.isValid());
+        QCOMPARE(a.data(TrashOriginRole).toString(), QStringLiteral("docs/a.txt"));
+        browser().selectIndex(browser()._filesProxy->mapFromSource(a));
+        QCOMPARE(finishOf([this] { return browser().restoreItem(); }), (QVariantList{true, QStringLiteral("Item restored to its original location.")}));
+        QVERIFY(QFile::exists(_served->filePath(QStringLiteral("docs/a.txt"))));
+
+        // The restore reloaded the list.
+        QTRY_VERIFY_WITH_TIMEOUT(!browser()._listingJob && browser()._listingComplete, waitMs);
+        QVERIFY(!trashRowNamed(QStringLiteral("a.txt")).isValid());
+        const QModelIndex b = trashRowNamed(QStringLiteral("b.txt"));
+        QVERIFY(b.isValid());
+        const QString key = b.data(ItemPathRole).toString();
+        const QString etag = b.data(ETagRole).toString();
+        QCOMPARE(etag.toUtf8(), _net.server().trashBin().etag(QStringLiteral("p"), key));
+        browser().selectIndex(browser()._filesProxy->mapFromSource(b));
+        const QVariantList purged = finishOf([this] {
+            browser().confirmDelete(1);
+            if (!openConfirmation()) {
+                return false;
+            }
+            openConfirmation()->accept();
+            return true;
+        });
+        QCOMPARE(purged, (QVariantList{true, QStringLiteral("Item permanently deleted.")}));
+        QCOMPARE(changes().last().header("If-Match"), etag.toUtf8());
+        QVERIFY(!_net.server().trashBin().contains(QStringLiteral("p"), key));
+        QVERIFY(!QFile::exists(_served->filePath(QStringLiteral("docs/b.txt"))));
     }
 
     void emptyTrashEndsWhenTheSectionChanged()

@@ -86,7 +86,8 @@ QString DriveTrash::take(const QString &local, const QString &relative)
     // Keys are not names: two deleted items of one name must both be kept.
     item.key = QStringLiteral("t%1").arg(_nextKey++);
     item.originalName = relative.section(QLatin1Char('/'), -1);
-    item.originalLocation = relative.contains(QLatin1Char('/')) ? relative.section(QLatin1Char('/'), 0, -2) : QString();
+    // The whole path, not its folder: a restore moves the item back to exactly this place.
+    item.originalLocation = relative;
     item.deleted = QDateTime::currentDateTimeUtc();
     item.isDirectory = FileStat::of(local).isDirectory;
     item.etag = "\"trash-" + item.key.toUtf8() + '"';

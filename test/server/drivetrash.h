@@ -20,7 +20,7 @@ namespace VXS::Test {
  * outside the served directory, under keys that are not their names.
  *
  * PROPFIND of the trash lists them with their ETag, original name, original
- * folder and time of deletion. DELETE of an item purges it (204); MOVE restores
+ * path and time of deletion. DELETE of an item purges it (204); MOVE restores
  * it to a "Destination" in a served tree (201; 409 when the target's parent
  * folder is gone; 412 with "Overwrite: F" when the target exists). Both honour
  * "If-Match" with the item's ETag.
@@ -35,7 +35,7 @@ public:
     {
         QString key;
         QString originalName;
-        QString originalLocation; // the folder it was deleted from, relative to the drive's root; "" for the root
+        QString originalLocation; // its path when it was deleted, relative to the drive's root
         QDateTime deleted;
         bool isDirectory = false;
         QByteArray etag; // quoted

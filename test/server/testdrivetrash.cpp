@@ -152,7 +152,7 @@ private Q_SLOTS:
         }
         QCOMPARE(names, (QSet<QString>{QStringLiteral("b.txt"), QStringLiteral("docs")}));
         locations.sort();
-        QCOMPARE(locations, (QStringList{QString(), QString(), QStringLiteral("docs")}));
+        QCOMPARE(locations, (QStringList{QStringLiteral("b.txt"), QStringLiteral("docs"), QStringLiteral("docs/b.txt")}));
         const auto items = _net->server().trash(QStringLiteral("d1"))->items();
         QCOMPARE(items.size(), 3);
         QVERIFY(items.last().isDirectory);
