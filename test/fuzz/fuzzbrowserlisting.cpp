@@ -10,6 +10,8 @@
 
 #include "libsync/networkjobs/lscolxmlparser.h"
 
+#include "pagesystemleaks.h"
+
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QSortFilterProxyModel>
 #include <QtGui/QStandardItemModel>
@@ -45,14 +47,6 @@ Browser &browser()
     return instance;
 }
 
-}
-
-// The page's media player and fonts keep system-library allocations for the
-// life of the process (sound server connection, font and glyph caches); they are not the
-// code under test.
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libpulse.so\nleak:libfontconfig.so\nleak:libfreetype.so\nleak:libharfbuzz.so\nleak:libQt6Gui.so\n";
 }
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)

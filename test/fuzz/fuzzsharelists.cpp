@@ -10,6 +10,8 @@
 
 #include "libsync/account.h"
 
+#include "pagesystemleaks.h"
+
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -45,6 +47,12 @@ struct Page
     VXS::PavoroFileBrowser browser;
 };
 
+Page &page()
+{
+    static Page instance;
+    return instance;
+}
+
 }
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
@@ -52,6 +60,9 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     qputenv("QT_LOGGING_RULES", "*=false");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication app(*argc, *argv);
+    // The page sets up fonts and media once; that must not count as a leak of the first input.
+    page();
+    QCoreApplication::processEvents();
     return 0;
 }
 
@@ -60,17 +71,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size == 0) {
         return 0;
     }
-    static Page page;
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray(reinterpret_cast<const char *>(data) + 1, static_cast<qsizetype>(size - 1)));
     const QJsonArray value = document.isArray() ? document.array() : document.object().value(QLatin1String("value")).toArray();
-    QStandardItemModel *rows = page.rows();
+    QStandardItemModel *rows = page().rows();
     rows->removeRows(0, rows->rowCount());
     if (data[0] % 2 == 0) {
-        page.browser.setSharesView(0);
-        page.browser.listIncomingShares(value);
+        page().browser.setSharesView(0);
+        page().browser.listIncomingShares(value);
     } else {
-        page.browser.setSharesView(data[0] & 2 ? 2 : 1);
-        page.browser.listOutgoingShares(value);
+        page().browser.setSharesView(data[0] & 2 ? 2 : 1);
+        page().browser.listOutgoingShares(value);
     }
     if (rows->rowCount() > 1000) {
         std::abort();

@@ -386,8 +386,9 @@ private Q_SLOTS:
         QCOMPARE(names(*browser), (QStringList{QStringLiteral("a.txt"), QStringLiteral("sub")}));
         const QModelIndex a = browser->_fileModel->index(0, 0);
         QVERIFY(a.data(InTrashRole).toBool());
-        QCOMPARE(a.data(TrashOriginRole).toString(), QStringLiteral("docs"));
-        QCOMPARE(a.siblingAtColumn(3).data().toString(), QStringLiteral("docs"));
+        // The place it was deleted from, where a restore puts it back.
+        QCOMPARE(a.data(TrashOriginRole).toString(), QStringLiteral("docs/a.txt"));
+        QCOMPARE(a.siblingAtColumn(3).data().toString(), QStringLiteral("docs/a.txt"));
         // Trash keys are not the names.
         QVERIFY(a.data(ItemPathRole).toString() != QLatin1String("a.txt"));
         const QDateTime deleted = a.siblingAtColumn(2).data(SortKeyRole).toDateTime();

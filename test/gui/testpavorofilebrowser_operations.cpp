@@ -17,6 +17,7 @@
 #include "support/networkfixture.h"
 #include "support/screenshot.h"
 #include "support/testcredentials.h"
+#include "support/testfiles.h"
 #include "support/testmain.h"
 
 #include <QtCore/QBuffer>
@@ -155,6 +156,20 @@ class TestPavoroFileBrowser : public QObject
         browser()._listingComplete = true;
     }
 
+    /**
+     * Lists the folder of the space as the page does when the user opens it: the
+     * New actions follow the folder's own permissions from that listing.
+     */
+    bool listFolder(const QString &folder)
+    {
+        if (!QDir(_served->path()).mkpath(folder.isEmpty() ? QStringLiteral(".") : folder)) {
+            return false;
+        }
+        browser()._path = folder;
+        browser().refresh();
+        return QTest::qWaitFor([this] { return !browser()._listingJob; }, waitMs) && browser()._listingComplete;
+    }
+
     /** Opens the empty-trash confirmation and accepts it. */
     bool confirmEmptyTrash()
     {
@@ -246,6 +261,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, method);
         QFETCH(QString, path);
         QFETCH(QString, destination);
+        if (operation == QLatin1String("mkcol")) {
+            QVERIFY(listFolder(folder));
+        }
         _net.server().setReply("*", QStringLiteral("/dav/*"), HttpResponse::make(201));
         browser()._path = folder;
         const bool inTrash = operation == QLatin1String("purge") || operation == QLatin1String("restore");
@@ -559,15 +577,80 @@ private Q_SLOTS:
         // Stop once the first deletion is confirmed and before the next one starts.
         AbstractNetworkJob *first = browser()._operationJob;
         QVERIFY(first);
-        connect(first, &AbstractNetworkJob::finishedSignal, this, [this] { browser()._cancelDownloadButton->click(); });
+        QString shownAtStop;
+        connect(first, &AbstractNetworkJob::finishedSignal, this, [this, &shownAtStop] {
+            browser()._cancelDownloadButton->click();
+            shownAtStop = browser()._statusText;
+        });
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, waitMs);
         QTest::qWait(200);
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.first(), (QVariantList{false, QStringLiteral("Operation canceled. Refresh to check the server.")}));
         QCOMPARE(changes().size(), 1);
-        QCOMPARE(browser()._statusText, QStringLiteral("Empty trash stopped. Some items may already have been permanently deleted."));
+        QCOMPARE(shownAtStop, QStringLiteral("Empty trash stopped. Some items may already have been permanently deleted."));
         QVERIFY(!browser()._emptyingTrash);
         QVERIFY(browser()._transferProgress->isHidden());
+        // The stop reloads Deleted files, which then show what is left there.
+        QTRY_VERIFY_WITH_TIMEOUT(!browser()._listingJob && browser()._listingComplete, waitMs);
+        QStringList listed;
+        for (int row = 0; row < browser()._fileModel->rowCount(); ++row) {
+            listed.append(browser()._fileModel->index(row, 0).data(ItemPathRole).toString());
+        }
+        QVERIFY2(!listed.contains(keys.at(0)) && listed.contains(keys.at(1)) && listed.contains(keys.at(2)), qPrintable(listed.join(u' ')));
+    }
+
+    /** The listed Deleted files row of that original name, invalid when there is none. */
+    QModelIndex trashRowNamed(const QString &name)
+    {
+        for (int row = 0; row < browser()._fileModel->rowCount(); ++row) {
+            const QModelIndex index = browser()._fileModel->index(row, 0);
+            if (index.data().toString() == name) {
+                return index;
+            }
+        }
+        return {};
+    }
+
+    // Deleted on the server, listed in Deleted files, then restored or deleted
+    // for good from there: the page uses the keys, ETags and origins the listing gave.
+    void restoreAndPurgeListedItems()
+    {
+        QVERIFY(_net.server().enableTrash(QStringLiteral("p"), spacePrefix));
+        for (const QString &path : {QStringLiteral("docs/a.txt"), QStringLiteral("docs/b.txt")}) {
+            VX_WRITE_FILE(_served->filePath(path), "x");
+            const auto reply = _net.sendAndWait("DELETE", _net.tlsUrl(spacePrefix + path));
+            QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 204);
+        }
+        browser()._section = PavoroFileBrowser::Section::Trash;
+        QVERIFY(listFolder(QString()));
+        const QModelIndex a = trashRowNamed(QStringLiteral("a.txt"));
+        QVERIFY(a.isValid());
+        QCOMPARE(a.data(TrashOriginRole).toString(), QStringLiteral("docs/a.txt"));
+        browser().selectIndex(browser()._filesProxy->mapFromSource(a));
+        QCOMPARE(finishOf([this] { return browser().restoreItem(); }), (QVariantList{true, QStringLiteral("Item restored to its original location.")}));
+        QVERIFY(QFile::exists(_served->filePath(QStringLiteral("docs/a.txt"))));
+
+        // The restore reloaded the list.
+        QTRY_VERIFY_WITH_TIMEOUT(!browser()._listingJob && browser()._listingComplete, waitMs);
+        QVERIFY(!trashRowNamed(QStringLiteral("a.txt")).isValid());
+        const QModelIndex b = trashRowNamed(QStringLiteral("b.txt"));
+        QVERIFY(b.isValid());
+        const QString key = b.data(ItemPathRole).toString();
+        const QString etag = b.data(ETagRole).toString();
+        QCOMPARE(etag.toUtf8(), _net.server().trashBin().etag(QStringLiteral("p"), key));
+        browser().selectIndex(browser()._filesProxy->mapFromSource(b));
+        const QVariantList purged = finishOf([this] {
+            browser().confirmDelete(1);
+            if (!openConfirmation()) {
+                return false;
+            }
+            openConfirmation()->accept();
+            return true;
+        });
+        QCOMPARE(purged, (QVariantList{true, QStringLiteral("Item permanently deleted.")}));
+        QCOMPARE(changes().last().header("If-Match"), etag.toUtf8());
+        QVERIFY(!_net.server().trashBin().contains(QStringLiteral("p"), key));
+        QVERIFY(!QFile::exists(_served->filePath(QStringLiteral("docs/b.txt"))));
     }
 
     void emptyTrashEndsWhenTheSectionChanged()
@@ -607,9 +690,11 @@ private Q_SLOTS:
                        false, QString(), change != QLatin1String("not trash")},
                 false);
         }
+        const QString before = browser()._statusText;
         browser().confirmEmptyTrash();
         QVERIFY(!browser()._confirmation);
-        QCOMPARE(browser()._statusText, message);
+        // An empty listing has nothing to confirm and says nothing.
+        QCOMPARE(browser()._statusText, message.isEmpty() ? before : message);
     }
 
     void emptyTrashAcceptedAfterAChange()

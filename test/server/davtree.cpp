@@ -691,7 +691,7 @@ HttpResponse DavTree::remove(const Target &target)
         return status(404);
     }
     if (_trash) {
-        return status(_trash->take(target.local, target.relative) ? 204 : 500);
+        return status(_trash->take(target.local, target.relative).isEmpty() ? 500 : 204);
     }
     if (!removeAny(target.local, st.isDirectory)) {
         return status(500);

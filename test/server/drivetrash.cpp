@@ -6,10 +6,13 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
 #include <QtCore/QXmlStreamWriter>
+
+#include <cstdio>
 
 namespace VXS::Test {
 
@@ -24,6 +27,17 @@ namespace {
     QString httpDate(qint64 secondsSinceEpoch)
     {
         return QLocale::c().toString(QDateTime::fromSecsSinceEpoch(secondsSinceEpoch, Qt::UTC), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+    }
+
+    // rename(2) itself: it moves directories too and replaces nothing behind the caller's back.
+    bool moveLocal(const QString &from, const QString &to)
+    {
+        return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    }
+
+    bool removeLocal(const QString &local)
+    {
+        return FileStat::of(local).isDirectory ? QDir(local).removeRecursively() : QFile::remove(local);
     }
 }
 
@@ -48,31 +62,105 @@ QString DriveTrash::localOf(const Item &item) const
     return _storage->filePath(item.key);
 }
 
-bool DriveTrash::take(const QString &local, const QString &relative)
+const DriveTrash::Item *DriveTrash::item(const QString &key) const
+{
+    for (const Item &item : _items) {
+        if (item.key == key) {
+            return &item;
+        }
+    }
+    return nullptr;
+}
+
+void DriveTrash::forget(const QString &key)
+{
+    _items.removeIf([&key](const Item &item) { return item.key == key; });
+}
+
+QString DriveTrash::take(const QString &local, const QString &relative)
 {
     if (!_storage->isValid()) {
-        return false;
+        return {};
     }
     Item item;
     // Keys are not names: two deleted items of one name must both be kept.
     item.key = QStringLiteral("t%1").arg(_nextKey++);
     item.originalName = relative.section(QLatin1Char('/'), -1);
-    item.originalLocation = relative.contains(QLatin1Char('/')) ? relative.section(QLatin1Char('/'), 0, -2) : QString();
+    // The whole path, not its folder: a restore moves the item back to exactly this place.
+    item.originalLocation = relative;
     item.deleted = QDateTime::currentDateTimeUtc();
     item.isDirectory = FileStat::of(local).isDirectory;
-    if (!QDir().rename(local, localOf(item))) {
-        return false;
+    item.etag = "\"trash-" + item.key.toUtf8() + '"';
+    if (!FileStat::of(local).exists || !moveLocal(local, localOf(item))) {
+        return {};
     }
     _items.append(item);
-    return true;
+    return item.key;
 }
 
-HttpResponse DriveTrash::respond(const RecordedRequest &request) const
+HttpResponse DriveTrash::respond(const RecordedRequest &request, const LocalPathOf &localPathOf)
 {
     if (request.method == "PROPFIND") {
         return propfind(request);
     }
-    return status(405);
+    QString rest = request.path.mid(urlPath().size());
+    while (rest.endsWith(QLatin1Char('/'))) {
+        rest.chop(1);
+    }
+    if (rest.isEmpty()) {
+        return status(405);
+    }
+    // Only the items themselves can be purged or restored, never what lies inside a deleted folder.
+    const Item *found = rest.lastIndexOf(QLatin1Char('/')) == 0 ? item(rest.mid(1)) : nullptr;
+    if (!found) {
+        return status(404);
+    }
+    if (request.method != "DELETE" && request.method != "MOVE") {
+        return status(405);
+    }
+    const QByteArray ifMatch = request.header("If-Match");
+    if (!ifMatch.isNull() && ifMatch != "*" && ifMatch != found->etag) {
+        return status(412);
+    }
+    const Item taken = *found;
+    return request.method == "DELETE" ? purge(taken) : restore(request, taken, localPathOf);
+}
+
+HttpResponse DriveTrash::purge(const Item &item)
+{
+    if (!removeLocal(localOf(item))) {
+        return status(500);
+    }
+    forget(item.key);
+    return status(204);
+}
+
+HttpResponse DriveTrash::restore(const RecordedRequest &request, const Item &item, const LocalPathOf &localPathOf)
+{
+    const QByteArray destinationHeader = request.header("Destination");
+    if (destinationHeader.isEmpty()) {
+        return status(400);
+    }
+    const QString destination = localPathOf(QUrl::fromEncoded(destinationHeader).path(QUrl::FullyDecoded));
+    if (destination.isEmpty()) {
+        return status(403);
+    }
+    if (!FileStat::of(QFileInfo(destination).path()).isDirectory) {
+        return status(409);
+    }
+    if (FileStat::of(destination).exists) {
+        if (request.header("Overwrite").trimmed().compare("F", Qt::CaseInsensitive) == 0) {
+            return status(412);
+        }
+        if (!removeLocal(destination)) {
+            return status(500);
+        }
+    }
+    if (!moveLocal(localOf(item), destination)) {
+        return status(500);
+    }
+    forget(item.key);
+    return status(201);
 }
 
 HttpResponse DriveTrash::propfind(const RecordedRequest &request) const
@@ -128,6 +216,7 @@ HttpResponse DriveTrash::propfind(const RecordedRequest &request) const
                 writer.writeTextElement(davNamespace, QStringLiteral("getcontentlength"), QString::number(stat.size));
             }
             writer.writeTextElement(davNamespace, QStringLiteral("getlastmodified"), httpDate(stat.mtime));
+            writer.writeTextElement(davNamespace, QStringLiteral("getetag"), QString::fromUtf8(item.etag));
             writer.writeTextElement(vx, QStringLiteral("id"), item.key);
             writer.writeTextElement(vx, QStringLiteral("trashbin-original-filename"), item.originalName);
             writer.writeTextElement(vx, QStringLiteral("trashbin-original-location"), item.originalLocation);

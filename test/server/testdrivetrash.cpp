@@ -152,7 +152,7 @@ private Q_SLOTS:
         }
         QCOMPARE(names, (QSet<QString>{QStringLiteral("b.txt"), QStringLiteral("docs")}));
         locations.sort();
-        QCOMPARE(locations, (QStringList{QString(), QString(), QStringLiteral("docs")}));
+        QCOMPARE(locations, (QStringList{QStringLiteral("b.txt"), QStringLiteral("docs"), QStringLiteral("docs/b.txt")}));
         const auto items = _net->server().trash(QStringLiteral("d1"))->items();
         QCOMPARE(items.size(), 3);
         QVERIFY(items.last().isDirectory);
@@ -160,6 +160,52 @@ private Q_SLOTS:
         // Depth 0 answers the trash root alone; no Depth is refused.
         QCOMPARE(entries(propfind(trashPath, "0", {}), trashPath).keys(), QStringList{trashPath});
         QCOMPARE(status(_net->sendAndWait("PROPFIND", _net->url(trashPath), propfindBody({}))), 403);
+    }
+
+    // What a delete put into the trash is what the client lists, purges and
+    // restores there, under the key and ETag of the listing.
+    void listedItemsArePurgedAndRestored()
+    {
+        QVERIFY(_net->server().enableTrash(QStringLiteral("d1"), tree));
+        for (const QString &path : {QStringLiteral("docs/a.txt"), QStringLiteral("b.txt")}) {
+            QCOMPARE(status(_net->sendAndWait("DELETE", _net->url(tree + path))), 204);
+        }
+        QMap<QString, QPair<QString, QString>> byName; // original name: href, ETag
+        const auto listed = entries(propfind(trashPath, "1", {}), trashPath);
+        for (auto it = listed.cbegin(); it != listed.cend(); ++it) {
+            if (it.key() != trashPath) {
+                byName.insert(it.value().value(QStringLiteral("trashbin-original-filename")), {it.key(), it.value().value(QStringLiteral("getetag"))});
+            }
+        }
+        QCOMPARE(byName.keys(), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+        const auto [a, aTag] = byName.value(QStringLiteral("a.txt"));
+        const auto [b, bTag] = byName.value(QStringLiteral("b.txt"));
+        QVERIFY(!aTag.isEmpty() && aTag != bTag);
+
+        const QByteArray target = _net->url(tree + QStringLiteral("docs/a.txt")).toEncoded();
+        const auto restore = [&](const QByteArray &tag) {
+            return status(_net->sendAndWait("MOVE", _net->url(a), QByteArray(), {{"Destination", target}, {"Overwrite", "F"}, {"If-Match", tag}}));
+        };
+        QCOMPARE(restore(bTag.toUtf8()), 412);
+        QVERIFY(!QFile::exists(local(QStringLiteral("docs/a.txt"))));
+        QCOMPARE(restore(aTag.toUtf8()), 201);
+        QFile restored(local(QStringLiteral("docs/a.txt")));
+        QVERIFY(restored.open(QIODevice::ReadOnly));
+        QCOMPARE(restored.readAll(), QByteArray("A"));
+
+        QCOMPARE(status(_net->sendAndWait("DELETE", _net->url(b), QByteArray(), {{"If-Match", aTag.toUtf8()}})), 412);
+        QCOMPARE(status(_net->sendAndWait("DELETE", _net->url(b), QByteArray(), {{"If-Match", bTag.toUtf8()}})), 204);
+        QCOMPARE(status(_net->sendAndWait("DELETE", _net->url(b))), 404);
+        QCOMPARE(entries(propfind(trashPath, "1", {}), trashPath).keys(), QStringList{trashPath});
+        QVERIFY(_net->server().trash(QStringLiteral("d1"))->items().isEmpty());
+
+        // Items a test puts into the trash are listed like deleted ones.
+        VX_WRITE_FILE(local(QStringLiteral("c.txt")), "C");
+        const QString key = _net->server().trashBin().trash(QStringLiteral("d1"), local(QStringLiteral("c.txt")));
+        QVERIFY(!key.isEmpty());
+        const auto c = entries(propfind(trashPath, "1", {}), trashPath).value(trashPath + QLatin1Char('/') + key);
+        QCOMPARE(c.value(QStringLiteral("trashbin-original-filename")), QStringLiteral("c.txt"));
+        QCOMPARE(c.value(QStringLiteral("getetag")), QString::fromUtf8(_net->server().trashBin().etag(QStringLiteral("d1"), key)));
     }
 };
 

@@ -1,7 +1,6 @@
 #include "testserver.h"
 
 #include "davtree.h"
-#include "drivetrash.h"
 #include "httpconnection.h"
 #include "certificateauthority.h"
 #include "tlslistener.h"
@@ -415,17 +414,14 @@ HttpResponse TestServer::answer(const RecordedRequest &request, QIODevice *body)
             return tree ? tree->directory() : QString();
         });
     }
-    if (const DriveTrash *trash = trashFor(request.path)) {
-        return trash->respond(request);
-    }
-    if (FileVersions::serves(request.path)) {
-        return answerFileVersions(request);
-    }
     if (_trashBin.serves(request.path)) {
         return _trashBin.respond(request, [this](const QString &urlPath) {
             const DavTree *tree = treeFor(urlPath);
             return tree ? tree->localPath(urlPath) : QString();
         });
+    }
+    if (FileVersions::serves(request.path)) {
+        return answerFileVersions(request);
     }
     if (DavTree *tree = treeFor(request.path)) {
         if (_tus.handles(request)) {

@@ -36,7 +36,6 @@ class QTimer;
 namespace VXS::Test {
 
 class DavTree;
-class DriveTrash;
 class HttpConnection;
 
 /**
@@ -47,7 +46,8 @@ class HttpConnection;
  * client is set), by WebFinger and the OCS user and
  * capabilities (once set), by the authentication challenge (once set), by the
  * Graph drives list (once drives are set), by the archiver of the Graph drives'
- * trees (Archiver), by TUS uploads into a served tree, by a WebDAV tree served
+ * trees (Archiver), by the drives' Deleted files (trashBin), by the earlier
+ * versions of files (FileVersions), by TUS uploads into a served tree, by a WebDAV tree served
  * from a directory (COPY also into another served tree), or with 404. Every request is recorded
  * (see setRecordedRequestLimit).
  *
@@ -198,12 +198,13 @@ public:
     QString makeDriveRoot(const QString &driveId);
 
     /**
-     * Gives the drive a trash: DELETE in the tree served under treeUrlPath moves
-     * items there, and "/dav/spaces/trash-bin/<driveId>" lists them. Trees
-     * without one delete for good. False when no tree serves that path.
+     * Gives the drive a trash in trashBin(): DELETE in the tree served under
+     * treeUrlPath moves items there, and "/dav/spaces/trash-bin/<driveId>" lists,
+     * purges and restores them. Trees without one delete for good. False when no
+     * tree serves that path.
      */
     bool enableTrash(const QString &driveId, const QString &treeUrlPath);
-    /** The drive's trash, null when enableTrash was not called for it. */
+    /** The drive's trash, null when it has none (neither enableTrash nor trashBin().trash made it). */
     const DriveTrash *trash(const QString &driveId) const;
     /** Marks the item at that URL path as a favourite (PROPFIND "favorite" "1") or not; false when no tree has it. */
     bool setFavorite(const QString &urlPath, bool favorite);
@@ -247,7 +248,6 @@ private:
     Optional<StagedFault> takeFault(const RecordedRequest &request);
     HttpResponse answer(const RecordedRequest &request, QIODevice *body);
     DavTree *treeFor(const QString &path) const;
-    const DriveTrash *trashFor(const QString &path) const;
     HttpResponse copy(const RecordedRequest &request, DavTree &source);
     HttpResponse answerFileVersions(const RecordedRequest &request);
     std::unique_ptr<QIODevice> openBody(const RecordedRequest &request) override;
@@ -285,10 +285,9 @@ private:
     bool _bearerRequired = false;
     bool _putSendsFileId = true;
     FileVersions _fileVersions; // before the trees, which keep a pointer to it
+    TrashBin _trashBin; // as the file versions: trees keep pointers to its drives' trashes
     std::vector<std::unique_ptr<DavTree>> _trees;
-    std::vector<std::unique_ptr<DriveTrash>> _trashes;
     TusEndpoint _tus;
-    TrashBin _trashBin;
     QByteArray _dataFingerprint;
     QList<RecordedRequest> _requests;
     qint64 _recordLimit = 1024 * 1024;

@@ -1,7 +1,6 @@
 // The drives' trashes and the favourite marks of the served trees.
 
 #include "davtree.h"
-#include "drivetrash.h"
 #include "testserver.h"
 
 namespace VXS::Test {
@@ -13,30 +12,14 @@ bool TestServer::enableTrash(const QString &driveId, const QString &treeUrlPath)
         return false;
     }
     if (!tree->trash()) {
-        _trashes.push_back(std::make_unique<DriveTrash>(driveId));
-        tree->setTrash(_trashes.back().get());
+        tree->setTrash(&_trashBin.trashOf(driveId));
     }
     return true;
 }
 
 const DriveTrash *TestServer::trash(const QString &driveId) const
 {
-    for (const auto &trash : _trashes) {
-        if (trash->driveId() == driveId) {
-            return trash.get();
-        }
-    }
-    return nullptr;
-}
-
-const DriveTrash *TestServer::trashFor(const QString &path) const
-{
-    for (const auto &trash : _trashes) {
-        if (trash->serves(path)) {
-            return trash.get();
-        }
-    }
-    return nullptr;
+    return _trashBin.find(driveId);
 }
 
 bool TestServer::setFavorite(const QString &urlPath, bool favorite)
