@@ -266,6 +266,9 @@ vx_add_test(testpavorofilebrowser_operations)
 vx_add_test(testpavorofilebrowser_transfers SOURCES foldermanfixture.cpp KEYRING)
 add_dependencies(testpavorofilebrowser_transfers Tessaryn_vfs_off)
 
+# The move dialog's folder tree, refusals and new folders, against the loopback server over TLS.
+vx_add_test(testpavoromovedialog)
+
 # The about dialog: tabs, palette columns, copy feedback and links.
 vx_add_test(testaboutdialog)
 
