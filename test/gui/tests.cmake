@@ -268,6 +268,9 @@ add_dependencies(testpavorofilebrowser_transfers Tessaryn_vfs_off)
 
 # The move dialog's folder tree, refusals and new folders, against the loopback server over TLS.
 vx_add_test(testpavoromovedialog)
+# The file browser's wiring: header sorting, the mirrored search fields, the
+# transfer button's cancel texts, teardown and language change.
+vx_add_test(testpavorofilebrowser_wiring)
 
 # The about dialog: tabs, palette columns, copy feedback and links.
 vx_add_test(testaboutdialog)
