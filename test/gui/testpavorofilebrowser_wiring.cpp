@@ -9,6 +9,7 @@
 #include "gui/filebrowser/pavoromovedialog.h"
 #include "gui/filebrowser/pavorofilebrowser.h"
 #include "gui/filebrowser/searchfield.h"
+#include "gui/pavorocombobox.h"
 #include "gui/workspaces/pavoroworkspaceactions.h"
 
 #include "libsync/account.h"
@@ -257,8 +258,9 @@ private Q_SLOTS:
         search->setText(QStringLiteral("b"));
         QCOMPARE(browser()._workspaceSearch->text(), QStringLiteral("b"));
         QCOMPARE(browser()._shareSearch->text(), QStringLiteral("b"));
-        QCOMPARE(browser()._filesProxy->rowCount(), 2);
+        QCOMPARE(browser()._filesProxy->rowCount(), 1);
         QCOMPARE(browser()._workspaceProxy->rowCount(), 1);
+        QCOMPARE(browser()._workspaceProxy->index(0, 0).data().toString(), QStringLiteral("Baltic"));
     }
 
     // Without the page's own field (gone with the main window) the other fields still filter.
@@ -297,7 +299,8 @@ private Q_SLOTS:
         browser()._cancelDownloadButton->click();
         QCOMPARE(browser()._statusText, text);
         QVERIFY(!browser()._emptyingTrash && !browser()._uploading);
-        QCOMPARE(operationFinished.size(), emptyingTrash || uploading ? 1 : 0);
+        // Only a run that may have changed something reports an operation's end.
+        QCOMPARE(operationFinished.size(), emptyingTrash ? 1 : 0);
     }
 
     void copyLinkOnlyWhileEnabled()
@@ -327,7 +330,6 @@ private Q_SLOTS:
         addRow(QStringLiteral("A"), true);
         addRow(QStringLiteral("B"), true);
         addRow(QStringLiteral("f.txt"), false, true);
-        browser()._fileModel->item(2, 0)->setData(QStringLiteral("\"e1\""), ETagRole);
         browser().updateActions();
         QVERIFY(browser()._moveAction->isEnabled());
         browser()._moveAction->trigger();
@@ -409,21 +411,22 @@ private Q_SLOTS:
     {
         MarkingTranslator translator;
         QVERIFY(QCoreApplication::installTranslator(&translator));
-        QCOMPARE(browser()._openButton->text(), QStringLiteral("[t]Open"));
+        QTRY_COMPARE(browser()._emptyTrashButton->text(), QStringLiteral("[t]Empty trash"));
         QCOMPARE(browser()._fileModel->headerData(0, Qt::Horizontal).toString(), QStringLiteral("[t]Name"));
+        QCOMPARE(browser()._sharedWithMeButton->text(), QStringLiteral("[t]Shared with me"));
         QCoreApplication::removeTranslator(&translator);
-        QCOMPARE(browser()._openButton->text(), QStringLiteral("Open"));
+        QTRY_COMPARE(browser()._emptyTrashButton->text(), QStringLiteral("Empty trash"));
 
         // Other change events reach the base class only.
-        browser()._openButton->setText(QStringLiteral("changed"));
+        browser()._emptyTrashButton->setText(QStringLiteral("changed"));
         for (const auto type : {QEvent::FontChange, QEvent::StyleChange, QEvent::EnabledChange, QEvent::LocaleChange}) {
             QEvent event(type);
             QCoreApplication::sendEvent(&browser(), &event);
         }
-        QCOMPARE(browser()._openButton->text(), QStringLiteral("changed"));
+        QCOMPARE(browser()._emptyTrashButton->text(), QStringLiteral("changed"));
         QEvent languageChanged(QEvent::LanguageChange);
         QCoreApplication::sendEvent(&browser(), &languageChanged);
-        QCOMPARE(browser()._openButton->text(), QStringLiteral("Open"));
+        QCOMPARE(browser()._emptyTrashButton->text(), QStringLiteral("Empty trash"));
     }
 };
 

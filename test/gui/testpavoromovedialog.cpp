@@ -442,6 +442,7 @@ private Q_SLOTS:
         QCOMPARE(textOf(*dialog, QStringLiteral("moveDialogDestination")), QStringLiteral("Destination: %1").arg(item->text(0)));
         QVERIFY(moveButtonOf(*dialog)->isEnabled());
         // Expanding the new folder lists nothing: it is known to be empty.
+        QVERIFY(waitLoaded(parent));
         const auto listings = sent("PROPFIND").size();
         item->setExpanded(true);
         QTest::qWait(100);

@@ -5,6 +5,8 @@
 #include "browserroles.h"
 #include "pavoromovedialog.h"
 
+#include "gui/accountstate.h"
+
 #include <QtGui/QStandardItemModel>
 
 namespace VXS {

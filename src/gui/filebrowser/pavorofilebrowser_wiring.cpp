@@ -2,11 +2,13 @@
 
 #include "pavorofilebrowser.h"
 
+#include "browsernames.h"
 #include "browserroles.h"
 #include "filesproxy.h"
 #include "searchfield.h"
 
 #include "gui/accountstate.h"
+#include "gui/folder.h"
 #include "gui/folderman.h"
 #include "gui/pavorocombobox.h"
 #include "gui/workspaces/pavorofilepreview.h"

@@ -85,6 +85,7 @@ PavoroMoveDialog::~PavoroMoveDialog()
     const auto jobs = findChildren<AbstractNetworkJob *>(Qt::FindDirectChildrenOnly);
     for (AbstractNetworkJob *job : jobs) {
         disconnect(job, nullptr, this, nullptr);
+        job->abort();
     }
 }
 
