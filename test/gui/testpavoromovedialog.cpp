@@ -202,7 +202,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("spaceName");
         QTest::addColumn<QString>("shownName");
-        QTest::newRow("personal space, no name") << QString() << QStringLiteral("Personal");
+        QTest::newRow("personal space without a name") << QString() << QStringLiteral("Personal");
         QTest::newRow("named space") << QStringLiteral("Team \"A\"") << QStringLiteral("Team \"A\"");
     }
 
