@@ -266,6 +266,12 @@ vx_add_test(testpavorofilebrowser_operations)
 vx_add_test(testpavorofilebrowser_transfers SOURCES foldermanfixture.cpp KEYRING)
 add_dependencies(testpavorofilebrowser_transfers Tessaryn_vfs_off)
 
+# The move dialog's folder tree, refusals and new folders, against the loopback server over TLS.
+vx_add_test(testpavoromovedialog)
+# The file browser's wiring: header sorting, the mirrored search fields, the
+# transfer button's cancel texts, teardown and language change.
+vx_add_test(testpavorofilebrowser_wiring)
+
 # The about dialog: tabs, palette columns, copy feedback and links.
 vx_add_test(testaboutdialog)
 

@@ -38,6 +38,7 @@ inline const QString showHiddenShares = QStringLiteral("browserShowHiddenShares"
 inline const QString resetShareFilters = QStringLiteral("browserResetShareFilters");
 inline const QString workspaceHeaderActions = QStringLiteral("browserWorkspaceHeaderActions");
 inline const QString workspaceViewMode = QStringLiteral("browserWorkspaceViewMode");
+inline const QString workspaceRefresh = QStringLiteral("browserWorkspaceRefresh");
 inline const QString workspaceViewTable = QStringLiteral("browserWorkspaceViewTable");
 inline const QString workspaceViewTiles = QStringLiteral("browserWorkspaceViewTiles");
 

@@ -170,6 +170,12 @@ PavoroFileBrowser::PavoroFileBrowser(AccountState *accountState, QWidget *parent
     createThumbnails();
     connectThumbnails();
     connectOpening();
+    connectPreviews();
+    connectChildObjects();
+    connectHeaderRow();
+    connectSearch();
+    connectCatalogue();
+    connectItemActions();
     connectOperations();
     connectAccount();
     connectActionState();
@@ -190,12 +196,8 @@ QWidget *PavoroFileBrowser::buildPageStack()
     _pageStack->addWidget(browserPage);
     _filePreview = new PavoroFilePreview(_pageStack);
     _pageStack->addWidget(_filePreview);
-    connect(_filePreview, &PavoroFilePreview::backRequested, this, &PavoroFileBrowser::closePreview);
-    connect(_filePreview, &PavoroFilePreview::downloadRequested, this, &PavoroFileBrowser::download);
     _pdfPreview = new PavoroPdfPreview(_pageStack);
     _pageStack->addWidget(_pdfPreview);
-    connect(_pdfPreview, &PavoroPdfPreview::backRequested, this, &PavoroFileBrowser::closePreview);
-    connect(_pdfPreview, &PavoroPdfPreview::downloadRequested, this, &PavoroFileBrowser::download);
     return browserPage;
 }
 
@@ -483,6 +485,7 @@ void PavoroFileBrowser::buildWorkspaceHeaderActions()
     row->addWidget(_workspaceViewModeButton);
 
     auto *refresh = new QToolButton(_workspaceHeaderActions);
+    refresh->setObjectName(BrowserNames::workspaceRefresh);
     refresh->setIcon(PavoroIcons::icon(2));
     refresh->setIconSize(QSize(20, 20));
     refresh->setAutoRaise(true);

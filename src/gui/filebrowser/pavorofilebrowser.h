@@ -50,6 +50,7 @@ class TestPavoroFileBrowser;
 class TestPavoroFileBrowserListing;
 class TestPavoroFileBrowserSections;
 class TestPavoroFileBrowserShares;
+class TestPavoroFileBrowserWiring;
 class QJsonArray;
 class QJsonObject;
 class QJsonValue;
@@ -375,6 +376,7 @@ protected:
 private:
     friend class ::TestPavoroFileBrowser;
     friend class ::TestPavoroFileBrowserSections;
+    friend class ::TestPavoroFileBrowserWiring;
 
     // Construction, one step of the page each.
     QWidget *buildPageStack();
@@ -419,6 +421,14 @@ private:
     void createThumbnails();
     void connectOpening();
     void connectAccount();
+    void connectPreviews();
+    void connectChildObjects();
+    void connectHeaderRow();
+    void connectSearch();
+    /** One pass of the three mirrored search fields and both proxies' filters. */
+    void mirrorSearch(const QString &text);
+    void connectCatalogue();
+    void connectItemActions();
     void restorePreferences();
     /** Reads the stored map, dropping what cannot be a stamp of this account's opens as of nowMs. */
     void loadRecentOpened(qint64 nowMs);

@@ -119,10 +119,6 @@ void PavoroFileBrowser::connectActionState()
             updateActions();
         });
     }
-    connect(_workspaceSearch, &QLineEdit::textEdited, this, [this] {
-        _overviewActivity = false;
-        updateSelectionStatus();
-    });
     for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(_fileTable), static_cast<QAbstractItemView *>(_fileTiles)}) {
         connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint &pos) { showItemContextMenu(view, pos); });
     }

@@ -114,18 +114,6 @@ namespace {
 
 void PavoroFileBrowser::connectViewState()
 {
-    if (_searchField) {
-        connect(_searchField, &QLineEdit::textChanged, this, [this](const QString &text) {
-            if (_section != Section::Shares) {
-                _filesProxy->setFilterFixedString(text);
-            }
-        });
-    }
-    connect(_shareSearch, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (_section == Section::Shares) {
-            _filesProxy->setFilterFixedString(text);
-        }
-    });
     connect(_shareTypeCombo, &QComboBox::currentIndexChanged, this, [this](int index) { _filesProxy->setTypeFilter(std::max(index, 0)); });
     connect(_spacesCombo, &QComboBox::currentIndexChanged, this, &PavoroFileBrowser::selectSpace);
     for (QAction *entry : _viewModeButton->menu()->actions()) {

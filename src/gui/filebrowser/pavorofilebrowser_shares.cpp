@@ -590,10 +590,6 @@ void PavoroFileBrowser::connectSharesControls()
         _filesProxy->refilter();
         updateEmptyState();
     });
-    connect(_shareSearch, &QLineEdit::textChanged, this, [this](const QString &search) {
-        _filesProxy->setFilterFixedString(search);
-        updateEmptyState();
-    });
     connect(_incomingSharesNotifier, &PavoroIncomingSharesNotifier::incomingSharesUpdated, this, &PavoroFileBrowser::reloadIncomingShares);
 }
 

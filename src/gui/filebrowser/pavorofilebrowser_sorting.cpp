@@ -110,8 +110,6 @@ void PavoroFileBrowser::connectSorting()
     for (int mode = 0; mode < entries.size(); ++mode) {
         connect(entries.at(mode), &QAction::triggered, this, [this, mode] { setSortMode(mode, true); });
     }
-    menu->ensurePolished();
-    _sortButton->setMinimumWidth(menu->sizeHint().width());
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { menu->setFixedWidth(_sortButton->width()); });
     connect(_fileTable->header(), &QHeaderView::sortIndicatorChanged, this, &PavoroFileBrowser::onSortIndicatorChanged);
 }
