@@ -336,7 +336,7 @@ public:
 
     // The sharing panel.
     void showFilesharePanel();
-    void onAccessListLoaded(const QStringList &people, int publicLinks);
+    void onAccessListLoaded(PavoroShareDialog *dialog, const QPersistentModelIndex &row, const QStringList &people, int publicLinks);
 
     // The details panel and versions.
     void updateInfoPanel();

@@ -182,6 +182,7 @@ void PavoroFileBrowser::connectItemActions()
     connect(_downloadButton, &QPushButton::clicked, this, &PavoroFileBrowser::download);
     connect(_shareButton, &QPushButton::clicked, _shareAction, &QAction::trigger);
     connect(_moveAction, &QAction::triggered, this, &PavoroFileBrowser::promptMove);
+    connect(_shareAction, &QAction::triggered, this, &PavoroFileBrowser::showFilesharePanel);
     connect(_filesProxy, &QAbstractItemModel::rowsInserted, this, &PavoroFileBrowser::scheduleThumbnails);
     connect(_filesProxy, &QAbstractItemModel::layoutChanged, this, &PavoroFileBrowser::scheduleThumbnails);
     connect(_filesProxy, &QAbstractItemModel::modelReset, this, &PavoroFileBrowser::scheduleThumbnails);
