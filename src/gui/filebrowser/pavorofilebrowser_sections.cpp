@@ -121,12 +121,6 @@ void PavoroFileBrowser::connectViewState()
             }
         });
     }
-    connect(_shareSearch, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (_section == Section::Shares) {
-            _filesProxy->setFilterFixedString(text);
-        }
-    });
-    connect(_shareTypeCombo, &QComboBox::currentIndexChanged, this, [this](int index) { _filesProxy->setTypeFilter(std::max(index, 0)); });
     connect(_spacesCombo, &QComboBox::currentIndexChanged, this, &PavoroFileBrowser::selectSpace);
     for (QAction *entry : _viewModeButton->menu()->actions()) {
         connect(entry, &QAction::triggered, this, [this, entry] { setViewMode(entry->data().toInt(), true); });

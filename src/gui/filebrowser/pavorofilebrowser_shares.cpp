@@ -35,6 +35,8 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeView>
 
+#include <algorithm>
+
 namespace VXS {
 
 namespace {
@@ -586,13 +588,17 @@ void PavoroFileBrowser::connectSharesControls()
     connect(settingsMenu->findChild<QAction *>(BrowserNames::resetShareFilters), &QAction::triggered, this, &PavoroFileBrowser::resetShareFilters);
     connect(_sharedByCombo, &QComboBox::currentIndexChanged, this, &PavoroFileBrowser::updateSharesModeButtons);
     connect(_shareTypeCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
-        _filesProxy->setTypeFilter(index);
+        // A cleared combo reports -1: no type chosen.
+        _filesProxy->setTypeFilter(std::max(index, 0));
         _filesProxy->refilter();
         updateEmptyState();
     });
     connect(_shareSearch, &QLineEdit::textChanged, this, [this](const QString &search) {
-        _filesProxy->setFilterFixedString(search);
-        updateEmptyState();
+        // Outside Shares the page's own search field filters the rows.
+        if (_section == Section::Shares) {
+            _filesProxy->setFilterFixedString(search);
+            updateEmptyState();
+        }
     });
     connect(_incomingSharesNotifier, &PavoroIncomingSharesNotifier::incomingSharesUpdated, this, &PavoroFileBrowser::reloadIncomingShares);
 }
@@ -648,7 +654,10 @@ void PavoroFileBrowser::setSharesView(int view)
     _spaceDavUrl.clear();
     _path.clear();
     updateView();
-    refresh();
+    // Choosing the Shares space again has reloaded already; a second load would only abort the first one.
+    if (!_listingJob && !_secondaryListingJob) {
+        refresh();
+    }
 }
 
 void PavoroFileBrowser::showShares()
