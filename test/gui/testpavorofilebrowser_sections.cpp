@@ -204,6 +204,8 @@ private Q_SLOTS:
         QCOMPARE(page._spaceId.left(2), spaces.section(QLatin1Char(','), 0, 0));
         QVERIFY(!page._spaceDavUrl.path().endsWith(QLatin1Char('/')));
         QVERIFY(page._path.isEmpty());
+        // The picture shows the section as it settles, not while its list loads.
+        QVERIFY(listingDone(page));
         QVERIFY(!saveScreenshot(&shown.window, QStringLiteral("section-") + QString::fromLatin1(QTest::currentDataTag())).isEmpty());
     }
 
