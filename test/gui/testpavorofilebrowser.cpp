@@ -137,6 +137,12 @@ class TestPavoroFileBrowser : public QObject
 
     static GraphDrive graphDrive(const QString &id, const QString &type) { return FileBrowserFixture::graphDrive(id, type); }
 
+    /** Waits until the browser's own listing or share list has come back; each reload empties the rows first. */
+    static bool listingDone(const PavoroFileBrowser &browser)
+    {
+        return QTest::qWaitFor([&browser] { return !browser._listingJob && !browser._secondaryListingJob; }, waitMs);
+    }
+
     /** Adds a file row to the browser's model and makes it the only selected row. */
     static QModelIndex addAndSelect(PavoroFileBrowser &browser, const QList<QStandardItem *> &row)
     {
@@ -342,10 +348,13 @@ private Q_SLOTS:
         PavoroFileBrowser browser(_state.get());
         browser.showShares();
         browser._listingOwnShares = true;
+        QVERIFY(listingDone(browser));
         browser._fileModel->appendRow(fileRow(QStringLiteral("a.txt"), QStringLiteral("a.txt"), false));
         browser._fileModel->appendRow(fileRow(QStringLiteral("b.txt"), QStringLiteral("b.txt"), false));
         const QPersistentModelIndex row = browser._fileModel->index(0, 0);
-        browser._detailsIndex = row;
+        // The details panel shows the selected row, also after the page is shown.
+        browser.selectIndex(browser._filesProxy->mapFromSource(row));
+        QCOMPARE(browser._detailsIndex, row);
         browser.show();
         QVERIFY(QTest::qWaitForWindowExposed(&browser));
 
@@ -1032,6 +1041,7 @@ private Q_SLOTS:
     {
         PavoroFileBrowser browser(_state.get());
         browser.showShares();
+        QVERIFY(listingDone(browser));
         QSignalSpy sections(&browser, &PavoroFileBrowser::sectionChanged);
         auto row = fileRow(QStringLiteral("Plans"), QStringLiteral("Plans"), true, QStringLiteral("s"));
         row.first()->setData(true, NotSyncableRole);
@@ -1069,6 +1079,7 @@ private Q_SLOTS:
 
         PavoroFileBrowser browser(_state.get());
         browser.setCurrentSection(static_cast<PavoroFileBrowser::Section>(section));
+        QVERIFY(listingDone(browser));
         browser._listingOwnShares = ownShares;
         browser._spaceId = QStringLiteral("current");
         addAndSelect(browser, fileRow(QStringLiteral("Reports"), QStringLiteral("docs/Reports"), true, spaceId));

@@ -700,9 +700,12 @@ private Q_SLOTS:
         clipboard->setText(QStringLiteral("before"));
         browser.selectIndex(addRow(browser, spec));
         QVERIFY(!browser._copyLinkAction->isEnabled());
+        // The page has said what it waits for; a refused copy adds no result to that.
+        const QString statusBefore = browser._statusText;
         browser.copySignInLink();
         QCOMPARE(clipboard->text(), QStringLiteral("before"));
-        QVERIFY(browser._statusText.isEmpty());
+        QCOMPARE(browser._statusText, statusBefore);
+        QVERIFY(!browser._statusIsMessage);
         spec.link = QUrl(QStringLiteral("https://127.0.0.1/f/9"));
         browser.selectIndex(addRow(browser, spec));
         browser._copyLinkAction->trigger();

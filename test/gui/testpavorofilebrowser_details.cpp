@@ -41,6 +41,7 @@
 #include <QtWidgets/QTreeView>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -367,8 +368,12 @@ private Q_SLOTS:
         QCOMPARE(browser.findChild<FileDetailsActionButton *>(BrowserNames::detailsCopy)->text(), QStringLiteral("Duplicate"));
 
         QSignalSpy triggered(browser._renameAction, &QAction::triggered);
+        // Renaming asks for the new name; leaving that question renames nothing.
+        ModalAnswer answer(ModalAnswer::reject());
         rename->click();
         QCOMPARE(triggered.size(), 1);
+        QVERIFY(answer.wait());
+        QVERIFY(_net.server().requests().isEmpty());
         QVERIFY(!saveScreenshot(browser._detailsScroll, QStringLiteral("actions")).isEmpty());
     }
 
@@ -416,7 +421,9 @@ private Q_SLOTS:
         QFETCH(QString, owner);
         _account->setDavDisplayName(displayName);
         PavoroFileBrowser browser(_state.get());
-        browser.showShares();
+        browser.navigateToIncomingShares();
+        // The sharer names are those of the list the view loaded; loading empties them first.
+        QTRY_VERIFY_WITH_TIMEOUT(!browser._listingJob && !browser._secondaryListingJob, waitMs);
         browser._sharerNames = {{QStringLiteral("user:1"), QStringLiteral("Ann Lee")}, {QStringLiteral("group:7"), QStringLiteral("Team")}};
         auto row = fileRow(QStringLiteral("shared.txt"), false);
         row.first()->setData(sharerKeys, SharerIdsRole);
@@ -722,7 +729,10 @@ private Q_SLOTS:
         browser.onRestoreVersionConfirmed(version, QStringLiteral("a.txt"), QStringLiteral("a.txt"), _net.tlsUrl(filesPrefix));
         QCOMPARE(browser._statusLabel->text(), QStringLiteral("Security error: Version source and target do not match origin."));
         QTest::qWait(100);
-        QVERIFY(_net.server().requests().isEmpty());
+        // Only the page's incoming-shares notifier asks the server, for its list.
+        const auto requests = _net.server().requests();
+        QVERIFY(std::all_of(requests.cbegin(), requests.cend(),
+            [](const RecordedRequest &request) { return request.path == QLatin1String("/graph/v1beta1/me/drive/sharedWithMe"); }));
     }
 
     void restoreBringsTheOlderContentBack()
@@ -741,7 +751,12 @@ private Q_SLOTS:
         ModalAnswer answer(ModalAnswer::accept());
         versionRow(browser, 1)->findChild<QPushButton *>(QStringLiteral("versionRestoreBtn"))->click();
         QVERIFY(answer.wait());
-        QTRY_COMPARE_WITH_TIMEOUT(browser._statusLabel->text(), QStringLiteral("Restored “restored.txt” to selected version."), waitMs);
+        // A result is told by a toast; the status line goes back to the reloaded list.
+        const auto toastText = [&browser] {
+            const auto *toast = browser.findChild<QLabel *>(QStringLiteral("pavoroToastMessage"));
+            return toast ? toast->text() : QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(toastText(), QStringLiteral("Restored “restored.txt” to selected version."), waitMs);
 
         const auto moves = requestsWithMethod("MOVE");
         QCOMPARE(moves.size(), 1);
@@ -752,9 +767,12 @@ private Q_SLOTS:
         QFile file(_tree.filePath(QStringLiteral("restored.txt")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("first"));
-        // The versions were listed again: the replaced "current" is one of them now.
-        QVERIFY(QTest::qWaitFor([&] { return requestsWithMethod("PROPFIND").size() == 2 && !browser._versionsJob; }, waitMs));
-        QCOMPARE(versionRowCount(browser), 2);
+        // The page reloads its list, which starts empty: the panel's row is gone with it, and no
+        // version listing is left running for a row that is no longer shown.
+        QCOMPARE(browser._fileModel->rowCount(), 0);
+        QVERIFY(!browser._detailsIndex.isValid());
+        QVERIFY(!browser._versionsJob);
+        QCOMPARE(requestsWithMethod("PROPFIND").size(), 1);
     }
 
     void versionRowTexts()

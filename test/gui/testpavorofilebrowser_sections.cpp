@@ -17,10 +17,12 @@
 #include "gui/pavoroicons.h"
 #include "gui/workspaces/pavoroworkspaceactions.h"
 
+#include "libsync/abstractnetworkjob.h"
 #include "libsync/graphapi/space.h"
 #include "libsync/theme.h"
 
 #include "support/screenshot.h"
+#include "support/signalruns.h"
 #include "support/testmain.h"
 #include "support/urlrecorder.h"
 
@@ -38,6 +40,8 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeView>
 #include <QtWidgets/QVBoxLayout>
+
+#include <functional>
 
 using namespace VXS;
 using namespace VXS::Test;
@@ -122,6 +126,12 @@ class TestPavoroFileBrowserSections : public QObject
         return ids.join(QLatin1Char(','));
     }
 
+    /** Waits until the page's own listing or share list has come back; each reload empties the rows first. */
+    static bool listingDone(const PavoroFileBrowser &page)
+    {
+        return QTest::qWaitFor([&page] { return !page._listingJob && !page._secondaryListingJob; }, FileBrowserFixture::waitMs);
+    }
+
     static QString recentGroupOf(const Account &account)
     {
         return QStringLiteral("PavoroFileBrowserRecent/") + account.uuid().toString(QUuid::WithoutBraces);
@@ -194,6 +204,8 @@ private Q_SLOTS:
         QCOMPARE(page._spaceId.left(2), spaces.section(QLatin1Char(','), 0, 0));
         QVERIFY(!page._spaceDavUrl.path().endsWith(QLatin1Char('/')));
         QVERIFY(page._path.isEmpty());
+        // The picture shows the section as it settles, not while its list loads.
+        QVERIFY(listingDone(page));
         QVERIFY(!saveScreenshot(&shown.window, QStringLiteral("section-") + QString::fromLatin1(QTest::currentDataTag())).isEmpty());
     }
 
@@ -254,17 +266,23 @@ private Q_SLOTS:
         ShownPage shown(_fx.state.get());
         PavoroFileBrowser &page = *shown.page;
         std::unique_ptr<QWidget> field(page.takeToolbar());
-        QSignalSpy sections(&page, &PavoroFileBrowser::sectionChanged);
-        QSignalSpy creation(&page, &PavoroFileBrowser::creationAvailabilityChanged);
+        QStringList signalNames;
+        connect(&page, &PavoroFileBrowser::sectionChanged, &page, [&signalNames] { signalNames.append(QStringLiteral("section")); });
+        connect(&page, &PavoroFileBrowser::creationAvailabilityChanged, &page, [&signalNames] { signalNames.append(QStringLiteral("creation")); });
+        const auto signalsOf = [&signalNames](const std::function<void()> &call) {
+            signalNames.clear();
+            call();
+            return withoutRepeats(signalNames);
+        };
         for (int round = 0; round < 2; ++round) {
-            page.showWorkspaces();
-            // Only the way in from another section is a section change.
-            QCOMPARE(sections.size(), 1);
-            QCOMPARE(creation.size(), 2 * round + 1);
+            const QStringList entering = signalsOf([&page] { page.showWorkspaces(); });
+            // Only the way in from another section is a section change; what may be created is said after it.
+            QCOMPARE(entering.count(QStringLiteral("section")), round == 0 ? 1 : 0);
+            QCOMPARE(entering.mid(entering.indexOf(QStringLiteral("section")) + 1), QStringList{QStringLiteral("creation")});
             QVERIFY(page.isWorkspacesOverview());
             QVERIFY(page._learnWorkspacesButton->isVisible());
             QVERIFY(page._spaceDavUrl.isEmpty());
-            page.openWorkspace();
+            QCOMPARE(signalsOf([&page] { page.openWorkspace(); }), QStringList{QStringLiteral("creation")});
             QVERIFY(!page.isWorkspacesOverview());
         }
         for (const auto show : {&PavoroFileBrowser::showPersonal, &PavoroFileBrowser::showWorkspaces, &PavoroFileBrowser::showShares,
@@ -351,8 +369,9 @@ private Q_SLOTS:
         QVERIFY(serveFourSpaces());
         ShownPage shown(_fx.state.get());
         PavoroFileBrowser &page = *shown.page;
+        QVERIFY(listingDone(page));
         page._fileModel->appendRow(fileRow(QStringLiteral("a.txt"), false));
-        page._statusLabel->setText(QStringLiteral("3 items"));
+        page.setActivity(QStringLiteral("3 items"));
         auto *confirmation = new QDialog(&page);
         page._confirmation = confirmation;
         confirmation->open();
@@ -403,11 +422,15 @@ private Q_SLOTS:
             row.first()->setData(sharers, SharerIdsRole);
             page._fileModel->appendRow(row);
         };
-        addShare(QStringLiteral("doc"), false, false, {QStringLiteral("u1")});
-        addShare(QStringLiteral("other"), false, false, {QStringLiteral("u2")});
-        addShare(QStringLiteral("hidden"), false, true, {QStringLiteral("u1")});
-        addShare(QStringLiteral("team"), true, false, {QStringLiteral("u1")});
+        const auto addShares = [&addShare] {
+            addShare(QStringLiteral("doc"), false, false, {QStringLiteral("u1")});
+            addShare(QStringLiteral("other"), false, false, {QStringLiteral("u2")});
+            addShare(QStringLiteral("hidden"), false, true, {QStringLiteral("u1")});
+            addShare(QStringLiteral("team"), true, false, {QStringLiteral("u1")});
+        };
         page.showShares();
+        QVERIFY(listingDone(page));
+        addShares();
         page._filesProxy->setShareFilter(true, false, QStringLiteral("u1"));
         QCOMPARE(namesOf(*page._filesProxy), (QStringList{"team", "doc"}));
         page._shareTypeCombo->setCurrentIndex(1);
@@ -416,6 +439,8 @@ private Q_SLOTS:
         QCOMPARE(namesOf(*page._filesProxy), QStringList{"hidden"});
         // Outside Shares none of them filters.
         page.showPersonal();
+        QVERIFY(listingDone(page));
+        addShares();
         QCOMPARE(page._filesProxy->rowCount(), 4);
     }
 

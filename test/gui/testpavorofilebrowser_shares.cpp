@@ -18,6 +18,7 @@
 #include "libsync/abstractnetworkjob.h"
 #include "libsync/account.h"
 #include "libsync/graphapi/spacesmanager.h"
+#include "libsync/networkjobs/jsonjob.h"
 
 #include "server/testserver.h"
 #include "support/networkfixture.h"
@@ -542,6 +543,8 @@ private Q_SLOTS:
 
         // The same view again: a new load, the sharer kept.
         browser->setSharesView(1);
+        // One load: choosing the Shares space again is what reloads, and nothing loads a second time.
+        QCOMPARE(browser->findChildren<JsonJob *>(Qt::FindDirectChildrenOnly).size(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!browser->_secondaryListingJob, waitMs);
         QCOMPARE(requestsTo(byMePath), before + 1);
         QCOMPARE(browser->_sharedByCombo->currentData().toString(), QStringLiteral("user:me"));

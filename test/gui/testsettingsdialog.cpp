@@ -27,6 +27,7 @@
 #include "support/modalanswer.h"
 #include "support/scopedtheme.h"
 #include "support/screenshot.h"
+#include "support/signalruns.h"
 #include "support/testcredentials.h"
 #include "support/testmain.h"
 
@@ -58,18 +59,6 @@ class OtherBranding : public Theme
 public:
     QString appNameGUI() const override { return QStringLiteral("Other Sync"); }
 };
-
-/** The names with each run of one name kept once. */
-QStringList withoutRepeats(const QStringList &names)
-{
-    QStringList kept;
-    for (const QString &name : names) {
-        if (kept.isEmpty() || kept.constLast() != name) {
-            kept.append(name);
-        }
-    }
-    return kept;
-}
 
 /** Records the window's page signals by name, in their order. */
 class SignalLog

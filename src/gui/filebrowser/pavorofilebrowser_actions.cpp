@@ -221,7 +221,8 @@ void PavoroFileBrowser::updateFileActions()
     _emptyTrashButton->setEnabled(context.trash && context.usable && context.idle && !_downloadJob && !_emptyingTrash && _listingComplete
         && _fileModel->rowCount() > 0 && !trashUrl().isEmpty());
     _statusLabel->setVisible(!_uploading && !_statusIsMessage);
-    _heading->show();
+    // The bulk bar of the workspace overview took the heading's place; in Shares the view tabs stand there instead.
+    _heading->setVisible(_section != Section::Shares);
     _workspaceBulkBar->hide();
     _workspaceTiles->setEnabled(context.usable);
     _viewModeButton->setEnabled(true);

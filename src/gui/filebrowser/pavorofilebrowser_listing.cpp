@@ -552,6 +552,8 @@ void PavoroFileBrowser::activateItem()
     }
     cancelDownload();
     closePreview();
+    // Read before the space changes: choosing the row's space reloads the list, which removes the row.
+    const QString itemPath = row.data(ItemPathRole).toString();
     if (_section == Section::Favorites || (_section == Section::Shares && _listingOwnShares)) {
         const QString spaceId = row.data(SpaceIdRole).toString();
         auto *spaces = _accountState->account()->spacesManager();
@@ -565,7 +567,7 @@ void PavoroFileBrowser::activateItem()
             Q_EMIT sectionChanged(_section);
         }
     }
-    _path = row.data(ItemPathRole).toString();
+    _path = itemPath;
     refresh();
 }
 

@@ -163,7 +163,8 @@ void PavoroFileBrowser::appendEntry(const QString &href, const QMap<QString, QSt
     nameItem->setData(folder, IsFolderRole);
     nameItem->setData(inTrash, InTrashRole);
     nameItem->setData(rowBase, BaseUrlRole);
-    nameItem->setData(spaceId.isEmpty() ? _spaceId : spaceId, SpaceIdRole);
+    // A folder listing's rows live in the current space; a row of a flat list names its own space, or none.
+    nameItem->setData(spaceId.isEmpty() && !flat ? _spaceId : spaceId, SpaceIdRole);
     nameItem->setData(properties.value(QStringLiteral("permissions")), PermissionsRole);
     const QString favorite = properties.value(QStringLiteral("favorite"));
     nameItem->setData(favorite == QLatin1String("1") || favorite == QLatin1String("true"), FavoriteRole);

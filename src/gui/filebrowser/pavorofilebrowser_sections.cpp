@@ -114,7 +114,6 @@ namespace {
 
 void PavoroFileBrowser::connectViewState()
 {
-    connect(_shareTypeCombo, &QComboBox::currentIndexChanged, this, [this](int index) { _filesProxy->setTypeFilter(std::max(index, 0)); });
     connect(_spacesCombo, &QComboBox::currentIndexChanged, this, &PavoroFileBrowser::selectSpace);
     for (QAction *entry : _viewModeButton->menu()->actions()) {
         connect(entry, &QAction::triggered, this, [this, entry] { setViewMode(entry->data().toInt(), true); });

@@ -35,6 +35,8 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeView>
 
+#include <algorithm>
+
 namespace VXS {
 
 namespace {
@@ -586,7 +588,8 @@ void PavoroFileBrowser::connectSharesControls()
     connect(settingsMenu->findChild<QAction *>(BrowserNames::resetShareFilters), &QAction::triggered, this, &PavoroFileBrowser::resetShareFilters);
     connect(_sharedByCombo, &QComboBox::currentIndexChanged, this, &PavoroFileBrowser::updateSharesModeButtons);
     connect(_shareTypeCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
-        _filesProxy->setTypeFilter(index);
+        // A cleared combo reports -1: no type chosen.
+        _filesProxy->setTypeFilter(std::max(index, 0));
         _filesProxy->refilter();
         updateEmptyState();
     });
@@ -644,7 +647,10 @@ void PavoroFileBrowser::setSharesView(int view)
     _spaceDavUrl.clear();
     _path.clear();
     updateView();
-    refresh();
+    // Choosing the Shares space again has reloaded already; a second load would only abort the first one.
+    if (!_listingJob && !_secondaryListingJob) {
+        refresh();
+    }
 }
 
 void PavoroFileBrowser::showShares()
