@@ -2,6 +2,7 @@
 
 #include "davtree.h"
 #include "drivetrash.h"
+#include "favoritesreport.h"
 #include "httpconnection.h"
 #include "certificateauthority.h"
 #include "tlslistener.h"
@@ -426,6 +427,9 @@ HttpResponse TestServer::answer(const RecordedRequest &request, QIODevice *body)
             const DavTree *tree = treeFor(urlPath);
             return tree ? tree->localPath(urlPath) : QString();
         });
+    }
+    if (FavoritesReport::handles(request)) {
+        return FavoritesReport::respond(request, _graphDrives.drives(), [this](const QString &path) { return treeFor(path); });
     }
     if (DavTree *tree = treeFor(request.path)) {
         if (_tus.handles(request)) {
