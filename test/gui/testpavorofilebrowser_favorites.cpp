@@ -23,6 +23,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
 #include <QtGui/QStandardItemModel>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QTreeView>
 
 using namespace VXS;
@@ -250,6 +251,7 @@ private Q_SLOTS:
         QCOMPARE(plan.data(LocationRole).toString(), QStringLiteral("Name p1"));
         QVERIFY(sourceRow(QStringLiteral("folder")).data(IsFolderRole).toBool());
         QCOMPARE(browser()._statusText, QStringLiteral("3 favorite(s)"));
+        QVERIFY(!browser()._fileTable->header()->isSectionHidden(3));
         QVERIFY(browser()._listingComplete);
         QVERIFY(!saveScreenshot(_browser.get(), QStringLiteral("favorites")).isEmpty());
     }

@@ -86,6 +86,8 @@ void PavoroFileBrowser::connectFavorites()
 
 void PavoroFileBrowser::refreshFavorites()
 {
+    // Rows of several spaces say where they lie.
+    updateFileColumns();
     if (!canUseAccount()) {
         return;
     }
