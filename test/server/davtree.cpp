@@ -722,6 +722,14 @@ bool DavTree::setFavorite(const QString &path, bool favorite)
     return true;
 }
 
+void DavTree::startMultistatus(QXmlStreamWriter &writer)
+{
+    writer.writeStartDocument();
+    writer.writeNamespace(davNamespace, QStringLiteral("d"));
+    writer.writeNamespace(QString::fromLatin1(VXS::privateNamespace), QStringLiteral("vx"));
+    writer.writeStartElement(davNamespace, QStringLiteral("multistatus"));
+}
+
 bool DavTree::writeFavorites(QXmlStreamWriter &writer, const RecordedRequest &request, const QString &hrefPrefix, const QMap<QString, QString> &ownValues)
 {
     const auto names = requestedProperties(request.body);
@@ -815,10 +823,7 @@ HttpResponse DavTree::proppatch(const RecordedRequest &request, const Target &ta
 
     QByteArray out;
     QXmlStreamWriter writer(&out);
-    writer.writeStartDocument();
-    writer.writeNamespace(davNamespace, QStringLiteral("d"));
-    writer.writeNamespace(QString::fromLatin1(VXS::privateNamespace), QStringLiteral("vx"));
-    writer.writeStartElement(davNamespace, QStringLiteral("multistatus"));
+    startMultistatus(writer);
     writer.writeStartElement(davNamespace, QStringLiteral("response"));
     writer.writeTextElement(davNamespace, QStringLiteral("href"), QString::fromLatin1(hrefOf(target.prefix, target.relative, st.isDirectory)));
     for (const auto &change : std::as_const(changes)) {

@@ -47,6 +47,9 @@ public:
 
     explicit DavTree(const QString &directory);
 
+    /** Starts a multistatus document with the prefixes "d" (DAV:) and "vx" (the server's own namespace); the caller ends it. */
+    static void startMultistatus(QXmlStreamWriter &writer);
+
     QString directory() const { return _root; }
     /** Serves the tree under that URL path as well (for example "/remote.php/webdav/"). */
     void addPrefix(const QString &urlPrefix);

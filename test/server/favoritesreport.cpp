@@ -11,8 +11,6 @@
 namespace VXS::Test {
 
 namespace {
-    const QString davNamespace = QStringLiteral("DAV:");
-
     bool isOwn(const QXmlStreamReader &reader, QLatin1String name)
     {
         return reader.namespaceUri() == QLatin1String(VXS::privateNamespace) && reader.name() == name;
@@ -56,10 +54,7 @@ HttpResponse FavoritesReport::respond(const RecordedRequest &request, const QLis
     const QString accountRoot = request.path.endsWith(QLatin1Char('/')) ? request.path : request.path + QLatin1Char('/');
     QByteArray out;
     QXmlStreamWriter writer(&out);
-    writer.writeStartDocument();
-    writer.writeNamespace(davNamespace, QStringLiteral("d"));
-    writer.writeNamespace(QString::fromLatin1(VXS::privateNamespace), QStringLiteral("vx"));
-    writer.writeStartElement(davNamespace, QStringLiteral("multistatus"));
+    DavTree::startMultistatus(writer);
     for (const auto &drive : drives) {
         DavTree *tree = drive.trashed ? nullptr : treeFor(drive.rootPath);
         if (!tree) {
