@@ -1069,6 +1069,8 @@ private Q_SLOTS:
 
         PavoroFileBrowser browser(_state.get());
         browser.setCurrentSection(static_cast<PavoroFileBrowser::Section>(section));
+        // The section's own list loads first; opening waits for it.
+        QTRY_VERIFY(!browser._secondaryListingJob);
         browser._listingOwnShares = ownShares;
         browser._spaceId = QStringLiteral("current");
         addAndSelect(browser, fileRow(QStringLiteral("Reports"), QStringLiteral("docs/Reports"), true, spaceId));
