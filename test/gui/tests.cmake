@@ -259,6 +259,8 @@ vx_add_test(testpavorofilebrowser_details)
 vx_add_test(testpavorofilebrowser_shares)
 # The incoming-shares notifier: polls, tray notices and read marks.
 vx_add_test(testincomingsharesnotifier)
+# The Favorites section across spaces and the favorite mark, on the loopback server.
+vx_add_test(testpavorofilebrowser_favorites)
 # The file browser's changes on the server: the operation gate, replies, the
 # empty-trash run and the confirmations, against the loopback server over TLS.
 vx_add_test(testpavorofilebrowser_operations)

@@ -9,12 +9,14 @@
 #include <QtCore/QFileDevice>
 #include <QtCore/QHash>
 #include <QtCore/QIODevice>
+#include <QtCore/QMap>
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
 
 #include <memory>
 
 struct stat;
+class QXmlStreamWriter;
 
 namespace VXS::Test {
 
@@ -36,7 +38,17 @@ class FileVersions;
 class DavTree
 {
 public:
+    /** A property as a request names it: its namespace URI and local name. */
+    struct PropertyName
+    {
+        QString ns;
+        QString name;
+    };
+
     explicit DavTree(const QString &directory);
+
+    /** Starts a multistatus document with the prefixes "d" (DAV:) and "vx" (the server's own namespace); the caller ends it. */
+    static void startMultistatus(QXmlStreamWriter &writer);
 
     QString directory() const { return _root; }
     /** Serves the tree under that URL path as well (for example "/remote.php/webdav/"). */
@@ -91,6 +103,13 @@ public:
 
     /** Marks the item at that URL path as a favourite or not (PROPFIND "favorite"); false when there is no item. */
     bool setFavorite(const QString &path, bool favorite);
+    /**
+     * One multistatus response per favourite of the tree, by path: the properties
+     * the request body's "prop" names, as PROPFIND reports them, with hrefs below
+     * hrefPrefix (a URL path ending in "/") and the server's own properties of
+     * ownValues (local name, value) added. False, writing nothing, when the body is no XML.
+     */
+    bool writeFavorites(QXmlStreamWriter &writer, const RecordedRequest &request, const QString &hrefPrefix, const QMap<QString, QString> &ownValues);
     /** DELETE moves items into this trash instead of removing them; null: plain deletes. */
     void setTrash(DriveTrash *trash) { _trash = trash; }
     DriveTrash *trash() const { return _trash; }
@@ -122,6 +141,11 @@ private:
     HttpResponse mkcol(const Target &target);
     HttpResponse remove(const Target &target);
     HttpResponse move(const RecordedRequest &request, const Target &source);
+    /** Sets or removes the own "favorite" property, the one property a client may change; 207 with one propstat per property. */
+    HttpResponse proppatch(const RecordedRequest &request, const Target &target);
+    void writeResponse(QXmlStreamWriter &writer, const RecordedRequest &request, const QList<PropertyName> &names, const QString &href,
+        const Entry &entry, bool preferMinimal, const QMap<QString, QString> &ownValues);
+    void collectFavorites(const QString &local, const QString &relative, QList<Entry> *found) const;
 
     QByteArray etag(const QString &local) const;
     QByteArray fileId(const QString &local) const;

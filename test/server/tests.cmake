@@ -16,3 +16,6 @@ vx_add_test(testdrivetrash)
 vx_add_test(testfileversions)
 # The Graph lists of shares with and by the user over the share store.
 vx_add_test(testgraphsharelists)
+# The favourites report across the user's drives and PROPPATCH of the favourite mark.
+vx_add_test(testfavoritesreport)
+add_dependencies(testfavoritesreport vx-testserver)

@@ -1,6 +1,7 @@
 #include "testserver.h"
 
 #include "davtree.h"
+#include "favoritesreport.h"
 #include "httpconnection.h"
 #include "certificateauthority.h"
 #include "tlslistener.h"
@@ -422,6 +423,9 @@ HttpResponse TestServer::answer(const RecordedRequest &request, QIODevice *body)
     }
     if (FileVersions::serves(request.path)) {
         return answerFileVersions(request);
+    }
+    if (FavoritesReport::handles(request)) {
+        return FavoritesReport::respond(request, _graphDrives.drives(), [this](const QString &path) { return treeFor(path); });
     }
     if (DavTree *tree = treeFor(request.path)) {
         if (_tus.handles(request)) {

@@ -47,7 +47,8 @@ class HttpConnection;
  * capabilities (once set), by the authentication challenge (once set), by the
  * Graph drives list (once drives are set), by the archiver of the Graph drives'
  * trees (Archiver), by the drives' Deleted files (trashBin), by the earlier
- * versions of files (FileVersions), by TUS uploads into a served tree, by a WebDAV tree served
+ * versions of files (FileVersions), by the favourites report across the drives
+ * (FavoritesReport), by TUS uploads into a served tree, by a WebDAV tree served
  * from a directory (COPY also into another served tree), or with 404. Every request is recorded
  * (see setRecordedRequestLimit).
  *

@@ -182,6 +182,7 @@ PavoroFileBrowser::PavoroFileBrowser(AccountState *accountState, QWidget *parent
     connectViewState();
     connectSorting();
     connectSharesControls();
+    connectFavorites();
     restorePreferences();
     updateView();
 }

@@ -51,6 +51,7 @@ class TestPavoroFileBrowserListing;
 class TestPavoroFileBrowserSections;
 class TestPavoroFileBrowserShares;
 class TestPavoroFileBrowserWiring;
+class TestPavoroFileBrowserFavorites;
 class QJsonArray;
 class QJsonObject;
 class QJsonValue;
@@ -290,9 +291,16 @@ public:
     QString previewCopyKey(const QModelIndex &row) const;
 
     // Favorites.
+    /** Loads the account's favorites of every space with one report on the account's WebDAV root. */
     void refreshFavorites();
-    void setFavorite(bool favorite);
+    void onFavoritesReply(AbstractNetworkJob *job);
+    /** Adds the reported entry as a row of the enabled space that holds it; false when it fits none. */
+    bool onFavoriteEntry(const QString &href, const QMap<QString, QString> &properties);
+    /** Marks or unmarks the selected row at once and on the server; false when nothing was sent. */
+    bool setFavorite(bool favorite);
     void toggleFavorite();
+    void connectFavorites();
+    friend class ::TestPavoroFileBrowserFavorites;
 
     // Shares.
     void refreshIncomingShares();

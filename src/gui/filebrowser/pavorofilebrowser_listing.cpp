@@ -175,6 +175,7 @@ void PavoroFileBrowser::refresh()
     }
     if (_section == Section::Favorites) {
         // Favorites come from a report across all spaces, not from a folder listing.
+        refreshFavorites();
         return;
     }
     // The share lists are loaded by the Shares section; inside a share the folder is listed below.
