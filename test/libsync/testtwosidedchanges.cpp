@@ -132,6 +132,17 @@ struct TwoSides
         return found;
     }
 
+    /** What an upload of that content, killed after the server took it, leaves in the journal. */
+    void recordInterruptedUpload(const QString &path, const QByteArray &content)
+    {
+        SyncJournalDb::UploadInfo upload;
+        upload._valid = true;
+        upload._size = content.size();
+        upload._modtime = oldMtime;
+        upload._contentChecksum = "SHA1:" + QCryptographicHash::hash(content, QCryptographicHash::Sha1).toHex();
+        journal->setUploadInfo(path, upload);
+    }
+
     /** The journal's paths below a directory. */
     QStringList rowsBelow(const QString &path) const
     {
@@ -445,12 +456,7 @@ private Q_SLOTS:
         QVERIFY(TwoSides::write(sides.local + QStringLiteral("D"), content));
         QVERIFY(QDir(sides.remote + QStringLiteral("D")).removeRecursively());
         QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D"), content));
-        SyncJournalDb::UploadInfo upload;
-        upload._valid = true;
-        upload._size = content.size();
-        upload._modtime = oldMtime;
-        upload._contentChecksum = "SHA1:" + QCryptographicHash::hash(content, QCryptographicHash::Sha1).toHex();
-        sides.journal->setUploadInfo(QStringLiteral("D"), upload);
+        sides.recordInterruptedUpload(QStringLiteral("D"), content);
 
         QVERIFY(sides.run());
         QCOMPARE(sides.record(QStringLiteral("D"))._type, ItemTypeFile);
@@ -687,12 +693,7 @@ private Q_SLOTS:
         QVERIFY(FileSystem::setModTime(sides.remote + QStringLiteral("x"), oldMtime));
         QVERIFY(FileSystem::setModTime(sides.local + QStringLiteral("x"), oldMtime));
         if (interruptedUpload) {
-            SyncJournalDb::UploadInfo upload;
-            upload._valid = true;
-            upload._size = serverContent.size();
-            upload._modtime = oldMtime;
-            upload._contentChecksum = "SHA1:" + QCryptographicHash::hash(serverContent, QCryptographicHash::Sha1).toHex();
-            sides.journal->setUploadInfo(QStringLiteral("x"), upload);
+            sides.recordInterruptedUpload(QStringLiteral("x"), serverContent);
         }
 
         sides.run();
