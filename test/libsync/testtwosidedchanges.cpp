@@ -631,17 +631,32 @@ private Q_SLOTS:
         QCOMPARE(sides.transfersOfNextRun(), QStringList());
     }
 
+    void serverFileInPlaceOfADirectoryAfterAnUnfinishedDownload_data()
+    {
+        QTest::addColumn<bool>("localRemovesParent");
+        QTest::newRow("directory above kept") << false;
+        // The directory above comes back for the server's change: made anew by the run.
+        QTest::newRow("directory above removed locally") << true;
+    }
+
     // The server put a file in the place of a directory, whose local copy went
     // aside before the download of the file failed (or the run was killed
     // there): the directory above must not vouch for the old state, or the next
     // run takes the missing local copy for a deletion and deletes the server's file.
     void serverFileInPlaceOfADirectoryAfterAnUnfinishedDownload()
     {
+        QFETCH(bool, localRemovesParent);
         TwoSides sides(false);
         QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/X/a.txt"), "a"));
-        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/b.txt"), "b"));
+        if (!localRemovesParent) {
+            // Without a removal of its own to send, the run leaves the server's D as it was.
+            QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/b.txt"), "b"));
+        }
         QVERIFY(sides.run());
 
+        if (localRemovesParent) {
+            QVERIFY(QDir(sides.local + QStringLiteral("D")).removeRecursively());
+        }
         QVERIFY(QDir(sides.remote + QStringLiteral("D/X")).removeRecursively());
         QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/X"), "a file in the place of X"));
         sides.server.setReply("GET", sides.account->davPath() + QStringLiteral("D/X"), VXS::Test::HttpResponse::make(503));
