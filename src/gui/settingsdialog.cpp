@@ -421,6 +421,12 @@ void SettingsDialog::addAccountPages(AccountState *state)
     auto *browser = new PavoroFileBrowser(state, this);
     _ui->stack->addWidget(browser);
     _fileBrowsers.insert(uuid, browser);
+    // A page can go before its account does; the window must not keep a dangling page.
+    connect(browser, &QObject::destroyed, this, [this, uuid, browser] {
+        if (_fileBrowsers.value(uuid) == browser) {
+            _fileBrowsers.remove(uuid);
+        }
+    });
 
     auto *admin = new PavoroAdminWidget(state, this);
     _adminWidgets.insert(uuid, admin);

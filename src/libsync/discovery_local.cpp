@@ -472,6 +472,15 @@ void ProcessDirectoryJob::processFileConflict(const SyncFileItemPtr &item, const
     if (dbEntry.isVirtualFile() || localEntry.isVirtualFile) {
         item->_type = ItemTypeVirtualFileDownload;
     }
+    if (serverEntry.isDirectory != localEntry.isDirectory) {
+        // A directory and a file are never one item, whatever their sizes and
+        // times, or an interrupted upload of the same name, suggest: the local
+        // one goes aside as a conflict copy.
+        qCDebug(lcDiscovery) << serverEntry.name << ": detected conflict: a directory on one side, a file on the other";
+        item->setInstruction(CSYNC_INSTRUCTION_CONFLICT);
+        item->_direction = SyncFileItem::None;
+        return;
+    }
     if (serverEntry.checksumHeader.isEmpty()) {
         const bool sizeDiffers = serverEntry.size != localEntry.size;
         const bool mtimeDiffers = serverEntry.modtime != localEntry.modtime;

@@ -171,11 +171,14 @@ void TessarynPropagator::buildJobTree(SyncFileItemSet &items)
     // A job deferred to the end of the run: the metadata of the directories
     // above, written before it runs, would claim a state it has not reached yet,
     // and a run that ends before it would trust them.
+    // A directory made or moved in this run still gets its record, without the ETag.
     const auto holdBackParentMetadata = [&directories, this] {
         for (const auto &entry : directories) {
             if (entry.second->item()->instruction() == CSYNC_INSTRUCTION_UPDATE_METADATA) {
                 entry.second->item()->setInstruction(CSYNC_INSTRUCTION_NONE);
                 _anotherSyncNeeded = true;
+            } else {
+                entry.second->waitForDeferredContent();
             }
         }
     };

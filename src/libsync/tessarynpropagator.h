@@ -168,6 +168,11 @@ public:
     void appendTask(SyncFileItemSet::node_type &&node) { _subJobs.appendTask(std::move(node)); }
     /** One more item the removal of this directory stands for. */
     void increaseAffectedCount();
+    /**
+     * Something below runs only after this directory ended: its record must not
+     * carry the server's ETag, which vouches for a state not reached yet.
+     */
+    void waitForDeferredContent() { _deferredContent = true; }
 
     JobParallelism parallelism() const override;
     qint64 committedDiskSpace() const override { return _subJobs.committedDiskSpace(); }
@@ -191,6 +196,8 @@ private:
     void reportFirstJobOutcome();
     /** The item as the directory's record is written once its content is done. */
     SyncFileItem recordedState() const;
+
+    bool _deferredContent = false;
 };
 
 /** The top of the tree: the run's entries, then the deletions held back until everything else ended. */

@@ -556,7 +556,10 @@ SyncFileItem PropagateDirectory::recordedState() const
     // new ETag would vouch for a listing the journal does not hold yet, and a
     // run that ends before the move would leave the file's old row, and its
     // local copy, behind for good. The next run lists the directory again.
-    if (propagator()->hasMovesOutPending(*_item)) {
+    // The same holds for a job below that runs at the end of the run (a file
+    // in the place of a directory, a removal): a run that ends before it would
+    // otherwise take the old rows below for the server's state.
+    if (propagator()->hasMovesOutPending(*_item) || _deferredContent) {
         state._etag = QStringLiteral("_invalid_");
     }
     return state;

@@ -3,6 +3,7 @@
 #include <QtCore/QHash>
 #include <QtGui/QFont>
 #include <QtGui/QFontDatabase>
+#include <QtGui/QFontInfo>
 #include <QtGui/QGuiApplication>
 
 namespace VXS::Resources {
@@ -24,6 +25,29 @@ namespace {
     }
 }
 
+namespace {
+    // The toolkit draws with the substitutes of a family it does not hold
+    // itself. A generic alias ("Sans Serif") is such a family: its substitutes
+    // must begin with the face the alias stands for, or the fallback face would
+    // draw every text instead of only what the face lacks.
+    void substituteBehind(const QString &base, const QString &family)
+    {
+        const QString face = QFontInfo(QFont(base)).family();
+        if (face.isEmpty() || face.compare(base, Qt::CaseInsensitive) == 0 || face == family) {
+            QFont::insertSubstitution(base, family);
+            return;
+        }
+        QStringList substitutes = QFont::substitutes(base);
+        substitutes.removeAll(face);
+        substitutes.removeAll(family);
+        substitutes.prepend(face);
+        substitutes.append(family);
+        QFont::removeSubstitutions(base);
+        QFont::insertSubstitutions(base, substitutes);
+        QFont::insertSubstitution(face, family);
+    }
+}
+
 QStringList applicationFallbackFontFamilies(QChar::Script script)
 {
     return fallbackLists().value(script);
@@ -39,7 +63,7 @@ void addApplicationFallbackFontFamily(QChar::Script script, const QString &famil
     list.prepend(family);
     for (const QString &base : substitutedFamilies()) {
         if (base != family) {
-            QFont::insertSubstitution(base, family);
+            substituteBehind(base, family);
         }
     }
 }

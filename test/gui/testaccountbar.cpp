@@ -99,11 +99,12 @@ class TestAccountBar : public QObject
     void startApplication() { _application = Application::createInstance(nullptr, QString(), false); }
 
     /** The colour in the middle of the button's icon slot. */
-    QColor iconCentre(QQuickItem *button) const
+    QColor iconPixel(QQuickItem *button, qreal dx) const
     {
-        const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->property("topPadding").toReal() + 16));
-        return quickHost()->grabFramebuffer().pixelColor(centre.toPoint());
+        const QPointF point = button->mapToScene(QPointF(button->width() / 2 + dx, button->property("topPadding").toReal() + 16));
+        return quickHost()->grabFramebuffer().pixelColor(point.toPoint());
     }
+    QColor iconCentre(QQuickItem *button) const { return iconPixel(button, 0); }
 
 private Q_SLOTS:
     void init()
@@ -191,6 +192,8 @@ private Q_SLOTS:
         auto *placeholder = findItems(button, QStringLiteral("accountButtonPlaceholder")).first();
         QVERIFY(placeholder->isVisible());
         QTRY_VERIFY(iconCentre(button) != QColor(0xFF, 0x00, 0x00));
+        // The circle is filled beside the initials, where the button's own background would show.
+        QTRY_VERIFY(iconPixel(button, -11) != iconPixel(button, -button->width() / 2 + 4));
 
         _fixture.account()->setAvatar(redSquare());
         QTRY_VERIFY(!placeholder->isVisible());

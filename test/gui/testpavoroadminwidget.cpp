@@ -33,6 +33,7 @@
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QFormLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
@@ -1283,6 +1284,14 @@ private Q_SLOTS:
         QVERIFY(!_page->_userLoginCombo->isEnabled());
         QVERIFY(editorField(QStringLiteral("adminEdit_displayName"))->isEnabled());
         QCOMPARE(_page->_userRoleCombo->placeholderText(), QStringLiteral("No role"));
+        // Short labels above their fields keep one line ("New password (optional)" wrapped).
+        const auto *form = _page->_userEditor->findChild<QFormLayout *>();
+        QVERIFY(form);
+        for (int row = 0; row < form->rowCount(); ++row) {
+            const auto *label = qobject_cast<QLabel *>(form->itemAt(row, QFormLayout::LabelRole)->widget());
+            QVERIFY(label);
+            QVERIFY2(label->height() < 2 * label->fontMetrics().lineSpacing(), qPrintable(label->text()));
+        }
         QVERIFY(!saveScreenshot(_host.get(), QStringLiteral("user-editor")).isEmpty());
         _page->leaveUserEditor();
 

@@ -174,6 +174,28 @@ private Q_SLOTS:
         QVERIFY(!saveScreenshot(accountPopup(), QStringLiteral("account-popup")).isEmpty());
     }
 
+    void darkLook()
+    {
+        setSystemWindowColour(QColor(0x20, 0x20, 0x20));
+        startApplication();
+        QVERIFY(showActive(window()));
+        window()->setCurrentPage(Page::Files);
+        addAccounts({QStringLiteral("Anna")});
+        auto *accounts = openAccountPopup();
+        QVERIFY(accounts);
+        QVERIFY(accounts->grab().toImage().pixelColor(accounts->width() / 2, 6).lightness() < 96);
+        QVERIFY(!saveScreenshot(accounts, QStringLiteral("account-popup-dark")).isEmpty());
+        accounts->close();
+
+        window()->setCurrentAccount(_fixture.account());
+        notifier()->setNotifications(unreadShares(2));
+        auto *notifications = openNotificationPopup();
+        QVERIFY(notifications);
+        QCOMPARE(notifications->rows().size(), 2);
+        QVERIFY(notifications->grab().toImage().pixelColor(notifications->width() / 2, 6).lightness() < 96);
+        QVERIFY(!saveScreenshot(notifications, QStringLiteral("notification-popup-dark")).isEmpty());
+    }
+
     void listSize_data()
     {
         QTest::addColumn<int>("accounts");
@@ -472,6 +494,24 @@ private Q_SLOTS:
         QCOMPARE(sections.last().first().value<PavoroFileBrowser::Section>(), PavoroFileBrowser::Section::Shares);
         QVERIFY(notifier()->notifications().at(1).read);
         QVERIFY(!notifier()->notifications().at(0).read);
+    }
+
+    void rowOfAGoneBrowserOnlyCloses()
+    {
+        startApplication();
+        QVERIFY(showActive(window()));
+        window()->setCurrentPage(Page::Activity);
+        notifier()->setNotifications(unreadShares(2));
+        QPointer<PavoroNotificationPopup> popup = openNotificationPopup();
+        QVERIFY(popup);
+        auto *row = popup->rows().at(0);
+        QSignalSpy pages(window(), &SettingsDialog::currentPageChanged);
+        delete window()->fileBrowser(_fixture.account());
+        QCOMPARE(window()->fileBrowser(_fixture.account()), nullptr);
+        QTest::mouseClick(row, Qt::LeftButton);
+        QTRY_VERIFY(!popup);
+        QCOMPARE(window()->currentPage(), Page::Activity);
+        QVERIFY(pages.isEmpty());
     }
 
     void markAllAsRead()

@@ -132,6 +132,17 @@ struct TwoSides
         return found;
     }
 
+    /** What an upload of that content, killed after the server took it, leaves in the journal. */
+    void recordInterruptedUpload(const QString &path, const QByteArray &content)
+    {
+        SyncJournalDb::UploadInfo upload;
+        upload._valid = true;
+        upload._size = content.size();
+        upload._modtime = oldMtime;
+        upload._contentChecksum = "SHA1:" + QCryptographicHash::hash(content, QCryptographicHash::Sha1).toHex();
+        journal->setUploadInfo(path, upload);
+    }
+
     /** The journal's paths below a directory. */
     QStringList rowsBelow(const QString &path) const
     {
@@ -445,12 +456,7 @@ private Q_SLOTS:
         QVERIFY(TwoSides::write(sides.local + QStringLiteral("D"), content));
         QVERIFY(QDir(sides.remote + QStringLiteral("D")).removeRecursively());
         QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D"), content));
-        SyncJournalDb::UploadInfo upload;
-        upload._valid = true;
-        upload._size = content.size();
-        upload._modtime = oldMtime;
-        upload._contentChecksum = "SHA1:" + QCryptographicHash::hash(content, QCryptographicHash::Sha1).toHex();
-        sides.journal->setUploadInfo(QStringLiteral("D"), upload);
+        sides.recordInterruptedUpload(QStringLiteral("D"), content);
 
         QVERIFY(sides.run());
         QCOMPARE(sides.record(QStringLiteral("D"))._type, ItemTypeFile);
@@ -625,17 +631,32 @@ private Q_SLOTS:
         QCOMPARE(sides.transfersOfNextRun(), QStringList());
     }
 
+    void serverFileInPlaceOfADirectoryAfterAnUnfinishedDownload_data()
+    {
+        QTest::addColumn<bool>("localRemovesParent");
+        QTest::newRow("directory above kept") << false;
+        // The directory above comes back for the server's change: made anew by the run.
+        QTest::newRow("directory above removed locally") << true;
+    }
+
     // The server put a file in the place of a directory, whose local copy went
     // aside before the download of the file failed (or the run was killed
     // there): the directory above must not vouch for the old state, or the next
     // run takes the missing local copy for a deletion and deletes the server's file.
     void serverFileInPlaceOfADirectoryAfterAnUnfinishedDownload()
     {
+        QFETCH(bool, localRemovesParent);
         TwoSides sides(false);
         QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/X/a.txt"), "a"));
-        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/b.txt"), "b"));
+        if (!localRemovesParent) {
+            // Without a removal of its own to send, the run leaves the server's D as it was.
+            QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/b.txt"), "b"));
+        }
         QVERIFY(sides.run());
 
+        if (localRemovesParent) {
+            QVERIFY(QDir(sides.local + QStringLiteral("D")).removeRecursively());
+        }
         QVERIFY(QDir(sides.remote + QStringLiteral("D/X")).removeRecursively());
         QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/X"), "a file in the place of X"));
         sides.server.setReply("GET", sides.account->davPath() + QStringLiteral("D/X"), VXS::Test::HttpResponse::make(503));
@@ -649,6 +670,61 @@ private Q_SLOTS:
         QVERIFY(sides.run());
         QCOMPARE(TwoSides::files(sides.remote).value(QStringLiteral("D/X")), QByteArray("a file in the place of X"));
         QCOMPARE(TwoSides::files(sides.local).value(QStringLiteral("D/X")), QByteArray("a file in the place of X"));
+    }
+
+    // A directory on one side and a file on the other at one name, both new to
+    // the journal (or both changed since its row): the two are never one item,
+    // whatever an interrupted upload left behind or however size and time
+    // happen to agree. The server's item keeps the name on both sides, the local
+    // one goes aside as a conflict copy, and the next run has nothing to do.
+    void directoryAndFileAtOneName_data()
+    {
+        QTest::addColumn<bool>("localDirectory");
+        QTest::addColumn<bool>("synced"); // the name was a synchronised file before
+        QTest::addColumn<bool>("interruptedUpload"); // the server's file is what a killed upload sent
+        QTest::newRow("local directory, server file") << true << false << false;
+        QTest::newRow("local directory, server file of an interrupted upload") << true << false << true;
+        QTest::newRow("local directory, server edit of an interrupted upload") << true << true << true;
+        QTest::newRow("local file, server directory of its size and time") << false << false << false;
+    }
+
+    void directoryAndFileAtOneName()
+    {
+        QFETCH(bool, localDirectory);
+        QFETCH(bool, synced);
+        QFETCH(bool, interruptedUpload);
+
+        TwoSides sides(false);
+        if (synced) {
+            QVERIFY(TwoSides::write(sides.remote + QStringLiteral("x"), "synced"));
+            QVERIFY(sides.run());
+            QVERIFY(QFile::remove(sides.local + QStringLiteral("x")));
+        }
+        const QByteArray serverContent = "written on the server";
+        const QByteArray localContent = localDirectory ? QByteArray("written locally") : QByteArray();
+        QVERIFY(TwoSides::write(sides.remote + (localDirectory ? QStringLiteral("x") : QStringLiteral("x/inside.txt")), serverContent));
+        QVERIFY(TwoSides::write(sides.local + (localDirectory ? QStringLiteral("x/inside.txt") : QStringLiteral("x")), localContent));
+        // A listed directory has no size: an empty local file of the directory's time looks the same.
+        QVERIFY(FileSystem::setModTime(sides.remote + QStringLiteral("x"), oldMtime));
+        QVERIFY(FileSystem::setModTime(sides.local + QStringLiteral("x"), oldMtime));
+        if (interruptedUpload) {
+            sides.recordInterruptedUpload(QStringLiteral("x"), serverContent);
+        }
+
+        sides.run();
+        QVERIFY(sides.run());
+        const auto localTree = TwoSides::files(sides.local);
+        const QString conflictCopy = conflictCopyOf(localTree, QStringLiteral("x"));
+        QVERIFY2(!conflictCopy.isEmpty(), qPrintable(QStringList(localTree.keys()).join(QLatin1Char(','))));
+        QCOMPARE(localTree.value(conflictCopy), localContent);
+        auto withoutConflictCopy = localTree;
+        withoutConflictCopy.remove(conflictCopy);
+        const auto remoteTree = TwoSides::files(sides.remote);
+        QCOMPARE(remoteTree.size(), 1);
+        QCOMPARE(remoteTree.first(), serverContent);
+        QCOMPARE(withoutConflictCopy, remoteTree);
+        QCOMPARE(sides.record(QStringLiteral("x"))._type, localDirectory ? ItemTypeFile : ItemTypeDirectory);
+        QCOMPARE(sides.transfersOfNextRun(), QStringList());
     }
 
     // A local type change settles in the run and the follow-up it asks for; the

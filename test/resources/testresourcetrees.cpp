@@ -11,7 +11,10 @@
 #include <QtCore/QTranslator>
 #include <QtGui/QFontDatabase>
 #include <QtGui/QImageReader>
+#include <QtGui/QFontInfo>
+#include <QtGui/QGlyphRun>
 #include <QtGui/QRawFont>
+#include <QtGui/QTextLayout>
 
 #include <optional>
 
@@ -71,6 +74,39 @@ VX_CHILD_SCENARIO(fontAlreadyAFallback)
     const QStringList before = Resources::applicationFallbackFontFamilies(QChar::Script_Khmer);
     const bool loaded = Resources::loadPavoroFonts();
     report(QStringLiteral("loaded %1 unchanged %2").arg(loaded).arg(before == Resources::applicationFallbackFontFamilies(QChar::Script_Khmer)));
+    return 0;
+}
+
+// The faces a text is drawn with in the font, one per run.
+QStringList drawingFamilies(const QFont &font, const QString &text)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QStringList families;
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        families.append(run.rawFont().familyName().toLower());
+    }
+    return families;
+}
+
+// An application font named by a generic alias ("Sans Serif" on a desktop
+// without its own theme) must stay the face the alias stands for.
+VX_CHILD_SCENARIO(fontBehindAnAlias)
+{
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setFont(QFont(QStringLiteral("Sans Serif")));
+    const QString face = QFontInfo(QFont(QStringLiteral("Sans Serif"))).family().toLower();
+    if (!Resources::loadPavoroFonts()) {
+        return 1;
+    }
+    const QString bundled = bundledFamily().toLower();
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setPointSize(11);
+    report(QStringLiteral("latin %1").arg(drawingFamilies(font, QStringLiteral("Hello")) == QStringList{face}));
+    report(QStringLiteral("khmer %1").arg(drawingFamilies(font, QStringLiteral("\u1781\u17D2\u1798\u17C2\u179A")).contains(bundled)));
+    report(QStringLiteral("face %1").arg(QFontInfo(font).family().toLower() == face));
     return 0;
 }
 
@@ -282,6 +318,8 @@ private Q_SLOTS:
         QTest::newRow("font file missing: false, warned once, no fallback")
             << "fontWithoutClientTree" << QStringList{"results 0 0", "warnings 1", "fallbacks 0"};
         QTest::newRow("family already a fallback: list unchanged") << "fontAlreadyAFallback" << QStringList{"loaded 1 unchanged 1"};
+        QTest::newRow("application font behind an alias: its face kept, Khmer from the bundled face")
+            << "fontBehindAnAlias" << QStringList{"latin 1", "khmer 1", "face 1"};
     }
 
     void fontScenarios()

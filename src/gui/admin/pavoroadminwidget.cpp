@@ -103,6 +103,15 @@ QLabel *makeLabel(const QString &text, QWidget *parent)
     return label;
 }
 
+QLabel *makeFormLabel(const QString &text, QWidget *parent)
+{
+    QLabel *label = makeLabel(text, parent);
+    // A wrapping label proposes a narrow two-line shape for short texts, and a
+    // form that puts labels above their fields takes it: keep short labels on one line.
+    label->setMinimumWidth(std::min(label->fontMetrics().horizontalAdvance(text) + 2, maximumOneLineFormLabelWidth));
+    return label;
+}
+
 QString roleNames(const QJsonObject &user, const QJsonArray &roles)
 {
     const QJsonArray assignments = user.value(QLatin1String("appRoleAssignments")).toArray();

@@ -38,6 +38,9 @@ constexpr int EditableRole = Qt::UserRole + 21;
 
 /** The page's labels: plain text, word-wrapped. */
 TESSARYN_GUI_EXPORT QLabel *makeLabel(const QString &text, QWidget *parent);
+/** A label above a form field: wraps only when wider than the form can give. */
+TESSARYN_GUI_EXPORT QLabel *makeFormLabel(const QString &text, QWidget *parent);
+inline constexpr int maximumOneLineFormLabelWidth = 240;
 /** The names of a user's assigned roles, joined with ", "; "No role" without assignments. */
 TESSARYN_GUI_EXPORT QString roleNames(const QJsonObject &user, const QJsonArray &roles);
 /** Whether the root of a workspace drive is in the trash, i.e. the workspace is disabled. */

@@ -142,7 +142,7 @@ void PavoroAdminWidget::edit(bool create)
         } else if (spec.key == QLatin1String("quota")) {
             field->setPlaceholderText(tr("Leave empty to keep the server default"));
         }
-        formLayout->addRow(makeLabel(spec.label, form), field);
+        formLayout->addRow(makeFormLabel(spec.label, form), field);
         fields.insert(spec.key, field);
     }
     auto *scroll = new QScrollArea(dialog);

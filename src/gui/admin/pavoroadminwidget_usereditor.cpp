@@ -97,7 +97,7 @@ void PavoroAdminWidget::buildUserEditor(QWidget *stack)
         field->setAccessibleName(label);
         field->setMaxLength(1024);
         field->setMinimumWidth(0);
-        form->addRow(makeLabel(label, _userEditor), field);
+        form->addRow(makeFormLabel(label, _userEditor), field);
         _userEditorFields.insert(key, field);
         return field;
     };
@@ -111,17 +111,17 @@ void PavoroAdminWidget::buildUserEditor(QWidget *stack)
 
     _userRoleCombo = makeEditorCombo(QStringLiteral("adminEditRole"), tr("Role"), _userEditor);
     _userRoleCombo->setPlaceholderText(tr("No role"));
-    form->addRow(makeLabel(tr("Role"), _userEditor), _userRoleCombo);
+    form->addRow(makeFormLabel(tr("Role"), _userEditor), _userRoleCombo);
     _userLoginCombo = makeEditorCombo(QStringLiteral("adminEditLogin"), tr("Login"), _userEditor);
     _userLoginCombo->addItem(tr("Allowed"), true);
     _userLoginCombo->addItem(tr("Forbidden"), false);
-    form->addRow(makeLabel(tr("Login"), _userEditor), _userLoginCombo);
+    form->addRow(makeFormLabel(tr("Login"), _userEditor), _userLoginCombo);
     _userQuotaEdit = new QLineEdit(_userEditor);
     _userQuotaEdit->setObjectName(QStringLiteral("adminEditQuota"));
     _userQuotaEdit->setAccessibleName(tr("Personal quota in GB"));
     _userQuotaEdit->setMaxLength(32);
     _userQuotaEdit->setPlaceholderText(tr("Not available until the user has signed in"));
-    form->addRow(makeLabel(tr("Personal quota (GB)"), _userEditor), _userQuotaEdit);
+    form->addRow(makeFormLabel(tr("Personal quota (GB)"), _userEditor), _userQuotaEdit);
     layout->addLayout(form);
 
     _userEditorError = makeLabel(QString(), _userEditor);

@@ -33,8 +33,10 @@ ToolButton {
                 objectName: "accountButtonPlaceholder"
                 anchors.fill: parent
                 visible: control.icon.source.toString() === ""
-                radius: 180
-                color: control.solidColor.valid ? (control.checked ? control.solidColorChecked : control.solidColor) : "transparent"
+                radius: Math.min(180, width / 2)
+                // An opaque colour under the gradient: the renderer draws no fill,
+                // gradient or not, for a fully transparent rectangle.
+                color: control.solidColor.valid ? (control.checked ? control.solidColorChecked : control.solidColor) : "white"
                 gradient: control.solidColor.valid ? null : control.gradient
 
                 Text {
