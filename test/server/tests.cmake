@@ -16,3 +16,5 @@ vx_add_test(testdrivetrash)
 vx_add_test(testfileversions)
 # The Graph lists of shares with and by the user over the share store.
 vx_add_test(testgraphsharelists)
+# The members of the drives on their roots: listing, invitations and removals.
+vx_add_test(testdrivemembers)

@@ -176,6 +176,7 @@ PavoroFileBrowser::PavoroFileBrowser(AccountState *accountState, QWidget *parent
     connectViewState();
     connectSorting();
     connectSharesControls();
+    connectWorkspaceControls();
     restorePreferences();
     updateView();
 }

@@ -687,6 +687,7 @@ void PavoroFileBrowser::setWorkspaceViewMode(bool table, bool save)
     if (isWorkspacesOverview()) {
         activeView()->setFocus();
     }
+    updateWorkspaceAreaHeight();
 }
 
 QAbstractItemView *PavoroFileBrowser::activeView() const
@@ -764,6 +765,9 @@ QRect PavoroFileBrowser::checkBoxRect(const QAbstractItemView *view, const QRect
 
 bool PavoroFileBrowser::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == _workspacePage && event->type() == QEvent::Resize) {
+        updateWorkspaceAreaHeight();
+    }
     QAbstractItemView *view = viewOfViewport(watched);
     if (!view) {
         return QWidget::eventFilter(watched, event);
