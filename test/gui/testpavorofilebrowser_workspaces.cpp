@@ -25,6 +25,7 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
 #include <QtGui/QClipboard>
@@ -41,7 +42,8 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QSortFilterProxyModel>
+#include <QtWidgets/QScrollArea>
+#include <QtCore/QSortFilterProxyModel>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeView>
@@ -176,14 +178,18 @@ class TestPavoroFileBrowserWorkspaces : public QObject
         auto *layout = new QVBoxLayout(_window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(_page);
-        _window->resize(1100, 900);
+        _window->resize(1100, 1200);
         _window->show();
         _page->showWorkspacesOverview();
         if (includeDisabled) {
             _page->_includeDisabledButton->click();
         }
         QTRY_COMPARE_WITH_TIMEOUT(_page->_workspaceModel->rowCount(), rows, waitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(_page->_workspaceActions->can(QStringLiteral("quota"), driveAt(0)), waitMs);
+        // Every row's root permissions are read: members on active workspaces, deletion on disabled ones.
+        for (int row = 0; row < rows; ++row) {
+            const bool disabled = _page->_workspaceProxy->index(row, 0).data(DisabledRole).toBool();
+            QTRY_VERIFY_WITH_TIMEOUT(_page->_workspaceActions->can(disabled ? QStringLiteral("delete") : QStringLiteral("members"), driveAt(row)), waitMs);
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!_page->_workspaceActions->busy(), waitMs);
     }
 
@@ -287,7 +293,7 @@ private Q_SLOTS:
                 "Copy web link:on"}));
 
         // Busy workspace actions: every entry is made disabled.
-        server().setHeldReply("PATCH", QStringLiteral("/graph/v1.0/drives/w1"), HttpResponse::make(200));
+        server().setHeldReply("*", QStringLiteral("/graph/v1.0/drives/w1"), HttpResponse::make(204));
         QVERIFY(_page->_workspaceActions->disable({driveNamed(QStringLiteral("Alpha"))}, false));
         const QStringList busy = menuOf(QStringLiteral("Old"));
         QVERIFY(std::none_of(busy.cbegin(), busy.cend(), [](const QString &entry) { return entry.endsWith(QLatin1String(":on")); }));
@@ -376,6 +382,7 @@ private Q_SLOTS:
 
         QHeaderView *header = _page->_workspaceTable->header();
         _page->setWorkspaceViewMode(true, false);
+        QTRY_VERIFY(header->isVisible() && header->sectionSize(5) > 0);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(5) + 20, header->height() / 2));
         QCOMPARE(names(), (QStringList{"Alpha", "Beta", "Gamma"}));
         QCOMPARE(header->sortIndicatorSection(), 0);
@@ -718,8 +725,8 @@ private Q_SLOTS:
             ModalAnswer answer(ModalAnswer::lookThen(
                 [&saveEnabled](QWidget *modal) {
                     modal->findChild<QLineEdit *>()->setText(QStringLiteral("   "));
-                    saveEnabled = modal->findChild<QDialogButtonBox *>() ? modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->isEnabled()
-                                                                        : modal->findChild<QPushButton *>()->isEnabled();
+                    const auto buttons = modal->findChildren<QPushButton *>();
+                    saveEnabled = std::any_of(buttons.cbegin(), buttons.cend(), [](const QPushButton *b) { return b->text() == QLatin1String("Save") && b->isEnabled(); });
                 },
                 ModalAnswer::reject()));
             _page->workspaceAction(QStringLiteral("rename"), {driveAt(0)});
@@ -760,9 +767,11 @@ private Q_SLOTS:
         QVERIFY(requestsOf("DELETE", QStringLiteral("/graph/")).isEmpty());
 
         // Restoring asks nothing: the requests go out at once.
-        ModalAnswer none(ModalAnswer::reject());
-        _page->workspaceAction(QStringLiteral("restore"), disabled);
-        QVERIFY(!none.answered());
+        {
+            ModalAnswer none(ModalAnswer::reject());
+            _page->workspaceAction(QStringLiteral("restore"), disabled);
+            QVERIFY(!none.answered());
+        }
         QTRY_COMPARE_WITH_TIMEOUT(requestsOf("PATCH", QStringLiteral("/graph/")).size(), 3, waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!_page->_workspaceActions->busy(), waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(_page->_workspaceActions->can(QStringLiteral("disable"), driveNamed(QStringLiteral("Alpha"))), waitMs);
@@ -831,7 +840,7 @@ private Q_SLOTS:
         QTest::newRow("PNG over 8 MiB") << "png" << QSize(1800, 1800) << true << QSize();
         QTest::newRow("small PNG enlarged") << "png" << QSize(200, 100) << false << QSize(1024, 512);
         QTest::newRow("WebP") << "webp" << QSize(300, 300) << false << QSize(1024, 1024);
-        QTest::newRow("GIF") << "gif" << QSize(30, 30) << false << QSize();
+        QTest::newRow("BMP") << "bmp" << QSize(30, 30) << false << QSize();
     }
 
     void image()
@@ -862,6 +871,7 @@ private Q_SLOTS:
         QTemporaryDir tree;
         server().serveDirectory(QStringLiteral("/dav/spaces/w1/"), tree.path());
         openOverview(1);
+        server().setRecordedBodyLimit(16 * 1024 * 1024);
         server().clearRequests();
         ModalAnswer answer([path](QWidget *modal) {
             auto *dialog = qobject_cast<QFileDialog *>(modal);

@@ -6,6 +6,7 @@
 #include "browsernames.h"
 #include "browserroles.h"
 #include "dialogstyle.h"
+#include "filesproxy.h"
 #include "pavoroemojidialog.h"
 #include "pavoroinputdialog.h"
 #include "pavoromenu.h"
@@ -47,7 +48,7 @@
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QSortFilterProxyModel>
+#include <QtCore/QSortFilterProxyModel>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeView>
