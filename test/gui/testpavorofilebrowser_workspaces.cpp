@@ -10,6 +10,7 @@
 #include "gui/filebrowser/pavoroinputdialog.h"
 #include "gui/filebrowser/pavorofilebrowser.h"
 #include "gui/filebrowser/pavorosharedialog.h"
+#include "gui/filebrowser/selectallcheckbox.h"
 #include "gui/filebrowser/sharerecipientdelegate.h"
 #include "gui/filebrowser/workspacecarddelegate.h"
 #include "gui/pavorocombobox.h"
@@ -82,7 +83,7 @@ QJsonObject member(const QString &permissionId, const QString &kind, const QStri
     QJsonObject grantee;
     const QJsonObject identity{{QStringLiteral("id"), id}, {QStringLiteral("displayName"), name}};
     if (kind != QLatin1String("group")) {
-        grantee.insert(QStringLiteral("user"), QJsonObject{{QStringLiteral("id"), QStringLiteral("u-") + id}, {QStringLiteral("displayName"), QStringLiteral("User ") + name}});
+        grantee.insert(QStringLiteral("user"), QJsonObject{{QStringLiteral("id"), QString(QStringLiteral("u-") + id)}, {QStringLiteral("displayName"), QString(QStringLiteral("User ") + name)}});
     }
     if (kind != QLatin1String("user")) {
         grantee.insert(QStringLiteral("group"), identity);
@@ -202,7 +203,7 @@ class TestPavoroFileBrowserWorkspaces : public QObject
     OpenAPI::OAIDrive driveAt(int row) const { return _page->_workspaceProxy->index(row, 0).data(DriveRole).value<OpenAPI::OAIDrive>(); }
     OpenAPI::OAIDrive driveNamed(const QString &name) const { return rowNamed(name).data(DriveRole).value<OpenAPI::OAIDrive>(); }
 
-    QList<RecordedRequest> requestsOf(const QByteArray &method, const QString &prefix) const
+    QList<RecordedRequest> requestsOf(const QByteArray &method, const QString &prefix)
     {
         QList<RecordedRequest> found;
         for (const RecordedRequest &request : _fx.net.server().requests()) {
@@ -876,7 +877,7 @@ private Q_SLOTS:
         ModalAnswer answer([path](QWidget *modal) {
             auto *dialog = qobject_cast<QFileDialog *>(modal);
             dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
-            dialog->accept();
+            static_cast<QDialog *>(dialog)->accept();
         });
         _page->workspaceAction(QStringLiteral("image"), {driveAt(0)});
         QVERIFY(answer.wait());
