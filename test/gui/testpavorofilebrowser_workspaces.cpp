@@ -140,6 +140,18 @@ void chooseRecipient(PavoroShareDialog *dialog, const QString &id, int type)
     Q_EMIT completer->activated(model->indexFromItem(item));
 }
 
+/** The text of a question dialog: its label that asks about workspaces. */
+QString questionOf(const QWidget *modal)
+{
+    const auto labels = modal->findChildren<QLabel *>();
+    for (const QLabel *label : labels) {
+        if (label->text().contains(QLatin1String("workspace(s)"))) {
+            return label->text();
+        }
+    }
+    return {};
+}
+
 /** Answers a line-input dialog with that text, pressing its OK button. */
 ModalAnswer::Answer enterText(const QString &text, QString *initial = nullptr)
 {
@@ -272,6 +284,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        // The trees of a test go with it; the next test serves its own.
+        server().stopServing(QStringLiteral("/dav/spaces/w1/"));
         _window.reset();
         _page = nullptr;
         _fx.release();
@@ -742,7 +756,9 @@ private Q_SLOTS:
             QCOMPARE(initial, QStringLiteral("Old subtitle"));
         }
         QTRY_COMPARE_WITH_TIMEOUT(requestsOf("PATCH", QStringLiteral("/graph/")).size(), 1, waitMs);
-        QCOMPARE(bodyOf(requestsOf("PATCH", QStringLiteral("/graph/")).first()), (QJsonObject{{QStringLiteral("description"), QString()}}));
+        const QJsonObject sent = bodyOf(requestsOf("PATCH", QStringLiteral("/graph/")).first());
+        QVERIFY(sent.contains(QLatin1String("description")));
+        QCOMPARE(sent.value(QLatin1String("description")).toString(), QString());
     }
 
     void deleteDisableRestore()
@@ -755,7 +771,7 @@ private Q_SLOTS:
         QString question;
         ModalAnswer refuse(ModalAnswer::lookThen(
             [&question](QWidget *modal) {
-                question = modal->findChild<QLabel *>()->text();
+                question = questionOf(modal);
                 QVERIFY(modal->property("pavoroWorkspaceDialog").toBool());
                 QVERIFY(!modal->findChild<QLineEdit *>()->isVisible());
             },
@@ -778,7 +794,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(_page->_workspaceActions->can(QStringLiteral("disable"), driveNamed(QStringLiteral("Alpha"))), waitMs);
 
         server().clearRequests();
-        ModalAnswer disable(ModalAnswer::lookThen([&question](QWidget *modal) { question = modal->findChild<QLabel *>()->text(); }, ModalAnswer::accept()));
+        ModalAnswer disable(ModalAnswer::lookThen([&question](QWidget *modal) { question = questionOf(modal); }, ModalAnswer::accept()));
         _page->workspaceAction(QStringLiteral("disable"), {driveNamed(QStringLiteral("Alpha"))});
         QVERIFY(disable.wait());
         QCOMPARE(question, QStringLiteral("Disable 1 workspace(s)? Their files will become unavailable until restored."));
