@@ -1008,10 +1008,13 @@ private Q_SLOTS:
         QCOMPARE(text->toPlainText(), QStringLiteral("# Notes"));
         auto *save = editor->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save);
         QVERIFY(save->isEnabled());
-        text->setPlainText(QString(1048577, QLatin1Char('x')));
+        // One MiB in short lines: a single line that long takes the text edit minutes to lay out.
+        const QString mebibyte = QString(QString(63, QLatin1Char('x')) + QLatin1Char('\n')).repeated(16384);
+        text->setPlainText(mebibyte + QLatin1Char('x'));
         QVERIFY(!save->isEnabled());
-        text->setPlainText(QString(1048576, QLatin1Char('x')));
-        QVERIFY(save->isEnabled());
+        text->setPlainText(mebibyte);
+        // A permission read that runs meanwhile holds Save back until it ends.
+        QTRY_VERIFY_WITH_TIMEOUT(save->isEnabled(), waitMs);
         _page->workspaceAction(QStringLiteral("details"), {driveAt(0)});
         const QPointer<QDialog> details = _page->findChild<QDialog *>(BrowserNames::workspaceDetailsDialog);
         const QPointer<QDialog> description = editor;
