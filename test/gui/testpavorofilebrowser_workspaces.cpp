@@ -419,12 +419,17 @@ private Q_SLOTS:
         _page->updateWorkspaceAreaHeight();
         QCOMPARE(_page->_workspaceTiles->viewport()->width(), 500);
         QCOMPARE(_page->_workspaceViews->maximumHeight(), 3 * 190 + 16);
-        QTRY_VERIFY(!saveScreenshot(_window.get(), QStringLiteral("workspace-overview-cards")).isEmpty());
 
         _page->_workspaceTiles->viewport()->setMinimumWidth(0);
         _page->_workspaceTiles->viewport()->setMaximumWidth(QWIDGETSIZE_MAX);
+        _window->resize(1100, 1000);
+        QTRY_VERIFY(_page->_workspaceTiles->viewport()->width() > 1000);
+        select({QStringLiteral("Space 2")});
+        QTest::qWait(100);
+        QVERIFY(!saveScreenshot(_window.get(), QStringLiteral("workspace-overview-cards")).isEmpty());
         _page->setWorkspaceViewMode(true, false);
         QCOMPARE(_page->_workspaceViews->maximumHeight(), _page->_workspaceTable->header()->height() + 5 * 48 + 16);
+        QTest::qWait(100);
         QVERIFY(!saveScreenshot(_window.get(), QStringLiteral("workspace-overview-table")).isEmpty());
     }
 

@@ -733,6 +733,8 @@ void PavoroFileBrowser::buildFileViews()
     _workspaceCountLabel->setAlignment(Qt::AlignCenter);
     _workspaceCountLabel->setWordWrap(true);
     workspaceLayout->addWidget(_workspaceCountLabel);
+    // The views stop at their content; the count follows right under them.
+    workspaceLayout->addStretch(1);
     _fileViews->addWidget(_workspacePage);
 
     _emptyState = new QWidget(_fileViews);
