@@ -259,7 +259,7 @@ vx_add_test(testpavorofilebrowser_details)
 vx_add_test(testpavorofilebrowser_shares)
 
 # The workspace overview: menu, bulk bar, sorting, members and the workspace actions with their dialogs.
-vx_add_test(testpavorofilebrowser_workspaces LIBS TessarynOpenApiModels TIMEOUT 900)
+vx_add_test(testpavorofilebrowser_workspaces LIBS TessarynOpenApiModels)
 # The incoming-shares notifier: polls, tray notices and read marks.
 vx_add_test(testincomingsharesnotifier)
 # The file browser's changes on the server: the operation gate, replies, the
