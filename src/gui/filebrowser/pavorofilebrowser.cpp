@@ -734,7 +734,7 @@ void PavoroFileBrowser::buildFileViews()
     _workspaceCountLabel->setWordWrap(true);
     workspaceLayout->addWidget(_workspaceCountLabel);
     // The views stop at their content; the count follows right under them.
-    workspaceLayout->addStretch(1);
+    workspaceLayout->addStretch(0);
     _fileViews->addWidget(_workspacePage);
 
     _emptyState = new QWidget(_fileViews);
