@@ -257,6 +257,9 @@ vx_add_test(testpavorofilebrowser_details)
 
 # The Shares section of the file browser: share lists, views, filters and columns.
 vx_add_test(testpavorofilebrowser_shares)
+
+# The workspace overview: menu, bulk bar, sorting, members and the workspace actions with their dialogs.
+vx_add_test(testpavorofilebrowser_workspaces LIBS TessarynOpenApiModels)
 # The incoming-shares notifier: polls, tray notices and read marks.
 vx_add_test(testincomingsharesnotifier)
 # The Favorites section across spaces and the favorite mark, on the loopback server.

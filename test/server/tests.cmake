@@ -19,3 +19,5 @@ vx_add_test(testgraphsharelists)
 # The favourites report across the user's drives and PROPPATCH of the favourite mark.
 vx_add_test(testfavoritesreport)
 add_dependencies(testfavoritesreport vx-testserver)
+# The members of the drives on their roots: listing, invitations and removals.
+vx_add_test(testdrivemembers)

@@ -149,6 +149,15 @@ inline const QString versionsScroll = QStringLiteral("browserVersionsScroll");
 inline const QString versionsList = QStringLiteral("browserVersionsList");
 inline constexpr char detailsSizedProperty[] = "pavoroDetailsSized";
 
+// Workspace actions menu and dialogs.
+inline const QString workspaceActionsMenu = QStringLiteral("browserWorkspaceActionsMenu");
+inline const QString workspaceMembersAction = QStringLiteral("browserWorkspaceMembers");
+inline const QString workspaceActionPrefix = QStringLiteral("browserWorkspace_");
+inline const QString workspaceDetailsDialog = QStringLiteral("browserWorkspaceDetailsDialog");
+inline const QString workspaceDescriptionDialog = QStringLiteral("browserWorkspaceDescriptionDialog");
+inline const QString workspaceDescriptionText = QStringLiteral("browserWorkspaceDescriptionText");
+inline const QString workspaceDeleteConfirmation = QStringLiteral("browserWorkspaceDeleteConfirmation");
+
 // Dynamic properties the style sheet selects on.
 inline constexpr char toolbarButtonProperty[] = "browserToolbarButton";
 inline constexpr char primaryProperty[] = "pavoroPrimary";

@@ -183,6 +183,7 @@ PavoroFileBrowser::PavoroFileBrowser(AccountState *accountState, QWidget *parent
     connectSorting();
     connectSharesControls();
     connectFavorites();
+    connectWorkspaceControls();
     restorePreferences();
     updateView();
 }
@@ -736,6 +737,8 @@ void PavoroFileBrowser::buildFileViews()
     _workspaceCountLabel->setAlignment(Qt::AlignCenter);
     _workspaceCountLabel->setWordWrap(true);
     workspaceLayout->addWidget(_workspaceCountLabel);
+    // The views stop at their content; the count follows right under them.
+    workspaceLayout->addStretch(0);
     _fileViews->addWidget(_workspacePage);
 
     _emptyState = new QWidget(_fileViews);

@@ -52,6 +52,7 @@ class TestPavoroFileBrowserSections;
 class TestPavoroFileBrowserShares;
 class TestPavoroFileBrowserWiring;
 class TestPavoroFileBrowserFavorites;
+class TestPavoroFileBrowserWorkspaces;
 class QJsonArray;
 class QJsonObject;
 class QJsonValue;
@@ -366,8 +367,39 @@ public:
     void showWorkspaceActions(const QModelIndex &row);
     void showWorkspaceMembers(const QModelIndex &row);
     void editWorkspaceDescription(const OpenAPI::OAIDrive &drive, const QString &text);
-    void updateWorkspaceImages();
+    /** Copies the spaces' pictures into the overview's rows; the number of rows. */
+    int updateWorkspaceImages();
     void closeWorkspaceDialogs();
+    /** Runs one workspace action on the drives, once every drive allows it; asks the user first where the action needs it. */
+    void workspaceAction(const QString &action, const QList<OpenAPI::OAIDrive> &drives);
+    void onIncludeDisabledToggled(bool checked);
+    void onWorkspaceSortChanged(int index);
+    /** Caps the overview's views at their content, so that the count sits right under the last card or row. */
+    void updateWorkspaceAreaHeight();
+
+private:
+    friend class ::TestPavoroFileBrowserWorkspaces;
+    void connectWorkspaceControls();
+    void addWorkspaceMenuAction(QMenu *menu, const OpenAPI::OAIDrive &drive, bool notBusy, const QString &text, const QString &action, int iconKind,
+        bool offered);
+    /** The browser still exists and may use the account: what every step after a modal dialog asks. */
+    static bool workspaceActionStillWanted(const QPointer<PavoroFileBrowser> &browser);
+    void workingWhen(bool started);
+    QModelIndex workspaceRowOf(const OpenAPI::OAIDrive &drive) const;
+    void showMembersOfDrive(const OpenAPI::OAIDrive &drive);
+    void showTrashOfDrive(const OpenAPI::OAIDrive &drive);
+    void openWorkspaceWebUrl(const OpenAPI::OAIDrive &drive, bool copy);
+    void showWorkspaceDetails(const OpenAPI::OAIDrive &drive, bool allActive);
+    void editWorkspaceText(const QString &action, const QList<OpenAPI::OAIDrive> &drives);
+    /** A plain question of the input dialog; true when accepted and the browser may still act. */
+    bool askWorkspaceQuestion(const QString &title, const QString &label, const QString &button, const QString &objectName);
+    void confirmDeleteWorkspaces(const QList<OpenAPI::OAIDrive> &drives);
+    void disableWorkspaces(const QList<OpenAPI::OAIDrive> &drives, bool restore);
+    void duplicateWorkspaces(const QList<OpenAPI::OAIDrive> &drives);
+    void downloadWorkspaces(const QList<OpenAPI::OAIDrive> &drives);
+    void setWorkspaceImage(const OpenAPI::OAIDrive &drive, bool icon);
+
+public:
 
 Q_SIGNALS:
     void creationAvailabilityChanged();

@@ -453,6 +453,7 @@ void PavoroFileBrowser::updateOverviewSelectionStatus()
     _statusLabel->setAlignment(Qt::AlignCenter);
     _statusLabel->setText(text);
     _workspaceCountLabel->setText(text);
+    updateWorkspaceAreaHeight();
     updateEmptyState();
 }
 

@@ -674,6 +674,7 @@ void PavoroFileBrowser::setWorkspaceViewMode(bool table, bool save)
     if (isWorkspacesOverview()) {
         activeView()->setFocus();
     }
+    updateWorkspaceAreaHeight();
 }
 
 QAbstractItemView *PavoroFileBrowser::activeView() const
@@ -751,6 +752,9 @@ QRect PavoroFileBrowser::checkBoxRect(const QAbstractItemView *view, const QRect
 
 bool PavoroFileBrowser::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == _workspacePage && event->type() == QEvent::Resize) {
+        updateWorkspaceAreaHeight();
+    }
     QAbstractItemView *view = viewOfViewport(watched);
     if (!view) {
         return QWidget::eventFilter(watched, event);

@@ -164,8 +164,7 @@ void PavoroFileBrowser::connectCatalogue()
             }
         });
     }
-    connect(_workspaceSortCombo, &QComboBox::currentIndexChanged, this,
-        [this](int index) { _workspaceTable->sortByColumn(0, index == 1 ? Qt::DescendingOrder : Qt::AscendingOrder); });
+    connect(_workspaceSortCombo, &QComboBox::currentIndexChanged, this, &PavoroFileBrowser::onWorkspaceSortChanged);
     connect(_workspaceTable->header(), &QHeaderView::sortIndicatorChanged, this, [this](int column, Qt::SortOrder order) {
         if (column == workspaceActionsColumn) {
             _workspaceTable->sortByColumn(0, Qt::AscendingOrder);
