@@ -60,8 +60,9 @@ AbstractNetworkJob::~AbstractNetworkJob()
     if (_reply) {
         disconnect(_reply, nullptr, this, nullptr);
         // A reply whose queued start has not run yet still reads the body then,
-        // even after the abort: the body goes with the reply, not with this job.
-        if (_requestBody && _requestBody->parent() == this && !_reply->isFinished()) {
+        // even after an abort (which already counts it as finished): the body goes
+        // with the reply, not with this job.
+        if (_requestBody && _requestBody->parent() == this && (!_reply->isFinished() || _aborted)) {
             _requestBody->setParent(_reply);
         }
         _reply->abort();

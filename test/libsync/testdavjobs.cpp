@@ -454,8 +454,16 @@ private Q_SLOTS:
         QCOMPARE(sent[1].body, QByteArray("raw"));
     }
 
+    void jobDeletedBeforeItsRequestStarted_data()
+    {
+        QTest::addColumn<bool>("abortedFirst");
+        QTest::newRow("deleted") << false;
+        // As a page does with its listings when it goes: abort, then delete.
+        QTest::newRow("aborted, then deleted") << true;
+    }
     void jobDeletedBeforeItsRequestStarted()
     {
+        QFETCH(bool, abortedFirst);
         // The access manager starts a request from the event loop and reads its body then,
         // even when the reply was aborted before: the body must outlive the job until then.
         auto *device = new QBuffer;
@@ -464,6 +472,9 @@ private Q_SLOTS:
         QPointer<QBuffer> watched(device);
         auto *job = new SimpleNetworkJob(_account.get(), _account->url(), QStringLiteral("body"), "PUT", device);
         job->start();
+        if (abortedFirst) {
+            job->abort();
+        }
         delete job;
         QVERIFY(!watched.isNull());
         QTRY_VERIFY(watched.isNull());

@@ -71,8 +71,9 @@ SimpleNetworkJob::SimpleNetworkJob(Account *account, const QUrl &rootUrl, const 
 
 void SimpleNetworkJob::setBodyBytes(QByteArray &&body)
 {
-    _bodyData = std::move(body);
-    auto *buffer = new QBuffer(&_bodyData, this);
+    // The buffer holds its own bytes: it may outlive this job inside a reply that has yet to start.
+    auto *buffer = new QBuffer(this);
+    buffer->setData(std::move(body));
     buffer->open(QIODevice::ReadOnly);
     _bodyDevice = buffer;
 }

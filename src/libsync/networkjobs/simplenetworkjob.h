@@ -51,7 +51,6 @@ protected:
 private:
     void setBodyBytes(QByteArray &&body);
 
-    QByteArray _bodyData;
     QPointer<QIODevice> _bodyDevice;
     QList<ReplyHook> _replyHooks;
 };
