@@ -9,6 +9,7 @@
 #include "gui/filebrowser/browsernames.h"
 #include "gui/filebrowser/browserroles.h"
 #include "gui/filebrowser/filerowdelegate.h"
+#include "gui/filebrowser/filesharingsummary.h"
 #include "gui/filebrowser/filesproxy.h"
 #include "gui/filebrowser/pavorofilebrowser.h"
 #include "gui/filebrowser/pavorosharedialog.h"
@@ -34,9 +35,12 @@
 #include <QtGui/QAction>
 #include <QtGui/QStandardItemModel>
 #include <QtTest/QSignalSpy>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QProgressBar>
@@ -373,6 +377,52 @@ private Q_SLOTS:
             browser.hide();
         }
         QCOMPARE(browser.sharePanelRefreshDue(row), due);
+    }
+
+    void sharePanelOpensForTheSelectedRow()
+    {
+        PavoroFileBrowser browser(_state.get());
+        QVERIFY(listingDone(browser));
+        browser._fileModel->appendRow(fileRow(QStringLiteral("a.txt"), QStringLiteral("a.txt"), false));
+        const QPersistentModelIndex row = browser._fileModel->index(browser._fileModel->rowCount() - 1, 0);
+        browser.selectIndex(browser._filesProxy->mapFromSource(row));
+        browser.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&browser));
+
+        // Only through an enabled Share action.
+        browser._shareAction->setEnabled(false);
+        browser.showFilesharePanel();
+        QVERIFY(!browser._sharePanel);
+
+        browser._shareAction->setEnabled(true);
+        browser._shareAction->trigger();
+        QPointer<PavoroShareDialog> panel = browser._sharePanel.data();
+        QVERIFY(panel);
+        QVERIFY(panel->findChild<QWidget *>(QStringLiteral("sharePeopleCard")));
+        QCOMPARE(browser._detailsIndex, row);
+        QCOMPARE(browser._detailsStack->currentWidget(), panel.data());
+        QCOMPARE(browser._detailsTitle->text(), QStringLiteral("Shares"));
+        QCOMPARE(browser._detailsScroll->accessibleName(), QStringLiteral("File shares"));
+        QVERIFY(browser._detailsScroll->isVisible());
+        QCOMPARE(QApplication::focusWidget(), panel->findChild<QLineEdit *>(QStringLiteral("shareUserInput")));
+        // A live panel is reused.
+        browser.showFilesharePanel();
+        QCOMPARE(browser._sharePanel.data(), panel.data());
+
+        // Its access list renews the row and the summary; a list from elsewhere changes nothing.
+        browser.onAccessListLoaded(panel, row, {QStringLiteral("Bob")}, 2);
+        QCOMPARE(row.data(PeopleRole).toStringList(), QStringList{QStringLiteral("Bob")});
+        QCOMPARE(row.data(PublicLinkCountRole).toInt(), 2);
+        QCOMPARE(browser._detailsPeople->text(), fileSharingSummary({QStringLiteral("Bob")}, 2));
+        browser.onAccessListLoaded(nullptr, row, {QStringLiteral("Eve")}, 0);
+        browser.onAccessListLoaded(panel, QPersistentModelIndex(), {QStringLiteral("Eve")}, 0);
+        QCOMPARE(row.data(PeopleRole).toStringList(), QStringList{QStringLiteral("Bob")});
+
+        // Closing the dialog returns the panel to the details.
+        panel->reject();
+        QVERIFY(!browser._sharePanel);
+        QVERIFY(browser._detailsStack->currentWidget() != panel.data());
+        QTRY_VERIFY(!panel);
     }
 
     void parseListing_data()
