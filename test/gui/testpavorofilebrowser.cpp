@@ -3,10 +3,13 @@
 // members, the preferences and recently opened files it restores without
 // writing, the row delegate's action icons, the active view and opening items.
 
+#include "filebrowserfixture.h"
+
 #include "gui/accountstate.h"
 #include "gui/filebrowser/browsernames.h"
 #include "gui/filebrowser/browserroles.h"
 #include "gui/filebrowser/filerowdelegate.h"
+#include "gui/filebrowser/filesharingsummary.h"
 #include "gui/filebrowser/filesproxy.h"
 #include "gui/filebrowser/pavorofilebrowser.h"
 #include "gui/filebrowser/pavorosharedialog.h"
@@ -32,9 +35,12 @@
 #include <QtGui/QAction>
 #include <QtGui/QStandardItemModel>
 #include <QtTest/QSignalSpy>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QProgressBar>
@@ -131,22 +137,14 @@ class TestPavoroFileBrowser : public QObject
     }
 
     /** Lists these drives on the server and waits until the account's spaces manager has them. */
-    bool serveDrives(const QList<GraphDrive> &drives)
-    {
-        _net.server().graphDrives().setDrives(drives);
-        QSignalSpy updated(_account->spacesManager(), &GraphApi::SpacesManager::updated);
-        _account->spacesManager()->refresh();
-        return updated.wait(waitMs);
-    }
+    bool serveDrives(const QList<GraphDrive> &drives) { return FileBrowserFixture::serveDrives(_net, *_account, drives); }
 
-    static GraphDrive graphDrive(const QString &id, const QString &type)
+    static GraphDrive graphDrive(const QString &id, const QString &type) { return FileBrowserFixture::graphDrive(id, type); }
+
+    /** Waits until the browser's own listing or share list has come back; each reload empties the rows first. */
+    static bool listingDone(const PavoroFileBrowser &browser)
     {
-        GraphDrive drive;
-        drive.id = id;
-        drive.driveType = type;
-        drive.name = QStringLiteral("Name ") + id;
-        drive.rootPath = QStringLiteral("/dav/spaces/%1/").arg(id);
-        return drive;
+        return QTest::qWaitFor([&browser] { return !browser._listingJob && !browser._secondaryListingJob; }, waitMs);
     }
 
     /** Adds a file row to the browser's model and makes it the only selected row. */
@@ -213,13 +211,15 @@ private Q_SLOTS:
     {
         PavoroFileBrowser browser(_state.get());
         QSignalSpy operations(&browser, &PavoroFileBrowser::operationFinished);
-        // Outside the catalogue the New button decides.
+        // Outside the catalogue the New button decides; with no space open it starts disabled.
+        QVERIFY(!browser.canCreate());
+        browser._newButton->setEnabled(true);
         QVERIFY(browser.canCreate());
         browser._newButton->setEnabled(false);
         QVERIFY(!browser.canCreate());
         browser._newButton->setEnabled(true);
         // On the catalogue the account's workspace permissions decide, and none have been read.
-        browser.showWorkspaces();
+        browser.showWorkspacesOverview();
         QVERIFY(browser.isWorkspacesOverview());
         QVERIFY(!browser.canCreate());
         // Refused before any question is asked.
@@ -352,10 +352,13 @@ private Q_SLOTS:
         PavoroFileBrowser browser(_state.get());
         browser.showShares();
         browser._listingOwnShares = true;
+        QVERIFY(listingDone(browser));
         browser._fileModel->appendRow(fileRow(QStringLiteral("a.txt"), QStringLiteral("a.txt"), false));
         browser._fileModel->appendRow(fileRow(QStringLiteral("b.txt"), QStringLiteral("b.txt"), false));
         const QPersistentModelIndex row = browser._fileModel->index(0, 0);
-        browser._detailsIndex = row;
+        // The details panel shows the selected row, also after the page is shown.
+        browser.selectIndex(browser._filesProxy->mapFromSource(row));
+        QCOMPARE(browser._detailsIndex, row);
         browser.show();
         QVERIFY(QTest::qWaitForWindowExposed(&browser));
 
@@ -374,6 +377,52 @@ private Q_SLOTS:
             browser.hide();
         }
         QCOMPARE(browser.sharePanelRefreshDue(row), due);
+    }
+
+    void sharePanelOpensForTheSelectedRow()
+    {
+        PavoroFileBrowser browser(_state.get());
+        QVERIFY(listingDone(browser));
+        browser._fileModel->appendRow(fileRow(QStringLiteral("a.txt"), QStringLiteral("a.txt"), false));
+        const QPersistentModelIndex row = browser._fileModel->index(browser._fileModel->rowCount() - 1, 0);
+        browser.selectIndex(browser._filesProxy->mapFromSource(row));
+        browser.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&browser));
+
+        // Only through an enabled Share action.
+        browser._shareAction->setEnabled(false);
+        browser.showFilesharePanel();
+        QVERIFY(!browser._sharePanel);
+
+        browser._shareAction->setEnabled(true);
+        browser._shareAction->trigger();
+        QPointer<PavoroShareDialog> panel = browser._sharePanel.data();
+        QVERIFY(panel);
+        QVERIFY(panel->findChild<QWidget *>(QStringLiteral("sharePeopleCard")));
+        QCOMPARE(browser._detailsIndex, row);
+        QCOMPARE(browser._detailsStack->currentWidget(), panel.data());
+        QCOMPARE(browser._detailsTitle->text(), QStringLiteral("Shares"));
+        QCOMPARE(browser._detailsScroll->accessibleName(), QStringLiteral("File shares"));
+        QVERIFY(browser._detailsScroll->isVisible());
+        QCOMPARE(QApplication::focusWidget(), panel->findChild<QLineEdit *>(QStringLiteral("shareUserInput")));
+        // A live panel is reused.
+        browser.showFilesharePanel();
+        QCOMPARE(browser._sharePanel.data(), panel.data());
+
+        // Its access list renews the row and the summary; a list from elsewhere changes nothing.
+        browser.onAccessListLoaded(panel, row, {QStringLiteral("Bob")}, 2);
+        QCOMPARE(row.data(PeopleRole).toStringList(), QStringList{QStringLiteral("Bob")});
+        QCOMPARE(row.data(PublicLinkCountRole).toInt(), 2);
+        QCOMPARE(browser._detailsPeople->text(), fileSharingSummary({QStringLiteral("Bob")}, 2));
+        browser.onAccessListLoaded(nullptr, row, {QStringLiteral("Eve")}, 0);
+        browser.onAccessListLoaded(panel, QPersistentModelIndex(), {QStringLiteral("Eve")}, 0);
+        QCOMPARE(row.data(PeopleRole).toStringList(), QStringList{QStringLiteral("Bob")});
+
+        // Closing the dialog returns the panel to the details.
+        panel->reject();
+        QVERIFY(!browser._sharePanel);
+        QVERIFY(browser._detailsStack->currentWidget() != panel.data());
+        QTRY_VERIFY(!panel);
     }
 
     void parseListing_data()
@@ -708,7 +757,10 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTest::qWait(300);
-        QVERIFY(_net.server().requests().isEmpty());
+        // The page's incoming-shares notifier polls the shared-with-me list right after start; nothing else goes out.
+        const auto requests = _net.server().requests();
+        QVERIFY(std::all_of(requests.cbegin(), requests.cend(),
+            [](const RecordedRequest &request) { return request.method == "GET" && request.path == QLatin1String("/graph/v1beta1/me/drive/sharedWithMe"); }));
 
         QCOMPARE(browser->objectName(), BrowserNames::page);
         QCOMPARE(browser->section(), PavoroFileBrowser::Section::Personal);
@@ -736,11 +788,12 @@ private Q_SLOTS:
         for (const auto &name : {BrowserNames::workspaceBulkActions, BrowserNames::workspaceTitleDivider, BrowserNames::learnWorkspaces,
                  BrowserNames::sharesNav, BrowserNames::workspaceControls, BrowserNames::sharesControls, BrowserNames::emptyTrash,
                  BrowserNames::share, BrowserNames::restore, BrowserNames::uploadDetails, BrowserNames::transferProgress,
-                 BrowserNames::cancelDownload, BrowserNames::workspaceHeaderActions, BrowserNames::spaces}) {
+                 BrowserNames::cancelDownload, BrowserNames::workspaceHeaderActions, BrowserNames::spaces, BrowserNames::open,
+                 BrowserNames::download}) {
             QVERIFY2(browser->findChild<QWidget *>(name)->isHidden(), qPrintable(name));
         }
-        for (const auto &name : {BrowserNames::search, BrowserNames::newButton, BrowserNames::selectAll, BrowserNames::status, BrowserNames::open,
-                 BrowserNames::download, BrowserNames::breadcrumbs}) {
+        // Open and Download wait for a selected row.
+        for (const auto &name : {BrowserNames::search, BrowserNames::newButton, BrowserNames::selectAll, BrowserNames::status, BrowserNames::breadcrumbs}) {
             QVERIFY2(browser->findChild<QWidget *>(name)->isVisible(), qPrintable(name));
         }
 
@@ -1023,7 +1076,7 @@ private Q_SLOTS:
         writePreferences({{QStringLiteral("viewMode"), QStringLiteral("tiles")}});
         PavoroFileBrowser browser(_state.get());
         QCOMPARE(browser.activeView(), browser._fileTiles);
-        browser.showWorkspaces();
+        browser.showWorkspacesOverview();
         QVERIFY(browser.isWorkspacesOverview());
         QCOMPARE(browser.activeView(), browser._workspaceTiles);
         browser.setWorkspaceViewMode(true, false);
@@ -1038,6 +1091,7 @@ private Q_SLOTS:
     {
         PavoroFileBrowser browser(_state.get());
         browser.showShares();
+        QVERIFY(listingDone(browser));
         QSignalSpy sections(&browser, &PavoroFileBrowser::sectionChanged);
         auto row = fileRow(QStringLiteral("Plans"), QStringLiteral("Plans"), true, QStringLiteral("s"));
         row.first()->setData(true, NotSyncableRole);
@@ -1075,6 +1129,7 @@ private Q_SLOTS:
 
         PavoroFileBrowser browser(_state.get());
         browser.setCurrentSection(static_cast<PavoroFileBrowser::Section>(section));
+        QVERIFY(listingDone(browser));
         browser._listingOwnShares = ownShares;
         browser._spaceId = QStringLiteral("current");
         addAndSelect(browser, fileRow(QStringLiteral("Reports"), QStringLiteral("docs/Reports"), true, spaceId));

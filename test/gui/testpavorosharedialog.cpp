@@ -236,8 +236,10 @@ private Q_SLOTS:
         QCOMPARE(confirmButton->height(), 38);
         QCOMPARE(dialog->findChild<QWidget *>(QStringLiteral("sharePublicLinksCard"))->isHidden(), mode == 1);
         QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("shareUserInput"))->isEnabled(), mode != 1);
+        // The members mode starts loading its list at once.
         QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("shareStatusLabel"))->text(),
-            isEmbedded ? QString() : QStringLiteral("Type at least 2 characters to find a user or group."));
+            mode == 1 ? QStringLiteral("Loading workspace members…")
+                      : isEmbedded ? QString() : QStringLiteral("Type at least 2 characters to find a user or group."));
 
         auto *roleCombo = dialog->findChild<PavoroComboBox *>(QStringLiteral("shareRoleCombo"));
         QStringList texts;

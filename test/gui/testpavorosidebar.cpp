@@ -480,6 +480,10 @@ private Q_SLOTS:
 
     void newAction()
     {
+        // Files are created in the account's personal space.
+        GraphDrive personal = _fixture.drive(QStringLiteral("personal-alice"), QStringLiteral("Alice"));
+        personal.driveType = QStringLiteral("personal");
+        QVERIFY(_fixture.serveDrives({personal}));
         startApplication();
         QVERIFY(showActive(window()));
         auto *browser = window()->fileBrowser(_fixture.account());
@@ -487,7 +491,8 @@ private Q_SLOTS:
 
         // Elsewhere: the browser's menu just below the button, at least as wide.
         window()->setCurrentPage(Page::Files);
-        QVERIFY(newButton->isEnabled());
+        // Creating needs the space's folder listed first.
+        QTRY_VERIFY(newButton->isEnabled());
         QMetaObject::invokeMethod(newButton, "clicked");
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         QVERIFY(menu);

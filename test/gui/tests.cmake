@@ -243,6 +243,39 @@ vx_add_test(testbrowserwidgets)
 # The file browser page: its widget tree, guards, cancel members, preferences,
 # recently opened files, row icons and opening items, on the loopback server.
 vx_add_test(testpavorofilebrowser)
+# The file browser's action state, status line, empty page and breadcrumb, and
+# the painting and hit areas of its rows and tiles; once more on a virtual X
+# screen for the screenshots of the table, condensed and tile views.
+vx_add_test(testpavorofilebrowser_actions)
+vx_add_test_variant(testpavorofilebrowser_actions xvfb ENV VX_TEST_XVFB=1)
+
+# The file browser page's sections, view and sort modes and recently opened files.
+vx_add_test(testpavorofilebrowser_sections)
+
+# The file browser's details panel and file versions, on the loopback server.
+vx_add_test(testpavorofilebrowser_details)
+
+# The Shares section of the file browser: share lists, views, filters and columns.
+vx_add_test(testpavorofilebrowser_shares)
+
+# The workspace overview: menu, bulk bar, sorting, members and the workspace actions with their dialogs.
+vx_add_test(testpavorofilebrowser_workspaces LIBS TessarynOpenApiModels)
+# The incoming-shares notifier: polls, tray notices and read marks.
+vx_add_test(testincomingsharesnotifier)
+# The Favorites section across spaces and the favorite mark, on the loopback server.
+vx_add_test(testpavorofilebrowser_favorites)
+# The file browser's changes on the server: the operation gate, replies, the
+# empty-trash run and the confirmations, against the loopback server over TLS.
+vx_add_test(testpavorofilebrowser_operations)
+# Uploads, downloads and previews of the file browser page.
+vx_add_test(testpavorofilebrowser_transfers SOURCES foldermanfixture.cpp KEYRING)
+add_dependencies(testpavorofilebrowser_transfers Tessaryn_vfs_off)
+
+# The move dialog's folder tree, refusals and new folders, against the loopback server over TLS.
+vx_add_test(testpavoromovedialog)
+# The file browser's wiring: header sorting, the mirrored search fields, the
+# transfer button's cancel texts, teardown and language change.
+vx_add_test(testpavorofilebrowser_wiring)
 
 # The about dialog: tabs, palette columns, copy feedback and links.
 vx_add_test(testaboutdialog)
@@ -332,3 +365,6 @@ add_dependencies(testaccountbar Tessaryn_vfs_off)
 # The share dialog and its popups against the loopback server over TLS;
 # screenshots go to the build tree's test/screenshots.
 vx_add_test(testpavorosharedialog)
+
+# The file browser's folder listing, item properties, workspace rows and thumbnails on the loopback server.
+vx_add_test(testpavorofilebrowser_listing LIBS TessarynOpenApiModels)

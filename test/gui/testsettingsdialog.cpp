@@ -27,6 +27,7 @@
 #include "support/modalanswer.h"
 #include "support/scopedtheme.h"
 #include "support/screenshot.h"
+#include "support/signalruns.h"
 #include "support/testcredentials.h"
 #include "support/testmain.h"
 
@@ -222,15 +223,17 @@ private Q_SLOTS:
         QVERIFY(window()->isWorkspacesOverview());
         // The shown browser's own section change comes first, then the window's three; the header,
         // connected before the log, answers each page and account change with a workspace change first.
-        QCOMPARE(log.names, (QStringList{"workspace", "page", "workspace", "workspace", "workspace", "account", "workspace", "page", "workspace"}));
+        // The browser announces what may be created on every update of its actions, so a run of
+        // workspace changes counts as one.
+        QCOMPARE(withoutRepeats(log.names), (QStringList{"workspace", "page", "workspace", "account", "workspace", "page", "workspace"}));
         // Inside a workspace, Workspaces again goes back to the overview and says nothing.
         browser->openWorkspace();
         QVERIFY(!window()->isWorkspacesOverview());
         log.names.clear();
         window()->setCurrentPage(Page::Workspaces);
         QVERIFY(window()->isWorkspacesOverview());
-        // Only the browser's creation change speaks: the window itself emits nothing.
-        QCOMPARE(log.names, QStringList{QStringLiteral("workspace")});
+        // Only the browser's creation changes speak: the window itself emits nothing.
+        QCOMPARE(withoutRepeats(log.names), QStringList{QStringLiteral("workspace")});
 
         // Activity forgets the current account, Files finds the one chosen before.
         window()->setCurrentPage(Page::Activity);
@@ -255,7 +258,7 @@ private Q_SLOTS:
         browser->showTrash();
         QCOMPARE(window()->currentPage(), Page::Trash);
         // The header's workspace change comes before the log hears of the page.
-        QCOMPARE(log.names.mid(0, 3), (QStringList{"workspace", "page", "workspace"}));
+        QCOMPARE(withoutRepeats(log.names).mid(0, 3), (QStringList{"workspace", "page", "workspace"}));
         QVERIFY(!log.names.contains(QStringLiteral("account")));
         // A hidden browser's changes change nothing.
         window()->setCurrentPage(Page::Activity);

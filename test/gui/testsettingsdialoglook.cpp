@@ -18,6 +18,7 @@
 
 #include "support/scopedtheme.h"
 #include "support/screenshot.h"
+#include "support/signalruns.h"
 #include "support/testmain.h"
 
 #include <QtCore/QTranslator>
@@ -371,8 +372,9 @@ private Q_SLOTS:
             }
         }
         QVERIFY2(!marked.isEmpty(), "no text of the sidebar was translated again");
-        QVERIFY(signalNames.size() >= 2);
-        QCOMPARE(signalNames.mid(signalNames.size() - 2), (QStringList{QStringLiteral("workspace"), QStringLiteral("page")}));
+        // The window tells its workspace, then its page; the file browser, which hears of the language
+        // after the window, retranslates and announces what may be created once more.
+        QCOMPARE(withoutRepeats(signalNames), (QStringList{QStringLiteral("workspace"), QStringLiteral("page"), QStringLiteral("workspace")}));
         QCoreApplication::removeTranslator(&translator);
     }
 

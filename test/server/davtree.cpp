@@ -1,6 +1,8 @@
 #include "davtree.h"
 
+#include "drivetrash.h"
 #include "filestat.h"
+#include "fileversions.h"
 #include "previewservice.h"
 
 #include "libsync/networkjobs/privatenamespace.h"
@@ -102,11 +104,7 @@ namespace {
         return true;
     }
 
-    struct PropertyName
-    {
-        QString ns;
-        QString name;
-    };
+    using PropertyName = DavTree::PropertyName;
 
     /** The names a PROPFIND body asks for; empty for allprop (or no body). */
     Optional<QList<PropertyName>> requestedProperties(const QByteArray &body)
@@ -292,6 +290,13 @@ HttpResponse DavTree::respond(const RecordedRequest &request, QIODevice *uploade
     if (method == "MKCOL") {
         return request.bodySize > 0 ? status(415) : mkcol(*target);
     }
+    if (method == "PROPPATCH") {
+        return proppatch(request, *target);
+    }
+    // A change of what the client saw at some earlier time: only while it is still that.
+    if ((method == "DELETE" || method == "MOVE") && !conditionsHold(request, target->local)) {
+        return status(412);
+    }
     if (method == "DELETE") {
         return remove(*target);
     }
@@ -299,6 +304,12 @@ HttpResponse DavTree::respond(const RecordedRequest &request, QIODevice *uploade
         return move(request, *target);
     }
     return status(405);
+}
+
+QString DavTree::localPath(const QString &path) const
+{
+    const auto target = resolve(path);
+    return target && !target->relative.isEmpty() ? target->local : QString();
 }
 
 QByteArray DavTree::etagAt(const QString &path) const
@@ -403,6 +414,8 @@ HttpResponse DavTree::propfind(const RecordedRequest &request, const Target &tar
         }
     }
 
+    // "return=minimal" leaves out what the items do not have.
+    const bool preferMinimal = request.header("Prefer").contains("return=minimal");
     QByteArray out;
     QXmlStreamWriter writer(&out);
     writer.writeStartDocument();
@@ -415,79 +428,90 @@ HttpResponse DavTree::propfind(const RecordedRequest &request, const Target &tar
         }
     }
     writer.writeStartElement(davNamespace, QStringLiteral("multistatus"));
-    const QByteArray host = request.header("Host");
     for (const auto &entry : std::as_const(entries)) {
-        const bool dir = entry.stat.isDirectory;
-        writer.writeStartElement(davNamespace, QStringLiteral("response"));
-        writer.writeTextElement(davNamespace, QStringLiteral("href"), QString::fromLatin1(hrefOf(target.prefix, entry.relative, dir)));
-
-        QList<PropertyName> missing;
-        writer.writeStartElement(davNamespace, QStringLiteral("propstat"));
-        writer.writeStartElement(davNamespace, QStringLiteral("prop"));
-        for (const auto &n : std::as_const(names)) {
-            const bool isDav = n.ns == davNamespace;
-            // The server's own properties exist only in its namespace; asked in any other they are unknown.
-            const bool isOwn = n.ns == QLatin1String(VXS::privateNamespace);
-            const QString &name = n.name;
-            QString value;
-            if (isDav && name == QLatin1String("resourcetype")) {
-                writer.writeStartElement(n.ns, name);
-                if (dir) {
-                    writer.writeEmptyElement(davNamespace, QStringLiteral("collection"));
-                }
-                writer.writeEndElement();
-                continue;
-            } else if (isDav && name == QLatin1String("getetag")) {
-                value = QString::fromLatin1(quoted(etag(entry.local)));
-            } else if (isDav && name == QLatin1String("getlastmodified")) {
-                value = httpDate(entry.stat.mtime);
-            } else if (isDav && name == QLatin1String("getcontentlength") && !dir) {
-                value = QString::number(entry.stat.size);
-            } else if (isDav && name == QLatin1String("getcontenttype") && !dir) {
-                value = QStringLiteral("application/octet-stream");
-            } else if (isOwn && (name == QLatin1String("id") || name == QLatin1String("fileid"))) {
-                value = QString::fromLatin1(fileId(entry.local));
-            } else if (isOwn && name == QLatin1String("permissions")) {
-                value = QString::fromLatin1(dir ? directoryPermissions : filePermissions);
-            } else if (isOwn && name == QLatin1String("size")) {
-                value = QString::number(treeSize(entry.local));
-            } else if (isOwn && name == QLatin1String("checksums") && !dir) {
-                writer.writeStartElement(n.ns, name);
-                writer.writeTextElement(n.ns, QStringLiteral("checksum"), QString::fromLatin1(checksum(entry.local)));
-                writer.writeEndElement();
-                continue;
-            } else if (isOwn && name == QLatin1String("share-types")) {
-                value = QStringLiteral("");
-            } else if (isOwn && name == QLatin1String("data-fingerprint")) {
-                value = QString::fromUtf8(_dataFingerprint);
-            } else if (isOwn && name == QLatin1String("privatelink") && !host.isEmpty()) {
-                value = QStringLiteral("%1://%2/f/%3")
-                            .arg(request.tls ? QStringLiteral("https") : QStringLiteral("http"), QString::fromLatin1(host),
-                                QString::fromLatin1(fileId(entry.local)));
-            } else {
-                missing.append(n);
-                continue;
-            }
-            writer.writeTextElement(n.ns, name, value);
-        }
-        writer.writeEndElement(); // prop
-        writer.writeTextElement(davNamespace, QStringLiteral("status"), QStringLiteral("HTTP/1.1 200 OK"));
-        writer.writeEndElement(); // propstat
-        if (!missing.isEmpty()) {
-            writer.writeStartElement(davNamespace, QStringLiteral("propstat"));
-            writer.writeStartElement(davNamespace, QStringLiteral("prop"));
-            for (const auto &n : std::as_const(missing)) {
-                writer.writeEmptyElement(n.ns, n.name);
-            }
-            writer.writeEndElement();
-            writer.writeTextElement(davNamespace, QStringLiteral("status"), QStringLiteral("HTTP/1.1 404 Not Found"));
-            writer.writeEndElement();
-        }
-        writer.writeEndElement(); // response
+        const QString href = QString::fromLatin1(hrefOf(target.prefix, entry.relative, entry.stat.isDirectory));
+        writeResponse(writer, request, names, href, entry, preferMinimal, {});
     }
     writer.writeEndElement(); // multistatus
     writer.writeEndDocument();
     return HttpResponse::make(207, out, "application/xml; charset=utf-8");
+}
+
+void DavTree::writeResponse(QXmlStreamWriter &writer, const RecordedRequest &request, const QList<PropertyName> &names, const QString &href,
+    const Entry &entry, bool preferMinimal, const QMap<QString, QString> &ownValues)
+{
+    const QByteArray host = request.header("Host");
+    const bool dir = entry.stat.isDirectory;
+    writer.writeStartElement(davNamespace, QStringLiteral("response"));
+    writer.writeTextElement(davNamespace, QStringLiteral("href"), href);
+
+    QList<PropertyName> missing;
+    writer.writeStartElement(davNamespace, QStringLiteral("propstat"));
+    writer.writeStartElement(davNamespace, QStringLiteral("prop"));
+    for (const auto &n : std::as_const(names)) {
+        const bool isDav = n.ns == davNamespace;
+        // The server's own properties exist only in its namespace; asked in any other they are unknown.
+        const bool isOwn = n.ns == QLatin1String(VXS::privateNamespace);
+        const QString &name = n.name;
+        QString value;
+        if (isDav && name == QLatin1String("resourcetype")) {
+            writer.writeStartElement(n.ns, name);
+            if (dir) {
+                writer.writeEmptyElement(davNamespace, QStringLiteral("collection"));
+            }
+            writer.writeEndElement();
+            continue;
+        } else if (isOwn && ownValues.contains(name)) {
+            value = ownValues.value(name);
+        } else if (isDav && name == QLatin1String("getetag")) {
+            value = QString::fromLatin1(quoted(etag(entry.local)));
+        } else if (isDav && name == QLatin1String("getlastmodified")) {
+            value = httpDate(entry.stat.mtime);
+        } else if (isDav && name == QLatin1String("getcontentlength") && !dir) {
+            value = QString::number(entry.stat.size);
+        } else if (isDav && name == QLatin1String("getcontenttype") && !dir) {
+            value = QStringLiteral("application/octet-stream");
+        } else if (isOwn && (name == QLatin1String("id") || name == QLatin1String("fileid"))) {
+            value = QString::fromLatin1(fileId(entry.local));
+        } else if (isOwn && name == QLatin1String("permissions")) {
+            value = QString::fromLatin1(dir ? directoryPermissions : filePermissions);
+        } else if (isOwn && name == QLatin1String("size")) {
+            value = QString::number(treeSize(entry.local));
+        } else if (isOwn && name == QLatin1String("checksums") && !dir) {
+            writer.writeStartElement(n.ns, name);
+            writer.writeTextElement(n.ns, QStringLiteral("checksum"), QString::fromLatin1(checksum(entry.local)));
+            writer.writeEndElement();
+            continue;
+        } else if (isOwn && name == QLatin1String("share-types")) {
+            value = QStringLiteral("");
+        } else if (isOwn && name == QLatin1String("data-fingerprint")) {
+            value = QString::fromUtf8(_dataFingerprint);
+        } else if (isOwn && name == QLatin1String("favorite")) {
+            value = _favorites.contains(fileId(entry.local)) ? QStringLiteral("1") : QStringLiteral("0");
+        } else if (isOwn && name == QLatin1String("privatelink") && !host.isEmpty()) {
+            value = QStringLiteral("%1://%2/f/%3")
+                        .arg(request.tls ? QStringLiteral("https") : QStringLiteral("http"), QString::fromLatin1(host),
+                            QString::fromLatin1(fileId(entry.local)));
+        } else {
+            missing.append(n);
+            continue;
+        }
+        writer.writeTextElement(n.ns, name, value);
+    }
+    writer.writeEndElement(); // prop
+    writer.writeTextElement(davNamespace, QStringLiteral("status"), QStringLiteral("HTTP/1.1 200 OK"));
+    writer.writeEndElement(); // propstat
+    if (!missing.isEmpty() && !preferMinimal) {
+        writer.writeStartElement(davNamespace, QStringLiteral("propstat"));
+        writer.writeStartElement(davNamespace, QStringLiteral("prop"));
+        for (const auto &n : std::as_const(missing)) {
+            writer.writeEmptyElement(n.ns, n.name);
+        }
+        writer.writeEndElement();
+        writer.writeTextElement(davNamespace, QStringLiteral("status"), QStringLiteral("HTTP/1.1 404 Not Found"));
+        writer.writeEndElement();
+    }
+    writer.writeEndElement(); // response
 }
 
 HttpResponse DavTree::get(const RecordedRequest &request, const Target &target)
@@ -501,6 +525,16 @@ HttpResponse DavTree::get(const RecordedRequest &request, const Target &target)
     }
     if (PreviewService::handles(request)) {
         return PreviewService::respond(request, target.local);
+    }
+    // A client that holds a copy asks for this one only, or only for a newer one.
+    const QByteArray currentTag = quoted(etag(target.local));
+    const QByteArray ifMatch = request.header("If-Match");
+    if (!ifMatch.isNull() && ifMatch != "*" && ifMatch != currentTag) {
+        return status(412);
+    }
+    const QByteArray ifNoneMatch = request.header("If-None-Match");
+    if (!ifNoneMatch.isNull() && (ifNoneMatch == "*" || ifNoneMatch == currentTag)) {
+        return withIdentity(status(304), target.local);
     }
     HttpResponse response;
     const auto range = parseRange(request.header("Range"), st.size);
@@ -544,9 +578,14 @@ int DavTree::place(QFileDevice &file, const QString &local, Optional<qint64> mti
     *mtimeAccepted = mtime && file.setFileTime(QDateTime::fromSecsSinceEpoch(*mtime, Qt::UTC), QFileDevice::FileModificationTime);
     // Temporary files are private to their owner; an uploaded file is not.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    // A replaced file keeps its id, as on a real server.
-    if (FileStat::of(local).exists && !_ids.carry(local, file.fileName())) {
-        return 500;
+    // A replaced file keeps its id, as on a real server, and its content stays as an earlier version.
+    if (FileStat::of(local).exists) {
+        if (_fileVersions && !_fileVersions->keep(fileId(local), local)) {
+            return 500;
+        }
+        if (!_ids.carry(local, file.fileName())) {
+            return 500;
+        }
     }
     if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(local).constData()) != 0) {
         return 500;
@@ -659,10 +698,152 @@ HttpResponse DavTree::remove(const Target &target)
     if (!st.exists) {
         return status(404);
     }
+    if (_trash) {
+        return status(_trash->take(target.local, target.relative).isEmpty() ? 500 : 204);
+    }
     if (!removeAny(target.local, st.isDirectory)) {
         return status(500);
     }
     return status(204);
+}
+
+bool DavTree::setFavorite(const QString &path, bool favorite)
+{
+    const auto target = resolve(path);
+    if (!target || !FileStat::of(target->local).exists) {
+        return false;
+    }
+    const QByteArray id = fileId(target->local);
+    if (favorite) {
+        _favorites.insert(id);
+    } else {
+        _favorites.remove(id);
+    }
+    return true;
+}
+
+void DavTree::startMultistatus(QXmlStreamWriter &writer)
+{
+    writer.writeStartDocument();
+    writer.writeNamespace(davNamespace, QStringLiteral("d"));
+    writer.writeNamespace(QString::fromLatin1(VXS::privateNamespace), QStringLiteral("vx"));
+    writer.writeStartElement(davNamespace, QStringLiteral("multistatus"));
+}
+
+bool DavTree::writeFavorites(QXmlStreamWriter &writer, const RecordedRequest &request, const QString &hrefPrefix, const QMap<QString, QString> &ownValues)
+{
+    const auto names = requestedProperties(request.body);
+    if (!names) {
+        return false;
+    }
+    QList<Entry> favorites;
+    collectFavorites(_root, QString(), &favorites);
+    std::sort(favorites.begin(), favorites.end(), [](const Entry &a, const Entry &b) { return a.relative < b.relative; });
+    for (const auto &entry : std::as_const(favorites)) {
+        writeResponse(writer, request, *names, QString::fromLatin1(hrefOf(hrefPrefix, entry.relative, entry.stat.isDirectory)), entry, true, ownValues);
+    }
+    return true;
+}
+
+void DavTree::collectFavorites(const QString &local, const QString &relative, QList<Entry> *found) const
+{
+    for (const auto &name : _versions.children(local)) {
+        const QString childLocal = local + QLatin1Char('/') + name;
+        const QString childRelative = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
+        const FileStat st = FileStat::of(childLocal);
+        if (_favorites.contains(fileId(childLocal))) {
+            found->append({childRelative, childLocal, st});
+        }
+        if (st.isDirectory && !isSymbolicLink(childLocal)) {
+            collectFavorites(childLocal, childRelative, found);
+        }
+    }
+}
+
+HttpResponse DavTree::proppatch(const RecordedRequest &request, const Target &target)
+{
+    const FileStat st = FileStat::of(target.local);
+    if (!st.exists) {
+        return status(404);
+    }
+    // The changes in body order: each property with the value to set, or a null value to remove it.
+    QList<QPair<PropertyName, QString>> changes;
+    QXmlStreamReader reader(request.body);
+    if (!reader.readNextStartElement() || reader.namespaceUri() != davNamespace || reader.name() != QLatin1String("propertyupdate")) {
+        return status(400);
+    }
+    while (reader.readNextStartElement()) {
+        const bool set = reader.namespaceUri() == davNamespace && reader.name() == QLatin1String("set");
+        const bool remove = reader.namespaceUri() == davNamespace && reader.name() == QLatin1String("remove");
+        if (!set && !remove) {
+            reader.skipCurrentElement();
+            continue;
+        }
+        while (reader.readNextStartElement()) {
+            if (reader.namespaceUri() != davNamespace || reader.name() != QLatin1String("prop")) {
+                reader.skipCurrentElement();
+                continue;
+            }
+            while (reader.readNextStartElement()) {
+                const PropertyName property{reader.namespaceUri().toString(), reader.name().toString()};
+                const QString text = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+                changes.append({property, set ? text : QString()});
+            }
+        }
+    }
+    if (reader.hasError() || changes.isEmpty()) {
+        return status(400);
+    }
+    // All or nothing: one property that cannot change keeps the others as they are.
+    const auto isFavorite = [](const PropertyName &p) {
+        return p.ns == QLatin1String(VXS::privateNamespace) && p.name == QLatin1String("favorite");
+    };
+    const auto favoriteValue = [](const QString &text) -> Optional<bool> {
+        if (text.isNull() || text == QLatin1String("false") || text == QLatin1String("0")) {
+            return false;
+        }
+        if (text == QLatin1String("true") || text == QLatin1String("1")) {
+            return true;
+        }
+        return {};
+    };
+    const bool allChangeable = std::all_of(changes.cbegin(), changes.cend(), [&](const auto &change) {
+        return isFavorite(change.first) && favoriteValue(change.second);
+    });
+    if (allChangeable) {
+        const QByteArray id = fileId(target.local);
+        for (const auto &change : std::as_const(changes)) {
+            if (*favoriteValue(change.second)) {
+                _favorites.insert(id);
+            } else {
+                _favorites.remove(id);
+            }
+        }
+    }
+
+    QByteArray out;
+    QXmlStreamWriter writer(&out);
+    startMultistatus(writer);
+    writer.writeStartElement(davNamespace, QStringLiteral("response"));
+    writer.writeTextElement(davNamespace, QStringLiteral("href"), QString::fromLatin1(hrefOf(target.prefix, target.relative, st.isDirectory)));
+    for (const auto &change : std::as_const(changes)) {
+        QString line = QStringLiteral("HTTP/1.1 200 OK");
+        if (!allChangeable) {
+            const bool own = isFavorite(change.first) && favoriteValue(change.second);
+            line = own ? QStringLiteral("HTTP/1.1 424 Failed Dependency")
+                       : isFavorite(change.first) ? QStringLiteral("HTTP/1.1 409 Conflict") : QStringLiteral("HTTP/1.1 403 Forbidden");
+        }
+        writer.writeStartElement(davNamespace, QStringLiteral("propstat"));
+        writer.writeStartElement(davNamespace, QStringLiteral("prop"));
+        writer.writeEmptyElement(change.first.ns, change.first.name);
+        writer.writeEndElement();
+        writer.writeTextElement(davNamespace, QStringLiteral("status"), line);
+        writer.writeEndElement();
+    }
+    writer.writeEndElement(); // response
+    writer.writeEndElement(); // multistatus
+    writer.writeEndDocument();
+    return HttpResponse::make(207, out, "application/xml; charset=utf-8");
 }
 
 HttpResponse DavTree::copyTo(const RecordedRequest &request, DavTree &destinationTree)
@@ -680,6 +861,9 @@ HttpResponse DavTree::copyTo(const RecordedRequest &request, DavTree &destinatio
     const FileStat st = FileStat::of(source->local);
     if (!st.exists) {
         return status(404);
+    }
+    if (!conditionsHold(request, source->local)) {
+        return status(412);
     }
     if (destination->local == source->local) {
         return status(403);
@@ -710,6 +894,37 @@ QString DavTree::nameWithId(const QString &relativeFolder, const QByteArray &id)
         }
     }
     return {};
+}
+
+QString DavTree::fileWithId(const QByteArray &id) const
+{
+    if (id.isEmpty()) {
+        return {};
+    }
+    QStringList folders{_root};
+    while (!folders.isEmpty()) {
+        const QString folder = folders.takeFirst();
+        for (const auto &name : _versions.children(folder)) {
+            const QString local = folder + QLatin1Char('/') + name;
+            if (FileStat::of(local).isDirectory) {
+                folders.append(local);
+            } else if (fileId(local) == id) {
+                return local;
+            }
+        }
+    }
+    return {};
+}
+
+QString DavTree::fileAt(const QString &path, QByteArray *id) const
+{
+    const auto target = resolve(path);
+    const FileStat st = target ? FileStat::of(target->local) : FileStat();
+    if (!target || !st.exists || st.isDirectory) {
+        return {};
+    }
+    *id = fileId(target->local);
+    return target->local;
 }
 
 HttpResponse DavTree::move(const RecordedRequest &request, const Target &source)

@@ -9,18 +9,25 @@
 #include <QtCore/QFileDevice>
 #include <QtCore/QHash>
 #include <QtCore/QIODevice>
+#include <QtCore/QMap>
+#include <QtCore/QSet>
 #include <QtCore/QStringList>
 
 #include <memory>
 
 struct stat;
+class QXmlStreamWriter;
 
 namespace VXS::Test {
+
+class DriveTrash;
+class FileVersions;
 
 /**
  * A WebDAV collection served from a real directory: PROPFIND (depth 0 and 1),
  * GET and HEAD with a byte range, PUT, MKCOL, DELETE, MOVE, and COPY (also
- * into another tree, see copyTo). A test changes
+ * into another tree, see copyTo); DELETE, MOVE and COPY honour "If-Match" and
+ * "If-None-Match" (412) like PUT. A test changes
  * the server's side by changing the directory itself.
  *
  * ETags come from the file's inode, size and modification time; a
@@ -31,7 +38,17 @@ namespace VXS::Test {
 class DavTree
 {
 public:
+    /** A property as a request names it: its namespace URI and local name. */
+    struct PropertyName
+    {
+        QString ns;
+        QString name;
+    };
+
     explicit DavTree(const QString &directory);
+
+    /** Starts a multistatus document with the prefixes "d" (DAV:) and "vx" (the server's own namespace); the caller ends it. */
+    static void startMultistatus(QXmlStreamWriter &writer);
 
     QString directory() const { return _root; }
     /** Serves the tree under that URL path as well (for example "/remote.php/webdav/"). */
@@ -40,6 +57,9 @@ public:
     bool removePrefix(const QString &urlPrefix);
     /** Whether a request path lies under one of the prefixes. */
     bool serves(const QString &path) const;
+
+    /** Where the item at that URL path lies (or would lie) in the directory; empty for the root and for paths outside the tree. */
+    QString localPath(const QString &path) const;
 
     /** The ETag PROPFIND and GET give the file or directory at that URL path; empty when there is none. */
     QByteArray etagAt(const QString &path) const;
@@ -81,6 +101,25 @@ public:
      */
     HttpResponse placeUpload(const QString &partial, const QString &path, Optional<qint64> mtime, const QByteArray &checksumHeader);
 
+    /** Marks the item at that URL path as a favourite or not (PROPFIND "favorite"); false when there is no item. */
+    bool setFavorite(const QString &path, bool favorite);
+    /**
+     * One multistatus response per favourite of the tree, by path: the properties
+     * the request body's "prop" names, as PROPFIND reports them, with hrefs below
+     * hrefPrefix (a URL path ending in "/") and the server's own properties of
+     * ownValues (local name, value) added. False, writing nothing, when the body is no XML.
+     */
+    bool writeFavorites(QXmlStreamWriter &writer, const RecordedRequest &request, const QString &hrefPrefix, const QMap<QString, QString> &ownValues);
+    /** DELETE moves items into this trash instead of removing them; null: plain deletes. */
+    void setTrash(DriveTrash *trash) { _trash = trash; }
+    DriveTrash *trash() const { return _trash; }
+    /** Where a replaced file's content goes as an earlier version; none: replaced content is gone. */
+    void setFileVersions(FileVersions *versions) { _fileVersions = versions; }
+    /** The local path of the file (no directory) with that id; empty when the tree has none. */
+    QString fileWithId(const QByteArray &id) const;
+    /** The local path of the file (no directory) at that URL path, with its id; empty when there is none. */
+    QString fileAt(const QString &path, QByteArray *id) const;
+
 private:
     struct Target
     {
@@ -102,6 +141,11 @@ private:
     HttpResponse mkcol(const Target &target);
     HttpResponse remove(const Target &target);
     HttpResponse move(const RecordedRequest &request, const Target &source);
+    /** Sets or removes the own "favorite" property, the one property a client may change; 207 with one propstat per property. */
+    HttpResponse proppatch(const RecordedRequest &request, const Target &target);
+    void writeResponse(QXmlStreamWriter &writer, const RecordedRequest &request, const QList<PropertyName> &names, const QString &href,
+        const Entry &entry, bool preferMinimal, const QMap<QString, QString> &ownValues);
+    void collectFavorites(const QString &local, const QString &relative, QList<Entry> *found) const;
 
     QByteArray etag(const QString &local) const;
     QByteArray fileId(const QString &local) const;
@@ -120,6 +164,9 @@ private:
     mutable DirectoryVersions _versions; // what a request only reads may still bring them up to date
     QHash<QByteArray, StoredChecksum> _checksums; // by file id
     QByteArray _dataFingerprint;
+    QSet<QByteArray> _favorites; // by file id, so that moves keep them
+    DriveTrash *_trash = nullptr;
+    FileVersions *_fileVersions = nullptr;
 };
 
 } // namespace VXS::Test

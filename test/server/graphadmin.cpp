@@ -8,7 +8,8 @@ namespace VXS::Test {
 const QString GraphAdmin::settingsPath = QStringLiteral("/api/v0/settings/permissions-list");
 const QString GraphAdmin::graphPrefix = QStringLiteral("/graph/v1.0/");
 const QString GraphAdmin::betaDrivesPrefix = QStringLiteral("/graph/v1beta1/drives/");
-const QStringList GraphAdmin::allRootActions{QStringLiteral("ostrand/driveItem/permissions/delete"), QStringLiteral("ostrand/driveItem/permissions/read"),
+const QStringList GraphAdmin::allRootActions{QStringLiteral("ostrand/driveItem/permissions/create"), QStringLiteral("ostrand/driveItem/permissions/delete"),
+    QStringLiteral("ostrand/driveItem/permissions/read"),
     QStringLiteral("ostrand/driveItem/deleted/read"), QStringLiteral("ostrand/driveItem/content/read")};
 const QStringList GraphAdmin::allPermissions = {QStringLiteral("Accounts.ReadWrite.all"), QStringLiteral("Groups.ReadWrite.all"),
     QStringLiteral("Drives.List.all"), QStringLiteral("Drives.Create.all"), QStringLiteral("Drives.ReadWriteEnabled.all"),
@@ -49,13 +50,16 @@ bool GraphAdmin::serves(const RecordedRequest &request) const
     return request.path.startsWith(graphPrefix) && !request.path.startsWith(graphPrefix + QStringLiteral("me/"));
 }
 
-HttpResponse GraphAdmin::rootPermissions(const RecordedRequest &request) const
+HttpResponse GraphAdmin::rootPermissions(const RecordedRequest &request, const QJsonObject &body)
 {
     const QStringList parts = request.path.mid(betaDrivesPrefix.size()).split(QLatin1Char('/'));
-    if (parts.size() != 3 || parts[1] != QLatin1String("root") || parts[2] != QLatin1String("permissions")) {
+    const bool list = parts.size() == 3 && parts[2] == QLatin1String("permissions");
+    const bool invite = parts.size() == 3 && parts[2] == QLatin1String("invite");
+    const bool permission = parts.size() == 4 && parts[2] == QLatin1String("permissions");
+    if (parts.size() < 3 || parts[1] != QLatin1String("root") || !(list || invite || permission)) {
         return HttpResponse::make(404);
     }
-    if (request.method != "GET") {
+    if (request.method != (list ? "GET" : invite ? "POST" : "DELETE")) {
         return HttpResponse::make(405);
     }
     const QList<GraphDrive> drives = _drives->drives();
@@ -63,9 +67,22 @@ HttpResponse GraphAdmin::rootPermissions(const RecordedRequest &request) const
     if (drive == drives.end()) {
         return error(404, QStringLiteral("unknown drive"));
     }
+    if (invite) {
+        return _driveMembers.invite(drive->id, body, [this](const QString &id, bool isGroup, QString *name) {
+            const AdminGroup *g = isGroup ? group(id) : nullptr;
+            const AdminUser *u = isGroup ? nullptr : user(id);
+            *name = g ? g->displayName : u ? u->displayName : QString();
+            return g || u;
+        });
+    }
+    if (permission) {
+        return _driveMembers.remove(drive->id, parts[3]);
+    }
     const bool manager = !_rootManager.isEmpty() && _rootManager == _signedIn && drive->driveType == QLatin1String("project");
     const QStringList actions = manager ? allRootActions : _rootActions.value({drive->id, _signedIn});
-    return json(200, {{QStringLiteral("@ostrand.permissions.actions.allowedValues"), QJsonArray::fromStringList(actions)}});
+    QJsonObject listing = _driveMembers.listing(drive->id);
+    listing.insert(QStringLiteral("@ostrand.permissions.actions.allowedValues"), QJsonArray::fromStringList(actions));
+    return json(200, listing);
 }
 
 bool GraphAdmin::permitted(const QString &permission) const
@@ -115,7 +132,7 @@ HttpResponse GraphAdmin::respond(const RecordedRequest &request, const QUrl &ser
         body = document.object();
     }
     if (request.path.startsWith(betaDrivesPrefix)) {
-        return rootPermissions(request);
+        return rootPermissions(request, body);
     }
     if (request.path == settingsPath) {
         if (request.method != "POST") {

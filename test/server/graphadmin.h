@@ -1,5 +1,6 @@
 #pragma once
 
+#include "drivemembers.h"
 #include "graphdrives.h"
 #include "httpresponse.h"
 #include "recordedrequest.h"
@@ -91,6 +92,8 @@ public:
     void grantEveryRootAction(const QString &userId) { _rootManager = userId; }
     /** A PATCH of a workspace without "name" is answered 400, as the workspace actions expect of the server. */
     void setWorkspaceNameRequired(bool required) { _workspaceNameRequired = required; }
+    /** The members of the drives, listed, invited and removed on their roots; invitations name users and groups of this directory. */
+    DriveMembers &driveMembers() { return _driveMembers; }
     /** Role assignments made so far: objects with "principalId", "appRoleId" and "resourceId". */
     QJsonArray roleAssignments() const { return _assignments; }
 
@@ -105,7 +108,7 @@ private:
     HttpResponse usersRequest(const RecordedRequest &request, const QStringList &parts, const QJsonObject &body, const QUrl &serverUrl);
     HttpResponse groupsRequest(const RecordedRequest &request, const QStringList &parts, const QJsonObject &body, const QUrl &serverUrl);
     HttpResponse drivesRequest(const RecordedRequest &request, const QStringList &parts, const QJsonObject &body, const QUrl &serverUrl);
-    HttpResponse rootPermissions(const RecordedRequest &request) const;
+    HttpResponse rootPermissions(const RecordedRequest &request, const QJsonObject &body);
     /** Points the drive's special items at the files the "special" list names; the status to refuse with, else 0. */
     int setSpecial(GraphDrive *drive, const QJsonArray &special) const;
     HttpResponse page(const RecordedRequest &request, const QJsonArray &records, const QUrl &serverUrl) const;
@@ -132,6 +135,7 @@ private:
     QHash<QPair<QString, QString>, QStringList> _rootActions;
     QString _rootManager;
     bool _workspaceNameRequired = false;
+    DriveMembers _driveMembers;
 };
 
 } // namespace VXS::Test

@@ -15,7 +15,8 @@
 // the OpenID Connect provider of the branding's client, which accepts one
 // refresh token made for this run, the OCS user and capabilities (with the archiver), the OCS share API, bearer tokens
 // required below "/remote.php/", and the user's personal drive over the data
-// directory. The ready line then also holds "refreshToken" and "space" (the
+// directory, the Shares drive, and the Graph lists of shares with a share to
+// the user from "Bob" and a link and a share with Bob of the user's own. The ready line then also holds "refreshToken" and "space" (the
 // drive's id); the caller keeps it private. --first-token-answer makes the
 // first token request get another answer: "missing-access-token" (a rotated
 // refresh token and no access token) or "invalid-grant".
@@ -67,6 +68,37 @@ std::optional<VXS::Test::OpenIdProvider::TokenAnswer> tokenAnswerNamed(const QSt
     return std::nullopt;
 }
 
+/** A share to the user from the directory's second user, and a link and a user share of the user's own. */
+void plantDemoShares(VXS::Test::TestServer &server, const QString &user, const QString &ownDriveId)
+{
+    const QString userId = QStringLiteral("user-") + user;
+    server.graphShareLists().setUser(userId, {QStringLiteral("group-staff")}, user);
+    server.graphShareLists().setEnabled(true);
+    auto &store = server.shareStore();
+    VXS::Test::StoredShare incoming;
+    incoming.shareType = 0;
+    incoming.item = VXS::Test::SharedItem{QStringLiteral("drive-bob"), QStringLiteral("/Holiday photos"), true};
+    incoming.owner = QStringLiteral("user-bob");
+    incoming.ownerDisplayName = QStringLiteral("Bob");
+    incoming.shareWith = userId;
+    incoming.shareWithDisplayName = user;
+    store.add(incoming);
+    VXS::Test::StoredShare link;
+    link.item = VXS::Test::SharedItem{ownDriveId, QStringLiteral("/Welcome.txt"), false};
+    link.owner = user;
+    link.ownerDisplayName = user;
+    link.name = QStringLiteral("Link");
+    store.add(link);
+    VXS::Test::StoredShare toBob;
+    toBob.shareType = 0;
+    toBob.item = VXS::Test::SharedItem{ownDriveId, QStringLiteral("/Documents"), true};
+    toBob.owner = user;
+    toBob.ownerDisplayName = user;
+    toBob.shareWith = QStringLiteral("user-bob");
+    toBob.shareWithDisplayName = QStringLiteral("Bob");
+    store.add(toBob);
+}
+
 /** Serves the data directory's user as the account of a client; returns the refresh token it accepts. */
 QString serveAccount(VXS::Test::TestServer &server, const QString &user)
 {
@@ -93,8 +125,17 @@ QString serveAccount(VXS::Test::TestServer &server, const QString &user)
     project.id = QStringLiteral("project-demo");
     project.name = QStringLiteral("Demo project");
     project.rootPath = server.makeDriveRoot(project.id);
-    server.graphDrives().setDrives({personal, project});
+    VXS::Test::GraphDrive shares;
+    shares.id = VXS::Test::GraphDrives::sharesDriveId;
+    shares.driveType = QStringLiteral("virtual");
+    shares.name = QStringLiteral("Shares");
+    shares.rootPath = server.makeDriveRoot(shares.id);
+    server.graphDrives().setDrives({personal, project, shares});
+    // Deleted items go to their drive's trash, where the client's Deleted files section finds them.
+    server.enableTrash(personal.id, personal.rootPath);
+    server.enableTrash(project.id, project.rootPath);
     server.graphAdmin().addDemoDirectory(user, personal.id);
+    plantDemoShares(server, user, personal.id);
     server.graphAdmin().grantEveryRootAction(QStringLiteral("user-") + user);
     return refreshToken;
 }

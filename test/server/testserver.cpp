@@ -1,6 +1,7 @@
 #include "testserver.h"
 
 #include "davtree.h"
+#include "favoritesreport.h"
 #include "httpconnection.h"
 #include "certificateauthority.h"
 #include "tlslistener.h"
@@ -182,6 +183,7 @@ void TestServer::serveDirectory(const QString &urlPrefix, const QString &directo
     _trees.push_back(std::make_unique<DavTree>(absolute));
     _trees.back()->addPrefix(urlPrefix);
     _trees.back()->setDataFingerprint(_dataFingerprint);
+    _trees.back()->setFileVersions(&_fileVersions);
 }
 
 void TestServer::stopServing(const QString &urlPrefix)
@@ -385,6 +387,9 @@ HttpResponse TestServer::answer(const RecordedRequest &request, QIODevice *body)
     if (_ocs.serves(request.path)) {
         return _ocs.respond(request, carriesAccessToken(request));
     }
+    if (_graphShareLists.serves(request.path)) {
+        return _graphShareLists.respond(request, carriesAccessToken(request), request.tls ? tlsUrl() : url());
+    }
     if (challenges(request)) {
         return HttpResponse::make(401).setHeader("WWW-Authenticate", _authChallenge);
     }
@@ -409,6 +414,18 @@ HttpResponse TestServer::answer(const RecordedRequest &request, QIODevice *body)
             const DavTree *tree = treeFor(rootPath);
             return tree ? tree->directory() : QString();
         });
+    }
+    if (_trashBin.serves(request.path)) {
+        return _trashBin.respond(request, [this](const QString &urlPath) {
+            const DavTree *tree = treeFor(urlPath);
+            return tree ? tree->localPath(urlPath) : QString();
+        });
+    }
+    if (FileVersions::serves(request.path)) {
+        return answerFileVersions(request);
+    }
+    if (FavoritesReport::handles(request)) {
+        return FavoritesReport::respond(request, _graphDrives.drives(), [this](const QString &path) { return treeFor(path); });
     }
     if (DavTree *tree = treeFor(request.path)) {
         if (_tus.handles(request)) {
@@ -486,6 +503,24 @@ std::optional<SharedItem> TestServer::sharedItem(const QString &spaceId, const Q
 bool TestServer::challenges(const RecordedRequest &request) const
 {
     return !_authChallenge.isEmpty() && request.path.startsWith(davPrefix) && !request.hasHeader("Authorization");
+}
+
+HttpResponse TestServer::answerFileVersions(const RecordedRequest &request)
+{
+    const auto fileWithId = [this](const QByteArray &id) {
+        for (const auto &tree : _trees) {
+            const QString local = tree->fileWithId(id);
+            if (!local.isEmpty()) {
+                return local;
+            }
+        }
+        return QString();
+    };
+    const auto fileAtPath = [this](const QString &path, QByteArray *id) {
+        const DavTree *tree = treeFor(path);
+        return tree ? tree->fileAt(path, id) : QString();
+    };
+    return _fileVersions.respond(request, fileWithId, fileAtPath);
 }
 
 } // namespace VXS::Test

@@ -2,8 +2,10 @@
 
 #include "archiver.h"
 #include "common/result.h"
+#include "fileversions.h"
 #include "graphadmin.h"
 #include "graphdrives.h"
+#include "graphsharelists.h"
 #include "httphandler.h"
 #include "httpresponse.h"
 #include "ocsendpoints.h"
@@ -11,6 +13,7 @@
 #include "openidprovider.h"
 #include "recordedrequest.h"
 #include "sharestore.h"
+#include "trashbin.h"
 #include "tusendpoint.h"
 #include "webfinger.h"
 
@@ -43,7 +46,9 @@ class HttpConnection;
  * client is set), by WebFinger and the OCS user and
  * capabilities (once set), by the authentication challenge (once set), by the
  * Graph drives list (once drives are set), by the archiver of the Graph drives'
- * trees (Archiver), by TUS uploads into a served tree, by a WebDAV tree served
+ * trees (Archiver), by the drives' Deleted files (trashBin), by the earlier
+ * versions of files (FileVersions), by the favourites report across the drives
+ * (FavoritesReport), by TUS uploads into a served tree, by a WebDAV tree served
  * from a directory (COPY also into another served tree), or with 404. Every request is recorded
  * (see setRecordedRequestLimit).
  *
@@ -138,6 +143,8 @@ public:
     void setPutSendsFileId(bool on) { _putSendsFileId = on; }
     /** TUS uploads into every served tree (see TusEndpoint). */
     TusEndpoint &tus() { return _tus; }
+    /** The earlier versions of the served trees' files, kept when uploads replace them. */
+    FileVersions &fileVersions() { return _fileVersions; }
     /** The data fingerprint every served tree reports from now on. */
     void setDataFingerprint(const QByteArray &fingerprint);
 
@@ -172,6 +179,8 @@ public:
      * an item is found in the tree of its Graph drive (no space: the personal drive).
      */
     OcsShares &ocsShares() { return _ocsShares; }
+    /** The Graph lists of shares with and by the signed-in user over shareStore() (switched on by GraphShareLists::setEnabled). */
+    GraphShareLists &graphShareLists() { return _graphShareLists; }
     /** Its token replies also make the issued access token the one the bearer endpoints accept. */
     OpenIdProvider &openId() { return _openId; }
 
@@ -183,8 +192,23 @@ public:
      * "/dav/spaces/<id>/" and join graphDrives().
      */
     GraphAdmin &graphAdmin() { return _graphAdmin; }
+    /** The drives' Deleted files, below "/dav/spaces/trash-bin/<driveId>/"; restores go into the served trees. */
+    TrashBin &trashBin() { return _trashBin; }
+
     /** An empty tree of the server's own for a new drive, served under "/dav/spaces/<id>/"; returns that path (empty: failed). */
     QString makeDriveRoot(const QString &driveId);
+
+    /**
+     * Gives the drive a trash in trashBin(): DELETE in the tree served under
+     * treeUrlPath moves items there, and "/dav/spaces/trash-bin/<driveId>" lists,
+     * purges and restores them. Trees without one delete for good. False when no
+     * tree serves that path.
+     */
+    bool enableTrash(const QString &driveId, const QString &treeUrlPath);
+    /** The drive's trash, null when it has none (neither enableTrash nor trashBin().trash made it). */
+    const DriveTrash *trash(const QString &driveId) const;
+    /** Marks the item at that URL path as a favourite (PROPFIND "favorite" "1") or not; false when no tree has it. */
+    bool setFavorite(const QString &urlPath, bool favorite);
 
     QList<RecordedRequest> requests() const { return _requests; }
     void clearRequests() { _requests.clear(); }
@@ -226,6 +250,7 @@ private:
     HttpResponse answer(const RecordedRequest &request, QIODevice *body);
     DavTree *treeFor(const QString &path) const;
     HttpResponse copy(const RecordedRequest &request, DavTree &source);
+    HttpResponse answerFileVersions(const RecordedRequest &request);
     std::unique_ptr<QIODevice> openBody(const RecordedRequest &request) override;
     qint64 recordedBodyLimit() const override { return _recordLimit; }
     HttpResponse respond(const RecordedRequest &request, QIODevice *body) override;
@@ -254,11 +279,14 @@ private:
     OcsEndpoints _ocs;
     ShareStore _shareStore;
     OcsShares _ocsShares{&_shareStore};
+    GraphShareLists _graphShareLists{&_shareStore};
     OpenIdProvider _openId;
     QByteArray _accessToken;
     QByteArray _authChallenge;
     bool _bearerRequired = false;
     bool _putSendsFileId = true;
+    FileVersions _fileVersions; // before the trees, which keep a pointer to it
+    TrashBin _trashBin; // as the file versions: trees keep pointers to its drives' trashes
     std::vector<std::unique_ptr<DavTree>> _trees;
     TusEndpoint _tus;
     QByteArray _dataFingerprint;

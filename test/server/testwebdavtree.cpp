@@ -449,6 +449,29 @@ private Q_SLOTS:
         }
     }
 
+    void getHonoursEtagConditions_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<bool>("current"); // the value is the file's ETag, else an older one
+        QTest::addColumn<int>("status");
+        QTest::newRow("if-match current") << QByteArray("If-Match") << true << 200;
+        QTest::newRow("if-match changed") << QByteArray("If-Match") << false << 412;
+        QTest::newRow("if-none-match current") << QByteArray("If-None-Match") << true << 304;
+        QTest::newRow("if-none-match changed") << QByteArray("If-None-Match") << false << 200;
+    }
+
+    void getHonoursEtagConditions()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(bool, current);
+        QFETCH(int, status);
+        const QByteArray tag = send("GET", QStringLiteral("a.txt")).headers.value("etag");
+        QVERIFY(!tag.isEmpty());
+        const Answer a = send("GET", QStringLiteral("a.txt"), {}, {{header, current ? tag : QByteArray("\"older\"")}});
+        QCOMPARE(a.status, status);
+        QCOMPARE(a.body, status == 200 ? QByteArray("A") : QByteArray());
+    }
+
     void largeFilesStreamBothWays()
     {
         // Several write and read chunks, and a range that starts and ends inside them.

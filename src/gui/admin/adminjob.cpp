@@ -19,11 +19,16 @@ AdminJob::AdminJob(Account *account, const QUrl &url, const QByteArray &verb, QI
     setQuery(QUrlQuery(url));
 }
 
+bool retryAfterFirstChallenge(const AbstractNetworkJob &job, int replyCount)
+{
+    const QNetworkReply *current = job.reply();
+    return replyCount == 1 && current && job.httpStatusCode() == 401 && current->error() == QNetworkReply::AuthenticationRequiredError
+        && !current->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid() && job.AbstractNetworkJob::needsRetry();
+}
+
 bool AdminJob::needsRetry() const
 {
-    const QNetworkReply *current = reply();
-    return _replyCount == 1 && current && httpStatusCode() == 401 && current->error() == QNetworkReply::AuthenticationRequiredError
-        && !current->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid() && SimpleNetworkJob::needsRetry();
+    return retryAfterFirstChallenge(*this, _replyCount);
 }
 
 void AdminJob::newReplyHook(QNetworkReply *reply)

@@ -7,6 +7,14 @@
 namespace VXS {
 
 /**
+ * The retry rule of requests that change something on the server: another
+ * attempt only after an authentication challenge (401) on the job's first
+ * reply, and never for a redirect, so that a change cannot land twice or on
+ * another address. replyCount is the number of replies the job has had.
+ */
+TESSARYN_GUI_EXPORT bool retryAfterFirstChallenge(const AbstractNetworkJob &job, int replyCount);
+
+/**
  * A request of the administration and workspace clients: sent to exactly the
  * given URL (its query travels as the job's query items), repeated at most
  * once, and only when its first reply was an authentication failure; a

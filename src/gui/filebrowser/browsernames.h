@@ -38,6 +38,7 @@ inline const QString showHiddenShares = QStringLiteral("browserShowHiddenShares"
 inline const QString resetShareFilters = QStringLiteral("browserResetShareFilters");
 inline const QString workspaceHeaderActions = QStringLiteral("browserWorkspaceHeaderActions");
 inline const QString workspaceViewMode = QStringLiteral("browserWorkspaceViewMode");
+inline const QString workspaceRefresh = QStringLiteral("browserWorkspaceRefresh");
 inline const QString workspaceViewTable = QStringLiteral("browserWorkspaceViewTable");
 inline const QString workspaceViewTiles = QStringLiteral("browserWorkspaceViewTiles");
 
@@ -74,6 +75,12 @@ inline const QString sharesRule = QStringLiteral("browserSharesRule");
 // Path row, content and bottom rows.
 inline const QString breadcrumbs = QStringLiteral("browserBreadcrumbs");
 inline const QString root = QStringLiteral("browserRoot");
+inline const QString breadcrumbWorkspaces = QStringLiteral("browserBreadcrumbWorkspaces");
+inline const QString breadcrumbOverflow = QStringLiteral("browserBreadcrumbOverflow");
+inline const QString breadcrumb = QStringLiteral("browserBreadcrumb");
+// The main window's style sheet colours the separators by this name.
+inline const QString breadcrumbSeparator = QStringLiteral("pavoroBreadcrumbSeparator");
+inline const QString currentFolder = QStringLiteral("browserCurrentFolder");
 inline const QString fileContent = QStringLiteral("browserFileContent");
 inline const QString status = QStringLiteral("browserStatus");
 inline const QString open = QStringLiteral("browserOpen");
@@ -106,6 +113,51 @@ inline const QString menuVersions = QStringLiteral("browserMenuVersions");
 inline const QString menuOpen = QStringLiteral("browserMenuOpen");
 inline const QString menuDownload = QStringLiteral("browserMenuDownload");
 
+// The details side panel.
+inline const QString fileDetails = QStringLiteral("browserFileDetails");
+inline const QString detailsPages = QStringLiteral("browserDetailsPages");
+inline const QString detailsBack = QStringLiteral("browserDetailsBack");
+inline const QString detailsTitle = QStringLiteral("browserDetailsTitle");
+inline const QString detailsClose = QStringLiteral("browserDetailsClose");
+inline const QString detailsFileIcon = QStringLiteral("browserDetailsFileIcon");
+inline const QString detailsName = QStringLiteral("browserDetailsName");
+inline const QString detailsOverview = QStringLiteral("browserDetailsOverview");
+inline const QString detailsCard = QStringLiteral("browserDetailsCard");
+inline const QString detailsIcon = QStringLiteral("browserDetailsIcon");
+inline const QString detailsPeople = QStringLiteral("browserDetailsPeople");
+inline const QString detailsModified = QStringLiteral("browserDetailsModified");
+inline const QString detailsOwner = QStringLiteral("browserDetailsOwner");
+inline const QString detailsSize = QStringLiteral("browserDetailsSize");
+inline const QString detailsLocation = QStringLiteral("browserDetailsLocation");
+inline const QString detailsActions = QStringLiteral("browserDetailsActions");
+inline const QString detailsShares = QStringLiteral("browserDetailsShares");
+inline const QString detailsVersions = QStringLiteral("browserDetailsVersions");
+inline const QString detailsActionsPage = QStringLiteral("browserDetailsActionsPage");
+inline const QString detailsOpen = QStringLiteral("browserDetailsOpen");
+inline const QString detailsDownload = QStringLiteral("browserDetailsDownload");
+inline const QString detailsDelete = QStringLiteral("browserDetailsDelete");
+inline const QString detailsMove = QStringLiteral("browserDetailsMove");
+inline const QString detailsCopy = QStringLiteral("browserDetailsCopy");
+inline const QString detailsRename = QStringLiteral("browserDetailsRename");
+inline const QString detailsFavorite = QStringLiteral("browserDetailsFavorite");
+inline const QString detailsShare = QStringLiteral("browserDetailsShare");
+inline const QString detailsWeb = QStringLiteral("browserDetailsWeb");
+inline const QString detailsVersionsAction = QStringLiteral("browserDetailsVersionsAction");
+inline const QString detailsVersionsPage = QStringLiteral("browserDetailsVersionsPage");
+inline const QString versionsStatus = QStringLiteral("browserVersionsStatus");
+inline const QString versionsScroll = QStringLiteral("browserVersionsScroll");
+inline const QString versionsList = QStringLiteral("browserVersionsList");
+inline constexpr char detailsSizedProperty[] = "pavoroDetailsSized";
+
+// Workspace actions menu and dialogs.
+inline const QString workspaceActionsMenu = QStringLiteral("browserWorkspaceActionsMenu");
+inline const QString workspaceMembersAction = QStringLiteral("browserWorkspaceMembers");
+inline const QString workspaceActionPrefix = QStringLiteral("browserWorkspace_");
+inline const QString workspaceDetailsDialog = QStringLiteral("browserWorkspaceDetailsDialog");
+inline const QString workspaceDescriptionDialog = QStringLiteral("browserWorkspaceDescriptionDialog");
+inline const QString workspaceDescriptionText = QStringLiteral("browserWorkspaceDescriptionText");
+inline const QString workspaceDeleteConfirmation = QStringLiteral("browserWorkspaceDeleteConfirmation");
+
 // Dynamic properties the style sheet selects on.
 inline constexpr char toolbarButtonProperty[] = "browserToolbarButton";
 inline constexpr char primaryProperty[] = "pavoroPrimary";
@@ -115,5 +167,7 @@ inline constexpr char breadcrumbProperty[] = "pavoroBreadcrumb";
 inline constexpr char shareTabProperty[] = "shareTab";
 inline constexpr char sharesOverviewProperty[] = "browserSharesOverview";
 inline constexpr char condensedProperty[] = "browserCondensed";
+inline constexpr char breadcrumbCurrentProperty[] = "breadcrumbCurrent";
+inline constexpr char breadcrumbPathProperty[] = "breadcrumbPath";
 
 } // namespace VXS::BrowserNames

@@ -37,6 +37,12 @@ public:
     static QRect actionHitRect(const QRect &cell, int action);
     /** Whether the row shows that icon now: the menu always, the others by section, row and hover. */
     bool showsAction(const QModelIndex &index, int action) const;
+    /** Whether the row of index is the one under the pointer, by the last move or by the pointer now. */
+    bool isHoveredRow(const QModelIndex &index) const;
+    /** The decoration of a row, whether the model holds an icon or a thumbnail picture. */
+    static QIcon decorationOf(const QModelIndex &index);
+    /** The text a hovered icon explains itself with. */
+    static QString actionToolTip(const QModelIndex &row, int action);
     /** The shown icon whose hit area holds `pos`, or -1. */
     int actionAt(const QModelIndex &index, const QRect &cell, const QPoint &pos) const;
 
@@ -51,6 +57,15 @@ protected:
 
 private:
     void setHoverRow(const QModelIndex &index);
+    /** The row across the viewport's whole width, so that every cell of it repaints. */
+    QRect rowRect(const QPersistentModelIndex &row) const;
+    bool sharesOverview() const;
+    void paintBackground(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    void paintNameCell(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    void paintTwoLineName(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    void paintPeople(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    void paintActionIcons(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    void followPointer(const QPoint &pos);
 
     QAbstractItemView *_view;
     OnAction _onAction;

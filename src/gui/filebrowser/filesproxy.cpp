@@ -16,6 +16,35 @@ FilesProxy::FilesProxy(QObject *parent)
 
 FilesProxy::~FilesProxy() = default;
 
+void FilesProxy::setRecentFirst(bool on)
+{
+    _recentFirst = on;
+    invalidate();
+}
+
+void FilesProxy::setSharesSection(bool on)
+{
+    _sharesSection = on;
+    invalidateFilter();
+}
+
+void FilesProxy::setTypeFilter(int filter)
+{
+    _typeFilter = filter;
+    invalidateFilter();
+}
+
+void FilesProxy::setShareFilter(bool hiddenFilterActive, bool showHidden, const QString &sharerId)
+{
+    if (hiddenFilterActive == _hiddenFilterActive && showHidden == _showHidden && sharerId == _sharerFilter) {
+        return;
+    }
+    _hiddenFilterActive = hiddenFilterActive;
+    _showHidden = showHidden;
+    _sharerFilter = sharerId;
+    invalidateFilter();
+}
+
 bool FilesProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
     if (_sharesSection) {

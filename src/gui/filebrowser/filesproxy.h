@@ -21,11 +21,15 @@ public:
     ~FilesProxy() override;
 
     bool recentFirst() const { return _recentFirst; }
-    void setRecentFirst(bool on) { _recentFirst = on; }
+    /** Stores the value and sorts again. */
+    void setRecentFirst(bool on);
     bool sharesSection() const { return _sharesSection; }
-    void setSharesSection(bool on) { _sharesSection = on; }
+    /** Stores the value and filters again; so does setTypeFilter. */
+    void setSharesSection(bool on);
     int typeFilter() const { return _typeFilter; }
-    void setTypeFilter(int filter) { _typeFilter = filter; }
+    void setTypeFilter(int filter);
+    /** Filters again only when one of the three changes. */
+    void setShareFilter(bool hiddenFilterActive, bool showHidden, const QString &sharerId);
     bool hiddenFilterActive() const { return _hiddenFilterActive; }
     void setHiddenFilterActive(bool on) { _hiddenFilterActive = on; }
     bool showHidden() const { return _showHidden; }

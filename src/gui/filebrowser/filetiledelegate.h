@@ -17,8 +17,15 @@ public:
     FileTileDelegate(QObject *parent, OnMenu onMenu);
     ~FileTileDelegate() override;
 
+    /** The 18 x 18 menu button in a tile rectangle. */
+    static QRect menuButtonRect(const QRect &tile);
     /** The menu button's hit area in a tile rectangle. */
     static QRect menuHitRect(const QRect &tile);
+    /**
+     * The one line of details under the name: the size, or for folders and
+     * empty files the modification time, else the location, when known.
+     */
+    static QString detailText(const QModelIndex &index);
 
 protected:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -26,6 +33,8 @@ protected:
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index) override;
 
 private:
+    void paintPreview(QPainter *painter, const QRect &card, const QModelIndex &index) const;
+
     OnMenu _onMenu;
 };
 

@@ -168,8 +168,22 @@ PavoroFileBrowser::PavoroFileBrowser(AccountState *accountState, QWidget *parent
     auto *content = buildModelsAndViews(page);
     buildBottomRows(page, content);
     createThumbnails();
+    connectThumbnails();
     connectOpening();
+    connectPreviews();
+    connectChildObjects();
+    connectHeaderRow();
+    connectSearch();
+    connectCatalogue();
+    connectItemActions();
+    connectOperations();
     connectAccount();
+    connectActionState();
+    connectViewState();
+    connectSorting();
+    connectSharesControls();
+    connectFavorites();
+    connectWorkspaceControls();
     restorePreferences();
     updateView();
 }
@@ -184,12 +198,8 @@ QWidget *PavoroFileBrowser::buildPageStack()
     _pageStack->addWidget(browserPage);
     _filePreview = new PavoroFilePreview(_pageStack);
     _pageStack->addWidget(_filePreview);
-    connect(_filePreview, &PavoroFilePreview::backRequested, this, &PavoroFileBrowser::closePreview);
-    connect(_filePreview, &PavoroFilePreview::downloadRequested, this, &PavoroFileBrowser::download);
     _pdfPreview = new PavoroPdfPreview(_pageStack);
     _pageStack->addWidget(_pdfPreview);
-    connect(_pdfPreview, &PavoroPdfPreview::backRequested, this, &PavoroFileBrowser::closePreview);
-    connect(_pdfPreview, &PavoroPdfPreview::downloadRequested, this, &PavoroFileBrowser::download);
     return browserPage;
 }
 
@@ -257,7 +267,7 @@ void PavoroFileBrowser::buildHeading()
 void PavoroFileBrowser::createWorkspaceActions()
 {
     _workspaceActions = new PavoroWorkspaceActions(_accountState, this);
-    _incomingSharesNotifier = new PavoroIncomingSharesNotifier(this);
+    _incomingSharesNotifier = new PavoroIncomingSharesNotifier(_accountState, this);
     if (_accountState) {
         connect(_accountState, &AccountState::stateChanged, this, &PavoroFileBrowser::closeWorkspaceDialogs);
     }
@@ -477,6 +487,7 @@ void PavoroFileBrowser::buildWorkspaceHeaderActions()
     row->addWidget(_workspaceViewModeButton);
 
     auto *refresh = new QToolButton(_workspaceHeaderActions);
+    refresh->setObjectName(BrowserNames::workspaceRefresh);
     refresh->setIcon(PavoroIcons::icon(2));
     refresh->setIconSize(QSize(20, 20));
     refresh->setAutoRaise(true);
@@ -653,13 +664,7 @@ void PavoroFileBrowser::buildFileTiles()
     _fileTiles->setModelColumn(0);
     setUpTileView(_fileTiles, QAbstractItemView::SelectRows, QSize(208, 222));
     _fileTiles->setIconSize(QSize(128, 128));
-    _fileTiles->setItemDelegate(new FileTileDelegate(_fileTiles, [this](const QModelIndex &row) {
-        selectIndex(row);
-        updateActions();
-        if (_actionsMenu->isEnabled()) {
-            _actionsMenu->popup(QCursor::pos());
-        }
-    }));
+    _fileTiles->setItemDelegate(new FileTileDelegate(_fileTiles, [this](const QModelIndex &row) { onTileActions(row); }));
     _fileTiles->setMouseTracking(true);
     _fileTiles->setContextMenuPolicy(Qt::CustomContextMenu);
 }
@@ -732,6 +737,8 @@ void PavoroFileBrowser::buildFileViews()
     _workspaceCountLabel->setAlignment(Qt::AlignCenter);
     _workspaceCountLabel->setWordWrap(true);
     workspaceLayout->addWidget(_workspaceCountLabel);
+    // The views stop at their content; the count follows right under them.
+    workspaceLayout->addStretch(0);
     _fileViews->addWidget(_workspacePage);
 
     _emptyState = new QWidget(_fileViews);

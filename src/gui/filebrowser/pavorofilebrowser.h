@@ -30,6 +30,9 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QMenu;
+class QPixmap;
+class QMouseEvent;
+class QNetworkReply;
 class QProgressBar;
 class QPushButton;
 class QSaveFile;
@@ -44,6 +47,15 @@ class QToolButton;
 class QTreeView;
 class QVBoxLayout;
 class TestPavoroFileBrowser;
+class TestPavoroFileBrowserListing;
+class TestPavoroFileBrowserSections;
+class TestPavoroFileBrowserShares;
+class TestPavoroFileBrowserWiring;
+class TestPavoroFileBrowserFavorites;
+class TestPavoroFileBrowserWorkspaces;
+class QJsonArray;
+class QJsonObject;
+class QJsonValue;
 
 namespace OpenAPI {
 class OAIDrive;
@@ -53,6 +65,11 @@ namespace VXS {
 
 class AbstractNetworkJob;
 class AccountState;
+class FileDetailsActionButton;
+class JsonJob;
+namespace GraphApi {
+class Space;
+}
 class FilesProxy;
 class PavoroComboBox;
 class PavoroFilePreview;
@@ -175,6 +192,13 @@ public:
     void requestVisibleThumbnails();
     void scheduleThumbnails();
     QUrl trashUrl() const;
+    void onListingEntry(const AbstractNetworkJob *job, const QString &href, const QMap<QString, QString> &properties);
+    void onListingFinished(const AbstractNetworkJob *job);
+    void onListingFailed(const AbstractNetworkJob *job);
+    void onItemPropertiesFinished(const AbstractNetworkJob *job, const QPersistentModelIndex &index, const QMap<QString, QString> &properties, bool ok);
+    void onThumbnailReady(const QPersistentModelIndex &index, const QPixmap &pixmap);
+    /** Wires the thumbnail loader, its batch timer and the views' scrolling; once, after the views exist. */
+    void connectThumbnails();
 
     // Sorting and recently opened files.
     void setSortMode(int index, bool save);
@@ -195,6 +219,10 @@ public:
     void showResult(const QString &text, bool success);
     bool rowActionEnabled(const QModelIndex &row, int action) const;
     void refreshActionsMenu(QMenu *menu, QAction *openEntry, QAction *downloadEntry);
+    void onTileActions(const QModelIndex &index);
+    void showItemContextMenu(QAbstractItemView *view, const QPoint &pos);
+    /** Rows of the file selection: the heights of its column-0 ranges added up. */
+    int selectedCount() const;
 
     // Operations and trash.
     bool runOperation(const QByteArray &verb, const QUrl &base, const QString &path, const QNetworkRequest &request, const QString &successMessage, QIODevice *body);
@@ -204,22 +232,76 @@ public:
     void confirmDelete(int mode);
     void confirmEmptyTrash();
     void deleteNextTrashItem();
-    void restoreItem();
+    bool restoreItem();
+    bool moveItem(const QString &destinationFolder);
+    bool renameItem(const QString &newName);
+    void finishEmptyTrash(bool success, const QString &message);
+    void stopTransfer();
+    /** What a delete confirmation saw when it opened; its acceptance goes on only while all of it still holds. */
+    struct DeleteRequest
+    {
+        int mode = 0;
+        QPersistentModelIndex row;
+        QUuid account;
+        Section section = Section::Personal;
+        QUrl url;
+        QString path;
+        QString name;
+        QString etag;
+        bool folder = false;
+    };
+    /** What an empty-trash confirmation saw: the listed rows and, per row, its path and ETag. */
+    struct EmptyTrashRequest
+    {
+        QUrl url;
+        QUuid account;
+        QList<QPersistentModelIndex> rows;
+        QList<QPair<QString, QString>> items;
+    };
+    void onOperationReply(AbstractNetworkJob *job, const QByteArray &verb, const QString &successMessage, const QUrl &spaceDavUrl,
+        const QString &path, Section section);
+    void onTrashItemDeleted(AbstractNetworkJob *job);
+    void onDeleteConfirmed(const DeleteRequest &request);
+    void onEmptyTrashConfirmed(const EmptyTrashRequest &request);
+    void onMoveDialogFinished(const QUrl &baseUrl, const QString &itemPath, const QString &destination);
+    /** The base URL a delete confirmation of that mode works on: the trash for a permanent deletion, else the row's. */
+    QUrl deleteBaseUrl(int mode) const;
+    /** Whether nothing that decides the list of an empty-trash run has changed since that request was captured. */
+    bool emptyTrashStillValid(const EmptyTrashRequest &request) const;
+    /** Whether the run may send its next deletion: same account, section and trash as when it was confirmed. */
+    bool emptyTrashRunCurrent(const QUrl &trashRunUrl, const QUuid &trashRunAccount) const;
+    void connectOperations();
 
     // Uploads, downloads and previews.
     void promptUploadFile();
     void stopUploadProgress();
     void refreshUploadProgress();
     void download();
-    void saveFile(const QString &destination, bool openAfterDownload);
+    bool saveFile(const QString &destination, bool openAfterDownload);
     bool previewPdf();
-    void previewFile();
+    bool previewFile();
     void registerPreviewCopy(const QString &key, const QString &localFile, const std::shared_ptr<QTemporaryDir> &session);
+    /** Uploads the file into the folder shown; false when nothing was started. */
+    bool uploadFile(const QString &localPath);
+    void startUploadProgress(const QString &fileName, qint64 totalBytes);
+    void uploadProgress(qint64 bytesSent);
+    void showPreviewOrOpen(const QString &localFile, const QString &displayName, const QUrl &baseUrl, const QString &path,
+        const std::shared_ptr<QTemporaryDir> &session);
+    /** The synced local file of a server item inside a sync folder of this account, or empty. */
+    QString localSyncedCopy(const QString &path, const QUrl &baseUrl) const;
+    QString previewCopyKey(const QModelIndex &row) const;
 
     // Favorites.
+    /** Loads the account's favorites of every space with one report on the account's WebDAV root. */
     void refreshFavorites();
-    void setFavorite(bool favorite);
+    void onFavoritesReply(AbstractNetworkJob *job);
+    /** Adds the reported entry as a row of the enabled space that holds it; false when it fits none. */
+    bool onFavoriteEntry(const QString &href, const QMap<QString, QString> &properties);
+    /** Marks or unmarks the selected row at once and on the server; false when nothing was sent. */
+    bool setFavorite(bool favorite);
     void toggleFavorite();
+    void connectFavorites();
+    friend class ::TestPavoroFileBrowserFavorites;
 
     // Shares.
     void refreshIncomingShares();
@@ -227,20 +309,56 @@ public:
     void updateSharesModeButtons();
     void resetShareFilters();
     void copySignInLink();
+    void refreshSharedByMe();
+    void rebuildSharerFilter();
+    void updateFileColumns();
+    void reloadIncomingShares();
+    /**
+     * Part of refresh: forgets the shown list's share data and, at the top of the
+     * Shares section, empties the rows and loads its Graph list; false when a
+     * folder listing is due instead.
+     */
+    bool startShareList();
+    /** The rows of a shared-with-me or shared-by-me list ("value" of a good reply), with the status line and filters. */
+    void listIncomingShares(const QJsonArray &value);
+    void listOutgoingShares(const QJsonArray &value);
+
+private:
+    friend class ::TestPavoroFileBrowserShares;
+    void connectSharesControls();
+    void requestShareList(const QString &path, const QString &activity, bool incoming);
+    void onSharedWithMeReply(JsonJob *job);
+    void onSharedByMeReply(JsonJob *job);
+    bool shareReplyUsable(AbstractNetworkJob *job, const QJsonValue &value) const;
+    void showShareListStatus(int unavailable, const QString &emptyText);
+    const GraphApi::Space *sharesSpaceOfDrive(const QString &driveId) const;
+    QMap<QString, QString> incomingShareProperties(const QJsonObject &item) const;
+    QMap<QString, QString> outgoingShareProperties(const QJsonObject &item) const;
+    bool appendIncomingShare(const QJsonObject &item);
+    bool appendOutgoingShare(const QJsonObject &item, const QJsonArray &kept, const QString &relativePath);
+    void setRowSharers(int row, const QMap<QString, QString> &sharers);
+    void setRowPeople(int row, const QStringList &people);
+    /** The tab buttons and the scope button's text and menu for that view. */
+    void showSharesView(int view);
+
+public:
 
     // The sharing panel.
     void showFilesharePanel();
-    void onAccessListLoaded(const QStringList &people, int publicLinks);
+    void onAccessListLoaded(PavoroShareDialog *dialog, const QPersistentModelIndex &row, const QStringList &people, int publicLinks);
 
     // The details panel and versions.
     void updateInfoPanel();
     void showFileDetails(bool focus);
     void showFileActions(bool show, bool focus);
     void showFileVersions(bool show, bool focus);
-    void loadVersions();
-    void setVersions(const QList<FileVersionItem> &versions);
+    /** The versions collection of a file on the account's server; empty for an id that is not one safe path segment. */
+    QUrl metaVersionsUrl(const QString &fileId) const;
+    void loadVersions(const QModelIndex &index);
+    void setVersions(const QList<FileVersionItem> &versions, const QString &fileName, const QString &path, const QUrl &spaceUrl, bool canRestore);
     void confirmRestoreVersion(const FileVersionItem &version, const QString &fileName, const QString &path, const QUrl &spaceUrl);
-    void downloadVersion(const FileVersionItem &version, const QString &destination);
+    void onRestoreVersionConfirmed(const FileVersionItem &version, const QString &fileName, const QString &path, const QUrl &spaceUrl);
+    void downloadVersion(const FileVersionItem &version, const QString &fileName);
 
     // Workspaces.
     QModelIndexList selectedWorkspaceIndexes() const;
@@ -249,8 +367,39 @@ public:
     void showWorkspaceActions(const QModelIndex &row);
     void showWorkspaceMembers(const QModelIndex &row);
     void editWorkspaceDescription(const OpenAPI::OAIDrive &drive, const QString &text);
-    void updateWorkspaceImages();
+    /** Copies the spaces' pictures into the overview's rows; the number of rows. */
+    int updateWorkspaceImages();
     void closeWorkspaceDialogs();
+    /** Runs one workspace action on the drives, once every drive allows it; asks the user first where the action needs it. */
+    void workspaceAction(const QString &action, const QList<OpenAPI::OAIDrive> &drives);
+    void onIncludeDisabledToggled(bool checked);
+    void onWorkspaceSortChanged(int index);
+    /** Caps the overview's views at their content, so that the count sits right under the last card or row. */
+    void updateWorkspaceAreaHeight();
+
+private:
+    friend class ::TestPavoroFileBrowserWorkspaces;
+    void connectWorkspaceControls();
+    void addWorkspaceMenuAction(QMenu *menu, const OpenAPI::OAIDrive &drive, bool notBusy, const QString &text, const QString &action, int iconKind,
+        bool offered);
+    /** The browser still exists and may use the account: what every step after a modal dialog asks. */
+    static bool workspaceActionStillWanted(const QPointer<PavoroFileBrowser> &browser);
+    void workingWhen(bool started);
+    QModelIndex workspaceRowOf(const OpenAPI::OAIDrive &drive) const;
+    void showMembersOfDrive(const OpenAPI::OAIDrive &drive);
+    void showTrashOfDrive(const OpenAPI::OAIDrive &drive);
+    void openWorkspaceWebUrl(const OpenAPI::OAIDrive &drive, bool copy);
+    void showWorkspaceDetails(const OpenAPI::OAIDrive &drive, bool allActive);
+    void editWorkspaceText(const QString &action, const QList<OpenAPI::OAIDrive> &drives);
+    /** A plain question of the input dialog; true when accepted and the browser may still act. */
+    bool askWorkspaceQuestion(const QString &title, const QString &label, const QString &button, const QString &objectName);
+    void confirmDeleteWorkspaces(const QList<OpenAPI::OAIDrive> &drives);
+    void disableWorkspaces(const QList<OpenAPI::OAIDrive> &drives, bool restore);
+    void duplicateWorkspaces(const QList<OpenAPI::OAIDrive> &drives);
+    void downloadWorkspaces(const QList<OpenAPI::OAIDrive> &drives);
+    void setWorkspaceImage(const OpenAPI::OAIDrive &drive, bool icon);
+
+public:
 
 Q_SIGNALS:
     void creationAvailabilityChanged();
@@ -266,6 +415,8 @@ protected:
 
 private:
     friend class ::TestPavoroFileBrowser;
+    friend class ::TestPavoroFileBrowserSections;
+    friend class ::TestPavoroFileBrowserWiring;
 
     // Construction, one step of the page each.
     QWidget *buildPageStack();
@@ -289,9 +440,35 @@ private:
     void buildBottomRows(QVBoxLayout *page, QSplitter *content);
     void buildItemActions();
     void buildDetailsPanel(QSplitter *content);
+    struct DetailsColours;
+    void buildDetailsHeader(QWidget *content, QVBoxLayout *layout, const DetailsColours &colours);
+    QWidget *buildDetailsOverview(const DetailsColours &colours);
+    QWidget *buildDetailsActions(const DetailsColours &colours);
+    QWidget *buildDetailsVersions(const DetailsColours &colours);
+    void showDetailsPage(int page, const QString &title, const QString &accessibleName, bool focus);
+    void fillDetailsOverview(const QModelIndex &row);
+    QString detailsOwnerText(const QModelIndex &row) const;
+    void sizeDetailsPanelOnce();
+    void abortVersionsJob();
+    void clearVersionRows();
+    void showVersionsStatus(const QString &text);
+    void onVersionsReply(AbstractNetworkJob *job, const QString &fileName, const QString &path, const QUrl &spaceUrl, bool canRestore);
+    /** The file name the save dialog offers for a version of fileName: its local time stamp before the suffix. */
+    static QString suggestedVersionName(const FileVersionItem &version, const QString &fileName);
+    struct VersionDownload;
+    void onVersionDownloaded(AbstractNetworkJob *job, const std::shared_ptr<VersionDownload> &download);
+    void onVersionRestored(AbstractNetworkJob *job, const QString &fileName);
     void createThumbnails();
     void connectOpening();
     void connectAccount();
+    void connectPreviews();
+    void connectChildObjects();
+    void connectHeaderRow();
+    void connectSearch();
+    /** One pass of the three mirrored search fields and both proxies' filters. */
+    void mirrorSearch(const QString &text);
+    void connectCatalogue();
+    void connectItemActions();
     void restorePreferences();
     /** Reads the stored map, dropping what cannot be a stamp of this account's opens as of nowMs. */
     void loadRecentOpened(qint64 nowMs);
@@ -300,6 +477,66 @@ private:
     /** Whether the listing should be looked at again after the share panel of that row closed with a changed access. */
     bool sharePanelRefreshDue(const QPersistentModelIndex &row) const;
     void onRowAction(const QModelIndex &row, int action);
+    // Listing and navigation.
+    friend class ::TestPavoroFileBrowserListing;
+    void refreshWorkspaceOverview();
+    void startListing();
+    bool rowOnScreen(const QAbstractItemView *view, const QModelIndex &proxyIndex) const;
+    void releaseThumbnailsOffScreen(const QAbstractItemView *view);
+    int firstVisibleRow(const QAbstractItemView *view) const;
+
+    // Sections and view state.
+    void connectViewState();
+    void addShortcuts();
+    /** Stops the work tied to the place shown: listing, download and the transfers of this place. */
+    void leavePlace();
+    void clearSpace();
+    void applySectionFilters();
+    void closeWorkspaceDialogWindows();
+    void updateSectionWidgets();
+    void updateSearchPlaceholder();
+    void fillWorkspaceOverview();
+    /** The disabled workspaces: the spaces manager's trashed drives with the catalogue's entries laid over them. */
+    QList<OpenAPI::OAIDrive> disabledWorkspaceDrives() const;
+    QStringList workspaceHeaders() const;
+    void sortWorkspaceProxy();
+    void fillSpacesCombo();
+    void onAccountStateChanged();
+    void onSpacesUpdated();
+    /** Drops everything of the account; explain adds the sign-in hint to the status line. */
+    void leaveAccount(bool explain);
+    void restoreTypeIcons();
+    void storePreference(const QString &key, const QString &value);
+    QAbstractItemView *viewOfViewport(const QObject *viewport) const;
+    QRect checkBoxRect(const QAbstractItemView *view, const QRect &item) const;
+    bool continuesCheckBoxPress(QEvent *event);
+    bool pressOnCheckBox(QAbstractItemView *view, QMouseEvent *event);
+
+    // Sorting.
+    void connectSorting();
+    void onSortIndicatorChanged(int column, Qt::SortOrder order);
+
+    // Uploads, downloads and previews.
+    struct TusUpload;
+    bool uploadFilePut(const QString &localPath, const QString &remotePath, qint64 size);
+    void onPutUploadReply(AbstractNetworkJob *job, const QUrl &spaceUrl, const QString &path, Section section);
+    bool uploadFileTus(const QString &localPath, const QString &remotePath, qint64 size);
+    void onTusCreationReply(AbstractNetworkJob *job, const std::shared_ptr<TusUpload> &upload, qint64 first);
+    void sendTusChunk(const std::shared_ptr<TusUpload> &upload, qint64 offset);
+    void onTusChunkReply(AbstractNetworkJob *job, const std::shared_ptr<TusUpload> &upload, qint64 offset, qint64 length);
+    /** Ends the running upload with its result, as every browser operation does. */
+    void finishUpload(bool success, const QString &text);
+    void showTransferResult(const QString &text, bool success);
+    bool isUploadTargetSafe(const QUrl &url) const;
+    struct Download;
+    bool startDownload(const QString &destination, bool pdfPreview, bool openAfterDownload);
+    void onDownloadReply(const std::shared_ptr<Download> &download, QNetworkReply *reply);
+    void writeDownloadChunk(const std::shared_ptr<Download> &download, QNetworkReply *reply);
+    /** Appends the bytes under the download's size limit; false with _downloadError set when they do not fit or fail. */
+    bool appendDownloadBytes(const std::shared_ptr<Download> &download, const QByteArray &data);
+    void onDownloadFinished(const std::shared_ptr<Download> &download);
+    /** Opens a finished download with the desktop's application unless it could run as a program; the result text. */
+    QString openDownloaded(const std::shared_ptr<Download> &download);
 
     bool _searchFieldDetached = false;
     bool _workspaceOverview = false;
@@ -438,6 +675,23 @@ private:
     bool _detailsRequested = false;
     QPersistentModelIndex _detailsIndex;
     QPointer<AbstractNetworkJob> _itemPropertiesJob;
+    QToolButton *_detailsBackButton = nullptr;
+    QLabel *_detailsTitle = nullptr;
+    QLabel *_detailsFileIcon = nullptr;
+    QLabel *_detailsName = nullptr;
+    QLabel *_detailsIcon = nullptr;
+    QLabel *_detailsPeople = nullptr;
+    QLabel *_detailsModified = nullptr;
+    QLabel *_detailsOwner = nullptr;
+    QLabel *_detailsSize = nullptr;
+    QLabel *_detailsLocation = nullptr;
+    QPushButton *_versionsSectionButton = nullptr;
+    FileDetailsActionButton *_detailsOpenButton = nullptr;
+    FileDetailsActionButton *_detailsDownloadButton = nullptr;
+    FileDetailsActionButton *_detailsRenameButton = nullptr;
+    FileDetailsActionButton *_detailsShareButton = nullptr;
+    FileDetailsActionButton *_detailsWebButton = nullptr;
+    QWidget *_versionsPage = nullptr;
     QProgressBar *_transferProgress = nullptr;
     QTreeView *_fileTable = nullptr;
     QListView *_fileTiles = nullptr;
@@ -456,6 +710,44 @@ private:
     QTimer *_thumbnailTimer = nullptr;
     QSet<QPersistentModelIndex> _thumbnailRows;
     PavoroIncomingSharesNotifier *_incomingSharesNotifier = nullptr;
+
+    // Action state, status line and breadcrumb.
+    /** What every action rule of the file sections reads, taken once per update. */
+    struct ActionContext
+    {
+        QModelIndex sel;
+        QString perms;
+        bool usable = false;
+        bool idle = false;
+        bool ready = false;
+        bool trash = false;
+        bool outgoing = false;
+        bool sharesRoot = false;
+        bool sharesOverview = false;
+        bool folder = false;
+        bool downloading = false;
+        bool httpLink = false;
+    };
+    ActionContext actionContext() const;
+    void connectActionState();
+    void updateFileActions();
+    void updateItemActions(const ActionContext &context);
+    void updateHeaderActions(const ActionContext &context);
+    void updateOpenTexts(const ActionContext &context);
+    void updateOverviewActions();
+    void updateFileSelectionStatus();
+    void updateOverviewSelectionStatus();
+    bool selectedWorkspacesAllow(const QString &action) const;
+    void addBreadcrumbSeparator();
+    void addBreadcrumbOverflow(const QStringList &segments);
+    void addBreadcrumbSegment(const QStringList &segments, int index);
 };
+
+/** A duration as "mm:ss", with the whole hours in front from one hour on: "00:59", "1:00:00". */
+TESSARYN_GUI_EXPORT QString uploadDurationText(qint64 ms);
+/** The details line of a running upload: percent, sizes, rate, elapsed and remaining time. */
+TESSARYN_GUI_EXPORT QString uploadProgressText(qint64 sent, qint64 total, qint64 elapsedMs);
+/** Whole percents of an upload; 100 only when every byte is counted. */
+TESSARYN_GUI_EXPORT int uploadPercent(qint64 sent, qint64 total);
 
 } // namespace VXS

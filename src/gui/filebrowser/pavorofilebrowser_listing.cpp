@@ -3,18 +3,30 @@
 #include "pavorofilebrowser.h"
 
 #include "browserroles.h"
+#include "filesproxy.h"
 #include "searchfield.h"
 #include "serverchecks.h"
 
+#include "urlsecurity.h"
+
 #include "gui/accountstate.h"
+#include "gui/pavoroicons.h"
+#include "gui/workspaces/pavorothumbnails.h"
+#include "gui/workspaces/pavoroworkspaceactions.h"
 
 #include "common/utility.h"
 #include "libsync/abstractnetworkjob.h"
 #include "libsync/account.h"
 #include "libsync/graphapi/space.h"
 #include "libsync/graphapi/spacesmanager.h"
+#include "libsync/networkjobs/privatenamespace.h"
+#include "libsync/networkjobs/propfindjob.h"
 
 #include <QtCore/QItemSelectionModel>
+#include <QtCore/QTimer>
+#include <QtGui/QStandardItemModel>
+#include <QtNetwork/QNetworkReply>
+#include <QtWidgets/QScrollBar>
 #include <QtCore/QLocale>
 #include <QtCore/QTimeZone>
 #include <QtCore/QXmlStreamReader>
@@ -29,6 +41,34 @@ namespace {
     constexpr uint32_t personalPriority = 100;
     constexpr uint32_t sharesPriority = 50;
     constexpr int tilesViewMode = 2;
+    constexpr std::chrono::seconds listingTimeout{30};
+    constexpr std::chrono::seconds itemPropertiesTimeout{15};
+    // The grid that finds the first row on screen: a few probes, never a walk over all rows.
+    constexpr int probeStartX = 8;
+    constexpr int probeStepX = 24;
+    constexpr int probeStepY = 8;
+    constexpr int probeMaxY = 216;
+
+    QList<QByteArray> listingProperties()
+    {
+        return {QByteArrayLiteral("resourcetype"), QByteArrayLiteral("getcontentlength"), QByteArrayLiteral("getlastmodified"),
+            QByteArrayLiteral("getetag"), privateProperty("size"), privateProperty("permissions"), privateProperty("favorite"),
+            privateProperty("privatelink"), privateProperty("trashbin-original-filename"), privateProperty("trashbin-original-location"),
+            privateProperty("trashbin-delete-datetime"), privateProperty("fileid"), privateProperty("id")};
+    }
+
+    /**
+     * The job's error for the user; empty when the transfer itself went well and
+     * only the body was unusable (a wrong content type, broken XML, a foreign
+     * href), where the network layer would only say "Unknown error".
+     */
+    QString failureText(const AbstractNetworkJob *job)
+    {
+        if (!job->timedOut() && job->reply() && job->reply()->error() == QNetworkReply::NoError) {
+            return QString();
+        }
+        return job->errorString();
+    }
 
     /** A WebDAV date: the HTTP form first, ISO 8601 else; always UTC. */
     QDateTime webDavDate(const QString &text)
@@ -110,6 +150,188 @@ QList<PavoroFileBrowser::FileVersionItem> PavoroFileBrowser::parseListing(const 
 
 void PavoroFileBrowser::refresh()
 {
+    if (_emptyingTrash) {
+        // The empty-trash run reloads the list itself when it ends.
+        return;
+    }
+    if (isWorkspacesOverview()) {
+        refreshWorkspaceOverview();
+        return;
+    }
+    cancelLoading();
+    _shareMetadataAvailable = false;
+    _sharerNames.clear();
+    _fileModel->removeRows(0, _fileModel->rowCount());
+    updateBreadcrumbs();
+    if (_searchField) {
+        _searchField->clear();
+    }
+    _folderPermissions.clear();
+    _folderPermissionsKnown = false;
+    updateActions();
+    if (!canUseAccount()) {
+        setActivity(tr("Sign in to browse your files. You can open synced folders from Sync."));
+        return;
+    }
+    if (_section == Section::Favorites) {
+        // Favorites come from a report across all spaces, not from a folder listing.
+        refreshFavorites();
+        return;
+    }
+    // The share lists are loaded by the Shares section; inside a share the folder is listed below.
+    if (startShareList()) {
+        return;
+    }
+    startListing();
+}
+
+void PavoroFileBrowser::refreshWorkspaceOverview()
+{
+    if (!_workspaceActions->busy()) {
+        _workspaceActions->refreshCatalog();
+    }
+    _overviewActivity = false;
+    cancelLoading();
+    updateView();
+    if (canUseAccount()) {
+        if (GraphApi::SpacesManager *spaces = _accountState->account()->spacesManager()) {
+            spaces->refresh();
+        }
+    }
+}
+
+void PavoroFileBrowser::startListing()
+{
+    Account *account = _accountState->account();
+    const GraphApi::SpacesManager *spaces = account->spacesManager();
+    if (_spaceDavUrl.isEmpty()) {
+        const bool spacesLoaded = spaces && spaces->isReady();
+        _listingComplete = _section == Section::Shares && spacesLoaded;
+        setActivity(spacesLoaded ? tr("No spaces are available in this section.") : tr("Waiting for your spaces. Use Sync to check your connection."));
+        return;
+    }
+    if (!isSecureUrl(_spaceDavUrl, account->url()) || _spaceDavUrl.hasQuery() || _spaceDavUrl.hasFragment()) {
+        setActivity(tr("The server returned an invalid space address."));
+        return;
+    }
+    setActivity(tr("Loading files…"));
+    const bool inTrash = _section == Section::Trash;
+    const QUrl root = inTrash ? trashUrl() : _spaceDavUrl;
+    if (root.isEmpty()) {
+        setActivity(tr("Deleted files are not available for this space."));
+        return;
+    }
+    auto *job = new PropfindJob(account, root, inTrash ? QString() : _path, PropfindJob::Depth::One, this);
+    _listingJob = job;
+    job->setTimeout(listingTimeout);
+    job->setProperties(listingProperties());
+    connect(job, &PropfindJob::directoryListingIterated, this,
+        [this, job](const QString &href, const QMap<QString, QString> &properties) { onListingEntry(job, href, properties); });
+    connect(job, &PropfindJob::finishedWithoutError, this, [this, job] { onListingFinished(job); });
+    connect(job, &PropfindJob::finishedWithError, this, [this, job] { onListingFailed(job); });
+    job->start();
+    updateActions();
+}
+
+void PavoroFileBrowser::onListingEntry(const AbstractNetworkJob *job, const QString &href, const QMap<QString, QString> &properties)
+{
+    if (!job || _listingJob.data() != job) {
+        return;
+    }
+    appendEntry(href, properties, QUrl(), QString(), false);
+}
+
+void PavoroFileBrowser::onListingFinished(const AbstractNetworkJob *job)
+{
+    if (!job || _listingJob.data() != job) {
+        return;
+    }
+    _listingJob.clear();
+    _listingComplete = true;
+    const int rows = _fileModel->rowCount();
+    qint64 total = 0;
+    bool anySize = false;
+    for (int row = 0; row < rows; ++row) {
+        const qint64 size = _fileModel->index(row, 1).data(SortKeyRole).toLongLong();
+        if (size >= 0) {
+            total += size;
+            anySize = true;
+        }
+    }
+    if (rows == 0) {
+        setActivity(tr("This folder is empty."));
+    } else if (anySize && total > 0) {
+        setActivity(tr("%n item(s) (%1)", nullptr, rows).arg(QLocale().formattedDataSize(total, 2, QLocale::DataSizeIecFormat)));
+    } else {
+        setActivity(tr("%n item(s)", nullptr, rows));
+    }
+    updateActions();
+    scheduleThumbnails();
+    updateEmptyState();
+}
+
+void PavoroFileBrowser::onListingFailed(const AbstractNetworkJob *job)
+{
+    if (!job || _listingJob.data() != job) {
+        return;
+    }
+    _listingJob.clear();
+    _fileModel->removeRows(0, _fileModel->rowCount());
+    const QString error = failureText(job);
+    setActivity(error.isEmpty() ? tr("The server did not return a valid folder listing.") : tr("Could not load this folder: %1").arg(error));
+    updateActions();
+    updateEmptyState();
+}
+
+void PavoroFileBrowser::loadItemProperties()
+{
+    const QPersistentModelIndex index = _detailsIndex;
+    const QModelIndex row = QModelIndex(index).siblingAtColumn(0);
+    const QUrl base = row.data(BaseUrlRole).toUrl();
+    const QString path = row.data(ItemPathRole).toString();
+    if (!canUseAccount() || !index.isValid() || !validPath(path) || !base.userInfo().isEmpty() || base.hasQuery() || base.hasFragment()
+        || !isSecureUrl(base, _accountState->account()->url())) {
+        return;
+    }
+    auto *job = new PropfindJob(_accountState->account(), base, path, PropfindJob::Depth::Zero, this);
+    _itemPropertiesJob = job;
+    job->setTimeout(itemPropertiesTimeout);
+    job->setProperties({privateProperty("permissions"), QByteArrayLiteral("getetag")});
+    const QString expectedHref = withoutTrailingSlash(Utility::concatUrlPath(base, path).path(QUrl::FullyDecoded));
+    auto received = std::make_shared<QMap<QString, QString>>();
+    connect(job, &PropfindJob::directoryListingIterated, this,
+        [this, job, index, expectedHref, received](const QString &href, const QMap<QString, QString> &properties) {
+            if (_itemPropertiesJob.data() == job && index == _detailsIndex && withoutTrailingSlash(href) == expectedHref) {
+                *received = properties;
+            }
+        });
+    connect(job, &PropfindJob::finishedWithoutError, this, [this, job, index, received] { onItemPropertiesFinished(job, index, *received, true); });
+    connect(job, &PropfindJob::finishedWithError, this, [this, job, index, received] { onItemPropertiesFinished(job, index, *received, false); });
+    job->start();
+}
+
+void PavoroFileBrowser::onItemPropertiesFinished(
+    const AbstractNetworkJob *job, const QPersistentModelIndex &index, const QMap<QString, QString> &properties, bool ok)
+{
+    if (!job || _itemPropertiesJob.data() != job) {
+        return;
+    }
+    _itemPropertiesJob.clear();
+    if (!canUseAccount() || !index.isValid() || index != _detailsIndex) {
+        return;
+    }
+    const QModelIndex row = QModelIndex(index).siblingAtColumn(0);
+    _fileModel->setData(row, true, PropertiesLoadedRole);
+    const QString permissions = properties.value(QStringLiteral("permissions"));
+    // Without permissions the answer is not the item's own; the listing's values stay, its ETag included.
+    if (ok && !permissions.isEmpty()) {
+        _fileModel->setData(row, permissions, PermissionsRole);
+        const QString etag = properties.value(QStringLiteral("getetag"));
+        if (!etag.isEmpty()) {
+            _fileModel->setData(row, etag, ETagRole);
+        }
+    }
+    updateActions();
 }
 
 QUrl PavoroFileBrowser::trashUrl() const
@@ -189,15 +411,96 @@ void PavoroFileBrowser::openSpace(const QString &spaceId)
 
 void PavoroFileBrowser::scheduleThumbnails()
 {
+    if (isVisible() && canUseAccount() && _section != Section::Trash && !isWorkspacesOverview()) {
+        _thumbnailTimer->start();
+    }
 }
 
-bool PavoroFileBrowser::previewPdf()
+void PavoroFileBrowser::connectThumbnails()
 {
-    return false;
+    connect(_thumbnailTimer, &QTimer::timeout, this, &PavoroFileBrowser::requestVisibleThumbnails);
+    connect(_thumbnails, &PavoroThumbnails::ready, this, &PavoroFileBrowser::onThumbnailReady);
+    for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(_fileTable), static_cast<QAbstractItemView *>(_fileTiles)}) {
+        connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, &PavoroFileBrowser::scheduleThumbnails);
+        connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, &PavoroFileBrowser::scheduleThumbnails);
+    }
 }
 
-void PavoroFileBrowser::previewFile()
+bool PavoroFileBrowser::rowOnScreen(const QAbstractItemView *view, const QModelIndex &proxyIndex) const
 {
+    return proxyIndex.isValid() && view->visualRect(proxyIndex).intersects(view->viewport()->rect());
+}
+
+void PavoroFileBrowser::releaseThumbnailsOffScreen(const QAbstractItemView *view)
+{
+    for (auto it = _thumbnailRows.begin(); it != _thumbnailRows.end();) {
+        const QPersistentModelIndex source = *it;
+        if (source.isValid() && rowOnScreen(view, _filesProxy->mapFromSource(source))) {
+            ++it;
+            continue;
+        }
+        if (source.isValid()) {
+            _fileModel->setData(source, false, HasThumbnailRole);
+            _fileModel->setData(source, PavoroIcons::fileTypeIcon(source.data().toString(), false), Qt::DecorationRole);
+        }
+        it = _thumbnailRows.erase(it);
+    }
+}
+
+int PavoroFileBrowser::firstVisibleRow(const QAbstractItemView *view) const
+{
+    const QRect viewport = view->viewport()->rect();
+    const int bottom = std::min(viewport.height(), probeMaxY);
+    for (int y = 0; y < bottom; y += probeStepY) {
+        for (int x = probeStartX; x < viewport.width(); x += probeStepX) {
+            const QModelIndex hit = view->indexAt(QPoint(x, y));
+            if (hit.isValid()) {
+                return hit.row();
+            }
+        }
+    }
+    return 0;
+}
+
+void PavoroFileBrowser::requestVisibleThumbnails()
+{
+    QAbstractItemView *view = activeView();
+    if (!isVisible() || !view || !view->isVisible() || !canUseAccount() || _section == Section::Trash || isWorkspacesOverview()) {
+        return;
+    }
+    releaseThumbnailsOffScreen(view);
+    const int viewportHeight = view->viewport()->height();
+    for (int row = firstVisibleRow(view); row < _filesProxy->rowCount(); ++row) {
+        const QModelIndex proxyIndex = _filesProxy->index(row, 0);
+        const QRect rect = view->visualRect(proxyIndex);
+        if (rect.top() >= viewportHeight) {
+            break;
+        }
+        if (rect.bottom() < 0) {
+            continue;
+        }
+        if (proxyIndex.data(NotSyncableRole).toBool() || proxyIndex.data(IsFolderRole).toBool() || proxyIndex.data(HasThumbnailRole).toBool()
+            || !PavoroThumbnails::supportsSuffix(proxyIndex.data().toString())) {
+            continue;
+        }
+        _thumbnails->request(_filesProxy->mapToSource(proxyIndex), proxyIndex.data(BaseUrlRole).toUrl(), proxyIndex.data(ItemPathRole).toString(),
+            proxyIndex.data(ETagRole).toString());
+    }
+}
+
+void PavoroFileBrowser::onThumbnailReady(const QPersistentModelIndex &index, const QPixmap &pixmap)
+{
+    QAbstractItemView *view = activeView();
+    if (!index.isValid() || index.model() != _fileModel || !canUseAccount() || !view || !view->isVisible()) {
+        return;
+    }
+    // A row that scrolled away meanwhile keeps its type icon.
+    if (!rowOnScreen(view, _filesProxy->mapFromSource(index))) {
+        return;
+    }
+    _thumbnailRows.insert(index);
+    _fileModel->setData(index, true, HasThumbnailRole);
+    _fileModel->setData(index, QIcon(pixmap), Qt::DecorationRole);
 }
 
 void PavoroFileBrowser::selectIndex(const QModelIndex &index)
@@ -250,6 +553,8 @@ void PavoroFileBrowser::activateItem()
     }
     cancelDownload();
     closePreview();
+    // Read before the space changes: choosing the row's space reloads the list, which removes the row.
+    const QString itemPath = row.data(ItemPathRole).toString();
     if (_section == Section::Favorites || (_section == Section::Shares && _listingOwnShares)) {
         const QString spaceId = row.data(SpaceIdRole).toString();
         auto *spaces = _accountState->account()->spacesManager();
@@ -263,7 +568,7 @@ void PavoroFileBrowser::activateItem()
             Q_EMIT sectionChanged(_section);
         }
     }
-    _path = row.data(ItemPathRole).toString();
+    _path = itemPath;
     refresh();
 }
 

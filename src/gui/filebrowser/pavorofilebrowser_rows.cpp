@@ -12,9 +12,12 @@
 #include "common/utility.h"
 #include "libsync/account.h"
 #include "libsync/graphapi/space.h"
+#include "libsync/graphapi/spaceimage.h"
 #include "libsync/graphapi/spacesmanager.h"
+#include "libsync/openapi/oaidrive.h"
 
 #include <QtCore/QLocale>
+#include <QtCore/QSet>
 #include <QtCore/QTimeZone>
 #include <QtGui/QStandardItemModel>
 
@@ -56,6 +59,54 @@ namespace {
             date.setTimeZone(QTimeZone::utc());
         }
         return date;
+    }
+
+    /** The role id the server gives its Manager role, which some servers send in place of the name. */
+    const QString managerRoleId = QStringLiteral("312c0871-5ef7-4b3a-85b6-0e4074c64049");
+    constexpr qint64 oneMegabyte = 1000000;
+
+    bool isManagerPermission(const OpenAPI::OAIPermission &permission)
+    {
+        const QList<QString> roles = permission.getRoles();
+        return roles.contains(QStringLiteral("manager")) || roles.contains(managerRoleId);
+    }
+
+    /** The people and groups with access to a workspace root: distinct member keys and the managers' names. */
+    struct WorkspaceMembers
+    {
+        QSet<QString> keys;
+        QStringList managers;
+    };
+
+    WorkspaceMembers workspaceMembers(const OpenAPI::OAIDriveItem &root)
+    {
+        WorkspaceMembers members;
+        const QList<OpenAPI::OAIPermission> permissions = root.getPermissions();
+        for (const OpenAPI::OAIPermission &permission : permissions) {
+            const bool manager = isManagerPermission(permission);
+            const QList<OpenAPI::OAIIdentitySet> grantees = permission.getGrantedToIdentities();
+            for (const OpenAPI::OAIIdentitySet &grantee : grantees) {
+                const bool user = grantee.isUserSet();
+                const OpenAPI::OAIIdentity identity = user ? grantee.getUser() : grantee.getGroup();
+                const QString id = identity.getId();
+                if (id.isEmpty()) {
+                    continue;
+                }
+                members.keys.insert((user ? QStringLiteral("u:") : QStringLiteral("g:")) + id);
+                if (manager) {
+                    const QString name = identity.getDisplayName();
+                    members.managers.append(name.isEmpty() ? id : name);
+                }
+            }
+        }
+        return members;
+    }
+
+    QString managerText(QStringList managers)
+    {
+        managers.removeDuplicates();
+        std::sort(managers.begin(), managers.end(), [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        return managers.isEmpty() ? noValue : managers.join(QStringLiteral(", "));
     }
 
     /** A size from the first of the keys that parses; -1 when none does or it is negative. */
@@ -112,7 +163,8 @@ void PavoroFileBrowser::appendEntry(const QString &href, const QMap<QString, QSt
     nameItem->setData(folder, IsFolderRole);
     nameItem->setData(inTrash, InTrashRole);
     nameItem->setData(rowBase, BaseUrlRole);
-    nameItem->setData(spaceId.isEmpty() ? _spaceId : spaceId, SpaceIdRole);
+    // A folder listing's rows live in the current space; a row of a flat list names its own space, or none.
+    nameItem->setData(spaceId.isEmpty() && !flat ? _spaceId : spaceId, SpaceIdRole);
     nameItem->setData(properties.value(QStringLiteral("permissions")), PermissionsRole);
     const QString favorite = properties.value(QStringLiteral("favorite"));
     nameItem->setData(favorite == QLatin1String("1") || favorite == QLatin1String("true"), FavoriteRole);
@@ -154,6 +206,62 @@ void PavoroFileBrowser::appendEntry(const QString &href, const QMap<QString, QSt
     nameItem->setData(location, LocationRole);
 
     _fileModel->appendRow({nameItem, sizeItem, modifiedItem, locationItem, new QStandardItem});
+}
+
+void PavoroFileBrowser::appendWorkspace(const OpenAPI::OAIDrive &drive, const QString &name)
+{
+    const OpenAPI::OAIDriveItem root = drive.getRoot();
+    const bool disabled = root.getDeleted().getState() == QLatin1String("trashed");
+
+    auto *nameItem = new QStandardItem(name);
+    nameItem->setData(root.getId(), RootIdRole);
+    nameItem->setData(drive.getId(), DriveIdRole);
+    nameItem->setData(QUrl(root.getWebDavUrl()), RootDavUrlRole);
+    nameItem->setData(QUrl(root.getWebUrl().isEmpty() ? drive.getWebUrl() : root.getWebUrl()), WebUrlRole);
+    nameItem->setData(disabled, DisabledRole);
+    nameItem->setData(drive.getDescription(), DescriptionRole);
+    nameItem->setData(QVariant::fromValue(drive), DriveRole);
+    GraphApi::SpacesManager *spaces = _accountState && _accountState->account() ? _accountState->account()->spacesManager() : nullptr;
+    if (GraphApi::Space *space = spaces ? spaces->space(drive.getId()) : nullptr) {
+        if (space->image()->image().isNull()) {
+            space->image()->update();
+        }
+        nameItem->setIcon(space->image()->image());
+        // The catalogue is rebuilt often; one connection per space is enough to follow its picture.
+        connect(space, &GraphApi::Space::imageChanged, this, &PavoroFileBrowser::updateWorkspaceImages, Qt::UniqueConnection);
+    }
+    nameItem->setData(name, SortKeyRole);
+    nameItem->setToolTip(disabled ? tr("Disabled") : plainToolTip(drive.getDescription()));
+
+    const WorkspaceMembers members = workspaceMembers(root);
+    const QString managers = managerText(members.managers);
+    auto *managerItem = new QStandardItem(managers);
+    managerItem->setData(managers, SortKeyRole);
+    managerItem->setToolTip(plainToolTip(managers));
+
+    auto *memberItem = new QStandardItem(noValue);
+    if (root.isPermissionsSet() && root.isPermissionsValid()) {
+        const qint64 count = members.keys.size();
+        memberItem->setText(QString::number(count));
+        memberItem->setData(count, SortKeyRole);
+    }
+
+    auto *quotaItem = new QStandardItem(noValue);
+    const OpenAPI::OAIQuota quota = drive.getQuota();
+    const qint64 remaining = quota.getRemaining();
+    if (quota.isRemainingValid() && remaining >= 0) {
+        quotaItem->setText(QLocale().formattedDataSize(remaining, remaining >= oneMegabyte ? 1 : 0, QLocale::DataSizeSIFormat));
+        quotaItem->setData(remaining, SortKeyRole);
+    }
+
+    auto *modifiedItem = new QStandardItem(noValue);
+    const QDateTime modified = drive.getLastModifiedDateTime();
+    if (modified.isValid()) {
+        modifiedItem->setText(QLocale().toString(modified.toLocalTime(), QLocale::ShortFormat));
+        modifiedItem->setData(modified.toMSecsSinceEpoch(), SortKeyRole);
+    }
+
+    _workspaceModel->appendRow({nameItem, managerItem, memberItem, quotaItem, modifiedItem, new QStandardItem});
 }
 
 QString PavoroFileBrowser::locationText(const QString &itemPath, const QMap<QString, QString> &properties, const QString &spaceId, bool flat) const

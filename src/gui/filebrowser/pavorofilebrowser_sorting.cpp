@@ -2,7 +2,9 @@
 
 #include "pavorofilebrowser.h"
 
+#include "browserroles.h"
 #include "filesproxy.h"
+#include "serverchecks.h"
 
 #include "gui/accountstate.h"
 
@@ -12,6 +14,8 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QSettings>
 #include <QtGui/QAction>
+#include <QtGui/QStandardItemModel>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
@@ -99,15 +103,45 @@ void PavoroFileBrowser::trimRecent()
     }
 }
 
+void PavoroFileBrowser::connectSorting()
+{
+    QMenu *menu = _sortButton->menu();
+    const auto entries = menu->actions();
+    for (int mode = 0; mode < entries.size(); ++mode) {
+        connect(entries.at(mode), &QAction::triggered, this, [this, mode] { setSortMode(mode, true); });
+    }
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { menu->setFixedWidth(_sortButton->width()); });
+    connect(_fileTable->header(), &QHeaderView::sortIndicatorChanged, this, &PavoroFileBrowser::onSortIndicatorChanged);
+}
+
+void PavoroFileBrowser::onSortIndicatorChanged(int column, Qt::SortOrder order)
+{
+    const bool ascending = order == Qt::AscendingOrder;
+    int mode = _sortMode;
+    switch (column) {
+    case 0:
+        mode = ascending ? 1 : 2;
+        break;
+    case 1:
+        mode = ascending ? 6 : 5;
+        break;
+    case 2:
+        mode = ascending ? 4 : 3;
+        break;
+    default:
+        // Columns without a mode of their own keep the current one.
+        break;
+    }
+    setSortMode(mode, true);
+}
+
 void PavoroFileBrowser::setSortMode(int index, bool save)
 {
-    Q_UNUSED(save)
     if (index < 0 || index >= sortModeCount) {
         index = defaultSortMode;
     }
     _sortMode = index;
     _filesProxy->setRecentFirst(index == 0);
-    _filesProxy->invalidate();
 
     const SortOrder &sort = sortOrders[index];
     {
@@ -122,8 +156,39 @@ void PavoroFileBrowser::setSortMode(int index, bool save)
     const QString sortBy = tr("Sort by: %1").arg(entry->text());
     _sortButton->setAccessibleName(sortBy);
     _sortButton->setToolTip(index == 0 ? tr("Files opened most recently in Pavoro; unopened files follow by modified date.") : sortBy);
+    if (save) {
+        storePreference(QStringLiteral("sortMode"), entry->data().toString());
+    }
     updateEmptyState();
+    const QModelIndex selected = selectedIndex();
+    if (selected.isValid()) {
+        activeView()->scrollTo(selected, QAbstractItemView::EnsureVisible);
+    }
     scheduleThumbnails();
+}
+
+void PavoroFileBrowser::recordOpened(const QUrl &spaceDavUrl, const QString &itemPath)
+{
+    if (!canUseAccount()) {
+        return;
+    }
+    qint64 stamp = QDateTime::currentMSecsSinceEpoch();
+    for (const QVariant &known : std::as_const(_recentOpened)) {
+        // Strictly increasing, even when the clock steps back or two opens share a millisecond.
+        stamp = std::max(stamp, known.toLongLong() + 1);
+    }
+    _recentOpened.insert(recentFileKey(spaceDavUrl, itemPath), stamp);
+    trimRecent();
+    ConfigFile::settingsWithGroup(recentSettingsGroup())->setValue(recentKey, _recentOpened);
+
+    for (int row = 0; row < _fileModel->rowCount(); ++row) {
+        QStandardItem *item = _fileModel->item(row, 0);
+        const QString key = recentFileKey(item->data(BaseUrlRole).toUrl(), item->data(ItemPathRole).toString());
+        item->setData(_recentOpened.value(key, QVariant::fromValue<qint64>(0)).toLongLong(), LastOpenedRole);
+    }
+    if (_sortMode == 0) {
+        _filesProxy->setRecentFirst(true);
+    }
 }
 
 } // namespace VXS

@@ -15,6 +15,7 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QCompleter;
+class QJsonArray;
 class QJsonObject;
 class QLabel;
 class QLineEdit;
@@ -179,8 +180,27 @@ private:
         JsonApiJob *job, const QString &key, const QString &previousStatus, const QString &previousStyle, const LinkCompletion &completion);
 
     // members
+    static constexpr qint64 maximumMembersReplyBytes = 524288;
+    static constexpr int maximumMemberRoles = 50;
+    static constexpr int maximumMemberRows = 1000;
+    static constexpr int minimumMemberRoleWidth = 112;
+    static constexpr int maximumMemberRoleWidth = 240;
+    /** The server's fixed workspace role ids with their translated names. */
+    static QMap<QString, QString> builtInRoleNames();
+    /** A Graph job on the workspace's root item ("graph/v1beta1/drives/<id>/root/<subPath>"), not started; it becomes the members job. */
+    SimpleNetworkJob *workspaceRequest(const QByteArray &verb, const QString &subPath, const QJsonObject &body);
+    void onMembersReplyData(SimpleNetworkJob *job, QNetworkReply *reply);
     void fetchWorkspaceMembers();
+    void onMembersReply(SimpleNetworkJob *job);
+    void fillMemberRoles(const QJsonArray &roles);
+    void fillMemberRows(const QJsonArray &permissions);
+    QString memberRolesText(const QJsonArray &roles) const;
+    void addMemberRow(const QString &permissionId, const QString &name, const QString &roles);
+    void setMemberControlsEnabled(bool enabled);
     void inviteMember();
+    void onMemberAdded(SimpleNetworkJob *job);
+    void removeMember(const QString &permissionId);
+    void onMemberRemoved(SimpleNetworkJob *job);
 
     QPointer<AccountState> _accountState;
     QTimer *_searchTimer = nullptr;

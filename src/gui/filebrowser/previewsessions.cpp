@@ -6,6 +6,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLockFile>
+#include <QtCore/QMutex>
+#include <QtCore/QTemporaryDir>
 
 namespace VXS {
 
@@ -45,6 +47,66 @@ namespace {
         lock.unlock();
         return true;
     }
+
+    constexpr int maintenanceWaitMs = 1000;
+
+    /**
+     * This process's session folder and the lock that marks it alive. The lock
+     * goes before the folder at exit, so that the folder can be removed whole.
+     */
+    struct ProcessSession
+    {
+        std::unique_ptr<QTemporaryDir> folder;
+        std::unique_ptr<QLockFile> activeLock;
+
+        ~ProcessSession()
+        {
+            activeLock.reset();
+            folder.reset();
+        }
+    };
+
+    ProcessSession &processSession()
+    {
+        static ProcessSession session;
+        return session;
+    }
+
+    bool createProcessSession(ProcessSession &session)
+    {
+        const QString root = previewSessionsDirectory();
+        if (root.isEmpty()) {
+            return false;
+        }
+        QLockFile maintenance(root + QStringLiteral("/maintenance.lock"));
+        if (!maintenance.tryLock(maintenanceWaitMs)) {
+            return false;
+        }
+        auto folder = std::make_unique<QTemporaryDir>(root + QStringLiteral("/session-XXXXXX"));
+        if (!folder->isValid() || !isRealDirectory(folder->path())) {
+            return false;
+        }
+        auto activeLock = std::make_unique<QLockFile>(folder->filePath(QStringLiteral("active.lock")));
+        activeLock->setStaleLockTime(0);
+        if (!activeLock->tryLock(0)) {
+            return false;
+        }
+        session.activeLock = std::move(activeLock);
+        session.folder = std::move(folder);
+        return true;
+    }
+}
+
+std::shared_ptr<QTemporaryDir> createPreviewDirectory(const QString &name)
+{
+    static QMutex mutex;
+    const QMutexLocker locker(&mutex);
+    ProcessSession &session = processSession();
+    if (!session.folder && !createProcessSession(session)) {
+        return nullptr;
+    }
+    auto preview = std::make_shared<QTemporaryDir>(session.folder->filePath(name + QStringLiteral("-XXXXXX")));
+    return preview->isValid() ? preview : nullptr;
 }
 
 QString previewSessionsDirectory()

@@ -4,6 +4,10 @@
 
 #include <QtCore/QString>
 
+#include <memory>
+
+class QTemporaryDir;
+
 namespace VXS {
 
 /**
@@ -25,5 +29,13 @@ TESSARYN_GUI_EXPORT bool removeDirectorySafely(const QString &path);
  * root's maintenance lock. Reports nothing.
  */
 TESSARYN_GUI_EXPORT void cleanUpPreviewSessions();
+
+/**
+ * A new folder for one preview, name + "-XXXXXX" inside this process's session
+ * folder, which the first call creates below the preview root and marks alive
+ * with its "active.lock". Deleted with its contents when the last holder lets
+ * go. Null when anything fails.
+ */
+TESSARYN_GUI_EXPORT std::shared_ptr<QTemporaryDir> createPreviewDirectory(const QString &name);
 
 } // namespace VXS

@@ -26,4 +26,13 @@ bool isSecureUrl(const QUrl &url, const QUrl &serverUrl)
     return url.isValid() && hasHost(url) && (url.scheme() == https || url.scheme() == oauthTest);
 }
 
+bool sameOrigin(const QUrl &url, const QUrl &other)
+{
+    if (!url.isValid() || !url.userInfo().isEmpty() || url.scheme() != other.scheme() || url.host() != other.host()) {
+        return false;
+    }
+    const int defaultPort = url.scheme() == https ? 443 : 80;
+    return url.port(defaultPort) == other.port(defaultPort);
+}
+
 } // namespace VXS

@@ -16,4 +16,11 @@ TESSARYN_GUI_EXPORT bool isSecureUrl(const QUrl &url, const QUrl &serverUrl);
 /** Whether url is a valid https address with a host. */
 TESSARYN_GUI_EXPORT bool isHttpsUrl(const QUrl &url);
 
+/**
+ * Whether url, which carries no user info, names the same server as other:
+ * scheme, host and port, an absent port being the default of url's scheme
+ * (443 for https, 80 otherwise).
+ */
+TESSARYN_GUI_EXPORT bool sameOrigin(const QUrl &url, const QUrl &other);
+
 } // namespace VXS

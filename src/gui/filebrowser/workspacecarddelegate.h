@@ -17,8 +17,12 @@ public:
     WorkspaceCardDelegate(QObject *parent, OnRow onMembers, OnRow onActions);
     ~WorkspaceCardDelegate() override;
 
-    static QRect membersHitRect(const QRect &card);
-    static QRect actionsHitRect(const QRect &card);
+    /** The card inside an item rectangle of the grid. */
+    static QRect cardRect(const QRect &item);
+    static QRect membersHitRect(const QRect &item);
+    static QRect actionsHitRect(const QRect &item);
+    /** The selection box of a card or table row: 18 x 18 at topLeft, ticked in green when selected. */
+    static void paintCheckBox(QPainter *painter, const QPoint &topLeft, bool selected, const QColor &unselectedPen);
 
 protected:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;

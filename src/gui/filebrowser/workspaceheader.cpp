@@ -3,10 +3,13 @@
 #include "browsernames.h"
 #include "selectallcheckbox.h"
 
+#include <QtWidgets/QStyleOptionHeader>
+
 namespace VXS {
 
 namespace {
     constexpr int boxInset = 8;
+    constexpr int titleShift = 34;
 }
 
 WorkspaceHeader::WorkspaceHeader(QWidget *parent)
@@ -44,10 +47,13 @@ void WorkspaceHeader::paintSection(QPainter *painter, const QRect &rect, int log
         QHeaderView::paintSection(painter, rect, logicalIndex);
         return;
     }
-    // The first section's title starts after the box.
-    QRect shifted = rect;
-    shifted.setLeft(rect.left() + boxInset + _selectAllBox->width());
-    QHeaderView::paintSection(painter, shifted, logicalIndex);
+    // An empty section under the whole width first, then the title after the box.
+    QStyleOptionHeader empty;
+    initStyleOption(&empty);
+    empty.rect = rect;
+    empty.section = logicalIndex;
+    style()->drawControl(QStyle::CE_Header, &empty, painter, this);
+    QHeaderView::paintSection(painter, rect.translated(titleShift, 0), logicalIndex);
 }
 
 } // namespace VXS

@@ -117,18 +117,23 @@ namespace {
 
 } // namespace
 
-bool hasHiddenExecutableSuffix(const QString &name)
+bool isExecutableSuffix(const QString &suffix)
 {
     static const QSet<QString> executableSuffixes = {QStringLiteral("exe"), QStringLiteral("bat"), QStringLiteral("cmd"),
         QStringLiteral("com"), QStringLiteral("scr"), QStringLiteral("pif"), QStringLiteral("vbs"), QStringLiteral("wsf"),
         QStringLiteral("hta"), QStringLiteral("cpl"), QStringLiteral("msi"), QStringLiteral("ps1"), QStringLiteral("reg")};
+    return executableSuffixes.contains(suffix.trimmed().toLower());
+}
+
+bool hasHiddenExecutableSuffix(const QString &name)
+{
     const QStringList parts = QFileInfo(name).completeSuffix().toLower().split(QLatin1Char('.'), Qt::KeepEmptyParts);
     if (parts.size() < 2) {
         return false;
     }
     // The last part is the visible type; only the ones hidden before it mislead.
     for (qsizetype i = 0; i < parts.size() - 1; ++i) {
-        if (executableSuffixes.contains(parts.at(i).trimmed())) {
+        if (isExecutableSuffix(parts.at(i))) {
             return true;
         }
     }

@@ -21,6 +21,8 @@ class QVideoWidget;
 
 namespace VXS {
 
+/** Whether a suffix (without the dot, any case) starts a program: exe, bat, cmd, msi and the like. */
+TESSARYN_GUI_EXPORT bool isExecutableSuffix(const QString &suffix);
 /** True when an inner part of the name's dotted suffix (never the last one) is an executable suffix. */
 TESSARYN_GUI_EXPORT bool hasHiddenExecutableSuffix(const QString &name);
 

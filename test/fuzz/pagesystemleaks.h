@@ -1,0 +1,10 @@
+#pragma once
+
+// For the fuzz targets that build a file browser page: its media player and
+// fonts keep system-library allocations for the life of the process (sound
+// server connection, font and glyph caches). They are not the code under test,
+// so the leak checker leaves them out. One target includes this once.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libpulse.so\nleak:libfontconfig.so\nleak:libfreetype.so\nleak:libharfbuzz.so\nleak:libQt6Gui.so\n";
+}
