@@ -60,7 +60,7 @@ HttpResponse DriveMembers::invite(const QString &driveId, const QJsonObject &bod
         member.principalId = recipient.value(QLatin1String("objectId")).toString();
         member.group = type == QLatin1String("group");
         member.roles = {roles.first().toString()};
-        if (!lookup(member.principalId, member.group, &member.displayName)) {
+        if (!lookup(&member.principalId, member.group, &member.displayName)) {
             return error(404, QStringLiteral("unknown recipient"));
         }
         added.append(member);

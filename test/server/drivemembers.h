@@ -32,8 +32,12 @@ struct DriveMember
 class DriveMembers
 {
 public:
-    /** Whether that id names a user (group false) or group of the directory; its display name goes to name. */
-    using PrincipalLookup = std::function<bool(const QString &id, bool group, QString *name)>;
+    /**
+     * Whether that id names a user (group false) or group of the directory; its
+     * display name goes to name, and the id may be replaced by the directory's own
+     * (a user may be named by the sign-in name the sharee search gives).
+     */
+    using PrincipalLookup = std::function<bool(QString *id, bool group, QString *name)>;
 
     static const QString viewerRole;
     static const QString editorRole;

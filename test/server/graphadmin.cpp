@@ -68,9 +68,12 @@ HttpResponse GraphAdmin::rootPermissions(const RecordedRequest &request, const Q
         return error(404, QStringLiteral("unknown drive"));
     }
     if (invite) {
-        return _driveMembers.invite(drive->id, body, [this](const QString &id, bool isGroup, QString *name) {
-            const AdminGroup *g = isGroup ? group(id) : nullptr;
-            const AdminUser *u = isGroup ? nullptr : user(id);
+        return _driveMembers.invite(drive->id, body, [this](QString *id, bool isGroup, QString *name) {
+            const AdminGroup *g = isGroup ? group(*id) : nullptr;
+            const AdminUser *u = isGroup ? nullptr : userByIdOrName(*id);
+            if (u) {
+                *id = u->id;
+            }
             *name = g ? g->displayName : u ? u->displayName : QString();
             return g || u;
         });
@@ -103,6 +106,15 @@ AdminUser *GraphAdmin::user(const QString &id)
         }
     }
     return nullptr;
+}
+
+AdminUser *GraphAdmin::userByIdOrName(const QString &idOrName)
+{
+    if (AdminUser *byId = user(idOrName)) {
+        return byId;
+    }
+    const auto found = std::find_if(_users.begin(), _users.end(), [&](const AdminUser &u) { return !u.name.isEmpty() && u.name == idOrName; });
+    return found == _users.end() ? nullptr : &*found;
 }
 
 AdminGroup *GraphAdmin::group(const QString &id)

@@ -116,6 +116,8 @@ private:
     QJsonObject userRecord(const AdminUser &user, bool expand, const QUrl &serverUrl) const;
     QJsonObject driveRecord(const QString &driveId, const QUrl &serverUrl) const;
     AdminUser *user(const QString &id);
+    /** The sharee search names users by their sign-in name, the directory by id: either finds the user. */
+    AdminUser *userByIdOrName(const QString &idOrName);
     AdminGroup *group(const QString &id);
     QString newId();
 

@@ -103,6 +103,13 @@ private Q_SLOTS:
         QCOMPARE(members(), (QStringList{QStringLiteral("user:user-bob:Bob:") + DriveMembers::editorRole,
                                 QStringLiteral("group:group-staff:Staff:") + DriveMembers::viewerRole}));
 
+        // The sharee search names users by their sign-in name: the member is the directory's user.
+        QCOMPARE(statusOf(send("POST", root + QStringLiteral("invite"), invitation(QStringLiteral("bob"), QStringLiteral("user"), DriveMembers::viewerRole)).get()), 200);
+        QCOMPARE(members().last(), QStringLiteral("user:user-bob:Bob:") + DriveMembers::viewerRole);
+        const QJsonArray listed = listing().value(QLatin1String("value")).toArray();
+        const QString byName = listed.last().toObject().value(QLatin1String("id")).toString();
+        QCOMPARE(statusOf(send("DELETE", root + QStringLiteral("permissions/") + byName).get()), 204);
+
         QCOMPARE(statusOf(send("DELETE", root + QStringLiteral("permissions/") + permissionId).get()), 204);
         QCOMPARE(members().size(), 1);
         QCOMPARE(statusOf(send("DELETE", root + QStringLiteral("permissions/") + permissionId).get()), 404);
