@@ -632,6 +632,8 @@ private:
     std::shared_ptr<QTemporaryDir> _pendingPreviewSession;
     PavoroComboBox *_spacesCombo = nullptr;
     QPointer<SearchField> _searchField;
+    /** Set by the destructor: the page no longer works out its action states. */
+    bool _tearingDown = false;
     QLabel *_heading = nullptr;
     QWidget *_breadcrumbs = nullptr;
     QHBoxLayout *_breadcrumbLayout = nullptr;

@@ -207,6 +207,9 @@ bool PavoroFileBrowser::rowActionEnabled(const QModelIndex &row, int action) con
 
 void PavoroFileBrowser::updateActions()
 {
+    if (_tearingDown) {
+        return;
+    }
     if (isWorkspacesOverview()) {
         updateOverviewActions();
     } else {
@@ -216,6 +219,9 @@ void PavoroFileBrowser::updateActions()
 
 void PavoroFileBrowser::updateFileActions()
 {
+    if (_tearingDown) {
+        return;
+    }
     const ActionContext context = actionContext();
     _emptyTrashButton->setVisible(context.trash);
     _emptyTrashButton->setEnabled(context.trash && context.usable && context.idle && !_downloadJob && !_emptyingTrash && _listingComplete

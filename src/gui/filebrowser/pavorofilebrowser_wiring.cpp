@@ -41,6 +41,8 @@ PavoroFileBrowser::~PavoroFileBrowser()
 {
     // Everything that may still report to the page ends while the page and its widgets are whole:
     // a cancelled workspace operation still shows its text, a download still announces its end.
+    // The action states are not worked out again for a page that goes.
+    _tearingDown = true;
     closeSharePanel();
     _workspaceActions->cancel();
     cancelLoading();
