@@ -1,4 +1,5 @@
 #include "filerowdelegate.h"
+#include "itembackground.h"
 
 #include "browsernames.h"
 #include "browserroles.h"
@@ -235,12 +236,7 @@ void FileRowDelegate::paintBackground(QPainter *painter, const QStyleOptionViewI
 {
     QStyleOptionViewItem background(option);
     initStyleOption(&background, index);
-    background.text.clear();
-    background.icon = QIcon();
-    background.features &= ~QStyleOptionViewItem::HasDecoration;
-    const QWidget *widget = option.widget;
-    QStyle *style = widget ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+    paintItemBackground(painter, background);
 }
 
 void FileRowDelegate::paintNameCell(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -1,4 +1,5 @@
 #include "workspacetabledelegate.h"
+#include "itembackground.h"
 
 #include "browserroles.h"
 #include "delegateclicks.h"
@@ -28,12 +29,7 @@ void WorkspaceTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     }
     QStyleOptionViewItem background = option;
     initStyleOption(&background, index);
-    background.text.clear();
-    background.icon = QIcon();
-    background.features &= ~QStyleOptionViewItem::HasDecoration;
-    const QWidget *widget = option.widget;
-    QStyle *style = widget ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+    paintItemBackground(painter, background);
 
     const QRect cell = option.rect;
     painter->save();
