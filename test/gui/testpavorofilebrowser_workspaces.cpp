@@ -376,6 +376,22 @@ private Q_SLOTS:
         QCOMPARE(_page->_workspaceHeaderCheckBox->checkState(), Qt::Checked);
         _page->_workspaceHeaderCheckBox->click();
         QCOMPARE(_page->selectedWorkspaceIndexes().size(), 0);
+
+        // The page's Select All shortcut follows the boxes: nothing while they are disabled.
+        QAction *selectAll = nullptr;
+        for (QAction *action : _page->actions()) {
+            if (action->shortcuts().contains(QKeySequence(QKeySequence::SelectAll))) {
+                selectAll = action;
+            }
+        }
+        QVERIFY(selectAll);
+        _page->_selectAllBox->setEnabled(false);
+        selectAll->trigger();
+        QCOMPARE(_page->selectedWorkspaceIndexes().size(), 0);
+        _page->_selectAllBox->setEnabled(true);
+        selectAll->trigger();
+        QCOMPARE(_page->selectedWorkspaceIndexes().size(), 2);
+        QCOMPARE(_page->_workspaceSelectAll->checkState(), Qt::Checked);
     }
 
     void sorting()

@@ -156,11 +156,9 @@ void PavoroFileBrowser::addShortcuts()
             _searchField->setFocus(Qt::OtherFocusReason);
         }
     });
-    addShortcut(QKeySequence::SelectAll, [this] {
-        if (QAbstractItemView *view = activeView()) {
-            view->selectAll();
-        }
-    });
+    // The same rule as the Select all boxes: nothing is selected while a listing
+    // or an operation holds the list.
+    addShortcut(QKeySequence::SelectAll, [this] { selectAllWorkspaces(true); });
 }
 
 void PavoroFileBrowser::setCurrentSection(Section section)
