@@ -345,10 +345,12 @@ QByteArray conflictFileBaseNameFromPattern(const QByteArray &conflictName)
 
 QByteArray userAgentString()
 {
-    return QStringLiteral("Mozilla/5.0 (%1) vandel/%2 (%3, %4-%5 ClientArchitecture: %6 OsArchitecture: %7)")
-        .arg(QStringLiteral("Linux"), Version::displayString(), QStringLiteral(TESSARYN_APPLICATION_NAME), QSysInfo::productType(),
-            QSysInfo::kernelVersion(), QSysInfo::buildCpuArchitecture(), currentCpuArch())
-        .toLatin1();
+    // Every request carries it, and nothing in it changes while the process runs.
+    static const QByteArray agent = QStringLiteral("Mozilla/5.0 (%1) vandel/%2 (%3, %4-%5 ClientArchitecture: %6 OsArchitecture: %7)")
+                                        .arg(QStringLiteral("Linux"), Version::displayString(), QStringLiteral(TESSARYN_APPLICATION_NAME),
+                                            QSysInfo::productType(), QSysInfo::kernelVersion(), QSysInfo::buildCpuArchitecture(), currentCpuArch())
+                                        .toLatin1();
+    return agent;
 }
 
 QString platformName()

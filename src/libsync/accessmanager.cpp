@@ -70,22 +70,23 @@ QNetworkReply *AccessManager::createRequest(Operation op, const QNetworkRequest 
         decorated.setRawHeader("Original-Request-ID", requestId);
     }
 
-    if (decorated.url().scheme() == QLatin1String("https")) {
-        decorated.setAttribute(QNetworkRequest::Http2AllowedAttribute, http2EnabledByEnvironment());
-    }
     // No pipelining: a request queued on a connection behind another one would
     // fail with that connection when the other's answer is cut off or stalls.
     // Each request waits for a free connection of its own instead.
     decorated.setAttribute(QNetworkRequest::HttpPipeliningAllowedAttribute, false);
 
-    QSslConfiguration ssl = decorated.sslConfiguration();
-    ssl.setSslOption(QSsl::SslOptionDisableSessionTickets, false);
-    ssl.setSslOption(QSsl::SslOptionDisableSessionSharing, false);
-    ssl.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
-    if (!_customTrustedCaCertificates.isEmpty()) {
-        ssl.addCaCertificates(_customTrustedCaCertificates.values());
+    // Only TLS reads the configuration; building it for every plain request costs as much as the header set-up.
+    if (decorated.url().scheme() == QLatin1String("https")) {
+        decorated.setAttribute(QNetworkRequest::Http2AllowedAttribute, http2EnabledByEnvironment());
+        QSslConfiguration ssl = decorated.sslConfiguration();
+        ssl.setSslOption(QSsl::SslOptionDisableSessionTickets, false);
+        ssl.setSslOption(QSsl::SslOptionDisableSessionSharing, false);
+        ssl.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
+        if (!_customTrustedCaCertificates.isEmpty()) {
+            ssl.addCaCertificates(_customTrustedCaCertificates.values());
+        }
+        decorated.setSslConfiguration(ssl);
     }
-    decorated.setSslConfiguration(ssl);
 
     QNetworkReply *reply = QNetworkAccessManager::createRequest(op, decorated, outgoingData);
     HttpLogger::logRequest(reply, op, outgoingData);
