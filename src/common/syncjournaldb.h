@@ -22,6 +22,7 @@
 #include <QtCore/QUrl>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace VXS {
@@ -239,11 +240,15 @@ public:
      */
     QList<DownloadInfo> getAndDeleteStaleDownloadInfos(const QSet<QString> &keep);
     int downloadInfoCount();
+    /** The paths of all download rows; nothing when the table cannot be read whole. */
+    std::optional<QSet<QString>> downloadInfoPaths();
 
     UploadInfo getUploadInfo(const QString &file);
     /** Every upload row; does not open the journal (empty while it is not open). */
     std::vector<UploadInfo> getUploadInfos();
     void setUploadInfo(const QString &file, const UploadInfo &i);
+    /** The paths of all upload rows; nothing when the table cannot be read whole. */
+    std::optional<QSet<QString>> uploadInfoPaths();
     /**
      * Removes the rows whose paths are not in keep; the transfer ids of all of
      * them. Empty, with no row removed, when the table cannot be read whole.

@@ -115,6 +115,20 @@ namespace {
         return sweep;
     }
 
+    /** The first column of every row of the select; nothing when the rows cannot be read whole. */
+    std::optional<QSet<QString>> readPaths(SqlQuery &select, const QByteArray &sql)
+    {
+        if (!prepareAndExec(select, sql)) {
+            return std::nullopt;
+        }
+        QSet<QString> paths;
+        const bool read = stepThroughRows(select, [&] {
+            paths.insert(select.stringValue(0));
+            return true;
+        });
+        return read ? std::make_optional(paths) : std::nullopt;
+    }
+
     /** Looks the path up with a cached one-parameter select; true when a row was found. */
     bool findRow(const PreparedSqlQuery &query, const QString &path)
     {
@@ -450,6 +464,16 @@ QList<SyncJournalDb::DownloadInfo> SyncJournalDb::getAndDeleteStaleDownloadInfos
     return sweep.read ? stale.first(sweep.deleted) : QList<DownloadInfo>();
 }
 
+std::optional<QSet<QString>> SyncJournalDb::downloadInfoPaths()
+{
+    const QMutexLocker locker(&_mutex);
+    if (!checkConnect()) {
+        return std::nullopt;
+    }
+    SqlQuery query(_db);
+    return readPaths(query, "SELECT path FROM downloadinfo");
+}
+
 int SyncJournalDb::downloadInfoCount()
 {
     const QMutexLocker locker(&_mutex);
@@ -505,6 +529,16 @@ void SyncJournalDb::setUploadInfo(const QString &file, const UploadInfo &i)
     storeOrDeleteRow(_queryManager, _db, file, i._valid, {PreparedSqlQueryManager::SetUploadInfoQuery, setUploadInfoSql},
         PreparedSqlQueryManager::DeleteUploadInfoQuery,
         {i._chunk, i._transferid, i._errorCount, i._size, i._modtime, i._contentChecksum, i._url.toEncoded(QUrl::FullyEncoded)});
+}
+
+std::optional<QSet<QString>> SyncJournalDb::uploadInfoPaths()
+{
+    const QMutexLocker locker(&_mutex);
+    if (!checkConnect()) {
+        return std::nullopt;
+    }
+    SqlQuery query(_db);
+    return readPaths(query, "SELECT path FROM uploadinfo");
 }
 
 QList<uint> SyncJournalDb::deleteStaleUploadInfos(const QSet<QString> &keep)

@@ -487,11 +487,22 @@ namespace {
             || instruction == CSYNC_INSTRUCTION_TYPE_CHANGE;
     }
 
-    QSet<QString> fileTransfersOf(const SyncFileItemSet &items, SyncFileItem::Direction direction)
+    /**
+     * The paths of the run's file transfers in that direction, of those among
+     * rowPaths when given: a set of every transfer would add a hash node per
+     * file of a first sync at the run's peak, where the journal's rows of
+     * interrupted transfers are usually none or a few.
+     */
+    QSet<QString> fileTransfersOf(
+        const SyncFileItemSet &items, SyncFileItem::Direction direction, const std::optional<QSet<QString>> &rowPaths)
     {
         QSet<QString> result;
+        if (rowPaths && rowPaths->isEmpty()) {
+            return result;
+        }
         for (const auto &item : items) {
-            if (item->_direction == direction && item->_type == ItemTypeFile && isFileTransferInstruction(item->instruction())) {
+            if (item->_direction == direction && item->_type == ItemTypeFile && isFileTransferInstruction(item->instruction())
+                && (!rowPaths || rowPaths->contains(item->_file))) {
                 result.insert(item->_file);
             }
         }
@@ -501,7 +512,8 @@ namespace {
 
 void SyncEngine::deleteStaleDownloadInfos(const SyncFileItemSet &items)
 {
-    const auto staleInfos = _journal->getAndDeleteStaleDownloadInfos(fileTransfersOf(items, SyncFileItem::Down));
+    const auto staleInfos =
+        _journal->getAndDeleteStaleDownloadInfos(fileTransfersOf(items, SyncFileItem::Down, _journal->downloadInfoPaths()));
     for (const auto &info : staleInfos) {
         const QString tmpFile = _propagator->fullLocalPath(info._tmpfile);
         qCInfo(lcEngine) << "Deleting stale temporary file: " << tmpFile;
@@ -511,7 +523,7 @@ void SyncEngine::deleteStaleDownloadInfos(const SyncFileItemSet &items)
 
 void SyncEngine::deleteStaleUploadInfos(const SyncFileItemSet &items)
 {
-    _journal->deleteStaleUploadInfos(fileTransfersOf(items, SyncFileItem::Up));
+    _journal->deleteStaleUploadInfos(fileTransfersOf(items, SyncFileItem::Up, _journal->uploadInfoPaths()));
 }
 
 void SyncEngine::deleteStaleErrorBlacklistEntries(const SyncFileItemSet &items)

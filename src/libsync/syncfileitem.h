@@ -98,6 +98,9 @@ public:
     bool _isSelectiveSync = false; // below a path the user deselected
     quint16 _httpErrorCode = 0;
     RemotePermissions _remotePerm;
+    // Among the other small members: a run holds one item per path, and a
+    // flag at the end would pad the item by a whole word.
+    bool _directoryStepDone = false; // a directory job reports its item on the second completion
     RareField<QString> _errorString; // for the user
     RareField<QByteArray> _responseTimeStamp; // the server's "Date" of the last reply, as sent
     RareField<QByteArray> _requestId;
@@ -113,7 +116,6 @@ public:
     RareField<QString> _directDownloadUrl;
     RareField<QString> _directDownloadCookies;
     quint32 _affectedItems = 1; // a directory job may stand for several items
-    bool _directoryStepDone = false; // a directory job reports its item on the second completion
 
 private:
     SyncInstruction _instruction = CSYNC_INSTRUCTION_NONE;

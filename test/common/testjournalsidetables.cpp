@@ -528,6 +528,23 @@ private Q_SLOTS:
         QCOMPARE(journal.downloadInfoCount(), 2);
     }
 
+    void transferRowPaths()
+    {
+        SyncJournalDb journal(freshPath());
+        QCOMPARE(journal.downloadInfoPaths(), std::make_optional(QSet<QString>()));
+        for (const auto *path : {"a", "d/b"}) {
+            journal.setDownloadInfo(QString::fromLatin1(path), downloadInfo(QStringLiteral("tmp")));
+        }
+        journal.setUploadInfo(QStringLiteral("c"), uploadInfo(2));
+        QCOMPARE(journal.downloadInfoPaths(), std::make_optional(QSet<QString>({"a", "d/b"})));
+        QCOMPARE(journal.uploadInfoPaths(), std::make_optional(QSet<QString>({"c"})));
+
+        // A journal that cannot be opened answers nothing, never an empty table.
+        SyncJournalDb unreachable(QStringLiteral("/nonexistent-journal-dir/journal.db"));
+        QVERIFY(!unreachable.downloadInfoPaths());
+        QVERIFY(!unreachable.uploadInfoPaths());
+    }
+
     void uploadInfoRoundTrip_data()
     {
         QTest::addColumn<QUrl>("url");

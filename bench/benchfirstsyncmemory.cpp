@@ -1,0 +1,101 @@
+// The peak memory of a folder's first sync: SyncEngine bringing a tree of
+// small files from the test server into an empty folder with a new journal,
+// measured as the growth of the process's peak resident size over its size
+// just before the run, per file. One run per process, so that no earlier run's
+// freed heap hides part of the growth.
+//   benchfirstsyncmemory [directories, default 1000] [files per directory, default 100] [parent directory, default the temp dir]
+// The server is the vx-testserver program. The aim: at most 500 bytes per file.
+
+#include "libsync/account.h"
+#include "libsync/syncengine.h"
+
+#include "common/syncjournaldb.h"
+
+#include "support/testcredentials.h"
+
+#include "benchfiles.h"
+#include "benchprocess.h"
+#include "benchtiming.h"
+#include "benchtree.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUuid>
+
+#include <cstdio>
+
+using namespace VXS;
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    // A hundred thousand files' worth of log lines would measure the log, not the run.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
+    if (!Bench::checkBuildType("benchfirstsyncmemory")) {
+        return 2;
+    }
+    const QStringList args = app.arguments();
+    const int directories = args.size() > 1 ? args.at(1).toInt() : 1000;
+    const int filesPerDirectory = args.size() > 2 ? args.at(2).toInt() : 100;
+    QTemporaryDir dir((args.size() > 3 ? args.at(3) : QDir::tempPath()) + QStringLiteral("/benchfirstsyncmemory-XXXXXX"));
+    if (!dir.isValid() || directories <= 0 || filesPerDirectory <= 0) {
+        std::fprintf(stderr, "usage: benchfirstsyncmemory [directories] [files per directory] [parent directory]\n");
+        return 2;
+    }
+    const QString served = dir.filePath(QStringLiteral("server"));
+    const QString local = dir.filePath(QStringLiteral("local")) + QLatin1Char('/');
+    const qint64 files = qint64(directories) * filesPerDirectory;
+    std::printf("generating %d directories of %d files on the server\n", directories, filesPerDirectory);
+    if (!QDir().mkpath(served) || !QDir().mkpath(local) || !Bench::generateTree(served, directories, filesPerDirectory)) {
+        std::fprintf(stderr, "benchfirstsyncmemory: could not generate the tree\n");
+        return 1;
+    }
+
+    QProcess server;
+    const quint16 port = Bench::startTestServer(&server, served);
+    if (port == 0) {
+        std::fprintf(stderr, "benchfirstsyncmemory: the test server did not start\n");
+        return 1;
+    }
+    Account account(QUuid::createUuid(), QStringLiteral("admin"), Bench::testServerUrl(port));
+    account.setCredentials(new Test::TestCredentials(&account));
+    const QString journalName = QStringLiteral(".sync_journal.db");
+    SyncJournalDb journal(local + journalName);
+    SyncEngine engine(&account, account.davUrl(), local, QString(), &journal);
+    engine.addManualExclude(journalName + QLatin1Char('*'));
+
+    qint64 completed = 0;
+    bool ok = false;
+    QEventLoop loop;
+    QObject::connect(&engine, &SyncEngine::itemCompleted, &loop, [&completed] { ++completed; });
+    QObject::connect(&engine, &SyncEngine::finished, &loop, [&](bool success) {
+        ok = success;
+        loop.quit();
+    });
+    const qint64 residentBefore = Bench::statusKiB("VmRSS");
+    Bench::resetPeakMemory();
+    QElapsedTimer clock;
+    clock.start();
+    engine.startSync();
+    loop.exec();
+    const qint64 peakGrowthKiB = Bench::statusKiB("VmHWM") - residentBefore;
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    server.terminate();
+    server.waitForFinished();
+
+    // Every file and every directory completes once, and lands on disk as the server has it.
+    const bool complete = ok && completed >= files + directories
+        && Bench::treeSum(local, {QStringLiteral("*.txt")}) == Bench::treeSum(served, {QStringLiteral("*.txt")});
+    if (!complete) {
+        std::fprintf(stderr, "benchfirstsyncmemory: the first sync failed or missed files\n");
+    }
+    std::printf("first sync of %lld files in %d directories: %lld items in %.1f s\n", static_cast<long long>(files), directories,
+        static_cast<long long>(completed), seconds);
+    std::printf("peak memory growth during a first sync of %lld files: %.1f MiB, %.0f bytes per file\n", static_cast<long long>(files),
+        peakGrowthKiB / 1024.0, peakGrowthKiB * 1024.0 / files);
+    return complete ? 0 : 1;
+}
