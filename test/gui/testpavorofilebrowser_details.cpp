@@ -50,7 +50,7 @@ using namespace VXS::Test;
 
 namespace {
 
-constexpr int waitMs = 30000;
+constexpr int waitMsPavoroFileBrowserDetails = 30000;
 const QString filesPrefix = QStringLiteral("/remote.php/dav/files/alice/");
 const QString noValue = QString(QChar(0x2014));
 
@@ -75,7 +75,7 @@ QList<QStandardItem *> fileRow(const QString &name, bool folder, const QString &
 
 } // namespace
 
-class TestPavoroFileBrowser : public QObject
+class TestPavoroFileBrowserDetails : public QObject
 {
     Q_OBJECT
 
@@ -149,7 +149,7 @@ class TestPavoroFileBrowser : public QObject
     static bool showVersions(PavoroFileBrowser &browser)
     {
         browser.showFileVersions(true, false);
-        return QTest::qWaitFor([&browser] { return !browser._versionsJob; }, waitMs);
+        return QTest::qWaitFor([&browser] { return !browser._versionsJob; }, waitMsPavoroFileBrowserDetails);
     }
 
     static void showBrowser(PavoroFileBrowser &browser, int width = 1200)
@@ -423,7 +423,7 @@ private Q_SLOTS:
         PavoroFileBrowser browser(_state.get());
         browser.navigateToIncomingShares();
         // The sharer names are those of the list the view loaded; loading empties them first.
-        QTRY_VERIFY_WITH_TIMEOUT(!browser._listingJob && !browser._secondaryListingJob, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!browser._listingJob && !browser._secondaryListingJob, waitMsPavoroFileBrowserDetails);
         browser._sharerNames = {{QStringLiteral("user:1"), QStringLiteral("Ann Lee")}, {QStringLiteral("group:7"), QStringLiteral("Team")}};
         auto row = fileRow(QStringLiteral("shared.txt"), false);
         row.first()->setData(sharerKeys, SharerIdsRole);
@@ -562,14 +562,14 @@ private Q_SLOTS:
         select(browser, 0);
         // Another row returns to the overview.
         QCOMPARE(browser._detailsStack->currentIndex(), 0);
-        QVERIFY(QTest::qWaitFor([&] { return !browser._versionsJob; }, waitMs));
+        QVERIFY(QTest::qWaitFor([&] { return !browser._versionsJob; }, waitMsPavoroFileBrowserDetails));
         browser.showFileVersions(true, false);
-        QVERIFY(QTest::qWaitFor([&] { return !browser._versionsJob; }, waitMs));
+        QVERIFY(QTest::qWaitFor([&] { return !browser._versionsJob; }, waitMsPavoroFileBrowserDetails));
         QCOMPARE(versionRowCount(browser), 2);
         // While the page is shown, a change of the shown row's data reloads it.
         browser.updateInfoPanel();
         QVERIFY(browser._versionsJob);
-        QVERIFY(QTest::qWaitFor([&] { return !browser._versionsJob; }, waitMs));
+        QVERIFY(QTest::qWaitFor([&] { return !browser._versionsJob; }, waitMsPavoroFileBrowserDetails));
         QCOMPARE(versionRowCount(browser), 2);
 
         // A folder on the versions page sends the panel back to the overview.
@@ -588,10 +588,10 @@ private Q_SLOTS:
         browser.showFileVersions(true, false);
         QPointer<AbstractNetworkJob> job = browser._versionsJob;
         QVERIFY(job);
-        QVERIFY(QTest::qWaitFor([&] { return _net.server().heldReplies() == 1; }, waitMs));
+        QVERIFY(QTest::qWaitFor([&] { return _net.server().heldReplies() == 1; }, waitMsPavoroFileBrowserDetails));
         browser.showFileActions(true, false);
         QVERIFY(!browser._versionsJob);
-        QVERIFY(QTest::qWaitFor([&] { return job.isNull(); }, waitMs));
+        QVERIFY(QTest::qWaitFor([&] { return job.isNull(); }, waitMsPavoroFileBrowserDetails));
         QCOMPARE(browser._versionsStatusLabel->text(), QStringLiteral("Loading versions…"));
         _net.server().releaseHeldReplies();
     }
@@ -648,7 +648,7 @@ private Q_SLOTS:
         browser.downloadVersion(version, QStringLiteral("notes.txt"));
         QVERIFY(answer.wait());
         QCOMPARE(title, QStringLiteral("Download Version"));
-        QTRY_COMPARE_WITH_TIMEOUT(browser._statusLabel->text(), message, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(browser._statusLabel->text(), message, waitMsPavoroFileBrowserDetails);
         QCOMPARE(QFileInfo::exists(destination), written);
         if (written) {
             QFile file(destination);
@@ -678,7 +678,7 @@ private Q_SLOTS:
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
         browser.downloadVersion(version, QStringLiteral("big.bin"));
         const bool answered = answer.wait();
-        const bool reported = QTest::qWaitFor([&] { return browser._statusLabel->text().startsWith(QLatin1String("Could not")); }, waitMs);
+        const bool reported = QTest::qWaitFor([&] { return browser._statusLabel->text().startsWith(QLatin1String("Could not")); }, waitMsPavoroFileBrowserDetails);
         setrlimit(RLIMIT_FSIZE, &previous);
         std::signal(SIGXFSZ, previousHandler);
 
@@ -756,7 +756,7 @@ private Q_SLOTS:
             const auto *toast = browser.findChild<QLabel *>(QStringLiteral("pavoroToastMessage"));
             return toast ? toast->text() : QString();
         };
-        QTRY_COMPARE_WITH_TIMEOUT(toastText(), QStringLiteral("Restored “restored.txt” to selected version."), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(toastText(), QStringLiteral("Restored “restored.txt” to selected version."), waitMsPavoroFileBrowserDetails);
 
         const auto moves = requestsWithMethod("MOVE");
         QCOMPARE(moves.size(), 1);
@@ -801,5 +801,5 @@ private Q_SLOTS:
     }
 };
 
-VX_TEST_MAIN(TestPavoroFileBrowser)
+VX_TEST_MAIN(TestPavoroFileBrowserDetails)
 #include "testpavorofilebrowser_details.moc"

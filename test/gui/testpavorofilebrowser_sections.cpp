@@ -64,7 +64,7 @@ QList<QStandardItem *> fileRow(const QString &name, bool folder, qint64 size = -
     return {item, sizeItem, dateItem, new QStandardItem, new QStandardItem};
 }
 
-QStringList namesOf(const QAbstractItemModel &model)
+QStringList namesOfPavoroFileBrowserSections(const QAbstractItemModel &model)
 {
     QStringList names;
     for (int row = 0; row < model.rowCount(); ++row) {
@@ -300,7 +300,7 @@ private Q_SLOTS:
         ShownPage shown(_fx.state.get());
         PavoroFileBrowser &page = *shown.page;
         page.showWorkspacesOverview();
-        QCOMPARE(namesOf(*page._workspaceProxy), (QStringList{"Alpha", "Zebra"}));
+        QCOMPARE(namesOfPavoroFileBrowserSections(*page._workspaceProxy), (QStringList{"Alpha", "Zebra"}));
         QCOMPARE(page._statusLabel->text(), QStringLiteral("Workspaces: 2"));
         QCOMPARE(page._fileViews->currentWidget(), page._workspacePage);
         QCOMPARE(page._workspaceModel->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Remaining quota"));
@@ -326,10 +326,10 @@ private Q_SLOTS:
         QVERIFY(_fx.serveDrives({personal, active, disabled}));
         PavoroFileBrowser page(_fx.state.get());
         page.showWorkspacesOverview();
-        QCOMPARE(namesOf(*page._workspaceProxy), QStringList{"Name w1"});
+        QCOMPARE(namesOfPavoroFileBrowserSections(*page._workspaceProxy), QStringList{"Name w1"});
         page._includeDisabledWorkspaces = true;
         page.showWorkspacesOverview();
-        QCOMPARE(namesOf(*page._workspaceProxy), (QStringList{"Name w1", "Name w2"}));
+        QCOMPARE(namesOfPavoroFileBrowserSections(*page._workspaceProxy), (QStringList{"Name w1", "Name w2"}));
         QCOMPARE(page._statusLabel->text(), QStringLiteral("Workspaces: 2"));
         QVERIFY(!page._workspaceModel->index(0, 0).data(DisabledRole).toBool());
         QVERIFY(page._workspaceModel->index(1, 0).data(DisabledRole).toBool());
@@ -406,7 +406,7 @@ private Q_SLOTS:
         page._fileModel->appendRow(fileRow(QStringLiteral("A-dir"), true, -1, {}, 9));
         page._fileModel->appendRow(fileRow(QStringLiteral("A.md"), false, 10, day.addDays(1)));
         page.setSortMode(mode, false);
-        QCOMPARE(namesOf(*page._filesProxy), expected);
+        QCOMPARE(namesOfPavoroFileBrowserSections(*page._filesProxy), expected);
         QCOMPARE(page._sortButton->text(), page._sortButton->menu()->actions().at(mode)->text());
         QCOMPARE(page._sortButton->accessibleName(), QStringLiteral("Sort by: ") + page._sortButton->text());
         QCOMPARE(page._sortButton->toolTip(),
@@ -432,11 +432,11 @@ private Q_SLOTS:
         QVERIFY(listingDone(page));
         addShares();
         page._filesProxy->setShareFilter(true, false, QStringLiteral("u1"));
-        QCOMPARE(namesOf(*page._filesProxy), (QStringList{"team", "doc"}));
+        QCOMPARE(namesOfPavoroFileBrowserSections(*page._filesProxy), (QStringList{"team", "doc"}));
         page._shareTypeCombo->setCurrentIndex(1);
-        QCOMPARE(namesOf(*page._filesProxy), QStringList{"doc"});
+        QCOMPARE(namesOfPavoroFileBrowserSections(*page._filesProxy), QStringList{"doc"});
         page._filesProxy->setShareFilter(true, true, QString());
-        QCOMPARE(namesOf(*page._filesProxy), QStringList{"hidden"});
+        QCOMPARE(namesOfPavoroFileBrowserSections(*page._filesProxy), QStringList{"hidden"});
         // Outside Shares none of them filters.
         page.showPersonal();
         QVERIFY(listingDone(page));
@@ -530,7 +530,7 @@ private Q_SLOTS:
         QCOMPARE(first, ahead + 1);
         page.recordOpened(space, QStringLiteral("b.txt"));
         QCOMPARE(page.recentOpened().value(recentFileKey(space, QStringLiteral("b.txt"))).toLongLong(), first + 1);
-        QCOMPARE(namesOf(*page._filesProxy), (QStringList{"b.txt", "a.txt"}));
+        QCOMPARE(namesOfPavoroFileBrowserSections(*page._filesProxy), (QStringList{"b.txt", "a.txt"}));
         QCOMPARE(page._filesProxy->index(0, 0).data(LastOpenedRole).toLongLong(), first + 1);
 
         // The map in the settings file is what a new page starts from.
