@@ -77,7 +77,6 @@ GraphDrive drive(const QString &id, const QString &type, const QString &rootPath
 
 } // namespace
 
-Q_DECLARE_METATYPE(VXS::Test::HttpResponse)
 
 class TestPavoroFileBrowserFavorites : public QObject
 {

@@ -88,7 +88,6 @@ QJsonObject grant(const QStringList &roles, const QString &kind, const QString &
 
 } // namespace
 
-Q_DECLARE_METATYPE(VXS::Test::HttpResponse)
 
 class TestPavoroFileBrowserListing : public QObject
 {

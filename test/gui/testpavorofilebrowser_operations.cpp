@@ -68,7 +68,6 @@ QByteArray multistatusPavoroFileBrowserOperations(const QStringList &statuses, c
 
 } // namespace
 
-Q_DECLARE_METATYPE(VXS::Test::HttpResponse)
 Q_DECLARE_METATYPE(QList<VXS::Test::HttpResponse>)
 
 class TestPavoroFileBrowserOperations : public QObject

@@ -39,7 +39,6 @@
 using namespace VXS;
 using namespace VXS::Test;
 
-Q_DECLARE_METATYPE(VXS::Test::HttpResponse)
 
 namespace {
 

@@ -53,7 +53,6 @@
 using namespace VXS;
 using namespace VXS::Test;
 
-Q_DECLARE_METATYPE(VXS::Test::HttpResponse)
 
 namespace {
 constexpr int waitMsPavoroFileBrowserWorkspaces = FileBrowserFixture::waitMs;

@@ -55,7 +55,6 @@
 using namespace VXS;
 using namespace VXS::Test;
 
-Q_DECLARE_METATYPE(VXS::Test::HttpResponse)
 
 namespace {
 constexpr int waitMsPavoroShareDialog = 30000;

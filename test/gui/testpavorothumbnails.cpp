@@ -69,7 +69,6 @@ HttpResponse heldReply(const QByteArray &body)
 
 } // namespace
 
-Q_DECLARE_METATYPE(VXS::Test::HttpResponse)
 
 class TestPavoroThumbnails : public QObject
 {

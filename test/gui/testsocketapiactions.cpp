@@ -35,7 +35,7 @@ using namespace VXS::Test;
 namespace {
 
 constexpr int waitMsSocketApiActions = 30000;
-const QChar separator(0x1E);
+const QChar separatorSocketApiActions(0x1E);
 const QString conflictNameSocketApiActions = QStringLiteral("plan (conflicted copy 2026-12-15 011500).txt");
 
 }
@@ -242,7 +242,7 @@ private Q_SLOTS:
         LogCapture log;
 
         const QStringList parts{at(folder, QStringLiteral("a.bin")), QString(), at(folder, QStringLiteral("dir/b.bin"))};
-        QVERIFY(send(command, parts.join(separator)));
+        QVERIFY(send(command, parts.join(separatorSocketApiActions)));
         QLoggingCategory::setFilterRules(QString());
 
         using Pin = QPair<QString, PinState>;

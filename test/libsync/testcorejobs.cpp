@@ -24,7 +24,6 @@
 using namespace VXS;
 using VXS::Test::HttpResponse;
 
-Q_DECLARE_METATYPE(VXS::Test::HttpResponse)
 
 namespace {
 

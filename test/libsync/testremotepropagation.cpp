@@ -11,7 +11,6 @@
 #include "support/logcapture.h"
 #include "support/testmain.h"
 
-Q_DECLARE_METATYPE(VXS::Test::HttpResponse)
 
 using namespace VXS;
 using VXS::Test::HttpResponse;

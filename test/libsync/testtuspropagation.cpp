@@ -16,7 +16,6 @@ using VXS::Test::HttpResponse;
 using VXS::Test::PropagationFixture;
 using VXS::Test::RecordedRequest;
 
-Q_DECLARE_METATYPE(VXS::Test::HttpResponse)
 
 namespace {
 

@@ -28,7 +28,6 @@
 
 #include <memory>
 
-Q_DECLARE_METATYPE(VXS::Test::HttpResponse)
 
 using namespace VXS;
 using VXS::Test::HttpResponse;

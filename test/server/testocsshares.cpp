@@ -501,7 +501,6 @@ private Q_SLOTS:
     }
 };
 
-Q_DECLARE_METATYPE(NetworkFixture::Headers)
 
 VX_TEST_MAIN(TestOcsShares)
 #include "testocsshares.moc"

@@ -13,7 +13,6 @@
 
 using namespace VXS::Test;
 
-Q_DECLARE_METATYPE(NetworkFixture::Headers)
 
 namespace {
 const QString prefixTusEndpoint = QStringLiteral("/remote.php/webdav/");
