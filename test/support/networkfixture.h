@@ -2,7 +2,6 @@
 
 #include "common/result.h"
 
-#include <QtCore/QMetaType>
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
 #include <QtCore/QPair>
@@ -72,6 +71,3 @@ private:
         const auto vxNetworkStarted = (fixture).start();                                                            \
         QVERIFY2(vxNetworkStarted, qPrintable(vxNetworkStarted ? QString() : vxNetworkStarted.error()));            \
     } while (false)
-
-// Declared once here: tests of one program share a translation unit.
-Q_DECLARE_METATYPE(VXS::Test::NetworkFixture::Headers)
