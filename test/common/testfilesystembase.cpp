@@ -629,7 +629,7 @@ private Q_SLOTS:
             env.insert(QStringLiteral("TESSARYN_TEST_CASE_PRESERVING"), value);
         }
         child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {});
+        child.start(VXS::Test::ChildProcess::programPath(), {});
         QVERIFY(child.waitForFinished());
         QCOMPARE(child.readAllStandardOutput(), flag);
     }

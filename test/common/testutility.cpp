@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool expectCaseInsensitive()
+bool expectCaseInsensitiveUtility()
 {
     return qEnvironmentVariableIntValue("TESSARYN_TEST_CASE_PRESERVING") != 0;
 }
@@ -425,8 +425,8 @@ private Q_SLOTS:
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("dir")));
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Other")));
         QVERIFY(QFile::link(dir.filePath(QStringLiteral("Dir")), dir.filePath(QStringLiteral("LinkToDir"))));
-        QCOMPARE(Utility::fsCasePreservingButCaseInsensitive(), expectCaseInsensitive());
-        QCOMPARE(Utility::fileNamesEqual(dir.filePath(a), dir.filePath(b)), expectCaseInsensitive() ? caseInsensitive : caseSensitive);
+        QCOMPARE(Utility::fsCasePreservingButCaseInsensitive(), expectCaseInsensitiveUtility());
+        QCOMPARE(Utility::fileNamesEqual(dir.filePath(a), dir.filePath(b)), expectCaseInsensitiveUtility() ? caseInsensitive : caseSensitive);
     }
 
     void sanitizeForFileName_data()

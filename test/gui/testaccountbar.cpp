@@ -36,7 +36,7 @@ using namespace VXS::Test;
 using Page = SettingsDialog::SettingsPage;
 
 namespace {
-class OtherBranding : public Theme
+class OtherBrandingAccountBar : public Theme
 {
 public:
     bool multi = false;
@@ -64,7 +64,7 @@ QList<QQuickItem *> findItems(QQuickItem *root, const QString &name)
     return found;
 }
 
-QVariant attached(QObject *item, const QString &name)
+QVariant attachedAccountBar(QObject *item, const QString &name)
 {
     return QQmlProperty::read(item, name, qmlContext(item));
 }
@@ -82,7 +82,7 @@ class TestAccountBar : public QObject
     Q_OBJECT
 
     FolderManFixture _fixture;
-    OtherBranding _branding;
+    OtherBrandingAccountBar _branding;
     std::unique_ptr<ScopedTheme> _theme;
     std::unique_ptr<Application> _application;
 
@@ -248,7 +248,7 @@ private Q_SLOTS:
         auto *content = tip->property("contentItem").value<QQuickItem *>();
         QCOMPARE(content->property("textFormat").toInt(), int(Qt::PlainText));
         QCOMPARE(content->property("text").toString(), expected);
-        QCOMPARE(attached(button, QStringLiteral("Accessible.name")).toString(), _fixture.account()->displayNameWithHost());
+        QCOMPARE(attachedAccountBar(button, QStringLiteral("Accessible.name")).toString(), _fixture.account()->displayNameWithHost());
     }
 
     void linkButtonOpensItsUrl()

@@ -44,7 +44,6 @@
 using namespace VXS;
 using namespace VXS::Test;
 
-Q_DECLARE_METATYPE(VXS::Test::ModalAnswer::Answer)
 
 namespace {
 QAction *action(AccountFoldersView &view, const QString &objectName)

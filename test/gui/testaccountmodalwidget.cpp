@@ -19,11 +19,10 @@
 using namespace VXS;
 using VXS::Test::ModalAnswer;
 
-Q_DECLARE_METATYPE(VXS::Test::ModalAnswer::Answer)
 
 namespace {
 
-void setWindowLightness(int lightness)
+void setWindowLightnessAccountModalWidget(int lightness)
 {
     QPalette palette = QGuiApplication::palette();
     palette.setColor(QPalette::Window, QColor::fromHsl(0, 0, lightness));
@@ -156,7 +155,7 @@ private Q_SLOTS:
     {
         QFETCH(int, lightness);
         QFETCH(QStringList, colours);
-        setWindowLightness(lightness);
+        setWindowLightnessAccountModalWidget(lightness);
         ConfirmRemoveAccountDialog dialog(QStringLiteral("Ann (cloud.example.org)"));
         const QString sheet = dialog.styleSheet();
         QVERIFY(sheet.startsWith(QStringLiteral("QDialog#confirmRemoveAccountDialog { background-color: %1; }"

@@ -43,12 +43,12 @@ using States = QList<AccountState::State>;
 
 namespace {
 
-constexpr int waitMs = 60000;
-const QString userName = QStringLiteral("alice");
-const QString davPath = QStringLiteral("/remote.php/webdav/");
+constexpr int waitMsAccountState = 60000;
+const QString userNameAccountState = QStringLiteral("alice");
+const QString davPathAccountState = QStringLiteral("/remote.php/webdav/");
 
 /** What a row changes before the check: the server, the network, the settings. */
-struct Setup
+struct SetupAccountState
 {
     std::function<void(TestServer &server, FakeNetworkBackend &network)> apply;
 };
@@ -60,7 +60,7 @@ HttpResponse statusReply(const QJsonObject &status)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Setup)
+Q_DECLARE_METATYPE(SetupAccountState)
 
 class TestAccountState : public QObject
 {
@@ -78,7 +78,7 @@ class TestAccountState : public QObject
     /** An account of the user on the server with ready credentials, never fetched yet, as after a start. */
     void makeAccount(const QUrl &url, bool fetchCompletesAtOnce = true)
     {
-        _account = std::make_unique<Account>(QUuid::createUuid(), userName, url);
+        _account = std::make_unique<Account>(QUuid::createUuid(), userNameAccountState, url);
         _credentials = new TestCredentials(_account.get());
         _credentials->setBearerToken("token-of-alice");
         _credentials->setFetchCompletesAtOnce(fetchCompletesAtOnce);
@@ -120,7 +120,7 @@ class TestAccountState : public QObject
             return false;
         }
         QSignalSpy result(validator, &ConnectionValidator::connectionResult);
-        if (!result.wait(waitMs)) {
+        if (!result.wait(waitMsAccountState)) {
             return false;
         }
         // The validator that reported goes by a deferred delete.
@@ -132,7 +132,7 @@ class TestAccountState : public QObject
     bool waitForState(AccountState::State state)
     {
         while (_state->state() != state) {
-            if (!_states->wait(waitMs)) {
+            if (!_states->wait(waitMsAccountState)) {
                 return false;
             }
         }
@@ -183,7 +183,7 @@ private Q_SLOTS:
         QVERIFY(_server->listenUntrustedTls());
         _server->serveDirectory(QStringLiteral("/remote.php/webdav"), _davRoot.path());
         _server->setReply("GET", QStringLiteral("/ocs/v2.php/cloud/capabilities"), capabilitiesReply(serverCapabilities()));
-        _server->setReply("GET", QStringLiteral("/ocs/v2.php/cloud/user"), userReply(userName));
+        _server->setReply("GET", QStringLiteral("/ocs/v2.php/cloud/user"), userReply(userNameAccountState));
     }
 
     void cleanup()
@@ -224,59 +224,59 @@ private Q_SLOTS:
 
     void resultToState_data()
     {
-        QTest::addColumn<Setup>("setup");
+        QTest::addColumn<SetupAccountState>("setup");
         QTest::addColumn<Check>("status");
         QTest::addColumn<States>("states");
 
         const auto pauseWhenMetered = [](bool pause) { ConfigFile::makeQSettings().setValue(QStringLiteral("pauseWhenMetered"), pause); };
-        QTest::newRow("connected") << Setup{[](TestServer &, FakeNetworkBackend &) { }} << Check::Connected
+        QTest::newRow("connected") << SetupAccountState{[](TestServer &, FakeNetworkBackend &) { }} << Check::Connected
                                    << States{AccountState::Connecting, AccountState::Connected};
         QTest::newRow("connected, metered, sync pauses on metered")
-            << Setup{[pauseWhenMetered](TestServer &, FakeNetworkBackend &network) {
+            << SetupAccountState{[pauseWhenMetered](TestServer &, FakeNetworkBackend &network) {
                    pauseWhenMetered(true);
                    network.metered = true;
                }} << Check::Connected
             << States{AccountState::Connecting};
         QTest::newRow("connected, metered, sync goes on")
-            << Setup{[pauseWhenMetered](TestServer &, FakeNetworkBackend &network) {
+            << SetupAccountState{[pauseWhenMetered](TestServer &, FakeNetworkBackend &network) {
                    pauseWhenMetered(false);
                    network.metered = true;
                }} << Check::Connected
             << States{AccountState::Connecting, AccountState::Connected};
         QTest::newRow("connected behind a captive portal")
-            << Setup{[](TestServer &, FakeNetworkBackend &) { NetworkInformation::instance()->setForcedCaptivePortal(true); }} << Check::Connected
+            << SetupAccountState{[](TestServer &, FakeNetworkBackend &) { NetworkInformation::instance()->setForcedCaptivePortal(true); }} << Check::Connected
             << States{AccountState::Connecting};
-        QTest::newRow("maintenance") << Setup{[this](TestServer &, FakeNetworkBackend &) { setStatusMaintenance(true); }} << Check::MaintenanceMode
+        QTest::newRow("maintenance") << SetupAccountState{[this](TestServer &, FakeNetworkBackend &) { setStatusMaintenance(true); }} << Check::MaintenanceMode
                                      << States{AccountState::Connecting, AccountState::MaintenanceMode};
         QTest::newRow("status refused: client unsupported")
-            << Setup{[](TestServer &server, FakeNetworkBackend &) { server.setReply("GET", QStringLiteral("/status.php"), HttpResponse::make(403)); }}
+            << SetupAccountState{[](TestServer &server, FakeNetworkBackend &) { server.setReply("GET", QStringLiteral("/status.php"), HttpResponse::make(403)); }}
             << Check::ClientUnsupported << States{AccountState::Connecting, AccountState::ConfigurationError};
-        QTest::newRow("status not found") << Setup{[](TestServer &server, FakeNetworkBackend &) {
+        QTest::newRow("status not found") << SetupAccountState{[](TestServer &server, FakeNetworkBackend &) {
             server.setReply("GET", QStringLiteral("/status.php"), HttpResponse::make(404));
         }} << Check::StatusNotFound << States{AccountState::Connecting, AccountState::NetworkError};
-        QTest::newRow("no DAV answer: time-out") << Setup{[](TestServer &server, FakeNetworkBackend &) {
-            server.setReply("PROPFIND", davPath, HttpResponse::make(200, "<html/>", "text/html"));
+        QTest::newRow("no DAV answer: time-out") << SetupAccountState{[](TestServer &server, FakeNetworkBackend &) {
+            server.setReply("PROPFIND", davPathAccountState, HttpResponse::make(200, "<html/>", "text/html"));
         }} << Check::Timeout << States{AccountState::Connecting, AccountState::NetworkError};
-        QTest::newRow("server version mismatch") << Setup{[](TestServer &server, FakeNetworkBackend &) {
+        QTest::newRow("server version mismatch") << SetupAccountState{[](TestServer &server, FakeNetworkBackend &) {
             server.setReply("GET", QStringLiteral("/ocs/v2.php/cloud/capabilities"), capabilitiesReply(serverCapabilities(QString())));
         }} << Check::ServerVersionMismatch << States{AccountState::Connecting, AccountState::ConfigurationError};
-        QTest::newRow("undefined") << Setup{[](TestServer &server, FakeNetworkBackend &) {
+        QTest::newRow("undefined") << SetupAccountState{[](TestServer &server, FakeNetworkBackend &) {
             server.setReply("GET", QStringLiteral("/ocs/v2.php/cloud/capabilities"),
                 HttpResponse::make(200, "<?xml version=\"1.0\"?><ocs><meta><status>failure</status><statuscode>997</statuscode></meta></ocs>",
                     "text/xml; charset=UTF-8"));
         }} << Check::Undefined << States{AccountState::Connecting, AccountState::Disconnected};
         // Unavailable: a new check starts at once, and announces Connecting from there.
-        QTest::newRow("service unavailable") << Setup{[](TestServer &server, FakeNetworkBackend &) {
-            server.setReply("PROPFIND", davPath, HttpResponse::make(503));
+        QTest::newRow("service unavailable") << SetupAccountState{[](TestServer &server, FakeNetworkBackend &) {
+            server.setReply("PROPFIND", davPathAccountState, HttpResponse::make(503));
         }} << Check::ServiceUnavailable << States{AccountState::Connecting, AccountState::Connecting};
         QTest::newRow("untrusted certificate behind a captive portal: no question")
-            << Setup{[](TestServer &, FakeNetworkBackend &) { NetworkInformation::instance()->setForcedCaptivePortal(true); }} << Check::CaptivePortal
+            << SetupAccountState{[](TestServer &, FakeNetworkBackend &) { NetworkInformation::instance()->setForcedCaptivePortal(true); }} << Check::CaptivePortal
             << States{AccountState::Connecting};
     }
 
     void resultToState()
     {
-        QFETCH(Setup, setup);
+        QFETCH(SetupAccountState, setup);
         QFETCH(Check, status);
         QFETCH(States, states);
         setup.apply(*_server, *_network);
@@ -359,7 +359,7 @@ private Q_SLOTS:
 
         QVERIFY(waitForState(AccountState::Connected));
         QVERIFY(_account->jobQueue()->isBlocked());
-        QVERIFY(jobDone.wait(waitMs));
+        QVERIFY(jobDone.wait(waitMsAccountState));
         QVERIFY(!_account->jobQueue()->isBlocked());
         QCOMPARE(jobStatus, 200);
     }
@@ -442,7 +442,7 @@ private Q_SLOTS:
         QFETCH(bool, refreshPossible);
         QFETCH(QStringList, calls);
         QFETCH(AccountState::State, state);
-        _server->setReply("PROPFIND", davPath, HttpResponse::make(401).setHeader("WWW-Authenticate", "Bearer"));
+        _server->setReply("PROPFIND", davPathAccountState, HttpResponse::make(401).setHeader("WWW-Authenticate", "Bearer"));
         makeState();
         _credentials->setRefreshPossible(refreshPossible);
         _state->checkConnectivity();
@@ -458,7 +458,7 @@ private Q_SLOTS:
 
         _server->clearReplies();
         _server->setReply("GET", QStringLiteral("/ocs/v2.php/cloud/capabilities"), capabilitiesReply(serverCapabilities()));
-        _server->setReply("GET", QStringLiteral("/ocs/v2.php/cloud/user"), userReply(userName));
+        _server->setReply("GET", QStringLiteral("/ocs/v2.php/cloud/user"), userReply(userNameAccountState));
         _credentials->completeFetch();
         QVERIFY(waitForCheck());
         QCOMPARE(_state->state(), AccountState::Connected);
@@ -469,7 +469,7 @@ private Q_SLOTS:
         makeState();
         QSignalSpy refreshed(_state.get(), &AccountState::isConnectedChanged);
         connectFirst();
-        QVERIFY(refreshed.wait(waitMs));
+        QVERIFY(refreshed.wait(waitMsAccountState));
         _account->accessManager()->cookieJar()->setCookiesFromUrl({QNetworkCookie("session", "1")}, _account->url());
         QSignalSpy saveWanted(_account.get(), &Account::wantsAccountSaved);
 
@@ -551,7 +551,7 @@ private Q_SLOTS:
 
         NetworkInformation::instance()->setForcedCaptivePortal(false);
         // Dropped, never sent: what was queued behind the portal is gone before the queue opens.
-        QVERIFY(jobDone.count() == 1 || jobDone.wait(waitMs));
+        QVERIFY(jobDone.count() == 1 || jobDone.wait(waitMsAccountState));
         QVERIFY(jobAborted);
         QCOMPARE(_account->jobQueue()->size(), 0);
         QVERIFY(!_account->jobQueue()->isBlocked());
@@ -575,7 +575,7 @@ private Q_SLOTS:
         QTest::qWait(0);
         QVERIFY(_state->findChild<FetchServerSettingsJob *>());
         QVERIFY(!_state->readyForSync());
-        QVERIFY(connectedChanged.wait(waitMs));
+        QVERIFY(connectedChanged.wait(waitMsAccountState));
         QVERIFY(_state->readyForSync());
     }
 
@@ -634,7 +634,7 @@ private Q_SLOTS:
         RecordingPrompt prompt;
         prompt.answerCertificates(trusted);
         _state->checkConnectivity();
-        QVERIFY(QTest::qWaitFor([&prompt] { return !prompt.asked().isEmpty(); }, waitMs));
+        QVERIFY(QTest::qWaitFor([&prompt] { return !prompt.asked().isEmpty(); }, waitMsAccountState));
         const auto asked = prompt.asked(RecordingPrompt::Kind::Certificates);
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked.first().text, QStringLiteral("127.0.0.1"));

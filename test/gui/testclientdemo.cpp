@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int waitMs = 90000;
+constexpr int waitMsClientDemo = 90000;
 
 } // namespace
 
@@ -42,14 +42,14 @@ private Q_SLOTS:
                 && VXS::Test::readFileIfPresent(run + QStringLiteral("/Demo/Welcome.txt")).startsWith("Welcome to the Pavoro demo.")
                 && QFileInfo::exists(run + QStringLiteral("/Demo/Photos/holiday.txt"));
         };
-        QVERIFY2(QTest::qWaitFor(demoTreeArrived, waitMs), logs().constData());
+        QVERIFY2(QTest::qWaitFor(demoTreeArrived, waitMsClientDemo), logs().constData());
 
         {
             QFile dropped(run + QStringLiteral("/Demo/dropped.txt"));
             QVERIFY(dropped.open(QIODevice::WriteOnly));
             dropped.write("dropped into the demo folder");
         }
-        QVERIFY2(QTest::qWaitFor([&run] { return VXS::Test::readFileIfPresent(run + QStringLiteral("/server/dropped.txt")) == "dropped into the demo folder"; }, waitMs),
+        QVERIFY2(QTest::qWaitFor([&run] { return VXS::Test::readFileIfPresent(run + QStringLiteral("/server/dropped.txt")) == "dropped into the demo folder"; }, waitMsClientDemo),
             logs().constData());
 
         // A second copy in the demo's environment ends the client; the script then ends the server.
@@ -60,9 +60,9 @@ private Q_SLOTS:
         QProcess quit;
         quit.setProcessEnvironment(demoEnvironment);
         quit.start(QStringLiteral(VX_BIN_DIR "/pavoro"), {QStringLiteral("--quit")});
-        QVERIFY(quit.waitForFinished(waitMs));
+        QVERIFY(quit.waitForFinished(waitMsClientDemo));
         QCOMPARE(quit.exitCode(), 0);
-        QVERIFY(demo.waitForFinished(waitMs));
+        QVERIFY(demo.waitForFinished(waitMsClientDemo));
         QVERIFY2(demo.exitCode() == 0, demo.readAll().constData());
         // Nothing of the demo went to this user's own settings.
         QVERIFY(!QFileInfo::exists(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tessaryn")));

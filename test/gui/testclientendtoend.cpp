@@ -23,7 +23,7 @@ using namespace VXS;
 
 namespace {
 
-constexpr int waitMs = 60000;
+constexpr int waitMsClientEndToEnd = 60000;
 
 } // namespace
 
@@ -52,7 +52,7 @@ class TestClientEndToEnd : public QObject
             return {};
         }
         QSignalSpy finished(job, &CredentialJob::finished);
-        return finished.wait(waitMs) ? job->data().toString() : QString();
+        return finished.wait(waitMsClientEndToEnd) ? job->data().toString() : QString();
     }
 
     QString issuedRefreshToken() const
@@ -72,7 +72,7 @@ class TestClientEndToEnd : public QObject
         server.start(QStringLiteral(VX_BIN_DIR "/vx-testserver"),
             QStringList{QStringLiteral("--account"), QStringLiteral("--user"), QStringLiteral("alice")} + extra + QStringList{QStringLiteral("0"), data});
         QVERIFY(server.waitForStarted());
-        QVERIFY(QTest::qWaitFor([&server] { return server.canReadLine() || server.state() != QProcess::Running; }, waitMs));
+        QVERIFY(QTest::qWaitFor([&server] { return server.canReadLine() || server.state() != QProcess::Running; }, waitMsClientEndToEnd));
         const QByteArray ready = server.readLine();
         QVERIFY2(QJsonDocument::fromJson(ready).object().contains(QStringLiteral("refreshToken")), server.readAllStandardError().constData());
         // The ready line holds the run's refresh token: it stays private to this test.
@@ -83,7 +83,7 @@ class TestClientEndToEnd : public QObject
 
         QProcess setup;
         setup.start(QStringLiteral(VX_BIN_DIR "/vx-clientsetup"), {readyFile.fileName(), path(syncFolder)});
-        QVERIFY(setup.waitForFinished(waitMs));
+        QVERIFY(setup.waitForFinished(waitMsClientEndToEnd));
         QVERIFY2(setup.exitCode() == 0, setup.readAllStandardError().constData());
     }
 
@@ -125,10 +125,10 @@ private Q_SLOTS:
             return Test::readFileIfPresent(path(QStringLiteral("sync/docs/notes.txt"))) == "a file one level down"
                 && Test::readFileIfPresent(path(QStringLiteral("sync/from-server.txt"))) == "made on the server";
         };
-        QVERIFY2(QTest::qWaitFor(serverTreeArrived, waitMs), Test::readFileIfPresent(path(QStringLiteral("pavoro.log"))).right(6000).constData());
+        QVERIFY2(QTest::qWaitFor(serverTreeArrived, waitMsClientEndToEnd), Test::readFileIfPresent(path(QStringLiteral("pavoro.log"))).right(6000).constData());
 
         VX_WRITE_FILE(path(QStringLiteral("sync/from-client.txt")), "made in the sync folder");
-        QVERIFY2(QTest::qWaitFor([this] { return Test::readFileIfPresent(path(QStringLiteral("server/from-client.txt"))) == "made in the sync folder"; }, waitMs),
+        QVERIFY2(QTest::qWaitFor([this] { return Test::readFileIfPresent(path(QStringLiteral("server/from-client.txt"))) == "made in the sync folder"; }, waitMsClientEndToEnd),
             Test::readFileIfPresent(path(QStringLiteral("pavoro.log"))).right(6000).constData());
 
         auto second = startPavoro({QStringLiteral("--quit")}, QStringLiteral("second.hook"));
@@ -161,7 +161,7 @@ private Q_SLOTS:
         // The refresh fails for want of an access token; the new refresh token is the only one the server still takes.
         auto client = startPavoro({QStringLiteral("--logflush"), QStringLiteral("--logfile"), path(QStringLiteral("rotation.log"))}, QStringLiteral("rotation.hook"));
         QVERIFY(client->waitForStarted());
-        QVERIFY2(QTest::qWaitFor([this] { return logOf(QStringLiteral("rotation.log")).contains("Token refresh failed"); }, waitMs),
+        QVERIFY2(QTest::qWaitFor([this] { return logOf(QStringLiteral("rotation.log")).contains("Token refresh failed"); }, waitMsClientEndToEnd),
             logOf(QStringLiteral("rotation.log")).right(6000).constData());
         // Ended once the store took the token, or after a while, well before the retry 30 s later.
         QTest::qWaitFor([this] { return logOf(QStringLiteral("rotation.log")).contains("http/oauthtoken\" after"); }, 10000);
@@ -172,7 +172,7 @@ private Q_SLOTS:
         client = startPavoro({QStringLiteral("--logflush"), QStringLiteral("--logfile"), path(QStringLiteral("restart.log"))}, QStringLiteral("restart.hook"));
         QVERIFY(client->waitForStarted());
         QVERIFY2(QTest::qWaitFor(
-                     [this] { return Test::readFileIfPresent(path(QStringLiteral("rotating-sync/before-restart.txt"))) == "made on the server"; }, waitMs),
+                     [this] { return Test::readFileIfPresent(path(QStringLiteral("rotating-sync/before-restart.txt"))) == "made on the server"; }, waitMsClientEndToEnd),
             logOf(QStringLiteral("restart.log")).right(6000).constData());
         QCOMPARE(quitClient(client.get()), 0);
         QVERIFY(!logOf(QStringLiteral("restart.log")).contains("asking user"));

@@ -39,7 +39,7 @@ using Mode = ConnectionValidator::ValidationMode;
 
 namespace {
 
-constexpr int waitMs = 60000;
+constexpr int waitMsConnectionValidator = 60000;
 const QString userName = QStringLiteral("alice");
 
 const QString statusRequest = QStringLiteral("GET /status.php");
@@ -253,7 +253,7 @@ private Q_SLOTS:
         QSignalSpy result(&validator, &ConnectionValidator::connectionResult);
         QSignalSpy sslErrors(&validator, &ConnectionValidator::sslErrors);
         validator.checkServer(mode);
-        QVERIFY(result.wait(waitMs));
+        QVERIFY(result.wait(waitMsConnectionValidator));
         QCOMPARE(result.first().at(0).value<Outcome>(), status);
         QCOMPARE(result.first().at(1).toStringList(), errors);
         QCOMPARE(seenRequests(), requests);
@@ -290,7 +290,7 @@ private Q_SLOTS:
         validator.setClearCookies(clearCookies);
         QSignalSpy result(&validator, &ConnectionValidator::connectionResult);
         validator.checkServer(Mode::ValidateServer);
-        QVERIFY(result.wait(waitMs));
+        QVERIFY(result.wait(waitMsConnectionValidator));
         QCOMPARE(result.first().at(0).value<Outcome>(), Outcome::Connected);
         QStringList names;
         for (const auto &cookie : _account->accessManager()->cookieJar()->cookiesForUrl(url)) {
@@ -319,7 +319,7 @@ private Q_SLOTS:
         });
         QSignalSpy result(&validator, &ConnectionValidator::connectionResult);
         validator.checkServer();
-        QVERIFY(result.wait(waitMs));
+        QVERIFY(result.wait(waitMsConnectionValidator));
         QCOMPARE(result.first().at(0).value<Outcome>(), Outcome::Connected);
         QCOMPARE(timeouts, (QList<qint64>{std::min(AbstractNetworkJob::httpTimeout, 57s).count(), std::min(AbstractNetworkJob::httpTimeout, 20s).count()}));
     }
@@ -334,7 +334,7 @@ private Q_SLOTS:
         ConnectionValidator validator(_account.get());
         QSignalSpy result(&validator, &ConnectionValidator::connectionResult);
         validator.checkServer();
-        QVERIFY(result.wait(waitMs));
+        QVERIFY(result.wait(waitMsConnectionValidator));
         QCOMPARE(result.first().at(0).value<Outcome>(), Outcome::Timeout);
         QCOMPARE(result.first().at(1).toStringList(), QStringList{QStringLiteral("timeout")});
     }
@@ -355,7 +355,7 @@ private Q_SLOTS:
         auto validator = std::make_unique<ConnectionValidator>(_account.get());
         QSignalSpy result(validator.get(), &ConnectionValidator::connectionResult);
         validator->checkServer();
-        QVERIFY(result.wait(waitMs));
+        QVERIFY(result.wait(waitMsConnectionValidator));
         QCOMPARE(result.first().at(0).value<Outcome>(), Outcome::Connected);
         const auto seen = [this](const QString &path) {
             for (const auto &request : _server->requests()) {
@@ -365,7 +365,7 @@ private Q_SLOTS:
             }
             return false;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(seen(QStringLiteral("/app/list")) && seen(QStringLiteral("/remote.php/dav/avatars/alice/128.png")), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(seen(QStringLiteral("/app/list")) && seen(QStringLiteral("/remote.php/dav/avatars/alice/128.png")), waitMsConnectionValidator);
     }
 
     void accountGoneDuringTheCheck_data()
@@ -395,7 +395,7 @@ private Q_SLOTS:
             });
             validator.checkServer();
         }
-        QVERIFY(result.wait(waitMs));
+        QVERIFY(result.wait(waitMsConnectionValidator));
         QTest::qWait(100);
         QCOMPARE(result.count(), 1);
         QCOMPARE(result.first().at(0).value<Outcome>(), Outcome::NotConfigured);
@@ -424,7 +424,7 @@ private Q_SLOTS:
         QSignalSpy result(&validator, &ConnectionValidator::connectionResult);
         VXS::Test::LogCapture log;
         validator.checkServer(Mode::ValidateAuth);
-        QVERIFY(result.wait(waitMs));
+        QVERIFY(result.wait(waitMsConnectionValidator));
         QCOMPARE(result.first().at(0).value<Outcome>(), Outcome::Connected);
         QCOMPARE(_account->accessManager()->proxy().type(), accountProxyType);
         QVERIFY(_account->accessManager()->proxy().hostName().isEmpty());

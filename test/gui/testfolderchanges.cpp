@@ -41,7 +41,7 @@ namespace {
 
 constexpr int waitMs = 30000;
 constexpr int noPin = -1;
-const QString journalName = QStringLiteral(".sync_folder.db");
+const QString journalNameFolderChanges = QStringLiteral(".sync_folder.db");
 
 /** A backend that keeps the pin states it is given. */
 class PinnedVfs : public TestVfsBackend
@@ -93,7 +93,7 @@ class TestFolderChanges : public QObject
     {
         FolderDefinition definition(_fx.account->davUrl(), QStringLiteral("space-1"), QString());
         definition.setLocalPath(_fx.local);
-        definition.setJournalPath(journalName);
+        definition.setJournalPath(journalNameFolderChanges);
         auto vfs = std::make_unique<PinnedVfs>(Vfs::Off);
         _vfs = vfs.get();
         _folder = std::make_unique<Folder>(definition, _accountState.get(), std::move(vfs), false);
@@ -151,7 +151,7 @@ class TestFolderChanges : public QObject
         if (QFileInfo::exists(beside)) {
             return true;
         }
-        const QString program = _fx.dir->filePath(QStringLiteral("program/") + QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+        const QString program = _fx.dir->filePath(QStringLiteral("program/") + QFileInfo(VXS::Test::ChildProcess::programPath()).fileName());
         [&] {
             QVERIFY(QDir().mkpath(QFileInfo(program).path()));
             QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));

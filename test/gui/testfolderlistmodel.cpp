@@ -37,7 +37,7 @@ using namespace VXS::Test;
 using namespace std::chrono_literals;
 
 namespace {
-constexpr int waitMs = 30000;
+constexpr int waitMsFolderListModel = 30000;
 
 /** A file of the run in transfer (or, with completed < 0, waiting) in the progress record. */
 void addTransfer(ProgressInfo &progress, const QString &file, qint64 size, qint64 completed, SyncFileItem::Direction direction, double rate)
@@ -325,7 +325,7 @@ private Q_SLOTS:
         QVERIFY(_fixture.serveDrives({_fixture.drive(QStringLiteral("a"))}));
         Folder *folder = _fixture.addFolder(QStringLiteral("a"), QStringLiteral("a"));
         QVERIFY(folder);
-        QVERIFY(QTest::qWaitFor([folder] { return folder->isReady() && folder->canSync(); }, waitMs));
+        QVERIFY(QTest::qWaitFor([folder] { return folder->isReady() && folder->canSync(); }, waitMsFolderListModel));
         FolderModelController controller(accountId(), nullptr);
         controller.onFolderAdded(accountId(), folder);
         FolderItem *item = itemAt(controller, 0);
@@ -347,7 +347,7 @@ private Q_SLOTS:
 
         QSignalSpy finished(folder, &Folder::syncFinished);
         folder->startSync();
-        QVERIFY(finished.wait(waitMs));
+        QVERIFY(finished.wait(waitMsFolderListModel));
         const SyncResult result = folder->syncResult();
         QCOMPARE(result.status(), SyncResult::Error);
         QCOMPARE(result.errorStrings().size(), 2);
@@ -385,7 +385,7 @@ private Q_SLOTS:
             }
         });
         folder->startSync();
-        QVERIFY(finished.wait(waitMs));
+        QVERIFY(finished.wait(waitMsFolderListModel));
         QCOMPARE(rowsWhilePreparing, 0);
     }
 
@@ -477,7 +477,7 @@ private Q_SLOTS:
         QVERIFY(_fixture.serveDrives({drive}));
         Folder *folder = addFolder(QStringLiteral("p"), QStringLiteral("Project"), 0);
         QVERIFY(folder && folder->space());
-        QVERIFY(QTest::qWaitFor([folder] { return !folder->space()->image()->image().isNull(); }, waitMs));
+        QVERIFY(QTest::qWaitFor([folder] { return !folder->space()->image()->image().isNull(); }, waitMsFolderListModel));
 
         FolderModelController controller(accountId(), nullptr);
         controller.onFolderAdded(accountId(), folder);
@@ -489,7 +489,7 @@ private Q_SLOTS:
         Q_EMIT _fixture.accountState()->stateChanged(AccountState::Connected);
         VX_WRITE_FILE(_fixture.path(QStringLiteral("server/p/.space/image.png")), pictureBytes(Qt::blue));
         QVERIFY(_fixture.serveDrives({drive}));
-        QVERIFY(QTest::qWaitFor([item] { return middleColour(item->data(Qt::DecorationRole).value<QIcon>()) == QColor(Qt::blue); }, waitMs));
+        QVERIFY(QTest::qWaitFor([item] { return middleColour(item->data(Qt::DecorationRole).value<QIcon>()) == QColor(Qt::blue); }, waitMsFolderListModel));
 
         // Without a connection the picture is not followed; without a picture the default one shows.
         Q_EMIT _fixture.accountState()->stateChanged(AccountState::Disconnected);

@@ -38,12 +38,12 @@ using namespace VXS::Test;
 namespace {
 using Priority = SyncScheduler::Priority;
 
-const int waitMs = 30000;
+const int waitMsFolderManSync = 30000;
 
 bool waitForReady(const QList<Folder *> &folders)
 {
     return QTest::qWaitFor(
-        [&] { return std::all_of(folders.cbegin(), folders.cend(), [](Folder *folder) { return folder->isReady(); }); }, waitMs);
+        [&] { return std::all_of(folders.cbegin(), folders.cend(), [](Folder *folder) { return folder->isReady(); }); }, waitMsFolderManSync);
 }
 }
 
@@ -82,7 +82,7 @@ class TestFolderManSync : public QObject
         }
         _fixture.server()->setReplyDelay(200);
         folder->syncEngine()->startSync();
-        return QTest::qWaitFor([folder] { return folder->isSyncRunning(); }, waitMs);
+        return QTest::qWaitFor([folder] { return folder->isSyncRunning(); }, waitMsFolderManSync);
     }
 
 private Q_SLOTS:
@@ -121,7 +121,7 @@ private Q_SLOTS:
         QCOMPARE(chosen->journalDb()->errorBlackListEntryCount(), 0);
         QCOMPARE(chosen->sinceFullLocalDiscovery(), std::nullopt);
         QVERIFY(scheduler()->isRunning());
-        QVERIFY(runEnded.wait(waitMs));
+        QVERIFY(runEnded.wait(waitMsFolderManSync));
         QVERIFY(!running->isSyncRunning());
     }
 
@@ -179,7 +179,7 @@ private Q_SLOTS:
         QVERIFY(!_fixture.accountState()->isConnected());
         QVERIFY2(log.contains(QtInfoMsg, QStringLiteral("disconnected or paused, terminating or descheduling sync folders")), qPrintable(log.dump()));
         QVERIFY(log.contains(QStringLiteral("Account disconnected or paused")));
-        QVERIFY(runEnded.count() == 1 || runEnded.wait(waitMs));
+        QVERIFY(runEnded.count() == 1 || runEnded.wait(waitMsFolderManSync));
         QVERIFY(!running->isSyncRunning());
         QVERIFY(!running->syncPaused());
 
@@ -189,12 +189,12 @@ private Q_SLOTS:
         log.clear();
         if (signOut) {
             _fixture.accountState()->signIn();
-            QVERIFY(QTest::qWaitFor([this] { return _fixture.accountState()->state() == AccountState::AskingCredentials; }, waitMs));
+            QVERIFY(QTest::qWaitFor([this] { return _fixture.accountState()->state() == AccountState::AskingCredentials; }, waitMsFolderManSync));
             static_cast<TestCredentials *>(account()->credentials())->completeFetch();
         } else {
             Q_EMIT network.reachabilityChanged(QNetworkInformation::Reachability::Online);
         }
-        QVERIFY2(QTest::qWaitFor([&log] { return log.contains(QtInfoMsg, QStringLiteral("connected, scheduling its folders")); }, waitMs),
+        QVERIFY2(QTest::qWaitFor([&log] { return log.contains(QtInfoMsg, QStringLiteral("connected, scheduling its folders")); }, waitMsFolderManSync),
             qPrintable(log.dump()));
         QCOMPARE(scheduler()->queuedPriority(running), Priority::Low);
         NetworkInformation::instance()->followBackend(nullptr);

@@ -522,7 +522,7 @@ private Q_SLOTS:
 
     void withoutVirtualFilesPlugin()
     {
-        const auto outcome = ChildProcess::run(QStringLiteral("withoutVirtualFiles"));
+        const auto outcome = ChildProcess::run(QStringLiteral("wizardWithoutVirtualFiles"));
         QVERIFY(outcome.started);
         QCOMPARE(outcome.exitCode, 0);
     }
@@ -533,7 +533,7 @@ Q_SIGNALS:
 
 // Without the plug-in folder on the library path no virtual files are
 // available, whatever the theme says: the selective page stays, without its box.
-VX_CHILD_SCENARIO(withoutVirtualFiles)
+VX_CHILD_SCENARIO(wizardWithoutVirtualFiles)
 {
     QApplication app(argc, argv);
     ForcedVirtualFiles branding;

@@ -32,7 +32,7 @@ using namespace VXS::Test;
 
 namespace {
 
-constexpr int waitMs = 30000;
+constexpr int waitMsIncomingSharesNotifier = 30000;
 const QString listPath = QStringLiteral("/graph/v1beta1/me/drive/sharedWithMe");
 
 QJsonObject share(const QString &id, const QString &sharer = QStringLiteral("Bob"), const QString &name = {})
@@ -81,7 +81,7 @@ class TestIncomingSharesNotifier : public QObject
     {
         notifier.poll();
         QVERIFY(notifier._pollJob);
-        QTRY_VERIFY_WITH_TIMEOUT(!notifier._pollJob, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!notifier._pollJob, waitMsIncomingSharesNotifier);
     }
 
     QStringList trayMessages() const
@@ -275,7 +275,7 @@ private Q_SLOTS:
         PavoroIncomingSharesNotifier notifier(_state.get());
         QSignalSpy changed(&notifier, &PavoroIncomingSharesNotifier::notificationsChanged);
         notifier.poll();
-        QTRY_COMPARE_WITH_TIMEOUT(_net.server().heldReplies(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(_net.server().heldReplies(), 1, waitMsIncomingSharesNotifier);
         _state->signOutByUi();
         QVERIFY(!notifier._pollJob);
         QVERIFY(!notifier._pollTimer->isActive());
@@ -294,13 +294,13 @@ private Q_SLOTS:
         _net.server().setHeldReply("GET", listPath, HttpResponse::make(200, R"({"value":[]})", "application/json"));
         PavoroIncomingSharesNotifier notifier(_state.get());
         notifier.poll();
-        QTRY_COMPARE_WITH_TIMEOUT(_net.server().heldReplies(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(_net.server().heldReplies(), 1, waitMsIncomingSharesNotifier);
         notifier.checkNow();
         notifier.checkNow();
         serve({});
         _net.server().releaseHeldReplies();
-        QTRY_COMPARE_WITH_TIMEOUT(requests(), 2, waitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!notifier._pollJob, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(requests(), 2, waitMsIncomingSharesNotifier);
+        QTRY_VERIFY_WITH_TIMEOUT(!notifier._pollJob, waitMsIncomingSharesNotifier);
         QTest::qWait(100);
         QCOMPARE(requests(), 2);
         QVERIFY(!notifier._pollPending);

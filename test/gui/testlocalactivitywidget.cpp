@@ -52,7 +52,7 @@ using VXS::Test::actionTexts;
 
 namespace {
 
-constexpr int waitMs = 30000;
+constexpr int waitMsLocalActivityWidget = 30000;
 
 QJsonObject capabilitiesWithPrivateLinks(bool on)
 {
@@ -99,7 +99,7 @@ class TestLocalActivityWidget : public QObject
         }
         QSignalSpy finished(_folder, &Folder::syncFinished);
         _folder->startSync();
-        return finished.wait(waitMs);
+        return finished.wait(waitMsLocalActivityWidget);
     }
 
     ProtocolItemModel *model(LocalActivityWidget &widget) const { return widget.findChild<ProtocolItemModel *>(); }

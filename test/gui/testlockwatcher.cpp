@@ -37,8 +37,8 @@ using namespace std::chrono_literals;
 using LockMode = FileSystem::LockMode;
 
 namespace {
-constexpr int waitMs = 30000;
-const QString journalName = QStringLiteral(".sync_folder.db");
+constexpr int waitMsLockWatcher = 30000;
+const QString journalNameLockWatcher = QStringLiteral(".sync_folder.db");
 }
 
 // Holds a lock on the file ("shared" or "exclusive") as another program would,
@@ -75,7 +75,7 @@ class TestLockWatcher : public QObject
             return false;
         }
         while (!_holder->canReadLine()) {
-            if (!_holder->waitForReadyRead(waitMs)) {
+            if (!_holder->waitForReadyRead(waitMsLockWatcher)) {
                 return false;
             }
         }
@@ -129,7 +129,7 @@ private Q_SLOTS:
         QVERIFY(watcher.contains(path, LockMode::Exclusive));
 
         QVERIFY(release());
-        QVERIFY(unlocked.wait(waitMs));
+        QVERIFY(unlocked.wait(waitMsLockWatcher));
         QTest::qWait(200);
         QCOMPARE(unlocked.size(), 1);
         QCOMPARE(unlocked.first().at(0).toString(), path);
@@ -148,7 +148,7 @@ private Q_SLOTS:
         watcher.addFile(path, LockMode::Shared);
         watcher.addFile(path, LockMode::Exclusive);
         watcher.setCheckInterval(50ms);
-        QVERIFY(unlocked.wait(waitMs));
+        QVERIFY(unlocked.wait(waitMsLockWatcher));
         QTest::qWait(200);
         QCOMPARE(unlocked.size(), 1);
         QCOMPARE(unlocked.first().at(1).value<LockMode>(), LockMode::Shared);
@@ -156,7 +156,7 @@ private Q_SLOTS:
         QVERIFY(watcher.contains(path, LockMode::Exclusive));
 
         QVERIFY(release());
-        QVERIFY(unlocked.wait(waitMs));
+        QVERIFY(unlocked.wait(waitMsLockWatcher));
         QCOMPARE(unlocked.last().at(1).value<LockMode>(), LockMode::Exclusive);
         QVERIFY(!watcher.contains(path, LockMode::Exclusive));
     }
@@ -170,7 +170,7 @@ private Q_SLOTS:
         watcher.addFile(path, LockMode::Exclusive);
         QVERIFY(QFile::remove(path));
         watcher.setCheckInterval(50ms);
-        QVERIFY(unlocked.wait(waitMs));
+        QVERIFY(unlocked.wait(waitMsLockWatcher));
         QCOMPARE(unlocked.first().at(0).toString(), path);
         QVERIFY(!watcher.contains(path, LockMode::Exclusive));
     }
@@ -188,7 +188,7 @@ private Q_SLOTS:
         watcher.addFile(path, LockMode::Shared);
         watcher.addFile(other, LockMode::SharedRead);
         watcher.setCheckInterval(50ms);
-        QVERIFY(QTest::qWaitFor([&] { return reports == 2; }, waitMs));
+        QVERIFY(QTest::qWaitFor([&] { return reports == 2; }, waitMsLockWatcher));
         QVERIFY(!watcher.contains(path, LockMode::Shared));
         QVERIFY(!watcher.contains(other, LockMode::SharedRead));
         QTest::qWait(200);
@@ -215,10 +215,10 @@ private Q_SLOTS:
         const QString local = _dir->filePath(QStringLiteral("folder"));
         QVERIFY(QDir().mkpath(local));
         definition.setLocalPath(local);
-        definition.setJournalPath(journalName);
+        definition.setJournalPath(journalNameLockWatcher);
         auto *folder = folderMan->addFolder(accountState, definition);
         QVERIFY(folder);
-        QVERIFY(QTest::qWaitFor([folder] { return folder->isReady(); }, waitMs));
+        QVERIFY(QTest::qWaitFor([folder] { return folder->isReady(); }, waitMsLockWatcher));
 
         const QString path = folder->path() + QStringLiteral("locked.txt");
         VX_WRITE_FILE(path, "content");
@@ -242,13 +242,13 @@ private Q_SLOTS:
         QSignalSpy changed(folder, &Folder::watchedFileChangedExternally);
         QSignalSpy unlocked(watcher, &LockWatcher::fileUnlocked);
         watcher->setCheckInterval(50ms);
-        QVERIFY(unlocked.wait(waitMs));
+        QVERIFY(unlocked.wait(waitMsLockWatcher));
         QCOMPARE(unlocked.first().at(0).toString(), outside);
         QCOMPARE(changed.size(), 0);
         QVERIFY(folder->journalDb()->errorBlacklistEntry(QStringLiteral("locked.txt")).isValid());
 
         QVERIFY(release());
-        QVERIFY(changed.wait(waitMs));
+        QVERIFY(changed.wait(waitMsLockWatcher));
         QCOMPARE(changed.first().at(0).toString(), path);
         QVERIFY(!folder->journalDb()->errorBlacklistEntry(QStringLiteral("locked.txt")).isValid());
         QVERIFY(!watcher->contains(path, LockMode::Exclusive));

@@ -37,8 +37,8 @@ using VXS::Test::OpenIdProvider;
 
 namespace {
 
-constexpr int waitMs = 60000;
-const QString tokenKey = QStringLiteral("http/oauthtoken");
+constexpr int waitMsNewAccountBuilder = 60000;
+const QString tokenKeyNewAccountBuilder = QStringLiteral("http/oauthtoken");
 
 bool settingsHaveGroup(const QString &group)
 {
@@ -156,7 +156,7 @@ private Q_SLOTS:
         QVERIFY(state->isSettingUp());
         QVERIFY(!settingsHaveGroup(QStringLiteral("Accounts/") + account->groupIndex()));
 
-        QVERIFY(folders.wait(waitMs));
+        QVERIFY(folders.wait(waitMsNewAccountBuilder));
         QCOMPARE(folders.size(), 1);
         QCOMPARE(folders.at(0).at(0).value<AccountState *>(), state);
         QCOMPARE(folders.at(0).at(1).toBool(), useVfs);
@@ -165,7 +165,7 @@ private Q_SLOTS:
         QVERIFY(!state->isSettingUp());
         QVERIFY(state->isConnected());
         QVERIFY(settingsHaveGroup(QStringLiteral("Accounts/") + account->groupIndex()));
-        QCOMPARE(Test::readStoredCredential(*account, tokenKey).toString(), QStringLiteral("refresh-0"));
+        QCOMPARE(Test::readStoredCredential(*account, tokenKeyNewAccountBuilder).toString(), QStringLiteral("refresh-0"));
         turnEventLoop();
         QVERIFY(!builder);
     }
@@ -187,7 +187,7 @@ private Q_SLOTS:
         connect(builder->accountState(), &AccountState::isSettingUpChanged, this, [&events](bool settingUp) {
             events << (settingUp ? QStringLiteral("setting up") : QStringLiteral("set up"));
         });
-        QVERIFY(QTest::qWaitFor([&events] { return events.size() >= 3; }, waitMs));
+        QVERIFY(QTest::qWaitFor([&events] { return events.size() >= 3; }, waitMsNewAccountBuilder));
         QCOMPARE(events, (QStringList{QStringLiteral("spaces while setting up"), QStringLiteral("set up"), QStringLiteral("folder wizard")}));
     }
 
@@ -205,18 +205,18 @@ private Q_SLOTS:
         builder->build();
         AccountState *state = builder->accountState();
         QSignalSpy states(state, &AccountState::stateChanged);
-        QVERIFY(QTest::qWaitFor([state] { return state->state() == AccountState::AskingCredentials; }, waitMs));
+        QVERIFY(QTest::qWaitFor([state] { return state->state() == AccountState::AskingCredentials; }, waitMsNewAccountBuilder));
         QVERIFY(folders.isEmpty());
         QVERIFY(builder);
 
         provider().setTokenAnswer(OpenIdProvider::TokenAnswer::Tokens);
-        QVERIFY(QTest::qWaitFor([this] { return !_browser.links.isEmpty(); }, waitMs));
+        QVERIFY(QTest::qWaitFor([this] { return !_browser.links.isEmpty(); }, waitMsNewAccountBuilder));
         QCOMPARE(_browser.visit(_browser.links.constFirst())->error(), QNetworkReply::NoError);
-        QVERIFY(folders.wait(waitMs));
+        QVERIFY(folders.wait(waitMsNewAccountBuilder));
         QCOMPARE(folders.size(), 1);
         QVERIFY(failed.isEmpty());
         QVERIFY(state->isConnected());
-        QCOMPARE(Test::readStoredCredential(*state->account(), tokenKey).toString(), provider().refreshToken());
+        QCOMPARE(Test::readStoredCredential(*state->account(), tokenKeyNewAccountBuilder).toString(), provider().refreshToken());
     }
 
     void failedFirstCheckRemovesTheAccount_data()
@@ -255,7 +255,7 @@ private Q_SLOTS:
                 wholeAfterBuilder = state && state->account();
             }
         });
-        QVERIFY(failed.wait(waitMs));
+        QVERIFY(failed.wait(waitMsNewAccountBuilder));
         QVERIFY(wholeAfterBuilder);
         QCOMPARE(failed.size(), 1);
         QCOMPARE(errors.isEmpty(), !withDetails);

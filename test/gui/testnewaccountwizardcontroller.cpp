@@ -59,7 +59,7 @@ using VXS::Test::ModalAnswer;
 
 namespace {
 
-constexpr int waitMs = 30000;
+constexpr int waitMsNewAccountWizardController = 30000;
 const QString statusPath = QStringLiteral("/status.php");
 const QByteArray bearerChallenge = "Bearer realm=\"test\"";
 
@@ -205,7 +205,7 @@ class TestNewAccountWizardController : public QObject
     /** Waits for the next sign-in link the client opens. */
     QUrl nextLink()
     {
-        (void)QTest::qWaitFor([this] { return !_browser.links.isEmpty(); }, waitMs);
+        (void)QTest::qWaitFor([this] { return !_browser.links.isEmpty(); }, waitMsNewAccountWizardController);
         return _browser.links.isEmpty() ? QUrl() : _browser.links.takeFirst();
     }
 
@@ -218,7 +218,7 @@ class TestNewAccountWizardController : public QObject
         const QUrl link = nextLink();
         QVERIFY(!link.isEmpty());
         QCOMPARE(_browser.visit(link, true)->error(), QNetworkReply::NoError);
-        QTRY_COMPARE_WITH_TIMEOUT(run.wizard.currentId(), 2, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(run.wizard.currentId(), 2, waitMsNewAccountWizardController);
     }
 
 private Q_SLOTS:
@@ -309,7 +309,7 @@ private Q_SLOTS:
             const QUrl link = nextLink();
             QVERIFY(!link.isEmpty());
             QCOMPARE(_browser.visit(link, true)->error(), QNetworkReply::NoError);
-            QTRY_COMPARE_WITH_TIMEOUT(run.wizard.currentId(), 2, waitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(run.wizard.currentId(), 2, waitMsNewAccountWizardController);
             QCOMPARE(run.shownButtons(), (QStringList{QStringLiteral("Back"), QStringLiteral("Advanced"), QStringLiteral("Finish"), QStringLiteral("Cancel")}));
             QCOMPARE(run.wizard.focusWidget(), run.button(QWizard::FinishButton));
             expectedRoot = FolderMan::suggestSyncFolder(FolderMan::NewFolderType::SyncRoot, {}, QStringLiteral("Alice A."), _net.tlsUrl());
@@ -333,7 +333,7 @@ private Q_SLOTS:
         QSignalSpy failed(builder, &NewAccountBuilder::unableToCompleteAccountCreation);
         const QUuid uuid = builder->account()->uuid();
         builder->build();
-        QTRY_COMPARE_WITH_TIMEOUT(_folderMan->foldersForAccount(uuid).size(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(_folderMan->foldersForAccount(uuid).size(), 1, waitMsNewAccountWizardController);
         QVERIFY(failed.isEmpty());
         QVERIFY(_folderMan->foldersForAccount(uuid).first()->path().startsWith(QFileInfo(expectedRoot).canonicalFilePath()));
     }
@@ -369,7 +369,7 @@ private Q_SLOTS:
             const QUrl link = nextLink();
             QVERIFY(!link.isEmpty());
             QCOMPARE(_browser.visit(link, true)->error(), QNetworkReply::NoError);
-            QTRY_COMPARE_WITH_TIMEOUT(wizard->currentId(), 2, waitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(wizard->currentId(), 2, waitMsNewAccountWizardController);
             if (syncType != NewAccount::USE_VFS) {
                 click(QWizard::CustomButton1);
                 clickRadio(wizard->page(3)->findChildren<QRadioButton *>().value(syncType - 1));
@@ -404,11 +404,11 @@ private Q_SLOTS:
             QVERIFY(_folderMan->folders().isEmpty());
         } else if (syncType == NewAccount::SELECTIVE_SYNC) {
             // The spaces are loaded, and the user picks the folders in the main window.
-            QTRY_VERIFY_WITH_TIMEOUT(gui->settingsDialog()->findChild<FolderWizard *>(), waitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(gui->settingsDialog()->findChild<FolderWizard *>(), waitMsNewAccountWizardController);
             QVERIFY(_folderMan->foldersForAccount(uuid).isEmpty());
         } else {
             // The personal space of the test server is set up as a sync folder.
-            QTRY_COMPARE_WITH_TIMEOUT(_folderMan->foldersForAccount(uuid).size(), 1, waitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(_folderMan->foldersForAccount(uuid).size(), 1, waitMsNewAccountWizardController);
             QCOMPARE(_folderMan->foldersForAccount(uuid).first()->spaceId(), QStringLiteral("p1"));
         }
     }
@@ -427,7 +427,7 @@ private Q_SLOTS:
         QPointer<AccountState> state;
         connect(builder, &NewAccountBuilder::requestSetUpSyncFoldersForAccount, this, [&state](AccountState *built) { state = built; });
         builder->build();
-        QVERIFY(listChanged.wait(waitMs));
+        QVERIFY(listChanged.wait(waitMsNewAccountWizardController));
         QVERIFY(state);
         AccountManager::instance()->deleteAccount(state);
         QTest::qWait(500);
@@ -448,7 +448,7 @@ private Q_SLOTS:
         const QUrl link = nextLink();
         QVERIFY(!link.isEmpty());
         _browser.visit(link, true);
-        QVERIFY(failures.size() == 1 || failures.wait(waitMs));
+        QVERIFY(failures.size() == 1 || failures.wait(waitMsNewAccountWizardController));
         QVERIFY(run.button(QWizard::NextButton)->isEnabled());
         QTest::qWait(100);
         QCOMPARE(run.wizard.currentId(), 1);
@@ -474,7 +474,7 @@ private Q_SLOTS:
         QVERIFY(!again.isEmpty());
         QCOMPARE(run.wizard.currentId(), 1);
         QCOMPARE(_browser.visit(again, true)->error(), QNetworkReply::NoError);
-        QTRY_COMPARE_WITH_TIMEOUT(run.wizard.currentId(), 2, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(run.wizard.currentId(), 2, waitMsNewAccountWizardController);
 
         // "Advanced" only on the success page; Back from it returns there.
         QVERIFY(run.button(QWizard::CustomButton1)->isVisible());

@@ -40,7 +40,7 @@ using VXS::Test::RecordingPrompt;
 
 namespace {
 
-constexpr int waitMs = 30000;
+constexpr int waitMsOAuthCredentials = 30000;
 const QString tokenKey = QStringLiteral("http/oauthtoken");
 
 /** How the server answers every refresh in a row of the retry table. */
@@ -53,7 +53,7 @@ bool waitFor(QKeychain::Job *job)
         return false;
     }
     QSignalSpy finished(job, &QKeychain::Job::finished);
-    return finished.wait(waitMs);
+    return finished.wait(waitMsOAuthCredentials);
 }
 
 QVariant readStored(Account &account, const QString &key = tokenKey)
@@ -107,7 +107,7 @@ class TestOAuthCredentials : public QObject
     /** The next link the client opens in the browser; empty when none comes. */
     QUrl nextLink()
     {
-        QTest::qWaitFor([this] { return !_browser.links.isEmpty(); }, waitMs);
+        QTest::qWaitFor([this] { return !_browser.links.isEmpty(); }, waitMsOAuthCredentials);
         return _browser.links.value(0);
     }
 
@@ -159,7 +159,7 @@ private Q_SLOTS:
         LogCapture log;
         credentials->fetchFromKeychain();
         QVERIFY(credentials->wasEverFetched());
-        QVERIFY(fetched.wait(waitMs));
+        QVERIFY(fetched.wait(waitMsOAuthCredentials));
         disconnect(&_net.server(), &Test::TestServer::requestReceived, this, nullptr);
         QVERIFY(queueBlockedAtRefresh);
         QVERIFY(!account->jobQueue()->isBlocked());
@@ -185,7 +185,7 @@ private Q_SLOTS:
         _net.server().setBearerRequired(true);
         std::unique_ptr<QNetworkReply> reply(account->sendRawRequest("GET", _net.tlsUrl(QStringLiteral("/remote.php/webdav/a.txt"))));
         QSignalSpy done(reply.get(), &QNetworkReply::finished);
-        QVERIFY(done.wait(waitMs));
+        QVERIFY(done.wait(waitMsOAuthCredentials));
         QCOMPARE(reply->readAll(), QByteArray("content"));
     }
 
@@ -225,7 +225,7 @@ private Q_SLOTS:
         QSignalSpy fetched(credentials, &AbstractCredentials::fetched);
         LogCapture log;
         credentials->fetchFromKeychain();
-        QVERIFY(fetched.count() == 1 || fetched.wait(waitMs));
+        QVERIFY(fetched.count() == 1 || fetched.wait(waitMsOAuthCredentials));
         QVERIFY(!credentials->ready());
         QVERIFY2(log.contains(QtWarningMsg, logged), qPrintable(log.dump()));
         QCOMPARE(requestsTo(OpenIdProvider::tokenPath), 0);
@@ -299,13 +299,13 @@ private Q_SLOTS:
 
         if (attemptsToLogout == 0) {
             // Network trouble: tried again and again, the count never reaching the log-out.
-            QTRY_VERIFY_WITH_TIMEOUT(failed.count() >= 4, waitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(failed.count() >= 4, waitMsOAuthCredentials);
             QCOMPARE(fetched.count(), 0);
             QVERIFY(account->credentialManager()->contains(tokenKey));
             credentials->forgetSensitiveData();
             return;
         }
-        QVERIFY(fetched.wait(waitMs));
+        QVERIFY(fetched.wait(waitMsOAuthCredentials));
         QTest::qWait(20);
         QCOMPARE(started.count(), attemptsToLogout);
         QCOMPARE(failed.count(), attemptsToLogout);
@@ -341,7 +341,7 @@ private Q_SLOTS:
         QSignalSpy fetched(credentials, &AbstractCredentials::fetched);
         QSignalSpy failed(credentials, &AbstractCredentials::authenticationFailed);
         QVERIFY(credentials->refreshAccessToken());
-        QVERIFY(fetched.wait(waitMs));
+        QVERIFY(fetched.wait(waitMsOAuthCredentials));
         QCOMPARE(answered, 3);
         QCOMPARE(failed.count(), 2);
         QVERIFY(credentials->ready());
@@ -349,7 +349,7 @@ private Q_SLOTS:
 
         credentials->invalidateToken();
         QVERIFY(credentials->refreshAccessToken());
-        QVERIFY(fetched.wait(waitMs));
+        QVERIFY(fetched.wait(waitMsOAuthCredentials));
         QCOMPARE(answered, 6);
         QCOMPARE(failed.count(), 5);
         QVERIFY(!credentials->ready());
@@ -374,11 +374,11 @@ private Q_SLOTS:
         }
         for (const auto &reply : replies) {
             QSignalSpy done(reply.get(), &QNetworkReply::finished);
-            QVERIFY(reply->isFinished() || done.wait(waitMs));
+            QVERIFY(reply->isFinished() || done.wait(waitMsOAuthCredentials));
             QCOMPARE(reply->error(), QNetworkReply::AuthenticationRequiredError);
         }
         QCOMPARE(stillValid, 4);
-        QVERIFY(fetched.count() == 1 || fetched.wait(waitMs));
+        QVERIFY(fetched.count() == 1 || fetched.wait(waitMsOAuthCredentials));
         QTest::qWait(50);
         QCOMPARE(started.count(), 1);
         QCOMPARE(requestsTo(OpenIdProvider::tokenPath), 1);
@@ -390,7 +390,7 @@ private Q_SLOTS:
 
         std::unique_ptr<QNetworkReply> again(account->sendRawRequest("GET", file));
         QSignalSpy done(again.get(), &QNetworkReply::finished);
-        QVERIFY(done.wait(waitMs));
+        QVERIFY(done.wait(waitMsOAuthCredentials));
         QCOMPARE(again->readAll(), QByteArray("content"));
     }
 
@@ -438,7 +438,7 @@ private Q_SLOTS:
         QCOMPARE(credentials->refreshAccessToken(), withRefreshToken);
         if (withRefreshToken) {
             QSignalSpy fetched(credentials, &AbstractCredentials::fetched);
-            QVERIFY(fetched.wait(waitMs));
+            QVERIFY(fetched.wait(waitMsOAuthCredentials));
             QVERIFY(credentials->ready());
         }
     }
@@ -455,10 +455,10 @@ private Q_SLOTS:
         QTest::qWait(200);
         QCOMPARE(_browser.links.size(), 1);
         QCOMPARE(_browser.visit(link)->error(), QNetworkReply::NoError);
-        QVERIFY(fetched.count() == 1 || fetched.wait(waitMs));
+        QVERIFY(fetched.count() == 1 || fetched.wait(waitMsOAuthCredentials));
         QVERIFY(credentials->ready());
         QCOMPARE(credentials->accessToken(), provider().accessToken());
-        QTRY_COMPARE_WITH_TIMEOUT(readStored(*account).toString(), provider().refreshToken(), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(readStored(*account).toString(), provider().refreshToken(), waitMsOAuthCredentials);
         QTest::qWait(0);
         QVERIFY(!credentials->findChild<RequestAuthenticationController *>());
     }
@@ -493,7 +493,7 @@ private Q_SLOTS:
         attach(*account, new Credentials(account.get()));
         AccountState state(account.get());
         const auto waitForState = [&state](AccountState::State wanted) {
-            return QTest::qWaitFor([&] { return state.state() == wanted; }, waitMs);
+            return QTest::qWaitFor([&] { return state.state() == wanted; }, waitMsOAuthCredentials);
         };
         state.checkConnectivity();
         QVERIFY(waitForState(AccountState::AskingCredentials));
@@ -523,7 +523,7 @@ private Q_SLOTS:
         QVERIFY(waitForState(AccountState::AskingCredentials));
         QCOMPARE(_browser.visit(nextLink())->error(), QNetworkReply::NoError);
         QVERIFY2(waitForState(AccountState::Connected), qPrintable(log.dump()));
-        QTRY_COMPARE_WITH_TIMEOUT(readStored(*account).toString(), provider().refreshToken(), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(readStored(*account).toString(), provider().refreshToken(), waitMsOAuthCredentials);
     }
 
     void failedSignInWithoutPage()
@@ -539,7 +539,7 @@ private Q_SLOTS:
         const QUrl link = nextLink();
         QVERIFY(!link.isEmpty());
         _browser.visit(link);
-        QVERIFY(failed.count() == 1 || failed.wait(waitMs));
+        QVERIFY(failed.count() == 1 || failed.wait(waitMsOAuthCredentials));
         QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Authentication failed."));
         QCOMPARE(succeeded.count(), 0);
         // The user comes back from the browser to the client's window.

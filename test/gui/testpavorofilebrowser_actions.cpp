@@ -122,7 +122,7 @@ bool hasColour(const QImage &image, const QRect &area, const QColor &colour)
 } // namespace
 
 // Named as the page's friend: the test sets jobs and flags that no public member reaches.
-class TestPavoroFileBrowser : public QObject
+class TestPavoroFileBrowserActions : public QObject
 {
     Q_OBJECT
 
@@ -902,5 +902,5 @@ private Q_SLOTS:
     }
 };
 
-VX_TEST_MAIN(TestPavoroFileBrowser)
+VX_TEST_MAIN(TestPavoroFileBrowserActions)
 #include "testpavorofilebrowser_actions.moc"

@@ -50,7 +50,7 @@ using namespace VXS::Test;
 
 namespace {
 
-constexpr int waitMs = 30000;
+constexpr int waitMsPavoroFileBrowserDetails = 30000;
 const QString filesPrefix = QStringLiteral("/remote.php/dav/files/alice/");
 const QString noValue = QString(QChar(0x2014));
 
@@ -65,7 +65,7 @@ public:
 };
 
 /** The items of the file model as the listing adds them: one row of five columns. */
-QList<QStandardItem *> fileRow(const QString &name, bool folder, const QString &size = {}, const QString &modified = {})
+QList<QStandardItem *> fileRowPavoroFileBrowserDetails(const QString &name, bool folder, const QString &size = {}, const QString &modified = {})
 {
     auto *item = new QStandardItem(name);
     item->setData(name, ItemPathRole);
@@ -75,7 +75,7 @@ QList<QStandardItem *> fileRow(const QString &name, bool folder, const QString &
 
 } // namespace
 
-class TestPavoroFileBrowser : public QObject
+class TestPavoroFileBrowserDetails : public QObject
 {
     Q_OBJECT
 
@@ -109,7 +109,7 @@ class TestPavoroFileBrowser : public QObject
 
     QList<QStandardItem *> servedRow(const QString &name, const QByteArray &fileId, const QString &permissions = {})
     {
-        auto row = fileRow(name, false, QStringLiteral("1 KiB"));
+        auto row = fileRowPavoroFileBrowserDetails(name, false, QStringLiteral("1 KiB"));
         row.first()->setData(QString::fromLatin1(fileId), FileIdRole);
         row.first()->setData(_net.tlsUrl(filesPrefix), BaseUrlRole);
         row.first()->setData(permissions, PermissionsRole);
@@ -149,7 +149,7 @@ class TestPavoroFileBrowser : public QObject
     static bool showVersions(PavoroFileBrowser &browser)
     {
         browser.showFileVersions(true, false);
-        return QTest::qWaitFor([&browser] { return !browser._versionsJob; }, waitMs);
+        return QTest::qWaitFor([&browser] { return !browser._versionsJob; }, waitMsPavoroFileBrowserDetails);
     }
 
     static void showBrowser(PavoroFileBrowser &browser, int width = 1200)
@@ -214,12 +214,12 @@ private Q_SLOTS:
             browser.showShares();
         }
         showBrowser(browser);
-        addAndSelect(browser, fileRow(QStringLiteral("a.txt"), false));
+        addAndSelect(browser, fileRowPavoroFileBrowserDetails(QStringLiteral("a.txt"), false));
         browser._detailsAction->trigger();
         QVERIFY(browser._detailsScroll->isVisible());
         browser.showFileActions(true, false);
 
-        const QModelIndex second = addAndSelect(browser, fileRow(QStringLiteral("b.txt"), false));
+        const QModelIndex second = addAndSelect(browser, fileRowPavoroFileBrowserDetails(QStringLiteral("b.txt"), false));
         browser.updateInfoPanel();
         QCOMPARE(browser._detailsScroll->isVisible(), shares);
         QCOMPARE(browser._detailsStack->currentIndex(), 0);
@@ -257,7 +257,7 @@ private Q_SLOTS:
         QFETCH(bool, versionsSection);
         PavoroFileBrowser browser(_state.get());
         showBrowser(browser);
-        addAndSelect(browser, fileRow(name, folder, sizeText, QStringLiteral("1/5/24 10:30 AM")));
+        addAndSelect(browser, fileRowPavoroFileBrowserDetails(name, folder, sizeText, QStringLiteral("1/5/24 10:30 AM")));
         browser._detailsAction->trigger();
 
         QCOMPARE(browser._detailsName->text(), name);
@@ -290,7 +290,7 @@ private Q_SLOTS:
         PavoroFileBrowser browser(_state.get());
         browser._title = spaceName;
         browser._path = path;
-        auto row = fileRow(QStringLiteral("a.txt"), false);
+        auto row = fileRowPavoroFileBrowserDetails(QStringLiteral("a.txt"), false);
         row.first()->setData(location, LocationRole);
         addAndSelect(browser, row);
         browser._detailsAction->trigger();
@@ -300,7 +300,7 @@ private Q_SLOTS:
     void nullThumbnailShowsTheTypeIcon()
     {
         PavoroFileBrowser browser(_state.get());
-        auto row = fileRow(QStringLiteral("photo.jpg"), false);
+        auto row = fileRowPavoroFileBrowserDetails(QStringLiteral("photo.jpg"), false);
         row.first()->setData(true, HasThumbnailRole);
         row.first()->setIcon(QIcon(new BlankIconEngine));
         addAndSelect(browser, row);
@@ -334,7 +334,7 @@ private Q_SLOTS:
         splitter->resize(splitterWidth, 400);
         splitter->show();
         QVERIFY(QTest::qWaitForWindowExposed(splitter));
-        addAndSelect(browser, fileRow(QStringLiteral("a.txt"), false));
+        addAndSelect(browser, fileRowPavoroFileBrowserDetails(QStringLiteral("a.txt"), false));
         browser._detailsAction->trigger();
         QCOMPARE(splitter->sizes().last(), panelWidth);
         QVERIFY(browser._detailsScroll->property("pavoroDetailsSized").toBool());
@@ -350,7 +350,7 @@ private Q_SLOTS:
     {
         PavoroFileBrowser browser(_state.get());
         showBrowser(browser);
-        addAndSelect(browser, fileRow(QStringLiteral("a.txt"), false));
+        addAndSelect(browser, fileRowPavoroFileBrowserDetails(QStringLiteral("a.txt"), false));
         browser._detailsAction->trigger();
         browser.showFileActions(true, false);
         auto *rename = browser._detailsRenameButton;
@@ -423,9 +423,9 @@ private Q_SLOTS:
         PavoroFileBrowser browser(_state.get());
         browser.navigateToIncomingShares();
         // The sharer names are those of the list the view loaded; loading empties them first.
-        QTRY_VERIFY_WITH_TIMEOUT(!browser._listingJob && !browser._secondaryListingJob, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!browser._listingJob && !browser._secondaryListingJob, waitMsPavoroFileBrowserDetails);
         browser._sharerNames = {{QStringLiteral("user:1"), QStringLiteral("Ann Lee")}, {QStringLiteral("group:7"), QStringLiteral("Team")}};
-        auto row = fileRow(QStringLiteral("shared.txt"), false);
+        auto row = fileRowPavoroFileBrowserDetails(QStringLiteral("shared.txt"), false);
         row.first()->setData(sharerKeys, SharerIdsRole);
         // The people role is what the share panel may later fill with everyone who has access.
         row.first()->setData(QStringList{QStringLiteral("Somebody Else")}, PeopleRole);
@@ -437,7 +437,7 @@ private Q_SLOTS:
     void ownerWithoutAccountIsPersonal()
     {
         PavoroFileBrowser browser(nullptr);
-        browser._fileModel->appendRow(fileRow(QStringLiteral("a.txt"), false));
+        browser._fileModel->appendRow(fileRowPavoroFileBrowserDetails(QStringLiteral("a.txt"), false));
         QCOMPARE(browser.detailsOwnerText(browser._fileModel->index(0, 0)), QStringLiteral("Personal"));
     }
 
@@ -457,7 +457,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, fileId);
         PavoroFileBrowser browser(_state.get());
-        auto row = fileRow(QStringLiteral("a.txt"), false);
+        auto row = fileRowPavoroFileBrowserDetails(QStringLiteral("a.txt"), false);
         row.first()->setData(fileId, FileIdRole);
         addAndSelect(browser, row);
         browser.showFileVersions(true, false);
@@ -554,7 +554,7 @@ private Q_SLOTS:
         PavoroFileBrowser browser(_state.get());
         showBrowser(browser);
         browser._fileModel->appendRow(servedRow(QStringLiteral("second.txt"), second));
-        browser._fileModel->appendRow(fileRow(QStringLiteral("folder"), true));
+        browser._fileModel->appendRow(fileRowPavoroFileBrowserDetails(QStringLiteral("folder"), true));
         addAndSelect(browser, servedRow(QStringLiteral("first.txt"), first));
         QVERIFY(showVersions(browser));
         QCOMPARE(versionRowCount(browser), 1);
@@ -562,14 +562,14 @@ private Q_SLOTS:
         select(browser, 0);
         // Another row returns to the overview.
         QCOMPARE(browser._detailsStack->currentIndex(), 0);
-        QVERIFY(QTest::qWaitFor([&] { return !browser._versionsJob; }, waitMs));
+        QVERIFY(QTest::qWaitFor([&] { return !browser._versionsJob; }, waitMsPavoroFileBrowserDetails));
         browser.showFileVersions(true, false);
-        QVERIFY(QTest::qWaitFor([&] { return !browser._versionsJob; }, waitMs));
+        QVERIFY(QTest::qWaitFor([&] { return !browser._versionsJob; }, waitMsPavoroFileBrowserDetails));
         QCOMPARE(versionRowCount(browser), 2);
         // While the page is shown, a change of the shown row's data reloads it.
         browser.updateInfoPanel();
         QVERIFY(browser._versionsJob);
-        QVERIFY(QTest::qWaitFor([&] { return !browser._versionsJob; }, waitMs));
+        QVERIFY(QTest::qWaitFor([&] { return !browser._versionsJob; }, waitMsPavoroFileBrowserDetails));
         QCOMPARE(versionRowCount(browser), 2);
 
         // A folder on the versions page sends the panel back to the overview.
@@ -588,10 +588,10 @@ private Q_SLOTS:
         browser.showFileVersions(true, false);
         QPointer<AbstractNetworkJob> job = browser._versionsJob;
         QVERIFY(job);
-        QVERIFY(QTest::qWaitFor([&] { return _net.server().heldReplies() == 1; }, waitMs));
+        QVERIFY(QTest::qWaitFor([&] { return _net.server().heldReplies() == 1; }, waitMsPavoroFileBrowserDetails));
         browser.showFileActions(true, false);
         QVERIFY(!browser._versionsJob);
-        QVERIFY(QTest::qWaitFor([&] { return job.isNull(); }, waitMs));
+        QVERIFY(QTest::qWaitFor([&] { return job.isNull(); }, waitMsPavoroFileBrowserDetails));
         QCOMPARE(browser._versionsStatusLabel->text(), QStringLiteral("Loading versions…"));
         _net.server().releaseHeldReplies();
     }
@@ -648,7 +648,7 @@ private Q_SLOTS:
         browser.downloadVersion(version, QStringLiteral("notes.txt"));
         QVERIFY(answer.wait());
         QCOMPARE(title, QStringLiteral("Download Version"));
-        QTRY_COMPARE_WITH_TIMEOUT(browser._statusLabel->text(), message, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(browser._statusLabel->text(), message, waitMsPavoroFileBrowserDetails);
         QCOMPARE(QFileInfo::exists(destination), written);
         if (written) {
             QFile file(destination);
@@ -678,7 +678,7 @@ private Q_SLOTS:
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
         browser.downloadVersion(version, QStringLiteral("big.bin"));
         const bool answered = answer.wait();
-        const bool reported = QTest::qWaitFor([&] { return browser._statusLabel->text().startsWith(QLatin1String("Could not")); }, waitMs);
+        const bool reported = QTest::qWaitFor([&] { return browser._statusLabel->text().startsWith(QLatin1String("Could not")); }, waitMsPavoroFileBrowserDetails);
         setrlimit(RLIMIT_FSIZE, &previous);
         std::signal(SIGXFSZ, previousHandler);
 
@@ -756,7 +756,7 @@ private Q_SLOTS:
             const auto *toast = browser.findChild<QLabel *>(QStringLiteral("pavoroToastMessage"));
             return toast ? toast->text() : QString();
         };
-        QTRY_COMPARE_WITH_TIMEOUT(toastText(), QStringLiteral("Restored “restored.txt” to selected version."), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(toastText(), QStringLiteral("Restored “restored.txt” to selected version."), waitMsPavoroFileBrowserDetails);
 
         const auto moves = requestsWithMethod("MOVE");
         QCOMPARE(moves.size(), 1);
@@ -801,5 +801,5 @@ private Q_SLOTS:
     }
 };
 
-VX_TEST_MAIN(TestPavoroFileBrowser)
+VX_TEST_MAIN(TestPavoroFileBrowserDetails)
 #include "testpavorofilebrowser_details.moc"

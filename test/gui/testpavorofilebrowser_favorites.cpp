@@ -31,7 +31,7 @@ using namespace VXS::Test;
 
 namespace {
 
-constexpr int waitMs = FileBrowserFixture::waitMs;
+constexpr int waitMsPavoroFileBrowserFavorites = FileBrowserFixture::waitMs;
 const QString accountRoot = QStringLiteral("/remote.php/dav/files/alice/");
 const QString personalTree = QStringLiteral("/dav/spaces/personal/");
 const QString projectTree = QStringLiteral("/dav/spaces/p1/");
@@ -77,7 +77,6 @@ GraphDrive drive(const QString &id, const QString &type, const QString &rootPath
 
 } // namespace
 
-Q_DECLARE_METATYPE(VXS::Test::HttpResponse)
 
 class TestPavoroFileBrowserFavorites : public QObject
 {
@@ -99,7 +98,7 @@ class TestPavoroFileBrowserFavorites : public QObject
         if (!browser()._secondaryListingJob) {
             browser().refresh();
         }
-        return QTest::qWaitFor([this] { return !browser()._secondaryListingJob; }, waitMs);
+        return QTest::qWaitFor([this] { return !browser()._secondaryListingJob; }, waitMsPavoroFileBrowserFavorites);
     }
 
     /** Shows the folder listing of the project space and waits for it. */
@@ -109,7 +108,7 @@ class TestPavoroFileBrowserFavorites : public QObject
         browser()._spaceId = QStringLiteral("p1");
         browser()._driveId = QStringLiteral("p1");
         browser().refresh();
-        return QTest::qWaitFor([this] { return !browser()._listingJob; }, waitMs);
+        return QTest::qWaitFor([this] { return !browser()._listingJob; }, waitMsPavoroFileBrowserFavorites);
     }
 
     /** Row names as the page shows them. */
@@ -178,7 +177,7 @@ class TestPavoroFileBrowserFavorites : public QObject
             HttpResponse::make(200, QJsonDocument(QJsonObject{{QStringLiteral("value"), records}}).toJson(), "application/json"));
         QSignalSpy updated(_f.account->spacesManager(), &GraphApi::SpacesManager::updated);
         _f.account->spacesManager()->refresh();
-        return updated.wait(waitMs) && _f.account->spacesManager()->space(QStringLiteral("far"));
+        return updated.wait(waitMsPavoroFileBrowserFavorites) && _f.account->spacesManager()->space(QStringLiteral("far"));
     }
 
 private Q_SLOTS:
@@ -434,7 +433,7 @@ private Q_SLOTS:
         QSignalSpy finished(&browser(), &PavoroFileBrowser::operationFinished);
         browser()._favoriteAction->trigger();
         QCOMPARE(*seen, QList<bool>{true});
-        QVERIFY(finished.wait(waitMs));
+        QVERIFY(finished.wait(waitMsPavoroFileBrowserFavorites));
         QCOMPARE(finished.first(), (QVariantList{true, QStringLiteral("Added to Favorites.")}));
         QCOMPARE(*seen, QList<bool>{true});
 
@@ -445,7 +444,7 @@ private Q_SLOTS:
         QCOMPARE(patches.first().body, QByteArray("<?xml version=\"1.0\"?><d:propertyupdate xmlns:d=\"DAV:\" xmlns:vx=\"") + VXS::privateNamespace
                 + "\"><d:set><d:prop><vx:favorite>true</vx:favorite></d:prop></d:set></d:propertyupdate>");
         // The folder is listed again, with the server's mark.
-        QVERIFY(QTest::qWaitFor([this] { return !browser()._listingJob && sourceRow(QStringLiteral("plan.txt")).isValid(); }, waitMs));
+        QVERIFY(QTest::qWaitFor([this] { return !browser()._listingJob && sourceRow(QStringLiteral("plan.txt")).isValid(); }, waitMsPavoroFileBrowserFavorites));
         QVERIFY(sourceRow(QStringLiteral("plan.txt")).data(FavoriteRole).toBool());
 
         QVERIFY(loadFavorites());
@@ -454,9 +453,9 @@ private Q_SLOTS:
         select(QStringLiteral("plan.txt"));
         finished.clear();
         browser().toggleFavorite();
-        QVERIFY(finished.wait(waitMs));
+        QVERIFY(finished.wait(waitMsPavoroFileBrowserFavorites));
         QCOMPARE(finished.first(), (QVariantList{true, QStringLiteral("Removed from Favorites.")}));
-        QVERIFY(QTest::qWaitFor([this] { return !browser()._secondaryListingJob; }, waitMs));
+        QVERIFY(QTest::qWaitFor([this] { return !browser()._secondaryListingJob; }, waitMsPavoroFileBrowserFavorites));
         QVERIFY(shownNames().isEmpty());
         QVERIFY(requestsOf("PROPPATCH").last().body.contains("<vx:favorite>false</vx:favorite>"));
     }
@@ -486,7 +485,7 @@ private Q_SLOTS:
         QSignalSpy finished(&browser(), &PavoroFileBrowser::operationFinished);
         browser()._favoriteAction->trigger();
         QCOMPARE(*seen, QList<bool>{true});
-        QVERIFY(finished.wait(waitMs));
+        QVERIFY(finished.wait(waitMsPavoroFileBrowserFavorites));
         QVERIFY(!finished.first().at(0).toBool());
         QVERIFY2(finished.first().at(1).toString().startsWith(message), qPrintable(finished.first().at(1).toString()));
         QCOMPARE(*seen, (QList<bool>{true, false}));

@@ -45,8 +45,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int waitMs = 30000;
-const QString spacePath = QStringLiteral("/dav/spaces/s1/");
+constexpr int waitMsPavoroFileBrowserListing = 30000;
+const QString spacePathPavoroFileBrowserListing = QStringLiteral("/dav/spaces/s1/");
 
 /** Exposes the connection count of a signal, which QObject keeps to its subclasses. */
 struct ConnectionCounter : public QObject
@@ -57,18 +57,18 @@ struct ConnectionCounter : public QObject
     }
 };
 
-QString multistatus(const QString &responses)
+QString multistatusPavoroFileBrowserListing(const QString &responses)
 {
     return QStringLiteral("<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\" xmlns:vx=\"http://owncloud.org/ns\">%1</d:multistatus>").arg(responses);
 }
 
-QString response(const QString &href, const QString &props)
+QString responsePavoroFileBrowserListing(const QString &href, const QString &props)
 {
     return QStringLiteral("<d:response><d:href>%1</d:href><d:propstat><d:prop>%2</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>")
         .arg(href, props);
 }
 
-HttpResponse listingReply(const QString &body, const QByteArray &contentType = "application/xml; charset=utf-8")
+HttpResponse listingReplyPavoroFileBrowserListing(const QString &body, const QByteArray &contentType = "application/xml; charset=utf-8")
 {
     return HttpResponse::make(207, body.toUtf8(), contentType);
 }
@@ -88,7 +88,6 @@ QJsonObject grant(const QStringList &roles, const QString &kind, const QString &
 
 } // namespace
 
-Q_DECLARE_METATYPE(VXS::Test::HttpResponse)
 
 class TestPavoroFileBrowserListing : public QObject
 {
@@ -117,7 +116,7 @@ class TestPavoroFileBrowserListing : public QObject
     static bool listed(PavoroFileBrowser &browser)
     {
         browser.refresh();
-        return QTest::qWaitFor([&browser] { return !browser._listingJob; }, waitMs);
+        return QTest::qWaitFor([&browser] { return !browser._listingJob; }, waitMsPavoroFileBrowserListing);
     }
 
     static QStringList names(const PavoroFileBrowser &browser)
@@ -152,7 +151,7 @@ class TestPavoroFileBrowserListing : public QObject
         _net.server().graphDrives().setDrives(drives);
         QSignalSpy updated(_account->spacesManager(), &GraphApi::SpacesManager::updated);
         _account->spacesManager()->refresh();
-        return updated.wait(waitMs);
+        return updated.wait(waitMsPavoroFileBrowserListing);
     }
 
 private Q_SLOTS:
@@ -167,14 +166,14 @@ private Q_SLOTS:
         VX_WRITE_FILE(local(QStringLiteral("docs/<b>x<i>.txt")), "abc");
         VX_WRITE_FILE(local(QStringLiteral("docs/sub/deep.txt")), "deep");
         QVERIFY(QDir().mkpath(local(QStringLiteral("docs/empty"))));
-        _net.server().serveDirectory(spacePath, _tree->path());
+        _net.server().serveDirectory(spacePathPavoroFileBrowserListing, _tree->path());
         _account = makeTestAccount(_net.server(), true);
         _state = std::make_unique<AccountState>(_account.get());
     }
 
     void cleanup()
     {
-        _net.server().stopServing(spacePath);
+        _net.server().stopServing(spacePathPavoroFileBrowserListing);
         _state.reset();
         _account.reset();
         _tree.reset();
@@ -182,13 +181,13 @@ private Q_SLOTS:
 
     void listingRequestAndRows()
     {
-        QVERIFY(_net.server().setFavorite(spacePath + QStringLiteral("docs/a.txt"), true));
+        QVERIFY(_net.server().setFavorite(spacePathPavoroFileBrowserListing + QStringLiteral("docs/a.txt"), true));
         auto browser = page(QStringLiteral("docs"));
         QVERIFY(listed(*browser));
 
         const auto sent = requests("PROPFIND");
         QCOMPARE(sent.size(), 1);
-        QCOMPARE(sent.first().path, spacePath + QStringLiteral("docs"));
+        QCOMPARE(sent.first().path, spacePathPavoroFileBrowserListing + QStringLiteral("docs"));
         QVERIFY(sent.first().tls);
         QCOMPARE(sent.first().header("Depth"), QByteArray("1"));
         QCOMPARE(sent.first().header("Prefer"), QByteArray("return=minimal"));
@@ -248,11 +247,11 @@ private Q_SLOTS:
     void staleRepliesIgnored()
     {
         // The listing of docs is held back while the user goes up to the root.
-        _net.server().setHeldReply("PROPFIND", spacePath + QStringLiteral("docs"), listingReply(multistatus(response(
-            spacePath + QStringLiteral("docs/late.txt"), QString()))));
+        _net.server().setHeldReply("PROPFIND", spacePathPavoroFileBrowserListing + QStringLiteral("docs"), listingReplyPavoroFileBrowserListing(multistatusPavoroFileBrowserListing(responsePavoroFileBrowserListing(
+            spacePathPavoroFileBrowserListing + QStringLiteral("docs/late.txt"), QString()))));
         auto browser = page(QStringLiteral("docs"));
         browser->refresh();
-        QVERIFY(QTest::qWaitFor([this] { return _net.server().heldReplies() == 1; }, waitMs));
+        QVERIFY(QTest::qWaitFor([this] { return _net.server().heldReplies() == 1; }, waitMsPavoroFileBrowserListing));
         QPointer<AbstractNetworkJob> first = browser->_listingJob;
         browser->_path.clear();
         QVERIFY(listed(*browser));
@@ -264,7 +263,7 @@ private Q_SLOTS:
         // A job that is not the current one changes nothing, whichever handler it reaches.
         PropfindJob stale(_account.get(), browser->_spaceDavUrl, QString(), PropfindJob::Depth::One);
         const QString status = browser->_statusText;
-        browser->onListingEntry(&stale, spacePath + QStringLiteral("x.txt"), {});
+        browser->onListingEntry(&stale, spacePathPavoroFileBrowserListing + QStringLiteral("x.txt"), {});
         browser->onListingFailed(&stale);
         browser->onListingFinished(&stale);
         QCOMPARE(names(*browser), QStringList{QStringLiteral("docs")});
@@ -273,16 +272,16 @@ private Q_SLOTS:
 
     void failuresEmptyTheList_data()
     {
-        const QString good = response(spacePath + QStringLiteral("docs/"), QString())
-            + response(spacePath + QStringLiteral("docs/a.txt"), QStringLiteral("<d:getcontentlength>5</d:getcontentlength>"));
+        const QString good = responsePavoroFileBrowserListing(spacePathPavoroFileBrowserListing + QStringLiteral("docs/"), QString())
+            + responsePavoroFileBrowserListing(spacePathPavoroFileBrowserListing + QStringLiteral("docs/a.txt"), QStringLiteral("<d:getcontentlength>5</d:getcontentlength>"));
         const QString invalid = QStringLiteral("The server did not return a valid folder listing.");
         QTest::addColumn<HttpResponse>("reply");
         QTest::addColumn<QString>("text");
         QTest::newRow("404") << HttpResponse::make(404) << QStringLiteral("Could not load this folder: *404*");
-        QTest::newRow("207 as text/xml") << listingReply(multistatus(good), "text/xml") << invalid;
-        QTest::newRow("href outside the folder") << listingReply(multistatus(good + response(QStringLiteral("/dav/spaces/s2/evil.txt"), QString())))
+        QTest::newRow("207 as text/xml") << listingReplyPavoroFileBrowserListing(multistatusPavoroFileBrowserListing(good), "text/xml") << invalid;
+        QTest::newRow("href outside the folder") << listingReplyPavoroFileBrowserListing(multistatusPavoroFileBrowserListing(good + responsePavoroFileBrowserListing(QStringLiteral("/dav/spaces/s2/evil.txt"), QString())))
                                                  << invalid;
-        QTest::newRow("broken XML") << listingReply(multistatus(good).chopped(20)) << invalid;
+        QTest::newRow("broken XML") << listingReplyPavoroFileBrowserListing(multistatusPavoroFileBrowserListing(good).chopped(20)) << invalid;
     }
 
     void failuresEmptyTheList()
@@ -290,7 +289,7 @@ private Q_SLOTS:
         QFETCH(HttpResponse, reply);
         QFETCH(QString, text);
         auto browser = page(QStringLiteral("docs"));
-        _net.server().setReply("PROPFIND", spacePath + QStringLiteral("docs"), reply);
+        _net.server().setReply("PROPFIND", spacePathPavoroFileBrowserListing + QStringLiteral("docs"), reply);
         QVERIFY(listed(*browser));
         QCOMPARE(browser->_fileModel->rowCount(), 0);
         QVERIFY(!browser->_listingComplete);
@@ -303,11 +302,11 @@ private Q_SLOTS:
     void scriptedEntriesFiltered()
     {
         // Two levels down, ".", "..", a control character: the list shows only the plain child.
-        const QString docs = spacePath + QStringLiteral("docs/");
-        _net.server().setReply("PROPFIND", spacePath + QStringLiteral("docs"),
-            listingReply(multistatus(response(docs, QStringLiteral("<vx:permissions>R</vx:permissions>")) + response(docs + QStringLiteral("sub/b.txt"), QString())
-                + response(docs + QStringLiteral("."), QString()) + response(docs + QStringLiteral(".."), QString())
-                + response(docs + QStringLiteral("a%01b"), QString()) + response(docs + QStringLiteral("ok.txt"), QString()))));
+        const QString docs = spacePathPavoroFileBrowserListing + QStringLiteral("docs/");
+        _net.server().setReply("PROPFIND", spacePathPavoroFileBrowserListing + QStringLiteral("docs"),
+            listingReplyPavoroFileBrowserListing(multistatusPavoroFileBrowserListing(responsePavoroFileBrowserListing(docs, QStringLiteral("<vx:permissions>R</vx:permissions>")) + responsePavoroFileBrowserListing(docs + QStringLiteral("sub/b.txt"), QString())
+                + responsePavoroFileBrowserListing(docs + QStringLiteral("."), QString()) + responsePavoroFileBrowserListing(docs + QStringLiteral(".."), QString())
+                + responsePavoroFileBrowserListing(docs + QStringLiteral("a%01b"), QString()) + responsePavoroFileBrowserListing(docs + QStringLiteral("ok.txt"), QString()))));
         auto browser = page(QStringLiteral("docs"));
         QVERIFY(listed(*browser));
         QCOMPARE(names(*browser), QStringList{QStringLiteral("ok.txt")});
@@ -317,7 +316,7 @@ private Q_SLOTS:
 
     void stallIsBoundedByTheListingTimeout()
     {
-        _net.server().addFault("PROPFIND", spacePath + QStringLiteral("docs"), HttpResponse::Fault::Stall);
+        _net.server().addFault("PROPFIND", spacePathPavoroFileBrowserListing + QStringLiteral("docs"), HttpResponse::Fault::Stall);
         auto browser = page(QStringLiteral("docs"));
         browser->refresh();
         QVERIFY(browser->_listingJob);
@@ -370,9 +369,9 @@ private Q_SLOTS:
 
     void trashListing()
     {
-        QVERIFY(_net.server().enableTrash(QStringLiteral("s1"), spacePath));
+        QVERIFY(_net.server().enableTrash(QStringLiteral("s1"), spacePathPavoroFileBrowserListing));
         for (const QString &path : {QStringLiteral("docs/a.txt"), QStringLiteral("docs/sub")}) {
-            const auto reply = _net.sendAndWait("DELETE", _net.tlsUrl(spacePath + path));
+            const auto reply = _net.sendAndWait("DELETE", _net.tlsUrl(spacePathPavoroFileBrowserListing + path));
             QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 204);
         }
         // The served directory shows what a client sees: the items are gone from it.
@@ -415,12 +414,12 @@ private Q_SLOTS:
         browser->loadItemProperties();
         QVERIFY(browser->_itemPropertiesJob);
         QCOMPARE(browser->_itemPropertiesJob->timeoutSec(), 15s);
-        QVERIFY(QTest::qWaitFor([&] { return a.data(PropertiesLoadedRole).toBool(); }, waitMs));
+        QVERIFY(QTest::qWaitFor([&] { return a.data(PropertiesLoadedRole).toBool(); }, waitMsPavoroFileBrowserListing));
         QCOMPARE(a.data(PermissionsRole).toString(), QStringLiteral("RDNVW"));
         QVERIFY(a.data(ETagRole).toString() != QLatin1String("\"old\""));
         const auto sent = requests("PROPFIND").last();
         QCOMPARE(sent.header("Depth"), QByteArray("0"));
-        QCOMPARE(sent.path, spacePath + QStringLiteral("docs/a.txt"));
+        QCOMPARE(sent.path, spacePathPavoroFileBrowserListing + QStringLiteral("docs/a.txt"));
     }
 
     void itemPropertiesNeedPermissions()
@@ -429,12 +428,12 @@ private Q_SLOTS:
         QVERIFY(listed(*browser));
         const QModelIndex a = rowNamed(*browser, QStringLiteral("a.txt"));
         const QString etag = a.data(ETagRole).toString();
-        _net.server().setReply("PROPFIND", spacePath + QStringLiteral("docs/a.txt"),
-            listingReply(multistatus(response(spacePath + QStringLiteral("docs/a.txt"),
+        _net.server().setReply("PROPFIND", spacePathPavoroFileBrowserListing + QStringLiteral("docs/a.txt"),
+            listingReplyPavoroFileBrowserListing(multistatusPavoroFileBrowserListing(responsePavoroFileBrowserListing(spacePathPavoroFileBrowserListing + QStringLiteral("docs/a.txt"),
                 QStringLiteral("<vx:permissions></vx:permissions><d:getetag>\"new\"</d:getetag>")))));
         browser->_detailsIndex = a;
         browser->loadItemProperties();
-        QVERIFY(QTest::qWaitFor([&] { return a.data(PropertiesLoadedRole).toBool(); }, waitMs));
+        QVERIFY(QTest::qWaitFor([&] { return a.data(PropertiesLoadedRole).toBool(); }, waitMsPavoroFileBrowserListing));
         QCOMPARE(a.data(ETagRole).toString(), etag);
         QCOMPARE(a.data(PermissionsRole).toString(), QStringLiteral("RDNVW"));
     }
@@ -445,15 +444,15 @@ private Q_SLOTS:
         QVERIFY(listed(*browser));
         const QModelIndex a = rowNamed(*browser, QStringLiteral("a.txt"));
         const QModelIndex other = rowNamed(*browser, QStringLiteral("sub"));
-        _net.server().setHeldReply("PROPFIND", spacePath + QStringLiteral("docs/a.txt"),
-            listingReply(multistatus(response(spacePath + QStringLiteral("docs/a.txt"), QStringLiteral("<vx:permissions>RW</vx:permissions>")))));
+        _net.server().setHeldReply("PROPFIND", spacePathPavoroFileBrowserListing + QStringLiteral("docs/a.txt"),
+            listingReplyPavoroFileBrowserListing(multistatusPavoroFileBrowserListing(responsePavoroFileBrowserListing(spacePathPavoroFileBrowserListing + QStringLiteral("docs/a.txt"), QStringLiteral("<vx:permissions>RW</vx:permissions>")))));
         browser->_detailsIndex = a;
         browser->loadItemProperties();
         QPointer<AbstractNetworkJob> job = browser->_itemPropertiesJob;
-        QVERIFY(QTest::qWaitFor([this] { return _net.server().heldReplies() == 1; }, waitMs));
+        QVERIFY(QTest::qWaitFor([this] { return _net.server().heldReplies() == 1; }, waitMsPavoroFileBrowserListing));
         browser->_detailsIndex = other;
         _net.server().releaseHeldReplies();
-        QVERIFY(QTest::qWaitFor([&] { return !job; }, waitMs));
+        QVERIFY(QTest::qWaitFor([&] { return !job; }, waitMsPavoroFileBrowserListing));
         QVERIFY(!a.data(PropertiesLoadedRole).toBool());
         QVERIFY(!other.data(PropertiesLoadedRole).toBool());
         QCOMPARE(a.data(PermissionsRole).toString(), QStringLiteral("RDNVW"));
@@ -526,7 +525,7 @@ private Q_SLOTS:
         GraphDrive drive;
         drive.id = QStringLiteral("w1");
         drive.name = QStringLiteral("Projects");
-        drive.rootPath = spacePath;
+        drive.rootPath = spacePathPavoroFileBrowserListing;
         QVERIFY(serveDrives({drive}));
         GraphApi::Space *space = _account->spacesManager()->space(QStringLiteral("w1"));
         QVERIFY(space);
@@ -543,7 +542,7 @@ private Q_SLOTS:
     void thumbnailsOfVisibleRows()
     {
         // Previews stay on their way, so that what was asked for can be counted.
-        _net.server().setHeldReply("GET", spacePath + QStringLiteral("*"), HttpResponse::make(404));
+        _net.server().setHeldReply("GET", spacePathPavoroFileBrowserListing + QStringLiteral("*"), HttpResponse::make(404));
         auto browser = page(QString());
         for (int row = 0; row < 60; ++row) {
             QString name = QStringLiteral("img%1.png").arg(row, 2, 10, QLatin1Char('0'));
@@ -571,7 +570,7 @@ private Q_SLOTS:
             view->verticalScrollBar()->setValue(step);
         }
         view->verticalScrollBar()->setValue(0);
-        QVERIFY(passes.wait(waitMs));
+        QVERIFY(passes.wait(waitMsPavoroFileBrowserListing));
         QTest::qWait(200);
         QCOMPARE(passes.size(), 1);
 

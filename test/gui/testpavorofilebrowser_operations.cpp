@@ -41,7 +41,7 @@ using namespace VXS::Test;
 
 namespace {
 
-constexpr int waitMs = 30000;
+constexpr int waitMsPavoroFileBrowserOperations = 30000;
 const QString spacePrefix = QStringLiteral("/dav/spaces/p/");
 const QString trashPrefix = QStringLiteral("/dav/spaces/trash-bin/p/");
 const QString itemChanged = QStringLiteral("The selected item changed. Review it and confirm again.");
@@ -57,7 +57,7 @@ struct Row
     QString origin;
 };
 
-QByteArray multistatus(const QStringList &statuses, const QString &ns = QStringLiteral(" xmlns:d=\"DAV:\""))
+QByteArray multistatusPavoroFileBrowserOperations(const QStringList &statuses, const QString &ns = QStringLiteral(" xmlns:d=\"DAV:\""))
 {
     QString responses;
     for (const auto &status : statuses) {
@@ -68,10 +68,9 @@ QByteArray multistatus(const QStringList &statuses, const QString &ns = QStringL
 
 } // namespace
 
-Q_DECLARE_METATYPE(VXS::Test::HttpResponse)
 Q_DECLARE_METATYPE(QList<VXS::Test::HttpResponse>)
 
-class TestPavoroFileBrowser : public QObject
+class TestPavoroFileBrowserOperations : public QObject
 {
     Q_OBJECT
 
@@ -124,7 +123,7 @@ class TestPavoroFileBrowser : public QObject
         if (!start()) {
             return {};
         }
-        if (!finished.wait(waitMs)) {
+        if (!finished.wait(waitMsPavoroFileBrowserOperations)) {
             return {};
         }
         return finished.first();
@@ -167,7 +166,7 @@ class TestPavoroFileBrowser : public QObject
         }
         browser()._path = folder;
         browser().refresh();
-        return QTest::qWaitFor([this] { return !browser()._listingJob; }, waitMs) && browser()._listingComplete;
+        return QTest::qWaitFor([this] { return !browser()._listingJob; }, waitMsPavoroFileBrowserOperations) && browser()._listingComplete;
     }
 
     /** Opens the empty-trash confirmation and accepts it. */
@@ -378,19 +377,19 @@ private Q_SLOTS:
         QTest::newRow("201") << QByteArray("MOVE") << false << HttpResponse::make(201) << true << QStringLiteral("Done.");
         QTest::newRow("204") << QByteArray("DELETE") << false << HttpResponse::make(204) << true << QStringLiteral("Done.");
         QTest::newRow("207, all 2xx") << QByteArray("COPY") << false
-                                      << HttpResponse::make(207, multistatus({QStringLiteral("HTTP/1.1 200 OK"), QStringLiteral("HTTP/1.1 201 Created")}))
+                                      << HttpResponse::make(207, multistatusPavoroFileBrowserOperations({QStringLiteral("HTTP/1.1 200 OK"), QStringLiteral("HTTP/1.1 201 Created")}))
                                       << true << QStringLiteral("Done.");
         QTest::newRow("207 holding a 423") << QByteArray("DELETE") << false
-                                           << HttpResponse::make(207, multistatus({QStringLiteral("HTTP/1.1 204 No Content"), QStringLiteral("HTTP/1.1 423 Locked")}))
+                                           << HttpResponse::make(207, multistatusPavoroFileBrowserOperations({QStringLiteral("HTTP/1.1 204 No Content"), QStringLiteral("HTTP/1.1 423 Locked")}))
                                            << false << unconfirmed;
-        QTest::newRow("207 not DAV") << QByteArray("DELETE") << false << HttpResponse::make(207, multistatus({QStringLiteral("HTTP/1.1 200 OK")}, QString()))
+        QTest::newRow("207 not DAV") << QByteArray("DELETE") << false << HttpResponse::make(207, multistatusPavoroFileBrowserOperations({QStringLiteral("HTTP/1.1 200 OK")}, QString()))
                                      << false << unconfirmed;
-        QTest::newRow("207 without a status") << QByteArray("DELETE") << false << HttpResponse::make(207, multistatus({})) << false << unconfirmed;
+        QTest::newRow("207 without a status") << QByteArray("DELETE") << false << HttpResponse::make(207, multistatusPavoroFileBrowserOperations({})) << false << unconfirmed;
         QTest::newRow("PROPPATCH 200") << QByteArray("PROPPATCH") << false << HttpResponse::make(200) << false << failed + QStringLiteral("*(HTTP 200)");
-        QTest::newRow("PROPPATCH 207, 2xx") << QByteArray("PROPPATCH") << false << HttpResponse::make(207, multistatus({QStringLiteral("HTTP/1.1 200 OK")}))
+        QTest::newRow("PROPPATCH 207, 2xx") << QByteArray("PROPPATCH") << false << HttpResponse::make(207, multistatusPavoroFileBrowserOperations({QStringLiteral("HTTP/1.1 200 OK")}))
                                             << true << QStringLiteral("Done.");
         QTest::newRow("PROPPATCH 207, 403") << QByteArray("PROPPATCH") << false
-                                            << HttpResponse::make(207, multistatus({QStringLiteral("HTTP/1.1 403 Forbidden")})) << false
+                                            << HttpResponse::make(207, multistatusPavoroFileBrowserOperations({QStringLiteral("HTTP/1.1 403 Forbidden")})) << false
                                             << QStringLiteral("The server did not confirm the Favorite change. Refresh to check the result.");
         QTest::newRow("412") << QByteArray("MOVE") << false << HttpResponse::make(412) << false
                              << QStringLiteral("A file already exists or this item changed. Refresh and try again. Nothing was overwritten.");
@@ -436,7 +435,7 @@ private Q_SLOTS:
         QCOMPARE(browser()._statusText, QStringLiteral("Working…"));
         // Only one change at a time.
         QVERIFY(!browser().runOperation("DELETE", spaceUrl(), QStringLiteral("b.txt"), QNetworkRequest(), QStringLiteral("Done."), nullptr));
-        QTRY_COMPARE_WITH_TIMEOUT(_net.server().heldReplies(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(_net.server().heldReplies(), 1, waitMsPavoroFileBrowserOperations);
         browser().cancelOperation();
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.first().at(1).toString(), QStringLiteral("Operation canceled. Refresh to check the server."));
@@ -582,7 +581,7 @@ private Q_SLOTS:
             browser()._cancelDownloadButton->click();
             shownAtStop = browser()._statusText;
         });
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, waitMsPavoroFileBrowserOperations);
         QTest::qWait(200);
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.first(), (QVariantList{false, QStringLiteral("Operation canceled. Refresh to check the server.")}));
@@ -591,7 +590,7 @@ private Q_SLOTS:
         QVERIFY(!browser()._emptyingTrash);
         QVERIFY(browser()._transferProgress->isHidden());
         // The stop reloads Deleted files, which then show what is left there.
-        QTRY_VERIFY_WITH_TIMEOUT(!browser()._listingJob && browser()._listingComplete, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!browser()._listingJob && browser()._listingComplete, waitMsPavoroFileBrowserOperations);
         QStringList listed;
         for (int row = 0; row < browser()._fileModel->rowCount(); ++row) {
             listed.append(browser()._fileModel->index(row, 0).data(ItemPathRole).toString());
@@ -631,7 +630,7 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(_served->filePath(QStringLiteral("docs/a.txt"))));
 
         // The restore reloaded the list.
-        QTRY_VERIFY_WITH_TIMEOUT(!browser()._listingJob && browser()._listingComplete, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!browser()._listingJob && browser()._listingComplete, waitMsPavoroFileBrowserOperations);
         QVERIFY(!trashRowNamed(QStringLiteral("a.txt")).isValid());
         const QModelIndex b = trashRowNamed(QStringLiteral("b.txt"));
         QVERIFY(b.isValid());
@@ -663,7 +662,7 @@ private Q_SLOTS:
         QVERIFY(first);
         // Left without a cancel: the next step sees it and ends the run.
         connect(first, &AbstractNetworkJob::finishedSignal, this, [this] { browser()._section = PavoroFileBrowser::Section::Personal; });
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, waitMsPavoroFileBrowserOperations);
         QCOMPARE(finished.first(), (QVariantList{false, QStringLiteral("Empty trash stopped. Some items may already have been permanently deleted.")}));
         QCOMPARE(changes().size(), 1);
     }
@@ -933,5 +932,5 @@ private Q_SLOTS:
     }
 };
 
-VX_TEST_MAIN(TestPavoroFileBrowser)
+VX_TEST_MAIN(TestPavoroFileBrowserOperations)
 #include "testpavorofilebrowser_operations.moc"

@@ -50,7 +50,7 @@ using Section = PavoroFileBrowser::Section;
 namespace {
 
 /** One file row of five columns as the listing adds it, with the sort keys of name, size and date. */
-QList<QStandardItem *> fileRow(const QString &name, bool folder, qint64 size = -1, const QDateTime &modified = {}, qint64 opened = 0)
+QList<QStandardItem *> fileRowPavoroFileBrowserSections(const QString &name, bool folder, qint64 size = -1, const QDateTime &modified = {}, qint64 opened = 0)
 {
     auto *item = new QStandardItem(name);
     item->setData(name, ItemPathRole);
@@ -64,7 +64,7 @@ QList<QStandardItem *> fileRow(const QString &name, bool folder, qint64 size = -
     return {item, sizeItem, dateItem, new QStandardItem, new QStandardItem};
 }
 
-QStringList namesOf(const QAbstractItemModel &model)
+QStringList namesOfPavoroFileBrowserSections(const QAbstractItemModel &model)
 {
     QStringList names;
     for (int row = 0; row < model.rowCount(); ++row) {
@@ -300,12 +300,12 @@ private Q_SLOTS:
         ShownPage shown(_fx.state.get());
         PavoroFileBrowser &page = *shown.page;
         page.showWorkspacesOverview();
-        QCOMPARE(namesOf(*page._workspaceProxy), (QStringList{"Alpha", "Zebra"}));
+        QCOMPARE(namesOfPavoroFileBrowserSections(*page._workspaceProxy), (QStringList{"Alpha", "Zebra"}));
         QCOMPARE(page._statusLabel->text(), QStringLiteral("Workspaces: 2"));
         QCOMPARE(page._fileViews->currentWidget(), page._workspacePage);
         QCOMPARE(page._workspaceModel->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Remaining quota"));
         page._workspaceModel->appendRow(new QStandardItem(QStringLiteral("stale")));
-        page._fileModel->appendRow(fileRow(QStringLiteral("left over"), false));
+        page._fileModel->appendRow(fileRowPavoroFileBrowserSections(QStringLiteral("left over"), false));
         page.showWorkspacesOverview();
         QCOMPARE(page._workspaceModel->rowCount(), 2);
         QCOMPARE(page._fileModel->rowCount(), 0);
@@ -326,10 +326,10 @@ private Q_SLOTS:
         QVERIFY(_fx.serveDrives({personal, active, disabled}));
         PavoroFileBrowser page(_fx.state.get());
         page.showWorkspacesOverview();
-        QCOMPARE(namesOf(*page._workspaceProxy), QStringList{"Name w1"});
+        QCOMPARE(namesOfPavoroFileBrowserSections(*page._workspaceProxy), QStringList{"Name w1"});
         page._includeDisabledWorkspaces = true;
         page.showWorkspacesOverview();
-        QCOMPARE(namesOf(*page._workspaceProxy), (QStringList{"Name w1", "Name w2"}));
+        QCOMPARE(namesOfPavoroFileBrowserSections(*page._workspaceProxy), (QStringList{"Name w1", "Name w2"}));
         QCOMPARE(page._statusLabel->text(), QStringLiteral("Workspaces: 2"));
         QVERIFY(!page._workspaceModel->index(0, 0).data(DisabledRole).toBool());
         QVERIFY(page._workspaceModel->index(1, 0).data(DisabledRole).toBool());
@@ -343,7 +343,7 @@ private Q_SLOTS:
         page.showTrash();
         page._spacesCombo->setCurrentIndex(2);
         QCOMPARE(page._spaceId, QStringLiteral("w1"));
-        page._fileModel->appendRow(fileRow(QStringLiteral("a.txt"), false));
+        page._fileModel->appendRow(fileRowPavoroFileBrowserSections(QStringLiteral("a.txt"), false));
         auto *confirmation = new QDialog(&page);
         page._confirmation = confirmation;
         confirmation->open();
@@ -370,7 +370,7 @@ private Q_SLOTS:
         ShownPage shown(_fx.state.get());
         PavoroFileBrowser &page = *shown.page;
         QVERIFY(listingDone(page));
-        page._fileModel->appendRow(fileRow(QStringLiteral("a.txt"), false));
+        page._fileModel->appendRow(fileRowPavoroFileBrowserSections(QStringLiteral("a.txt"), false));
         page.setActivity(QStringLiteral("3 items"));
         auto *confirmation = new QDialog(&page);
         page._confirmation = confirmation;
@@ -399,14 +399,14 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         PavoroFileBrowser page(_fx.state.get());
         const QDateTime day(QDate(2024, 1, 1), QTime(8, 0), QTimeZone::utc());
-        page._fileModel->appendRow(fileRow(QStringLiteral("c.txt"), false, 30, day.addDays(3)));
-        page._fileModel->appendRow(fileRow(QStringLiteral("b-dir"), true, -1, {}, 0));
-        page._fileModel->appendRow(fileRow(QStringLiteral("B.txt"), false, -1, {}));
-        page._fileModel->appendRow(fileRow(QStringLiteral("a.txt"), false, 10, day, 5));
-        page._fileModel->appendRow(fileRow(QStringLiteral("A-dir"), true, -1, {}, 9));
-        page._fileModel->appendRow(fileRow(QStringLiteral("A.md"), false, 10, day.addDays(1)));
+        page._fileModel->appendRow(fileRowPavoroFileBrowserSections(QStringLiteral("c.txt"), false, 30, day.addDays(3)));
+        page._fileModel->appendRow(fileRowPavoroFileBrowserSections(QStringLiteral("b-dir"), true, -1, {}, 0));
+        page._fileModel->appendRow(fileRowPavoroFileBrowserSections(QStringLiteral("B.txt"), false, -1, {}));
+        page._fileModel->appendRow(fileRowPavoroFileBrowserSections(QStringLiteral("a.txt"), false, 10, day, 5));
+        page._fileModel->appendRow(fileRowPavoroFileBrowserSections(QStringLiteral("A-dir"), true, -1, {}, 9));
+        page._fileModel->appendRow(fileRowPavoroFileBrowserSections(QStringLiteral("A.md"), false, 10, day.addDays(1)));
         page.setSortMode(mode, false);
-        QCOMPARE(namesOf(*page._filesProxy), expected);
+        QCOMPARE(namesOfPavoroFileBrowserSections(*page._filesProxy), expected);
         QCOMPARE(page._sortButton->text(), page._sortButton->menu()->actions().at(mode)->text());
         QCOMPARE(page._sortButton->accessibleName(), QStringLiteral("Sort by: ") + page._sortButton->text());
         QCOMPARE(page._sortButton->toolTip(),
@@ -417,7 +417,7 @@ private Q_SLOTS:
     {
         PavoroFileBrowser page(_fx.state.get());
         const auto addShare = [&page](const QString &name, bool folder, bool hidden, const QStringList &sharers) {
-            auto row = fileRow(name, folder);
+            auto row = fileRowPavoroFileBrowserSections(name, folder);
             row.first()->setData(hidden, HiddenShareRole);
             row.first()->setData(sharers, SharerIdsRole);
             page._fileModel->appendRow(row);
@@ -432,11 +432,11 @@ private Q_SLOTS:
         QVERIFY(listingDone(page));
         addShares();
         page._filesProxy->setShareFilter(true, false, QStringLiteral("u1"));
-        QCOMPARE(namesOf(*page._filesProxy), (QStringList{"team", "doc"}));
+        QCOMPARE(namesOfPavoroFileBrowserSections(*page._filesProxy), (QStringList{"team", "doc"}));
         page._shareTypeCombo->setCurrentIndex(1);
-        QCOMPARE(namesOf(*page._filesProxy), QStringList{"doc"});
+        QCOMPARE(namesOfPavoroFileBrowserSections(*page._filesProxy), QStringList{"doc"});
         page._filesProxy->setShareFilter(true, true, QString());
-        QCOMPARE(namesOf(*page._filesProxy), QStringList{"hidden"});
+        QCOMPARE(namesOfPavoroFileBrowserSections(*page._filesProxy), QStringList{"hidden"});
         // Outside Shares none of them filters.
         page.showPersonal();
         QVERIFY(listingDone(page));
@@ -517,7 +517,7 @@ private Q_SLOTS:
         page.setSortMode(0, false);
         const QUrl space(QStringLiteral("https://127.0.0.1/dav/spaces/p"));
         for (const QString name : {QStringLiteral("a.txt"), QStringLiteral("b.txt")}) {
-            auto row = fileRow(name, false);
+            auto row = fileRowPavoroFileBrowserSections(name, false);
             row.first()->setData(space, BaseUrlRole);
             page._fileModel->appendRow(row);
         }
@@ -530,7 +530,7 @@ private Q_SLOTS:
         QCOMPARE(first, ahead + 1);
         page.recordOpened(space, QStringLiteral("b.txt"));
         QCOMPARE(page.recentOpened().value(recentFileKey(space, QStringLiteral("b.txt"))).toLongLong(), first + 1);
-        QCOMPARE(namesOf(*page._filesProxy), (QStringList{"b.txt", "a.txt"}));
+        QCOMPARE(namesOfPavoroFileBrowserSections(*page._filesProxy), (QStringList{"b.txt", "a.txt"}));
         QCOMPARE(page._filesProxy->index(0, 0).data(LastOpenedRole).toLongLong(), first + 1);
 
         // The map in the settings file is what a new page starts from.
@@ -565,7 +565,7 @@ private Q_SLOTS:
         PavoroFileBrowser &page = *shown.page;
         QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
         for (int row = 0; row < 120; ++row) {
-            page._fileModel->appendRow(fileRow(QStringLiteral("file %1.png").arg(row, 3, 10, QLatin1Char('0')), false, row));
+            page._fileModel->appendRow(fileRowPavoroFileBrowserSections(QStringLiteral("file %1.png").arg(row, 3, 10, QLatin1Char('0')), false, row));
         }
         QPixmap thumbnail(32, 32);
         thumbnail.fill(Qt::red);
@@ -598,7 +598,7 @@ private Q_SLOTS:
         PavoroFileBrowser &page = *shown.page;
         QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
         for (int row = 0; row < 4; ++row) {
-            page._fileModel->appendRow(fileRow(QStringLiteral("f%1").arg(row), false, row));
+            page._fileModel->appendRow(fileRowPavoroFileBrowserSections(QStringLiteral("f%1").arg(row), false, row));
         }
         QTreeView *table = page._fileTable;
         const auto boxOf = [table, &page](int row) {
@@ -654,7 +654,7 @@ private Q_SLOTS:
         PavoroFileBrowser page(_fx.state.get());
         page._spaceWebUrl = QUrl(QStringLiteral("https://127.0.0.1/f/p"));
         page.openInBrowser();
-        auto row = fileRow(QStringLiteral("a"), false);
+        auto row = fileRowPavoroFileBrowserSections(QStringLiteral("a"), false);
         row.first()->setData(QUrl(QStringLiteral("ftp://127.0.0.1/a")), PrivateLinkRole);
         page._fileModel->appendRow(row);
         page.selectIndex(page._filesProxy->index(0, 0));

@@ -39,11 +39,10 @@
 using namespace VXS;
 using namespace VXS::Test;
 
-Q_DECLARE_METATYPE(VXS::Test::HttpResponse)
 
 namespace {
 
-constexpr int waitMs = 30000;
+constexpr int waitMsPavoroFileBrowserShares = 30000;
 const QString withMePath = QStringLiteral("/graph/v1beta1/me/drive/sharedWithMe");
 const QString byMePath = QStringLiteral("/graph/v1beta1/me/drive/sharedByMe");
 /** Read when needed: the server's constant may not be set up yet while this file's constants are. */
@@ -151,7 +150,7 @@ class TestPavoroFileBrowserShares : public QObject
         auto browser = newPage();
         browser->_section = PavoroFileBrowser::Section::Shares;
         browser->setSharesView(view);
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(!browser->_secondaryListingJob, waitMs); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!browser->_secondaryListingJob, waitMsPavoroFileBrowserShares); }();
         return browser;
     }
 
@@ -191,7 +190,7 @@ private Q_SLOTS:
             drive(sharesDrive(), QStringLiteral("virtual"), QStringLiteral("/dav/spaces/shares/"))});
         QSignalSpy updated(_account->spacesManager(), &GraphApi::SpacesManager::updated);
         _account->spacesManager()->refresh();
-        QVERIFY(updated.wait(waitMs));
+        QVERIFY(updated.wait(waitMsPavoroFileBrowserShares));
     }
 
     void cleanup()
@@ -388,7 +387,7 @@ private Q_SLOTS:
         PavoroFileBrowser &browser = *page;
         browser._section = PavoroFileBrowser::Section::Shares;
         browser.setSharesView(0);
-        QTRY_COMPARE_WITH_TIMEOUT(_net.server().heldReplies(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(_net.server().heldReplies(), 1, waitMsPavoroFileBrowserShares);
         QPointer<AbstractNetworkJob> job = browser._secondaryListingJob;
         QVERIFY(job);
         // Another view without a new load: the running reply no longer belongs here.
@@ -396,7 +395,7 @@ private Q_SLOTS:
         browser._listingOwnShares = true;
         browser.setActivity(QStringLiteral("elsewhere"));
         _net.server().releaseHeldReplies();
-        QTRY_VERIFY_WITH_TIMEOUT(!job, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!job, waitMsPavoroFileBrowserShares);
         QCOMPARE(browser._fileModel->rowCount(), 0);
         QCOMPARE(browser._statusText, QStringLiteral("elsewhere"));
         QVERIFY(!browser._shareMetadataAvailable);
@@ -545,14 +544,14 @@ private Q_SLOTS:
         browser->setSharesView(1);
         // One load: choosing the Shares space again is what reloads, and nothing loads a second time.
         QCOMPARE(browser->findChildren<JsonJob *>(Qt::FindDirectChildrenOnly).size(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!browser->_secondaryListingJob, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!browser->_secondaryListingJob, waitMsPavoroFileBrowserShares);
         QCOMPARE(requestsTo(byMePath), before + 1);
         QCOMPARE(browser->_sharedByCombo->currentData().toString(), QStringLiteral("user:me"));
 
         // Another view: the sharer filter back to "Anyone", and a new load.
         browser->setSharesView(2);
         QCOMPARE(browser->_sharedByCombo->currentIndex(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!browser->_secondaryListingJob, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!browser->_secondaryListingJob, waitMsPavoroFileBrowserShares);
         QCOMPARE(requestsTo(byMePath), before + 2);
         QVERIFY(browser->_sharedViaLinkButton->isChecked());
         QVERIFY(!browser->_sharedWithOthersButton->isChecked());
@@ -567,17 +566,17 @@ private Q_SLOTS:
         _net.server().setReply("GET", withMePath, listReply(QJsonArray{withMe(QStringLiteral("a")), withMe(QStringLiteral("b"))}));
         Q_EMIT browser->_incomingSharesNotifier->incomingSharesUpdated();
         QCOMPARE(browser->_fileModel->rowCount(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!browser->_secondaryListingJob, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!browser->_secondaryListingJob, waitMsPavoroFileBrowserShares);
         QCOMPARE(names(*browser), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
         QCOMPARE(requestsTo(withMePath), 2);
 
         // While a load runs the report changes nothing.
         _net.server().setHeldReply("GET", withMePath, listReply(QJsonArray{withMe(QStringLiteral("c"))}));
         browser->refresh();
-        QTRY_COMPARE_WITH_TIMEOUT(_net.server().heldReplies(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(_net.server().heldReplies(), 1, waitMsPavoroFileBrowserShares);
         Q_EMIT browser->_incomingSharesNotifier->incomingSharesUpdated();
         _net.server().releaseHeldReplies();
-        QTRY_VERIFY_WITH_TIMEOUT(!browser->_secondaryListingJob, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!browser->_secondaryListingJob, waitMsPavoroFileBrowserShares);
         QTest::qWait(50);
         QCOMPARE(requestsTo(withMePath), 3);
         QCOMPARE(names(*browser), QStringList{QStringLiteral("c")});

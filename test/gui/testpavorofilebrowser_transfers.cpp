@@ -48,7 +48,7 @@ using namespace VXS::Test;
 
 namespace {
 
-constexpr int waitMs = 60000;
+constexpr int waitMsPavoroFileBrowserTransfers = 60000;
 constexpr qint64 mib = 1024 * 1024;
 const QString spacePath = QStringLiteral("/dav/spaces/p1/");
 
@@ -132,7 +132,7 @@ VX_CHILD_SCENARIO(holdMaintenanceLock)
 }
 
 // Named as the browser's test class, whose members it may reach.
-class TestPavoroFileBrowser : public QObject
+class TestPavoroFileBrowserTransfers : public QObject
 {
     Q_OBJECT
 
@@ -191,7 +191,7 @@ class TestPavoroFileBrowser : public QObject
         if (!browser.saveFile(destination, openAfterDownload)) {
             return {};
         }
-        if (!finished.wait(waitMs)) {
+        if (!finished.wait(waitMsPavoroFileBrowserTransfers)) {
             return QStringLiteral("no result");
         }
         *success = finished.first().at(0).toBool();
@@ -205,7 +205,7 @@ class TestPavoroFileBrowser : public QObject
         if (!(pdf ? browser.previewPdf() : browser.previewFile())) {
             return false;
         }
-        return !browser._downloadJob || finished.wait(waitMs);
+        return !browser._downloadJob || finished.wait(waitMsPavoroFileBrowserTransfers);
     }
 
     QString serverEtag(const QString &name)
@@ -225,7 +225,7 @@ class TestPavoroFileBrowser : public QObject
         if (!browser.uploadFile(path)) {
             return {};
         }
-        if (!finished.wait(waitMs)) {
+        if (!finished.wait(waitMsPavoroFileBrowserTransfers)) {
             return QStringLiteral("no result");
         }
         if (success) {
@@ -408,7 +408,7 @@ private Q_SLOTS:
         _net.server().setHeldReply("PATCH", spacePath + QStringLiteral(".vxts-upload-tus/*"), HttpResponse::make(204));
         QSignalSpy finished(browser.get(), &PavoroFileBrowser::operationFinished);
         QVERIFY(browser->uploadFile(path));
-        QVERIFY(QTest::qWaitFor([this] { return _net.server().heldReplies() == 1; }, waitMs));
+        QVERIFY(QTest::qWaitFor([this] { return _net.server().heldReplies() == 1; }, waitMsPavoroFileBrowserTransfers));
         browser->cancelOperation();
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.first().at(0).toBool(), false);
@@ -625,7 +625,7 @@ private Q_SLOTS:
         const QString target = _local->filePath(QStringLiteral("slow.bin"));
         QVERIFY(browser->saveFile(target, false));
         QVERIFY(!browser->saveFile(target, false)); // one download at a time
-        QVERIFY(QTest::qWaitFor([this] { return _net.server().heldReplies() == 1; }, waitMs));
+        QVERIFY(QTest::qWaitFor([this] { return _net.server().heldReplies() == 1; }, waitMsPavoroFileBrowserTransfers));
         browser->cancelDownload();
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.first().at(0).toBool(), false);
@@ -903,8 +903,8 @@ private Q_SLOTS:
 VX_CHILD_SCENARIO(saveIntoReadOnlyFolder)
 {
     QApplication app(argc, argv);
-    return TestPavoroFileBrowser::saveIntoReadOnlyFolder();
+    return TestPavoroFileBrowserTransfers::saveIntoReadOnlyFolder();
 }
 
-VX_TEST_MAIN(TestPavoroFileBrowser)
+VX_TEST_MAIN(TestPavoroFileBrowserTransfers)
 #include "testpavorofilebrowser_transfers.moc"

@@ -44,8 +44,8 @@ using namespace VXS::Test;
 
 namespace {
 
-constexpr int waitMs = 30000;
-const QString spacePrefix = QStringLiteral("/dav/spaces/p/");
+constexpr int waitMsPavoroFileBrowserWiring = 30000;
+const QString spacePrefixPavoroFileBrowserWiring = QStringLiteral("/dav/spaces/p/");
 
 /** Marks every text it is asked for, so that a text read again after a language change shows it. */
 class MarkingTranslator : public QTranslator
@@ -134,11 +134,11 @@ private Q_SLOTS:
         _served = std::make_unique<QTemporaryDir>();
         _local = std::make_unique<QTemporaryDir>();
         QVERIFY(_served->isValid() && _local->isValid());
-        _net.server().serveDirectory(spacePrefix, _served->path());
+        _net.server().serveDirectory(spacePrefixPavoroFileBrowserWiring, _served->path());
         _account = makeTestAccount(_net.server(), true);
         _state = std::make_unique<AccountState>(_account.get());
         _browser = std::make_unique<PavoroFileBrowser>(_state.get());
-        _browser->_spaceDavUrl = _net.tlsUrl(spacePrefix.chopped(1));
+        _browser->_spaceDavUrl = _net.tlsUrl(spacePrefixPavoroFileBrowserWiring.chopped(1));
         _browser->_driveId = QStringLiteral("p");
         _browser->_title = QStringLiteral("Personal");
         _browser->resize(900, 600);
@@ -151,7 +151,7 @@ private Q_SLOTS:
         _browser.reset();
         _state.reset();
         _account.reset();
-        _net.server().stopServing(spacePrefix);
+        _net.server().stopServing(spacePrefixPavoroFileBrowserWiring);
         _net.server().clearReplies();
     }
 
@@ -340,14 +340,14 @@ private Q_SLOTS:
         auto *tree = dialog->findChild<QTreeWidget *>(QStringLiteral("moveDialogTree"));
         QTreeWidgetItem *root = tree->topLevelItem(0);
         QCOMPARE(root->childCount(), 2);
-        QVERIFY(QTest::qWaitFor([root] { return root->data(0, PavoroMoveDialog::FolderLoadedRole).toBool(); }, waitMs));
+        QVERIFY(QTest::qWaitFor([root] { return root->data(0, PavoroMoveDialog::FolderLoadedRole).toBool(); }, waitMsPavoroFileBrowserWiring));
         QCOMPARE(root->childCount(), 2);
         tree->setCurrentItem(root->child(1));
         QCOMPARE(dialog->selectedPath(), QStringLiteral("B"));
 
         QSignalSpy finished(&browser(), &PavoroFileBrowser::operationFinished);
         dialog->findChild<QPushButton *>(QStringLiteral("moveConfirmButton"))->click();
-        QVERIFY(finished.wait(waitMs));
+        QVERIFY(finished.wait(waitMsPavoroFileBrowserWiring));
         QCOMPARE(finished.first().at(0).toBool(), true);
         QVERIFY(QFile::exists(_served->filePath(QStringLiteral("B/f.txt"))));
         QVERIFY(!QFile::exists(_served->filePath(QStringLiteral("f.txt"))));
@@ -356,11 +356,11 @@ private Q_SLOTS:
     // The page goes while a download runs: the download ends first, announced, and leaves nothing behind.
     void destroyedDuringDownload()
     {
-        _net.server().setHeldReply("GET", spacePrefix + QStringLiteral("slow.bin"), HttpResponse::withPattern(200, 4 * 1024 * 1024));
+        _net.server().setHeldReply("GET", spacePrefixPavoroFileBrowserWiring + QStringLiteral("slow.bin"), HttpResponse::withPattern(200, 4 * 1024 * 1024));
         addRow(QStringLiteral("slow.bin"), false, true);
         const QString target = _local->filePath(QStringLiteral("slow.bin"));
         QVERIFY(browser().saveFile(target, false));
-        QVERIFY(QTest::qWaitFor([this] { return _net.server().heldReplies() == 1; }, waitMs));
+        QVERIFY(QTest::qWaitFor([this] { return _net.server().heldReplies() == 1; }, waitMsPavoroFileBrowserWiring));
         QList<QVariantList> announced;
         bool pageWhole = false;
         PavoroFileBrowser *page = _browser.get();
@@ -403,7 +403,7 @@ private Q_SLOTS:
             QTest::qWait(200);
             QCOMPARE(drivesAsked(), 0);
         } else {
-            QVERIFY(QTest::qWaitFor([&] { return drivesAsked() == 1; }, waitMs));
+            QVERIFY(QTest::qWaitFor([&] { return drivesAsked() == 1; }, waitMsPavoroFileBrowserWiring));
         }
     }
 

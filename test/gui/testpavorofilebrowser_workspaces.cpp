@@ -53,10 +53,9 @@
 using namespace VXS;
 using namespace VXS::Test;
 
-Q_DECLARE_METATYPE(VXS::Test::HttpResponse)
 
 namespace {
-constexpr int waitMs = FileBrowserFixture::waitMs;
+constexpr int waitMsPavoroFileBrowserWorkspaces = FileBrowserFixture::waitMs;
 const QString self = QStringLiteral("user-alice");
 
 GraphDrive project(const QString &id, const QString &name, bool trashed = false)
@@ -197,13 +196,13 @@ class TestPavoroFileBrowserWorkspaces : public QObject
         if (includeDisabled) {
             _page->_includeDisabledButton->click();
         }
-        QTRY_COMPARE_WITH_TIMEOUT(_page->_workspaceModel->rowCount(), rows, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(_page->_workspaceModel->rowCount(), rows, waitMsPavoroFileBrowserWorkspaces);
         // Every row's root permissions are read: members on active workspaces, deletion on disabled ones.
         for (int row = 0; row < rows; ++row) {
             const bool disabled = _page->_workspaceProxy->index(row, 0).data(DisabledRole).toBool();
-            QTRY_VERIFY_WITH_TIMEOUT(_page->_workspaceActions->can(disabled ? QStringLiteral("delete") : QStringLiteral("members"), driveAt(row)), waitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(_page->_workspaceActions->can(disabled ? QStringLiteral("delete") : QStringLiteral("members"), driveAt(row)), waitMsPavoroFileBrowserWorkspaces);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!_page->_workspaceActions->busy(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!_page->_workspaceActions->busy(), waitMsPavoroFileBrowserWorkspaces);
     }
 
     QModelIndex rowNamed(const QString &name) const
@@ -333,7 +332,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("shareConfirmButton"))->text(), QStringLiteral("Add member"));
         QVERIFY(dialog->testAttribute(Qt::WA_DeleteOnClose));
         QCOMPARE(dialog->windowModality(), Qt::WindowModal);
-        QTRY_VERIFY_WITH_TIMEOUT(!requestsOf("GET", permissionsPath()).isEmpty(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!requestsOf("GET", permissionsPath()).isEmpty(), waitMsPavoroFileBrowserWorkspaces);
         dialog->close();
     }
 
@@ -364,7 +363,7 @@ private Q_SLOTS:
 
         // The bar's Enable goes to both selected workspaces at once, without a question.
         _page->_bulkEnableAction->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(requestsOf("PATCH", QStringLiteral("/graph/v1.0/drives/")).size(), 2, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(requestsOf("PATCH", QStringLiteral("/graph/v1.0/drives/")).size(), 2, waitMsPavoroFileBrowserWorkspaces);
     }
 
     void selectAllBoxes()
@@ -458,9 +457,9 @@ private Q_SLOTS:
         button->click();
         QCOMPARE(button->text(), QStringLiteral("Include disabled   ") + QChar(0x00D7));
         QVERIFY(!button->icon().isNull());
-        QTRY_VERIFY_WITH_TIMEOUT(!requestsOf("POST", GraphAdmin::settingsPath).isEmpty(), waitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(_page->_workspaceModel->rowCount(), 2, waitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!_page->_workspaceActions->busy(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!requestsOf("POST", GraphAdmin::settingsPath).isEmpty(), waitMsPavoroFileBrowserWorkspaces);
+        QTRY_COMPARE_WITH_TIMEOUT(_page->_workspaceModel->rowCount(), 2, waitMsPavoroFileBrowserWorkspaces);
+        QTRY_VERIFY_WITH_TIMEOUT(!_page->_workspaceActions->busy(), waitMsPavoroFileBrowserWorkspaces);
         QTest::qWait(100);
         server().clearRequests();
         button->click();
@@ -505,7 +504,7 @@ private Q_SLOTS:
         auto dialog = membersDialog();
         dialog->show();
         auto *combo = dialog->findChild<PavoroComboBox *>(QStringLiteral("shareRoleCombo"));
-        QTRY_VERIFY_WITH_TIMEOUT(combo->isEnabled(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(combo->isEnabled(), waitMsPavoroFileBrowserWorkspaces);
         QStringList texts;
         for (int item = 0; item < combo->count(); ++item) {
             texts.append(combo->itemText(item));
@@ -528,7 +527,7 @@ private Q_SLOTS:
         server().setReply("GET", permissionsPath(), jsonReply(200, membersList(roles, value, {QStringLiteral("ostrand/driveItem/permissions/create")})));
         auto dialog = membersDialog();
         auto *combo = dialog->findChild<PavoroComboBox *>(QStringLiteral("shareRoleCombo"));
-        QTRY_VERIFY_WITH_TIMEOUT(combo->isEnabled(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(combo->isEnabled(), waitMsPavoroFileBrowserWorkspaces);
         QCOMPARE(combo->count(), 50);
         QCOMPARE(combo->width(), 112);
         const QStringList rows = memberRows(dialog.get());
@@ -539,7 +538,7 @@ private Q_SLOTS:
         server().setReply("GET", permissionsPath(), jsonReply(200, membersList({role(QStringLiteral("r-long"), QString(80, QLatin1Char('W')))}, {}, bothActions)));
         auto wide = membersDialog();
         auto *wideCombo = wide->findChild<PavoroComboBox *>(QStringLiteral("shareRoleCombo"));
-        QTRY_VERIFY_WITH_TIMEOUT(wideCombo->isEnabled(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(wideCombo->isEnabled(), waitMsPavoroFileBrowserWorkspaces);
         QCOMPARE(wideCombo->width(), 240);
     }
 
@@ -563,7 +562,7 @@ private Q_SLOTS:
         server().setReply("GET", permissionsPath(), reply);
         auto dialog = membersDialog();
         auto *label = dialog->findChild<QLabel *>(QStringLiteral("shareStatusLabel"));
-        QTRY_COMPARE_WITH_TIMEOUT(label->text(), status, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(label->text(), status, waitMsPavoroFileBrowserWorkspaces);
         QVERIFY(!dialog->findChild<QLineEdit *>(QStringLiteral("shareUserInput"))->isEnabled());
         QVERIFY(!dialog->findChild<PavoroComboBox *>(QStringLiteral("shareRoleCombo"))->isEnabled());
     }
@@ -588,23 +587,23 @@ private Q_SLOTS:
         auto dialog = membersDialog();
         dialog->show();
         auto *input = dialog->findChild<QLineEdit *>(QStringLiteral("shareUserInput"));
-        QTRY_VERIFY_WITH_TIMEOUT(input->isEnabled(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(input->isEnabled(), waitMsPavoroFileBrowserWorkspaces);
         chooseRecipient(dialog.get(), QStringLiteral("group-staff"), 1);
         server().clearRequests();
         auto *button = dialog->findChild<QPushButton *>(QStringLiteral("shareConfirmButton"));
         QVERIFY(button->isEnabled());
         button->click();
         QVERIFY(!input->isEnabled());
-        QTRY_COMPARE_WITH_TIMEOUT(requestsOf("POST", QStringLiteral("/graph/v1beta1/")).size(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(requestsOf("POST", QStringLiteral("/graph/v1beta1/")).size(), 1, waitMsPavoroFileBrowserWorkspaces);
         const RecordedRequest invitation = requestsOf("POST", QStringLiteral("/graph/v1beta1/")).first();
         QCOMPARE(invitation.header("Content-Type"), QByteArray("application/json"));
         const QJsonObject recipient{{QStringLiteral("objectId"), QStringLiteral("group-staff")}, {QStringLiteral("@ostrand.recipient.type"), QStringLiteral("group")}};
         QCOMPARE(bodyOf(invitation), (QJsonObject{{QStringLiteral("recipients"), QJsonArray{recipient}}, {QStringLiteral("roles"), QJsonArray{editor}}}));
         QVERIFY(invitation.body.contains('\n'));
         auto *toast = dialog->findChild<QLabel *>(QStringLiteral("pavoroToastMessage"));
-        QTRY_VERIFY_WITH_TIMEOUT(toast, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(toast, waitMsPavoroFileBrowserWorkspaces);
         QCOMPARE(toast->text(), added ? QStringLiteral("Workspace member added.") : QStringLiteral("Could not add workspace member. Try again."));
-        QTRY_VERIFY_WITH_TIMEOUT(input->isEnabled(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(input->isEnabled(), waitMsPavoroFileBrowserWorkspaces);
         // A failure keeps the choice, so that Add member can be pressed again; success forgets it after reloading.
         QCOMPARE(input->text().isEmpty(), added);
         QCOMPARE(button->isEnabled(), !added);
@@ -628,11 +627,11 @@ private Q_SLOTS:
         server().setHeldReply("DELETE", QStringLiteral("/graph/v1beta1/drives/w1/root/permissions/perm-7"), HttpResponse::make(status));
         auto dialog = membersDialog();
         dialog->show();
-        QTRY_VERIFY_WITH_TIMEOUT(dialog->findChild<QPushButton *>(QStringLiteral("workspaceRemoveMember")), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->findChild<QPushButton *>(QStringLiteral("workspaceRemoveMember")), waitMsPavoroFileBrowserWorkspaces);
         chooseRecipient(dialog.get(), QStringLiteral("user-bob"), 0);
         server().clearRequests();
         dialog->findChild<QPushButton *>(QStringLiteral("workspaceRemoveMember"))->click();
-        QTRY_COMPARE_WITH_TIMEOUT(server().heldReplies(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(server().heldReplies(), 1, waitMsPavoroFileBrowserWorkspaces);
         // While the removal runs, nothing else may start.
         auto *button = dialog->findChild<QPushButton *>(QStringLiteral("shareConfirmButton"));
         QVERIFY(!button->isEnabled());
@@ -643,7 +642,7 @@ private Q_SLOTS:
         QCOMPARE(removal.path, QStringLiteral("/graph/v1beta1/drives/w1/root/permissions/perm-7"));
         QVERIFY(removal.body.isEmpty());
         server().releaseHeldReplies();
-        QTRY_VERIFY_WITH_TIMEOUT(dialog->findChild<QLabel *>(QStringLiteral("pavoroToastMessage")), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->findChild<QLabel *>(QStringLiteral("pavoroToastMessage")), waitMsPavoroFileBrowserWorkspaces);
         QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("pavoroToastMessage"))->text(), toast);
     }
 
@@ -651,13 +650,13 @@ private Q_SLOTS:
     {
         server().setHeldReply("GET", permissionsPath(), jsonReply(200, membersList({role(QStringLiteral("r1"), "One")}, {}, bothActions)));
         auto dialog = membersDialog();
-        QTRY_COMPARE_WITH_TIMEOUT(server().heldReplies(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(server().heldReplies(), 1, waitMsPavoroFileBrowserWorkspaces);
         QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("shareStatusLabel"))->text(), QStringLiteral("Loading workspace members…"));
         QVERIFY(!dialog->findChild<QLineEdit *>(QStringLiteral("shareUserInput"))->isEnabled());
         QVERIFY(!dialog->findChild<PavoroComboBox *>(QStringLiteral("shareRoleCombo"))->isEnabled());
         QVERIFY(!dialog->findChild<QPushButton *>(QStringLiteral("shareConfirmButton"))->isEnabled());
         server().releaseHeldReplies();
-        QTRY_VERIFY_WITH_TIMEOUT(dialog->findChild<QLineEdit *>(QStringLiteral("shareUserInput"))->isEnabled(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->findChild<QLineEdit *>(QStringLiteral("shareUserInput"))->isEnabled(), waitMsPavoroFileBrowserWorkspaces);
     }
 
     // Workspace actions.
@@ -715,7 +714,7 @@ private Q_SLOTS:
             QVERIFY(requestsOf("PATCH", QStringLiteral("/graph/")).isEmpty());
             return;
         }
-        QTRY_COMPARE_WITH_TIMEOUT(requestsOf("PATCH", QStringLiteral("/graph/")).size(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(requestsOf("PATCH", QStringLiteral("/graph/")).size(), 1, waitMsPavoroFileBrowserWorkspaces);
         QCOMPARE(bodyOf(requestsOf("PATCH", QStringLiteral("/graph/")).first()).value(QLatin1String("quota")).toObject().value(QLatin1String("total")).toInteger(), sent);
     }
 
@@ -737,7 +736,7 @@ private Q_SLOTS:
         _page->_bulkQuotaAction->trigger();
         QVERIFY(answer.wait());
         QCOMPARE(initial, first.right(1));
-        QTRY_COMPARE_WITH_TIMEOUT(requestsOf("PATCH", QStringLiteral("/graph/")).size(), 3, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(requestsOf("PATCH", QStringLiteral("/graph/")).size(), 3, waitMsPavoroFileBrowserWorkspaces);
         for (const RecordedRequest &request : requestsOf("PATCH", QStringLiteral("/graph/"))) {
             QCOMPARE(bodyOf(request).value(QLatin1String("quota")).toObject().value(QLatin1String("total")).toInteger(), qint64(7000000000));
         }
@@ -776,7 +775,7 @@ private Q_SLOTS:
             QVERIFY(answer.wait());
             QCOMPARE(initial, QStringLiteral("Old subtitle"));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(requestsOf("PATCH", QStringLiteral("/graph/")).size(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(requestsOf("PATCH", QStringLiteral("/graph/")).size(), 1, waitMsPavoroFileBrowserWorkspaces);
         const QJsonObject sent = bodyOf(requestsOf("PATCH", QStringLiteral("/graph/")).first());
         QVERIFY(sent.contains(QLatin1String("description")));
         QCOMPARE(sent.value(QLatin1String("description")).toString(), QString());
@@ -810,16 +809,16 @@ private Q_SLOTS:
             _page->workspaceAction(QStringLiteral("restore"), disabled);
             QVERIFY(!none.answered());
         }
-        QTRY_COMPARE_WITH_TIMEOUT(requestsOf("PATCH", QStringLiteral("/graph/")).size(), 3, waitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!_page->_workspaceActions->busy(), waitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(_page->_workspaceActions->can(QStringLiteral("disable"), driveNamed(QStringLiteral("Alpha"))), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(requestsOf("PATCH", QStringLiteral("/graph/")).size(), 3, waitMsPavoroFileBrowserWorkspaces);
+        QTRY_VERIFY_WITH_TIMEOUT(!_page->_workspaceActions->busy(), waitMsPavoroFileBrowserWorkspaces);
+        QTRY_VERIFY_WITH_TIMEOUT(_page->_workspaceActions->can(QStringLiteral("disable"), driveNamed(QStringLiteral("Alpha"))), waitMsPavoroFileBrowserWorkspaces);
 
         server().clearRequests();
         ModalAnswer disable(ModalAnswer::lookThen([&question](QWidget *modal) { question = questionOf(modal); }, ModalAnswer::accept()));
         _page->workspaceAction(QStringLiteral("disable"), {driveNamed(QStringLiteral("Alpha"))});
         QVERIFY(disable.wait());
         QCOMPARE(question, QStringLiteral("Disable 1 workspace(s)? Their files will become unavailable until restored."));
-        QTRY_COMPARE_WITH_TIMEOUT(requestsOf("DELETE", QStringLiteral("/graph/v1.0/drives/w1")).size(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(requestsOf("DELETE", QStringLiteral("/graph/v1.0/drives/w1")).size(), 1, waitMsPavoroFileBrowserWorkspaces);
     }
 
     void duplicateNames()
@@ -829,7 +828,7 @@ private Q_SLOTS:
         openOverview(3);
         server().clearRequests();
         _page->workspaceAction(QStringLiteral("duplicate"), {driveNamed(QStringLiteral("Plan"))});
-        QTRY_VERIFY_WITH_TIMEOUT(!requestsOf("POST", QStringLiteral("/graph/v1.0/drives")).isEmpty(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!requestsOf("POST", QStringLiteral("/graph/v1.0/drives")).isEmpty(), waitMsPavoroFileBrowserWorkspaces);
         QCOMPARE(bodyOf(requestsOf("POST", QStringLiteral("/graph/v1.0/drives")).first()).value(QLatin1String("name")).toString(), QStringLiteral("Plan (copy) 3"));
         _page->_workspaceActions->cancel();
     }
@@ -924,12 +923,12 @@ private Q_SLOTS:
             QVERIFY(requestsOf("PUT", QStringLiteral("/dav/")).isEmpty());
             return;
         }
-        QTRY_COMPARE_WITH_TIMEOUT(requestsOf("PUT", QStringLiteral("/dav/spaces/w1/.space/")).size(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(requestsOf("PUT", QStringLiteral("/dav/spaces/w1/.space/")).size(), 1, waitMsPavoroFileBrowserWorkspaces);
         const RecordedRequest upload = requestsOf("PUT", QStringLiteral("/dav/spaces/w1/.space/")).first();
         QImage sent;
         QVERIFY(sent.loadFromData(upload.body, "PNG"));
         QCOMPARE(sent.size(), stored);
-        QTRY_VERIFY_WITH_TIMEOUT(!_page->_workspaceActions->busy(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!_page->_workspaceActions->busy(), waitMsPavoroFileBrowserWorkspaces);
     }
 
     void icon_data()
@@ -964,11 +963,11 @@ private Q_SLOTS:
             QVERIFY(requestsOf("MKCOL", QStringLiteral("/dav/")).isEmpty());
             return;
         }
-        QTRY_COMPARE_WITH_TIMEOUT(requestsOf("PUT", QStringLiteral("/dav/spaces/w1/.space/")).size(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(requestsOf("PUT", QStringLiteral("/dav/spaces/w1/.space/")).size(), 1, waitMsPavoroFileBrowserWorkspaces);
         QImage sent;
         QVERIFY(sent.loadFromData(requestsOf("PUT", QStringLiteral("/dav/spaces/w1/.space/")).first().body, "PNG"));
         QCOMPARE(sent.size(), QSize(128, 128));
-        QTRY_VERIFY_WITH_TIMEOUT(!_page->_workspaceActions->busy(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!_page->_workspaceActions->busy(), waitMsPavoroFileBrowserWorkspaces);
     }
 
     void detailsDialog()
@@ -1035,7 +1034,7 @@ private Q_SLOTS:
         QVERIFY(!save->isEnabled());
         text->setPlainText(mebibyte);
         // A permission read that runs meanwhile holds Save back until it ends.
-        QTRY_VERIFY_WITH_TIMEOUT(save->isEnabled(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(save->isEnabled(), waitMsPavoroFileBrowserWorkspaces);
         _page->workspaceAction(QStringLiteral("details"), {driveAt(0)});
         const QPointer<QDialog> details = _page->findChild<QDialog *>(BrowserNames::workspaceDetailsDialog);
         const QPointer<QDialog> description = editor;

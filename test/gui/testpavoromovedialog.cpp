@@ -30,8 +30,8 @@ using namespace VXS::Test;
 
 namespace {
 
-constexpr int waitMs = 30000;
-const QString spacePrefix = QStringLiteral("/dav/spaces/p/");
+constexpr int waitMsPavoroMoveDialog = 30000;
+const QString spacePrefixPavoroMoveDialog = QStringLiteral("/dav/spaces/p/");
 const QString currentMark = QStringLiteral(" (current location)");
 
 QTreeWidget *treeOf(const QDialog &dialog)
@@ -86,7 +86,7 @@ QTreeWidgetItem *childWithPath(QTreeWidgetItem *item, const QString &path)
 }
 
 /** A multistatus as the listing of a folder returns it: each entry (href, folder). */
-QByteArray multistatus(const QList<QPair<QString, bool>> &entries)
+QByteArray multistatusPavoroMoveDialog(const QList<QPair<QString, bool>> &entries)
 {
     QString responses;
     for (const auto &[href, folder] : entries) {
@@ -99,7 +99,7 @@ QByteArray multistatus(const QList<QPair<QString, bool>> &entries)
 
 HttpResponse listingReply(const QList<QPair<QString, bool>> &entries)
 {
-    return HttpResponse::make(207, multistatus(entries), "application/xml; charset=utf-8");
+    return HttpResponse::make(207, multistatusPavoroMoveDialog(entries), "application/xml; charset=utf-8");
 }
 
 /** Types the name into the next name prompt and accepts it. */
@@ -126,7 +126,7 @@ class TestPavoroMoveDialog : public QObject
     std::unique_ptr<Account> _account;
     std::unique_ptr<AccountState> _state;
 
-    QUrl spaceUrl() const { return _net.tlsUrl(spacePrefix.chopped(1)); }
+    QUrl spaceUrl() const { return _net.tlsUrl(spacePrefixPavoroMoveDialog.chopped(1)); }
 
     void makeFolders(const QStringList &paths)
     {
@@ -151,7 +151,7 @@ class TestPavoroMoveDialog : public QObject
     /** Waits until the item's listing has ended. */
     static bool waitLoaded(const QTreeWidgetItem *item)
     {
-        return QTest::qWaitFor([item] { return isLoaded(item); }, waitMs);
+        return QTest::qWaitFor([item] { return isLoaded(item); }, waitMsPavoroMoveDialog);
     }
 
     QList<RecordedRequest> sent(const QByteArray &method)
@@ -173,7 +173,7 @@ class TestPavoroMoveDialog : public QObject
         QVERIFY(answer.answered());
         if (auto *job = dialog.findChild<FileActionJob *>()) {
             QSignalSpy finished(job, &AbstractNetworkJob::finishedSignal);
-            QVERIFY(finished.wait(waitMs));
+            QVERIFY(finished.wait(waitMsPavoroMoveDialog));
         }
     }
 
@@ -185,7 +185,7 @@ private Q_SLOTS:
         _net.reset();
         _served = std::make_unique<QTemporaryDir>();
         QVERIFY(_served->isValid());
-        _net.server().serveDirectory(spacePrefix, _served->path());
+        _net.server().serveDirectory(spacePrefixPavoroMoveDialog, _served->path());
         _account = makeTestAccount(_net.server(), true);
         _state = std::make_unique<AccountState>(_account.get());
     }
@@ -194,7 +194,7 @@ private Q_SLOTS:
     {
         _state.reset();
         _account.reset();
-        _net.server().stopServing(spacePrefix);
+        _net.server().stopServing(spacePrefixPavoroMoveDialog);
         _net.server().clearReplies();
     }
 
@@ -312,10 +312,10 @@ private Q_SLOTS:
     // Known folders show before the root listing returns; the listing adds only the missing ones.
     void knownFoldersFirst()
     {
-        const QList<QPair<QString, bool>> listing{{spacePrefix, true}, {spacePrefix + QStringLiteral("A/"), true}, {spacePrefix + QStringLiteral("B"), true},
-            {spacePrefix + QStringLiteral("f.txt"), false}, {spacePrefix + QStringLiteral("B/deep"), true}, {QStringLiteral("/elsewhere/X"), true},
-            {spacePrefix + QStringLiteral(".."), true}};
-        for (const QString &path : {spacePrefix, spacePrefix.chopped(1)}) {
+        const QList<QPair<QString, bool>> listing{{spacePrefixPavoroMoveDialog, true}, {spacePrefixPavoroMoveDialog + QStringLiteral("A/"), true}, {spacePrefixPavoroMoveDialog + QStringLiteral("B"), true},
+            {spacePrefixPavoroMoveDialog + QStringLiteral("f.txt"), false}, {spacePrefixPavoroMoveDialog + QStringLiteral("B/deep"), true}, {QStringLiteral("/elsewhere/X"), true},
+            {spacePrefixPavoroMoveDialog + QStringLiteral(".."), true}};
+        for (const QString &path : {spacePrefixPavoroMoveDialog, spacePrefixPavoroMoveDialog.chopped(1)}) {
             _net.server().setHeldReply("PROPFIND", path, listingReply(listing));
         }
         auto dialog = makeDialog(QStringLiteral("x/file.txt"), false,
@@ -328,7 +328,7 @@ private Q_SLOTS:
             QCOMPARE(childrenOf(root->child(i)), QStringList{QStringLiteral("…")});
             QCOMPARE(root->child(i)->child(0)->text(0), QStringLiteral("Loading…"));
         }
-        QVERIFY(QTest::qWaitFor([this] { return _net.server().heldReplies() == 1; }, waitMs));
+        QVERIFY(QTest::qWaitFor([this] { return _net.server().heldReplies() == 1; }, waitMsPavoroMoveDialog));
         _net.server().releaseHeldReplies();
         QVERIFY(waitLoaded(root));
         QCOMPARE(childrenOf(root), (QStringList{QStringLiteral("B=B"), QStringLiteral("C=C"), QStringLiteral("x=x") + currentMark, QStringLiteral("A=A")}));
@@ -337,7 +337,7 @@ private Q_SLOTS:
     // Expanding a folder again before its listing ended: two replies for one folder, its children once.
     void secondReplyAddsNothing()
     {
-        const QString folder = spacePrefix + QStringLiteral("B");
+        const QString folder = spacePrefixPavoroMoveDialog + QStringLiteral("B");
         _net.server().setHeldReply("PROPFIND", folder,
             listingReply({{folder, true}, {folder + QStringLiteral("/x"), true}, {folder + QStringLiteral("/y.txt"), false}}));
         auto dialog = makeDialog(QStringLiteral("a.txt"), false, {{QStringLiteral("B"), QStringLiteral("B")}});
@@ -346,12 +346,12 @@ private Q_SLOTS:
         b->setExpanded(false);
         b->setExpanded(true);
         QCOMPARE(childrenOf(b), QStringList{QStringLiteral("…")});
-        QVERIFY(QTest::qWaitFor([this] { return _net.server().heldReplies() == 2; }, waitMs));
+        QVERIFY(QTest::qWaitFor([this] { return _net.server().heldReplies() == 2; }, waitMsPavoroMoveDialog));
         _net.server().releaseHeldReplies(1);
         QVERIFY(waitLoaded(b));
         QCOMPARE(childrenOf(b), QStringList{QStringLiteral("B/x=x")});
         _net.server().releaseHeldReplies();
-        QVERIFY(QTest::qWaitFor([this] { return _net.server().heldReplies() == 0; }, waitMs));
+        QVERIFY(QTest::qWaitFor([this] { return _net.server().heldReplies() == 0; }, waitMsPavoroMoveDialog));
         QTest::qWait(200);
         QCOMPARE(childrenOf(b), QStringList{QStringLiteral("B/x=x")});
         // A listed folder is not listed again.
@@ -372,7 +372,7 @@ private Q_SLOTS:
     void failedListing()
     {
         QFETCH(int, status);
-        _net.server().setReply("PROPFIND", spacePrefix + QStringLiteral("B"), HttpResponse::make(status, "<html/>", "text/html"));
+        _net.server().setReply("PROPFIND", spacePrefixPavoroMoveDialog + QStringLiteral("B"), HttpResponse::make(status, "<html/>", "text/html"));
         auto dialog = makeDialog(QStringLiteral("a.txt"), false, {{QStringLiteral("B"), QStringLiteral("B")}});
         QTreeWidgetItem *b = childWithPath(rootOf(*dialog), QStringLiteral("B"));
         b->setExpanded(true);
@@ -429,7 +429,7 @@ private Q_SLOTS:
 
         const auto mkcols = sent("MKCOL");
         QCOMPARE(mkcols.size(), 1);
-        QCOMPARE(mkcols.first().path, spacePrefix + created);
+        QCOMPARE(mkcols.first().path, spacePrefixPavoroMoveDialog + created);
         QVERIFY(QFileInfo(_served->filePath(created)).isDir());
         QTreeWidgetItem *item = childWithPath(parent, created);
         QVERIFY(item);
@@ -480,10 +480,10 @@ private Q_SLOTS:
     // A reply for an item whose dialog is gone reaches nothing.
     void closedWhileListing()
     {
-        _net.server().setHeldReply("PROPFIND", spacePrefix + QStringLiteral("B"), listingReply({{spacePrefix + QStringLiteral("B/x"), true}}));
+        _net.server().setHeldReply("PROPFIND", spacePrefixPavoroMoveDialog + QStringLiteral("B"), listingReply({{spacePrefixPavoroMoveDialog + QStringLiteral("B/x"), true}}));
         auto dialog = makeDialog(QStringLiteral("a.txt"), false, {{QStringLiteral("B"), QStringLiteral("B")}});
         childWithPath(rootOf(*dialog), QStringLiteral("B"))->setExpanded(true);
-        QVERIFY(QTest::qWaitFor([this] { return _net.server().heldReplies() == 1; }, waitMs));
+        QVERIFY(QTest::qWaitFor([this] { return _net.server().heldReplies() == 1; }, waitMsPavoroMoveDialog));
         dialog.reset();
         _net.server().releaseHeldReplies();
         QTest::qWait(100);

@@ -55,12 +55,11 @@
 using namespace VXS;
 using namespace VXS::Test;
 
-Q_DECLARE_METATYPE(VXS::Test::HttpResponse)
 
 namespace {
-constexpr int waitMs = 30000;
+constexpr int waitMsPavoroShareDialog = 30000;
 const QByteArray token = "token-of-alice";
-const QString spaceId = QStringLiteral("s1");
+const QString spaceIdPavoroShareDialog = QStringLiteral("s1");
 using Query = QList<QPair<QString, QString>>;
 
 HttpResponse ocsReply(int httpStatus, int code, const QString &message, const QJsonObject &data = {})
@@ -109,7 +108,7 @@ class TestPavoroShareDialog : public QObject
 
     QUrl signInLink() const { return _server->tlsUrl(QStringLiteral("/f/42")); }
 
-    std::unique_ptr<PavoroShareDialog> makeDialog(const QString &path = QStringLiteral("Docs/a.txt"), const QString &space = spaceId,
+    std::unique_ptr<PavoroShareDialog> makeDialog(const QString &path = QStringLiteral("Docs/a.txt"), const QString &space = spaceIdPavoroShareDialog,
         int mode = 0, int embedded = 0, const QUrl &link = {})
     {
         return std::make_unique<PavoroShareDialog>(_state.get(), QStringLiteral("a.txt"), false, path, link, space, nullptr, mode, embedded);
@@ -131,9 +130,9 @@ class TestPavoroShareDialog : public QObject
     /** A shown dialog on the item Docs/a.txt of s1 whose first share list has been answered. */
     std::unique_ptr<PavoroShareDialog> shownDialog(int embedded = 0)
     {
-        auto dialog = makeDialog(QStringLiteral("Docs/a.txt"), spaceId, 0, embedded);
+        auto dialog = makeDialog(QStringLiteral("Docs/a.txt"), spaceIdPavoroShareDialog, 0, embedded);
         dialog->show();
-        if (!QTest::qWaitFor([this] { return !shareRequests("GET").isEmpty(); }, waitMs)) {
+        if (!QTest::qWaitFor([this] { return !shareRequests("GET").isEmpty(); }, waitMsPavoroShareDialog)) {
             return nullptr;
         }
         QTest::qWait(50);
@@ -163,7 +162,7 @@ private Q_SLOTS:
         personal.driveType = QStringLiteral("personal");
         personal.rootPath = QStringLiteral("/remote.php/dav/files/alice/");
         GraphDrive project;
-        project.id = spaceId;
+        project.id = spaceIdPavoroShareDialog;
         project.rootPath = QStringLiteral("/dav/spaces/s1/");
         _server->graphDrives().setDrives({personal, project});
         _server->serveDirectory(personal.rootPath, _trees->filePath(QStringLiteral("personal")));
@@ -213,7 +212,7 @@ private Q_SLOTS:
         // The browser places an embedded dialog into its panel.
         QWidget panel;
         auto dialog = std::make_unique<PavoroShareDialog>(_state.get(), QStringLiteral("a.txt"), false, mode == 1 ? QString() : QStringLiteral("Docs/a.txt"),
-            QUrl(), spaceId, isEmbedded ? &panel : nullptr, mode, embedded);
+            QUrl(), spaceIdPavoroShareDialog, isEmbedded ? &panel : nullptr, mode, embedded);
         QCOMPARE(dialog->objectName(), QStringLiteral("pavoroShareDialog"));
         QCOMPARE(dialog->isModal(), !isEmbedded);
         QCOMPARE(dialog->minimumWidth(), isEmbedded ? 0 : 480);
@@ -283,7 +282,7 @@ private Q_SLOTS:
         QFETCH(int, embedded);
         QFETCH(QUrl, link);
         QFETCH(QString, text);
-        auto dialog = makeDialog(QStringLiteral("Docs/a.txt"), spaceId, 0, embedded, link);
+        auto dialog = makeDialog(QStringLiteral("Docs/a.txt"), spaceIdPavoroShareDialog, 0, embedded, link);
         dialog->show();
         auto *button = dialog->findChild<QPushButton *>(QStringLiteral("shareCopyLinkButton"));
         QCOMPARE(button != nullptr, !text.isEmpty());
@@ -359,7 +358,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, status);
         QFETCH(bool, scheduled);
-        auto dialog = makeDialog(QStringLiteral("Docs/a.txt"), spaceId, 0, embedded);
+        auto dialog = makeDialog(QStringLiteral("Docs/a.txt"), spaceIdPavoroShareDialog, 0, embedded);
         auto *label = dialog->findChild<QLabel *>(QStringLiteral("shareStatusLabel"));
         label->setText(QStringLiteral("earlier result"));
         label->setStyleSheet(QStringLiteral("color: #EF4444; font-size: 12px;"));
@@ -376,7 +375,7 @@ private Q_SLOTS:
     void darkSchemeChosenOnce()
     {
         QApplication::setPalette(paletteOf("#1E1F22"));
-        auto dialog = makeDialog(QStringLiteral("Docs/a.txt"), spaceId, 0, 0, signInLink());
+        auto dialog = makeDialog(QStringLiteral("Docs/a.txt"), spaceIdPavoroShareDialog, 0, 0, signInLink());
         const QString sheet = dialog->styleSheet();
         QVERIFY(sheet.startsWith(QLatin1String("QDialog#pavoroShareDialog { background-color: #242528; }")));
         QVERIFY(sheet.contains(QLatin1String("image: url(:/pavoro/icons/chevron-dark.svg)")));
@@ -395,7 +394,7 @@ private Q_SLOTS:
     void embeddedOverlayDark()
     {
         QApplication::setPalette(paletteOf("#1E1F22"));
-        auto dialog = makeDialog(QStringLiteral("Docs/a.txt"), spaceId, 0, 1, signInLink());
+        auto dialog = makeDialog(QStringLiteral("Docs/a.txt"), spaceIdPavoroShareDialog, 0, 1, signInLink());
         QVERIFY(dialog->styleSheet().contains(
             QLatin1String("}QDialog#pavoroShareDialog { background: transparent; }QWidget#sharePeopleCard, QWidget#sharePublicLinksCard { ")));
         QVERIFY(dialog->styleSheet().endsWith(QLatin1String("QPushButton#shareConfirmButton:disabled { background: rgba(255, 255, 255, 0.05); color: #9BA3AF; }")));
@@ -440,19 +439,19 @@ private Q_SLOTS:
         QTest::addColumn<bool>("allowed");
         QTest::addColumn<Query>("listQuery");
         const Query withSpace{{"path", "/Docs/a.txt"}, {"reshares", "true"}, {"space_ref", "s1/Docs/a.txt"}, {"format", "json"}};
-        QTest::newRow("no leading slash") << 0 << "Docs/a.txt" << spaceId << "ready" << true << withSpace;
-        QTest::newRow("one leading slash") << 0 << "/Docs/a.txt" << spaceId << "ready" << true << withSpace;
-        QTest::newRow("two leading slashes") << 0 << "//Docs/a.txt" << spaceId << "ready" << false << Query();
-        QTest::newRow("dot dot") << 0 << "Docs/../a.txt" << spaceId << "ready" << false << Query();
-        QTest::newRow("space root") << 0 << "" << spaceId << "ready" << false << Query();
+        QTest::newRow("no leading slash") << 0 << "Docs/a.txt" << spaceIdPavoroShareDialog << "ready" << true << withSpace;
+        QTest::newRow("one leading slash") << 0 << "/Docs/a.txt" << spaceIdPavoroShareDialog << "ready" << true << withSpace;
+        QTest::newRow("two leading slashes") << 0 << "//Docs/a.txt" << spaceIdPavoroShareDialog << "ready" << false << Query();
+        QTest::newRow("dot dot") << 0 << "Docs/../a.txt" << spaceIdPavoroShareDialog << "ready" << false << Query();
+        QTest::newRow("space root") << 0 << "" << spaceIdPavoroShareDialog << "ready" << false << Query();
         QTest::newRow("no space id") << 0 << "Docs/a b.txt" << "" << "ready" << true
                                      << Query{{"path", "/Docs/a b.txt"}, {"reshares", "true"}, {"format", "json"}};
         QTest::newRow("bad space id") << 0 << "Docs/a.txt" << "s/1" << "ready" << false << Query();
-        QTest::newRow("signed out") << 0 << "Docs/a.txt" << spaceId << "signed out" << false << Query();
-        QTest::newRow("credentials not ready") << 0 << "Docs/a.txt" << spaceId << "not ready" << false << Query();
-        QTest::newRow("no account state") << 0 << "Docs/a.txt" << spaceId << "none" << false << Query();
-        QTest::newRow("members") << 1 << "" << spaceId << "ready" << true << Query();
-        QTest::newRow("members with path") << 1 << "Docs" << spaceId << "ready" << false << Query();
+        QTest::newRow("signed out") << 0 << "Docs/a.txt" << spaceIdPavoroShareDialog << "signed out" << false << Query();
+        QTest::newRow("credentials not ready") << 0 << "Docs/a.txt" << spaceIdPavoroShareDialog << "not ready" << false << Query();
+        QTest::newRow("no account state") << 0 << "Docs/a.txt" << spaceIdPavoroShareDialog << "none" << false << Query();
+        QTest::newRow("members") << 1 << "" << spaceIdPavoroShareDialog << "ready" << true << Query();
+        QTest::newRow("members with path") << 1 << "Docs" << spaceIdPavoroShareDialog << "ready" << false << Query();
         QTest::newRow("members without space") << 1 << "" << "" << "ready" << false << Query();
     }
 
@@ -475,7 +474,7 @@ private Q_SLOTS:
         dialog->show();
         QCOMPARE(dialog->canRequest(), allowed);
         if (!listQuery.isEmpty()) {
-            QTRY_COMPARE_WITH_TIMEOUT(shareRequests("GET").size(), 1, waitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(shareRequests("GET").size(), 1, waitMsPavoroShareDialog);
             const RecordedRequest list = shareRequests("GET").first();
             QCOMPARE(queryOf(list), listQuery);
             QCOMPARE(list.header("OCS-APIREQUEST"), QByteArray("true"));
@@ -484,7 +483,7 @@ private Q_SLOTS:
         const bool creates = allowed && mode == 0;
         addLink(dialog.get())->click();
         if (creates) {
-            QTRY_COMPARE_WITH_TIMEOUT(shareRequests("GET").size(), 2, waitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(shareRequests("GET").size(), 2, waitMsPavoroShareDialog);
         }
         QTest::qWait(200);
         QCOMPARE(shareRequests("GET").size(), listQuery.isEmpty() ? 0 : (creates ? 2 : 1));
@@ -500,7 +499,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QSignalSpy loaded(dialog.get(), &PavoroShareDialog::accessListLoaded);
         addLink(dialog.get())->click();
-        QTRY_COMPARE_WITH_TIMEOUT(toastText(dialog.get()), QStringLiteral("Public link created and copied to clipboard."), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(toastText(dialog.get()), QStringLiteral("Public link created and copied to clipboard."), waitMsPavoroShareDialog);
 
         const auto posts = shareRequests("POST");
         QCOMPARE(posts.size(), 1);
@@ -515,7 +514,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("shareStatusLabel"))->styleSheet(), QStringLiteral("color: #22C55E; font-size: 12px;"));
         QVERIFY(addLink(dialog.get())->isEnabled());
         // The list is asked again, and shows the new link.
-        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, waitMsPavoroShareDialog);
         QCOMPARE(shareRequests("GET").size(), 1);
         QCOMPARE(loaded.first().at(1).toInt(), 1);
     }
@@ -547,7 +546,7 @@ private Q_SLOTS:
         auto dialog = shownDialog();
         QVERIFY(dialog);
         addLink(dialog.get())->click();
-        QTRY_COMPARE_WITH_TIMEOUT(toastText(dialog.get()), message, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(toastText(dialog.get()), message, waitMsPavoroShareDialog);
         QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
         QCOMPARE(dialog->accessChanged(), success);
         QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("shareStatusLabel"))->styleSheet(),
@@ -564,7 +563,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         addLink(dialog.get())->click();
         const QString prefix = QStringLiteral("Failed to create public link: ");
-        QTRY_VERIFY_WITH_TIMEOUT(toastText(dialog.get()).startsWith(prefix), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(toastText(dialog.get()).startsWith(prefix), waitMsPavoroShareDialog);
         // Without OCS text the network's own text says what failed.
         QVERIFY(toastText(dialog.get()).size() > prefix.size() + 3);
         QVERIFY(!dialog->accessChanged());
@@ -579,14 +578,14 @@ private Q_SLOTS:
         QVERIFY(dialog);
         auto *button = addLink(dialog.get());
         button->click();
-        QTRY_COMPARE_WITH_TIMEOUT(_server->heldReplies(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(_server->heldReplies(), 1, waitMsPavoroShareDialog);
         QVERIFY(!button->isEnabled());
         QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("shareStatusLabel"))->text(), QStringLiteral("Creating public link…"));
         dialog->createPublicLink();
         QTest::qWait(200);
         QCOMPARE(shareRequests("POST").size(), 1);
         _server->releaseHeldReplies();
-        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), waitMsPavoroShareDialog);
         QCOMPARE(shareRequests("POST").size(), 1);
     }
 
@@ -606,7 +605,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QPointer<QWidget> window = dialog.get();
         addLink(dialog.get())->click();
-        QTRY_COMPARE_WITH_TIMEOUT(_server->heldReplies(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(_server->heldReplies(), 1, waitMsPavoroShareDialog);
         if (ending == QLatin1String("done")) {
             dialog->findChild<QPushButton *>(QStringLiteral("shareDoneButton"))->click();
         } else if (ending == QLatin1String("escape")) {
@@ -619,7 +618,7 @@ private Q_SLOTS:
             QVERIFY(!dialog->canRequest());
             QVERIFY(!dialog->findChild<QPushButton *>(QStringLiteral("shareConfirmButton"))->isEnabled());
             // The request was aborted, not merely left to be ignored.
-            QTRY_VERIFY_WITH_TIMEOUT(dialog->findChildren<JsonApiJob *>().isEmpty(), waitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(dialog->findChildren<JsonApiJob *>().isEmpty(), waitMsPavoroShareDialog);
         }
         _server->releaseHeldReplies();
         QTest::qWait(300);
@@ -647,7 +646,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, change);
         QFETCH(int, embedded);
-        auto dialog = makeDialog(QStringLiteral("Docs/a.txt"), spaceId, 0, embedded);
+        auto dialog = makeDialog(QStringLiteral("Docs/a.txt"), spaceIdPavoroShareDialog, 0, embedded);
         dialog->show();
         QSignalSpy finished(dialog.get(), &QDialog::finished);
         if (change == QLatin1String("sign out")) {
@@ -672,7 +671,7 @@ private Q_SLOTS:
     {
         StoredShare share;
         share.shareType = 0;
-        share.item = {spaceId, QStringLiteral("/Docs/a.txt"), false};
+        share.item = {spaceIdPavoroShareDialog, QStringLiteral("/Docs/a.txt"), false};
         share.shareWith = name.toLower();
         share.shareWithDisplayName = name;
         share.permissions = permissions;
@@ -704,7 +703,7 @@ private Q_SLOTS:
     void accessListQuery()
     {
         PavoroShareDialog dialog(_state.get(), QStringLiteral("plan.odt"), false, QStringLiteral("Projects/plan.odt"), QUrl(), QStringLiteral("S"));
-        QTRY_COMPARE_WITH_TIMEOUT(shareRequests("GET").size(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(shareRequests("GET").size(), 1, waitMsPavoroShareDialog);
         const RecordedRequest list = shareRequests("GET").first();
         QCOMPARE(queryOf(list),
             (Query{{"path", "/Projects/plan.odt"}, {"reshares", "true"}, {"space_ref", "S/Projects/plan.odt"}, {"format", "json"}}));
@@ -728,7 +727,7 @@ private Q_SLOTS:
         auto dialog = makeDialog();
         QSignalSpy loaded(dialog.get(), &PavoroShareDialog::accessListLoaded);
         dialog->show();
-        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, waitMsPavoroShareDialog);
         QCOMPARE(loaded.first().at(0).toStringList(), (QStringList{"Ann", "staff", "Cy", "Team"}));
         QCOMPARE(loaded.first().at(1).toInt(), 1);
         QCOMPARE(comboTexts(dialog.get(), QStringLiteral("sharePersonRoleCombo")), (QStringList{"Can edit", "Can view", "Can view", "Can edit"}));
@@ -755,10 +754,10 @@ private Q_SLOTS:
         QFETCH(int, embedded);
         QFETCH(QStringList, emptyTexts);
         _server->setReply("GET", OcsShares::path, listReply({QJsonObject{{"id", "4"}, {"share_type", 6}, {"share_with", "remote"}}}));
-        auto dialog = makeDialog(QStringLiteral("Docs/a.txt"), spaceId, 0, embedded);
+        auto dialog = makeDialog(QStringLiteral("Docs/a.txt"), spaceIdPavoroShareDialog, 0, embedded);
         QSignalSpy loaded(dialog.get(), &PavoroShareDialog::accessListLoaded);
         dialog->show();
-        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, waitMsPavoroShareDialog);
         QCOMPARE(loaded.first().at(0).toStringList(), QStringList());
         QCOMPARE(loaded.first().at(1).toInt(), 0);
         QStringList texts;
@@ -782,10 +781,10 @@ private Q_SLOTS:
             entries.append(QJsonObject{{"id", QString::number(i)}, {"share_type", 0}, {"share_with_displayname", QStringLiteral("Person %1").arg(i)}});
         }
         _server->setReply("GET", OcsShares::path, listReply(entries));
-        auto dialog = makeDialog(QStringLiteral("Docs/a.txt"), spaceId, 0, 1);
+        auto dialog = makeDialog(QStringLiteral("Docs/a.txt"), spaceIdPavoroShareDialog, 0, 1);
         QSignalSpy loaded(dialog.get(), &PavoroShareDialog::accessListLoaded);
         dialog->show();
-        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, waitMsPavoroShareDialog);
         QCOMPARE(dialog->findChild<QScrollArea *>(QStringLiteral("sharesScrollArea"))->height(), 240);
         // Let the fixed height reach the dialog's layout before the dialog is fitted for the picture.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -820,7 +819,7 @@ private Q_SLOTS:
         combo->activated(chosen);
         QCOMPARE(statusLabel(dialog.get())->text(), QStringLiteral("Updating access…"));
         QVERIFY(!dialog->findChild<QLineEdit *>(QStringLiteral("shareUserInput"))->isEnabled());
-        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, waitMsPavoroShareDialog);
         const auto puts = requestsTo("PUT", id);
         QCOMPARE(puts.size(), 1);
         QCOMPARE(puts.first().body, QByteArray("permissions=") + QByteArray::number(sent));
@@ -845,13 +844,13 @@ private Q_SLOTS:
         QTest::qWait(200);
         QCOMPARE(requestsTo("PUT", id).size(), 0);
         dialog->updatePermissions(id, 15);
-        QTRY_COMPARE_WITH_TIMEOUT(_server->heldReplies(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(_server->heldReplies(), 1, waitMsPavoroShareDialog);
         // A second change while the first runs is refused without a word.
         dialog->updatePermissions(id, 1);
         QTest::qWait(200);
         QCOMPARE(requestsTo("PUT", id).size(), 1);
         _server->releaseHeldReplies();
-        QTRY_COMPARE_WITH_TIMEOUT(shareRequests("GET").size(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(shareRequests("GET").size(), 1, waitMsPavoroShareDialog);
     }
 
     void roleChangeFailure_data()
@@ -874,13 +873,13 @@ private Q_SLOTS:
         auto dialog = shownDialog();
         QVERIFY(dialog);
         dialog->updatePermissions(id, 15);
-        QTRY_VERIFY_WITH_TIMEOUT(toastText(dialog.get()).startsWith(text), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(toastText(dialog.get()).startsWith(text), waitMsPavoroShareDialog);
         // Without an OCS message the network's own text follows the prefix.
         QVERIFY(toastText(dialog.get()).size() > text.size() + (text.endsWith(QLatin1String(": ")) ? 3 : -1));
         QVERIFY(!dialog->accessChanged());
         // The list comes again so that the combo shows the server's role.
-        QTRY_COMPARE_WITH_TIMEOUT(shareRequests("GET").size(), 1, waitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(comboTexts(dialog.get(), QStringLiteral("sharePersonRoleCombo")), QStringList{"Can view"}, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(shareRequests("GET").size(), 1, waitMsPavoroShareDialog);
+        QTRY_COMPARE_WITH_TIMEOUT(comboTexts(dialog.get(), QStringLiteral("sharePersonRoleCombo")), QStringList{"Can view"}, waitMsPavoroShareDialog);
     }
 
     void failedReloadKeepsRows()
@@ -890,7 +889,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         _server->setReply("GET", OcsShares::path, ocsReply(200, 997, "Server busy"));
         dialog->updatePermissions(id, 15);
-        QTRY_COMPARE_WITH_TIMEOUT(statusLabel(dialog.get())->text(), QStringLiteral("Could not load shares: Server busy"), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(statusLabel(dialog.get())->text(), QStringLiteral("Could not load shares: Server busy"), waitMsPavoroShareDialog);
         QVERIFY(statusLabel(dialog.get())->isVisible());
         QCOMPARE(statusLabel(dialog.get())->styleSheet(), QStringLiteral("color: #EF4444; font-size: 12px;"));
         QCOMPARE(comboTexts(dialog.get(), QStringLiteral("sharePersonRoleCombo")), QStringList{"Can view"});
@@ -929,7 +928,7 @@ private Q_SLOTS:
             QCOMPARE(statusLabel(dialog.get())->text(), QStringLiteral("Revoking access…"));
             QCOMPARE(statusLabel(dialog.get())->styleSheet(), QStringLiteral("color: #3B82F6; font-size: 12px;"));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!toastText(dialog.get()).isEmpty(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!toastText(dialog.get()).isEmpty(), waitMsPavoroShareDialog);
         QCOMPARE(requestsTo("DELETE", id).size(), 1);
         QCOMPARE(toastText(dialog.get()), fails ? QStringLiteral("Failed to revoke: Only the owner can unshare") : QStringLiteral("Access removed."));
         QCOMPARE(statusLabel(dialog.get())->styleSheet(),
@@ -937,7 +936,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->accessChanged(), !fails);
         QCOMPARE(_server->shareStore().shares().size(), fails ? 1 : 0);
         if (!fails) {
-            QTRY_COMPARE_WITH_TIMEOUT(dialog->findChildren<QPushButton *>(QStringLiteral("shareRemovePerson")).size(), 0, waitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(dialog->findChildren<QPushButton *>(QStringLiteral("shareRemovePerson")).size(), 0, waitMsPavoroShareDialog);
         }
         QTest::qWait(100);
         QCOMPARE(shareRequests("GET").size(), fails ? 0 : 1);
@@ -966,9 +965,9 @@ private Q_SLOTS:
         } else if (method == "DELETE") {
             dialog->revokeShare(id);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(_server->heldReplies(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(_server->heldReplies(), 1, waitMsPavoroShareDialog);
         dialog->reject();
-        QTRY_VERIFY_WITH_TIMEOUT(dialog->findChildren<JsonApiJob *>().isEmpty(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->findChildren<JsonApiJob *>().isEmpty(), waitMsPavoroShareDialog);
         _server->releaseHeldReplies();
         QTest::qWait(300);
         QCOMPARE(loaded.size(), 0);
@@ -1032,10 +1031,10 @@ private Q_SLOTS:
         QFETCH(QString, expiryAction);
         for (int embedded : {0, 1}) {
             _server->setReply("GET", OcsShares::path, listReply({share}));
-            auto dialog = makeDialog(QStringLiteral("Docs/a.txt"), spaceId, 0, embedded);
+            auto dialog = makeDialog(QStringLiteral("Docs/a.txt"), spaceIdPavoroShareDialog, 0, embedded);
             QSignalSpy loaded(dialog.get(), &PavoroShareDialog::accessListLoaded);
             dialog->show();
-            QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, waitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, waitMsPavoroShareDialog);
             QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("publicLinkName"))->text(), title);
             const auto *status = dialog->findChild<QLabel *>(QStringLiteral("publicLinkStatus"));
             QCOMPARE(status ? status->text() : QString(), details);
@@ -1051,7 +1050,7 @@ private Q_SLOTS:
     void linkRowActions()
     {
         StoredShare link;
-        link.item = {spaceId, QStringLiteral("/Docs/a.txt"), false};
+        link.item = {spaceIdPavoroShareDialog, QStringLiteral("/Docs/a.txt"), false};
         const QString id = _server->shareStore().add(link);
         auto dialog = shownDialog(1);
         QVERIFY(dialog);
@@ -1059,12 +1058,12 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), _server->tlsUrl(QStringLiteral("/s/") + _server->shareStore().find(id)->token).toString());
         auto *combo = dialog->findChild<QComboBox *>(QStringLiteral("publicLinkRoleCombo"));
         combo->activated(1);
-        QTRY_COMPARE_WITH_TIMEOUT(_server->shareStore().find(id)->permissions, 15, waitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(shareRequests("GET").size(), 1, waitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(comboTexts(dialog.get(), QStringLiteral("publicLinkRoleCombo")), QStringList{"Can edit"}, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(_server->shareStore().find(id)->permissions, 15, waitMsPavoroShareDialog);
+        QTRY_COMPARE_WITH_TIMEOUT(shareRequests("GET").size(), 1, waitMsPavoroShareDialog);
+        QTRY_COMPARE_WITH_TIMEOUT(comboTexts(dialog.get(), QStringLiteral("publicLinkRoleCombo")), QStringList{"Can edit"}, waitMsPavoroShareDialog);
         dialog->findChild<QAction *>(QStringLiteral("publicLinkDelete"))->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(_server->shareStore().shares().isEmpty(), waitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(dialog->findChildren<QLabel *>(QStringLiteral("publicLinkName")).size(), 0, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(_server->shareStore().shares().isEmpty(), waitMsPavoroShareDialog);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->findChildren<QLabel *>(QStringLiteral("publicLinkName")).size(), 0, waitMsPavoroShareDialog);
     }
 
     void linkRoleFailureTexts_data()
@@ -1090,25 +1089,25 @@ private Q_SLOTS:
         QFETCH(HttpResponse, reply);
         QFETCH(QString, detail);
         StoredShare link;
-        link.item = {spaceId, QStringLiteral("/Docs/a.txt"), false};
+        link.item = {spaceIdPavoroShareDialog, QStringLiteral("/Docs/a.txt"), false};
         const QString id = _server->shareStore().add(link);
         _server->setReply("PUT", OcsShares::path + QLatin1Char('/') + id, reply);
         auto dialog = shownDialog();
         QVERIFY(dialog);
         dialog->updatePublicLinkPermissions(id, 15);
-        QTRY_COMPARE_WITH_TIMEOUT(toastText(dialog.get()), QStringLiteral("Could not update link permissions. Try again."), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(toastText(dialog.get()), QStringLiteral("Could not update link permissions. Try again."), waitMsPavoroShareDialog);
         QCOMPARE(statusLabel(dialog.get())->toolTip(), detail);
         QCOMPARE(statusLabel(dialog.get())->styleSheet(), QStringLiteral("color: #EF4444; font-size: 12px;"));
         QVERIFY(!dialog->accessChanged());
         // The row goes back to the role the server kept.
-        QTRY_COMPARE_WITH_TIMEOUT(shareRequests("GET").size(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(shareRequests("GET").size(), 1, waitMsPavoroShareDialog);
         QVERIFY(addLink(dialog.get())->isEnabled());
     }
 
     void linkRoleRefused()
     {
         StoredShare link;
-        link.item = {spaceId, QStringLiteral("/Docs/a.txt"), false};
+        link.item = {spaceIdPavoroShareDialog, QStringLiteral("/Docs/a.txt"), false};
         const QString id = _server->shareStore().add(link);
         auto dialog = shownDialog();
         QVERIFY(dialog);
@@ -1202,7 +1201,7 @@ private Q_SLOTS:
         QCOMPARE(statusLabel(dialog.get())->text(), QStringLiteral("Sharing with Bob Builder…"));
         QVERIFY(!share->isEnabled());
         QVERIFY(!input->isEnabled());
-        QTRY_COMPARE_WITH_TIMEOUT(toastText(dialog.get()), toast, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(toastText(dialog.get()), toast, waitMsPavoroShareDialog);
         const auto posts = shareRequests("POST");
         QCOMPARE(posts.size(), 1);
         QCOMPARE(posts.first().body, body);
@@ -1213,7 +1212,7 @@ private Q_SLOTS:
         QCOMPARE(share->isEnabled(), !success);
         QCOMPARE(_server->shareStore().shares().size(), success ? 1 : 0);
         if (success) {
-            QTRY_COMPARE_WITH_TIMEOUT(dialog->findChildren<QPushButton *>(QStringLiteral("shareRemovePerson")).size(), 1, waitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(dialog->findChildren<QPushButton *>(QStringLiteral("shareRemovePerson")).size(), 1, waitMsPavoroShareDialog);
         }
         QTest::qWait(100);
         QCOMPARE(shareRequests("GET").size(), success ? 1 : 0);
@@ -1258,7 +1257,7 @@ private Q_SLOTS:
             QTest::keyClick(input, c.toLatin1());
             QTest::qWait(100);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(shareeRequests().size(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(shareeRequests().size(), 1, waitMsPavoroShareDialog);
         const Query expected{{"search", "bob b"}, {"itemType", "file"}, {"shareType[]", "0"}, {"shareType[]", "1"}, {"page", "1"},
             {"perPage", "20"}, {"format", "json"}};
         QCOMPARE(queryOf(shareeRequests().first()), expected);
@@ -1276,7 +1275,7 @@ private Q_SLOTS:
         auto *input = recipientInput(dialog.get());
         input->setFocus();
         QTest::keyClicks(input, QStringLiteral("bob"));
-        QTRY_COMPARE_WITH_TIMEOUT(_server->heldReplies(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(_server->heldReplies(), 1, waitMsPavoroShareDialog);
         QCOMPARE(statusLabel(dialog.get())->text(), QStringLiteral("Searching…"));
         // The trimmed text stays "bob", yet the search for it is over.
         QTest::keyClick(input, Qt::Key_Space);
@@ -1284,7 +1283,7 @@ private Q_SLOTS:
         QTest::qWait(150);
         QCOMPARE(suggestionTexts(dialog.get()), QStringList());
         QCOMPARE(statusLabel(dialog.get())->text(), QStringLiteral("Type at least 2 characters to find a user or group."));
-        QTRY_COMPARE_WITH_TIMEOUT(shareeRequests().size(), 2, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(shareeRequests().size(), 2, waitMsPavoroShareDialog);
     }
 
     void shareeRows_data()
@@ -1352,7 +1351,7 @@ private Q_SLOTS:
         auto *input = recipientInput(dialog.get());
         input->setFocus();
         QTest::keyClicks(input, QStringLiteral("al"));
-        QTRY_COMPARE_WITH_TIMEOUT(statusLabel(dialog.get())->text(), status, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(statusLabel(dialog.get())->text(), status, waitMsPavoroShareDialog);
         QCOMPARE(suggestionTexts(dialog.get()), rows);
         QCOMPARE(dialog->findChild<QCompleter *>()->popup()->isVisible(), !rows.isEmpty());
         if (QByteArray(QTest::currentDataTag()) == "group and user of one id") {
@@ -1371,7 +1370,7 @@ private Q_SLOTS:
         input->setFocus();
         QTest::keyClicks(input, QStringLiteral("bo"));
         auto *completer = dialog->findChild<QCompleter *>();
-        QTRY_COMPARE_WITH_TIMEOUT(completer->model()->rowCount(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(completer->model()->rowCount(), 1, waitMsPavoroShareDialog);
         Q_EMIT completer->activated(completer->model()->index(0, 0));
         QCOMPARE(input->text(), QStringLiteral("Bob Builder"));
         QCOMPARE(statusLabel(dialog.get())->text(), QStringLiteral("Selected: Bob Builder"));
@@ -1389,7 +1388,7 @@ private Q_SLOTS:
     QString storeLink(const QString &expiration = QString(), bool password = false)
     {
         StoredShare link;
-        link.item = {spaceId, QStringLiteral("/Docs/a.txt"), false};
+        link.item = {spaceIdPavoroShareDialog, QStringLiteral("/Docs/a.txt"), false};
         link.name = QStringLiteral("Link");
         link.expiration = expiration;
         link.passwordProtected = password;
@@ -1434,7 +1433,7 @@ private Q_SLOTS:
             QCOMPARE(requestsTo("PUT", id).size(), 0);
             return;
         }
-        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, waitMsPavoroShareDialog);
         QCOMPARE(results.first(), qMakePair(true, QString()));
         QCOMPARE(requestsTo("PUT", id).size(), 1);
         QCOMPARE(requestsTo("PUT", id).first().body, body);
@@ -1453,7 +1452,7 @@ private Q_SLOTS:
         dialog->updatePublicLink(QStringLiteral("../1"), QStringLiteral("name"), QStringLiteral("x"), collect);
         dialog->updatePublicLink(id, QStringLiteral("label"), QStringLiteral("x"), collect);
         QCOMPARE(errors, QStringList{refused});
-        auto members = makeDialog(QStringLiteral("Docs/a.txt"), spaceId, 1);
+        auto members = makeDialog(QStringLiteral("Docs/a.txt"), spaceIdPavoroShareDialog, 1);
         members->updatePublicLink(id, QStringLiteral("name"), QStringLiteral("x"), collect);
         QCOMPARE(errors, (QStringList{refused, refused}));
         QTest::qWait(200);
@@ -1505,7 +1504,7 @@ private Q_SLOTS:
         editorSave(editor)->click();
         QCOMPARE(editor->property("publicLinkSaving").toBool(), true);
         QCOMPARE(editorSave(editor)->text(), QStringLiteral("Saving…"));
-        QTRY_VERIFY_WITH_TIMEOUT(!guard, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, waitMsPavoroShareDialog);
         QCOMPARE(requestsTo("PUT", id).first().body, body);
         QCOMPARE(_server->shareStore().find(id)->expiration, removable ? QString() : shown.toString(Qt::ISODate) + QStringLiteral(" 00:00:00"));
     }
@@ -1527,7 +1526,7 @@ private Q_SLOTS:
         value->setText(QStringLiteral("  Team  "));
         QPointer<QDialog> guard(editor);
         editorSave(editor)->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!guard, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, waitMsPavoroShareDialog);
         QCOMPARE(requestsTo("PUT", id).first().body, QByteArray("name=Team"));
         QCOMPARE(_server->shareStore().find(id)->name, QStringLiteral("Team"));
     }
@@ -1549,7 +1548,7 @@ private Q_SLOTS:
         value->setText(QStringLiteral("short"));
         editorSave(editor)->click();
         auto *error = editor->findChild<QWidget *>(QStringLiteral("publicLinkEditError"));
-        QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), waitMsPavoroShareDialog);
         QCOMPARE(editor->findChild<QLabel *>(QStringLiteral("publicLinkEditErrorTitle"))->text(), QStringLiteral("Choose a stronger password"));
         QCOMPARE(editor->findChild<QLabel *>(QStringLiteral("publicLinkEditErrorDetails"))->text(),
             QStringLiteral("• At least 10 characters\n• At least 2 numbers"));
@@ -1564,7 +1563,7 @@ private Q_SLOTS:
         value->setText(secret);
         QPointer<QDialog> guard(editor);
         editorSave(editor)->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!guard, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, waitMsPavoroShareDialog);
         QLoggingCategory::setFilterRules(QString());
         QCOMPARE(_server->shareStore().find(id)->password, secret);
         QVERIFY2(log.contains(QStringLiteral("[redacted]")), qPrintable(log.dump()));
@@ -1601,7 +1600,7 @@ private Q_SLOTS:
         editor->findChild<QLineEdit *>(QStringLiteral("publicLinkEditValue"))->setText(QStringLiteral("Some Value 12"));
         editorSave(editor)->click();
         auto *error = editor->findChild<QWidget *>(QStringLiteral("publicLinkEditError"));
-        QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), waitMsPavoroShareDialog);
         QCOMPARE(editor->findChild<QLabel *>(QStringLiteral("publicLinkEditErrorTitle"))->text(), title);
         QCOMPARE(editor->findChild<QLabel *>(QStringLiteral("publicLinkEditErrorDetails"))->text(), details);
         QVERIFY(!editor->property("publicLinkSaving").toBool());
@@ -1626,7 +1625,7 @@ private Q_SLOTS:
         QVERIFY(!editor->findChild<QLineEdit *>(QStringLiteral("publicLinkEditValue"))->isEnabled());
         QPointer<QDialog> guard(editor);
         editorSave(editor)->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!guard, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, waitMsPavoroShareDialog);
         QCOMPARE(requestsTo("PUT", id).first().body, QByteArray("password="));
         QVERIFY(!_server->shareStore().find(id)->passwordProtected);
     }
@@ -1662,7 +1661,7 @@ private Q_SLOTS:
         auto *value = editor->findChild<QLineEdit *>(QStringLiteral("publicLinkEditValue"));
         value->setText(QStringLiteral("Typed Secret 99"));
         editorSave(editor)->click();
-        QTRY_COMPARE_WITH_TIMEOUT(_server->heldReplies(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(_server->heldReplies(), 1, waitMsPavoroShareDialog);
         QVERIFY(!value->isEnabled());
         editor->reject();
         QVERIFY(value->text().isEmpty());
@@ -1685,7 +1684,7 @@ private Q_SLOTS:
         QPointer<QDialog> editor = dialog->findChild<QDialog *>(QStringLiteral("publicLinkEditDialog"));
         QVERIFY(editor);
         dialog->reject();
-        QTRY_VERIFY_WITH_TIMEOUT(!editor, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor, waitMsPavoroShareDialog);
     }
 
     void dialogStyleFollowsTheme_data()

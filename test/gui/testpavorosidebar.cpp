@@ -48,7 +48,7 @@ using namespace VXS::Test;
 using Page = SettingsDialog::SettingsPage;
 
 namespace {
-constexpr int waitMs = 30000;
+constexpr int waitMsPavoroSidebar = 30000;
 
 const QStringList pageButtons = {
     QStringLiteral("pavoroPersonal"), QStringLiteral("pavoroFavorites"), QStringLiteral("pavoroShares"),
@@ -408,7 +408,7 @@ private Q_SLOTS:
         _fixture.server()->graphDrives().setDrives(drives);
         QSignalSpy updated(_fixture.account()->spacesManager(), &GraphApi::SpacesManager::updated);
         _fixture.account()->spacesManager()->refresh();
-        QVERIFY(updated.wait(waitMs));
+        QVERIFY(updated.wait(waitMsPavoroSidebar));
         QCOMPARE(window()->storageLabel(), QStringLiteral("Storage information unavailable"));
         QCOMPARE(window()->storageFraction(), 0.0);
     }
@@ -519,14 +519,14 @@ private Q_SLOTS:
         startApplication();
         auto *state = AccountManager::instance()->addAccount(makeTestAccount(*_fixture.server(), true).release());
         auto *account = state->account();
-        QVERIFY(QTest::qWaitFor([this] { return window()->canAdminister(); }, waitMs));
+        QVERIFY(QTest::qWaitFor([this] { return window()->canAdminister(); }, waitMsPavoroSidebar));
         window()->setCurrentPage(Page::Administration);
         auto *newButton = named(QStringLiteral("pavoroNew"));
         const QString label = window()->adminCreationLabel();
         QCOMPARE(newButton->property("text").toString(), QStringLiteral("+  ") + label);
         QCOMPARE(attached(newButton, QStringLiteral("ToolTip.text")).toString(), label);
         // The administration page's create dialog, and nothing of the browser.
-        QVERIFY(QTest::qWaitFor([this] { return window()->canCreateFiles(); }, waitMs));
+        QVERIFY(QTest::qWaitFor([this] { return window()->canCreateFiles(); }, waitMsPavoroSidebar));
         window()->openNewFileMenu();
         const auto creationDialog = [&label]() -> QDialog * {
             const auto windows = QApplication::topLevelWidgets();

@@ -26,7 +26,7 @@ using namespace VXS::Test;
 
 namespace {
 
-constexpr int waitMs = 60000;
+constexpr int waitMsPavoroThumbnails = 60000;
 constexpr qint64 cap = 524288;
 const QString prefix = QStringLiteral("/remote.php/dav/spaces/s1/");
 const QByteArray acceptValue = "image/png,image/jpeg,image/gif,image/webp,image/bmp";
@@ -69,7 +69,6 @@ HttpResponse heldReply(const QByteArray &body)
 
 } // namespace
 
-Q_DECLARE_METATYPE(VXS::Test::HttpResponse)
 
 class TestPavoroThumbnails : public QObject
 {
@@ -131,7 +130,7 @@ class TestPavoroThumbnails : public QObject
 
     static void waitIdle(PavoroThumbnails &loader)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(loader.pendingCount() == 0 && loader.activeDecodes() == 0, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(loader.pendingCount() == 0 && loader.activeDecodes() == 0, waitMsPavoroThumbnails);
     }
 
 private Q_SLOTS:
@@ -318,11 +317,11 @@ private Q_SLOTS:
         loader->request(row(101), base(), QStringLiteral("q66.png"), QStringLiteral("e"));
         QCOMPARE(ready.size(), 0);
         QCOMPARE(loader->pendingCount(), 66);
-        QTRY_COMPARE_WITH_TIMEOUT(_net.server().heldReplies(), 2, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(_net.server().heldReplies(), 2, waitMsPavoroThumbnails);
 
         // Once the queue moves, the cached key is served again.
         _net.server().releaseHeldReplies();
-        QTRY_COMPARE_WITH_TIMEOUT(loader->pendingCount(), 64, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(loader->pendingCount(), 64, waitMsPavoroThumbnails);
         const auto delivered = ready.size();
         loader->request(row(100), base(), QStringLiteral("wide.png"), QStringLiteral("e"));
         QCOMPARE(ready.size(), delivered + 1);
@@ -388,10 +387,10 @@ private Q_SLOTS:
         _net.server().setReply("GET", prefix + QStringLiteral("h1.png"), heldReply(encodeImage(makeImage(8, 8), "PNG")));
         _net.server().setReply("GET", prefix + QStringLiteral("h2.png"), heldReply(encodeImage(makeImage(8, 8), "PNG")));
         loader->request(row(0), base(), QStringLiteral("wide.png"), QStringLiteral("e"));
-        QTRY_COMPARE_WITH_TIMEOUT(loader->activeDecodes(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(loader->activeDecodes(), 1, waitMsPavoroThumbnails);
         loader->request(row(1), base(), QStringLiteral("h1.png"), QStringLiteral("e"));
         loader->request(row(2), base(), QStringLiteral("h2.png"), QStringLiteral("e"));
-        QTRY_COMPARE_WITH_TIMEOUT(_net.server().heldReplies(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(_net.server().heldReplies(), 1, waitMsPavoroThumbnails);
         QCOMPARE(loader->pendingCount(), 3);
 
         if (bySetSize) {
@@ -403,7 +402,7 @@ private Q_SLOTS:
         QCOMPARE(loader->pendingCount(), 0);
         held.release();
         _net.server().releaseHeldReplies();
-        QTRY_COMPARE_WITH_TIMEOUT(loader->activeDecodes(), 0, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(loader->activeDecodes(), 0, waitMsPavoroThumbnails);
         QTest::qWait(100);
         QCOMPARE(ready.size(), 0);
         // The queued request was never sent.
@@ -437,7 +436,7 @@ private Q_SLOTS:
         auto loader = makeLoader(held.decoder());
         loader->request(row(0), base(), QStringLiteral("wide.png"), QStringLiteral("e"));
         loader->request(row(1), base(), QStringLiteral("a/b.jpg"), QStringLiteral("e"));
-        QTRY_COMPARE_WITH_TIMEOUT(loader->activeDecodes(), 2, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(loader->activeDecodes(), 2, waitMsPavoroThumbnails);
         loader.reset();
         held.release();
         QTest::qWait(100);
@@ -449,7 +448,7 @@ private Q_SLOTS:
             _net.server().setReply("GET", prefix + name, heldReply(encodeImage(makeImage(8, 8), "PNG")));
             other->request(row(i), base(), name, QStringLiteral("e"));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(_net.server().heldReplies(), 2, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(_net.server().heldReplies(), 2, waitMsPavoroThumbnails);
     }
 
     void twoLoadersShareTwoSlots()
@@ -462,18 +461,18 @@ private Q_SLOTS:
             _net.server().setReply("GET", prefix + name, heldReply(encodeImage(makeImage(8, 8), "PNG")));
             (i < 2 ? first : second)->request(row(i), base(), name, QStringLiteral("e"));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(_net.server().heldReplies(), 2, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(_net.server().heldReplies(), 2, waitMsPavoroThumbnails);
         QTest::qWait(100);
         QCOMPARE(getCount(), 2);
         QCOMPARE(getsOf(QStringLiteral("s2.png")).size(), 0);
 
         // The first loader is done and has nothing left: the freed slots wake the second one.
         _net.server().releaseHeldReplies();
-        QTRY_COMPARE_WITH_TIMEOUT(_net.server().heldReplies(), 2, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(_net.server().heldReplies(), 2, waitMsPavoroThumbnails);
         QTest::qWait(100);
         QCOMPARE(getCount(), 4);
         _net.server().releaseHeldReplies();
-        QTRY_COMPARE_WITH_TIMEOUT(secondReady.size(), 2, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(secondReady.size(), 2, waitMsPavoroThumbnails);
     }
 
     void signingOutClearsTheCache()

@@ -42,14 +42,14 @@ using VXS::Test::OpenIdProvider;
 
 namespace {
 
-constexpr int waitMs = 30000;
+constexpr int waitMsRequestAuthentication = 30000;
 const QString tokenKey = QStringLiteral("http/oauthtoken");
 
-QPushButton *button(QWidget *page, const QString &text)
+QPushButton *buttonRequestAuthentication(QWidget *page, const QString &text)
 {
-    for (auto *button : page->findChildren<QPushButton *>()) {
-        if (button->text() == text) {
-            return button;
+    for (auto *buttonRequestAuthentication : page->findChildren<QPushButton *>()) {
+        if (buttonRequestAuthentication->text() == text) {
+            return buttonRequestAuthentication;
         }
     }
     return nullptr;
@@ -68,7 +68,7 @@ QLabel *labelNamed(QWidget *page, const QString &accessibleName)
 /** The copy button: the one without text. */
 QPushButton *copyButton(QWidget *page)
 {
-    return button(page, QString());
+    return buttonRequestAuthentication(page, QString());
 }
 
 /** The red error line: the selectable label. */
@@ -84,7 +84,7 @@ QLabel *errorLabel(QWidget *page)
 
 bool buttonsEnabled(QWidget *page)
 {
-    return button(page, QStringLiteral("Sign in"))->isEnabled() && button(page, QStringLiteral("Stay logged out"))->isEnabled();
+    return buttonRequestAuthentication(page, QStringLiteral("Sign in"))->isEnabled() && buttonRequestAuthentication(page, QStringLiteral("Stay logged out"))->isEnabled();
 }
 
 } // namespace
@@ -114,7 +114,7 @@ class TestRequestAuthentication : public QObject
                 found = view()->findChild<RequestAuthenticationWidget *>();
                 return found != nullptr;
             },
-            waitMs);
+            waitMsRequestAuthentication);
         return found;
     }
 
@@ -130,7 +130,7 @@ class TestRequestAuthentication : public QObject
         account->setApprovedCerts({_net.server().authority()});
         if (storeToken) {
             QSignalSpy stored(account->credentialManager()->set(tokenKey, QStringLiteral("revoked")), &QKeychain::Job::finished);
-            QVERIFY(stored.wait(waitMs));
+            QVERIFY(stored.wait(waitMsRequestAuthentication));
             provider().queueTokenAnswer(OpenIdProvider::TokenAnswer::InvalidGrant);
         }
         account->setCredentials(new Credentials(account));
@@ -155,7 +155,7 @@ class TestRequestAuthentication : public QObject
                 value = job->data().toString();
                 done = true;
             });
-            QTest::qWaitFor([&done] { return done; }, waitMs);
+            QTest::qWaitFor([&done] { return done; }, waitMsRequestAuthentication);
         }
         return value;
     }
@@ -168,7 +168,7 @@ class TestRequestAuthentication : public QObject
 
     QUrl nextLink()
     {
-        QTest::qWaitFor([this] { return !_browser.links.isEmpty(); }, waitMs);
+        QTest::qWaitFor([this] { return !_browser.links.isEmpty(); }, waitMsRequestAuthentication);
         return _browser.links.isEmpty() ? QUrl() : _browser.links.takeFirst();
     }
 
@@ -207,27 +207,27 @@ private Q_SLOTS:
         QVERIFY(page);
         QVERIFY(qobject_cast<AccountModalWidget *>(view()->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->currentWidget()));
         QVERIFY(!quickHost()->isEnabled());
-        QVERIFY(QTest::qWaitFor([page] { return buttonsEnabled(page); }, waitMs));
+        QVERIFY(QTest::qWaitFor([page] { return buttonsEnabled(page); }, waitMsRequestAuthentication));
         QVERIFY(shownUrl(page).startsWith(_net.tlsUrl().toString(QUrl::StripTrailingSlash)));
         QVERIFY(_browser.links.isEmpty());
         QVERIFY(!Test::saveScreenshot(window(), QStringLiteral("sign-in-required")).isEmpty());
 
         // Each press opens the same link.
-        button(page, QStringLiteral("Sign in"))->click();
-        button(page, QStringLiteral("Sign in"))->click();
+        buttonRequestAuthentication(page, QStringLiteral("Sign in"))->click();
+        buttonRequestAuthentication(page, QStringLiteral("Sign in"))->click();
         QCOMPARE(_browser.links.size(), 2);
         QCOMPARE(_browser.links.at(0), _browser.links.at(1));
 
         QPointer<RequestAuthenticationWidget> guarded = page;
         QCOMPARE(_browser.visit(nextLink())->error(), QNetworkReply::NoError);
-        QVERIFY2(QTest::qWaitFor([this] { return _state->isConnected(); }, waitMs),
+        QVERIFY2(QTest::qWaitFor([this] { return _state->isConnected(); }, waitMsRequestAuthentication),
             qPrintable(QStringLiteral("%1 %2 %3").arg(_state->state()).arg(guarded ? errorLabel(guarded)->text() : QStringLiteral("gone")).arg(tokenRequests())));
-        QVERIFY(QTest::qWaitFor([&guarded] { return guarded.isNull(); }, waitMs));
+        QVERIFY(QTest::qWaitFor([&guarded] { return guarded.isNull(); }, waitMsRequestAuthentication));
         QVERIFY(quickHost()->isEnabled());
         QCOMPARE(view()->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->currentWidget()->objectName(), QStringLiteral("accountFoldersView"));
         QCOMPARE(_state->account()->credentials()->ready(), true);
         QVERIFY(provider().refreshToken() != QStringLiteral("revoked"));
-        QTRY_COMPARE_WITH_TIMEOUT(storedRefreshToken(), provider().refreshToken(), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(storedRefreshToken(), provider().refreshToken(), waitMsRequestAuthentication);
     }
 
     void errorStaysWhileTheNextAttemptRuns()
@@ -236,20 +236,20 @@ private Q_SLOTS:
         addAccountWithRefusedRefresh();
         auto *page = this->page();
         QVERIFY(page);
-        QVERIFY(QTest::qWaitFor([page] { return buttonsEnabled(page); }, waitMs));
+        QVERIFY(QTest::qWaitFor([page] { return buttonsEnabled(page); }, waitMsRequestAuthentication));
         const QString firstUrl = fullUrl(page);
-        button(page, QStringLiteral("Sign in"))->click();
+        buttonRequestAuthentication(page, QStringLiteral("Sign in"))->click();
         _browser.visit(nextLink());
-        QVERIFY(QTest::qWaitFor([page] { return errorLabel(page)->text() == QStringLiteral("Authentication failed."); }, waitMs));
+        QVERIFY(QTest::qWaitFor([page] { return errorLabel(page)->text() == QStringLiteral("Authentication failed."); }, waitMsRequestAuthentication));
         // The next attempt's link replaces the URL; the error stays.
-        QVERIFY(QTest::qWaitFor([page, firstUrl] { return fullUrl(page) != firstUrl; }, waitMs));
+        QVERIFY(QTest::qWaitFor([page, firstUrl] { return fullUrl(page) != firstUrl; }, waitMsRequestAuthentication));
         QCOMPARE(errorLabel(page)->text(), QStringLiteral("Authentication failed."));
         QVERIFY(_browser.links.isEmpty());
 
         provider().setDenyAuthorization(false);
-        button(page, QStringLiteral("Sign in"))->click();
+        buttonRequestAuthentication(page, QStringLiteral("Sign in"))->click();
         QCOMPARE(_browser.visit(nextLink())->error(), QNetworkReply::NoError);
-        QVERIFY(QTest::qWaitFor([this] { return _state->isConnected(); }, waitMs));
+        QVERIFY(QTest::qWaitFor([this] { return _state->isConnected(); }, waitMsRequestAuthentication));
     }
 
     void noAuthorizationEndpoint()
@@ -262,8 +262,8 @@ private Q_SLOTS:
         // The first attempt has nothing to show.
         QTest::qWait(500);
         QVERIFY(shownUrl(page).isEmpty());
-        QVERIFY(!button(page, QStringLiteral("Sign in"))->isEnabled());
-        QVERIFY(!button(page, QStringLiteral("Stay logged out"))->isEnabled());
+        QVERIFY(!buttonRequestAuthentication(page, QStringLiteral("Sign in"))->isEnabled());
+        QVERIFY(!buttonRequestAuthentication(page, QStringLiteral("Stay logged out"))->isEnabled());
     }
 
     void noAuthorizationEndpointOnALaterAttempt()
@@ -272,16 +272,16 @@ private Q_SLOTS:
         addAccountWithRefusedRefresh();
         auto *page = this->page();
         QVERIFY(page);
-        QVERIFY(QTest::qWaitFor([page] { return buttonsEnabled(page); }, waitMs));
+        QVERIFY(QTest::qWaitFor([page] { return buttonsEnabled(page); }, waitMsRequestAuthentication));
         provider().setDiscovery(OpenIdProvider::Discovery::Missing);
-        button(page, QStringLiteral("Sign in"))->click();
+        buttonRequestAuthentication(page, QStringLiteral("Sign in"))->click();
         _browser.visit(nextLink());
-        QVERIFY(QTest::qWaitFor([this, page] { return shownUrl(page).isEmpty(); }, waitMs));
+        QVERIFY(QTest::qWaitFor([this, page] { return shownUrl(page).isEmpty(); }, waitMsRequestAuthentication));
         QVERIFY(buttonsEnabled(page));
-        button(page, QStringLiteral("Sign in"))->click();
+        buttonRequestAuthentication(page, QStringLiteral("Sign in"))->click();
         QVERIFY(QTest::qWaitFor(
             [page] { return errorLabel(page)->text() == QStringLiteral("IdP is unreachable. Contact your system administrator or try again later."); },
-            waitMs));
+            waitMsRequestAuthentication));
     }
 
     void stayLoggedOut()
@@ -289,13 +289,13 @@ private Q_SLOTS:
         addAccountWithRefusedRefresh();
         auto *page = this->page();
         QVERIFY(page);
-        QVERIFY(QTest::qWaitFor([page] { return buttonsEnabled(page); }, waitMs));
+        QVERIFY(QTest::qWaitFor([page] { return buttonsEnabled(page); }, waitMsRequestAuthentication));
         QPointer<RequestAuthenticationWidget> guarded = page;
-        button(page, QStringLiteral("Stay logged out"))->click();
-        QVERIFY(QTest::qWaitFor([this] { return _state->isSignedOut(); }, waitMs));
-        QVERIFY(QTest::qWaitFor([&guarded] { return guarded.isNull(); }, waitMs));
+        buttonRequestAuthentication(page, QStringLiteral("Stay logged out"))->click();
+        QVERIFY(QTest::qWaitFor([this] { return _state->isSignedOut(); }, waitMsRequestAuthentication));
+        QVERIFY(QTest::qWaitFor([&guarded] { return guarded.isNull(); }, waitMsRequestAuthentication));
         QVERIFY(quickHost()->isEnabled());
-        QVERIFY(QTest::qWaitFor([this] { return !_state->account()->credentialManager()->contains(tokenKey); }, waitMs));
+        QVERIFY(QTest::qWaitFor([this] { return !_state->account()->credentialManager()->contains(tokenKey); }, waitMsRequestAuthentication));
         QVERIFY(_browser.links.isEmpty());
     }
 
@@ -315,7 +315,7 @@ private Q_SLOTS:
         delete widget;
         // The link goes to the browser at once, the error out as a signal.
         _browser.visit(nextLink());
-        QVERIFY(failed.count() == 1 || failed.wait(waitMs));
+        QVERIFY(failed.count() == 1 || failed.wait(waitMsRequestAuthentication));
         QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Authentication failed."));
     }
 

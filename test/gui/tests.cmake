@@ -2,6 +2,7 @@
 vx_add_test(testtranslations SOURCES translationsfixture.qrc LIBS tessarynGui ENV LANGUAGE=fr_FR)
 vx_add_test_variant(testtranslations traditionalchinese ENV LANGUAGE=zh_TW)
 
+vx_test_group(gui_network)
 # Network information: a stand-in back end plays the system's signals.
 vx_add_test(testnetworkinformation)
 
@@ -32,6 +33,7 @@ vx_add_test(testresolveurladapter)
 # provider, the test playing the browser.
 vx_add_test(testoauth)
 
+vx_test_group(gui_core)
 # The folder watcher and its inotify thread over real directories, with its
 # periods shortened through its test hook.
 vx_add_test(testfolderwatcher)
@@ -66,6 +68,7 @@ vx_add_test(testcredentialsaccessmanager)
 # browser sign-in, against the loopback provider and a real Secret Service.
 vx_add_test(testoauthcredentials KEYRING)
 
+vx_test_group(gui_folders)
 # The folder manager on a real settings file with folders on the off backend and
 # an account against the loopback server; TESSARYN_TEST_CASE_PRESERVING is read
 # once per process: path lookups in both case variants.
@@ -107,6 +110,7 @@ add_dependencies(testfoldermanspaces Tessaryn_vfs_off)
 vx_add_test(testfoldermansync SOURCES foldermanfixture.cpp)
 add_dependencies(testfoldermansync Tessaryn_vfs_off)
 
+vx_test_group(gui_folders)
 # The shared words of the views and the label that shortens its text, under the
 # offscreen platform.
 vx_add_test(testcommonstrings)
@@ -116,10 +120,8 @@ vx_add_test(testcommonstrings)
 # get the test plug-in's backend, which a test lets offer pin actions.
 vx_add_test(testsocketapimenu SOURCES foldermanfixture.cpp shellfixture.cpp shellclient.cpp)
 add_dependencies(testsocketapimenu Tessaryn_vfs_off vx_test_vfs_plugin_good)
-target_compile_definitions(testsocketapimenu PRIVATE VX_TEST_PLUGIN_DIR="${CMAKE_BINARY_DIR}/test/plugins")
 vx_add_test(testsocketapiactions SOURCES foldermanfixture.cpp shellfixture.cpp shellclient.cpp)
 add_dependencies(testsocketapiactions Tessaryn_vfs_off vx_test_vfs_plugin_good)
-target_compile_definitions(testsocketapiactions PRIVATE VX_TEST_PLUGIN_DIR="${CMAKE_BINARY_DIR}/test/plugins")
 # The shell-integration channel with real local-socket clients; the case
 # sensitivity of the file system is set once per process: one registration per value.
 vx_add_test(testsocketapi SOURCES foldermanfixture.cpp)
@@ -127,6 +129,7 @@ add_dependencies(testsocketapi Tessaryn_vfs_off)
 # Its folders sync: beside the exclude list that a run reads.
 set_target_properties(testsocketapi PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/withexcludes)
 vx_add_test_variant(testsocketapi casepreserving ENV TESSARYN_TEST_CASE_PRESERVING=1)
+vx_test_group(gui_application)
 # The pavoro program started for real, its boxes answered by a preloaded hook;
 # the peer of another user is a child run through setpriv.
 vx_add_test(testclientprogram LIBS pavoroprogram SQLite::SQLite3)
@@ -139,6 +142,7 @@ add_dependencies(testclientendtoend pavoro vx_boxanswer vx-testserver vx-clients
 # The README's demo run, headless: the script starts its own Secret Service.
 vx_add_test(testclientdemo)
 add_dependencies(testclientdemo pavoro vx-testserver vx-clientsetup)
+vx_test_group(gui_application)
 # The application object: theme palettes, the wiring of accounts, folders and
 # tray, the clean-up at quit with a restart in a child process, and stale
 # preview sessions; removing accounts clears their entries in a real Secret
@@ -165,6 +169,7 @@ vx_add_test(testprogressindicator)
 # answered under the offscreen platform, and the stand-in without application.
 vx_add_test(testuserprompt)
 
+vx_test_group(gui_pages)
 # The new-account wizard's dialog, URL page and sign-in page against the
 # loopback server, with the browser stand-in and real question windows;
 # screenshots of both pages go to the build tree's test/screenshots.
@@ -216,6 +221,7 @@ vx_add_test(testsyncerrorwidget SOURCES foldermanfixture.cpp)
 add_dependencies(testsyncerrorwidget Tessaryn_vfs_off)
 set_target_properties(testsyncerrorwidget PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/withexcludes)
 
+vx_test_group(gui_pavoro)
 # The administration client against the loopback server over TLS: access
 # chain, permission questions, paged lists, changes and reply rules.
 vx_add_test(testpavoroadminapi)
@@ -240,6 +246,7 @@ vx_add_test(testpavoroinputdialog)
 vx_add_test(testpavoromenu)
 vx_add_test(testpavoroemojidialog)
 vx_add_test(testbrowserwidgets)
+vx_test_group(gui_filebrowser)
 # The file browser page: its widget tree, guards, cancel members, preferences,
 # recently opened files, row icons and opening items, on the loopback server.
 vx_add_test(testpavorofilebrowser)
@@ -277,6 +284,7 @@ vx_add_test(testpavoromovedialog)
 # transfer button's cancel texts, teardown and language change.
 vx_add_test(testpavorofilebrowser_wiring)
 
+vx_test_group(gui_windows)
 # The about dialog: tabs, palette columns, copy feedback and links.
 vx_add_test(testaboutdialog)
 
@@ -366,5 +374,6 @@ add_dependencies(testaccountbar Tessaryn_vfs_off)
 # screenshots go to the build tree's test/screenshots.
 vx_add_test(testpavorosharedialog)
 
+vx_test_group(gui_filebrowser)
 # The file browser's folder listing, item properties, workspace rows and thumbnails on the loopback server.
 vx_add_test(testpavorofilebrowser_listing LIBS TessarynOpenApiModels)

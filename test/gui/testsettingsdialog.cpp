@@ -52,7 +52,7 @@ using namespace VXS::Test;
 using Page = SettingsDialog::SettingsPage;
 
 namespace {
-constexpr int waitMs = 30000;
+constexpr int waitMsSettingsDialog = 30000;
 
 class OtherBranding : public Theme
 {
@@ -297,7 +297,7 @@ private Q_SLOTS:
         QVERIFY(!navigationOffers(QStringLiteral("Administration")));
         auto *second = addAccount()->account();
         QCOMPARE(window()->currentAccount(), second);
-        QVERIFY(QTest::qWaitFor([this] { return window()->canAdminister(); }, waitMs));
+        QVERIFY(QTest::qWaitFor([this] { return window()->canAdminister(); }, waitMsSettingsDialog));
         QVERIFY(navigationOffers(QStringLiteral("Administration")));
         window()->setCurrentPage(Page::Administration);
         QCOMPARE(window()->currentPage(), Page::Administration);

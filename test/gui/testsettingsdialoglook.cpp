@@ -39,7 +39,7 @@ using namespace VXS::Test;
 using Page = SettingsDialog::SettingsPage;
 
 namespace {
-class OtherBranding : public Theme
+class OtherBrandingSettingsDialogLook : public Theme
 {
 public:
     QString appNameGUI() const override { return QStringLiteral("Other Sync"); }
@@ -286,7 +286,7 @@ private Q_SLOTS:
 
     void accountBarLayoutKeepsItsLook()
     {
-        OtherBranding other;
+        OtherBrandingSettingsDialogLook other;
         ScopedTheme scoped(&other);
         const QColor system(0xC8, 0xC8, 0xC8);
         setSystemWindowColour(system);

@@ -38,7 +38,7 @@ using namespace VXS;
 using namespace VXS::Test;
 
 namespace {
-constexpr int waitMs = 30000;
+constexpr int waitMsSocketApi = 30000;
 // How long a line that should not come is waited for.
 constexpr int quietMs = 300;
 
@@ -49,7 +49,7 @@ public:
     bool connectTo(const QString &socketPath)
     {
         _socket.connectToServer(socketPath);
-        return _socket.waitForConnected(waitMs);
+        return _socket.waitForConnected(waitMsSocketApi);
     }
 
     void write(const QByteArray &bytes)
@@ -59,7 +59,7 @@ public:
     }
 
     /** The next count lines, without their "\n"; fewer when they do not come in time. */
-    QStringList lines(int count, int timeoutMs = waitMs)
+    QStringList lines(int count, int timeoutMs = waitMsSocketApi)
     {
         QSignalSpy arrived(&_socket, &QLocalSocket::readyRead);
         while (_pending.size() < count) {
@@ -118,7 +118,7 @@ mode_t modeOf(const QString &path)
 ChildProcess::Outcome runOtherUserClient(const QString &socketPath)
 {
     auto outcome = std::async(std::launch::async, [socketPath] { return ChildProcess::runUnprivileged(QStringLiteral("otherUserClient"), {socketPath}); });
-    QTest::qWaitFor([&outcome] { return outcome.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 2 * waitMs);
+    QTest::qWaitFor([&outcome] { return outcome.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 2 * waitMsSocketApi);
     return outcome.get();
 }
 
@@ -179,7 +179,7 @@ class TestSocketApi : public QObject
     {
         QSignalSpy finished(_folder, &Folder::syncFinished);
         _folder->startSync();
-        return finished.wait(waitMs);
+        return finished.wait(waitMsSocketApi);
     }
 
 private Q_SLOTS:
@@ -283,7 +283,7 @@ private Q_SLOTS:
         if (served) {
             QCOMPARE(client->lines(1).value(0).left(8), QStringLiteral("VERSION:"));
         } else {
-            QVERIFY(disconnected.count() == 1 || disconnected.wait(waitMs));
+            QVERIFY(disconnected.count() == 1 || disconnected.wait(waitMsSocketApi));
             QVERIFY2(log.contains(QtWarningMsg, QStringLiteral("for a line longer than 1048576 bytes")), qPrintable(log.dump().left(2000)));
         }
         // Whatever came, the log holds short lines only, and the channel serves the others.
@@ -344,7 +344,7 @@ private Q_SLOTS:
         Folder *later = _fixture.addFolder(QStringLiteral("b"), QStringLiteral("b"));
         QVERIFY(later);
         // Nothing announces the folder but its backend's start.
-        QVERIFY(QTest::qWaitFor([later] { return later->isReady() && later->canSync(); }, waitMs));
+        QVERIFY(QTest::qWaitFor([later] { return later->isReady() && later->canSync(); }, waitMsSocketApi));
         const QString laterRoot = later->path().chopped(later->path().endsWith(QLatin1Char('/')) ? 1 : 0);
         QCOMPARE(client->lines(1), QStringList{registerLine(laterRoot)});
     }
@@ -440,7 +440,7 @@ private Q_SLOTS:
                 api()->slotUpdateFolderView(_folder);
                 return api()->sentMessages().size() == sent;
             },
-            waitMs));
+            waitMsSocketApi));
     }
 
     void otherUsersAreShutOut()

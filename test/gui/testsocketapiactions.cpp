@@ -34,9 +34,9 @@ using namespace VXS::Test;
 
 namespace {
 
-constexpr int waitMs = 30000;
-const QChar separator(0x1E);
-const QString conflictName = QStringLiteral("plan (conflicted copy 2026-12-15 011500).txt");
+constexpr int waitMsSocketApiActions = 30000;
+const QChar separatorSocketApiActions(0x1E);
+const QString conflictNameSocketApiActions = QStringLiteral("plan (conflicted copy 2026-12-15 011500).txt");
 
 }
 
@@ -128,7 +128,7 @@ private Q_SLOTS:
         _shell.server()->clearRequests();
 
         QVERIFY(send(QStringLiteral("COPY_PRIVATE_LINK"), item));
-        QVERIFY(QTest::qWaitFor([] { return !QGuiApplication::clipboard()->text().isEmpty(); }, waitMs));
+        QVERIFY(QTest::qWaitFor([] { return !QGuiApplication::clipboard()->text().isEmpty(); }, waitMsSocketApiActions));
         const QUrl link(QGuiApplication::clipboard()->text());
         QCOMPARE(link.host(), _shell.server()->url().host());
         QVERIFY2(link.path().startsWith(QLatin1String("/f/")), qPrintable(link.toString()));
@@ -138,7 +138,7 @@ private Q_SLOTS:
         QVERIFY2(requests.first().body.contains("privatelink"), requests.first().body.constData());
 
         QVERIFY(send(QStringLiteral("EMAIL_PRIVATE_LINK"), item));
-        QVERIFY(QTest::qWaitFor([this] { return !_recorder.urls.isEmpty(); }, waitMs));
+        QVERIFY(QTest::qWaitFor([this] { return !_recorder.urls.isEmpty(); }, waitMsSocketApiActions));
         const QUrl mail = _recorder.urls.first();
         QCOMPARE(mail.scheme(), QStringLiteral("mailto"));
         const QUrlQuery query(mail);
@@ -147,7 +147,7 @@ private Q_SLOTS:
 
         _recorder.urls.clear();
         QVERIFY(send(QStringLiteral("OPEN_PRIVATE_LINK"), item));
-        QVERIFY(QTest::qWaitFor([this] { return !_recorder.urls.isEmpty(); }, waitMs));
+        QVERIFY(QTest::qWaitFor([this] { return !_recorder.urls.isEmpty(); }, waitMsSocketApiActions));
         QCOMPARE(_recorder.urls, QList<QUrl>{link});
     }
 
@@ -167,7 +167,7 @@ private Q_SLOTS:
 
         // The root needs no row.
         QVERIFY(send(QStringLiteral("OPEN_PRIVATE_LINK"), folder->path()));
-        QVERIFY(QTest::qWaitFor([this] { return !_recorder.urls.isEmpty(); }, waitMs));
+        QVERIFY(QTest::qWaitFor([this] { return !_recorder.urls.isEmpty(); }, waitMsSocketApiActions));
     }
 
     void versionsPage_data()
@@ -194,7 +194,7 @@ private Q_SLOTS:
         _shell.server()->setReply("PROPFIND", QStringLiteral("/remote.php/dav/files/alice/report.txt"), HttpResponse::make(207, multistatus, "application/xml; charset=utf-8"));
 
         QVERIFY(send(QStringLiteral("OPEN_PRIVATE_LINK_VERSIONS"), at(folder, QStringLiteral("report.txt"))));
-        QVERIFY(QTest::qWaitFor([this] { return !_recorder.urls.isEmpty(); }, waitMs));
+        QVERIFY(QTest::qWaitFor([this] { return !_recorder.urls.isEmpty(); }, waitMsSocketApiActions));
         const QUrl opened = _recorder.urls.first();
         QCOMPARE(opened.path(), QStringLiteral("/f/42"));
         QCOMPARE(QUrlQuery(opened).queryItems(), (QList<QPair<QString, QString>>{{QStringLiteral("details"), details}}));
@@ -205,7 +205,7 @@ private Q_SLOTS:
         Folder *folder = folderWithSyncedFile(QStringLiteral("notes.txt"));
         QVERIFY(folder);
         VX_WRITE_FILE(at(folder, QStringLiteral("new.txt")), "new\n");
-        QVERIFY(QTest::qWaitFor([this] { return _shell.base().account()->appProvider().app(QStringLiteral("a.txt")).isValid(); }, waitMs));
+        QVERIFY(QTest::qWaitFor([this] { return _shell.base().account()->appProvider().app(QStringLiteral("a.txt")).isValid(); }, waitMsSocketApiActions));
         const QString webApp = QStringLiteral("https://office.example/edit?id=1");
         _shell.server()->setReply("POST", QStringLiteral("/app/open-with-web"),
             HttpResponse::make(200, QJsonDocument(QJsonObject{{QStringLiteral("uri"), webApp}}).toJson(), "application/json"));
@@ -216,7 +216,7 @@ private Q_SLOTS:
         QVERIFY(_shell.server()->requests().isEmpty());
 
         QVERIFY(send(QStringLiteral("OPEN_APP_LINK"), at(folder, QStringLiteral("notes.txt"))));
-        QVERIFY(QTest::qWaitFor([this] { return !_recorder.urls.isEmpty(); }, waitMs));
+        QVERIFY(QTest::qWaitFor([this] { return !_recorder.urls.isEmpty(); }, waitMsSocketApiActions));
         QCOMPARE(_recorder.urls, QList<QUrl>{QUrl(webApp)});
         QCOMPARE(_shell.server()->requests().first().body, "file_id=id-" + QByteArray("notes.txt").toHex());
     }
@@ -242,7 +242,7 @@ private Q_SLOTS:
         LogCapture log;
 
         const QStringList parts{at(folder, QStringLiteral("a.bin")), QString(), at(folder, QStringLiteral("dir/b.bin"))};
-        QVERIFY(send(command, parts.join(separator)));
+        QVERIFY(send(command, parts.join(separatorSocketApiActions)));
         QLoggingCategory::setFilterRules(QString());
 
         using Pin = QPair<QString, PinState>;
@@ -259,10 +259,10 @@ private Q_SLOTS:
         QTest::addColumn<UserPrompt::Button>("button");
         QTest::addColumn<QString>("question");
         const QString markup = QStringLiteral("<s>x<s> & y.txt");
-        QTest::newRow("file, confirmed") << conflictName << false << UserPrompt::Yes
-                                         << QStringLiteral("Do you want to delete the file <i>%1</i> permanently?").arg(conflictName);
-        QTest::newRow("file, declined") << conflictName << false << UserPrompt::No
-                                        << QStringLiteral("Do you want to delete the file <i>%1</i> permanently?").arg(conflictName);
+        QTest::newRow("file, confirmed") << conflictNameSocketApiActions << false << UserPrompt::Yes
+                                         << QStringLiteral("Do you want to delete the file <i>%1</i> permanently?").arg(conflictNameSocketApiActions);
+        QTest::newRow("file, declined") << conflictNameSocketApiActions << false << UserPrompt::No
+                                        << QStringLiteral("Do you want to delete the file <i>%1</i> permanently?").arg(conflictNameSocketApiActions);
         QTest::newRow("directory, confirmed")
             << QStringLiteral("old (conflicted copy 2026-12-15 011500)") << true << UserPrompt::Yes
             << QStringLiteral("Do you want to delete the directory <i>old (conflicted copy 2026-12-15 011500)</i> and all its contents permanently?");
@@ -304,7 +304,7 @@ private Q_SLOTS:
         QVERIFY(folder);
         RecordingPrompt prompt;
         prompt.answer(UserPrompt::Yes);
-        QVERIFY(send(QStringLiteral("DELETE_ITEM"), at(folder, conflictName)));
+        QVERIFY(send(QStringLiteral("DELETE_ITEM"), at(folder, conflictNameSocketApiActions)));
         QVERIFY(send(QStringLiteral("DELETE_ITEM"), _shell.base().path(QStringLiteral("elsewhere/x.txt"))));
         QVERIFY(prompt.asked().isEmpty());
     }
@@ -358,7 +358,7 @@ private Q_SLOTS:
         QFETCH(QString, proposal);
         Folder *folder = _shell.addFolder(QStringLiteral("sync"));
         QVERIFY(folder);
-        const QString item = at(folder, QStringLiteral("docs/") + conflictName);
+        const QString item = at(folder, QStringLiteral("docs/") + conflictNameSocketApiActions);
         VX_WRITE_FILE(item, "mine\n");
         if (!parentPermissions.isEmpty()) {
             ShellFixture::setRecord(folder, QStringLiteral("docs"), ItemTypeDirectory, parentPermissions);
@@ -380,7 +380,7 @@ private Q_SLOTS:
     {
         Folder *folder = _shell.addFolder(QStringLiteral("sync"));
         QVERIFY(folder);
-        const QString item = at(folder, conflictName);
+        const QString item = at(folder, conflictNameSocketApiActions);
         VX_WRITE_FILE(item, "mine\n");
 
         RecordingPrompt prompt;

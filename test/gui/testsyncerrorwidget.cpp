@@ -47,7 +47,7 @@ using VXS::Test::actionTexts;
 
 namespace {
 
-constexpr int waitMs = 30000;
+constexpr int waitMsSyncErrorWidget = 30000;
 
 QImage iconImage(const QIcon &icon)
 {
@@ -102,7 +102,7 @@ class TestSyncErrorWidget : public QObject
         _folder->syncEngine()->setLocalDiscoveryOptions(style, std::move(paths));
         QSignalSpy finished(_folder->syncEngine(), &SyncEngine::finished);
         _folder->syncEngine()->startSync();
-        return finished.wait(waitMs);
+        return finished.wait(waitMsSyncErrorWidget);
     }
 
     bool writeAged(const QString &path)

@@ -19,7 +19,6 @@
 using namespace VXS;
 using VXS::Test::ModalAnswer;
 
-Q_DECLARE_METATYPE(VXS::Test::ModalAnswer::Answer)
 
 namespace {
 

@@ -24,7 +24,6 @@
 using namespace VXS;
 using namespace VXS::Test;
 
-Q_DECLARE_METATYPE(VXS::Test::ModalAnswer::Answer)
 
 namespace {
 

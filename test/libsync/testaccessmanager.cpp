@@ -32,7 +32,7 @@ namespace {
 
 const QByteArray bearer = "tok3n";
 
-bool isRequestId(const QByteArray &id)
+bool isRequestIdAccessManager(const QByteArray &id)
 {
     static const QRegularExpression uuid(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
     return uuid.match(QString::fromLatin1(id)).hasMatch();
@@ -176,7 +176,7 @@ private Q_SLOTS:
         QCOMPARE(sent.header("Accept-Language"), QByteArray("de_DE"));
         QCOMPARE(sent.header("Authorization"), "Bearer " + bearer);
         QCOMPARE(sent.header("Content-Type"), expectedType);
-        QVERIFY2(isRequestId(sent.header("X-Request-ID")), sent.header("X-Request-ID").constData());
+        QVERIFY2(isRequestIdAccessManager(sent.header("X-Request-ID")), sent.header("X-Request-ID").constData());
         QCOMPARE(sent.header("Original-Request-ID"), sent.header("X-Request-ID"));
     }
 

@@ -24,7 +24,7 @@ using VXS::Test::HttpResponse;
 
 namespace {
 
-constexpr int waitMs = 30000;
+constexpr int waitMsAppProvider = 30000;
 const QString openPath = QStringLiteral("/app/open-with-web");
 
 QJsonObject app(const QString &mimeType, const QString &name)
@@ -172,7 +172,7 @@ private Q_SLOTS:
         VXS::Test::LogCapture log;
 
         QVERIFY(account->appProvider().open(account.get(), QStringLiteral("notes.txt"), "id!$/\xc3\xbc"));
-        QVERIFY(QTest::qWaitFor([&] { return !_browser.opened.isEmpty() || !errors.isEmpty(); }, waitMs));
+        QVERIFY(QTest::qWaitFor([&] { return !_browser.opened.isEmpty() || !errors.isEmpty(); }, waitMsAppProvider));
         QTest::qWait(20);
 
         const auto sent = _server->requests();
@@ -200,7 +200,7 @@ private Q_SLOTS:
         _server->setReply("POST", openPath, HttpResponse::make(404, "gone"));
 
         QVERIFY(account->appProvider().open(account.get(), QStringLiteral("notes.txt"), "id1"));
-        QVERIFY(errors.wait(waitMs));
+        QVERIFY(errors.wait(waitMsAppProvider));
         const QString error = errors.first().first().toString();
         QVERIFY2(error.startsWith(QStringLiteral("Failed to open notes.txt in web. Error: ")), qPrintable(error));
         QVERIFY2(error.endsWith(QStringLiteral("Not Found.")), qPrintable(error));

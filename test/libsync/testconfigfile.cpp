@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 Q_LOGGING_CATEGORY(lcHttpLogProbe, "sync.httplogger", QtWarningMsg)
 
 namespace {
-using Getter = std::function<QVariant(const ConfigFile &)>;
+using GetterConfigFile = std::function<QVariant(const ConfigFile &)>;
 using Setter = std::function<void(ConfigFile &)>;
 
 QVariant ms(std::chrono::milliseconds value)
@@ -37,7 +37,7 @@ QVariant ms(std::chrono::milliseconds value)
     return QVariant::fromValue(qint64(value.count()));
 }
 
-class ThemeSwap : public Theme
+class ThemeSwapConfigFile : public Theme
 {
 public:
     static Theme *exchange(Theme *theme) { return std::exchange(_instance, theme); }
@@ -85,7 +85,7 @@ bool writeRawSettingsFile(const QString &path, const QByteArray &content)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Getter)
+Q_DECLARE_METATYPE(GetterConfigFile)
 Q_DECLARE_METATYPE(Setter)
 
 // A settings file this user may not read: getters answer their defaults, and a
@@ -123,9 +123,9 @@ private Q_SLOTS:
 
     void defaults_data()
     {
-        QTest::addColumn<Getter>("getter");
+        QTest::addColumn<GetterConfigFile>("getter");
         QTest::addColumn<QVariant>("expected");
-        const auto row = [](const char *name, Getter getter, QVariant expected) { QTest::newRow(name) << getter << expected; };
+        const auto row = [](const char *name, GetterConfigFile getter, QVariant expected) { QTest::newRow(name) << getter << expected; };
         row("logHttp", [](const ConfigFile &c) { return c.logHttp(); }, false);
         row("automaticLogDir", [](const ConfigFile &c) { return c.automaticLogDir(); }, false);
         row("automaticDeleteOldLogs", [](const ConfigFile &c) { return c.automaticDeleteOldLogs(); }, 0);
@@ -154,7 +154,7 @@ private Q_SLOTS:
 
     void defaults()
     {
-        QFETCH(Getter, getter);
+        QFETCH(GetterConfigFile, getter);
         QFETCH(QVariant, expected);
         QVERIFY(!ConfigFile::exists());
         QCOMPARE(getter(ConfigFile()), expected);
@@ -165,10 +165,10 @@ private Q_SLOTS:
     void storedUnderItsKey_data()
     {
         QTest::addColumn<Setter>("setter");
-        QTest::addColumn<Getter>("getter");
+        QTest::addColumn<GetterConfigFile>("getter");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QVariant>("value");
-        const auto row = [](const char *key, Setter setter, Getter getter, QVariant value) {
+        const auto row = [](const char *key, Setter setter, GetterConfigFile getter, QVariant value) {
             QTest::newRow(key) << setter << getter << QString::fromLatin1(key) << value;
         };
         row("logToTemporaryLogDir", [](ConfigFile &c) { c.setAutomaticLogDir(true); },
@@ -206,7 +206,7 @@ private Q_SLOTS:
     void storedUnderItsKey()
     {
         QFETCH(Setter, setter);
-        QFETCH(Getter, getter);
+        QFETCH(GetterConfigFile, getter);
         QFETCH(QString, key);
         QFETCH(QVariant, value);
         ConfigFile config;
@@ -221,13 +221,13 @@ private Q_SLOTS:
     void storedValues_data()
     {
         QTest::addColumn<QVariantMap>("stored");
-        QTest::addColumn<Getter>("getter");
+        QTest::addColumn<GetterConfigFile>("getter");
         QTest::addColumn<QVariant>("expected");
         QTest::addColumn<QString>("warning");
 
-        const Getter poll5 = [](const ConfigFile &c) { return ms(c.remotePollInterval(5s)); };
-        const Getter poll6 = [](const ConfigFile &c) { return ms(c.remotePollInterval(6s)); };
-        const Getter poll0 = [](const ConfigFile &c) { return ms(c.remotePollInterval(0s)); };
+        const GetterConfigFile poll5 = [](const ConfigFile &c) { return ms(c.remotePollInterval(5s)); };
+        const GetterConfigFile poll6 = [](const ConfigFile &c) { return ms(c.remotePollInterval(6s)); };
+        const GetterConfigFile poll0 = [](const ConfigFile &c) { return ms(c.remotePollInterval(0s)); };
         const QString pollWarning = QStringLiteral("Remote Interval is less than 5 seconds, reverting to");
         QTest::newRow("poll default 5 s") << QVariantMap() << poll5 << ms(30s) << QString();
         QTest::newRow("poll default 6 s") << QVariantMap() << poll6 << ms(6s) << QString();
@@ -239,14 +239,14 @@ private Q_SLOTS:
         QTest::newRow("poll not a number") << QVariantMap{{QStringLiteral("Tessaryn/remotePollInterval"), QStringLiteral("often")}}
                                            << poll5 << ms(30s) << pollWarning;
 
-        const Getter force = [](const ConfigFile &c) { return ms(c.forceSyncInterval(120s)); };
+        const GetterConfigFile force = [](const ConfigFile &c) { return ms(c.forceSyncInterval(120s)); };
         QTest::newRow("force below poll") << QVariantMap{{QStringLiteral("Tessaryn/forceSyncInterval"), 60000}} << force
                                           << ms(120s)
                                           << QStringLiteral("Force sync interval is less than the remote poll inteval, reverting to");
         QTest::newRow("force above poll") << QVariantMap{{QStringLiteral("Tessaryn/forceSyncInterval"), 180000}} << force
                                           << ms(180s) << QString();
 
-        const Getter update = [](const ConfigFile &c) { return ms(c.updateCheckInterval()); };
+        const GetterConfigFile update = [](const ConfigFile &c) { return ms(c.updateCheckInterval()); };
         QTest::newRow("update check 299999 ms") << QVariantMap{{QStringLiteral("Tessaryn/updateCheckInterval"), 299999}}
                                                 << update << ms(5min)
                                                 << QStringLiteral("Update check interval less than five minutes, resetting to 5 minutes");
@@ -254,15 +254,15 @@ private Q_SLOTS:
                                                 << update << ms(5min) << QString();
         QTest::newRow("update check of another connection")
             << QVariantMap{{QStringLiteral("other/updateCheckInterval"), 400000}}
-            << Getter([](const ConfigFile &c) { return ms(c.updateCheckInterval(QStringLiteral("other"))); }) << ms(400s)
+            << GetterConfigFile([](const ConfigFile &c) { return ms(c.updateCheckInterval(QStringLiteral("other"))); }) << ms(400s)
             << QString();
 
         // Always the default connection, without a floor.
         QTest::newRow("full discovery negative") << QVariantMap{{QStringLiteral("Tessaryn/fullLocalDiscoveryInterval"), -1}}
-                                                 << Getter([](const ConfigFile &c) { return ms(c.fullLocalDiscoveryInterval()); })
+                                                 << GetterConfigFile([](const ConfigFile &c) { return ms(c.fullLocalDiscoveryInterval()); })
                                                  << ms(-1ms) << QString();
 
-        const Getter timeout = [](const ConfigFile &c) { return qint64(c.timeout().count()); };
+        const GetterConfigFile timeout = [](const ConfigFile &c) { return qint64(c.timeout().count()); };
         QTest::newRow("timeout 45") << QVariantMap{{QStringLiteral("timeout"), 45}} << timeout << QVariant(qint64(45)) << QString();
         QTest::newRow("timeout 0") << QVariantMap{{QStringLiteral("timeout"), 0}} << timeout << QVariant(qint64(300)) << QString();
         QTest::newRow("timeout negative") << QVariantMap{{QStringLiteral("timeout"), -5}} << timeout << QVariant(qint64(300))
@@ -270,21 +270,21 @@ private Q_SLOTS:
         QTest::newRow("timeout not a number") << QVariantMap{{QStringLiteral("timeout"), QStringLiteral("long")}} << timeout
                                               << QVariant(qint64(300)) << QString();
 
-        const Getter themeMode = [](const ConfigFile &c) { return int(c.themeMode()); };
+        const GetterConfigFile themeMode = [](const ConfigFile &c) { return int(c.themeMode()); };
         for (const int stored : {-1, 0, 1, 2, 3}) {
             QTest::addRow("theme mode %d", stored) << QVariantMap{{QStringLiteral("themeMode"), stored}} << themeMode
                                                    << QVariant(stored == 1 || stored == 2 ? stored : 0) << QString();
         }
         QTest::newRow("empty issues filter")
             << QVariantMap{{QStringLiteral("issuesWidgetFilter"), QStringList()}}
-            << Getter([](const ConfigFile &c) { return c.issuesWidgetFilter().has_value() && c.issuesWidgetFilter()->isEmpty(); })
+            << GetterConfigFile([](const ConfigFile &c) { return c.issuesWidgetFilter().has_value() && c.issuesWidgetFilter()->isEmpty(); })
             << QVariant(true) << QString();
     }
 
     void storedValues()
     {
         QFETCH(QVariantMap, stored);
-        QFETCH(Getter, getter);
+        QFETCH(GetterConfigFile, getter);
         QFETCH(QVariant, expected);
         QFETCH(QString, warning);
         store(stored);
@@ -329,9 +329,9 @@ private Q_SLOTS:
         QVERIFY(!config.proxyNeedsAuth());
 
         SystemProxyTheme systemProxy;
-        Theme *previous = ThemeSwap::exchange(&systemProxy);
+        Theme *previous = ThemeSwapConfigFile::exchange(&systemProxy);
         const int forced = config.proxyType();
-        ThemeSwap::exchange(previous);
+        ThemeSwapConfigFile::exchange(previous);
         QCOMPARE(forced, 0);
     }
 

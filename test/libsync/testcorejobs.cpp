@@ -24,11 +24,10 @@
 using namespace VXS;
 using VXS::Test::HttpResponse;
 
-Q_DECLARE_METATYPE(VXS::Test::HttpResponse)
 
 namespace {
 
-constexpr int waitMs = 30000;
+constexpr int waitMsCoreJobs = 30000;
 const QByteArray jsonType = "application/json; charset=utf-8";
 
 /** Sends a GET of the URL and hands the job outcomes the test chooses. */
@@ -47,7 +46,7 @@ public:
 bool waitForFinished(CoreJob *job)
 {
     QSignalSpy finished(job, &CoreJob::finished);
-    return finished.wait(waitMs);
+    return finished.wait(waitMsCoreJobs);
 }
 
 QByteArray json(const QJsonObject &object)
@@ -257,7 +256,7 @@ private Q_SLOTS:
         QObject owner;
         CoreJob *job = CheckServerJobFactory(nam).startJob(url, &owner);
         QSignalSpy finished(job, &CoreJob::finished);
-        QVERIFY(finished.wait(waitMs));
+        QVERIFY(finished.wait(waitMsCoreJobs));
         QCOMPARE(job->reply()->url().scheme(), QStringLiteral("https"));
         QCOMPARE(job->errorMessage(), QStringLiteral("Redirect from server"));
         QVERIFY(log.contains(QtWarningMsg, QStringLiteral("We got a redirect from ")));

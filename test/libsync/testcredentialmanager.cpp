@@ -98,7 +98,7 @@ void plantListEntry(const Account &account, const QString &key)
     ConfigFile::settingsWithGroup(QStringLiteral("Credentials/") + scopeOf(account))->setValue(key, true);
 }
 
-std::unique_ptr<Account> makeAccount(const QString &url = QStringLiteral("https://") + host)
+std::unique_ptr<Account> makeAccountCredentialManager(const QString &url = QStringLiteral("https://") + host)
 {
     return std::make_unique<Account>(QUuid::createUuid(), QStringLiteral("alice"), QUrl(url));
 }
@@ -109,7 +109,7 @@ std::unique_ptr<Account> makeAccount(const QString &url = QStringLiteral("https:
 VX_CHILD_SCENARIO(writesWithoutStore)
 {
     QGuiApplication app(argc, argv);
-    const auto account = makeAccount();
+    const auto account = makeAccountCredentialManager();
     CredentialManager *manager = account->credentialManager();
     plantListEntry(*account, QStringLiteral("listed"));
 
@@ -134,7 +134,7 @@ class TestCredentialManager : public QObject
 private Q_SLOTS:
     void secretRoundTrips()
     {
-        const auto account = makeAccount();
+        const auto account = makeAccountCredentialManager();
         CredentialManager *manager = account->credentialManager();
         VXS::Test::LogCapture log;
         QVERIFY(manager->isEmpty());
@@ -169,7 +169,7 @@ private Q_SLOTS:
 
     void unknownKeyIsNotRead()
     {
-        const auto account = makeAccount();
+        const auto account = makeAccountCredentialManager();
         VXS::Test::LogCapture log;
         QCOMPARE(account->credentialManager()->get(QStringLiteral("http/oauthtoken")), nullptr);
         QVERIFY(log.contains(QtWarningMsg, QStringLiteral("We don't know")));
@@ -179,7 +179,7 @@ private Q_SLOTS:
 
     void getRightAfterSetReads()
     {
-        const auto account = makeAccount();
+        const auto account = makeAccountCredentialManager();
         CredentialManager *manager = account->credentialManager();
         QKeychain::Job *write = manager->set(QStringLiteral("k"), QStringLiteral("v"));
         CredentialJob *read = manager->get(QStringLiteral("k"));
@@ -190,7 +190,7 @@ private Q_SLOTS:
 
     void clearRemovesAGroup()
     {
-        const auto account = makeAccount();
+        const auto account = makeAccountCredentialManager();
         CredentialManager *manager = account->credentialManager();
         const QStringList keys{QStringLiteral("http/oauthtoken"), QStringLiteral("http/other"), QStringLiteral("keep")};
         for (const QString &key : keys) {
@@ -216,7 +216,7 @@ private Q_SLOTS:
 
     void removingAGoneEntryCountsAsRemoved()
     {
-        const auto account = makeAccount();
+        const auto account = makeAccountCredentialManager();
         plantListEntry(*account, QStringLiteral("gone"));
         VXS::Test::LogCapture log;
         QKeychain::Job *job = account->credentialManager()->remove(QStringLiteral("gone"));
@@ -228,7 +228,7 @@ private Q_SLOTS:
 
     void undecodableEntry()
     {
-        const auto account = makeAccount();
+        const auto account = makeAccountCredentialManager();
         auto *plant = storeJob<QKeychain::WritePasswordJob>(scopeOf(*account) + QStringLiteral(":http/oauthtoken"));
         plant->setBinaryData(QByteArray("\x1c not CBOR"));
         QCOMPARE(waitFor(plant, true).error, QKeychain::NoError);
@@ -260,7 +260,7 @@ private Q_SLOTS:
 
     void writesFailedForTesting()
     {
-        const auto account = makeAccount();
+        const auto account = makeAccountCredentialManager();
         CredentialManager *manager = account->credentialManager();
         QCOMPARE(waitFor(manager->set(QStringLiteral("kept"), QStringLiteral("old"))).error, QKeychain::NoError);
 
@@ -288,12 +288,12 @@ private Q_SLOTS:
     void accountWithoutHostKeepsNothing()
     {
         QFETCH(QString, url);
-        const auto other = makeAccount();
+        const auto other = makeAccountCredentialManager();
         QCOMPARE(waitFor(other->credentialManager()->set(QStringLiteral("http/oauthtoken"), QStringLiteral("secret"))).error, QKeychain::NoError);
         CredentialManager clientWide;
         QCOMPARE(waitFor(clientWide.set(QStringLiteral("Proxy/Password"), QStringLiteral("p"))).error, QKeychain::NoError);
 
-        const auto hostless = makeAccount(url);
+        const auto hostless = makeAccountCredentialManager(url);
         CredentialManager *manager = hostless->credentialManager();
         VXS::Test::LogCapture log;
         QVERIFY(manager->isEmpty());

@@ -20,7 +20,6 @@ using namespace VXS;
 using VXS::Test::HttpResponse;
 using VXS::Test::RecordedRequest;
 
-Q_DECLARE_METATYPE(VXS::Test::HttpResponse)
 Q_DECLARE_METATYPE(VXS::Test::HttpResponse::Framing)
 
 namespace VXS::Test {

@@ -63,7 +63,7 @@ public:
 };
 
 
-SyncFileItemPtr makeItem(const QString &file, SyncInstruction instruction, ItemType type = ItemTypeFile,
+SyncFileItemPtr makeItemLocalPropagation(const QString &file, SyncInstruction instruction, ItemType type = ItemTypeFile,
     SyncFileItem::Direction direction = SyncFileItem::Down)
 {
     auto item = SyncFileItemPtr::create();
@@ -80,7 +80,7 @@ SyncFileItemPtr makeItem(const QString &file, SyncInstruction instruction, ItemT
 
 SyncFileItemPtr makeRename(const QString &from, const QString &to, ItemType type = ItemTypeFile)
 {
-    auto item = makeItem(from, CSYNC_INSTRUCTION_RENAME, type);
+    auto item = makeItemLocalPropagation(from, CSYNC_INSTRUCTION_RENAME, type);
     item->_renameTarget = to;
     return item;
 }
@@ -196,7 +196,7 @@ VX_CHILD_SCENARIO(diskSpaceCheck)
         download = new RunningDownload(owner, item);
         return download;
     });
-    auto item = makeItem(QStringLiteral("big.bin"), CSYNC_INSTRUCTION_NEW);
+    auto item = makeItemLocalPropagation(QStringLiteral("big.bin"), CSYNC_INSTRUCTION_NEW);
     item->_size = qint64(freeBytes * committed);
     propagator.start(SyncFileItemSet{item});
     while (!download || !download->started) {
@@ -247,7 +247,7 @@ private Q_SLOTS:
         QVERIFY(FileSystem::setModTime(folder.path(QStringLiteral("dir/a.txt")), someTime));
         // The item was renamed on the server: its base is the record under the old name.
         folder.addRecord(QStringLiteral("old.txt"));
-        auto item = makeItem(QStringLiteral("dir/a.txt"), CSYNC_INSTRUCTION_CONFLICT);
+        auto item = makeItemLocalPropagation(QStringLiteral("dir/a.txt"), CSYNC_INSTRUCTION_CONFLICT);
         item->_originalFile = QStringLiteral("old.txt");
         item->_previousModtime = someTime - 5;
 
@@ -268,7 +268,7 @@ private Q_SLOTS:
         // Without a base record the fields from the journal stay empty.
         VX_WRITE_FILE(folder.path(QStringLiteral("b")), "x");
         QVERIFY(FileSystem::setModTime(folder.path(QStringLiteral("b")), someTime));
-        QVERIFY(folder.propagator->createConflict(makeItem(QStringLiteral("b"), CSYNC_INSTRUCTION_CONFLICT), nullptr));
+        QVERIFY(folder.propagator->createConflict(makeItemLocalPropagation(QStringLiteral("b"), CSYNC_INSTRUCTION_CONFLICT), nullptr));
         const ConflictRecord bare = folder.journal.conflictRecord("b (conflicted copy 2023-11-14 221320)");
         QVERIFY(bare.isValid());
         QVERIFY(bare._baseFileId.isEmpty());
@@ -286,7 +286,7 @@ private Q_SLOTS:
         QVERIFY(lock.held());
 
         QString error;
-        QVERIFY(!folder.propagator->createConflict(makeItem(QStringLiteral("held.txt"), CSYNC_INSTRUCTION_CONFLICT), &error));
+        QVERIFY(!folder.propagator->createConflict(makeItemLocalPropagation(QStringLiteral("held.txt"), CSYNC_INSTRUCTION_CONFLICT), &error));
         QCOMPARE(error, QStringLiteral("File %1 is currently in use").arg(file));
         QCOMPARE(folder.lockedFiles, QStringList{file});
         QCOMPARE(readFile(file), QByteArray("in use"));
@@ -314,7 +314,7 @@ private Q_SLOTS:
     {
         Folder folder;
         folder.vfs->answer = QStringLiteral("no placeholder");
-        auto item = makeItem(QStringLiteral("d"), CSYNC_INSTRUCTION_NEW, ItemTypeDirectory);
+        auto item = makeItemLocalPropagation(QStringLiteral("d"), CSYNC_INSTRUCTION_NEW, ItemTypeDirectory);
         QVERIFY(folder.run({item}));
         QCOMPARE(item->_status, SyncFileItem::FatalError);
         QCOMPARE(item->_errorString, QStringLiteral("Error updating metadata: no placeholder"));
@@ -359,7 +359,7 @@ private Q_SLOTS:
         } else if (tag == "already a directory") {
             QVERIFY(QDir().mkpath(dirPath));
         }
-        auto item = makeItem(QStringLiteral("d"), instruction, ItemTypeDirectory);
+        auto item = makeItemLocalPropagation(QStringLiteral("d"), instruction, ItemTypeDirectory);
         // What discovery saw of the file in the way.
         item->_previousSize = fileContent.size();
         item->_previousModtime = someTime;
@@ -391,7 +391,7 @@ private Q_SLOTS:
     void mkdirCreatesMissingParents()
     {
         Folder folder;
-        auto item = makeItem(QStringLiteral("p/q/d"), CSYNC_INSTRUCTION_CONFLICT, ItemTypeDirectory);
+        auto item = makeItemLocalPropagation(QStringLiteral("p/q/d"), CSYNC_INSTRUCTION_CONFLICT, ItemTypeDirectory);
         QVERIFY(folder.run({item}));
         QCOMPARE(item->_status, SyncFileItem::Conflict);
         QVERIFY(QFileInfo(folder.path(QStringLiteral("p/q/d"))).isDir());
@@ -423,7 +423,7 @@ private Q_SLOTS:
         VX_WRITE_FILE(file, "abc");
         QVERIFY(FileSystem::setModTime(file, someTime));
         folder.addRecord(QStringLiteral("f.txt"));
-        auto item = makeItem(QStringLiteral("f.txt"), CSYNC_INSTRUCTION_REMOVE);
+        auto item = makeItemLocalPropagation(QStringLiteral("f.txt"), CSYNC_INSTRUCTION_REMOVE);
         item->_previousSize = 3;
         item->_previousModtime = someTime;
 
@@ -459,8 +459,8 @@ private Q_SLOTS:
         LockHolder lock(held);
         QVERIFY(lock.held());
 
-        auto item = makeItem(QStringLiteral("d"), CSYNC_INSTRUCTION_REMOVE, ItemTypeDirectory);
-        QVERIFY(folder.run({item, makeItem(QStringLiteral("d/a"), CSYNC_INSTRUCTION_REMOVE)}));
+        auto item = makeItemLocalPropagation(QStringLiteral("d"), CSYNC_INSTRUCTION_REMOVE, ItemTypeDirectory);
+        QVERIFY(folder.run({item, makeItemLocalPropagation(QStringLiteral("d/a"), CSYNC_INSTRUCTION_REMOVE)}));
 
         QCOMPARE(item->_status, SyncFileItem::SoftError);
         QCOMPARE(item->_errorString, QStringLiteral("%1 the file is currently in use").arg(held));
@@ -480,7 +480,7 @@ private Q_SLOTS:
         folder.addRecord(QStringLiteral("d/sub"), ItemTypeDirectory);
         folder.addRecord(QStringLiteral("other"));
 
-        auto item = makeItem(QStringLiteral("d"), CSYNC_INSTRUCTION_REMOVE, ItemTypeDirectory);
+        auto item = makeItemLocalPropagation(QStringLiteral("d"), CSYNC_INSTRUCTION_REMOVE, ItemTypeDirectory);
         QVERIFY(folder.run({item}));
 
         QCOMPARE(item->_status, SyncFileItem::Success);
@@ -600,7 +600,7 @@ private Q_SLOTS:
 
         QList<SyncFileItemPtr> items{makeRename(QStringLiteral("b/f"), target)};
         for (const auto &directory : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("x")}) {
-            auto item = makeItem(directory, CSYNC_INSTRUCTION_UPDATE_METADATA, ItemTypeDirectory);
+            auto item = makeItemLocalPropagation(directory, CSYNC_INSTRUCTION_UPDATE_METADATA, ItemTypeDirectory);
             item->_etag = QStringLiteral("new-etag-") + directory;
             items.append(item);
         }
@@ -655,7 +655,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(folder.path(QStringLiteral("dir/Foo"))));
 
         // A new folder whose name exists in another case is not created over it.
-        auto mkdir = makeItem(QStringLiteral("dir/FOO"), CSYNC_INSTRUCTION_NEW, ItemTypeDirectory);
+        auto mkdir = makeItemLocalPropagation(QStringLiteral("dir/FOO"), CSYNC_INSTRUCTION_NEW, ItemTypeDirectory);
         // A change of letter case alone is never a clash.
         VX_WRITE_FILE(folder.path(QStringLiteral("a.txt")), "a");
         auto rename = makeRename(QStringLiteral("a.txt"), QStringLiteral("A.txt"));

@@ -374,7 +374,7 @@ private Q_SLOTS:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VX_TEST_CHILD_SCENARIO"), QStringLiteral("fatalMessage"));
         child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("2")});
+        child.start(VXS::Test::ChildProcess::programPath(), {QStringLiteral("2")});
         QVERIFY(child.waitForStarted());
         const bool ended = child.waitForFinished(120000);
         if (!ended) {

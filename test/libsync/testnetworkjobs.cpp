@@ -19,7 +19,6 @@ using namespace VXS;
 using VXS::Test::HttpResponse;
 using VXS::Test::RecordedRequest;
 
-Q_DECLARE_METATYPE(VXS::Test::HttpResponse)
 
 namespace VXS::Test {
 

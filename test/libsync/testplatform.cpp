@@ -122,7 +122,7 @@ private Q_SLOTS:
         QFETCH(int, signalNumber);
         QFETCH(QStringList, stages);
 
-        QProcess *child = startScenario(QCoreApplication::applicationFilePath(), QStringLiteral("quitOnSignal"),
+        QProcess *child = startScenario(VXS::Test::ChildProcess::programPath(), QStringLiteral("quitOnSignal"),
             signalNumber ? QStringList() : QStringList{QStringLiteral("quit")}, this);
         QVERIFY(child->waitForStarted());
         if (signalNumber) {

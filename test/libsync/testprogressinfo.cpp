@@ -13,7 +13,7 @@ using namespace VXS;
 
 namespace {
 
-SyncFileItem makeItem(const QString &file, SyncInstruction instruction, qint64 size = 0, ItemType type = ItemTypeFile,
+SyncFileItem makeItemProgressInfo(const QString &file, SyncInstruction instruction, qint64 size = 0, ItemType type = ItemTypeFile,
     SyncFileItem::Direction direction = SyncFileItem::Down, quint32 affectedItems = 1)
 {
     SyncFileItem item;
@@ -84,21 +84,21 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("countedFiles");
         QTest::addColumn<bool>("sizeDependent");
 
-        QTest::newRow("new file up") << makeItem("a", CSYNC_INSTRUCTION_NEW, 1000, ItemTypeFile, SyncFileItem::Up) << 1LL << true;
-        QTest::newRow("changed file down") << makeItem("a", CSYNC_INSTRUCTION_SYNC, 1000) << 1LL << true;
-        QTest::newRow("conflict") << makeItem("a", CSYNC_INSTRUCTION_CONFLICT, 1000) << 1LL << true;
-        QTest::newRow("type change") << makeItem("a", CSYNC_INSTRUCTION_TYPE_CHANGE, 1000) << 1LL << true;
-        QTest::newRow("virtual file download") << makeItem("a", CSYNC_INSTRUCTION_SYNC, 1000, ItemTypeVirtualFileDownload) << 1LL << true;
-        QTest::newRow("removal") << makeItem("a", CSYNC_INSTRUCTION_REMOVE, 1000) << 1LL << false;
-        QTest::newRow("move") << makeItem("a", CSYNC_INSTRUCTION_RENAME, 1000) << 1LL << false;
+        QTest::newRow("new file up") << makeItemProgressInfo("a", CSYNC_INSTRUCTION_NEW, 1000, ItemTypeFile, SyncFileItem::Up) << 1LL << true;
+        QTest::newRow("changed file down") << makeItemProgressInfo("a", CSYNC_INSTRUCTION_SYNC, 1000) << 1LL << true;
+        QTest::newRow("conflict") << makeItemProgressInfo("a", CSYNC_INSTRUCTION_CONFLICT, 1000) << 1LL << true;
+        QTest::newRow("type change") << makeItemProgressInfo("a", CSYNC_INSTRUCTION_TYPE_CHANGE, 1000) << 1LL << true;
+        QTest::newRow("virtual file download") << makeItemProgressInfo("a", CSYNC_INSTRUCTION_SYNC, 1000, ItemTypeVirtualFileDownload) << 1LL << true;
+        QTest::newRow("removal") << makeItemProgressInfo("a", CSYNC_INSTRUCTION_REMOVE, 1000) << 1LL << false;
+        QTest::newRow("move") << makeItemProgressInfo("a", CSYNC_INSTRUCTION_RENAME, 1000) << 1LL << false;
         QTest::newRow("new directory of three")
-            << makeItem("d", CSYNC_INSTRUCTION_NEW, 1000, ItemTypeDirectory, SyncFileItem::Down, 3) << 3LL << false;
-        QTest::newRow("new virtual file") << makeItem("a", CSYNC_INSTRUCTION_NEW, 1000, ItemTypeVirtualFile) << 1LL << false;
-        QTest::newRow("dehydration") << makeItem("a", CSYNC_INSTRUCTION_SYNC, 1000, ItemTypeVirtualFileDehydration) << 1LL << false;
-        QTest::newRow("ignored") << makeItem("a", CSYNC_INSTRUCTION_IGNORE, 1000) << 0LL << false;
-        QTest::newRow("error") << makeItem("a", CSYNC_INSTRUCTION_ERROR, 1000) << 0LL << false;
-        QTest::newRow("metadata only") << makeItem("a", CSYNC_INSTRUCTION_UPDATE_METADATA, 1000) << 0LL << false;
-        QTest::newRow("nothing to do") << makeItem("a", CSYNC_INSTRUCTION_NONE, 1000) << 0LL << false;
+            << makeItemProgressInfo("d", CSYNC_INSTRUCTION_NEW, 1000, ItemTypeDirectory, SyncFileItem::Down, 3) << 3LL << false;
+        QTest::newRow("new virtual file") << makeItemProgressInfo("a", CSYNC_INSTRUCTION_NEW, 1000, ItemTypeVirtualFile) << 1LL << false;
+        QTest::newRow("dehydration") << makeItemProgressInfo("a", CSYNC_INSTRUCTION_SYNC, 1000, ItemTypeVirtualFileDehydration) << 1LL << false;
+        QTest::newRow("ignored") << makeItemProgressInfo("a", CSYNC_INSTRUCTION_IGNORE, 1000) << 0LL << false;
+        QTest::newRow("error") << makeItemProgressInfo("a", CSYNC_INSTRUCTION_ERROR, 1000) << 0LL << false;
+        QTest::newRow("metadata only") << makeItemProgressInfo("a", CSYNC_INSTRUCTION_UPDATE_METADATA, 1000) << 0LL << false;
+        QTest::newRow("nothing to do") << makeItemProgressInfo("a", CSYNC_INSTRUCTION_NONE, 1000) << 0LL << false;
     }
     void itemKinds()
     {
@@ -136,9 +136,9 @@ private Q_SLOTS:
         info._runStatus = ProgressInfo::Discovery;
         info._discoveringLocalFolder = QStringLiteral("docs");
         info._discoveringRemoteFolder = QStringLiteral("remote docs");
-        info.adjustTotalsForFile(makeItem("stale", CSYNC_INSTRUCTION_NEW, 10));
-        info.setProgressItem(makeItem("stale", CSYNC_INSTRUCTION_NEW, 10), 5);
-        info.setProgressComplete(makeItem("stale too", CSYNC_INSTRUCTION_REMOVE));
+        info.adjustTotalsForFile(makeItemProgressInfo("stale", CSYNC_INSTRUCTION_NEW, 10));
+        info.setProgressItem(makeItemProgressInfo("stale", CSYNC_INSTRUCTION_NEW, 10), 5);
+        info.setProgressComplete(makeItemProgressInfo("stale too", CSYNC_INSTRUCTION_REMOVE));
         info.startEstimateUpdates();
 
         // A new run starts from nothing.
@@ -153,10 +153,10 @@ private Q_SLOTS:
         QVERIFY(info._itemsInProgress.isEmpty());
         QVERIFY(!info.isUpdatingEstimates());
 
-        const SyncFileItem big = makeItem("docs/big.bin", CSYNC_INSTRUCTION_NEW, 5000, ItemTypeFile, SyncFileItem::Up);
-        const SyncFileItem small = makeItem("docs/small.txt", CSYNC_INSTRUCTION_SYNC, 1000);
-        const SyncFileItem dir = makeItem("photos", CSYNC_INSTRUCTION_NEW, 0, ItemTypeDirectory, SyncFileItem::Down, 4);
-        const SyncFileItem gone = makeItem("old.txt", CSYNC_INSTRUCTION_REMOVE, 700);
+        const SyncFileItem big = makeItemProgressInfo("docs/big.bin", CSYNC_INSTRUCTION_NEW, 5000, ItemTypeFile, SyncFileItem::Up);
+        const SyncFileItem small = makeItemProgressInfo("docs/small.txt", CSYNC_INSTRUCTION_SYNC, 1000);
+        const SyncFileItem dir = makeItemProgressInfo("photos", CSYNC_INSTRUCTION_NEW, 0, ItemTypeDirectory, SyncFileItem::Down, 4);
+        const SyncFileItem gone = makeItemProgressInfo("old.txt", CSYNC_INSTRUCTION_REMOVE, 700);
         for (const SyncFileItem &item : {big, small, dir, gone}) {
             info.adjustTotalsForFile(item);
         }
@@ -207,7 +207,7 @@ private Q_SLOTS:
     void estimateTimerDrivesTheRates()
     {
         ProgressInfo info;
-        const SyncFileItem item = makeItem("a", CSYNC_INSTRUCTION_NEW, 1000000);
+        const SyncFileItem item = makeItemProgressInfo("a", CSYNC_INSTRUCTION_NEW, 1000000);
         info.adjustTotalsForFile(item);
         info.startEstimateUpdates();
         info.setProgressItem(item, 5000);
@@ -217,7 +217,7 @@ private Q_SLOTS:
     void reportsAreClamped()
     {
         ProgressInfo info;
-        const SyncFileItem item = makeItem("a", CSYNC_INSTRUCTION_SYNC, 10000);
+        const SyncFileItem item = makeItemProgressInfo("a", CSYNC_INSTRUCTION_SYNC, 10000);
         info.adjustTotalsForFile(item);
 
         info.setProgressItem(item, 25000);
@@ -246,8 +246,8 @@ private Q_SLOTS:
     void finishedWithoutProgressAddsNoBytes()
     {
         ProgressInfo info;
-        const SyncFileItem reported = makeItem("reported", CSYNC_INSTRUCTION_NEW, 300);
-        const SyncFileItem silent = makeItem("silent", CSYNC_INSTRUCTION_NEW, 700);
+        const SyncFileItem reported = makeItemProgressInfo("reported", CSYNC_INSTRUCTION_NEW, 300);
+        const SyncFileItem silent = makeItemProgressInfo("silent", CSYNC_INSTRUCTION_NEW, 700);
         info.adjustTotalsForFile(reported);
         info.adjustTotalsForFile(silent);
         info.setProgressItem(reported, 300);
@@ -277,8 +277,8 @@ private Q_SLOTS:
         QFETCH(qint64, expectedTotal);
 
         ProgressInfo info;
-        const SyncFileItem item = makeItem("a", CSYNC_INSTRUCTION_NEW, 1000, ItemTypeFile, SyncFileItem::Up);
-        const SyncFileItem other = makeItem("b", CSYNC_INSTRUCTION_NEW, 500);
+        const SyncFileItem item = makeItemProgressInfo("a", CSYNC_INSTRUCTION_NEW, 1000, ItemTypeFile, SyncFileItem::Up);
+        const SyncFileItem other = makeItemProgressInfo("b", CSYNC_INSTRUCTION_NEW, 500);
         info.adjustTotalsForFile(item);
         info.adjustTotalsForFile(other);
         info.setProgressItem(other, 200);
@@ -304,7 +304,7 @@ private Q_SLOTS:
     void rateSequence()
     {
         ProgressInfo info;
-        const SyncFileItem item = makeItem("a", CSYNC_INSTRUCTION_NEW, 1000000000);
+        const SyncFileItem item = makeItemProgressInfo("a", CSYNC_INSTRUCTION_NEW, 1000000000);
         info.adjustTotalsForFile(item);
 
         // No rate yet: no estimate, rather than a remaining time of "now".
@@ -339,7 +339,7 @@ private Q_SLOTS:
     void stalledTransferKeepsGrowingItsRemainingTime()
     {
         ProgressInfo info;
-        const SyncFileItem item = makeItem("a", CSYNC_INSTRUCTION_NEW, 1000000000);
+        const SyncFileItem item = makeItemProgressInfo("a", CSYNC_INSTRUCTION_NEW, 1000000000);
         info.adjustTotalsForFile(item);
         info.setProgressItem(item, 1000000);
         tick(info);
@@ -361,11 +361,11 @@ private Q_SLOTS:
     {
         ProgressInfo info;
         for (int i = 0; i < 10; ++i) {
-            info.adjustTotalsForFile(makeItem(QStringLiteral("gone%1").arg(i), CSYNC_INSTRUCTION_REMOVE, 100));
+            info.adjustTotalsForFile(makeItemProgressInfo(QStringLiteral("gone%1").arg(i), CSYNC_INSTRUCTION_REMOVE, 100));
         }
         QCOMPARE(info.totalSize(), 0);
         for (int i = 0; i < 4; ++i) {
-            info.setProgressComplete(makeItem(QStringLiteral("gone%1").arg(i), CSYNC_INSTRUCTION_REMOVE, 100));
+            info.setProgressComplete(makeItemProgressInfo(QStringLiteral("gone%1").arg(i), CSYNC_INSTRUCTION_REMOVE, 100));
         }
         tick(info);
         const auto estimate = info.totalProgress();
@@ -403,7 +403,7 @@ private Q_SLOTS:
         ProgressInfo info;
         QList<SyncFileItem> items;
         for (int i = 0; i < files; ++i) {
-            items.append(makeItem(QStringLiteral("f%1").arg(i), CSYNC_INSTRUCTION_NEW, fileSize, ItemTypeFile, SyncFileItem::Up));
+            items.append(makeItemProgressInfo(QStringLiteral("f%1").arg(i), CSYNC_INSTRUCTION_NEW, fileSize, ItemTypeFile, SyncFileItem::Up));
             info.adjustTotalsForFile(items.last());
         }
         for (int i = 0; i < finishedInFirstSecond; ++i) {
@@ -431,7 +431,7 @@ private Q_SLOTS:
         ProgressInfo info;
         QList<SyncFileItem> items;
         for (int i = 0; i < 100; ++i) {
-            items.append(makeItem(QStringLiteral("f%1").arg(i), CSYNC_INSTRUCTION_REMOVE));
+            items.append(makeItemProgressInfo(QStringLiteral("f%1").arg(i), CSYNC_INSTRUCTION_REMOVE));
             info.adjustTotalsForFile(items.last());
         }
         QCOMPARE(info.optimisticEta(), quint64(10000));
@@ -456,14 +456,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("result");
 
         auto renamed = [](const QString &from, const QString &to) {
-            SyncFileItem item = makeItem(from, CSYNC_INSTRUCTION_RENAME);
+            SyncFileItem item = makeItemProgressInfo(from, CSYNC_INSTRUCTION_RENAME);
             item._renameTarget = to;
             return item;
         };
         const auto up = SyncFileItem::Up;
         const auto down = SyncFileItem::Down;
 
-        QTest::newRow("removal") << makeItem("a", CSYNC_INSTRUCTION_REMOVE) << "deleting" << "Deleted";
+        QTest::newRow("removal") << makeItemProgressInfo("a", CSYNC_INSTRUCTION_REMOVE) << "deleting" << "Deleted";
         QTest::newRow("rename at the root") << renamed("a.txt", "b.txt") << "moving" << "Renamed a.txt to b.txt";
         QTest::newRow("rename in a folder") << renamed("d/a.txt", "d/b.txt") << "moving" << "Renamed d/a.txt to d/b.txt";
         QTest::newRow("move between folders") << renamed("d/a.txt", "e/a.txt") << "moving" << "Moved d/a.txt to e/a.txt";
@@ -471,28 +471,28 @@ private Q_SLOTS:
         QTest::newRow("move into a folder of the same name")
             << renamed("d/a.txt", "d/d/a.txt") << "moving" << "Moved d/a.txt to d/d/a.txt";
         QTest::newRow("names holding placeholders") << renamed("%2 %1.txt", "%1.txt") << "moving" << "Renamed %2 %1.txt to %1.txt";
-        QTest::newRow("new up") << makeItem("a", CSYNC_INSTRUCTION_NEW, 0, ItemTypeFile, up) << "uploading" << "Uploaded";
-        QTest::newRow("new down") << makeItem("a", CSYNC_INSTRUCTION_NEW, 0, ItemTypeFile, down) << "downloading" << "Downloaded";
-        QTest::newRow("changed up") << makeItem("a", CSYNC_INSTRUCTION_SYNC, 0, ItemTypeFile, up) << "uploading" << "Uploaded";
+        QTest::newRow("new up") << makeItemProgressInfo("a", CSYNC_INSTRUCTION_NEW, 0, ItemTypeFile, up) << "uploading" << "Uploaded";
+        QTest::newRow("new down") << makeItemProgressInfo("a", CSYNC_INSTRUCTION_NEW, 0, ItemTypeFile, down) << "downloading" << "Downloaded";
+        QTest::newRow("changed up") << makeItemProgressInfo("a", CSYNC_INSTRUCTION_SYNC, 0, ItemTypeFile, up) << "uploading" << "Uploaded";
         QTest::newRow("type change down")
-            << makeItem("a", CSYNC_INSTRUCTION_TYPE_CHANGE, 0, ItemTypeFile, down) << "downloading" << "Downloaded";
-        QTest::newRow("no direction") << makeItem("a", CSYNC_INSTRUCTION_SYNC, 0, ItemTypeFile, SyncFileItem::None) << "downloading"
+            << makeItemProgressInfo("a", CSYNC_INSTRUCTION_TYPE_CHANGE, 0, ItemTypeFile, down) << "downloading" << "Downloaded";
+        QTest::newRow("no direction") << makeItemProgressInfo("a", CSYNC_INSTRUCTION_SYNC, 0, ItemTypeFile, SyncFileItem::None) << "downloading"
                                       << "Downloaded";
-        QTest::newRow("virtual file") << makeItem("a", CSYNC_INSTRUCTION_NEW, 0, ItemTypeVirtualFile, down) << "downloading"
+        QTest::newRow("virtual file") << makeItemProgressInfo("a", CSYNC_INSTRUCTION_NEW, 0, ItemTypeVirtualFile, down) << "downloading"
                                       << "Virtual file created";
-        QTest::newRow("dehydration") << makeItem("a", CSYNC_INSTRUCTION_SYNC, 0, ItemTypeVirtualFileDehydration, down) << "downloading"
+        QTest::newRow("dehydration") << makeItemProgressInfo("a", CSYNC_INSTRUCTION_SYNC, 0, ItemTypeVirtualFileDehydration, down) << "downloading"
                                      << "Replaced by virtual file";
-        QTest::newRow("virtual file up") << makeItem("a", CSYNC_INSTRUCTION_NEW, 0, ItemTypeVirtualFile, up) << "uploading" << "Uploaded";
-        QTest::newRow("conflict down") << makeItem("a", CSYNC_INSTRUCTION_CONFLICT, 0, ItemTypeFile, down) << "downloading"
+        QTest::newRow("virtual file up") << makeItemProgressInfo("a", CSYNC_INSTRUCTION_NEW, 0, ItemTypeVirtualFile, up) << "uploading" << "Uploaded";
+        QTest::newRow("conflict down") << makeItemProgressInfo("a", CSYNC_INSTRUCTION_CONFLICT, 0, ItemTypeFile, down) << "downloading"
                                        << "Server version downloaded, local copy was backed up as conflict file";
-        QTest::newRow("conflict up") << makeItem("a", CSYNC_INSTRUCTION_CONFLICT, 0, ItemTypeVirtualFile, up) << "uploading"
+        QTest::newRow("conflict up") << makeItemProgressInfo("a", CSYNC_INSTRUCTION_CONFLICT, 0, ItemTypeVirtualFile, up) << "uploading"
                                      << "Server version downloaded, local copy was backed up as conflict file";
-        QTest::newRow("ignored") << makeItem("a", CSYNC_INSTRUCTION_IGNORE) << "ignoring" << "Ignored";
-        QTest::newRow("error") << makeItem("a", CSYNC_INSTRUCTION_ERROR) << "error" << "Error";
-        QTest::newRow("metadata") << makeItem("a", CSYNC_INSTRUCTION_UPDATE_METADATA) << "updating local metadata" << "Updated local metadata";
-        QTest::newRow("nothing") << makeItem("a", CSYNC_INSTRUCTION_NONE) << "" << "Unknown";
+        QTest::newRow("ignored") << makeItemProgressInfo("a", CSYNC_INSTRUCTION_IGNORE) << "ignoring" << "Ignored";
+        QTest::newRow("error") << makeItemProgressInfo("a", CSYNC_INSTRUCTION_ERROR) << "error" << "Error";
+        QTest::newRow("metadata") << makeItemProgressInfo("a", CSYNC_INSTRUCTION_UPDATE_METADATA) << "updating local metadata" << "Updated local metadata";
+        QTest::newRow("nothing") << makeItemProgressInfo("a", CSYNC_INSTRUCTION_NONE) << "" << "Unknown";
         QTest::newRow("not one instruction")
-            << makeItem("a", SyncInstruction(int(CSYNC_INSTRUCTION_NEW) | int(CSYNC_INSTRUCTION_REMOVE))) << "" << "Unknown";
+            << makeItemProgressInfo("a", SyncInstruction(int(CSYNC_INSTRUCTION_NEW) | int(CSYNC_INSTRUCTION_REMOVE))) << "" << "Unknown";
     }
     void texts()
     {
@@ -515,7 +515,7 @@ private Q_SLOTS:
             bool isEmpty() const override { return false; }
         } translator;
         QVERIFY(QCoreApplication::installTranslator(&translator));
-        SyncFileItem item = makeItem("a", CSYNC_INSTRUCTION_RENAME);
+        SyncFileItem item = makeItemProgressInfo("a", CSYNC_INSTRUCTION_RENAME);
         item._renameTarget = QStringLiteral("b");
         const QString action = Progress::asActionString(item);
         const QString result = Progress::asResultString(item);
@@ -571,7 +571,7 @@ private Q_SLOTS:
             SLOT(folderConflicts(VXS::Folder *, QStringList))));
 
         ProgressInfo info;
-        const SyncFileItem item = makeItem("a", CSYNC_INSTRUCTION_REMOVE);
+        const SyncFileItem item = makeItemProgressInfo("a", CSYNC_INSTRUCTION_REMOVE);
         info.adjustTotalsForFile(item);
         info.setProgressComplete(item);
         Q_EMIT dispatcher->progressInfo(folder, info);

@@ -179,7 +179,7 @@ void ScriptedJob::abort(AbortType abortType)
         Qt::QueuedConnection);
 }
 
-SyncFileItemPtr makeItem(const QString &file, SyncInstruction instruction, ItemType type = ItemTypeFile,
+SyncFileItemPtr makeItemPropagator(const QString &file, SyncInstruction instruction, ItemType type = ItemTypeFile,
     SyncFileItem::Direction direction = SyncFileItem::Down)
 {
     auto item = SyncFileItemPtr::create();
@@ -196,7 +196,7 @@ SyncFileItemPtr makeItem(const QString &file, SyncInstruction instruction, ItemT
 
 SyncFileItemPtr makeDir(const QString &file, SyncInstruction instruction, SyncFileItem::Direction direction = SyncFileItem::Down)
 {
-    return makeItem(file, instruction, ItemTypeDirectory, direction);
+    return makeItemPropagator(file, instruction, ItemTypeDirectory, direction);
 }
 
 /** The expected ignore durations of consecutive failures, as this registration's environment gives them. */
@@ -231,7 +231,7 @@ class TestPropagator : public QObject
     SyncFileItemPtr failAgain(SyncJournalDb *journal, const QString &path, const Script &script)
     {
         Harness h(6, journal);
-        auto item = makeItem(path, CSYNC_INSTRUCTION_SYNC, ItemTypeFile, SyncFileItem::Up);
+        auto item = makeItemPropagator(path, CSYNC_INSTRUCTION_SYNC, ItemTypeFile, SyncFileItem::Up);
         item->_hasBlacklistEntry = journal->errorBlacklistEntry(path).isValid();
         return runOnce(h, item, script);
     }
@@ -274,7 +274,7 @@ private Q_SLOTS:
 
         Harness h;
         h.propagator->setJobFactory({});
-        auto item = makeItem(QStringLiteral("x"), SyncInstruction(instruction), directory ? ItemTypeDirectory : ItemTypeFile);
+        auto item = makeItemPropagator(QStringLiteral("x"), SyncInstruction(instruction), directory ? ItemTypeDirectory : ItemTypeFile);
         std::unique_ptr<PropagateItemJob> created(h.propagator->createJob(item));
         QCOMPARE(created ? QString::fromLatin1(created->metaObject()->className()) : QString(), job);
     }
@@ -297,7 +297,7 @@ private Q_SLOTS:
         QFETCH(int, reported);
 
         Harness h;
-        auto item = makeItem(QStringLiteral("x"), SyncInstruction(instruction));
+        auto item = makeItemPropagator(QStringLiteral("x"), SyncInstruction(instruction));
         item->_status = SyncFileItem::Status(presetStatus);
         item->_errorString = QStringLiteral("from discovery");
         h.start({item});
@@ -319,7 +319,7 @@ private Q_SLOTS:
         old._remotePerm = RemotePermissions::fromServerString(QStringLiteral("WDNVR"));
         QVERIFY(h.journal->setFileRecord(old));
 
-        auto item = makeItem(QStringLiteral("m.txt"), CSYNC_INSTRUCTION_UPDATE_METADATA);
+        auto item = makeItemPropagator(QStringLiteral("m.txt"), CSYNC_INSTRUCTION_UPDATE_METADATA);
         item->_etag = QStringLiteral("new");
         h.start({item});
 
@@ -343,11 +343,11 @@ private Q_SLOTS:
         }
         h.scripts.insert(QStringLiteral("a/r"), Script());
         auto removed = makeDir(QStringLiteral("a"), CSYNC_INSTRUCTION_REMOVE);
-        auto rename = makeItem(QStringLiteral("a/r"), CSYNC_INSTRUCTION_RENAME);
+        auto rename = makeItemPropagator(QStringLiteral("a/r"), CSYNC_INSTRUCTION_RENAME);
         rename->_renameTarget = QStringLiteral("c/r");
-        h.start({removed, makeItem(QStringLiteral("a/x"), CSYNC_INSTRUCTION_REMOVE), makeDir(QStringLiteral("a/sub"), CSYNC_INSTRUCTION_REMOVE),
-            makeItem(QStringLiteral("a/sub/y"), CSYNC_INSTRUCTION_REMOVE), makeItem(QStringLiteral("a/keep"), CSYNC_INSTRUCTION_NONE),
-            makeItem(QStringLiteral("b.txt"), CSYNC_INSTRUCTION_NEW), rename});
+        h.start({removed, makeItemPropagator(QStringLiteral("a/x"), CSYNC_INSTRUCTION_REMOVE), makeDir(QStringLiteral("a/sub"), CSYNC_INSTRUCTION_REMOVE),
+            makeItemPropagator(QStringLiteral("a/sub/y"), CSYNC_INSTRUCTION_REMOVE), makeItemPropagator(QStringLiteral("a/keep"), CSYNC_INSTRUCTION_NONE),
+            makeItemPropagator(QStringLiteral("b.txt"), CSYNC_INSTRUCTION_NEW), rename});
 
         QCOMPARE(h.started(), QStringList({QStringLiteral("start b.txt"), QStringLiteral("start c/r"), QStringLiteral("start a")}));
         QCOMPARE(removed->_affectedItems, 4u);
@@ -361,8 +361,8 @@ private Q_SLOTS:
         h.scripts.insert(QStringLiteral("c"), Script());
         h.scripts.insert(QStringLiteral("c/x"), Script());
         h.scripts.insert(QStringLiteral("d"), Script());
-        auto inside = makeItem(QStringLiteral("c/x"), CSYNC_INSTRUCTION_NEW);
-        h.start({makeItem(QStringLiteral("c"), CSYNC_INSTRUCTION_CONFLICT), inside, makeItem(QStringLiteral("d"), CSYNC_INSTRUCTION_NEW)});
+        auto inside = makeItemPropagator(QStringLiteral("c/x"), CSYNC_INSTRUCTION_NEW);
+        h.start({makeItemPropagator(QStringLiteral("c"), CSYNC_INSTRUCTION_CONFLICT), inside, makeItemPropagator(QStringLiteral("d"), CSYNC_INSTRUCTION_NEW)});
 
         QCOMPARE(inside->instruction(), CSYNC_INSTRUCTION_NONE);
         QCOMPARE(h.started(), QStringList({QStringLiteral("start c"), QStringLiteral("start d")}));
@@ -375,10 +375,10 @@ private Q_SLOTS:
         h.scripts.insert(QStringLiteral("d/x"), Script());
         h.scripts.insert(QStringLiteral("d/y/z"), Script());
         h.scripts.insert(QStringLiteral("e"), Script());
-        auto x = makeItem(QStringLiteral("d/x"), CSYNC_INSTRUCTION_NEW, ItemTypeFile, SyncFileItem::Up);
+        auto x = makeItemPropagator(QStringLiteral("d/x"), CSYNC_INSTRUCTION_NEW, ItemTypeFile, SyncFileItem::Up);
         auto y = makeDir(QStringLiteral("d/y"), CSYNC_INSTRUCTION_NEW, SyncFileItem::Up);
-        auto z = makeItem(QStringLiteral("d/y/z"), CSYNC_INSTRUCTION_NEW, ItemTypeFile, SyncFileItem::Up);
-        auto moved = makeItem(QStringLiteral("e"), CSYNC_INSTRUCTION_RENAME, ItemTypeFile, SyncFileItem::Up);
+        auto z = makeItemPropagator(QStringLiteral("d/y/z"), CSYNC_INSTRUCTION_NEW, ItemTypeFile, SyncFileItem::Up);
+        auto moved = makeItemPropagator(QStringLiteral("e"), CSYNC_INSTRUCTION_RENAME, ItemTypeFile, SyncFileItem::Up);
         moved->_renameTarget = QStringLiteral("d/e");
         QVERIFY(!h.propagator->_anotherSyncNeeded);
         h.start({makeDir(QStringLiteral("d"), CSYNC_INSTRUCTION_TYPE_CHANGE, SyncFileItem::Up), x, y, z, moved});
@@ -413,7 +413,7 @@ private Q_SLOTS:
         Harness h;
         h.scripts.insert(QStringLiteral("f"), Script());
         h.scripts.insert(QStringLiteral("g"), Script());
-        h.start({makeItem(QStringLiteral("f"), CSYNC_INSTRUCTION_TYPE_CHANGE), makeItem(QStringLiteral("g"), CSYNC_INSTRUCTION_NEW)});
+        h.start({makeItemPropagator(QStringLiteral("f"), CSYNC_INSTRUCTION_TYPE_CHANGE), makeItemPropagator(QStringLiteral("g"), CSYNC_INSTRUCTION_NEW)});
         QCOMPARE(h.started(), QStringList({QStringLiteral("start g"), QStringLiteral("start f")}));
     }
 
@@ -462,7 +462,7 @@ private Q_SLOTS:
             script.manual = true;
             script.quick = quick.at(i);
             h.scripts.insert(path, script);
-            items.append(makeItem(path, CSYNC_INSTRUCTION_NEW));
+            items.append(makeItemPropagator(path, CSYNC_INSTRUCTION_NEW));
         }
         h.start(items);
         QCOMPARE(h.propagator->_activeJobList.size(), active);
@@ -488,7 +488,7 @@ private Q_SLOTS:
             Script script;
             script.manual = true;
             h.scripts.insert(path, script);
-            items.append(makeItem(path, CSYNC_INSTRUCTION_NEW));
+            items.append(makeItemPropagator(path, CSYNC_INSTRUCTION_NEW));
         }
         h.start(items);
         QCOMPARE(h.running.size(), 4);
@@ -507,8 +507,8 @@ private Q_SLOTS:
         h.scripts.insert(QStringLiteral("s"), Script());
         h.scripts.insert(QStringLiteral("a"), Script());
         auto dir = makeDir(QStringLiteral("r"), CSYNC_INSTRUCTION_RENAME);
-        h.start({makeItem(QStringLiteral("a"), CSYNC_INSTRUCTION_NEW), dir, makeItem(QStringLiteral("r/x"), CSYNC_INSTRUCTION_NEW),
-            makeItem(QStringLiteral("s"), CSYNC_INSTRUCTION_NEW)});
+        h.start({makeItemPropagator(QStringLiteral("a"), CSYNC_INSTRUCTION_NEW), dir, makeItemPropagator(QStringLiteral("r/x"), CSYNC_INSTRUCTION_NEW),
+            makeItemPropagator(QStringLiteral("s"), CSYNC_INSTRUCTION_NEW)});
         // Directories come before the files of their level, so nothing else has started yet.
         QCOMPARE(h.started(), QStringList({QStringLiteral("start r")}));
 
@@ -548,7 +548,7 @@ private Q_SLOTS:
         child.status = SyncFileItem::Status(childStatus);
         h.scripts.insert(QStringLiteral("n/b"), child);
         auto dir = makeDir(QStringLiteral("n"), CSYNC_INSTRUCTION_NEW);
-        h.start({dir, makeItem(QStringLiteral("n/a"), CSYNC_INSTRUCTION_NEW), makeItem(QStringLiteral("n/b"), CSYNC_INSTRUCTION_NEW)});
+        h.start({dir, makeItemPropagator(QStringLiteral("n/a"), CSYNC_INSTRUCTION_NEW), makeItemPropagator(QStringLiteral("n/b"), CSYNC_INSTRUCTION_NEW)});
 
         QCOMPARE(h.events,
             QStringList({QStringLiteral("start n"), QStringLiteral("start n/a"), QStringLiteral("completed n/a"), QStringLiteral("start n/b"),
@@ -570,7 +570,7 @@ private Q_SLOTS:
         h.scripts.insert(QStringLiteral("m/a"), Script());
         h.scripts.insert(QStringLiteral("z"), Script());
         auto dir = makeDir(QStringLiteral("m"), CSYNC_INSTRUCTION_NEW);
-        h.start({dir, makeItem(QStringLiteral("m/a"), CSYNC_INSTRUCTION_NEW), makeItem(QStringLiteral("z"), CSYNC_INSTRUCTION_NEW)});
+        h.start({dir, makeItemPropagator(QStringLiteral("m/a"), CSYNC_INSTRUCTION_NEW), makeItemPropagator(QStringLiteral("z"), CSYNC_INSTRUCTION_NEW)});
 
         QCOMPARE(h.started(), QStringList({QStringLiteral("start m"), QStringLiteral("start z")}));
         QCOMPARE(h.events.count(QStringLiteral("completed m")), 1);
@@ -607,8 +607,8 @@ private Q_SLOTS:
         h.scripts.insert(QStringLiteral("p/c"), Script());
         h.scripts.insert(QStringLiteral("p"), Script());
         auto dir = makeDir(QStringLiteral("p"), CSYNC_INSTRUCTION_NEW);
-        h.start({dir, makeItem(QStringLiteral("p/a"), CSYNC_INSTRUCTION_NEW), makeItem(QStringLiteral("p/b"), CSYNC_INSTRUCTION_NEW),
-            makeItem(QStringLiteral("p/c"), CSYNC_INSTRUCTION_NEW)});
+        h.start({dir, makeItemPropagator(QStringLiteral("p/a"), CSYNC_INSTRUCTION_NEW), makeItemPropagator(QStringLiteral("p/b"), CSYNC_INSTRUCTION_NEW),
+            makeItemPropagator(QStringLiteral("p/c"), CSYNC_INSTRUCTION_NEW)});
         QCOMPARE(h.completedItem(QStringLiteral("p"))->_status, SyncFileItem::Status(second));
     }
 
@@ -646,8 +646,8 @@ private Q_SLOTS:
         script.status = SyncFileItem::Status(status);
         script.errorString = QStringLiteral("not done");
         h.scripts.insert(path, script);
-        h.start({makeItem(QStringLiteral("top"), CSYNC_INSTRUCTION_NEW), makeDir(QStringLiteral("p"), CSYNC_INSTRUCTION_NEW),
-            makeItem(QStringLiteral("p/inner"), CSYNC_INSTRUCTION_NEW), makeDir(QStringLiteral("gone"), CSYNC_INSTRUCTION_REMOVE)});
+        h.start({makeItemPropagator(QStringLiteral("top"), CSYNC_INSTRUCTION_NEW), makeDir(QStringLiteral("p"), CSYNC_INSTRUCTION_NEW),
+            makeItemPropagator(QStringLiteral("p/inner"), CSYNC_INSTRUCTION_NEW), makeDir(QStringLiteral("gone"), CSYNC_INSTRUCTION_REMOVE)});
         QCOMPARE(h.finished->count(), 1);
         QCOMPARE(h.finished->at(0).at(0).toBool(), success);
     }
@@ -689,7 +689,7 @@ private Q_SLOTS:
         h.scripts.insert(QStringLiteral("d/f"), failing);
         h.scripts.insert(QStringLiteral("d/gone"), Script());
         h.scripts.insert(QStringLiteral("other"), Script());
-        h.start({makeDir(QStringLiteral("d"), CSYNC_INSTRUCTION_NONE), makeItem(QStringLiteral("d/f"), CSYNC_INSTRUCTION_NEW),
+        h.start({makeDir(QStringLiteral("d"), CSYNC_INSTRUCTION_NONE), makeItemPropagator(QStringLiteral("d/f"), CSYNC_INSTRUCTION_NEW),
             makeDir(QStringLiteral("d/gone"), CSYNC_INSTRUCTION_REMOVE), makeDir(QStringLiteral("other"), CSYNC_INSTRUCTION_REMOVE)});
 
         QCOMPARE(h.started().contains(QStringLiteral("start d/gone")), deletionRuns);
@@ -806,7 +806,7 @@ private Q_SLOTS:
             row._errorString = QStringLiteral("earlier");
             h.journal->setErrorBlacklistEntry(row);
         }
-        auto item = makeItem(QStringLiteral("new/f"), CSYNC_INSTRUCTION_RENAME);
+        auto item = makeItemPropagator(QStringLiteral("new/f"), CSYNC_INSTRUCTION_RENAME);
         item->_originalFile = QStringLiteral("old/f");
         item->_hasBlacklistEntry = hasBlacklistEntry;
         Script script;
@@ -838,7 +838,7 @@ private Q_SLOTS:
         QFETCH(QString, errorString);
 
         Harness h;
-        auto item = makeItem(QStringLiteral("r"), CSYNC_INSTRUCTION_SYNC);
+        auto item = makeItemPropagator(QStringLiteral("r"), CSYNC_INSTRUCTION_SYNC);
         item->_isRestoration = true;
         item->_errorString = QStringLiteral("not allowed");
         Script script;
@@ -852,7 +852,7 @@ private Q_SLOTS:
     void jobOwnErrorTextStays()
     {
         Harness h;
-        auto item = makeItem(QStringLiteral("x"), CSYNC_INSTRUCTION_SYNC);
+        auto item = makeItemPropagator(QStringLiteral("x"), CSYNC_INSTRUCTION_SYNC);
         item->_errorString = QStringLiteral("the job's own text");
         Script script;
         script.status = SyncFileItem::NormalError;
@@ -885,7 +885,7 @@ private Q_SLOTS:
             script.transfer = true;
             script.manual = true;
             h.scripts.insert(QString::fromLatin1(path), script);
-            items.append(makeItem(QString::fromLatin1(path), CSYNC_INSTRUCTION_SYNC));
+            items.append(makeItemPropagator(QString::fromLatin1(path), CSYNC_INSTRUCTION_SYNC));
         }
         h.start(items);
         QCOMPARE(h.running.size(), 3);
@@ -918,7 +918,7 @@ private Q_SLOTS:
         stuck.manual = true;
         stuck.reportsAbort = false;
         h.scripts.insert(QStringLiteral("a"), stuck);
-        h.start({makeItem(QStringLiteral("a"), CSYNC_INSTRUCTION_SYNC)});
+        h.start({makeItemPropagator(QStringLiteral("a"), CSYNC_INSTRUCTION_SYNC)});
 
         h.propagator->abort();
         QVERIFY(h.finished->wait(7000));
@@ -943,8 +943,8 @@ private Q_SLOTS:
         h.scripts.insert(QStringLiteral("a"), slow);
         h.scripts.insert(QStringLiteral("b"), fatal);
         h.scripts.insert(QStringLiteral("c"), slow);
-        h.start({makeItem(QStringLiteral("a"), CSYNC_INSTRUCTION_SYNC), makeItem(QStringLiteral("b"), CSYNC_INSTRUCTION_SYNC),
-            makeItem(QStringLiteral("c"), CSYNC_INSTRUCTION_SYNC)});
+        h.start({makeItemPropagator(QStringLiteral("a"), CSYNC_INSTRUCTION_SYNC), makeItemPropagator(QStringLiteral("b"), CSYNC_INSTRUCTION_SYNC),
+            makeItemPropagator(QStringLiteral("c"), CSYNC_INSTRUCTION_SYNC)});
 
         QVERIFY(h.propagator->_abortRequested);
         const auto fatalItem = h.completedItem(QStringLiteral("b"));

@@ -18,7 +18,7 @@ using VXS::Test::RecordedRequest;
 
 namespace {
 
-constexpr int waitMs = 30000;
+constexpr int waitMsRemoteJobs = 30000;
 
 /** Starts the job and waits for its one finishedSignal; the reply's status, or -1 when the job did not end. */
 int runForStatus(AbstractNetworkJob *job, QNetworkReply::NetworkError *error = nullptr)
@@ -34,7 +34,7 @@ int runForStatus(AbstractNetworkJob *job, QNetworkReply::NetworkError *error = n
     });
     QPointer<AbstractNetworkJob> alive(job);
     job->start();
-    if (!QTest::qWaitFor([&] { return alive.isNull(); }, waitMs) || ends != 1) {
+    if (!QTest::qWaitFor([&] { return alive.isNull(); }, waitMsRemoteJobs) || ends != 1) {
         return -1;
     }
     return status;

@@ -11,7 +11,6 @@
 #include "support/logcapture.h"
 #include "support/testmain.h"
 
-Q_DECLARE_METATYPE(VXS::Test::HttpResponse)
 
 using namespace VXS;
 using VXS::Test::HttpResponse;
@@ -20,7 +19,7 @@ using VXS::Test::RecordedRequest;
 
 namespace {
 
-constexpr int waitMs = PropagationFixture::waitMs;
+constexpr int waitMsRemotePropagation = PropagationFixture::waitMs;
 
 SyncFileItemPtr makeItem(const QString &file, ItemType type, SyncInstruction instruction, const QString &renameTarget = {})
 {
@@ -198,11 +197,11 @@ private Q_SLOTS:
             }
         });
         propagator->start({makeItem(QStringLiteral("a.txt"), ItemTypeFile, CSYNC_INSTRUCTION_REMOVE)});
-        QVERIFY(finished.wait(waitMs));
+        QVERIFY(finished.wait(waitMsRemotePropagation));
         QCOMPARE(finished.first().first().toBool(), false);
 
         // The cancelled request ends the item, softly since the run was aborted; the record stays for the next run.
-        QVERIFY(!completed.isEmpty() || completed.wait(waitMs));
+        QVERIFY(!completed.isEmpty() || completed.wait(waitMsRemotePropagation));
         QCOMPARE(completed.size(), 1);
         QCOMPARE(completed.first().first().value<SyncFileItemPtr>()->_status, SyncFileItem::SoftError);
         QVERIFY(_fx.record(QStringLiteral("a.txt")).isValid());
@@ -479,15 +478,15 @@ private Q_SLOTS:
         });
         QSignalSpy completed(propagator.get(), &TessarynPropagator::itemCompleted);
         propagator->start({makeItem(QStringLiteral("new"), ItemTypeDirectory, CSYNC_INSTRUCTION_NEW)});
-        QVERIFY(finished.wait(waitMs));
+        QVERIFY(finished.wait(waitMsRemotePropagation));
         QCOMPARE(finished.first().first().toBool(), false);
 
         // The answer the server still sends finds no one: an aborted run writes
         // nothing more to the journal, and the next run meets the directory on both sides.
-        QVERIFY(QTest::qWaitFor([this] { return _fx.server->waitingReplies() == 0; }, waitMs));
+        QVERIFY(QTest::qWaitFor([this] { return _fx.server->waitingReplies() == 0; }, waitMsRemotePropagation));
         QTest::qWait(100);
         QVERIFY(!_fx.record(QStringLiteral("new")).isValid());
-        QVERIFY(!completed.isEmpty() || completed.wait(waitMs));
+        QVERIFY(!completed.isEmpty() || completed.wait(waitMsRemotePropagation));
         QCOMPARE(completed.size(), 1);
         QCOMPARE(completed.first().first().value<SyncFileItemPtr>()->_status, SyncFileItem::SoftError);
         QCOMPARE(finished.size(), 1);

@@ -1,5 +1,6 @@
 # Tests of the sync library.
 
+vx_test_group(libsync_base)
 # TESSARYN_CONTENT_CHECKSUM_TYPE is read once per process: one registration per value.
 vx_add_test(testcapabilities)
 vx_add_test_variant(testcapabilities adler32 ENV TESSARYN_CONTENT_CHECKSUM_TYPE=adler32)
@@ -41,6 +42,7 @@ vx_add_test_variant(testlogger environmentrules ENV "QT_LOGGING_RULES=sync.probe
 # Progress record of a sync run, item texts and the dispatcher.
 vx_add_test(testprogressinfo)
 
+vx_test_group(libsync_network)
 # Network jobs, the job queue and the account's request path, against the loopback server.
 vx_add_test(testnetworkjobs)
 
@@ -65,6 +67,7 @@ vx_add_test(testuploaddevice)
 
 # The account's spaces and resources cache, against the loopback server's Graph drives; the test links its own copy of the Graph models.
 vx_add_test(testspaces LIBS TessarynOpenApiModels)
+vx_test_group(libsync_discovery)
 # One directory listed on the server (loopback server) and on disk; closed directories as an unprivileged user.
 vx_add_test(testdiscoverylistings)
 
@@ -78,8 +81,10 @@ vx_add_test(testappprovider)
 # Whole discovery runs: walk order, the listing limit, listing errors, the end of a folder's job, permissions, conflicts, exclusions, selective sync.
 vx_add_test(testdirectoryprocessing)
 
+vx_test_group(libsync_network)
 # The DELETE and MOVE requests against the loopback server, and the classification of failed requests.
 vx_add_test(testremotejobs)
+vx_test_group(libsync_discovery)
 # Local propagation: directory creation, removal and renames, conflict copies, metadata and the free-space check, on a
 # real tree and journal. Conflict names carry the local time; TESSARYN_TEST_CASE_PRESERVING is read once per process.
 vx_add_test(testlocalpropagation ENV TZ=UTC)
@@ -104,6 +109,7 @@ vx_add_test_variant(testpropagator blacklistmin_text ENV TESSARYN_BLACKLIST_TIME
 # The local-discovery tracker's settled and failed paths across runs.
 vx_add_test(testlocaldiscoverytracker)
 
+vx_test_group(libsync_engine)
 # Whole sync runs on a real tree, journal and the loopback server: start-up
 # checks, signal order, blacklist, fingerprint, file filter, abort, destruction.
 # TESSARYN_CRITICAL_FREE_SPACE_BYTES is read once per process: one registration
@@ -114,14 +120,18 @@ vx_add_test_variant(testsyncengine criticalspace
 # Both sides changed below a directory that one of them deleted or replaced.
 vx_add_test(testtwosidedchanges)
 
+vx_test_group(libsync_discovery)
 # Shell statuses of an engine's paths; TESSARYN_TEST_CASE_PRESERVING is read once per process.
 vx_add_test(testsyncfilestatustracker)
 vx_add_test_variant(testsyncfilestatustracker caseinsensitive ENV TESSARYN_TEST_CASE_PRESERVING=1)
+vx_test_group(libsync_engine)
 # Remote deletion, move and directory creation in propagation runs against the loopback server's tree.
 vx_add_test(testremotepropagation SOURCES propagationfixture.h)
+vx_test_group(libsync_discovery)
 # The analysis of each name on the server and the local side, renames; TESSARYN_TEST_CASE_PRESERVING is read once per process.
 vx_add_test(testdiscoveryanalysis)
 vx_add_test_variant(testdiscoveryanalysis caseinsensitive ENV TESSARYN_TEST_CASE_PRESERVING=1)
+vx_test_group(libsync_engine)
 # Uploads by one PUT in propagation runs against the loopback server's tree; TESSARYN_DISABLE_CHECKSUM_UPLOAD is read once per process.
 vx_add_test(testuploadpropagation)
 vx_add_test_variant(testuploadpropagation nouploadchecksum ENV TESSARYN_DISABLE_CHECKSUM_UPLOAD=1)

@@ -37,7 +37,7 @@ using VXS::Test::HttpResponse;
 
 namespace {
 
-constexpr int waitMs = 30000;
+constexpr int waitMsSpaces = 30000;
 const QString spacesPrefix = QStringLiteral("/dav/spaces/");
 const QString drivesPath = QStringLiteral("/graph/v1.0/me/drives");
 
@@ -52,7 +52,7 @@ QByteArray picture(const char *format, QColor colour = Qt::red)
     return bytes;
 }
 
-QByteArray json(const QJsonObject &object)
+QByteArray jsonSpaces(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
@@ -138,13 +138,13 @@ class TestSpaces : public QObject
     {
         const int before = _log.updates;
         manager()->refresh();
-        return QTest::qWaitFor([&] { return _log.updates > before; }, waitMs);
+        return QTest::qWaitFor([&] { return _log.updates > before; }, waitMsSpaces);
     }
 
     /** Waits until no image download of the account is under way. */
     bool imagesSettled()
     {
-        return QTest::qWaitFor([&] { return manager()->findChildren<SimpleNetworkJob *>().isEmpty(); }, waitMs);
+        return QTest::qWaitFor([&] { return manager()->findChildren<SimpleNetworkJob *>().isEmpty(); }, waitMsSpaces);
     }
 
     QTimer *refreshTimer() const { return manager()->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly); }
@@ -176,7 +176,7 @@ private Q_SLOTS:
         _server->graphDrives().setDrives({drive(QStringLiteral("personal"), QStringLiteral("personal"), QStringLiteral("Alice"))});
         _server->addFault("GET", drivesPath, HttpResponse::Fault::Stall);
         manager()->refresh();
-        QVERIFY(QTest::qWaitFor([&] { return requestsTo(drivesPath) == 1; }, waitMs));
+        QVERIFY(QTest::qWaitFor([&] { return requestsTo(drivesPath) == 1; }, waitMsSpaces));
         manager()->refresh();
         manager()->refresh();
         manager()->refresh();
@@ -187,7 +187,7 @@ private Q_SLOTS:
 
         // The stalled request ends by its abort; the folded refresh goes out at once.
         replies.first()->abort();
-        QVERIFY(QTest::qWaitFor([&] { return _log.updates == 2; }, waitMs));
+        QVERIFY(QTest::qWaitFor([&] { return _log.updates == 2; }, waitMsSpaces));
         QCOMPARE(requestsTo(drivesPath), 2);
         QCOMPARE(_log.take(), QStringList({"updated", "added:personal", "ready", "spacesAdded:1:1", "updated"}));
         QVERIFY(refreshTimer()->isActive());
@@ -209,7 +209,7 @@ private Q_SLOTS:
 
         _credentials->setReady(true);
         Q_EMIT _credentials->fetched();
-        QVERIFY(QTest::qWaitFor([&] { return _log.updates == 1; }, waitMs));
+        QVERIFY(QTest::qWaitFor([&] { return _log.updates == 1; }, waitMsSpaces));
         QCOMPARE(_log.take(), QStringList({"ready", "updated"}));
         QVERIFY(manager()->isReady());
     }
@@ -250,7 +250,7 @@ private Q_SLOTS:
         QVERIFY(refreshed());
         QCOMPARE(_log.take(),
             QStringList({"changed:project", "added:shared", "removing:other:gone", "spacesAdded:1:3", "spacesRemoved:other:3", "updated"}));
-        QVERIFY(QTest::qWaitFor([&] { return other.isNull(); }, waitMs));
+        QVERIFY(QTest::qWaitFor([&] { return other.isNull(); }, waitMsSpaces));
 
         // A drive listed twice is one space; its second record goes through setDrive.
         auto list = drives.drives();
@@ -306,8 +306,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("type");
         QTest::newRow("portal page") << QByteArray("<html><body>Sign in to the hotel network</body></html>") << QByteArray("text/html");
         QTest::newRow("empty") << QByteArray() << QByteArray("application/json");
-        QTest::newRow("no value") << json({{QStringLiteral("error"), QStringLiteral("x")}}) << QByteArray("application/json");
-        QTest::newRow("value not a list") << json({{QStringLiteral("value"), QStringLiteral("x")}}) << QByteArray("application/json");
+        QTest::newRow("no value") << jsonSpaces({{QStringLiteral("error"), QStringLiteral("x")}}) << QByteArray("application/json");
+        QTest::newRow("value not a list") << jsonSpaces({{QStringLiteral("value"), QStringLiteral("x")}}) << QByteArray("application/json");
         QTest::newRow("array") << QByteArray("[]") << QByteArray("application/json");
     }
 
@@ -373,7 +373,7 @@ private Q_SLOTS:
         _log.take();
         _server->clearRequests();
         const QJsonObject page{{QStringLiteral("value"), QJsonArray()}, {QStringLiteral("@odata.nextLink"), link}};
-        _server->setReply("GET", drivesPath, HttpResponse::make(200, json(page), "application/json"));
+        _server->setReply("GET", drivesPath, HttpResponse::make(200, jsonSpaces(page), "application/json"));
         QVERIFY(refreshed());
         QCOMPARE(_log.take(), QStringList({"updated"}));
         QCOMPARE(manager()->spacesCount(), 1);
@@ -459,7 +459,7 @@ private Q_SLOTS:
         }
         const QJsonObject record{{QStringLiteral("id"), QStringLiteral("d")}, {QStringLiteral("driveType"), QStringLiteral("project")},
             {QStringLiteral("root"), root}, {QStringLiteral("special"), QJsonArray{item}}};
-        _server->setReply("GET", drivesPath, HttpResponse::make(200, json({{QStringLiteral("value"), QJsonArray{record}}}), "application/json"));
+        _server->setReply("GET", drivesPath, HttpResponse::make(200, jsonSpaces({{QStringLiteral("value"), QJsonArray{record}}}), "application/json"));
         QVERIFY(refreshed());
         const Space *space = manager()->space(QStringLiteral("d"));
         QVERIFY(space);
@@ -549,19 +549,19 @@ private Q_SLOTS:
         _server->addFault("GET", imagePath, HttpResponse::Fault::Stall);
         QVERIFY(refreshed());
         Space *space = manager()->space(QStringLiteral("project"));
-        QVERIFY(QTest::qWaitFor([&] { return requestsTo(imagePath) == 1; }, waitMs));
+        QVERIFY(QTest::qWaitFor([&] { return requestsTo(imagePath) == 1; }, waitMsSpaces));
         const auto first = space->image()->findChildren<SimpleNetworkJob *>();
         QCOMPARE(first.size(), 1);
 
         _server->clearReplies();
         QVERIFY(refreshed());
-        QVERIFY(QTest::qWaitFor([&] { return !space->image()->image().isNull(); }, waitMs));
+        QVERIFY(QTest::qWaitFor([&] { return !space->image()->image().isNull(); }, waitMsSpaces));
         const QString tag = space->image()->etag();
         QSignalSpy imageChanged(space, &Space::imageChanged);
         // The stalled first download ends with an error now: it must not clear the newer tag.
         QPointer<SimpleNetworkJob> stalled = first.first();
         stalled->abort();
-        QVERIFY(QTest::qWaitFor([&] { return stalled.isNull(); }, waitMs));
+        QVERIFY(QTest::qWaitFor([&] { return stalled.isNull(); }, waitMsSpaces));
         QCOMPARE(space->image()->etag(), tag);
         QCOMPARE(imageChanged.size(), 0);
     }
@@ -578,7 +578,7 @@ private Q_SLOTS:
             QObject::connect(job, &AbstractNetworkJob::finishedSignal, job, [&isNull, job] { isNull = job->asIcon().isNull(); });
             QPointer<ResourceJob> alive(job);
             job->start();
-            [[maybe_unused]] const bool ended = QTest::qWaitFor([&] { return alive.isNull(); }, waitMs);
+            [[maybe_unused]] const bool ended = QTest::qWaitFor([&] { return alive.isNull(); }, waitMsSpaces);
             return isNull;
         };
         const QString urlHash = QString::fromLatin1(QCryptographicHash::hash(_server->url(QStringLiteral("/p")).toString().toLatin1(), QCryptographicHash::Md5).toHex());

@@ -16,13 +16,12 @@ using VXS::Test::HttpResponse;
 using VXS::Test::PropagationFixture;
 using VXS::Test::RecordedRequest;
 
-Q_DECLARE_METATYPE(VXS::Test::HttpResponse)
 
 namespace {
 
-const QByteArray content = "0123456789";
+const QByteArray contentTusPropagation = "0123456789";
 
-QByteArray sha1Hex(const QByteArray &data)
+QByteArray sha1HexTusPropagation(const QByteArray &data)
 {
     return QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex();
 }
@@ -62,8 +61,8 @@ class TestTusPropagation : public QObject
     /** The item of a.txt with its content checksum known, as the common part would compute it. */
     SyncFileItemPtr makeItem()
     {
-        auto item = _fx.makeUpload(QStringLiteral("a.txt"), content);
-        item->_checksumHeader = "SHA1:" + sha1Hex(content);
+        auto item = _fx.makeUpload(QStringLiteral("a.txt"), contentTusPropagation);
+        item->_checksumHeader = "SHA1:" + sha1HexTusPropagation(contentTusPropagation);
         return item;
     }
 
@@ -73,7 +72,7 @@ class TestTusPropagation : public QObject
         QNetworkAccessManager nam;
         QNetworkRequest request(_fx.davUrl());
         request.setRawHeader("Tus-Resumable", "1.0.0");
-        request.setRawHeader("Upload-Length", QByteArray::number(content.size()));
+        request.setRawHeader("Upload-Length", QByteArray::number(contentTusPropagation.size()));
         request.setRawHeader("Upload-Metadata", "filename " + PropagationFixture::remoteFolder.toUtf8().append("a.txt").toBase64());
         request.setRawHeader("Content-Type", "application/offset+octet-stream");
         std::unique_ptr<QNetworkReply> reply(nam.post(request, firstBytes));
@@ -86,7 +85,7 @@ class TestTusPropagation : public QObject
     {
         SyncJournalDb::UploadInfo info;
         info._valid = true;
-        info._size = content.size();
+        info._size = contentTusPropagation.size();
         info._modtime = PropagationFixture::oldMtime;
         info._contentChecksum = checksumHeader;
         info._url = location;
@@ -115,7 +114,7 @@ class TestTusPropagation : public QObject
     void verifyUploaded(const SyncFileItemPtr &item)
     {
         QCOMPARE(_fx.completed(item->_file)->_status, SyncFileItem::Success);
-        QCOMPARE(VXS::Test::readFile(_fx.serverPath(item->_file)), content);
+        QCOMPARE(VXS::Test::readFile(_fx.serverPath(item->_file)), contentTusPropagation);
         const auto rec = _fx.record(item->_file);
         QVERIFY(rec.isValid());
         QCOMPARE(rec._etag, serverEtag(item->_file));
@@ -169,23 +168,23 @@ private Q_SLOTS:
         const auto &post = sent.first();
         QCOMPARE(post.path, PropagationFixture::davRoot);
         QCOMPARE(post.tls, tls);
-        const qint64 first = maxChunkSize > 0 ? qMin<qint64>(maxChunkSize, content.size()) : content.size();
-        verifyChunk(post, 0, content.left(first));
+        const qint64 first = maxChunkSize > 0 ? qMin<qint64>(maxChunkSize, contentTusPropagation.size()) : contentTusPropagation.size();
+        verifyChunk(post, 0, contentTusPropagation.left(first));
         QCOMPARE(post.header("Upload-Length"), QByteArray("10"));
         const QByteArray metadata = "filename " + QByteArray("/synced folder/a.txt").toBase64() + ",checksum "
-            + QByteArray("SHA1 " + sha1Hex(content)).toBase64() + ",mtime " + QByteArray::number(PropagationFixture::oldMtime).toBase64();
+            + QByteArray("SHA1 " + sha1HexTusPropagation(contentTusPropagation)).toBase64() + ",mtime " + QByteArray::number(PropagationFixture::oldMtime).toBase64();
         QCOMPARE(post.header("Upload-Metadata"), metadata);
         for (qsizetype i = 1; i < sent.size(); ++i) {
             const qint64 offset = first + (i - 1) * maxChunkSize;
-            verifyChunk(sent.at(i), offset, content.mid(offset, maxChunkSize));
+            verifyChunk(sent.at(i), offset, contentTusPropagation.mid(offset, maxChunkSize));
             QVERIFY(!sent.at(i).hasHeader("Upload-Metadata"));
             QCOMPARE(sent.at(i).path, sent.at(1).path);
             QCOMPARE(recordsSeen.at(i - 1)._valid, true);
             QCOMPARE(recordsSeen.at(i - 1)._url.path(), sent.at(i).path);
-            QCOMPARE(recordsSeen.at(i - 1)._contentChecksum, "SHA1:" + sha1Hex(content));
+            QCOMPARE(recordsSeen.at(i - 1)._contentChecksum, "SHA1:" + sha1HexTusPropagation(contentTusPropagation));
         }
         verifyUploaded(item);
-        QCOMPARE(_fx.record(item->_file)._checksumHeader, "SHA1:" + sha1Hex(content));
+        QCOMPARE(_fx.record(item->_file)._checksumHeader, "SHA1:" + sha1HexTusPropagation(contentTusPropagation));
     }
 
     void withoutTusCapabilityOnePut()
@@ -322,11 +321,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("error");
         const auto withOffset = [](const QByteArray &offset) { return HttpResponse::make(201).setHeader("Upload-Offset", offset); };
-        QTest::newRow("no offset") << content << HttpResponse::make(201) << int(SyncFileItem::NormalError)
+        QTest::newRow("no offset") << contentTusPropagation << HttpResponse::make(201) << int(SyncFileItem::NormalError)
                                    << QStringLiteral("Server did not report an upload offset.");
-        QTest::newRow("offset beyond the size") << content << withOffset("11") << int(SyncFileItem::NormalError)
+        QTest::newRow("offset beyond the size") << contentTusPropagation << withOffset("11") << int(SyncFileItem::NormalError)
                                                 << QStringLiteral("The server reported an impossible upload offset.");
-        QTest::newRow("offset not advanced") << content << withOffset("0") << int(SyncFileItem::NormalError)
+        QTest::newRow("offset not advanced") << contentTusPropagation << withOffset("0") << int(SyncFileItem::NormalError)
                                              << QStringLiteral("The server reported an impossible upload offset.");
         // An empty file is complete whether the offset is said or not.
         auto complete = HttpResponse::make(201);

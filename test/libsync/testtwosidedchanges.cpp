@@ -31,7 +31,7 @@ using namespace VXS;
 
 namespace {
 
-constexpr int waitMs = 30000;
+constexpr int waitMsTwoSidedChanges = 30000;
 // Older than the upload's minimum file age.
 constexpr qint64 oldMtime = 1700000000;
 
@@ -90,7 +90,7 @@ struct TwoSides
             }
         });
         engine->startSync();
-        const bool success = (!finished.isEmpty() || finished.wait(waitMs)) && finished.first().first().toBool();
+        const bool success = (!finished.isEmpty() || finished.wait(waitMsTwoSidedChanges)) && finished.first().first().toBool();
         QObject::disconnect(connection);
         return success;
     }

@@ -28,7 +28,6 @@
 
 #include <memory>
 
-Q_DECLARE_METATYPE(VXS::Test::HttpResponse)
 
 using namespace VXS;
 using VXS::Test::HttpResponse;
@@ -37,8 +36,8 @@ using VXS::Test::RecordedRequest;
 
 namespace {
 
-constexpr int waitMs = PropagationFixture::waitMs;
-constexpr qint64 oldMtime = PropagationFixture::oldMtime;
+constexpr int waitMsUploadPropagation = PropagationFixture::waitMs;
+constexpr qint64 oldMtimeUploadPropagation = PropagationFixture::oldMtime;
 const QString davRoot = PropagationFixture::davRoot;
 const QString remoteFolder = PropagationFixture::remoteFolder;
 const QString changedText = QStringLiteral("Local file changed during sync. It will be resumed.");
@@ -149,7 +148,7 @@ private Q_SLOTS:
         QCOMPARE(put.path, urlPath(item->_file));
         QCOMPARE(put.bodySha1, sha1Hex(content));
         QCOMPARE(put.header("Content-Type"), QByteArray("application/octet-stream"));
-        QCOMPARE(put.header("X-VX-Mtime"), QByteArray::number(oldMtime));
+        QCOMPARE(put.header("X-VX-Mtime"), QByteArray::number(oldMtimeUploadPropagation));
         QCOMPARE(put.header("VX-Total-Length"), QByteArray::number(content.size()));
         QCOMPARE(put.header("VX-Checksum"), "SHA1:" + sha1Hex(content));
         QVERIFY(!put.hasHeader("If-Match"));
@@ -162,7 +161,7 @@ private Q_SLOTS:
         QVERIFY(!rec._fileId.isEmpty());
         QCOMPARE(rec._checksumHeader, "SHA1:" + sha1Hex(content));
         QCOMPARE(rec._fileSize, content.size());
-        QCOMPARE(rec._modtime, oldMtime);
+        QCOMPARE(rec._modtime, oldMtimeUploadPropagation);
         QVERIFY(!_fx.journal->getUploadInfo(item->_file)._valid);
     }
 
@@ -267,7 +266,7 @@ private Q_SLOTS:
     {
         QSignalSpy done(job, &PropagatorJob::finished);
         job->start();
-        if (done.isEmpty() && !done.wait(waitMs)) {
+        if (done.isEmpty() && !done.wait(waitMsUploadPropagation)) {
             return SyncFileItem::NoStatus;
         }
         return job->item()->_status;
@@ -375,7 +374,7 @@ private Q_SLOTS:
         _fx.whileRunning = [local](TessarynPropagator &propagator) {
             QSignalSpy progress(&propagator, &TessarynPropagator::progress);
             while (progress.isEmpty() || progress.last().at(1).toLongLong() == 0) {
-                QVERIFY(progress.wait(waitMs));
+                QVERIFY(progress.wait(waitMsUploadPropagation));
             }
             QFile file(local);
             QVERIFY(file.resize(10));
@@ -456,7 +455,7 @@ private Q_SLOTS:
         info._valid = true;
         info._transferid = 7;
         info._size = item->_size;
-        info._modtime = oldMtime;
+        info._modtime = oldMtimeUploadPropagation;
         _fx.journal->setUploadInfo(item->_file, info);
         _fx.server->setReply("PUT", urlPath(item->_file), HttpResponse::make(412));
         for (int attempt = 1; attempt <= 4; ++attempt) {
@@ -477,7 +476,7 @@ private Q_SLOTS:
         _fx.server->setReplyDelay(500);
         _fx.whileRunning = [this](TessarynPropagator &propagator) {
             QSignalSpy received(_fx.server.get(), &VXS::Test::TestServer::requestReceived);
-            QVERIFY(received.wait(waitMs));
+            QVERIFY(received.wait(waitMsUploadPropagation));
             propagator.abort();
         };
         QVERIFY(run({item}).has_value());

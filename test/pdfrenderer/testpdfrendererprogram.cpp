@@ -18,11 +18,11 @@ using VXS::Test::pdfWithPages;
 namespace {
 
 const QString Renderer = QStringLiteral(VX_BIN_DIR "/pavoro-pdf-renderer");
-const QString PageErrorText = QStringLiteral("This PDF page cannot be rendered.");
+const QString PageErrorTextPdfRendererProgram = QStringLiteral("This PDF page cannot be rendered.");
 const QString UnreadableText = QStringLiteral("This PDF is unreadable or password protected. Download it to open it on your computer.");
-const QString TooLargeText = QStringLiteral("This PDF is too large to preview (maximum 100 MiB). Download it to open it on your computer.");
+const QString TooLargeTextPdfRendererProgram = QStringLiteral("This PDF is too large to preview (maximum 100 MiB). Download it to open it on your computer.");
 
-QByteArray requestLine(int page, int zoom = 100, double dpr = 1.0)
+QByteArray requestLinePdfRendererProgram(int page, int zoom = 100, double dpr = 1.0)
 {
     return QStringLiteral("{\"dpr\":%1,\"height\":600,\"page\":%2,\"width\":800,\"zoom\":%3}\n").arg(dpr).arg(page).arg(zoom).toUtf8();
 }
@@ -99,7 +99,7 @@ private Q_SLOTS:
     void wrongArgumentCount()
     {
         QFETCH(QStringList, arguments);
-        const Run run = runRenderer(arguments, requestLine(1));
+        const Run run = runRenderer(arguments, requestLinePdfRendererProgram(1));
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.output, QByteArray());
     }
@@ -122,7 +122,7 @@ private Q_SLOTS:
     // 600 x 450 points are 800 x 600 device-independent pixels; the rotated page turns.
     void rendersPagesInOrder()
     {
-        const Run run = runRenderer({_pdf}, requestLine(1) + requestLine(2, 50) + requestLine(7) + requestLine(1, 100, 0.5) + "{}\n");
+        const Run run = runRenderer({_pdf}, requestLinePdfRendererProgram(1) + requestLinePdfRendererProgram(2, 50) + requestLinePdfRendererProgram(7) + requestLinePdfRendererProgram(1, 100, 0.5) + "{}\n");
         QCOMPARE(run.exitCode, 2);
         QVERIFY(run.complete);
         QCOMPARE(run.replies.size(), 4);
@@ -149,7 +149,7 @@ private Q_SLOTS:
         QCOMPARE(pixelAt(rotated, 150, 390), qRgba(255, 255, 255, 255));
 
         const QJsonObject beyond = run.replies.at(2).header;
-        QCOMPARE(beyond.value(QStringLiteral("error")).toString(), PageErrorText);
+        QCOMPARE(beyond.value(QStringLiteral("error")).toString(), PageErrorTextPdfRendererProgram);
         QCOMPARE(beyond.value(QStringLiteral("pages")).toInt(), 5);
         QCOMPARE(beyond.value(QStringLiteral("documentError")), QJsonValue(false));
         QCOMPARE(beyond.value(QStringLiteral("displayWidth")).toInt(), -1);
@@ -200,7 +200,7 @@ private Q_SLOTS:
         renderer.start(Renderer, {_pdf});
         QByteArray output;
         for (int page = 1; page <= 3; ++page) {
-            renderer.write(requestLine(page, 50));
+            renderer.write(requestLinePdfRendererProgram(page, 50));
             const qsizetype expectedSize = output.size() + 400 * 300 * 4;
             while (output.size() < expectedSize || !output.contains('\n')) {
                 QVERIFY2(renderer.waitForReadyRead(20000), "no reply to a single request");
@@ -228,7 +228,7 @@ private Q_SLOTS:
         QTest::newRow("100 MiB") << largest.fileName() << UnreadableText;
         QFile tooLarge(path(QStringLiteral("toolarge.pdf")));
         QVERIFY(tooLarge.open(QIODevice::WriteOnly) && tooLarge.resize(104857601));
-        QTest::newRow("one byte more") << tooLarge.fileName() << TooLargeText;
+        QTest::newRow("one byte more") << tooLarge.fileName() << TooLargeTextPdfRendererProgram;
 
         QByteArray noise(4096, Qt::Uninitialized);
         QRandomGenerator(83).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
@@ -246,7 +246,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, file);
         QFETCH(QString, error);
-        const Run run = runRenderer({file}, requestLine(1) + requestLine(3, -2) + requestLine(1, 400) + requestLine(1));
+        const Run run = runRenderer({file}, requestLinePdfRendererProgram(1) + requestLinePdfRendererProgram(3, -2) + requestLinePdfRendererProgram(1, 400) + requestLinePdfRendererProgram(1));
         QCOMPARE(run.exitCode, 2);
         QVERIFY(run.complete);
         QCOMPARE(run.replies.size(), 2);
@@ -271,7 +271,7 @@ private Q_SLOTS:
             close(ends[1]);
         });
         renderer.start(Renderer, {_pdf});
-        renderer.write(requestLine(1));
+        renderer.write(requestLinePdfRendererProgram(1));
         renderer.closeWriteChannel();
         QVERIFY(renderer.waitForFinished(60000));
         QCOMPARE(renderer.exitStatus(), QProcess::NormalExit);
@@ -282,7 +282,7 @@ private Q_SLOTS:
     {
         const QString file = path(QStringLiteral("Übersicht – 文書 ✓.pdf"));
         QVERIFY(QFile::copy(_pdf, file));
-        const Run run = runRenderer({file}, requestLine(5, 50));
+        const Run run = runRenderer({file}, requestLinePdfRendererProgram(5, 50));
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.replies.size(), 1);
         QCOMPARE(run.replies.at(0).header.value(QStringLiteral("error")).toString(), QString());

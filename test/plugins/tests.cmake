@@ -46,7 +46,6 @@ vx_add_test_vfs_plugin(othercreated DEFINES VX_PLUGIN_CREATES_OTHER_OBJECT)
 vx_add_test_vfs_plugin(unloadable DEFINES VX_PLUGIN_UNLOADABLE)
 # The tests find the plug-ins in their directories at run time.
 add_dependencies(testvfsplugins Tessaryn_vfs_off ${VX_TEST_VFS_PLUGINS})
-target_compile_definitions(testvfsplugins PRIVATE VX_TEST_PLUGIN_DIR="${CMAKE_BINARY_DIR}/test/plugins")
 
 # The Windows virtual-files plug-in and its Cloud Files layer.
 vx_add_test(testvfswinplugin)

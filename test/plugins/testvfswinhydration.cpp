@@ -37,7 +37,6 @@ using namespace VXS;
 using namespace VXS::Test;
 using CfApiTestControl::Call;
 
-Q_DECLARE_METATYPE(VXS::Test::HttpResponse)
 
 namespace {
 constexpr qint64 chunk = 4096000;

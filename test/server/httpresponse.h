@@ -2,6 +2,7 @@
 
 #include "recordedrequest.h"
 
+#include <QtCore/QMetaType>
 #include <QtCore/QString>
 
 namespace VXS::Test {
@@ -62,3 +63,6 @@ struct HttpResponse
 };
 
 } // namespace VXS::Test
+
+// Declared once here: tests of one program share a translation unit.
+Q_DECLARE_METATYPE(VXS::Test::HttpResponse)

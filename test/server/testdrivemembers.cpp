@@ -17,7 +17,7 @@ using namespace VXS::Test;
 namespace {
 const QString root = QStringLiteral("/graph/v1beta1/drives/proj/root/");
 
-int statusOf(const QNetworkReply *reply)
+int statusOfDriveMembers(const QNetworkReply *reply)
 {
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
@@ -93,26 +93,26 @@ private Q_SLOTS:
     void inviteAndRemove()
     {
         auto user = send("POST", root + QStringLiteral("invite"), invitation(QStringLiteral("user-bob"), QStringLiteral("user"), DriveMembers::editorRole));
-        QCOMPARE(statusOf(user.get()), 200);
+        QCOMPARE(statusOfDriveMembers(user.get()), 200);
         const QJsonArray created = QJsonDocument::fromJson(user->readAll()).object().value(QLatin1String("value")).toArray();
         QCOMPARE(created.size(), 1);
         const QString permissionId = created.first().toObject().value(QLatin1String("id")).toString();
         QVERIFY(!permissionId.isEmpty());
         auto group = send("POST", root + QStringLiteral("invite"), invitation(QStringLiteral("group-staff"), QStringLiteral("group"), DriveMembers::viewerRole));
-        QCOMPARE(statusOf(group.get()), 200);
+        QCOMPARE(statusOfDriveMembers(group.get()), 200);
         QCOMPARE(members(), (QStringList{QStringLiteral("user:user-bob:Bob:") + DriveMembers::editorRole,
                                 QStringLiteral("group:group-staff:Staff:") + DriveMembers::viewerRole}));
 
         // The sharee search names users by their sign-in name: the member is the directory's user.
-        QCOMPARE(statusOf(send("POST", root + QStringLiteral("invite"), invitation(QStringLiteral("bob"), QStringLiteral("user"), DriveMembers::viewerRole)).get()), 200);
+        QCOMPARE(statusOfDriveMembers(send("POST", root + QStringLiteral("invite"), invitation(QStringLiteral("bob"), QStringLiteral("user"), DriveMembers::viewerRole)).get()), 200);
         QCOMPARE(members().last(), QStringLiteral("user:user-bob:Bob:") + DriveMembers::viewerRole);
         const QJsonArray listed = listing().value(QLatin1String("value")).toArray();
         const QString byName = listed.last().toObject().value(QLatin1String("id")).toString();
-        QCOMPARE(statusOf(send("DELETE", root + QStringLiteral("permissions/") + byName).get()), 204);
+        QCOMPARE(statusOfDriveMembers(send("DELETE", root + QStringLiteral("permissions/") + byName).get()), 204);
 
-        QCOMPARE(statusOf(send("DELETE", root + QStringLiteral("permissions/") + permissionId).get()), 204);
+        QCOMPARE(statusOfDriveMembers(send("DELETE", root + QStringLiteral("permissions/") + permissionId).get()), 204);
         QCOMPARE(members().size(), 1);
-        QCOMPARE(statusOf(send("DELETE", root + QStringLiteral("permissions/") + permissionId).get()), 404);
+        QCOMPARE(statusOfDriveMembers(send("DELETE", root + QStringLiteral("permissions/") + permissionId).get()), 404);
         QCOMPARE(members().size(), 1);
     }
 
@@ -140,7 +140,7 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(QByteArray, body);
         QFETCH(int, status);
-        QCOMPARE(statusOf(send(method, path, body).get()), status);
+        QCOMPARE(statusOfDriveMembers(send(method, path, body).get()), status);
         QCOMPARE(members(), QStringList());
     }
 };

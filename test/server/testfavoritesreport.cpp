@@ -27,12 +27,12 @@ const QString personalTree = QStringLiteral("/dav/spaces/personal/");
 const QString projectTree = QStringLiteral("/dav/spaces/p1/");
 const QString oldTree = QStringLiteral("/dav/spaces/old/");
 
-QByteArray ns() { return QByteArray(VXS::privateNamespace); }
+QByteArray nsFavoritesReport() { return QByteArray(VXS::privateNamespace); }
 
 /** The body the file browser sends for its Favorites section. */
 QByteArray favoritesBody()
 {
-    return "<?xml version=\"1.0\"?><vx:filter-files xmlns:d=\"DAV:\" xmlns:vx=\"" + ns()
+    return "<?xml version=\"1.0\"?><vx:filter-files xmlns:d=\"DAV:\" xmlns:vx=\"" + nsFavoritesReport()
         + "\"><d:prop><d:resourcetype/><d:getcontentlength/><d:getlastmodified/><d:getetag/><vx:permissions/><vx:favorite/>"
           "<vx:privatelink/><vx:spaceid/><vx:size/><vx:fileid/><vx:id/></d:prop>"
           "<vx:filter-rules><vx:favorite>1</vx:favorite></vx:filter-rules></vx:filter-files>";
@@ -40,7 +40,7 @@ QByteArray favoritesBody()
 
 QByteArray favoriteUpdate(const QByteArray &action, const QByteArray &props)
 {
-    return "<?xml version=\"1.0\"?><d:propertyupdate xmlns:d=\"DAV:\" xmlns:vx=\"" + ns() + "\"><d:" + action + "><d:prop>" + props + "</d:prop></d:"
+    return "<?xml version=\"1.0\"?><d:propertyupdate xmlns:d=\"DAV:\" xmlns:vx=\"" + nsFavoritesReport() + "\"><d:" + action + "><d:prop>" + props + "</d:prop></d:"
         + action + "></d:propertyupdate>";
 }
 
@@ -50,7 +50,7 @@ QByteArray setFavorite(const QByteArray &value)
 }
 
 /** The properties of each entry, by decoded href without trailing "/", as the client's listing parser reads them. */
-QMap<QString, QMap<QString, QString>> entries(const QByteArray &body)
+QMap<QString, QMap<QString, QString>> entriesFavoritesReport(const QByteArray &body)
 {
     QMap<QString, QMap<QString, QString>> result;
     VXS::LsColXMLParser parser;
@@ -62,7 +62,7 @@ QMap<QString, QMap<QString, QString>> entries(const QByteArray &body)
     return result;
 }
 
-int statusOf(const std::unique_ptr<QNetworkReply> &reply)
+int statusOfFavoritesReport(const std::unique_ptr<QNetworkReply> &reply)
 {
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
@@ -95,10 +95,10 @@ class TestFavoritesReport : public QObject
     QMap<QString, QMap<QString, QString>> favorites()
     {
         const auto reply = report(accountRoot, favoritesBody());
-        if (statusOf(reply) != 207) {
-            qWarning() << "REPORT answered" << statusOf(reply);
+        if (statusOfFavoritesReport(reply) != 207) {
+            qWarning() << "REPORT answered" << statusOfFavoritesReport(reply);
         }
-        return entries(reply->readAll());
+        return entriesFavoritesReport(reply->readAll());
     }
 
     std::unique_ptr<QNetworkReply> proppatch(const QString &path, const QByteArray &body)
@@ -143,9 +143,9 @@ private Q_SLOTS:
         QVERIFY(_net->server().setFavorite(oldTree + QStringLiteral("gone.txt"), true));
 
         const auto reply = report(accountRoot, favoritesBody());
-        QCOMPARE(statusOf(reply), 207);
+        QCOMPARE(statusOfFavoritesReport(reply), 207);
         QCOMPARE(reply->header(QNetworkRequest::ContentTypeHeader).toString(), QStringLiteral("application/xml; charset=utf-8"));
-        const auto listed = entries(reply->readAll());
+        const auto listed = entriesFavoritesReport(reply->readAll());
         // The personal drive's under the account's path, the others' under their own; a disabled drive's not at all.
         QCOMPARE(listed.keys(),
             (QStringList{projectTree + QStringLiteral("folder"), projectTree + QStringLiteral("plan.txt"), accountRoot + QStringLiteral("docs/b.txt")}));
@@ -166,10 +166,10 @@ private Q_SLOTS:
     void reportWithoutFavorites()
     {
         const auto reply = report(accountRoot, favoritesBody());
-        QCOMPARE(statusOf(reply), 207);
+        QCOMPARE(statusOfFavoritesReport(reply), 207);
         const QByteArray body = reply->readAll();
         QVERIFY(body.contains("multistatus"));
-        QVERIFY(entries(body).isEmpty());
+        QVERIFY(entriesFavoritesReport(body).isEmpty());
     }
 
     void reportRefusesOtherRequests_data()
@@ -196,7 +196,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(int, status);
         QVERIFY(_net->server().setFavorite(projectTree + QStringLiteral("plan.txt"), true));
-        QCOMPARE(statusOf(report(path, body)), status);
+        QCOMPARE(statusOfFavoritesReport(report(path, body)), status);
     }
 
     void proppatchSetsAndRemovesTheFavorite_data()
@@ -212,18 +212,18 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(QString, listedAs);
         auto reply = proppatch(path, setFavorite("true"));
-        QCOMPARE(statusOf(reply), 207);
+        QCOMPARE(statusOfFavoritesReport(reply), 207);
         const QByteArray answer = reply->readAll();
         QVERIFY(answer.contains("HTTP/1.1 200 OK"));
         QVERIFY(!answer.contains("HTTP/1.1 4"));
         QVERIFY(answer.contains("favorite"));
         QCOMPARE(favorites().value(listedAs).value(QStringLiteral("favorite")), QStringLiteral("1"));
 
-        QCOMPARE(statusOf(proppatch(path, setFavorite("false"))), 207);
+        QCOMPARE(statusOfFavoritesReport(proppatch(path, setFavorite("false"))), 207);
         QVERIFY(!favorites().contains(listedAs));
-        QCOMPARE(statusOf(proppatch(path, setFavorite("1"))), 207);
+        QCOMPARE(statusOfFavoritesReport(proppatch(path, setFavorite("1"))), 207);
         QVERIFY(favorites().contains(listedAs));
-        QCOMPARE(statusOf(proppatch(path, favoriteUpdate("remove", "<vx:favorite/>"))), 207);
+        QCOMPARE(statusOfFavoritesReport(proppatch(path, favoriteUpdate("remove", "<vx:favorite/>"))), 207);
         QVERIFY(!favorites().contains(listedAs));
     }
 
@@ -241,7 +241,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(QByteArray, favoriteStatus);
         auto reply = proppatch(accountRoot + QStringLiteral("a.txt"), body);
-        QCOMPARE(statusOf(reply), 207);
+        QCOMPARE(statusOfFavoritesReport(reply), 207);
         const QByteArray answer = reply->readAll();
         QVERIFY2(answer.contains(favoriteStatus), answer.constData());
         QVERIFY(!answer.contains("200 OK"));
@@ -264,7 +264,7 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(QByteArray, body);
         QFETCH(int, status);
-        QCOMPARE(statusOf(proppatch(path, body)), status);
+        QCOMPARE(statusOfFavoritesReport(proppatch(path, body)), status);
         QVERIFY(favorites().isEmpty());
     }
 
@@ -289,18 +289,18 @@ private Q_SLOTS:
         form.addQueryItem(QStringLiteral("client_secret"), theme->oauthClientSecret());
         auto tokens = _net->sendAndWait("POST", QUrl(server + OpenIdProvider::tokenPath), form.toString(QUrl::FullyEncoded).toUtf8(),
             {{"Content-Type", "application/x-www-form-urlencoded"}});
-        QCOMPARE(statusOf(tokens), 200);
+        QCOMPARE(statusOfFavoritesReport(tokens), 200);
         const QByteArray bearer = "Bearer " + QJsonDocument::fromJson(tokens->readAll()).object().value(QLatin1String("access_token")).toString().toUtf8();
         const NetworkFixture::Headers headers{{"Authorization", bearer}, {"Content-Type", "application/xml; charset=utf-8"}};
 
-        QCOMPARE(statusOf(_net->sendAndWait("PROPPATCH", QUrl(server + accountRoot + QStringLiteral("docs/b.txt")), setFavorite("true"), headers)), 207);
+        QCOMPARE(statusOfFavoritesReport(_net->sendAndWait("PROPPATCH", QUrl(server + accountRoot + QStringLiteral("docs/b.txt")), setFavorite("true"), headers)), 207);
         auto reply = _net->sendAndWait("REPORT", QUrl(server + accountRoot), favoritesBody(), headers);
-        QCOMPARE(statusOf(reply), 207);
-        const auto listed = entries(reply->readAll());
+        QCOMPARE(statusOfFavoritesReport(reply), 207);
+        const auto listed = entriesFavoritesReport(reply->readAll());
         QCOMPARE(listed.keys(), QStringList{accountRoot + QStringLiteral("docs/b.txt")});
         QCOMPARE(listed.first().value(QStringLiteral("spaceid")), ready.value(QLatin1String("space")).toString());
         // Without the token the account's tree stays closed.
-        QCOMPARE(statusOf(_net->sendAndWait("REPORT", QUrl(server + accountRoot), favoritesBody())), 401);
+        QCOMPARE(statusOfFavoritesReport(_net->sendAndWait("REPORT", QUrl(server + accountRoot), favoritesBody())), 401);
         program.terminate();
         QVERIFY(program.waitForFinished());
     }

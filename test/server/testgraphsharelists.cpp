@@ -14,8 +14,8 @@
 using namespace VXS::Test;
 
 namespace {
-const QByteArray token = "lists-token";
-const NetworkFixture::Headers signedIn{{"Authorization", "Bearer " + token}};
+const QByteArray tokenGraphShareLists = "lists-token";
+const NetworkFixture::Headers signedInGraphShareLists{{"Authorization", "Bearer " + tokenGraphShareLists}};
 
 StoredShare share(int type, const QString &drive, const QString &path, bool folder, const QString &owner, const QString &with)
 {
@@ -43,7 +43,7 @@ class TestGraphShareLists : public QObject
 
     QJsonArray list(const QString &path)
     {
-        auto reply = _net->sendAndWait("GET", _net->tlsUrl(path), {}, signedIn);
+        auto reply = _net->sendAndWait("GET", _net->tlsUrl(path), {}, signedInGraphShareLists);
         [&] { QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200); }();
         return valueOf(reply.get());
     }
@@ -54,7 +54,7 @@ private Q_SLOTS:
         _net = std::make_unique<NetworkFixture>();
         VX_START_NETWORK(*_net);
         auto &server = _net->server();
-        server.setAccessToken(token);
+        server.setAccessToken(tokenGraphShareLists);
         server.graphShareLists().setUser(QStringLiteral("me"), {QStringLiteral("staff")});
         server.graphShareLists().setEnabled(true);
         auto &store = server.shareStore();
@@ -123,7 +123,7 @@ private Q_SLOTS:
     {
         auto reply = _net->sendAndWait("GET", _net->tlsUrl(GraphShareLists::sharedWithMePath));
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 401);
-        auto post = _net->sendAndWait("POST", _net->tlsUrl(GraphShareLists::sharedByMePath), "{}", signedIn);
+        auto post = _net->sendAndWait("POST", _net->tlsUrl(GraphShareLists::sharedByMePath), "{}", signedInGraphShareLists);
         QCOMPARE(post->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 405);
     }
 };

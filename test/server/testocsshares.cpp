@@ -33,7 +33,7 @@ int ocsCode(const QJsonObject &ocs)
     return ocs.value(QLatin1String("meta")).toObject().value(QLatin1String("statuscode")).toInt();
 }
 
-int statusOf(const QNetworkReply *reply)
+int statusOfOcsShares(const QNetworkReply *reply)
 {
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
@@ -113,7 +113,7 @@ private Q_SLOTS:
     void createdLinkIsStoredAndListed()
     {
         auto reply = create("path=%2FDocs%2Fa.txt&shareType=3&permissions=1&name=Unnamed%20link&space_ref=s1%2FDocs%2Fa.txt");
-        QCOMPARE(statusOf(reply.get()), 200);
+        QCOMPARE(statusOfOcsShares(reply.get()), 200);
         const QJsonObject ocs = ocsOf(reply.get());
         QCOMPARE(ocsCode(ocs), 100);
         const QJsonObject data = ocs.value(QLatin1String("data")).toObject();
@@ -231,7 +231,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, form);
         QFETCH(int, code);
         auto reply = create(form);
-        QCOMPARE(statusOf(reply.get()), 200);
+        QCOMPARE(statusOfOcsShares(reply.get()), 200);
         const QJsonObject ocs = ocsOf(reply.get());
         QCOMPARE(ocsCode(ocs), code);
         QCOMPARE(ocs.value(QLatin1String("meta")).toObject().value(QLatin1String("status")).toString(), QStringLiteral("failure"));
@@ -251,11 +251,11 @@ private Q_SLOTS:
     {
         QFETCH(NetworkFixture::Headers, headers);
         auto reply = create("path=%2FDocs%2Fa.txt&shareType=3&permissions=1&space_ref=s1%2FDocs%2Fa.txt", headers);
-        QCOMPARE(statusOf(reply.get()), 401);
+        QCOMPARE(statusOfOcsShares(reply.get()), 401);
         QCOMPARE(ocsCode(ocsOf(reply.get())), 997);
         QVERIFY(_net->server().shareStore().shares().isEmpty());
         auto listed = _net->sendAndWait("GET", sharesUrl({{QStringLiteral("path"), QStringLiteral("/Docs/a.txt")}}), {}, headers);
-        QCOMPARE(statusOf(listed.get()), 401);
+        QCOMPARE(statusOfOcsShares(listed.get()), 401);
     }
 
     void xmlUnlessJsonIsAsked()
@@ -267,7 +267,7 @@ private Q_SLOTS:
         auto reply = _net->sendAndWait("GET",
             sharesUrl({{QStringLiteral("path"), QStringLiteral("/Photos")}, {QStringLiteral("space_ref"), QStringLiteral("s1/Photos")}}, false), {},
             signedIn);
-        QCOMPARE(statusOf(reply.get()), 200);
+        QCOMPARE(statusOfOcsShares(reply.get()), 200);
         QVERIFY(reply->header(QNetworkRequest::ContentTypeHeader).toString().startsWith(QLatin1String("text/xml")));
         const QByteArray body = reply->readAll();
         QVERIFY2(body.contains("<statuscode>100</statuscode>"), body.constData());
@@ -319,7 +319,7 @@ private Q_SLOTS:
         auto headers = signedIn;
         headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded; charset=UTF-8")));
         auto reply = _net->sendAndWait(method, url, form, headers);
-        QCOMPARE(statusOf(reply.get()), 200);
+        QCOMPARE(statusOfOcsShares(reply.get()), 200);
         const QJsonObject ocs = ocsOf(reply.get());
         QCOMPARE(ocsCode(ocs), code);
         const StoredShare *stored = store.find(QStringLiteral("2"));
@@ -459,7 +459,7 @@ private Q_SLOTS:
     void otherMethodsRefused()
     {
         auto reply = _net->sendAndWait("PATCH", sharesUrl({}), {}, signedIn);
-        QCOMPARE(statusOf(reply.get()), 405);
+        QCOMPARE(statusOfOcsShares(reply.get()), 405);
     }
 
     void programServesSharesForAnAccount_data()
@@ -485,7 +485,7 @@ private Q_SLOTS:
         url.setQuery(QStringLiteral("path=%2FDocs&format=json"));
         // Without the account's token: refused by the share API, not unknown.
         auto reply = _net->sendAndWait("GET", url, {}, {{"OCS-APIREQUEST", "true"}});
-        QCOMPARE(statusOf(reply.get()), status);
+        QCOMPARE(statusOfOcsShares(reply.get()), status);
         if (account) {
             QCOMPARE(ocsCode(ocsOf(reply.get())), 997);
         }
@@ -497,11 +497,10 @@ private Q_SLOTS:
     {
         _net->server().ocsShares().setEnabled(false);
         auto reply = create("path=%2FDocs%2Fa.txt&shareType=3&permissions=1&space_ref=s1%2FDocs%2Fa.txt");
-        QCOMPARE(statusOf(reply.get()), 404);
+        QCOMPARE(statusOfOcsShares(reply.get()), 404);
     }
 };
 
-Q_DECLARE_METATYPE(NetworkFixture::Headers)
 
 VX_TEST_MAIN(TestOcsShares)
 #include "testocsshares.moc"

@@ -13,8 +13,8 @@
 using namespace VXS::Test;
 
 namespace {
-constexpr int waitMs = 60000;
-const QString prefix = QStringLiteral("/remote.php/dav/spaces/s1/");
+constexpr int waitMsPreviewService = 60000;
+const QString prefixPreviewService = QStringLiteral("/remote.php/dav/spaces/s1/");
 }
 
 class TestPreviewService : public QObject
@@ -31,7 +31,7 @@ private Q_SLOTS:
         VX_WRITE_FILE(_root.filePath(QStringLiteral("wide.png")), encodeImage(makeImage(100, 50), "PNG"));
         VX_WRITE_FILE(_root.filePath(QStringLiteral("tall.jpg")), encodeImage(makeImage(10, 20), "JPEG"));
         VX_WRITE_FILE(_root.filePath(QStringLiteral("notes.txt")), "no image");
-        _net.server().serveDirectory(prefix, _root.path());
+        _net.server().serveDirectory(prefixPreviewService, _root.path());
         VX_START_NETWORK(_net);
     }
 
@@ -63,7 +63,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, contentType);
         QFETCH(QSize, size);
 
-        QUrl url = _net.tlsUrl(prefix + file);
+        QUrl url = _net.tlsUrl(prefixPreviewService + file);
         url.setQuery(query);
         const auto reply = _net.sendAndWait("GET", url);
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
@@ -75,7 +75,7 @@ private Q_SLOTS:
 
     void plainGetStillServesTheFile()
     {
-        const auto reply = _net.sendAndWait("GET", _net.tlsUrl(prefix + QStringLiteral("wide.png")));
+        const auto reply = _net.sendAndWait("GET", _net.tlsUrl(prefixPreviewService + QStringLiteral("wide.png")));
         QCOMPARE(reply->readAll(), readFile(_root.filePath(QStringLiteral("wide.png"))));
     }
 
@@ -86,16 +86,16 @@ private Q_SLOTS:
         _net.server().setReply("GET", QStringLiteral("/held"), held);
         const auto first = _net.send("GET", _net.tlsUrl(QStringLiteral("/held")));
         const auto second = _net.send("GET", _net.tlsUrl(QStringLiteral("/held")));
-        QTRY_COMPARE_WITH_TIMEOUT(_net.server().heldReplies(), 2, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(_net.server().heldReplies(), 2, waitMsPreviewService);
         QVERIFY(!first->isFinished() && !second->isFinished());
 
         _net.server().releaseHeldReplies(1);
-        QTRY_VERIFY_WITH_TIMEOUT(first->isFinished() || second->isFinished(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(first->isFinished() || second->isFinished(), waitMsPreviewService);
         QCOMPARE(_net.server().heldReplies(), 1);
         QVERIFY(!(first->isFinished() && second->isFinished()));
 
         _net.server().releaseHeldReplies();
-        QTRY_VERIFY_WITH_TIMEOUT(first->isFinished() && second->isFinished(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(first->isFinished() && second->isFinished(), waitMsPreviewService);
         QCOMPARE(first->readAll(), QByteArray("late"));
         QCOMPARE(second->readAll(), QByteArray("late"));
     }

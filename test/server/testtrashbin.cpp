@@ -16,7 +16,7 @@ namespace {
 const QString spacePrefix = QStringLiteral("/dav/spaces/p/");
 const QString trashPrefix = QStringLiteral("/dav/spaces/trash-bin/p/");
 
-bool writeFile(const QString &path, const QByteArray &content)
+bool writeTrashFile(const QString &path, const QByteArray &content)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
@@ -48,8 +48,8 @@ private Q_SLOTS:
         _dir = std::make_unique<QTemporaryDir>();
         QVERIFY(_dir->isValid());
         QVERIFY(QDir(_dir->path()).mkpath(QStringLiteral("docs")));
-        QVERIFY(writeFile(local(QStringLiteral("docs/a.txt")), "a"));
-        QVERIFY(writeFile(local(QStringLiteral("b.txt")), "b"));
+        QVERIFY(writeTrashFile(local(QStringLiteral("docs/a.txt")), "a"));
+        QVERIFY(writeTrashFile(local(QStringLiteral("b.txt")), "b"));
         _net.server().serveDirectory(spacePrefix, _dir->path());
     }
 

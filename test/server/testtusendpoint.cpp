@@ -13,10 +13,9 @@
 
 using namespace VXS::Test;
 
-Q_DECLARE_METATYPE(NetworkFixture::Headers)
 
 namespace {
-const QString prefix = QStringLiteral("/remote.php/webdav/");
+const QString prefixTusEndpoint = QStringLiteral("/remote.php/webdav/");
 const QByteArray offsetType = "application/offset+octet-stream";
 
 NetworkFixture::Headers creationHeaders(const QByteArray &filename, qint64 length, const QByteArray &extraMetadata = {})
@@ -49,7 +48,7 @@ private Q_SLOTS:
         VX_START_NETWORK(*_fixture);
         _dir = std::make_unique<QTemporaryDir>();
         QVERIFY(QDir().mkpath(served(QStringLiteral("sub"))));
-        _fixture->server().serveDirectory(prefix, _dir->path());
+        _fixture->server().serveDirectory(prefixTusEndpoint, _dir->path());
     }
 
     void cleanup()
@@ -62,7 +61,7 @@ private Q_SLOTS:
     void testCreatePatchProbeComplete()
     {
         const QByteArray metadata = ",checksum " + QByteArray("SHA1 0123abcd").toBase64() + ",mtime " + QByteArray("1600000000").toBase64();
-        auto created = _fixture->sendAndWait("POST", _fixture->tlsUrl(prefix), "0123", creationHeaders("/sub/f.txt", 10, metadata));
+        auto created = _fixture->sendAndWait("POST", _fixture->tlsUrl(prefixTusEndpoint), "0123", creationHeaders("/sub/f.txt", 10, metadata));
         QCOMPARE(created->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 201);
         QCOMPARE(created->rawHeader("Upload-Offset"), QByteArray("4"));
         const QUrl location = QUrl::fromEncoded(created->rawHeader("Location"));
@@ -101,7 +100,7 @@ private Q_SLOTS:
         QCOMPARE(after->rawHeader("Upload-Offset"), QByteArray("10"));
 
         // The checksum of the metadata is the file's from now on.
-        auto listed = _fixture->sendAndWait("PROPFIND", _fixture->tlsUrl(prefix + QStringLiteral("sub/f.txt")),
+        auto listed = _fixture->sendAndWait("PROPFIND", _fixture->tlsUrl(prefixTusEndpoint + QStringLiteral("sub/f.txt")),
             "<?xml version=\"1.0\"?><d:propfind xmlns:d=\"DAV:\" xmlns:x=\"" + QByteArray(VXS::privateNamespace)
                 + "\"><d:prop><x:checksums/></d:prop></d:propfind>",
             {{"Depth", "0"}});
@@ -112,7 +111,7 @@ private Q_SLOTS:
     void testWholeFileInCreationAndSwitches()
     {
         QVERIFY(writeFile(served(QStringLiteral("old.txt")), "old"));
-        auto first = _fixture->sendAndWait("POST", _fixture->url(prefix), "new", creationHeaders("old.txt", 3));
+        auto first = _fixture->sendAndWait("POST", _fixture->url(prefixTusEndpoint), "new", creationHeaders("old.txt", 3));
         QCOMPARE(first->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 201);
         QCOMPARE(first->rawHeader("Upload-Offset"), QByteArray("3"));
         const QByteArray id = first->rawHeader("VX-FileID");
@@ -121,11 +120,11 @@ private Q_SLOTS:
 
         _fixture->server().tus().setSendsEtag(false);
         _fixture->server().tus().setSendsPermissions(false);
-        auto second = _fixture->sendAndWait("POST", _fixture->url(prefix), "newer", creationHeaders("old.txt", 5));
+        auto second = _fixture->sendAndWait("POST", _fixture->url(prefixTusEndpoint), "newer", creationHeaders("old.txt", 5));
         QCOMPARE(second->rawHeader("VX-FileID"), id);
         QVERIFY(!second->hasRawHeader("ETag") && !second->hasRawHeader("VX-ETag") && !second->hasRawHeader("VX-Perm"));
         _fixture->server().tus().setSendsFileId(false);
-        auto empty = _fixture->sendAndWait("POST", _fixture->url(prefix), {}, creationHeaders("empty.txt", 0));
+        auto empty = _fixture->sendAndWait("POST", _fixture->url(prefixTusEndpoint), {}, creationHeaders("empty.txt", 0));
         QCOMPARE(empty->rawHeader("Upload-Offset"), QByteArray("0"));
         QVERIFY(!empty->hasRawHeader("VX-FileID"));
         QCOMPARE(QFileInfo(served(QStringLiteral("empty.txt"))).size(), 0);
@@ -141,16 +140,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         auto noVersion = creationHeaders("a.txt", 3);
         noVersion.removeFirst();
-        QTest::newRow("unknown version") << QByteArray("POST") << prefix << QByteArray("abc")
+        QTest::newRow("unknown version") << QByteArray("POST") << prefixTusEndpoint << QByteArray("abc")
                                          << NetworkFixture::Headers{{"Tus-Resumable", "0.2.0"}} + noVersion << 412;
-        QTest::newRow("no filename") << QByteArray("POST") << prefix << QByteArray("abc")
+        QTest::newRow("no filename") << QByteArray("POST") << prefixTusEndpoint << QByteArray("abc")
                                      << NetworkFixture::Headers{{"Tus-Resumable", "1.0.0"}, {"Upload-Length", "3"}} << 400;
-        QTest::newRow("body beyond the length") << QByteArray("POST") << prefix << QByteArray("abcd") << creationHeaders("a.txt", 3) << 413;
-        QTest::newRow("out of the tree") << QByteArray("POST") << prefix << QByteArray("abc") << creationHeaders("../a.txt", 3) << 400;
-        QTest::newRow("onto a directory") << QByteArray("POST") << prefix << QByteArray("abc") << creationHeaders("sub", 3) << 409;
+        QTest::newRow("body beyond the length") << QByteArray("POST") << prefixTusEndpoint << QByteArray("abcd") << creationHeaders("a.txt", 3) << 413;
+        QTest::newRow("out of the tree") << QByteArray("POST") << prefixTusEndpoint << QByteArray("abc") << creationHeaders("../a.txt", 3) << 400;
+        QTest::newRow("onto a directory") << QByteArray("POST") << prefixTusEndpoint << QByteArray("abc") << creationHeaders("sub", 3) << 409;
         QTest::newRow("into a missing directory")
-            << QByteArray("POST") << prefix << QByteArray("abc") << creationHeaders("nothere/a.txt", 3) << 409;
-        QTest::newRow("unknown upload") << QByteArray("PATCH") << prefix + QStringLiteral(".vxts-upload-tus/nothing") << QByteArray("abc")
+            << QByteArray("POST") << prefixTusEndpoint << QByteArray("abc") << creationHeaders("nothere/a.txt", 3) << 409;
+        QTest::newRow("unknown upload") << QByteArray("PATCH") << prefixTusEndpoint + QStringLiteral(".vxts-upload-tus/nothing") << QByteArray("abc")
                                         << patchHeaders(0) << 404;
     }
 

@@ -17,7 +17,7 @@
 using namespace VXS::Test;
 
 namespace {
-constexpr int waitMs = 60000;
+constexpr int waitMsWebDavTree = 60000;
 const QString prefix = QStringLiteral("/remote.php/dav/files/al ice/");
 const QString encodedPrefix = QStringLiteral("/remote.php/dav/files/al%20ice/");
 const QString ns = QString::fromLatin1(VXS::privateNamespace);
@@ -674,9 +674,9 @@ private Q_SLOTS:
     {
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, _net->server().port());
-        QVERIFY(socket.waitForConnected(waitMs));
+        QVERIFY(socket.waitForConnected(waitMsWebDavTree));
         socket.write("PUT " + encodedPrefix.toUtf8() + "part.txt HTTP/1.1\r\nContent-Length: 100000\r\n\r\n" + QByteArray(5000, 'p'));
-        QVERIFY(socket.waitForBytesWritten(waitMs));
+        QVERIFY(socket.waitForBytesWritten(waitMsWebDavTree));
         QCoreApplication::processEvents();
         socket.abort();
 

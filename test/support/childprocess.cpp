@@ -4,8 +4,12 @@
 #include <QtCore/QHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcessEnvironment>
 #include <QtCore/QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <unistd.h>
 
@@ -19,16 +23,38 @@ namespace {
         static QHash<QByteArray, ChildProcess::Scenario> table;
         return table;
     }
+
+    QString &startedAs()
+    {
+        static QString path;
+        return path;
+    }
 }
 
 bool ChildProcess::registerScenario(const char *name, Scenario scenario)
 {
+    // Several tests share one program: a second scenario of the same name would
+    // silently run in place of the first.
+    if (scenarios().contains(QByteArray(name))) {
+        fprintf(stderr, "child scenario %s is defined twice in this program\n", name);
+        std::abort();
+    }
     scenarios().insert(QByteArray(name), std::move(scenario));
     return true;
 }
 
+QString ChildProcess::programPath()
+{
+    return startedAs().isEmpty() ? QCoreApplication::applicationFilePath() : startedAs();
+}
+
 bool ChildProcess::runScenarioIfRequested(int argc, char **argv, int *exitCode)
 {
+    // A name without a folder was found on the search path: the running file is the best answer then.
+    const QString program = argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString();
+    if (program.contains(QLatin1Char('/'))) {
+        startedAs() = QFileInfo(program).absoluteFilePath();
+    }
     const QByteArray name = qgetenv(scenarioVariable);
     if (name.isEmpty()) {
         return false;
@@ -66,7 +92,7 @@ namespace {
         for (const QString &name : libs.entryList({QStringLiteral("lib*.so*")}, QDir::Files)) {
             QFile::copy(libs.filePath(name), root + QStringLiteral("/lib/") + name);
         }
-        program = root + QLatin1Char('/') + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        program = root + QLatin1Char('/') + QFileInfo(ChildProcess::programPath()).fileName();
         QFile::copy(QCoreApplication::applicationFilePath(), program);
         // What a child finds beside its program: the exclude list, and the plug-ins the
         // folder fixture loads from the build tree, which another user may not enter.
@@ -129,7 +155,7 @@ namespace {
 ChildProcess::Outcome ChildProcess::run(
     const QString &scenario, const QStringList &arguments, const QMap<QString, QString> &extraEnvironment, int timeoutMs)
 {
-    return runProgram(QCoreApplication::applicationFilePath(), arguments, scenario, extraEnvironment, timeoutMs);
+    return runProgram(programPath(), arguments, scenario, extraEnvironment, timeoutMs);
 }
 
 ChildProcess::Outcome ChildProcess::runUnprivileged(
@@ -148,7 +174,7 @@ ChildProcess::Outcome ChildProcess::runUnprivileged(
 
 std::unique_ptr<QProcess> ChildProcess::start(const QString &scenario, const QStringList &arguments, const QMap<QString, QString> &extraEnvironment)
 {
-    return startProgram(QCoreApplication::applicationFilePath(), arguments, scenario, extraEnvironment);
+    return startProgram(programPath(), arguments, scenario, extraEnvironment);
 }
 
 ChildProcess::Outcome ChildProcess::wait(QProcess *process, int timeoutMs)

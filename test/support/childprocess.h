@@ -61,8 +61,19 @@ public:
     /** Registers a scenario; use VX_CHILD_SCENARIO instead of calling this. */
     static bool registerScenario(const char *name, Scenario scenario);
 
-    /** When this process was started as a scenario, runs it and returns true. */
+    /**
+     * When this process was started as a scenario, runs it and returns true.
+     * Remembers the program file the process was started as (argv[0]) first.
+     */
     static bool runScenarioIfRequested(int argc, char **argv, int *exitCode);
+
+    /**
+     * The program file this test was started as. Test programs share one
+     * executable through links named after each test, and the test run is chosen
+     * by that name: a child started from this path runs as the same test, where
+     * QCoreApplication::applicationFilePath() names the shared executable.
+     */
+    static QString programPath();
 };
 
 } // namespace VXS::Test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QMetaType>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
@@ -72,3 +73,6 @@ private:
 };
 
 } // namespace VXS::Test
+
+// Declared once here: tests of one program share a translation unit.
+Q_DECLARE_METATYPE(VXS::Test::ModalAnswer::Answer)

@@ -53,6 +53,10 @@ class TestPavoroFileBrowserShares;
 class TestPavoroFileBrowserWiring;
 class TestPavoroFileBrowserFavorites;
 class TestPavoroFileBrowserWorkspaces;
+class TestPavoroFileBrowserActions;
+class TestPavoroFileBrowserDetails;
+class TestPavoroFileBrowserOperations;
+class TestPavoroFileBrowserTransfers;
 class QJsonArray;
 class QJsonObject;
 class QJsonValue;
@@ -415,6 +419,10 @@ protected:
 
 private:
     friend class ::TestPavoroFileBrowser;
+    friend class ::TestPavoroFileBrowserActions;
+    friend class ::TestPavoroFileBrowserDetails;
+    friend class ::TestPavoroFileBrowserOperations;
+    friend class ::TestPavoroFileBrowserTransfers;
     friend class ::TestPavoroFileBrowserSections;
     friend class ::TestPavoroFileBrowserWiring;
 
