@@ -36,6 +36,9 @@ endfunction()
 option(VX_UNITY_BUILD "Compile the libraries' sources in batches (unity build)" ON)
 function(vx_unity_build target)
     if(VX_UNITY_BUILD)
-        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+        # VX_UNITY_ID names each source uniquely inside a batch, for a macro
+        # whose file-local names cannot simply be renamed.
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8
+            UNITY_BUILD_UNIQUE_ID VX_UNITY_ID)
     endif()
 endfunction()

@@ -16,7 +16,7 @@ namespace {
     constexpr int badgeGap = 8;
     constexpr int badgeHeight = 18;
 
-    QColor pick(bool dark, const char *darkColour, const char *lightColour)
+    QColor pickTabColour(bool dark, const char *darkColour, const char *lightColour)
     {
         return QColor(QLatin1String(dark ? darkColour : lightColour));
     }
@@ -110,7 +110,7 @@ void ActivityTabBar::paintEvent(QPaintEvent *)
         const bool current = i == currentIndex();
         if (i == hovered && !current) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(pick(dark, "#323E35", "#EAF8EF"));
+            painter.setBrush(pickTabColour(dark, "#323E35", "#EAF8EF"));
             painter.drawRoundedRect(r.adjusted(2, 4, -2, -6), 6, 6);
         }
         const Layout layout = measure(i);
@@ -122,7 +122,7 @@ void ActivityTabBar::paintEvent(QPaintEvent *)
             x += iconPart;
         }
         painter.setFont(layout.titleFont);
-        painter.setPen(current ? pick(dark, "#EDEEF0", "#2B3035") : pick(dark, "#939D97", "#7D8781"));
+        painter.setPen(current ? pickTabColour(dark, "#EDEEF0", "#2B3035") : pickTabColour(dark, "#939D97", "#7D8781"));
         painter.drawText(QRect(x, r.top(), layout.titleWidth, r.height() - 4), Qt::AlignLeft | Qt::AlignVCenter, layout.title);
         x += layout.titleWidth;
         if (layout.badgeWidth > 0) {

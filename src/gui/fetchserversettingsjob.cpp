@@ -20,7 +20,7 @@ namespace {
     Q_LOGGING_CATEGORY(lcFetchServerSettings, "sync.fetchserversettings", QtInfoMsg)
 
     constexpr std::chrono::seconds ocsTimeout = 20s;
-    constexpr int avatarSize = 128;
+    constexpr int accountAvatarSize = 128;
 
     QJsonObject ocsData(const JsonJob *job)
     {
@@ -131,7 +131,7 @@ void FetchServerSettingsJob::runAsyncUpdates()
 
 void FetchServerSettingsJob::startAvatarJob()
 {
-    auto *job = new AvatarJob(_account, _account->davUser(), avatarSize, nullptr);
+    auto *job = new AvatarJob(_account, _account->davUser(), accountAvatarSize, nullptr);
     // The account, not this job, receives the answer: the account state deletes
     // this job as soon as it reports, long before the image arrives.
     connect(job, &AvatarJob::avatarPixmap, _account.data(), [account = _account.data()](const QPixmap &avatar) {

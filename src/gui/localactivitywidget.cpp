@@ -37,7 +37,7 @@
 namespace VXS {
 
 namespace {
-    constexpr quint32 capacity = 2000;
+    constexpr quint32 activityCapacity = 2000;
 
     bool isRetryable(SyncFileItem::Status status)
     {
@@ -114,7 +114,7 @@ LocalActivityWidget::LocalActivityWidget(QWidget *parent)
     connect(ProgressDispatcher::instance(), &ProgressDispatcher::itemCompleted, this, &LocalActivityWidget::slotItemCompleted);
     connect(_ui->_tableView, &QWidget::customContextMenuRequested, this, &LocalActivityWidget::slotItemContextMenu);
 
-    _model = new ProtocolItemModel(capacity, false, this);
+    _model = new ProtocolItemModel(activityCapacity, false, this);
     _sortModel = new Models::SignalledQSortFilterProxyModel(this);
     connect(_sortModel, &Models::SignalledQSortFilterProxyModel::filterChanged, this, &LocalActivityWidget::filterDidChange);
     _sortModel->setSourceModel(_model);

@@ -27,7 +27,7 @@ namespace VXS {
 namespace {
     Q_LOGGING_CATEGORY(lcNetworkSettings, "gui.networksettings.gui", QtInfoMsg)
 
-    const QString passwordKey = ClientProxy::passwordCredentialKey();
+    const QString proxyPasswordKey = ClientProxy::passwordCredentialKey();
     const QString legacyPasswordKey = QStringLiteral("Proxy/pass");
     const QString bandwidthLimitGroup = QStringLiteral("BWLimit");
     constexpr int defaultProxyPort = 8080;
@@ -38,7 +38,7 @@ namespace {
     }
 
     /** Re-applies the style sheet after a dynamic property it selects on changed. */
-    void repolish(QWidget *widget)
+    void repolishField(QWidget *widget)
     {
         widget->style()->unpolish(widget);
         widget->style()->polish(widget);
@@ -207,7 +207,7 @@ QString NetworkSettings::migrateLegacyPassword()
     qCWarning(lcNetworkSettings) << "Migrating legacy proxy password to keychain";
     // The settings file keeps the password until the store holds it: a failed
     // write must not lose it. This run uses the decoded one either way.
-    if (auto *writeJob = _credentialManager->set(passwordKey, password)) {
+    if (auto *writeJob = _credentialManager->set(proxyPasswordKey, password)) {
         connect(writeJob, &QKeychain::Job::finished, this, [](QKeychain::Job *job) {
             if (job->error() != QKeychain::NoError) {
                 qCWarning(lcNetworkSettings) << "Keeping the legacy proxy password: the credential store refused it:" << job->errorString();
@@ -221,7 +221,7 @@ QString NetworkSettings::migrateLegacyPassword()
 
 void NetworkSettings::readStoredPassword()
 {
-    CredentialJob *job = _credentialManager->get(passwordKey);
+    CredentialJob *job = _credentialManager->get(proxyPasswordKey);
     if (!job) {
         qCWarning(lcNetworkSettings) << "get credentials job is null - most likely the key does not exist in the credentials manager";
         return;
@@ -243,7 +243,7 @@ void NetworkSettings::saveProxySettings()
         config.setProxyType(QNetworkProxy::DefaultProxy);
     } else if (_ui->manualProxyRadioButton->isChecked()) {
         const auto type = static_cast<QNetworkProxy::ProxyType>(_ui->typeComboBox->currentData().toInt());
-        _credentialManager->set(passwordKey, _ui->passwordLineEdit->text());
+        _credentialManager->set(proxyPasswordKey, _ui->passwordLineEdit->text());
         // Without a host nothing can be proxied; host, port and user stay as stored.
         if (_ui->hostLineEdit->text().isEmpty()) {
             config.setProxyType(QNetworkProxy::NoProxy);
@@ -288,7 +288,7 @@ void NetworkSettings::checkEmptyProxyHost()
     const bool missing = host->isEnabled() && host->text().trimmed().isEmpty();
     if (host->property("proxyHostMissing") != QVariant(missing)) {
         host->setProperty("proxyHostMissing", missing);
-        repolish(host);
+        repolishField(host);
     }
     _ui->proxyHostHint->setVisible(missing);
 }

@@ -18,7 +18,7 @@
 namespace VXS {
 
 namespace {
-    constexpr int rowPitch = 78;
+    constexpr int notificationRowPitch = 78;
 }
 
 PavoroNotificationPopup::PavoroNotificationPopup(
@@ -104,7 +104,7 @@ void PavoroNotificationPopup::setupUI()
         rowsLayout->addWidget(empty);
         list->setFixedHeight(120);
     } else {
-        list->setFixedHeight(std::clamp(int(_rows.size()) * rowPitch + 8, 80, 380));
+        list->setFixedHeight(std::clamp(int(_rows.size()) * notificationRowPitch + 8, 80, 380));
     }
     list->setWidget(contents);
     // The scroll area would take the arrow keys of its rows for scrolling.

@@ -32,7 +32,7 @@
 namespace VXS {
 
 namespace {
-    constexpr quint32 capacity = 20000;
+    constexpr quint32 issueCapacity = 20000;
 
     bool isPersistentIssue(const ProtocolItem &row)
     {
@@ -73,7 +73,7 @@ SyncErrorWidget::SyncErrorWidget(QWidget *parent)
             reportItem(SyncFileItem::FilenameReserved, path, tr("The file %1 was ignored as its name is reserved by %2").arg(path, Theme::instance()->appNameGUI())));
     });
 
-    _model = new ProtocolItemModel(capacity, true, this);
+    _model = new ProtocolItemModel(issueCapacity, true, this);
     _sortFilterProxy = new Models::SignalledQSortFilterProxyModel(this);
     _sortFilterProxy->setSourceModel(_model);
     _statusSortFilterProxy = new SyncFileItemStatusSetSortFilterProxyModel(this);

@@ -20,7 +20,7 @@ namespace {
     constexpr uint32_t watchedEvents = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF
         | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
 
-    QString parentOf(const QString &relative)
+    QString parentRelative(const QString &relative)
     {
         const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
         return slash < 0 ? QString() : relative.left(slash);
@@ -252,7 +252,7 @@ void DirectoryVersions::dropUpwards(QString relative)
         if (relative.isEmpty()) {
             return;
         }
-        relative = parentOf(relative);
+        relative = parentRelative(relative);
     }
 }
 

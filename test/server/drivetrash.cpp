@@ -17,14 +17,14 @@
 namespace VXS::Test {
 
 namespace {
-    const QString davNamespace = QStringLiteral("DAV:");
+    const QString trashDavNamespace = QStringLiteral("DAV:");
 
-    HttpResponse status(int code)
+    HttpResponse trashStatus(int code)
     {
         return HttpResponse::make(code);
     }
 
-    QString httpDate(qint64 secondsSinceEpoch)
+    QString trashHttpDate(qint64 secondsSinceEpoch)
     {
         return QLocale::c().toString(QDateTime::fromSecsSinceEpoch(secondsSinceEpoch, Qt::UTC), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
     }
@@ -108,19 +108,19 @@ HttpResponse DriveTrash::respond(const RecordedRequest &request, const LocalPath
         rest.chop(1);
     }
     if (rest.isEmpty()) {
-        return status(405);
+        return trashStatus(405);
     }
     // Only the items themselves can be purged or restored, never what lies inside a deleted folder.
     const Item *found = rest.lastIndexOf(QLatin1Char('/')) == 0 ? item(rest.mid(1)) : nullptr;
     if (!found) {
-        return status(404);
+        return trashStatus(404);
     }
     if (request.method != "DELETE" && request.method != "MOVE") {
-        return status(405);
+        return trashStatus(405);
     }
     const QByteArray ifMatch = request.header("If-Match");
     if (!ifMatch.isNull() && ifMatch != "*" && ifMatch != found->etag) {
-        return status(412);
+        return trashStatus(412);
     }
     const Item taken = *found;
     return request.method == "DELETE" ? purge(taken) : restore(request, taken, localPathOf);
@@ -129,52 +129,52 @@ HttpResponse DriveTrash::respond(const RecordedRequest &request, const LocalPath
 HttpResponse DriveTrash::purge(const Item &item)
 {
     if (!removeLocal(localOf(item))) {
-        return status(500);
+        return trashStatus(500);
     }
     forget(item.key);
-    return status(204);
+    return trashStatus(204);
 }
 
 HttpResponse DriveTrash::restore(const RecordedRequest &request, const Item &item, const LocalPathOf &localPathOf)
 {
     const QByteArray destinationHeader = request.header("Destination");
     if (destinationHeader.isEmpty()) {
-        return status(400);
+        return trashStatus(400);
     }
     const QString destination = localPathOf(QUrl::fromEncoded(destinationHeader).path(QUrl::FullyDecoded));
     if (destination.isEmpty()) {
-        return status(403);
+        return trashStatus(403);
     }
     if (!FileStat::of(QFileInfo(destination).path()).isDirectory) {
-        return status(409);
+        return trashStatus(409);
     }
     if (FileStat::of(destination).exists) {
         if (request.header("Overwrite").trimmed().compare("F", Qt::CaseInsensitive) == 0) {
-            return status(412);
+            return trashStatus(412);
         }
         if (!removeLocal(destination)) {
-            return status(500);
+            return trashStatus(500);
         }
     }
     if (!moveLocal(localOf(item), destination)) {
-        return status(500);
+        return trashStatus(500);
     }
     forget(item.key);
-    return status(201);
+    return trashStatus(201);
 }
 
 HttpResponse DriveTrash::propfind(const RecordedRequest &request) const
 {
     const QByteArray depth = request.header("Depth").trimmed();
     if (depth != "0" && depth != "1") {
-        return status(depth.isNull() ? 403 : 400);
+        return trashStatus(depth.isNull() ? 403 : 400);
     }
     QString path = request.path;
     while (path.endsWith(QLatin1Char('/'))) {
         path.chop(1);
     }
     if (path != urlPath()) {
-        return status(404);
+        return trashStatus(404);
     }
     const QString vx = QString::fromLatin1(VXS::privateNamespace);
     const QByteArray rootHref = QUrl::toPercentEncoding(urlPath() + QLatin1Char('/'), "/");
@@ -182,41 +182,41 @@ HttpResponse DriveTrash::propfind(const RecordedRequest &request) const
     QByteArray out;
     QXmlStreamWriter writer(&out);
     writer.writeStartDocument();
-    writer.writeNamespace(davNamespace, QStringLiteral("d"));
+    writer.writeNamespace(trashDavNamespace, QStringLiteral("d"));
     writer.writeNamespace(vx, QStringLiteral("vx"));
-    writer.writeStartElement(davNamespace, QStringLiteral("multistatus"));
+    writer.writeStartElement(trashDavNamespace, QStringLiteral("multistatus"));
     const auto beginResponse = [&writer](const QByteArray &href) {
-        writer.writeStartElement(davNamespace, QStringLiteral("response"));
-        writer.writeTextElement(davNamespace, QStringLiteral("href"), QString::fromLatin1(href));
-        writer.writeStartElement(davNamespace, QStringLiteral("propstat"));
-        writer.writeStartElement(davNamespace, QStringLiteral("prop"));
+        writer.writeStartElement(trashDavNamespace, QStringLiteral("response"));
+        writer.writeTextElement(trashDavNamespace, QStringLiteral("href"), QString::fromLatin1(href));
+        writer.writeStartElement(trashDavNamespace, QStringLiteral("propstat"));
+        writer.writeStartElement(trashDavNamespace, QStringLiteral("prop"));
     };
     const auto endResponse = [&writer] {
         writer.writeEndElement(); // prop
-        writer.writeTextElement(davNamespace, QStringLiteral("status"), QStringLiteral("HTTP/1.1 200 OK"));
+        writer.writeTextElement(trashDavNamespace, QStringLiteral("status"), QStringLiteral("HTTP/1.1 200 OK"));
         writer.writeEndElement(); // propstat
         writer.writeEndElement(); // response
     };
 
     beginResponse(rootHref);
-    writer.writeStartElement(davNamespace, QStringLiteral("resourcetype"));
-    writer.writeEmptyElement(davNamespace, QStringLiteral("collection"));
+    writer.writeStartElement(trashDavNamespace, QStringLiteral("resourcetype"));
+    writer.writeEmptyElement(trashDavNamespace, QStringLiteral("collection"));
     writer.writeEndElement();
     endResponse();
     if (depth == "1") {
         for (const Item &item : _items) {
             beginResponse(rootHref + QUrl::toPercentEncoding(item.key) + (item.isDirectory ? "/" : ""));
-            writer.writeStartElement(davNamespace, QStringLiteral("resourcetype"));
+            writer.writeStartElement(trashDavNamespace, QStringLiteral("resourcetype"));
             if (item.isDirectory) {
-                writer.writeEmptyElement(davNamespace, QStringLiteral("collection"));
+                writer.writeEmptyElement(trashDavNamespace, QStringLiteral("collection"));
             }
             writer.writeEndElement();
             const FileStat stat = FileStat::of(localOf(item));
             if (!item.isDirectory) {
-                writer.writeTextElement(davNamespace, QStringLiteral("getcontentlength"), QString::number(stat.size));
+                writer.writeTextElement(trashDavNamespace, QStringLiteral("getcontentlength"), QString::number(stat.size));
             }
-            writer.writeTextElement(davNamespace, QStringLiteral("getlastmodified"), httpDate(stat.mtime));
-            writer.writeTextElement(davNamespace, QStringLiteral("getetag"), QString::fromUtf8(item.etag));
+            writer.writeTextElement(trashDavNamespace, QStringLiteral("getlastmodified"), trashHttpDate(stat.mtime));
+            writer.writeTextElement(trashDavNamespace, QStringLiteral("getetag"), QString::fromUtf8(item.etag));
             writer.writeTextElement(vx, QStringLiteral("id"), item.key);
             writer.writeTextElement(vx, QStringLiteral("trashbin-original-filename"), item.originalName);
             writer.writeTextElement(vx, QStringLiteral("trashbin-original-location"), item.originalLocation);

@@ -10,7 +10,7 @@ namespace VXS::Test {
 
 namespace {
     constexpr char idAttribute[] = "user.vxts.id";
-    constexpr char counterAttribute[] = "user.vxts.next-id";
+    constexpr char idCounterAttribute[] = "user.vxts.next-id";
 
     QByteArray attribute(const QString &local, const char *name)
     {
@@ -41,7 +41,7 @@ namespace {
 }
 
 FileIds::FileIds(const QString &root)
-    : _counter(root, counterAttribute)
+    : _counter(root, idCounterAttribute)
 {
 }
 

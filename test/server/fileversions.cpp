@@ -14,12 +14,12 @@ namespace VXS::Test {
 namespace {
     const QStringList prefixes{QStringLiteral("/remote.php/dav/meta/"), QStringLiteral("/dav/meta/")};
 
-    HttpResponse status(int code)
+    HttpResponse versionStatus(int code)
     {
         return HttpResponse::make(code);
     }
 
-    QString httpDate(const QDateTime &time)
+    QString versionHttpDate(const QDateTime &time)
     {
         return QLocale::c().toString(time.toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
     }
@@ -144,20 +144,20 @@ HttpResponse FileVersions::respond(const RecordedRequest &request, const FileWit
 {
     Address address;
     if (!parse(request.path, &address)) {
-        return status(404);
+        return versionStatus(404);
     }
     if (address.versionName.isEmpty()) {
         if (request.method != "PROPFIND") {
-            return status(405);
+            return versionStatus(405);
         }
         if (!_versions.contains(address.fileId) && fileWithId(address.fileId).isEmpty()) {
-            return status(404);
+            return versionStatus(404);
         }
         return propfind(request, address);
     }
     const Version *version = find(address);
     if (!version) {
-        return status(404);
+        return versionStatus(404);
     }
     if (request.method == "GET") {
         return HttpResponse::withFile(200, version->local).setHeader("Content-Type", "application/octet-stream");
@@ -165,14 +165,14 @@ HttpResponse FileVersions::respond(const RecordedRequest &request, const FileWit
     if (request.method == "MOVE") {
         return restore(request, address, fileAtPath);
     }
-    return status(405);
+    return versionStatus(405);
 }
 
 HttpResponse FileVersions::propfind(const RecordedRequest &request, const Address &address) const
 {
     const QByteArray depth = request.header("Depth").trimmed();
     if (depth != "0" && depth != "1") {
-        return status(400);
+        return versionStatus(400);
     }
     const QString collection = address.prefix + QString::fromUtf8(address.fileId) + QStringLiteral("/v/");
     QByteArray body = "<?xml version=\"1.0\" encoding=\"utf-8\"?><d:multistatus xmlns:d=\"DAV:\">";
@@ -182,7 +182,7 @@ HttpResponse FileVersions::propfind(const RecordedRequest &request, const Addres
             const QString properties = QStringLiteral("<d:resourcetype/><d:getcontentlength>%1</d:getcontentlength>"
                                                       "<d:getlastmodified>%2</d:getlastmodified><d:getetag>%3</d:getetag>")
                                            .arg(QFileInfo(version.local).size())
-                                           .arg(httpDate(version.modified), QString::fromLatin1(etagOf(version.local, version.modified)).toHtmlEscaped());
+                                           .arg(versionHttpDate(version.modified), QString::fromLatin1(etagOf(version.local, version.modified)).toHtmlEscaped());
             body += response(collection + version.name, properties);
         }
     }
@@ -194,32 +194,32 @@ HttpResponse FileVersions::restore(const RecordedRequest &request, const Address
 {
     const QByteArray destination = request.header("Destination");
     if (destination.isEmpty()) {
-        return status(400);
+        return versionStatus(400);
     }
     if (request.header("Overwrite").trimmed().toUpper() == "F") {
-        return status(412);
+        return versionStatus(412);
     }
     QByteArray targetId;
     const QString target = fileAtPath(QUrl::fromEncoded(destination).path(QUrl::FullyDecoded), &targetId);
     // A version restores only its own file.
     if (target.isEmpty() || targetId != address.fileId) {
-        return status(409);
+        return versionStatus(409);
     }
     const Version restored = *find(address);
     // Copied, not linked: the file is about to be rewritten in place.
     if (!keepAs(address.fileId, target, false)) {
-        return status(500);
+        return versionStatus(500);
     }
     // Written in place, so that the file keeps its id.
     QFile source(restored.local);
     QFile file(target);
     if (!source.open(QIODevice::ReadOnly) || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(source.readAll()) != source.size()) {
-        return status(500);
+        return versionStatus(500);
     }
     auto &versions = _versions[address.fileId];
     versions.erase(std::remove_if(versions.begin(), versions.end(), [&restored](const Version &v) { return v.name == restored.name; }), versions.end());
     QFile::remove(restored.local);
-    return status(204);
+    return versionStatus(204);
 }
 
 } // namespace VXS::Test

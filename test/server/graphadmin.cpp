@@ -16,17 +16,17 @@ const QStringList GraphAdmin::allPermissions = {QStringLiteral("Accounts.ReadWri
     QStringLiteral("Drives.ReadWriteProjectQuota.all"), QStringLiteral("Drives.ReadWritePersonalQuota.all"), QStringLiteral("Roles.ReadWrite.all")};
 
 namespace {
-    const QString skipToken = QStringLiteral("$skiptoken");
+    const QString adminSkipToken = QStringLiteral("$skiptoken");
     const QByteArray jsonType = "application/json; charset=utf-8";
 
-    HttpResponse json(int status, const QJsonObject &object)
+    HttpResponse adminJson(int status, const QJsonObject &object)
     {
         return HttpResponse::make(status, QJsonDocument(object).toJson(QJsonDocument::Compact), jsonType);
     }
 
-    HttpResponse error(int status, const QString &message)
+    HttpResponse adminError(int status, const QString &message)
     {
-        return json(status, {{QStringLiteral("error"), QJsonObject{{QStringLiteral("message"), message}}}});
+        return adminJson(status, {{QStringLiteral("error"), QJsonObject{{QStringLiteral("message"), message}}}});
     }
 
     QJsonObject groupRecord(const AdminGroup &group)
@@ -65,7 +65,7 @@ HttpResponse GraphAdmin::rootPermissions(const RecordedRequest &request, const Q
     const QList<GraphDrive> drives = _drives->drives();
     const auto drive = std::find_if(drives.begin(), drives.end(), [&](const GraphDrive &d) { return d.id == parts[0]; });
     if (drive == drives.end()) {
-        return error(404, QStringLiteral("unknown drive"));
+        return adminError(404, QStringLiteral("unknown drive"));
     }
     if (invite) {
         return _driveMembers.invite(drive->id, body, [this](QString *id, bool isGroup, QString *name) {
@@ -85,7 +85,7 @@ HttpResponse GraphAdmin::rootPermissions(const RecordedRequest &request, const Q
     const QStringList actions = manager ? allRootActions : _rootActions.value({drive->id, _signedIn});
     QJsonObject listing = _driveMembers.listing(drive->id);
     listing.insert(QStringLiteral("@ostrand.permissions.actions.allowedValues"), QJsonArray::fromStringList(actions));
-    return json(200, listing);
+    return adminJson(200, listing);
 }
 
 bool GraphAdmin::permitted(const QString &permission) const
@@ -139,7 +139,7 @@ HttpResponse GraphAdmin::respond(const RecordedRequest &request, const QUrl &ser
     if (!request.body.isEmpty()) {
         const QJsonDocument document = QJsonDocument::fromJson(request.body);
         if (!document.isObject()) {
-            return error(400, QStringLiteral("the body is not a JSON object"));
+            return adminError(400, QStringLiteral("the body is not a JSON object"));
         }
         body = document.object();
     }
@@ -152,9 +152,9 @@ HttpResponse GraphAdmin::respond(const RecordedRequest &request, const QUrl &ser
         }
         const AdminUser *u = user(body.value(QLatin1String("account_uuid")).toString());
         if (!u) {
-            return error(404, QStringLiteral("unknown account"));
+            return adminError(404, QStringLiteral("unknown account"));
         }
-        return json(200, {{QStringLiteral("permissions"), QJsonArray::fromStringList(u->permissions)}});
+        return adminJson(200, {{QStringLiteral("permissions"), QJsonArray::fromStringList(u->permissions)}});
     }
     return respondGraph(request, request.path.mid(graphPrefix.size()).split(QLatin1Char('/')), body, serverUrl);
 }
@@ -164,7 +164,7 @@ HttpResponse GraphAdmin::respondGraph(const RecordedRequest &request, const QStr
     const QString &collection = parts.first();
     if (collection == QLatin1String("me") && parts.size() == 1 && request.method == "GET") {
         const AdminUser *me = user(_signedIn);
-        return me ? json(200, userRecord(*me, false, serverUrl)) : error(404, QStringLiteral("no signed-in user"));
+        return me ? adminJson(200, userRecord(*me, false, serverUrl)) : adminError(404, QStringLiteral("no signed-in user"));
     }
     if (collection == QLatin1String("applications") && parts.size() == 1 && request.method == "GET") {
         return page(request, _applications, serverUrl);
@@ -222,10 +222,10 @@ QJsonObject GraphAdmin::userRecord(const AdminUser &u, bool expand, const QUrl &
 HttpResponse GraphAdmin::page(const RecordedRequest &request, const QJsonArray &records, const QUrl &serverUrl) const
 {
     bool ok = true;
-    const QString token = QUrlQuery(request.query).queryItemValue(skipToken);
+    const QString token = QUrlQuery(request.query).queryItemValue(adminSkipToken);
     const int first = token.isEmpty() ? 0 : token.toInt(&ok);
     if (!ok || first < 0 || first > records.size()) {
-        return error(400, QStringLiteral("bad ") + skipToken);
+        return adminError(400, QStringLiteral("bad ") + adminSkipToken);
     }
     const int count = _pageSize > 0 ? qMin<int>(_pageSize, records.size() - first) : records.size() - first;
     QJsonObject reply{{QStringLiteral("value"), QJsonArray::fromVariantList(records.toVariantList().mid(first, count))}};
@@ -233,18 +233,18 @@ HttpResponse GraphAdmin::page(const RecordedRequest &request, const QJsonArray &
         QUrl next = serverUrl;
         next.setPath(request.path);
         QUrlQuery query(request.query);
-        query.removeAllQueryItems(skipToken);
-        query.addQueryItem(skipToken, QString::number(first + count));
+        query.removeAllQueryItems(adminSkipToken);
+        query.addQueryItem(adminSkipToken, QString::number(first + count));
         next.setQuery(query);
         reply.insert(QStringLiteral("@odata.nextLink"), next.toString());
     }
-    return json(200, reply);
+    return adminJson(200, reply);
 }
 
 HttpResponse GraphAdmin::usersRequest(const RecordedRequest &request, const QStringList &parts, const QJsonObject &body, const QUrl &serverUrl)
 {
     if (!permitted(QStringLiteral("Accounts.ReadWrite.all"))) {
-        return error(403, QStringLiteral("permission denied"));
+        return adminError(403, QStringLiteral("permission denied"));
     }
     if (parts.size() == 1 && request.method == "GET") {
         const bool expand = QUrlQuery(request.query).queryItemValue(QStringLiteral("$expand")).contains(QLatin1String("drive"));
@@ -258,25 +258,25 @@ HttpResponse GraphAdmin::usersRequest(const RecordedRequest &request, const QStr
         const QString name = body.value(QLatin1String("onPremisesSamAccountName")).toString();
         for (const auto &u : _users) {
             if (u.name == name) {
-                return error(409, QStringLiteral("name taken"));
+                return adminError(409, QStringLiteral("name taken"));
             }
         }
         AdminUser created{newId(), name, body.value(QLatin1String("displayName")).toString(), body.value(QLatin1String("mail")).toString()};
         _users.append(created);
-        return json(201, userRecord(created, false, serverUrl));
+        return adminJson(201, userRecord(created, false, serverUrl));
     }
     AdminUser *u = parts.size() >= 2 ? user(parts[1]) : nullptr;
     if (!u) {
-        return error(404, QStringLiteral("unknown user"));
+        return adminError(404, QStringLiteral("unknown user"));
     }
     if (parts.size() == 3 && parts[2] == QLatin1String("appRoleAssignments") && request.method == "POST") {
         if (!permitted(QStringLiteral("Roles.ReadWrite.all"))) {
-            return error(403, QStringLiteral("permission denied"));
+            return adminError(403, QStringLiteral("permission denied"));
         }
         QJsonObject assignment = body;
         assignment.insert(QStringLiteral("id"), newId());
         _assignments.append(assignment);
-        return json(201, assignment);
+        return adminJson(201, assignment);
     }
     if (parts.size() != 2) {
         return HttpResponse::make(404);
@@ -294,7 +294,7 @@ HttpResponse GraphAdmin::usersRequest(const RecordedRequest &request, const QStr
         if (body.contains(QLatin1String("accountEnabled"))) {
             u->accountEnabled = body.value(QLatin1String("accountEnabled")).toBool();
         }
-        return json(200, userRecord(*u, false, serverUrl));
+        return adminJson(200, userRecord(*u, false, serverUrl));
     }
     if (request.method == "DELETE") {
         const QString id = u->id;
@@ -310,7 +310,7 @@ HttpResponse GraphAdmin::usersRequest(const RecordedRequest &request, const QStr
 HttpResponse GraphAdmin::groupsRequest(const RecordedRequest &request, const QStringList &parts, const QJsonObject &body, const QUrl &serverUrl)
 {
     if (!permitted(QStringLiteral("Groups.ReadWrite.all"))) {
-        return error(403, QStringLiteral("permission denied"));
+        return adminError(403, QStringLiteral("permission denied"));
     }
     if (parts.size() == 1 && request.method == "GET") {
         QJsonArray records;
@@ -323,15 +323,15 @@ HttpResponse GraphAdmin::groupsRequest(const RecordedRequest &request, const QSt
         const QString name = body.value(QLatin1String("displayName")).toString();
         for (const auto &g : _groups) {
             if (g.displayName == name) {
-                return error(409, QStringLiteral("name taken"));
+                return adminError(409, QStringLiteral("name taken"));
             }
         }
         _groups.append(AdminGroup{newId(), name, body.value(QLatin1String("description")).toString(), {}});
-        return json(201, groupRecord(_groups.last()));
+        return adminJson(201, groupRecord(_groups.last()));
     }
     AdminGroup *g = parts.size() >= 2 ? group(parts[1]) : nullptr;
     if (!g) {
-        return error(404, QStringLiteral("unknown group"));
+        return adminError(404, QStringLiteral("unknown group"));
     }
     if (parts.size() == 2 && request.method == "PATCH") {
         if (body.contains(QLatin1String("displayName"))) {
@@ -340,7 +340,7 @@ HttpResponse GraphAdmin::groupsRequest(const RecordedRequest &request, const QSt
         if (body.contains(QLatin1String("description"))) {
             g->description = body.value(QLatin1String("description")).toString();
         }
-        return json(200, groupRecord(*g));
+        return adminJson(200, groupRecord(*g));
     }
     if (parts.size() == 2 && request.method == "DELETE") {
         const QString id = g->id;
@@ -364,17 +364,17 @@ HttpResponse GraphAdmin::groupsRequest(const RecordedRequest &request, const QSt
         const QString reference = QUrl(body.value(QLatin1String("@odata.id")).toString()).path();
         const QString memberId = reference.mid(reference.lastIndexOf(QLatin1Char('/')) + 1);
         if (!reference.startsWith(graphPrefix + QStringLiteral("users/")) || !user(memberId)) {
-            return error(404, QStringLiteral("unknown user"));
+            return adminError(404, QStringLiteral("unknown user"));
         }
         if (g->members.contains(memberId)) {
-            return error(409, QStringLiteral("already a member"));
+            return adminError(409, QStringLiteral("already a member"));
         }
         g->members.append(memberId);
         return HttpResponse::make(204);
     }
     if (parts.size() == 5 && parts[4] == QLatin1String("$ref") && request.method == "DELETE") {
         if (!g->members.removeOne(parts[3])) {
-            return error(404, QStringLiteral("not a member"));
+            return adminError(404, QStringLiteral("not a member"));
         }
         return HttpResponse::make(204);
     }
@@ -386,7 +386,7 @@ HttpResponse GraphAdmin::drivesRequest(const RecordedRequest &request, const QSt
     QList<GraphDrive> drives = _drives->drives();
     if (parts.size() == 1 && request.method == "GET") {
         if (!permitted(QStringLiteral("Drives.List.all"))) {
-            return error(403, QStringLiteral("permission denied"));
+            return adminError(403, QStringLiteral("permission denied"));
         }
         QJsonArray records;
         for (const auto &drive : drives) {
@@ -396,7 +396,7 @@ HttpResponse GraphAdmin::drivesRequest(const RecordedRequest &request, const QSt
     }
     if (parts.size() == 1 && request.method == "POST") {
         if (!permitted(QStringLiteral("Drives.Create.all"))) {
-            return error(403, QStringLiteral("permission denied"));
+            return adminError(403, QStringLiteral("permission denied"));
         }
         GraphDrive drive;
         drive.id = newId();
@@ -406,30 +406,30 @@ HttpResponse GraphAdmin::drivesRequest(const RecordedRequest &request, const QSt
         drive.quota = body.value(QLatin1String("quota")).toObject();
         for (const auto &existing : drives) {
             if (existing.name == drive.name && existing.driveType == drive.driveType) {
-                return error(409, QStringLiteral("name taken"));
+                return adminError(409, QStringLiteral("name taken"));
             }
         }
         drive.rootPath = _makeDriveRoot ? _makeDriveRoot(drive.id) : QString();
         if (drive.rootPath.isEmpty()) {
-            return error(500, QStringLiteral("no place for the drive's files"));
+            return adminError(500, QStringLiteral("no place for the drive's files"));
         }
         drives.append(drive);
         _drives->setDrives(drives);
-        return json(201, _drives->driveRecord(drive, serverUrl, _etagOf));
+        return adminJson(201, _drives->driveRecord(drive, serverUrl, _etagOf));
     }
     auto it = parts.size() == 2 ? std::find_if(drives.begin(), drives.end(), [&](const GraphDrive &d) { return d.id == parts[1]; }) : drives.end();
     if (it == drives.end()) {
-        return error(404, QStringLiteral("unknown drive"));
+        return adminError(404, QStringLiteral("unknown drive"));
     }
     // A change made against an older listing of the drive is refused, as Graph does.
     const QByteArray ifMatch = request.header("If-Match");
     if (!ifMatch.isEmpty() && QString::fromUtf8(ifMatch) != _drives->driveRecord(*it, serverUrl, _etagOf).value(QLatin1String("eTag")).toString()) {
-        return error(412, QStringLiteral("the drive changed"));
+        return adminError(412, QStringLiteral("the drive changed"));
     }
     if (request.method == "PATCH") {
         // A workspace change carries the workspace's name, changed or not.
         if (_workspaceNameRequired && it->driveType == QLatin1String("project") && !body.contains(QLatin1String("name"))) {
-            return error(400, QStringLiteral("a workspace change carries its name"));
+            return adminError(400, QStringLiteral("a workspace change carries its name"));
         }
         QJsonObject changes = body;
         if (changes.value(QLatin1String("name")).toString() == it->name) {
@@ -440,7 +440,7 @@ HttpResponse GraphAdmin::drivesRequest(const RecordedRequest &request, const QSt
         const QString needed = quotaOnly ? (personal ? QStringLiteral("Drives.ReadWritePersonalQuota.all") : QStringLiteral("Drives.ReadWriteProjectQuota.all"))
                                          : QStringLiteral("Drives.ReadWriteEnabled.all");
         if (!permitted(needed)) {
-            return error(403, QStringLiteral("permission denied"));
+            return adminError(403, QStringLiteral("permission denied"));
         }
         if (request.header("Restore") == "T") {
             it->trashed = false;
@@ -455,15 +455,15 @@ HttpResponse GraphAdmin::drivesRequest(const RecordedRequest &request, const QSt
             it->quota = body.value(QLatin1String("quota")).toObject();
         }
         if (const int refused = setSpecial(&*it, body.value(QLatin1String("special")).toArray())) {
-            return error(refused, QStringLiteral("a special item names no metadata file of the drive"));
+            return adminError(refused, QStringLiteral("a special item names no metadata file of the drive"));
         }
         const GraphDrive changed = *it;
         _drives->setDrives(drives);
-        return json(200, _drives->driveRecord(changed, serverUrl, _etagOf));
+        return adminJson(200, _drives->driveRecord(changed, serverUrl, _etagOf));
     }
     if (request.method == "DELETE") {
         if (!permitted(QStringLiteral("Drives.ReadWriteEnabled.all"))) {
-            return error(403, QStringLiteral("permission denied"));
+            return adminError(403, QStringLiteral("permission denied"));
         }
         // Without "Purge" a drive is disabled, not deleted: a restore brings it back.
         if (request.header("Purge") == "T") {

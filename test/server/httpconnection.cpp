@@ -55,7 +55,7 @@ namespace {
 
     bool statusHasNoBody(int status) { return (status >= 100 && status < 200) || status == 204 || status == 304; }
 
-    QByteArray httpDate()
+    QByteArray currentHttpDate()
     {
         return QLocale::c().toString(QDateTime::currentDateTimeUtc(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")).toLatin1();
     }
@@ -382,7 +382,7 @@ void HttpConnection::startResponse(const HttpResponse &response)
         + (response.reason.isEmpty() ? reasonPhrase(response.status) : response.reason) + "\r\n";
     HttpHeaders headers = response.headers;
     if (findHeader(headers, "Date").isNull()) {
-        headers.append({QByteArray("Date"), httpDate()});
+        headers.append({QByteArray("Date"), currentHttpDate()});
     }
     if (response.framing == HttpResponse::Framing::ContentLength && !noBody && findHeader(headers, "Content-Length").isNull()) {
         headers.append({QByteArray("Content-Length"), QByteArray::number(_bodySize)});

@@ -14,7 +14,7 @@ namespace {
         return {{QStringLiteral("status"), status}, {QStringLiteral("statuscode"), code}, {QStringLiteral("message"), message}};
     }
 
-    QByteArray json(const QJsonObject &object)
+    QByteArray compactJson(const QJsonObject &object)
     {
         return QJsonDocument(object).toJson(QJsonDocument::Compact);
     }
@@ -62,7 +62,7 @@ HttpResponse OcsEndpoints::respond(const RecordedRequest &request, bool authoriz
     }
     if (!authorized) {
         const QJsonObject failure{{QStringLiteral("ocs"), QJsonObject{{QStringLiteral("meta"), meta(QStringLiteral("failure"), 997, QStringLiteral("Unauthorised"))}}}};
-        return HttpResponse::make(401, json(failure), "application/json; charset=utf-8").setHeader("WWW-Authenticate", "Bearer realm=\"test\"");
+        return HttpResponse::make(401, compactJson(failure), "application/json; charset=utf-8").setHeader("WWW-Authenticate", "Bearer realm=\"test\"");
     }
     if (!wantsJson(request)) {
         return HttpResponse::make(200, "<?xml version=\"1.0\"?>\n<ocs><meta><status>ok</status></meta></ocs>", "text/xml; charset=UTF-8");
@@ -79,7 +79,7 @@ HttpResponse OcsEndpoints::document(const QJsonObject &data) const
     if (_variant == Variant::OtherSubject) {
         document.insert(QStringLiteral("subject"), QStringLiteral("https://other.example/"));
     }
-    return HttpResponse::make(200, json(document), "application/json; charset=utf-8");
+    return HttpResponse::make(200, compactJson(document), "application/json; charset=utf-8");
 }
 
 } // namespace VXS::Test

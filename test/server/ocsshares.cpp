@@ -26,7 +26,7 @@ namespace {
         QString message;
     };
 
-    QJsonObject meta(int code, const QString &message)
+    QJsonObject shareMeta(int code, const QString &message)
     {
         const bool ok = code == 100 || code == 200;
         return {{QStringLiteral("status"), ok ? QStringLiteral("ok") : QStringLiteral("failure")}, {QStringLiteral("statuscode"), code},
@@ -58,7 +58,7 @@ namespace {
     /** The OCS document in JSON or, unless the query asks for JSON, in XML; v1 answers 200 whatever the OCS code. */
     HttpResponse document(const RecordedRequest &request, int code, const QString &message, const QJsonValue &data = QJsonValue::Undefined, int httpStatus = 200)
     {
-        QJsonObject ocs{{QStringLiteral("meta"), meta(code, message)}};
+        QJsonObject ocs{{QStringLiteral("meta"), shareMeta(code, message)}};
         if (!data.isUndefined()) {
             ocs.insert(QStringLiteral("data"), data);
         }

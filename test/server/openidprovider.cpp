@@ -29,7 +29,7 @@ namespace {
                                        .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     }
 
-    HttpResponse json(int status, const QJsonObject &object)
+    HttpResponse providerJson(int status, const QJsonObject &object)
     {
         return HttpResponse::make(status, QJsonDocument(object).toJson(QJsonDocument::Compact), "application/json");
     }
@@ -84,7 +84,7 @@ HttpResponse OpenIdProvider::discovery(const QUrl &base) const
     if (!_promptValues.isEmpty()) {
         document.insert(QStringLiteral("prompt_values_supported"), QJsonArray::fromStringList(_promptValues));
     }
-    return json(200, document);
+    return providerJson(200, document);
 }
 
 HttpResponse OpenIdProvider::authorize(const RecordedRequest &request)
@@ -186,7 +186,7 @@ HttpResponse OpenIdProvider::issueTokens(TokenAnswer answer)
     if (!_messageUrl.isEmpty()) {
         reply.insert(QStringLiteral("message_url"), _messageUrl.toString(QUrl::FullyEncoded));
     }
-    return json(200, reply);
+    return providerJson(200, reply);
 }
 
 HttpResponse OpenIdProvider::error(int status, const QString &code, const QString &description)
@@ -195,7 +195,7 @@ HttpResponse OpenIdProvider::error(int status, const QString &code, const QStrin
     if (!description.isEmpty()) {
         body.insert(QStringLiteral("error_description"), description);
     }
-    return json(status, body);
+    return providerJson(status, body);
 }
 
 } // namespace VXS::Test

@@ -18,7 +18,7 @@ namespace {
     // PATCH asks); only the latest are kept, so long runs stay small.
     constexpr int keptCompletedUploads = 1024;
 
-    HttpResponse status(int code)
+    HttpResponse tusStatus(int code)
     {
         HttpResponse response = HttpResponse::make(code);
         response.addHeader("Tus-Resumable", tusVersion);
@@ -180,11 +180,11 @@ HttpResponse TusEndpoint::create(const RecordedRequest &request, DavTree &tree, 
 {
     const Creation creation = readCreation(request, tree, request.bodySize);
     if (creation.refusal != 0) {
-        return status(creation.refusal);
+        return tusStatus(creation.refusal);
     }
     auto *file = qobject_cast<QTemporaryFile *>(chunk);
     if (!file) {
-        return status(500);
+        return tusStatus(500);
     }
     Upload upload;
     upload.tree = &tree;
@@ -219,23 +219,23 @@ HttpResponse TusEndpoint::append(const RecordedRequest &request, QIODevice *chun
     const QByteArray id = idOf(request.path);
     auto it = _uploads.find(id);
     if (it == _uploads.end()) {
-        return status(404);
+        return tusStatus(404);
     }
     if (request.header("Tus-Resumable") != tusVersion) {
-        return status(412);
+        return tusStatus(412);
     }
     if (request.header("Content-Type") != offsetContentType) {
-        return status(415);
+        return tusStatus(415);
     }
     const auto offset = parseCount(request.header("Upload-Offset"));
     if (!offset) {
-        return status(400);
+        return tusStatus(400);
     }
     if (*offset != it->offset || it->complete) {
-        return status(409).setHeader("Upload-Offset", QByteArray::number(it->offset));
+        return tusStatus(409).setHeader("Upload-Offset", QByteArray::number(it->offset));
     }
     if (it->offset + request.bodySize > it->length) {
-        return status(413);
+        return tusStatus(413);
     }
     HttpResponse response = advance(*it, request, chunk, 204);
     if (it->complete) {
@@ -248,9 +248,9 @@ HttpResponse TusEndpoint::probe(const RecordedRequest &request) const
 {
     const auto it = _uploads.constFind(idOf(request.path));
     if (it == _uploads.constEnd()) {
-        return status(404);
+        return tusStatus(404);
     }
-    HttpResponse response = status(200);
+    HttpResponse response = tusStatus(200);
     response.addHeader("Upload-Offset", QByteArray::number(it->offset));
     response.addHeader("Upload-Length", QByteArray::number(it->length));
     response.addHeader("Cache-Control", "no-store");
@@ -261,20 +261,20 @@ HttpResponse TusEndpoint::advance(Upload &upload, const RecordedRequest &request
 {
     auto *file = qobject_cast<QFileDevice *>(chunk);
     if (request.bodySize > 0 && (!file || !file->flush() || file->size() != upload.offset + request.bodySize)) {
-        return status(507);
+        return tusStatus(507);
     }
     const qint64 reached = upload.offset + request.bodySize;
     if (reached < upload.length) {
         upload.offset = reached;
-        return status(code).setHeader("Upload-Offset", QByteArray::number(reached));
+        return tusStatus(code).setHeader("Upload-Offset", QByteArray::number(reached));
     }
     const HttpResponse placed = upload.tree->placeUpload(upload.partial, upload.target, upload.mtime, upload.checksumHeader);
     if (placed.status >= 300) {
-        return status(placed.status);
+        return tusStatus(placed.status);
     }
     upload.offset = reached;
     upload.complete = true;
-    HttpResponse response = status(code);
+    HttpResponse response = tusStatus(code);
     response.addHeader("Upload-Offset", QByteArray::number(reached));
     if (_sendsEtag) {
         response.addHeader("ETag", placed.header("ETag"));

@@ -47,7 +47,7 @@ namespace {
         bool noIsDefault = false;
     };
 
-    QWidget *mainWindow()
+    QWidget *controllerMainWindow()
     {
         // A box without a main window still runs, as a window of its own.
         auto *app = Application::instance();
@@ -57,7 +57,7 @@ namespace {
     /** True only for the Yes button: any other way out of the box is a No. */
     bool confirm(const Confirmation &confirmation)
     {
-        QMessageBox box(QMessageBox::Question, confirmation.title, confirmation.text, QMessageBox::Yes | QMessageBox::No, mainWindow(),
+        QMessageBox box(QMessageBox::Question, confirmation.title, confirmation.text, QMessageBox::Yes | QMessageBox::No, controllerMainWindow(),
             Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
         box.setObjectName(confirmation.objectName);
         QAbstractButton *yes = box.button(QMessageBox::Yes);

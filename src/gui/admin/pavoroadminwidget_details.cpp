@@ -27,7 +27,7 @@ namespace {
 
     constexpr int detailsMaxWidth = 340;
     constexpr int detailsMarginFromWidth = 900;
-    constexpr qint64 bytesPerGB = 1000000000;
+    constexpr qint64 detailsBytesPerGB = 1000000000;
 
     /** "Edit user" with a chevron at its right end. */
     class AdminDetailsEditButton : public QPushButton
@@ -81,7 +81,7 @@ QString personalQuotaText(const QJsonObject &user)
         return QObject::tr("Not available");
     }
     const qint64 bytes = total.toInteger(static_cast<qint64>(total.toDouble()));
-    const int decimals = bytes % bytesPerGB == 0 ? 0 : 2;
+    const int decimals = bytes % detailsBytesPerGB == 0 ? 0 : 2;
     return QLocale().formattedDataSize(bytes, decimals, QLocale::DataSizeSIFormat);
 }
 

@@ -25,11 +25,11 @@ namespace VXS {
 
 namespace {
 
-    constexpr double bytesPerGB = 1e9;
+    constexpr double editorBytesPerGB = 1e9;
     constexpr double maxQuotaGB = 9000000;
 
     const QString kindKey = QStringLiteral("kind");
-    const QString passwordKey = QStringLiteral("passwordProfile");
+    const QString editorPasswordKey = QStringLiteral("passwordProfile");
 
     QString idOf(const QJsonObject &object)
     {
@@ -64,7 +64,7 @@ bool quotaBytesFromGigabytes(const QString &text, qint64 *bytes)
     if (!ok || !std::isfinite(gigabytes) || gigabytes < 0 || gigabytes > maxQuotaGB) {
         return false;
     }
-    *bytes = std::llround(gigabytes * bytesPerGB);
+    *bytes = std::llround(gigabytes * editorBytesPerGB);
     return true;
 }
 
@@ -104,7 +104,7 @@ void PavoroAdminWidget::buildUserEditor(QWidget *stack)
     addField(QStringLiteral("onPremisesSamAccountName"), tr("User name"));
     addField(QStringLiteral("displayName"), tr("First and last name"));
     addField(QStringLiteral("mail"), tr("Email"));
-    QLineEdit *password = addField(passwordKey, tr("New password (optional)"));
+    QLineEdit *password = addField(editorPasswordKey, tr("New password (optional)"));
     password->setEchoMode(QLineEdit::Password);
     password->setPlaceholderText(tr("Leave blank to keep the current password"));
     password->setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -161,7 +161,7 @@ void PavoroAdminWidget::openUserEditor()
     _detailsOpen = true;
 
     for (auto it = _userEditorFields.cbegin(); it != _userEditorFields.cend(); ++it) {
-        it.value()->setText(it.key() == passwordKey ? QString() : record.value(it.key()).toString());
+        it.value()->setText(it.key() == editorPasswordKey ? QString() : record.value(it.key()).toString());
     }
     _userRoleCombo->clear();
     int current = -1;
@@ -181,7 +181,7 @@ void PavoroAdminWidget::openUserEditor()
     const QJsonValue total = quotaTotalOf(record);
     const double bytes = total.toDouble(-1);
     if (total.isDouble() && bytes >= 0 && std::floor(bytes) == bytes) {
-        _userQuotaEdit->setText(QString::number(bytes / bytesPerGB, 'g', 12));
+        _userQuotaEdit->setText(QString::number(bytes / editorBytesPerGB, 'g', 12));
     }
 
     showDetailsPage(_userEditor);
@@ -247,12 +247,12 @@ bool PavoroAdminWidget::queueUserEdits(QJsonArray &edits)
             continue;
         }
         // A password is taken as typed: blanks may belong to it.
-        const QString value = key == passwordKey ? it.value()->text() : it.value()->text().trimmed();
+        const QString value = key == editorPasswordKey ? it.value()->text() : it.value()->text().trimmed();
         if (value.isEmpty() && (key == QLatin1String("onPremisesSamAccountName") || key == QLatin1String("displayName"))) {
             showUserEditorError(tr("Enter a name before saving."), it.value());
             return false;
         }
-        if (key == passwordKey) {
+        if (key == editorPasswordKey) {
             if (!value.isEmpty()) {
                 profile.insert(key, QJsonObject{{QStringLiteral("password"), value}});
             }
@@ -344,11 +344,11 @@ void PavoroAdminWidget::applyUserEdit(const QJsonObject &edit)
     if (kind == QLatin1String("profile")) {
         const QJsonObject fields = edit.value(QLatin1String("fields")).toObject();
         for (auto it = fields.begin(); it != fields.end(); ++it) {
-            if (it.key() != passwordKey) {
+            if (it.key() != editorPasswordKey) {
                 _editedUser.insert(it.key(), it.value());
             }
         }
-        _userEditorFields.value(passwordKey)->clear();
+        _userEditorFields.value(editorPasswordKey)->clear();
     } else if (kind == QLatin1String("login")) {
         _editedUser.insert(QStringLiteral("accountEnabled"), edit.value(QLatin1String("enabled")));
     } else if (kind == QLatin1String("quota")) {

@@ -16,9 +16,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcOauth)
 namespace VXS {
 
 namespace {
-    const QString accountsGroup = QStringLiteral("Accounts");
+    const QString oauthAccountsGroup = QStringLiteral("Accounts");
     const QString tokenEndpointKey = QStringLiteral("auth_token_endpoint");
-    const QString wellKnownPath = QStringLiteral("/.well-known/openid-configuration");
+    const QString openIdConfigurationPath = QStringLiteral("/.well-known/openid-configuration");
 
     bool hostsDiffer(const QUrl &a, const QUrl &b)
     {
@@ -30,7 +30,7 @@ AccountBasedOAuth::AccountBasedOAuth(Account *account, const OpenIdConfig &openI
     : OAuth(account->url(), account->davUser(), openIdConfig, account->accessManager(), parent)
     , _account(account)
 {
-    auto settings = ConfigFile::settingsWithGroup(accountsGroup);
+    auto settings = ConfigFile::settingsWithGroup(oauthAccountsGroup);
     settings->beginGroup(account->groupIndex());
     const QString stored = settings->value(tokenEndpointKey).toString();
     if (!stored.isEmpty()) {
@@ -48,7 +48,7 @@ void AccountBasedOAuth::storeSavedTokenEndpoint()
     if (!_account) {
         return;
     }
-    auto settings = ConfigFile::settingsWithGroup(accountsGroup);
+    auto settings = ConfigFile::settingsWithGroup(oauthAccountsGroup);
     settings->beginGroup(_account->groupIndex());
     settings->setValue(tokenEndpointKey, _savedTokenEndpoint.toString());
 }
@@ -59,13 +59,13 @@ void AccountBasedOAuth::fetchWellKnown()
         qCWarning(lcOauth) << "Unable to fetch well known, account has been deleted";
         return;
     }
-    qCDebug(lcOauth) << "starting CheckServerJob before fetching" << wellKnownPath;
+    qCDebug(lcOauth) << "starting CheckServerJob before fetching" << openIdConfigurationPath;
     auto factory = CheckServerJobFactory::createFromAccount(_account.data(), true);
     CoreJob *job = factory.startJob(_serverUrl, this);
     connect(job, &CoreJob::finished, this, [this, job] {
         job->deleteLater();
         if (job->success()) {
-            qCDebug(lcOauth) << "CheckServerJob succeeded, fetching" << wellKnownPath;
+            qCDebug(lcOauth) << "CheckServerJob succeeded, fetching" << openIdConfigurationPath;
             OAuth::fetchWellKnown();
             return;
         }

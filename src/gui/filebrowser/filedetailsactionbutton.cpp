@@ -8,7 +8,7 @@
 namespace VXS {
 
 namespace {
-    constexpr int iconSide = 20;
+    constexpr int buttonIconSide = 20;
     constexpr int iconLeft = 12;
     constexpr int textLeft = 44;
     constexpr int textRightGap = 12;
@@ -31,8 +31,8 @@ void FileDetailsActionButton::paintEvent(QPaintEvent *event)
     painter.drawControl(QStyle::CE_PushButton, option);
 
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRect iconRect = QStyle::visualRect(layoutDirection(), rect(), QRect(iconLeft, (height() - iconSide) / 2, iconSide, iconSide));
-    const QPixmap pixmap = icon().pixmap(QSize(iconSide, iconSide), devicePixelRatioF(), isEnabled() ? QIcon::Normal : QIcon::Disabled, QIcon::Off);
+    const QRect iconRect = QStyle::visualRect(layoutDirection(), rect(), QRect(iconLeft, (height() - buttonIconSide) / 2, buttonIconSide, buttonIconSide));
+    const QPixmap pixmap = icon().pixmap(QSize(buttonIconSide, buttonIconSide), devicePixelRatioF(), isEnabled() ? QIcon::Normal : QIcon::Disabled, QIcon::Off);
     if (!pixmap.isNull()) {
         const QSize shown = pixmap.deviceIndependentSize().toSize();
         painter.drawPixmap(QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, shown, iconRect), pixmap);

@@ -5,7 +5,7 @@
 namespace VXS {
 
 namespace {
-    constexpr int sizeColumn = 1;
+    constexpr int proxySizeColumn = 1;
     constexpr int modifiedColumn = 2;
 }
 
@@ -84,9 +84,9 @@ bool FilesProxy::lessThan(const QModelIndex &left, const QModelIndex &right) con
     }
     const QVariant leftKey = left.data(SortKeyRole);
     const QVariant rightKey = right.data(SortKeyRole);
-    if (left.column() == sizeColumn || left.column() == modifiedColumn) {
+    if (left.column() == proxySizeColumn || left.column() == modifiedColumn) {
         const auto known = [&left](const QVariant &key) {
-            return left.column() == sizeColumn ? key.toLongLong() >= 0 : key.toDateTime().isValid();
+            return left.column() == proxySizeColumn ? key.toLongLong() >= 0 : key.toDateTime().isValid();
         };
         const bool leftKnown = known(leftKey);
         const bool rightKnown = known(rightKey);

@@ -16,9 +16,9 @@ namespace VXS {
 namespace {
     const QSize tileSize(196, 210);
     constexpr int cardMargin = 5;
-    constexpr int previewHeight = 112;
+    constexpr int tilePreviewHeight = 112;
     constexpr int thumbnailSide = 256;
-    constexpr int iconSide = 52;
+    constexpr int tileIconSide = 52;
 
     /** The tile colours of one palette lightness. */
     struct TileColours
@@ -31,9 +31,9 @@ namespace {
         QColor detail;
     };
 
-    const TileColours darkColours{QColor(0x46, 0x46, 0x46), QColor(0x2D, 0x42, 0x33), QColor(0x3A, 0x3A, 0x3A), QColor(0x32, 0x32, 0x32),
+    const TileColours darkTileColours{QColor(0x46, 0x46, 0x46), QColor(0x2D, 0x42, 0x33), QColor(0x3A, 0x3A, 0x3A), QColor(0x32, 0x32, 0x32),
         QColor(0xED, 0xEE, 0xF0), QColor(0xAF, 0xB8, 0xB2)};
-    const TileColours lightColours{QColor(0xE1, 0xE5, 0xE8), QColor(0xE3, 0xF6, 0xE9), QColor(0xF0, 0xF5, 0xF2), QColor(0xFA, 0xFB, 0xFA),
+    const TileColours lightTileColours{QColor(0xE1, 0xE5, 0xE8), QColor(0xE3, 0xF6, 0xE9), QColor(0xF0, 0xF5, 0xF2), QColor(0xFA, 0xFB, 0xFA),
         QColor(0x2B, 0x30, 0x35), QColor(0x64, 0x77, 0x6B)};
     const QColor selectedBorder(0x40, 0xD9, 0x79);
 
@@ -80,7 +80,7 @@ QString FileTileDelegate::detailText(const QModelIndex &index)
 void FileTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const bool dark = option.palette.color(QPalette::Window).lightness() < 128;
-    const TileColours &colours = dark ? darkColours : lightColours;
+    const TileColours &colours = dark ? darkTileColours : lightTileColours;
     const bool selected = option.state.testFlag(QStyle::State_Selected);
     const QRect card = option.rect.adjusted(cardMargin, cardMargin, -cardMargin, -cardMargin);
 
@@ -119,10 +119,10 @@ void FileTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
 void FileTileDelegate::paintPreview(QPainter *painter, const QRect &card, const QModelIndex &index) const
 {
-    const QRect area(card.left() + 14, card.top() + 16, card.width() - 28, previewHeight);
+    const QRect area(card.left() + 14, card.top() + 16, card.width() - 28, tilePreviewHeight);
     const QIcon icon = FileRowDelegate::decorationOf(index);
     if (!index.data(HasThumbnailRole).toBool()) {
-        QRect iconRect(0, 0, iconSide, iconSide);
+        QRect iconRect(0, 0, tileIconSide, tileIconSide);
         iconRect.moveCenter(area.center());
         icon.paint(painter, iconRect);
         return;

@@ -23,7 +23,7 @@ namespace VXS {
 namespace {
 
 const auto settingsGroup = QStringLiteral("PavoroFileBrowser");
-const auto recentKey = QStringLiteral("recentEmojis");
+const auto recentEmojisKey = QStringLiteral("recentEmojis");
 constexpr int gridColumns = 8;
 // Longer single graphemes (joined families and the like) are searched for
 // instead of being taken as typed.
@@ -31,7 +31,7 @@ constexpr int maxTypedEmojiLength = 8;
 
 QStringList storedRecentEmojis()
 {
-    return ConfigFile::settingsWithGroup(settingsGroup)->value(recentKey).toStringList();
+    return ConfigFile::settingsWithGroup(settingsGroup)->value(recentEmojisKey).toStringList();
 }
 
 QStringList defaultRecentEmojis()
@@ -213,7 +213,7 @@ void PavoroEmojiDialog::selectEmoji(const QString &emoji)
     while (recent.size() > maxRecentEmojis) {
         recent.removeLast();
     }
-    ConfigFile::settingsWithGroup(settingsGroup)->setValue(recentKey, recent);
+    ConfigFile::settingsWithGroup(settingsGroup)->setValue(recentEmojisKey, recent);
     _selectedEmoji = emoji;
     accept();
 }

@@ -69,7 +69,7 @@ namespace {
         return perms.isEmpty() || perms.contains(letter, Qt::CaseSensitive);
     }
 
-    void repolish(QWidget *widget)
+    void repolishButton(QWidget *widget)
     {
         widget->style()->unpolish(widget);
         widget->style()->polish(widget);
@@ -540,7 +540,7 @@ void PavoroFileBrowser::updateBreadcrumbs()
     _rootButton->setText(literalAmpersands(_rootButton->fontMetrics().elidedText(rootName, Qt::ElideMiddle, rootCrumbWidth)));
     _rootButton->setToolTip(plainToolTip(rootName));
     _rootButton->setProperty(BrowserNames::breadcrumbCurrentProperty, _path.isEmpty());
-    repolish(_rootButton);
+    repolishButton(_rootButton);
     _rootButton->show();
     _breadcrumbLayout->addWidget(_rootButton);
 

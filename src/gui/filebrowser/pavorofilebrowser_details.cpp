@@ -71,7 +71,7 @@ namespace {
     constexpr int detailsMinimumWidth = 280;
     constexpr int detailsMaximumWidth = 360;
     constexpr std::chrono::seconds versionDownloadTimeout(120);
-    const QString noValue = QString(QChar(0x2014));
+    const QString noDetailValue = QString(QChar(0x2014));
 
     const QString actionButtonStyle = QStringLiteral(
         "QPushButton { background: transparent; color: %1; border: 1px solid transparent; border-radius: 6px; padding: 0; min-width: 0;"
@@ -82,14 +82,14 @@ namespace {
         "QPushButton {    border: 1px solid transparent;    border-radius: 8px;    padding: 0;    min-height: 42px; max-height: 42px;"
         "    background: transparent;}QPushButton:hover {    background: %1;}QPushButton:focus { border-color: #00856B; }");
 
-    bool succeeded(AbstractNetworkJob *job)
+    bool detailsJobSucceeded(AbstractNetworkJob *job)
     {
         const QNetworkReply *reply = job->reply();
         const int status = job->httpStatusCode();
         return reply && reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299;
     }
 
-    bool sameOrigin(const QUrl &a, const QUrl &b)
+    bool sameVersionOrigin(const QUrl &a, const QUrl &b)
     {
         return a.scheme() == b.scheme() && a.host(QUrl::FullyDecoded) == b.host(QUrl::FullyDecoded) && a.port(0) == b.port(0);
     }
@@ -517,7 +517,7 @@ void PavoroFileBrowser::fillDetailsOverview(const QModelIndex &row)
 
     _detailsModified->setText(row.siblingAtColumn(2).data().toString());
     const QString size = row.siblingAtColumn(1).data().toString();
-    _detailsSize->setText(size.isEmpty() || size == noValue ? (folder ? tr("Folder") : noValue) : size);
+    _detailsSize->setText(size.isEmpty() || size == noDetailValue ? (folder ? tr("Folder") : noDetailValue) : size);
     QString location = row.data(LocationRole).toString();
     if (location.isEmpty()) {
         if (_path.isEmpty()) {
@@ -735,7 +735,7 @@ void PavoroFileBrowser::onVersionsReply(AbstractNetworkJob *job, const QString &
         return;
     }
     _versionsJob.clear();
-    if (!succeeded(job)) {
+    if (!detailsJobSucceeded(job)) {
         showVersionsStatus(tr("No previous versions available."));
         return;
     }
@@ -809,7 +809,7 @@ void PavoroFileBrowser::downloadVersion(const FileVersionItem &version, const QS
 void PavoroFileBrowser::onVersionDownloaded(AbstractNetworkJob *job, const std::shared_ptr<VersionDownload> &download)
 {
     QSaveFile &file = *download->file;
-    if (succeeded(job) && download->error.isEmpty()) {
+    if (detailsJobSucceeded(job) && download->error.isEmpty()) {
         // An empty version never wrote a byte; it still becomes an (empty) file.
         if (!file.isOpen() && !file.open(QIODevice::WriteOnly)) {
             download->error = file.errorString();
@@ -832,7 +832,7 @@ void PavoroFileBrowser::onRestoreVersionConfirmed(const FileVersionItem &version
 {
     const QUrl base = spaceUrl.isEmpty() ? selectedUrl() : spaceUrl;
     const QUrl target = Utility::concatUrlPath(base, path, QUrlQuery());
-    if (!sameOrigin(target, version.url)) {
+    if (!sameVersionOrigin(target, version.url)) {
         showResult(tr("Security error: Version source and target do not match origin."), false);
         return;
     }
@@ -850,7 +850,7 @@ void PavoroFileBrowser::onRestoreVersionConfirmed(const FileVersionItem &version
 
 void PavoroFileBrowser::onVersionRestored(AbstractNetworkJob *job, const QString &fileName)
 {
-    if (!succeeded(job)) {
+    if (!detailsJobSucceeded(job)) {
         showResult(tr("Could not restore version."), false);
         return;
     }

@@ -28,7 +28,7 @@ namespace VXS {
 
 namespace {
     constexpr std::chrono::seconds favoritesTimeout{30};
-    constexpr uint32_t personalPriority = 100;
+    constexpr uint32_t favoritesPersonalPriority = 100;
     const QByteArray xmlContentType = QByteArrayLiteral("application/xml; charset=utf-8");
 
     QByteArray favoritesReportBody()
@@ -71,7 +71,7 @@ namespace {
             return path.mid(byDrive.size());
         }
         // Only the one personal space can be meant by the account's own WebDAV path.
-        if (space.sortPriority() == personalPriority && onePersonalSpace && path.startsWith(accountBase)
+        if (space.sortPriority() == favoritesPersonalPriority && onePersonalSpace && path.startsWith(accountBase)
             && (spaceId.isEmpty() || spaceId == driveId || spaceId == space.id())) {
             return path.mid(accountBase.size());
         }
@@ -168,7 +168,7 @@ bool PavoroFileBrowser::onFavoriteEntry(const QString &href, const QMap<QString,
     const QString spaceId = properties.value(QStringLiteral("spaceid"));
     const QString accountBase = normalisedDavPath(decodedPathWithoutSlash(account->davUrl())) + QLatin1Char('/');
     const auto personalCount = std::count_if(all.cbegin(), all.cend(), [](const GraphApi::Space *space) {
-        return !space->disabled() && space->sortPriority() == personalPriority;
+        return !space->disabled() && space->sortPriority() == favoritesPersonalPriority;
     });
     for (const GraphApi::Space *space : all) {
         if (space->disabled()) {

@@ -38,9 +38,9 @@
 namespace VXS {
 
 namespace {
-    constexpr uint32_t personalPriority = 100;
-    constexpr uint32_t sharesPriority = 50;
-    constexpr int tilesViewMode = 2;
+    constexpr uint32_t listingPersonalPriority = 100;
+    constexpr uint32_t listingSharesPriority = 50;
+    constexpr int listingTilesViewMode = 2;
     constexpr std::chrono::seconds listingTimeout{30};
     constexpr std::chrono::seconds itemPropertiesTimeout{15};
     // The grid that finds the first row on screen: a few probes, never a walk over all rows.
@@ -62,7 +62,7 @@ namespace {
      * only the body was unusable (a wrong content type, broken XML, a foreign
      * href), where the network layer would only say "Unknown error".
      */
-    QString failureText(const AbstractNetworkJob *job)
+    QString listingFailureText(const AbstractNetworkJob *job)
     {
         if (!job->timedOut() && job->reply() && job->reply()->error() == QNetworkReply::NoError) {
             return QString();
@@ -277,7 +277,7 @@ void PavoroFileBrowser::onListingFailed(const AbstractNetworkJob *job)
     }
     _listingJob.clear();
     _fileModel->removeRows(0, _fileModel->rowCount());
-    const QString error = failureText(job);
+    const QString error = listingFailureText(job);
     setActivity(error.isEmpty() ? tr("The server did not return a valid folder listing.") : tr("Could not load this folder: %1").arg(error));
     updateActions();
     updateEmptyState();
@@ -400,7 +400,7 @@ void PavoroFileBrowser::openSpace(const QString &spaceId)
     if (_searchField) {
         _searchField->clear();
     }
-    _fileViews->setCurrentWidget(_viewMode == tilesViewMode ? static_cast<QWidget *>(_fileTiles) : _fileTable);
+    _fileViews->setCurrentWidget(_viewMode == listingTilesViewMode ? static_cast<QWidget *>(_fileTiles) : _fileTable);
     _statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     updateBreadcrumbs();
     updateView();
@@ -562,7 +562,7 @@ void PavoroFileBrowser::activateItem()
         const auto match = std::find_if(known.cbegin(), known.cend(), [&spaceId](const GraphApi::Space *space) { return space->id() == spaceId; });
         if (match != known.cend()) {
             const uint32_t priority = (*match)->sortPriority();
-            _section = priority == personalPriority ? Section::Personal : priority == sharesPriority ? Section::Shares : Section::Workspaces;
+            _section = priority == listingPersonalPriority ? Section::Personal : priority == listingSharesPriority ? Section::Shares : Section::Workspaces;
             _spaceId = spaceId;
             updateView();
             Q_EMIT sectionChanged(_section);

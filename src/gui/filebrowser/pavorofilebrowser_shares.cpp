@@ -40,10 +40,10 @@
 namespace VXS {
 
 namespace {
-    constexpr uint32_t sharesPriority = 50;
+    constexpr uint32_t sharesSectionPriority = 50;
     constexpr int maximumShareRows = 1000;
     constexpr int locationColumn = 3;
-    constexpr int actionsColumn = 4;
+    constexpr int shareActionsColumn = 4;
     constexpr int sharedWithMeView = 0;
     constexpr int sharedByMeView = 1;
     constexpr int sharedViaLinkView = 2;
@@ -310,7 +310,7 @@ const GraphApi::Space *PavoroFileBrowser::sharesSpaceOfDrive(const QString &driv
         return nullptr;
     }
     for (const GraphApi::Space *space : spaces->spaces()) {
-        if (space->sortPriority() == sharesPriority && !space->disabled() && space->driveId() == driveId) {
+        if (space->sortPriority() == sharesSectionPriority && !space->disabled() && space->driveId() == driveId) {
             return space;
         }
     }
@@ -659,7 +659,7 @@ void PavoroFileBrowser::showShares()
     if (_accountState && _accountState->account() && _accountState->account()->spacesManager()) {
         const auto spaces = _accountState->account()->spacesManager()->spaces();
         sharesSpace = std::any_of(spaces.cbegin(), spaces.cend(), [](const GraphApi::Space *space) {
-            return space->sortPriority() == sharesPriority && !space->disabled();
+            return space->sortPriority() == sharesSectionPriority && !space->disabled();
         });
     }
     // The action group of the scope menu keeps one entry checked; "Shared via link" has none there.
@@ -736,7 +736,7 @@ void PavoroFileBrowser::updateFileColumns()
     _fileModel->setHeaderData(locationColumn, Qt::Horizontal, title, Qt::EditRole);
     header->setSectionResizeMode(locationColumn, overview ? QHeaderView::Fixed : QHeaderView::Interactive);
     header->resizeSection(locationColumn, overview ? 130 : 180);
-    header->resizeSection(actionsColumn, overview ? 70 : 154);
+    header->resizeSection(shareActionsColumn, overview ? 70 : 154);
 }
 
 } // namespace VXS

@@ -26,7 +26,7 @@
 namespace VXS {
 
 namespace {
-    const QString preferencesGroup = QStringLiteral("PavoroFileBrowser");
+    const QString sortingPreferencesGroup = QStringLiteral("PavoroFileBrowser");
     const QString recentKey = QStringLiteral("opened");
     constexpr int recentKeyLength = 64;
     // Stamps a little ahead of this machine's clock come from another one and still count.
@@ -53,7 +53,7 @@ namespace {
 
 void PavoroFileBrowser::restorePreferences()
 {
-    const auto settings = ConfigFile::settingsWithGroup(preferencesGroup);
+    const auto settings = ConfigFile::settingsWithGroup(sortingPreferencesGroup);
     const QString view = settings->value(QStringLiteral("viewMode"), QStringLiteral("default")).toString();
     setViewMode(view == QLatin1String("tiles") ? 2 : view == QLatin1String("condensed") ? 1 : 0, false);
     loadRecentOpened(QDateTime::currentMSecsSinceEpoch());

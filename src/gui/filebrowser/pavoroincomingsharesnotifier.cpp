@@ -27,7 +27,7 @@ namespace VXS {
 namespace {
     constexpr int sharedWithMeIcon = 34;
     constexpr int mostSingleNotices = 3;
-    const QString sharedWithMePath = QStringLiteral("graph/v1beta1/me/drive/sharedWithMe");
+    const QString incomingSharesPath = QStringLiteral("graph/v1beta1/me/drive/sharedWithMe");
     const QString readIdsPrefix = QStringLiteral("Pavoro/ReadShareIds/");
 
     bool serverLacksList(int status)
@@ -128,7 +128,7 @@ void PavoroIncomingSharesNotifier::poll()
         return;
     }
     Account *account = _accountState->account();
-    auto *job = new JsonJob(account, account->url(), sharedWithMePath, QByteArrayLiteral("GET"), SimpleNetworkJob::UrlQuery(), QNetworkRequest(), this);
+    auto *job = new JsonJob(account, account->url(), incomingSharesPath, QByteArrayLiteral("GET"), SimpleNetworkJob::UrlQuery(), QNetworkRequest(), this);
     _pollJob = job;
     job->setTimeout(std::chrono::seconds(30));
     abortWhenReplyExceeds(job, ShareLimits::maximumListBytes);

@@ -24,7 +24,7 @@
 namespace VXS {
 
 namespace {
-    constexpr std::chrono::seconds listingTimeout{20};
+    constexpr std::chrono::seconds moveListingTimeout{20};
 
     // The dialog's texts have a context of their own, apart from the browser's.
     QString moveText(const char *source)
@@ -250,7 +250,7 @@ void PavoroMoveDialog::loadChildren(QTreeWidgetItem *item, const QString &path)
         return;
     }
     auto *job = new PropfindJob(account, _davUrl, path, PropfindJob::Depth::One, this);
-    job->setTimeout(listingTimeout);
+    job->setTimeout(moveListingTimeout);
     job->setProperties({QByteArrayLiteral("resourcetype")});
     connect(job, &PropfindJob::directoryListingIterated, this,
         [this, item, path](const QString &href, const QMap<QString, QString> &properties) { onListingEntry(item, path, href, properties); });

@@ -25,13 +25,13 @@ namespace {
     const QString createAction = QStringLiteral("ostrand/driveItem/permissions/create");
     const QString deleteAction = QStringLiteral("ostrand/driveItem/permissions/delete");
 
-    bool succeeded(const AbstractNetworkJob *job, std::initializer_list<int> statuses)
+    bool memberJobSucceeded(const AbstractNetworkJob *job, std::initializer_list<int> statuses)
     {
         const QNetworkReply *reply = job->reply();
         return reply && reply->error() == QNetworkReply::NoError && std::find(statuses.begin(), statuses.end(), job->httpStatusCode()) != statuses.end();
     }
 
-    QLabel *plainLabel(const QString &text, QWidget *parent)
+    QLabel *plainMemberLabel(const QString &text, QWidget *parent)
     {
         auto *label = new QLabel(text, parent);
         label->setTextFormat(Qt::PlainText);
@@ -109,7 +109,7 @@ void PavoroShareDialog::onMembersReply(SimpleNetworkJob *job)
     _membersJob.clear();
     const auto *json = qobject_cast<JsonJob *>(job);
     const QJsonValue value = json ? json->data().value(QLatin1String("value")) : QJsonValue();
-    if (!json || !succeeded(job, {200}) || !value.isArray()) {
+    if (!json || !memberJobSucceeded(job, {200}) || !value.isArray()) {
         setStatus(tr("Could not load workspace members. Close and try again."));
         return;
     }
@@ -165,7 +165,7 @@ void PavoroShareDialog::fillMemberRows(const QJsonArray &permissions)
         ++rows;
     }
     if (rows == 0) {
-        _sharesLayout->addWidget(plainLabel(tr("No workspace members found."), _sharesContainer));
+        _sharesLayout->addWidget(plainMemberLabel(tr("No workspace members found."), _sharesContainer));
     }
     _sharesLayout->addStretch(1);
 }
@@ -184,8 +184,8 @@ void PavoroShareDialog::addMemberRow(const QString &permissionId, const QString 
     auto *row = new QWidget(_sharesContainer);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(4, 2, 4, 2);
-    layout->addWidget(plainLabel(name, row), 1);
-    layout->addWidget(plainLabel(roles, row));
+    layout->addWidget(plainMemberLabel(name, row), 1);
+    layout->addWidget(plainMemberLabel(roles, row));
     if (_canRemoveMembers) {
         auto *remove = new QPushButton(tr("Remove"), row);
         remove->setObjectName(QStringLiteral("workspaceRemoveMember"));
@@ -221,7 +221,7 @@ void PavoroShareDialog::onMemberAdded(SimpleNetworkJob *job)
     }
     _membersJob.clear();
     _busy = false;
-    if (succeeded(job, {200, 201})) {
+    if (memberJobSucceeded(job, {200, 201})) {
         _recipientInput->clear();
         fetchWorkspaceMembers();
         showResult(tr("Workspace member added."), true);
@@ -253,7 +253,7 @@ void PavoroShareDialog::onMemberRemoved(SimpleNetworkJob *job)
     }
     _membersJob.clear();
     _busy = false;
-    if (succeeded(job, {204})) {
+    if (memberJobSucceeded(job, {204})) {
         fetchWorkspaceMembers();
         showResult(tr("Workspace member removed."), true);
         return;

@@ -11,7 +11,7 @@
 namespace VXS {
 
 namespace {
-    constexpr int cardMargin = 6;
+    constexpr int workspaceCardMargin = 6;
     constexpr int checkBoxSide = 18;
     const QColor selectedGreen(QStringLiteral("#40D979"));
 
@@ -63,7 +63,7 @@ WorkspaceCardDelegate::~WorkspaceCardDelegate() = default;
 
 QRect WorkspaceCardDelegate::cardRect(const QRect &item)
 {
-    return item.adjusted(cardMargin, cardMargin, -cardMargin, -cardMargin);
+    return item.adjusted(workspaceCardMargin, workspaceCardMargin, -workspaceCardMargin, -workspaceCardMargin);
 }
 
 QRect WorkspaceCardDelegate::membersHitRect(const QRect &item)

@@ -23,7 +23,7 @@ namespace VXS {
 namespace {
     Q_LOGGING_CATEGORY(lcFolderWizard, "gui.folderwizard", QtInfoMsg)
 
-    QWidget *mainWindow()
+    QWidget *wizardParentWindow()
     {
         const auto *application = Application::instance();
         return application && application->gui() ? application->gui()->settingsDialog() : nullptr;
@@ -32,7 +32,7 @@ namespace {
     void warnVirtualFilesUnavailable(const QString &reason)
     {
         auto *box = new QMessageBox(QMessageBox::Warning, FolderWizard::tr("Virtual files are not available for the selected folder"), reason,
-            QMessageBox::Ok, mainWindow());
+            QMessageBox::Ok, wizardParentWindow());
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
     }

@@ -146,3 +146,7 @@ bool SingleInstance::sendMessageTo(const QString &socketPath, const QByteArray &
 }
 
 } // namespace VXS
+
+// The moc code is compiled here rather than in a unit of its own: it reads the
+// same headers, so a second unit only paid for parsing them again.
+#include "moc_singleinstance.cpp"

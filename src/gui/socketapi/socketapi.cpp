@@ -32,7 +32,7 @@ namespace {
     const QString protocolVersion = QStringLiteral("1.1");
     constexpr qsizetype keptMessages = 200;
 
-    QString withoutTrailingSlash(QString path)
+    QString pathWithoutTrailingSlash(QString path)
     {
         if (path.endsWith(QLatin1Char('/'))) {
             path.chop(1);
@@ -40,7 +40,7 @@ namespace {
         return path;
     }
 
-    QString directoryOf(const QString &path)
+    QString parentDirectoryOf(const QString &path)
     {
         return path.left(path.lastIndexOf(QLatin1Char('/')));
     }
@@ -113,7 +113,7 @@ void SocketApi::registerAccount(Account *account)
     }
     _knownAccounts.insert(account->uuid(), account);
     if (account->hasDefaultSyncRoot()) {
-        broadcastMessage(buildRegisterPathMessage(withoutTrailingSlash(account->defaultSyncRoot())), false);
+        broadcastMessage(buildRegisterPathMessage(pathWithoutTrailingSlash(account->defaultSyncRoot())), false);
     }
 }
 
@@ -124,7 +124,7 @@ void SocketApi::unregisterAccount(AccountState *state)
     }
     Account *account = state->account();
     if (account->hasDefaultSyncRoot()) {
-        broadcastMessage(composeMessage(QStringLiteral("UNREGISTER_PATH"), withoutTrailingSlash(account->defaultSyncRoot()), QString()), false);
+        broadcastMessage(composeMessage(QStringLiteral("UNREGISTER_PATH"), pathWithoutTrailingSlash(account->defaultSyncRoot()), QString()), false);
     }
     _knownAccounts.remove(account->uuid());
 }
@@ -134,7 +134,7 @@ void SocketApi::slotRegisterPath(Folder *folder)
     if (_pathRegisteredFolders.contains(folder)) {
         return;
     }
-    broadcastMessage(buildRegisterPathMessage(withoutTrailingSlash(folder->path())), false);
+    broadcastMessage(buildRegisterPathMessage(pathWithoutTrailingSlash(folder->path())), false);
     _pathRegisteredFolders.insert(folder);
 }
 
@@ -144,7 +144,7 @@ void SocketApi::slotUnregisterPath(Folder *folder)
         return;
     }
     // The wait lets the message leave before the folder, or the whole client, goes away.
-    broadcastMessage(composeMessage(QStringLiteral("UNREGISTER_PATH"), withoutTrailingSlash(folder->path()), QString()), true);
+    broadcastMessage(composeMessage(QStringLiteral("UNREGISTER_PATH"), pathWithoutTrailingSlash(folder->path()), QString()), true);
     _pathRegisteredFolders.remove(folder);
 }
 
@@ -160,7 +160,7 @@ void SocketApi::slotUpdateFolderView(Folder *folder)
     case SyncResult::Paused:
     case SyncResult::Problem:
     case SyncResult::Error: {
-        const QString rootPath = withoutTrailingSlash(folder->path());
+        const QString rootPath = pathWithoutTrailingSlash(folder->path());
         broadcastStatusPushMessage(rootPath, folder->syncEngine()->syncFileStatusTracker().fileStatus(QString()));
         broadcastMessage(composeMessage(QStringLiteral("UPDATE_VIEW"), rootPath, QString()), false);
         break;
@@ -174,7 +174,7 @@ void SocketApi::slotUpdateFolderView(Folder *folder)
 void SocketApi::broadcastStatusPushMessage(const QString &systemPath, SyncFileStatus fileStatus)
 {
     const QString message = composeMessage(QStringLiteral("STATUS"), systemPath, fileStatus.toSocketAPIString());
-    const uint key = SocketListener::directoryKey(directoryOf(systemPath));
+    const uint key = SocketListener::directoryKey(parentDirectoryOf(systemPath));
     for (const auto &listener : std::as_const(_listeners)) {
         if (listener->isDirectoryWatched(key)) {
             listener->sendMessage(message);
@@ -233,14 +233,14 @@ void SocketApi::announceRootsTo(const QSharedPointer<SocketListener> &listener)
     // The account roots go to every client, so those already connected hear them again.
     for (const auto &account : std::as_const(_knownAccounts)) {
         if (account && account->hasDefaultSyncRoot()) {
-            broadcastMessage(buildRegisterPathMessage(withoutTrailingSlash(account->defaultSyncRoot())), false);
+            broadcastMessage(buildRegisterPathMessage(pathWithoutTrailingSlash(account->defaultSyncRoot())), false);
         }
     }
     // The folders' present ability to sync decides, not what was announced before.
     if (auto *folderMan = FolderMan::instance()) {
         for (auto *folder : folderMan->folders()) {
             if (folder->canSync()) {
-                listener->sendMessage(buildRegisterPathMessage(withoutTrailingSlash(folder->path())));
+                listener->sendMessage(buildRegisterPathMessage(pathWithoutTrailingSlash(folder->path())));
             }
         }
     }
@@ -349,7 +349,7 @@ void SocketApi::command_RETRIEVE_FILE_STATUS(const QString &argument, SocketList
     QString statusWord = SyncFileStatus(SyncFileStatus::StatusNone).toSocketAPIString();
     if (data.folder) {
         // Watching the directory, not the item, brings the pushes of its siblings too.
-        listener->watchDirectory(SocketListener::directoryKey(directoryOf(data.localPath)));
+        listener->watchDirectory(SocketListener::directoryKey(parentDirectoryOf(data.localPath)));
         statusWord = data.fileStatus().toSocketAPIString();
     }
     listener->sendMessage(QStringLiteral("STATUS:") + statusWord + QLatin1Char(':') + QDir::toNativeSeparators(argument));
@@ -358,7 +358,7 @@ void SocketApi::command_RETRIEVE_FILE_STATUS(const QString &argument, SocketList
 SocketApi::FileData SocketApi::FileData::fromLocalPath(const QString &localFile)
 {
     FileData data;
-    data.localPath = withoutTrailingSlash(QDir::cleanPath(localFile));
+    data.localPath = pathWithoutTrailingSlash(QDir::cleanPath(localFile));
     if (auto *folderMan = FolderMan::instance()) {
         data.folder = folderMan->folderForPath(data.localPath, &data.relativePath);
     }
@@ -392,7 +392,7 @@ bool SocketApi::FileData::passesThroughLink() const
     if (!folder) {
         return false;
     }
-    QString directory = withoutTrailingSlash(folder->path());
+    QString directory = pathWithoutTrailingSlash(folder->path());
     const QStringList names = relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (qsizetype i = 0; i + 1 < names.size(); ++i) {
         directory += QLatin1Char('/') + names.at(i);

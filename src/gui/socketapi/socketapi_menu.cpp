@@ -33,7 +33,7 @@ namespace {
     // an image of any size it likes.
     constexpr int maxClientIconSize = 1024;
 
-    const QChar pathSeparator(0x1E);
+    const QChar menuPathSeparator(0x1E);
 
     struct MenuString
     {
@@ -92,7 +92,7 @@ void SocketApi::command_SHARE_MENU_TITLE(const QString &, SocketListener *listen
 void SocketApi::command_GET_MENU_ITEMS(const QString &argument, SocketListener *listener)
 {
     listener->sendMessage(QStringLiteral("GET_MENU_ITEMS:BEGIN"));
-    const QStringList files = argument.split(pathSeparator);
+    const QStringList files = argument.split(menuPathSeparator);
     if (files.size() == 1) {
         sendSingleItemMenuOptions(FileData::fromLocalPath(files.first()), listener);
     }

@@ -31,7 +31,7 @@ constexpr qint64 maxBodySize = 524288;
 constexpr qint64 readBufferSize = 65536;
 constexpr int maxSourceEdge = 2048;
 constexpr qsizetype cacheCost = 8388608;
-constexpr auto downloadTimeout = 15s;
+constexpr auto thumbnailTimeout = 15s;
 const QByteArray acceptedTypes = QByteArrayLiteral("image/png,image/jpeg,image/gif,image/webp,image/bmp");
 
 /** A taken thumbnail slot: it comes free when the last copy goes. */
@@ -255,7 +255,7 @@ void PavoroThumbnails::startDownload(const ThumbnailRequest &entry, const Thumbn
     }
     auto *job = new SimpleNetworkJob(
         _accountState->account(), entry.url.adjusted(QUrl::RemoveQuery), QString(), QByteArrayLiteral("GET"), items, networkRequest, this);
-    job->setTimeout(downloadTimeout);
+    job->setTimeout(thumbnailTimeout);
     _jobs.append(job);
 
     auto buffer = std::make_shared<QByteArray>();

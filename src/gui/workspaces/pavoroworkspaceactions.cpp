@@ -29,9 +29,9 @@ using OpenAPI::OAIDrive;
 namespace VXS {
 
 namespace {
-    constexpr qint64 maxReplyBytes = 8388608;
-    constexpr qsizetype maxIdLength = 512;
-    constexpr auto operationTimeout = 120s;
+    constexpr qint64 maxWorkspaceReplyBytes = 8388608;
+    constexpr qsizetype maxWorkspaceIdLength = 512;
+    constexpr auto workspaceOperationTimeout = 120s;
     constexpr auto permissionsTimeout = 30s;
     constexpr auto freshness = 60000ms;
     constexpr auto refreshInterval = 60000ms;
@@ -48,11 +48,11 @@ namespace {
     const QString readDeleted = QStringLiteral("ostrand/driveItem/deleted/read");
     const QString readContent = QStringLiteral("ostrand/driveItem/content/read");
 
-    const char drivesCreate[] = "Drives.Create.all";
+    const char workspaceDrivesCreate[] = "Drives.Create.all";
     const char drivesReadWrite[] = "Drives.ReadWrite.all";
-    const char drivesReadWriteEnabled[] = "Drives.ReadWriteEnabled.all";
+    const char workspaceDrivesReadWriteEnabled[] = "Drives.ReadWriteEnabled.all";
     const char drivesDelete[] = "Drives.Delete.all";
-    const char drivesProjectQuota[] = "Drives.ReadWriteProjectQuota.all";
+    const char workspaceDrivesProjectQuota[] = "Drives.ReadWriteProjectQuota.all";
 
     /**
      * A workspace request: its body is kept by the job, and it is repeated only
@@ -135,7 +135,7 @@ namespace {
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
     }
 
-    QString failureText(int status)
+    QString workspaceFailureText(int status)
     {
         switch (status) {
         case 403:
@@ -150,7 +150,7 @@ namespace {
 
 bool validId(const QString &id)
 {
-    return validName(id) && id.size() <= maxIdLength && !id.contains(QLatin1Char('%')) && !id.contains(QLatin1Char('?'))
+    return validName(id) && id.size() <= maxWorkspaceIdLength && !id.contains(QLatin1Char('%')) && !id.contains(QLatin1Char('?'))
         && !id.contains(QLatin1Char('#'));
 }
 
@@ -270,7 +270,7 @@ void PavoroWorkspaceActions::request(const QByteArray &verb, const QUrl &url, co
     }
     auto *job = new WorkspaceJob(_accountState->account(), url, verb, body, guardedRequest(networkRequest), this);
     _job = job;
-    job->setTimeout(operationTimeout);
+    job->setTimeout(workspaceOperationTimeout);
     job->addNewReplyHook([this, job](QNetworkReply *reply) {
         if (_archive) {
             reply->setReadBufferSize(archiveReadBuffer);
@@ -309,7 +309,7 @@ void PavoroWorkspaceActions::guardReply(AdminJob *job, QNetworkReply *reply)
                 return;
             }
         }
-    } else if (reply->bytesAvailable() > maxReplyBytes) {
+    } else if (reply->bytesAvailable() > maxWorkspaceReplyBytes) {
         _pendingError = QStringLiteral("The workspace response is too large.");
         job->abort();
     }
@@ -337,7 +337,7 @@ void PavoroWorkspaceActions::handleReply(AdminJob *job, const QByteArray &verb, 
         onSuccess(Reply{status, body, reply->rawHeader("VX-FileId")});
         return;
     }
-    finish(false, _pendingError.isEmpty() ? failureText(status) : _pendingError);
+    finish(false, _pendingError.isEmpty() ? workspaceFailureText(status) : _pendingError);
     if (status == 401 || status == 403) {
         _accessApi->clear();
     }
@@ -394,7 +394,7 @@ bool PavoroWorkspaceActions::permissionsFresh() const
 
 bool PavoroWorkspaceActions::canCreate() const
 {
-    return permissionsFresh() && hasPermission(drivesCreate);
+    return permissionsFresh() && hasPermission(workspaceDrivesCreate);
 }
 
 bool PavoroWorkspaceActions::can(const QString &action, const OAIDrive &drive) const
@@ -414,7 +414,7 @@ bool PavoroWorkspaceActions::can(const QString &action, const OAIDrive &drive) c
     }
     const QSet<QString> root = _rootPermissions.value(drive.getId());
     const bool rootManage = root.contains(manageRoot);
-    const bool accountManage = hasPermission(drivesReadWrite) || hasPermission(drivesReadWriteEnabled);
+    const bool accountManage = hasPermission(drivesReadWrite) || hasPermission(workspaceDrivesReadWriteEnabled);
     if (action == QLatin1String("restore")) {
         return !isActive && (rootManage || accountManage);
     }
@@ -422,7 +422,7 @@ bool PavoroWorkspaceActions::can(const QString &action, const OAIDrive &drive) c
         return !isActive && (rootManage || hasPermission(drivesDelete));
     }
     if (action == QLatin1String("quota")) {
-        return hasPermission(drivesProjectQuota);
+        return hasPermission(workspaceDrivesProjectQuota);
     }
     if (!isActive) {
         return false;
@@ -554,7 +554,7 @@ void PavoroWorkspaceActions::loadNextPermissions()
     job->setCacheLoadControl(QNetworkRequest::AlwaysNetwork);
     job->setTimeout(permissionsTimeout);
     _permissionsJob = job;
-    job->setReplyLimit(maxReplyBytes);
+    job->setReplyLimit(maxWorkspaceReplyBytes);
     connect(job, &AbstractNetworkJob::finishedSignal, this, [this, job, driveId] { handlePermissionsReply(job, driveId); });
     job->start();
 }
@@ -579,7 +579,7 @@ void PavoroWorkspaceActions::handlePermissionsReply(AbstractNetworkJob *job, con
     QNetworkReply *reply = job->reply();
     if (reply && reply->error() == QNetworkReply::NoError && status == 200) {
         const QByteArray body = reply->readAll();
-        if (body.size() <= maxReplyBytes) {
+        if (body.size() <= maxWorkspaceReplyBytes) {
             const QJsonArray values = QJsonDocument::fromJson(body).object().value(QLatin1String("@ostrand.permissions.actions.allowedValues")).toArray();
             for (const auto &value : values) {
                 if (value.isString()) {
@@ -786,7 +786,7 @@ void PavoroWorkspaceActions::duplicateNext()
     const QString name = _newNames.takeFirst();
     QJsonObject body{{QStringLiteral("name"), name}, {QStringLiteral("description"), _source.getDescription()}};
     const OpenAPI::OAIQuota quota = _source.getQuota();
-    if (hasPermission(drivesProjectQuota) && quota.isTotalValid() && quota.getTotal() >= 0) {
+    if (hasPermission(workspaceDrivesProjectQuota) && quota.isTotalValid() && quota.getTotal() >= 0) {
         body.insert(QStringLiteral("quota"), QJsonObject{{QStringLiteral("total"), quota.getTotal()}});
     }
     request("POST", drivesUrl(QString()), compactJson(body), jsonRequest(), [this](const Reply &reply) { newDriveCreated(reply); }, {200, 201});

@@ -61,6 +61,15 @@ void oaiWriteMember(QJsonObject &json, QLatin1String key, const OAIField<T> &fie
 
 } // namespace OpenAPI
 
+// The accessors name their model through a file-local alias. A unity build
+// compiles several model sources as one unit, so there the alias takes the
+// unique name the build gives each source (VX_UNITY_ID, see vx_unity_build).
+#define OAI_PASTE(a, b) a##b
+#define OAI_EXPAND_PASTE(a, b) OAI_PASTE(a, b)
+#ifdef VX_UNITY_ID
+#define OAIDefinedModel OAI_EXPAND_PASTE(OAIDefinedModel_, VX_UNITY_ID)
+#endif
+
 #define OAI_RECORD_FIELD(Type, Stem, Key, ...) OAIField<Type> Stem;
 #define OAI_READ_MEMBER(Type, Stem, Key, ...) oaiReadMember(_d->Stem, json.value(QLatin1String(Key)));
 #define OAI_WRITE_MEMBER(Type, Stem, Key, ...) oaiWriteMember(json, QLatin1String(Key), _d->Stem);

@@ -83,3 +83,7 @@ QObject *VfsOffPluginFactory::create(QObject *parent)
 }
 
 } // namespace VXS
+
+// The moc code is compiled here rather than in a unit of its own: it reads the
+// same headers, so a second unit only paid for parsing them again.
+#include "moc_vfs_off.cpp"
