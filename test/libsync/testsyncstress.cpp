@@ -222,6 +222,15 @@ public:
         return true;
     }
 
+    /** Hands the local paths changed since the last call to the tracker, as a folder's watcher would. */
+    void reportTouchedPaths(LocalDiscoveryTracker &tracker)
+    {
+        for (const QString &path : std::as_const(_touched)) {
+            tracker.addTouchedPath(path);
+        }
+        _touched.clear();
+    }
+
     /** What is wrong after a quiescent pair of runs. */
     QStringList check(const RunResult &first, const RunResult &second, const QStringList &journalBefore)
     {
@@ -336,15 +345,6 @@ private:
         directories.removeIf([](const QString &d) { return depthOf(d) >= maxDepth; });
         const QString path = join(any(directories), any(names));
         return tree.contains(path) ? QString() : path;
-    }
-
-    /** Hands the local paths changed since the last call to the tracker, as a folder's watcher would. */
-    void reportTouchedPaths(LocalDiscoveryTracker &tracker)
-    {
-        for (const QString &path : std::as_const(_touched)) {
-            tracker.addTouchedPath(path);
-        }
-        _touched.clear();
     }
 
     bool write(bool local, const QString &path, const QString &what)
