@@ -164,6 +164,8 @@ private:
     /** Ends a pending ETag check: the job may end again, and further directories may start. */
     void asyncCheckDone();
     Vfs::Mode vfsMode() const;
+    /** A directory gone from the server, to be removed on disk. */
+    static bool removesLocalDirectory(const SyncFileItem &item);
 
     void processFileConflict(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const RemoteInfo &serverEntry,
         const SyncJournalFileRecord &dbEntry);

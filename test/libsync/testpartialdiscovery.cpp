@@ -18,6 +18,8 @@
 #include "support/testmain.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
 #include <QtTest/QSignalSpy>
 
@@ -167,6 +169,21 @@ private Q_SLOTS:
         QVERIFY(h.run(style));
         QCOMPARE(Test::readFile(h.remotePath(changedFile)), QByteArray("edited b1"));
         QCOMPARE(Test::readFile(h.remotePath(QStringLiteral("c/c1.txt"))), QByteArray("edited c1"));
+    }
+
+    void directoryGoneFromServerKeepsWhatTheJournalDoesNotHold()
+    {
+        PartialRunHarness h;
+        QVERIFY(h.init());
+        // Read and settled in an earlier run: no watcher reports it again.
+        VX_WRITE_FILE(h.localPath(QStringLiteral("b/sub/notes (conflicted copy 2026-01-01 000000).txt")), "local copy, never uploaded");
+        QVERIFY(h.run(LocalDiscoveryStyle::ReadFilesystem));
+        QVERIFY(QDir(h.remotePath(QStringLiteral("b"))).removeRecursively());
+
+        // Nothing reported: the folder's root itself is taken from the journal.
+        QVERIFY(h.run(LocalDiscoveryStyle::ReadDatabaseAndFilesystem));
+        QCOMPARE(Test::readFile(h.localPath(QStringLiteral("b/sub/notes (conflicted copy 2026-01-01 000000).txt"))), QByteArray("local copy, never uploaded"));
+        QVERIFY(!QFileInfo::exists(h.localPath(changedFile)));
     }
 
     void downloadRequestedInTheJournalIsCarriedOut()

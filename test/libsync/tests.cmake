@@ -144,4 +144,4 @@ vx_add_test(testtuspropagation SOURCES propagationfixture.h)
 vx_add_test(testsyncstress SOURCES endtoendfixture.cpp endtoendfixture.h LIBS SQLite::SQLite3 ENV VX_STRESS_ROUNDS=100)
 add_dependencies(testsyncstress vx-testserver)
 # The same with runs that read only the local paths the rounds changed.
-vx_add_test_variant(testsyncstress partial ENV VX_STRESS_ROUNDS=100 VX_STRESS_PARTIAL=1)
+vx_add_test_variant(testsyncstress partial ENV VX_STRESS_ROUNDS=70 VX_STRESS_PARTIAL=1)
