@@ -227,6 +227,12 @@ void ProcessDirectoryJob::finalizeLocal(
         // Not read in this run, yet about to be removed with all it holds: read it.
         recurseQueryLocal = NormalQuery;
     }
+    if (recurseQueryLocal == ParentNotChanged && item->instruction() == CSYNC_INSTRUCTION_RENAME && item->_direction == SyncFileItem::Down) {
+        // Moved on the server from a directory this run did not read: its old
+        // place on disk may hold changes the folder was told of. Its job reads
+        // it when a told path lies there, and takes the journal otherwise.
+        recurseQueryLocal = NormalQuery;
+    }
     processFileFinalize(item, path, recurse, recurseQueryLocal, recurseQueryServer);
 }
 

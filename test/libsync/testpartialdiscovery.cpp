@@ -186,6 +186,19 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(h.localPath(changedFile)));
     }
 
+    void editInsideDirectoryMovedOnTheServerGoesUpAtItsNewPath()
+    {
+        PartialRunHarness h;
+        QVERIFY(h.init());
+        QVERIFY(QDir().rename(h.remotePath(QStringLiteral("b/sub")), h.remotePath(QStringLiteral("c/moved"))));
+        QVERIFY(h.editLocally(changedFile, "edited b1"));
+        h.tracker.addTouchedPath(changedFile);
+
+        QVERIFY(h.run(LocalDiscoveryStyle::ReadDatabaseAndFilesystem));
+        QCOMPARE(Test::readFile(h.localPath(QStringLiteral("c/moved/b1.txt"))), QByteArray("edited b1"));
+        QCOMPARE(Test::readFile(h.remotePath(QStringLiteral("c/moved/b1.txt"))), QByteArray("edited b1"));
+    }
+
     void downloadRequestedInTheJournalIsCarriedOut()
     {
         PartialRunHarness h;
