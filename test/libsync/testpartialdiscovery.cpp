@@ -186,17 +186,27 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(h.localPath(changedFile)));
     }
 
-    void editInsideDirectoryMovedOnTheServerGoesUpAtItsNewPath()
+    void localChangeInsideDirectoryMovedOnTheServerGoesUpAtItsNewPath_data()
     {
+        QTest::addColumn<QString>("changed");
+        // The move lands in a directory the folder was told nothing of.
+        QTest::newRow("edited file") << QStringLiteral("b1.txt");
+        QTest::newRow("new file in a directory") << QStringLiteral("deeper/new.txt");
+    }
+
+    void localChangeInsideDirectoryMovedOnTheServerGoesUpAtItsNewPath()
+    {
+        QFETCH(QString, changed);
         PartialRunHarness h;
         QVERIFY(h.init());
         QVERIFY(QDir().rename(h.remotePath(QStringLiteral("b/sub")), h.remotePath(QStringLiteral("c/moved"))));
-        QVERIFY(h.editLocally(changedFile, "edited b1"));
-        h.tracker.addTouchedPath(changedFile);
+        QVERIFY(QDir().mkpath(h.localPath(QStringLiteral("b/sub/deeper"))));
+        QVERIFY(h.editLocally(QStringLiteral("b/sub/") + changed, "changed here"));
+        h.tracker.addTouchedPath(QStringLiteral("b/sub/") + changed);
 
         QVERIFY(h.run(LocalDiscoveryStyle::ReadDatabaseAndFilesystem));
-        QCOMPARE(Test::readFile(h.localPath(QStringLiteral("c/moved/b1.txt"))), QByteArray("edited b1"));
-        QCOMPARE(Test::readFile(h.remotePath(QStringLiteral("c/moved/b1.txt"))), QByteArray("edited b1"));
+        QCOMPARE(Test::readFile(h.localPath(QStringLiteral("c/moved/") + changed)), QByteArray("changed here"));
+        QCOMPARE(Test::readFile(h.remotePath(QStringLiteral("c/moved/") + changed)), QByteArray("changed here"));
     }
 
     void downloadRequestedInTheJournalIsCarriedOut()
