@@ -174,7 +174,8 @@ int main(int argc, char **argv)
             ++change;
             const QString path = QStringLiteral("dir%1/file0.txt").arg(change % directories);
             QFile file(local + path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray("changed ") + QByteArray::number(change)) < 0) {
+            // Written out before its time is set: a write still buffered would make the file new again.
+            if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray("changed ") + QByteArray::number(change)) < 0 || !file.flush()) {
                 ++failures;
             }
             file.setFileTime(QDateTime::fromSecsSinceEpoch(1600000000 + change), QFileDevice::FileModificationTime);

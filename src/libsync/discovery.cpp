@@ -111,7 +111,10 @@ void ProcessDirectoryJob::start()
         _serverQueryDone = true;
     }
 
-    if (_queryLocal == NormalQuery && _discoveryData->_shouldDiscoverLocally) {
+    // A directory the server no longer has is removed here with all it holds on
+    // disk: what is there must be read first, ignored files and files the
+    // journal does not know keep it.
+    if (_queryLocal == NormalQuery && _discoveryData->_shouldDiscoverLocally && !(_dirItem && removesLocalDirectory(*_dirItem))) {
         const auto &shouldDiscover = _discoveryData->_shouldDiscoverLocally;
         if (!shouldDiscover(_currentFolder._local)
             && (_currentFolder._local == _currentFolder._original || !shouldDiscover(_currentFolder._original))) {
@@ -379,6 +382,11 @@ void ProcessDirectoryJob::processFile(
         item->_type = ItemTypeVirtualFileDownload;
     }
     processFileAnalyzeLocalInfo(item, path, localEntry, serverEntry, dbEntry, _queryServer);
+}
+
+bool ProcessDirectoryJob::removesLocalDirectory(const SyncFileItem &item)
+{
+    return item.isDirectory() && item.instruction() == CSYNC_INSTRUCTION_REMOVE && item._direction == SyncFileItem::Down;
 }
 
 Vfs::Mode ProcessDirectoryJob::vfsMode() const

@@ -164,10 +164,14 @@ private:
     /** Ends a pending ETag check: the job may end again, and further directories may start. */
     void asyncCheckDone();
     Vfs::Mode vfsMode() const;
+    /** A directory gone from the server, to be removed on disk. */
+    static bool removesLocalDirectory(const SyncFileItem &item);
 
     void processFileConflict(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const RemoteInfo &serverEntry,
         const SyncJournalFileRecord &dbEntry);
     void processFileFinalize(const SyncFileItemPtr &item, PathTuple path, bool recurse, QueryMode recurseQueryLocal, QueryMode recurseQueryServer);
+    /** Whether the journal alone decides everything below the directory: then it is not looked into. */
+    bool journalStandsForSubtree(const SyncFileItem &item, const PathTuple &path, QueryMode queryLocal, QueryMode queryServer) const;
     bool checkPermissions(const SyncFileItemPtr &item);
     bool handleExcluded(const QString &path, const QString &localName, bool isDirectory, bool isHidden, bool isSymlink);
     void processBlacklisted(const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry);

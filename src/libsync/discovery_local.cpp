@@ -200,6 +200,14 @@ void ProcessDirectoryJob::analyzeLocalModified(
     }
 }
 
+namespace {
+    bool isPlainDirectory(const QString &path)
+    {
+        const QFileInfo info(path);
+        return info.isDir() && !info.isSymLink();
+    }
+}
+
 void ProcessDirectoryJob::finalizeLocal(
     const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const RemoteInfo &serverEntry, QueryMode recurseQueryServer)
 {
@@ -211,9 +219,20 @@ void ProcessDirectoryJob::finalizeLocal(
     if (_queryLocal != NormalQuery && _queryServer != NormalQuery) {
         recurse = false;
     }
-    const QueryMode recurseQueryLocal = _queryLocal == ParentNotChanged                                  ? ParentNotChanged
+    QueryMode recurseQueryLocal = _queryLocal == ParentNotChanged                                  ? ParentNotChanged
         : localEntry.isDirectory || item->instruction() == CSYNC_INSTRUCTION_RENAME ? NormalQuery
                                                                                      : ParentDontExist;
+    if (recurseQueryLocal == ParentNotChanged && removesLocalDirectory(*item)
+        && isPlainDirectory(_discoveryData->_localDir + path._local)) {
+        // Not read in this run, yet about to be removed with all it holds: read it.
+        recurseQueryLocal = NormalQuery;
+    }
+    if (recurseQueryLocal == ParentNotChanged && item->instruction() == CSYNC_INSTRUCTION_RENAME && item->_direction == SyncFileItem::Down) {
+        // Moved on the server from a directory this run did not read: its old
+        // place on disk may hold changes the folder was told of. Its job reads
+        // it when a told path lies there, and takes the journal otherwise.
+        recurseQueryLocal = NormalQuery;
+    }
     processFileFinalize(item, path, recurse, recurseQueryLocal, recurseQueryServer);
 }
 

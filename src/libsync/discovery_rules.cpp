@@ -35,6 +35,11 @@ void ProcessDirectoryJob::processFileFinalize(
     }
     const bool removed = item->instruction() == CSYNC_INSTRUCTION_REMOVE;
     if (checkPermissions(item) && (recurse || (item->_isRestoration && item->isDirectory()))) {
+        if (journalStandsForSubtree(*item, path, recurseQueryLocal, recurseQueryServer)) {
+            qCDebug(lcDiscovery) << "Unchanged on both sides, not looked into:" << item->_file;
+            Q_EMIT _discoveryData->itemDiscovered(item);
+            return;
+        }
         auto *job = new ProcessDirectoryJob(path, item, recurseQueryLocal, recurseQueryServer, this);
         if (removed) {
             // Runs after the main tree, so that a rename found there can still claim the directory.
@@ -49,6 +54,34 @@ void ProcessDirectoryJob::processFileFinalize(
         _discoveryData->_deletedItem[path._original] = item;
     }
     Q_EMIT _discoveryData->itemDiscovered(item);
+}
+
+bool ProcessDirectoryJob::journalStandsForSubtree(const SyncFileItem &item, const PathTuple &path, QueryMode queryLocal, QueryMode queryServer) const
+{
+    // Its server ETag is the one of the last run, so nothing below it changed on
+    // the server. When no path the run was told of lies at, below or above it,
+    // the folder vouches that nothing below it changed on disk either: every
+    // row there would be decided "nothing to do" from the journal alone. What
+    // could still say otherwise is handled elsewhere: a hydration request marks
+    // its path for local discovery (a single file) or takes the stored ETags of
+    // its directories (a whole tree); a changed exclude list, a watcher that
+    // lost events and the periodic check make the folder read everything, and
+    // items that failed are handed to the next run as paths to read.
+    if (queryServer != ParentNotChanged || (queryLocal != NormalQuery && queryLocal != ParentNotChanged)) {
+        return false;
+    }
+    if (item.instruction() != CSYNC_INSTRUCTION_NONE && item.instruction() != CSYNC_INSTRUCTION_UPDATE_METADATA) {
+        return false;
+    }
+    // Below a rename the rows move to their new paths: each must be seen.
+    if (item._isRestoration || path._original != path._target || path._original != path._local || path._original != path._server) {
+        return false;
+    }
+    if (queryLocal == ParentNotChanged) {
+        return true;
+    }
+    const auto &shouldDiscover = _discoveryData->_shouldDiscoverLocally;
+    return shouldDiscover && !shouldDiscover(path._local);
 }
 
 bool ProcessDirectoryJob::checkPermissions(const SyncFileItemPtr &item)

@@ -61,6 +61,12 @@ void LocalDiscoveryTracker::slotItemCompleted(const SyncFileItemPtr &item)
         if (!item->_renameTarget.isEmpty()) {
             forgetSettledPath(item->_renameTarget);
         }
+        if (item->isDirectory() && item->instruction() == CSYNC_INSTRUCTION_TYPE_CHANGE && item->_direction == SyncFileItem::Up) {
+            // The directory replaced a file on the server; its content goes up in
+            // the next run, which must read it again.
+            _localDiscoveryPaths.insert(item->_file);
+            qCDebug(lcLocalDiscoveryTracker) << "inserted directory whose content waits" << item->_file;
+        }
         return;
     }
     _localDiscoveryPaths.insert(item->_file);

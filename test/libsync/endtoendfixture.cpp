@@ -3,6 +3,7 @@
 #include "libsync/accessmanager.h"
 #include "libsync/capabilities.h"
 #include "libsync/filesystem.h"
+#include "libsync/localdiscoverytracker.h"
 #include "libsync/progressdispatcher.h"
 #include "libsync/syncengine.h"
 
@@ -143,6 +144,12 @@ RunResult syncOnce(const ClientSetup &setup, Halfway halfway, SyncJournalDb *ope
                 QThread::msleep(runTimeoutMs);
             }
         });
+    }
+    if (setup.tracker) {
+        engine.setLocalDiscoveryOptions(LocalDiscoveryStyle::ReadDatabaseAndFilesystem, setup.tracker->localDiscoveryPaths());
+        setup.tracker->startSyncPartialDiscovery();
+        QObject::connect(&engine, &SyncEngine::itemCompleted, setup.tracker, &LocalDiscoveryTracker::slotItemCompleted);
+        QObject::connect(&engine, &SyncEngine::finished, setup.tracker, &LocalDiscoveryTracker::slotSyncFinished);
     }
     QSignalSpy finished(&engine, &SyncEngine::finished);
     engine.startSync();

@@ -17,6 +17,10 @@
 
 #include <memory>
 
+namespace VXS {
+class LocalDiscoveryTracker;
+}
+
 namespace VXS::Test {
 
 constexpr int runTimeoutMs = 60000;
@@ -45,6 +49,10 @@ struct ClientSetup
     // request and each completed item is a step: a moment that does not hang on
     // the machine's speed.
     int killAtStep = 0;
+    // Set: the run reads from disk only the paths the tracker holds, as a folder
+    // whose watcher is reliable has it do, and the tracker hears the run's
+    // outcome. Not handed to a child process.
+    LocalDiscoveryTracker *tracker = nullptr;
 
     QStringList toArguments() const;
     static ClientSetup fromArguments(int argc, char **argv);

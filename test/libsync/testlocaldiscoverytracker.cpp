@@ -85,6 +85,20 @@ private Q_SLOTS:
         QCOMPARE(tracker.localDiscoveryPaths(), pathsOf(expected));
     }
 
+    void directoryThatReplacedAFileIsReadAgain()
+    {
+        // Its content is left for the next run: that run must read it from disk.
+        LocalDiscoveryTracker tracker;
+        tracker.addTouchedPath(QStringLiteral("d"));
+        tracker.startSyncPartialDiscovery();
+        auto item = completedItem(QStringLiteral("d"), SyncFileItem::Success, CSYNC_INSTRUCTION_TYPE_CHANGE);
+        item->_type = ItemTypeDirectory;
+        item->_direction = SyncFileItem::Up;
+        tracker.slotItemCompleted(item);
+        tracker.slotSyncFinished(true);
+        QCOMPARE(tracker.localDiscoveryPaths(), pathsOf(QStringLiteral("d")));
+    }
+
     void pathsTouchedDuringRunStay()
     {
         LocalDiscoveryTracker tracker;

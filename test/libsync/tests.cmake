@@ -108,6 +108,8 @@ vx_add_test_variant(testpropagator blacklistmin_text ENV TESSARYN_BLACKLIST_TIME
 
 # The local-discovery tracker's settled and failed paths across runs.
 vx_add_test(testlocaldiscoverytracker)
+# Runs that read only the paths a folder was told of, and what makes them read more.
+vx_add_test(testpartialdiscovery)
 
 vx_test_group(libsync_engine)
 # Whole sync runs on a real tree, journal and the loopback server: start-up
@@ -151,3 +153,5 @@ vx_add_test(testtuspropagation SOURCES propagationfixture.h)
 # described in the test). 100 rounds of the default seed take about 40 s.
 vx_add_test(testsyncstress SOURCES endtoendfixture.cpp endtoendfixture.h LIBS SQLite::SQLite3 ENV VX_STRESS_ROUNDS=100)
 add_dependencies(testsyncstress vx-testserver)
+# The same with runs that read only the local paths the rounds changed.
+vx_add_test_variant(testsyncstress partial ENV VX_STRESS_ROUNDS=70 VX_STRESS_PARTIAL=1)

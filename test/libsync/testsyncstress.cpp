@@ -35,6 +35,11 @@
 //                     (an answered request or a completed item), so that a
 //                     replay of the seed kills at the same steps as the
 //                     failing run, however fast the machine
+//   VX_STRESS_PARTIAL "1": the runs of this process read from disk only the
+//                     local paths the rounds changed, as a folder's watcher
+//                     reports them (through the folder's tracker of touched
+//                     paths); the killed runs in child processes read all, as
+//                     a client that starts does
 // For example, a long run by hand:
 //   cd build && VX_STRESS_SEED=random VX_STRESS_ROUNDS=500 VX_STRESS_KILLS=1 ../test/run-test.sh test/bin/testsyncstress
 // A failing round prints the seed, the round and the operations of every
@@ -44,6 +49,7 @@
 #include "endtoendfixture.h"
 
 #include "libsync/filesystem.h"
+#include "libsync/localdiscoverytracker.h"
 
 #include "common/utility.h"
 
@@ -216,6 +222,15 @@ public:
         return true;
     }
 
+    /** Hands the local paths changed since the last call to the tracker, as a folder's watcher would. */
+    void reportTouchedPaths(LocalDiscoveryTracker &tracker)
+    {
+        for (const QString &path : std::as_const(_touched)) {
+            tracker.addTouchedPath(path);
+        }
+        _touched.clear();
+    }
+
     /** What is wrong after a quiescent pair of runs. */
     QStringList check(const RunResult &first, const RunResult &second, const QStringList &journalBefore)
     {
@@ -279,6 +294,13 @@ public:
 private:
     enum class Outcome { Done, NotApplicable, Failed };
 
+    void touch(bool local, const QString &path)
+    {
+        if (local) {
+            _touched.append(path);
+        }
+    }
+
     QString sideName(bool local) const { return local ? QStringLiteral("local") : QStringLiteral("server"); }
     QString rootOf(bool local) const { return local ? _folders.local : _folders.serverData + QLatin1Char('/'); }
 
@@ -327,6 +349,7 @@ private:
 
     bool write(bool local, const QString &path, const QString &what)
     {
+        touch(local, path);
         const QByteArray bytes = _versions.make(QStringLiteral("%1 %2 of \"%3\" in round %4").arg(sideName(local), what, path).arg(_round), _random);
         // Every write has a modification time of its own, so that no change hides
         // behind an equal size and time, well in the past, so that no upload waits
@@ -387,6 +410,7 @@ private:
         if (path.isEmpty()) {
             return Outcome::NotApplicable;
         }
+        touch(local, path);
         const bool ok = QDir().mkdir(rootOf(local) + path);
         return done(local, QStringLiteral("new directory \"%1\"%2").arg(path, fill(local, path, ok)), ok);
     }
@@ -410,11 +434,14 @@ private:
         if (to.isEmpty() || depthOf(to) + deepest > maxDepth) {
             return Outcome::NotApplicable;
         }
+        touch(local, from);
+        touch(local, to);
         return done(local, QStringLiteral("move \"%1\" to \"%2\"").arg(from, to), QDir().rename(rootOf(local) + from, rootOf(local) + to));
     }
 
     bool removeAt(bool local, const QString &path, bool directory)
     {
+        touch(local, path);
         const QString full = rootOf(local) + path;
         return directory ? QDir(full).removeRecursively() : QFile::remove(full);
     }
@@ -444,6 +471,7 @@ private:
             const bool ok = removeAt(local, path, true) && write(local, path, QStringLiteral("file in place of a directory"));
             return done(local, QStringLiteral("directory \"%1\" becomes a file").arg(path), ok);
         }
+        touch(local, path);
         const bool ok = removeAt(local, path, false) && QDir().mkdir(rootOf(local) + path);
         return done(local, QStringLiteral("file \"%1\" becomes a directory%2").arg(path, fill(local, path, ok)), ok);
     }
@@ -490,6 +518,7 @@ private:
     int _round = 0;
     Versions _versions;
     QStringList _log;
+    QStringList _touched; // local paths changed and not yet reported
 };
 
 quint32 seedFromEnvironment()
@@ -522,13 +551,16 @@ private Q_SLOTS:
         const int rounds = qEnvironmentVariableIsSet("VX_STRESS_ROUNDS") ? qEnvironmentVariableIntValue("VX_STRESS_ROUNDS") : 60;
         const bool stepKills = qgetenv("VX_STRESS_KILLS") == "steps";
         const bool kills = qgetenv("VX_STRESS_KILLS") == "1" || stepKills;
-        qInfo("stress seed %u, %d rounds%s", seed, rounds, stepKills ? ", with kills at steps" : kills ? ", with kills" : "");
+        const bool partial = qgetenv("VX_STRESS_PARTIAL") == "1";
+        qInfo("stress seed %u, %d rounds%s%s", seed, rounds, stepKills ? ", with kills at steps" : kills ? ", with kills" : "",
+            partial ? ", runs told the changed paths" : "");
 
         Folders f;
         ServerProcess server(f.serverData);
         QVERIFY(server.isRunning());
         StressRun run(seed, f);
         ClientSetup setup{f.local, server.address(), false, 64 * 1024};
+        LocalDiscoveryTracker tracker;
         int runMs = 500;
         int runSteps = 50;
         QElapsedTimer total;
@@ -569,9 +601,14 @@ private Q_SLOTS:
                 QVERIFY(run.change(true, run.random().bounded(0, 3)) && run.change(false, run.random().bounded(0, 3)));
             }
 
+            if (partial) {
+                run.reportTouchedPaths(tracker);
+                setup.tracker = &tracker;
+            }
             const RunResult first = syncWithFollowUps(setup);
             const QStringList journalBefore = journalRows(f.local);
             const RunResult second = syncOnce(setup);
+            setup.tracker = nullptr;
             const QStringList problems = run.check(first, second, journalBefore);
             if (!problems.isEmpty()) {
                 const QString report = QStringLiteral("stress seed %1 failed in round %2 of %3; replay with VX_STRESS_SEED=%1 VX_STRESS_ROUNDS=%2\n%4\n"
