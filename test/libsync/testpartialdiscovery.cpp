@@ -29,7 +29,7 @@ using namespace VXS;
 
 namespace {
 
-constexpr int waitMs = 30000;
+constexpr int waitMsPartial = 30000;
 const QString changedFile = QStringLiteral("b/sub/b1.txt");
 
 /** A folder in step with the server, its engine, and the tracker the folder would hold. */
@@ -73,7 +73,7 @@ struct PartialRunHarness : Test::SyncFolderFixture
         propagated.clear();
         QSignalSpy finished(engine.get(), &SyncEngine::finished);
         engine->startSync();
-        return (!finished.isEmpty() || finished.wait(waitMs)) && finished.first().first().toBool();
+        return (!finished.isEmpty() || finished.wait(waitMsPartial)) && finished.first().first().toBool();
     }
 
     /** An edit old enough to be uploaded at once. */
