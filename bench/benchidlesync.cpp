@@ -84,22 +84,14 @@ int main(int argc, char **argv)
     if (!Bench::checkBuildType("benchidlesync")) {
         return 2;
     }
-    const QStringList args = app.arguments();
-    const int directories = args.size() > 1 ? args.at(1).toInt() : 1000;
-    const int filesPerDirectory = args.size() > 2 ? args.at(2).toInt() : 100;
-    QTemporaryDir dir(args.size() > 3 ? args.at(3) + QStringLiteral("/benchidlesync-XXXXXX") : QDir::tempPath() + QStringLiteral("/benchidlesync-XXXXXX"));
-    if (!dir.isValid() || directories <= 0 || filesPerDirectory <= 0) {
-        std::fprintf(stderr, "usage: benchidlesync [directories] [files per directory] [parent directory]\n");
-        return 2;
+    Bench::ServedTree tree;
+    if (const int failed = Bench::prepareServedTree(app.arguments(), "benchidlesync", &tree)) {
+        return failed;
     }
-    const QString served = dir.filePath(QStringLiteral("server"));
-    const QString local = dir.filePath(QStringLiteral("local")) + QLatin1Char('/');
-    const qint64 files = qint64(directories) * filesPerDirectory;
-    std::printf("generating %d directories of %d files on the server\n", directories, filesPerDirectory);
-    if (!QDir().mkpath(served) || !QDir().mkpath(local) || !Bench::generateTree(served, directories, filesPerDirectory)) {
-        std::fprintf(stderr, "benchidlesync: could not generate the tree\n");
-        return 1;
-    }
+    const int directories = tree.directories;
+    const QString &served = tree.served;
+    const QString &local = tree.local;
+    const qint64 files = tree.files();
 
     QProcess server;
     const quint16 port = Bench::startTestServer(&server, served);

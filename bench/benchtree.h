@@ -6,7 +6,13 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QFile>
 #include <QtCore/QList>
+#include <QtCore/QDir>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -32,6 +38,42 @@ inline bool generateTree(const QString &root, int directories, int filesPerDirec
         }
     }
     return true;
+}
+
+/** A generated tree for the server ("<dir>/server") beside an empty local folder ("<dir>/local/"). */
+struct ServedTree
+{
+    std::unique_ptr<QTemporaryDir> dir;
+    int directories = 0;
+    int filesPerDirectory = 0;
+    QString served;
+    QString local;
+    qint64 files() const { return qint64(directories) * filesPerDirectory; }
+};
+
+/**
+ * Makes the tree from a tree bench's arguments: [directories] [files per directory]
+ * [parent directory] (1000, 100 and the temporary folder when left out). Prints
+ * the usage or the failure under the bench's name; returns the exit code, 0 when ready.
+ */
+inline int prepareServedTree(const QStringList &args, const char *bench, ServedTree *tree)
+{
+    tree->directories = args.size() > 1 ? args.at(1).toInt() : 1000;
+    tree->filesPerDirectory = args.size() > 2 ? args.at(2).toInt() : 100;
+    const QString parent = args.size() > 3 ? args.at(3) : QDir::tempPath();
+    tree->dir = std::make_unique<QTemporaryDir>(parent + QLatin1Char('/') + QLatin1String(bench) + QStringLiteral("-XXXXXX"));
+    if (!tree->dir->isValid() || tree->directories <= 0 || tree->filesPerDirectory <= 0) {
+        std::fprintf(stderr, "usage: %s [directories] [files per directory] [parent directory]\n", bench);
+        return 2;
+    }
+    tree->served = tree->dir->filePath(QStringLiteral("server"));
+    tree->local = tree->dir->filePath(QStringLiteral("local")) + QLatin1Char('/');
+    std::printf("generating %d directories of %d files on the server\n", tree->directories, tree->filesPerDirectory);
+    if (!QDir().mkpath(tree->served) || !QDir().mkpath(tree->local) || !generateTree(tree->served, tree->directories, tree->filesPerDirectory)) {
+        std::fprintf(stderr, "%s: could not generate the tree\n", bench);
+        return 1;
+    }
+    return 0;
 }
 
 /** readdir + fstatat over the whole tree; the number of entries below path. */
