@@ -1194,6 +1194,7 @@ bool csync_is_windows_reserved_word(QStringView filename)
     }
 
     // Device names, also with any extension: "con" and "Com1.txt", but not "CONSOLE" or "COM10".
+    // No device name holds a ".", so the name up to its first "." must be the device name itself.
     static const QLatin1String deviceNames[] = {
         QLatin1String("CON"), QLatin1String("PRN"), QLatin1String("AUX"), QLatin1String("NUL"),
         QLatin1String("COM1"), QLatin1String("COM2"), QLatin1String("COM3"), QLatin1String("COM4"),
@@ -1202,13 +1203,19 @@ bool csync_is_windows_reserved_word(QStringView filename)
         QLatin1String("LPT4"), QLatin1String("LPT5"), QLatin1String("LPT6"), QLatin1String("LPT7"),
         QLatin1String("LPT8"), QLatin1String("LPT9"), QLatin1String("CLOCK$"),
     };
-    for (const QLatin1String &device : deviceNames) {
-        if (device.size() <= len && filename.startsWith(device, Qt::CaseInsensitive)
-            && (len == device.size() || filename[device.size()] == u'.')) {
-            return true;
+    const qsizetype dot = filename.indexOf(u'.');
+    const QStringView stem = dot < 0 ? filename : filename.first(dot);
+    // Every device name is three, four or six characters long: most names need no comparison at all.
+    if (stem.size() == 3 || stem.size() == 4 || stem.size() == 6) {
+        for (const QLatin1String &device : deviceNames) {
+            if (device.size() == stem.size() && stem.compare(device, Qt::CaseInsensitive) == 0) {
+                return true;
+            }
         }
     }
 
-    return filename.compare(u"$Recycle.Bin", Qt::CaseInsensitive) == 0
-        || filename.compare(u"System Volume Information", Qt::CaseInsensitive) == 0;
+    static const QLatin1String recycleBin("$Recycle.Bin");
+    static const QLatin1String volumeInformation("System Volume Information");
+    return (len == recycleBin.size() && filename.compare(recycleBin, Qt::CaseInsensitive) == 0)
+        || (len == volumeInformation.size() && filename.compare(volumeInformation, Qt::CaseInsensitive) == 0);
 }

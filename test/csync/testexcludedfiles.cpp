@@ -188,6 +188,13 @@ private Q_SLOTS:
         QTest::newRow("conx.txt") << QStringLiteral("conx.txt") << false;
         QTest::newRow("$Recycle.Bin.old") << QStringLiteral("$Recycle.Bin.old") << false;
         QTest::newRow("empty") << QString() << false;
+        QTest::newRow("Com9") << QStringLiteral("Com9") << true;
+        QTest::newRow("COM10") << QStringLiteral("COM10") << false;
+        QTest::newRow("clock$.tar.gz") << QStringLiteral("clock$.tar.gz") << true;
+        QTest::newRow("notes.con") << QStringLiteral("notes.con") << false;
+        QTest::newRow(".nul") << QStringLiteral(".nul") << false;
+        QTest::newRow("$recycle.bin") << QStringLiteral("$recycle.bin") << true;
+        QTest::newRow("system volume information") << QStringLiteral("system volume information") << true;
     }
 
     void reservedWords()
