@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache git
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-tools-dev qt6-l10n-tools
   qt6-svg-dev qt6-multimedia-dev qtkeychain-qt6-dev libpoppler-qt6-dev
-  libsqlite3-dev zlib1g-dev libpcre2-dev openssl libssl-dev
+  libsqlite3-dev zlib1g-dev libexpat1-dev libpcre2-dev openssl libssl-dev
   qt6-qpa-plugins qt6-image-formats-plugins libqt6svg6
   qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts

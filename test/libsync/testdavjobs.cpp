@@ -292,6 +292,34 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("/dav/Docs|checksums=<checksum>SHA1:ab</checksum>,resourcetype=<collection></collection>"),
                    QStringLiteral("subfolders"), QStringLiteral("ok")}
             << QString();
+        // Namespaces as a namespace-aware reader resolves them; "d" means DAV: even undeclared.
+        const QByteArray etagResponse = "<d:response><d:href>/dav/Docs/</d:href><d:propstat><d:prop><d:getetag>\"e1\"</d:getetag></d:prop>"
+                                        "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
+        QTest::newRow("default namespace")
+            << 207 << xmlType
+            << QByteArray("<?xml version=\"1.0\"?><multistatus xmlns=\"DAV:\"><response><href>/dav/Docs/</href><propstat><prop>"
+                          "<getetag>\"e1\"</getetag></prop><status>HTTP/1.1 200 OK</status></propstat></response></multistatus>")
+            << plainOk << QString();
+        QTest::newRow("d undeclared") << 207 << xmlType << QByteArray("<?xml version=\"1.0\"?><d:multistatus>" + etagResponse + "</d:multistatus>")
+                                      << plainOk << QString();
+        QTest::newRow("d bound elsewhere") << 207 << xmlType
+                                           << QByteArray("<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"urn:other\">" + etagResponse + "</d:multistatus>")
+                                           << refused << QStringLiteral("ERROR no WebDAV response?");
+        QTest::newRow("undeclared prefix") << 207 << xmlType << multistatus(response("/dav/Docs/", propstat("<y:getetag>1</y:getetag>"))) << refused
+                                           << QStringLiteral("ERROR");
+        QTest::newRow("prefix declared on the property")
+            << 207 << xmlType << multistatus(response("/dav/Docs/", propstat("<z:getetag xmlns:z=\"DAV:\"><z:a/>\"e1\"</z:getetag>")))
+            << QStringList{QStringLiteral("/dav/Docs|getetag=<a></a>\"e1\""), QStringLiteral("subfolders"), QStringLiteral("ok")} << QString();
+        QTest::newRow("CDATA and references") << 207 << xmlType
+                                              << multistatus(response("/dav/Docs/", propstat("<d:getetag><![CDATA[\"e]]>&#49;&quot;</d:getetag>")))
+                                              << plainOk << QString();
+        QTest::newRow("declared encoding")
+            << 207 << xmlType
+            << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>/dav/Docs/</d:href>"
+                          "<d:propstat><d:prop><d:displayname>caf\xe9</d:displayname></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat>"
+                          "</d:response></d:multistatus>")
+            << QStringList{QStringLiteral("/dav/Docs|displayname=caf\u00e9"), QStringLiteral("subfolders"), QStringLiteral("ok")} << QString();
+        QTest::newRow("element inside href") << 207 << xmlType << multistatus(response("/dav/<d:b/>Docs/", etag)) << refused << QString();
         QTest::newRow("no multistatus") << 207 << xmlType << QByteArray("<?xml version=\"1.0\"?><d:other xmlns:d=\"DAV:\"/>") << refused
                                         << QStringLiteral("ERROR no WebDAV response?");
         QTest::newRow("empty body") << 207 << xmlType << QByteArray() << refused << QStringLiteral("ERROR");
