@@ -525,9 +525,13 @@ private Q_SLOTS:
         showTrashRows(keys);
         // Each deletion starts from the event loop, never inside the handler of the one before.
         QList<bool> startedInsideHandler;
+        // Other requests (a listing) may arrive while one deletion runs: each job is watched once.
+        QPointer<AbstractNetworkJob> watched;
         // Both connections end with the page at the end of this test.
         connect(&_net.server(), &TestServer::requestReceived, _browser.get(), [&] {
-            if (AbstractNetworkJob *job = browser()._operationJob) {
+            AbstractNetworkJob *job = browser()._operationJob;
+            if (job && job != watched.data()) {
+                watched = job;
                 connect(job, &AbstractNetworkJob::finishedSignal, _browser.get(), [&] { startedInsideHandler.append(!browser()._operationJob.isNull()); });
             }
         });
