@@ -11,10 +11,12 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QLocale>
 #include <QtCore/QTemporaryFile>
 #include <QtCore/QUrl>
 #include <QtCore/QXmlStreamReader>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QXmlStreamWriter>
 
 #include <sys/stat.h>
@@ -328,7 +330,11 @@ QString DavTree::relativeOf(const QString &local) const
 
 QByteArray DavTree::etag(const QString &local) const
 {
-    const FileStat st = FileStat::of(local);
+    return etag(local, FileStat::of(local));
+}
+
+QByteArray DavTree::etag(const QString &local, const FileStat &st) const
+{
     if (st.isDirectory) {
         return _versions.etagOf(relativeOf(local));
     }
@@ -405,12 +411,14 @@ HttpResponse DavTree::propfind(const RecordedRequest &request, const Target &tar
         }
     }
 
+    // One answer: the notifications are read once for all of its entries.
+    _versions.holdNotifications();
+    const auto release = qScopeGuard([this] { _versions.releaseNotifications(); });
     QList<Entry> entries = {{target.relative, target.local, targetStat}};
     if (targetStat.isDirectory && depth != "0") {
-        for (const auto &name : _versions.children(target.local)) {
+        for (const auto &[name, st] : _versions.childrenWithStats(target.local)) {
             const QString relative = target.relative.isEmpty() ? name : target.relative + QLatin1Char('/') + name;
-            const QString local = target.local + QLatin1Char('/') + name;
-            entries.append({relative, local, FileStat::of(local)});
+            entries.append({relative, target.local + QLatin1Char('/') + name, st});
         }
     }
 
@@ -464,7 +472,7 @@ void DavTree::writeResponse(QXmlStreamWriter &writer, const RecordedRequest &req
         } else if (isOwn && ownValues.contains(name)) {
             value = ownValues.value(name);
         } else if (isDav && name == QLatin1String("getetag")) {
-            value = QString::fromLatin1(quoted(etag(entry.local)));
+            value = QString::fromLatin1(quoted(etag(entry.local, entry.stat)));
         } else if (isDav && name == QLatin1String("getlastmodified")) {
             value = httpDate(entry.stat.mtime);
         } else if (isDav && name == QLatin1String("getcontentlength") && !dir) {

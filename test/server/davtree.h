@@ -148,6 +148,7 @@ private:
     void collectFavorites(const QString &local, const QString &relative, QList<Entry> *found) const;
 
     QByteArray etag(const QString &local) const;
+    QByteArray etag(const QString &local, const FileStat &st) const;
     QByteArray fileId(const QString &local) const;
     QByteArray checksum(const QString &local);
     qint64 treeSize(const QString &local) const;

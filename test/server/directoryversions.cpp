@@ -71,18 +71,45 @@ QString DirectoryVersions::localOf(const QString &relative) const
 QStringList DirectoryVersions::children(const QString &local) const
 {
     QStringList names;
-    const auto entries = QDir(local).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const auto &name : entries) {
-        if (!name.startsWith(_hiddenPrefix) && FileStat::of(local + QLatin1Char('/') + name).exists) {
-            names.append(name);
-        }
+    for (const auto &child : childrenWithStats(local)) {
+        names.append(child.first);
     }
     return names;
 }
 
+QList<QPair<QString, FileStat>> DirectoryVersions::childrenWithStats(const QString &local) const
+{
+    QList<QPair<QString, FileStat>> found;
+    const auto entries = QDir(local).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const auto &name : entries) {
+        if (name.startsWith(_hiddenPrefix)) {
+            continue;
+        }
+        const FileStat st = FileStat::of(local + QLatin1Char('/') + name);
+        if (st.exists) {
+            found.append({name, st});
+        }
+    }
+    return found;
+}
+
+void DirectoryVersions::holdNotifications()
+{
+    if (_notificationHolds++ == 0) {
+        takeNotifications();
+    }
+}
+
+void DirectoryVersions::releaseNotifications()
+{
+    _notificationHolds = qMax(0, _notificationHolds - 1);
+}
+
 QByteArray DirectoryVersions::etagOf(const QString &relative)
 {
-    takeNotifications();
+    if (_notificationHolds == 0) {
+        takeNotifications();
+    }
     if (_inotify < 0) {
         const QByteArray fingerprint = fingerprintOf(relative);
         if (_fingerprints.value(relative) != fingerprint || !_etags.contains(relative)) {
@@ -118,7 +145,9 @@ qint64 DirectoryVersions::sizeOf(const QString &relative)
 
 void DirectoryVersions::whileWritingAttributeOf(const QString &local, const std::function<void()> &write)
 {
-    takeNotifications();
+    if (_notificationHolds == 0) {
+        takeNotifications();
+    }
     write();
     takeNotifications(local);
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "filestat.h"
 #include "treecounter.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QPair>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -46,6 +49,16 @@ public:
     qint64 sizeOf(const QString &relative);
     /** The names a listing of that directory shows: regular files and directories, hidden names left out. */
     QStringList children(const QString &local) const;
+    /** The same names with what a stat of each found: a listing needs both, and one stat each is enough. */
+    QList<QPair<QString, FileStat>> childrenWithStats(const QString &local) const;
+
+    /**
+     * While held, answers read the notifications once, when the hold begins:
+     * one listing of a thousand entries is one answer, not a thousand. A change
+     * made while it is held is seen by the next answer. Holds nest.
+     */
+    void holdNotifications();
+    void releaseNotifications();
 
     /**
      * Runs `write`, which may set an extended attribute of the file at `local`
@@ -71,6 +84,7 @@ private:
     quint64 _unstoredCount = 0;
     int _inotify = -1;
     bool _watchedAll = false;
+    int _notificationHolds = 0;
     QHash<int, QString> _watched; // inotify watch -> relative path of its directory
     QHash<QString, QByteArray> _etags;
     QHash<QString, qint64> _sizes;
