@@ -93,6 +93,8 @@ void DiscoverySingleDirectoryJob::start()
         finish(HttpError{0, tr("The account was deleted before we could start the propfind job")});
         return;
     }
+    _requestedPath = requestedPath();
+    _childPrefix = _requestedPath + QLatin1Char('/');
     _proFindJob = new PropfindJob(_account, _baseUrl, _subPath, PropfindJob::Depth::One, this);
     _proFindJob->setProperties(listingProperties(_isRootPath));
     connect(_proFindJob, &PropfindJob::directoryListingIterated, this, &DiscoverySingleDirectoryJob::directoryListingIteratedSlot);
@@ -137,8 +139,8 @@ void DiscoverySingleDirectoryJob::directoryListingIteratedSlot(const QString &pa
 
 void DiscoverySingleDirectoryJob::handleOwnEntry(const QString &path, const QMap<QString, QString> &map)
 {
-    if (path != requestedPath() || path.contains(QLatin1Char('\0'))) {
-        qCWarning(lcDiscovery) << "The listing of" << requestedPath() << "began with" << path;
+    if (path != _requestedPath || path.contains(QLatin1Char('\0'))) {
+        qCWarning(lcDiscovery) << "The listing of" << _requestedPath << "began with" << path;
         _error = tr("Server returned an invalid file name.");
         return;
     }
@@ -154,7 +156,7 @@ void DiscoverySingleDirectoryJob::handleOwnEntry(const QString &path, const QMap
 
 void DiscoverySingleDirectoryJob::handleChildEntry(const QString &path, const QMap<QString, QString> &map)
 {
-    const QString folder = requestedPath();
+    const QString &folder = _requestedPath;
     if (path == folder) {
         // A server that lists the folder twice: the folder is no child of itself.
         qCWarning(lcDiscovery) << "Ignoring a second entry for the listed folder" << path;
@@ -162,8 +164,7 @@ void DiscoverySingleDirectoryJob::handleChildEntry(const QString &path, const QM
     }
     // The name is what follows the folder's own path; a decoded "/" in it would
     // put the entry elsewhere in the tree than the folder being listed.
-    const QString prefix = folder + QLatin1Char('/');
-    const QString name = path.startsWith(prefix) ? path.mid(prefix.size()) : QString();
+    const QString name = path.startsWith(_childPrefix) ? path.mid(_childPrefix.size()) : QString();
     if (!isValidChildName(name)) {
         qCWarning(lcDiscovery) << "Invalid child entry" << path << "in" << folder;
         _error = tr("Server returned an invalid file name.");

@@ -55,6 +55,9 @@ private:
     QUrl _baseUrl;
     bool _ignoredFirst = false;
     bool _isRootPath = false;
+    // The listed folder's decoded path and the prefix of its children's: worked out once, not once per entry.
+    QString _requestedPath;
+    QString _childPrefix;
     bool _isExternalStorage = false;
     QString _error;
     QPointer<PropfindJob> _proFindJob;

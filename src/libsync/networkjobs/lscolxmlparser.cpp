@@ -269,7 +269,7 @@ namespace {
                 }
             }
             if (_insidePropstat && _insideProp) {
-                _propertyName = QString::fromUtf8(name.local);
+                _propertyName = propertyName(name.local);
                 _level = 0;
                 beginCollecting(Collecting::Property);
             }
@@ -317,13 +317,32 @@ namespace {
                 _insidePropstat = false;
                 if (_currentPropsHaveHttp200) {
                     // A server may split an entry's properties over several accepted propstats: keep them all.
-                    _currentHttp200Properties.insert(_currentTmpProperties);
+                    if (_currentHttp200Properties.isEmpty()) {
+                        _currentHttp200Properties.swap(_currentTmpProperties);
+                    } else {
+                        _currentHttp200Properties.insert(_currentTmpProperties);
+                    }
                 }
                 _currentTmpProperties.clear();
                 _currentPropsHaveHttp200 = false;
             } else if (name.local == "prop") {
                 _insideProp = false;
             }
+        }
+
+        /** The few property names of a listing repeat in every entry: each becomes a string once, then is shared. */
+        QString propertyName(QByteArrayView local)
+        {
+            for (const auto &[bytes, text] : _propertyNames) {
+                if (bytes == local) {
+                    return text;
+                }
+            }
+            QString text = QString::fromUtf8(local);
+            if (_propertyNames.size() < 64) {
+                _propertyNames.emplace_back(local.toByteArray(), text);
+            }
+            return text;
         }
 
         void beginCollecting(Collecting what)
@@ -372,6 +391,7 @@ namespace {
         QByteArray _text;
         int _level = 0;
         QString _propertyName;
+        std::vector<std::pair<QByteArray, QString>> _propertyNames;
 
         QStringList _folders;
         QString _currentHref;
