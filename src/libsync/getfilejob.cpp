@@ -94,7 +94,10 @@ void GETFileJob::slotMetaDataChanged()
     if (!replyOfSignal) {
         return;
     }
-    replyOfSignal->setReadBufferSize(replyReadBufferSize);
+    // Every change is handed to the toolkit's network thread: only a change is made.
+    if (replyOfSignal->readBufferSize() != replyReadBufferSize) {
+        replyOfSignal->setReadBufferSize(replyReadBufferSize);
+    }
     const int status = replyOfSignal->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 
     if (isRedirectOrAuthentication(status)) {
