@@ -34,6 +34,40 @@ namespace {
         return evpDigestOf(algorithm) != nullptr;
     }
 
+    /**
+     * The digest fetched from libcrypto's providers once per process: set up
+     * by name, every hash of a small file would look the implementation up
+     * again. Where the fetch fails (an algorithm its configuration leaves out)
+     * the plain digest stays, and its set-up fails as before.
+     */
+    const EVP_MD *fetchedDigestOf(Algorithm algorithm)
+    {
+        static const auto fetch = [](const char *name, const EVP_MD *fallback) -> const EVP_MD * {
+            const EVP_MD *fetched = EVP_MD_fetch(nullptr, name, nullptr);
+            return fetched ? fetched : fallback;
+        };
+        switch (algorithm) {
+        case Algorithm::MD5: {
+            static const EVP_MD *md5 = fetch("MD5", EVP_md5());
+            return md5;
+        }
+        case Algorithm::SHA1: {
+            static const EVP_MD *sha1 = fetch("SHA1", EVP_sha1());
+            return sha1;
+        }
+        case Algorithm::SHA256: {
+            static const EVP_MD *sha256 = fetch("SHA2-256", EVP_sha256());
+            return sha256;
+        }
+        case Algorithm::SHA3_256: {
+            static const EVP_MD *sha3 = fetch("SHA3-256", EVP_sha3_256());
+            return sha3;
+        }
+        default:
+            return nullptr;
+        }
+    }
+
     struct EvpContextDeleter
     {
         void operator()(EVP_MD_CTX *context) const { EVP_MD_CTX_free(context); }
@@ -57,7 +91,7 @@ ChecksumAccumulator::ChecksumAccumulator(Algorithm algorithm)
         return;
     }
     _hash->evp.reset(EVP_MD_CTX_new());
-    if (!_hash->evp || EVP_DigestInit_ex(_hash->evp.get(), evpDigestOf(algorithm), nullptr) != 1) {
+    if (!_hash->evp || EVP_DigestInit_ex(_hash->evp.get(), fetchedDigestOf(algorithm), nullptr) != 1) {
         _hash->evp.reset();
         _hash->toolkit.emplace(static_cast<QCryptographicHash::Algorithm>(algorithm));
     }

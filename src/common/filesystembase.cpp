@@ -177,7 +177,10 @@ bool uncheckedRenameReplace(const QString &originFileName, const QString &destin
     QString localError;
     QString *error = errorString ? errorString : &localError;
 
-    if (!QFileInfo(destinationFileName).isWritable()) {
+    // Only a name that is there can be read-only; a new name (every first
+    // download) costs no permission calls.
+    const QFileInfo destination(destinationFileName);
+    if (destination.exists() && !destination.isWritable()) {
         setFileReadOnly(destinationFileName, false);
     }
 

@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <utility>
 
 namespace VXS {
 
@@ -274,6 +275,8 @@ void SqlDatabase::close()
     for (auto *query : liveQueries) {
         query->finish();
     }
+    sqlite3_finalize(std::exchange(_beginStatement, nullptr));
+    sqlite3_finalize(std::exchange(_commitStatement, nullptr));
     storeResult(sqlite3_close(_db));
     if (_errorId != SQLITE_OK) {
         qCWarning(lcSql) << "Closing database failed" << _error;
@@ -283,19 +286,31 @@ void SqlDatabase::close()
 
 bool SqlDatabase::transaction()
 {
-    if (!_db) {
-        return false;
-    }
-    storeResult(sqlite3_exec(_db, "BEGIN", nullptr, nullptr, nullptr));
-    return _errorId == SQLITE_OK;
+    return runTransactionStatement(&_beginStatement, "BEGIN");
 }
 
 bool SqlDatabase::commit()
 {
+    return runTransactionStatement(&_commitStatement, "COMMIT");
+}
+
+bool SqlDatabase::runTransactionStatement(sqlite3_stmt **statement, const char *sql)
+{
     if (!_db) {
         return false;
     }
-    storeResult(sqlite3_exec(_db, "COMMIT", nullptr, nullptr, nullptr));
+    if (!*statement) {
+        const int prepared = sqlite3_prepare_v2(_db, sql, -1, statement, nullptr);
+        if (prepared != SQLITE_OK) {
+            storeResult(prepared);
+            sqlite3_finalize(std::exchange(*statement, nullptr));
+            return false;
+        }
+    }
+    // The outcome and its message are taken before the reset, which would report the same error again.
+    const int code = sqlite3_step(*statement);
+    storeResult(code == SQLITE_DONE ? SQLITE_OK : code);
+    sqlite3_reset(*statement);
     return _errorId == SQLITE_OK;
 }
 

@@ -69,8 +69,12 @@ private:
     CheckDbResult checkDb();
     void storeResult(int code);
     bool removeBrokenDb(const QString &filename);
+    bool runTransactionStatement(sqlite3_stmt **statement, const char *sql);
 
     sqlite3 *_db = nullptr;
+    // Prepared once per connection: a sync commits after every file it starts.
+    sqlite3_stmt *_beginStatement = nullptr;
+    sqlite3_stmt *_commitStatement = nullptr;
     QString _error;
     int _errorId = 0;
     QSet<SqlQuery *> _liveQueries;

@@ -57,6 +57,10 @@ GETFileJob::GETFileJob(Account *account, const QUrl &baseUrl, const QString &pat
     connect(this, &AbstractNetworkJob::networkError, this, &GETFileJob::onNetworkError);
     // Downloads give way to the account's other requests.
     setPriority(QNetworkRequest::LowPriority);
+    // A download brings the server's current bytes, never an answer from the
+    // account's disk cache (which would be looked up on disk for every file,
+    // and kept from an earlier version); caches on the way revalidate too.
+    setCacheLoadControl(QNetworkRequest::AlwaysNetwork);
 }
 
 void GETFileJob::start()
@@ -90,7 +94,10 @@ void GETFileJob::slotMetaDataChanged()
     if (!replyOfSignal) {
         return;
     }
-    replyOfSignal->setReadBufferSize(replyReadBufferSize);
+    // Every change is handed to the toolkit's network thread: only a change is made.
+    if (replyOfSignal->readBufferSize() != replyReadBufferSize) {
+        replyOfSignal->setReadBufferSize(replyReadBufferSize);
+    }
     const int status = replyOfSignal->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 
     if (isRedirectOrAuthentication(status)) {

@@ -230,6 +230,26 @@ private Q_SLOTS:
         QVERIFY(log.contains(QtWarningMsg, QStringLiteral("Sqlite exec statement error: 8")));
     }
 
+    void transactionsRunAgainAfterReopening()
+    {
+        // The connection keeps its transaction statements between transactions; a
+        // new connection on the same object must commit through statements of its own.
+        const QString file = path(QStringLiteral("reopened.db"));
+        SqlDatabase db;
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(db.openOrCreateReadWrite(file));
+            QVERIFY(db.transaction());
+            SqlQuery write(round == 0 ? "CREATE TABLE t(v)" : "INSERT INTO t VALUES (1)", db);
+            QVERIFY(write.exec());
+            QVERIFY2(db.commit(), qPrintable(db.error()));
+            db.close();
+            QVERIFY(!db.transaction());
+        }
+        SqlDatabase reader;
+        QVERIFY(reader.openReadOnly(file));
+        QCOMPARE(readInt(reader, "SELECT count(*) FROM t"), 1);
+    }
+
     void brokenFileIsReplacedOnlyInReadWriteMode()
     {
         const QString file = path(QStringLiteral("broken.db"));

@@ -2,8 +2,11 @@
 // device they protect, resuming, redirects and errors, bounded streaming,
 // failing devices, time-outs and bodies cut short.
 
+#include "libsync/accessmanager.h"
 #include "libsync/account.h"
 #include "libsync/getfilejob.h"
+
+#include "common/utility.h"
 
 #include "server/testserver.h"
 #include "support/testcredentials.h"
@@ -13,6 +16,7 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QTemporaryDir>
+#include <QtNetwork/QAbstractNetworkCache>
 
 #include <memory>
 
@@ -261,6 +265,33 @@ private Q_SLOTS:
             QCOMPARE(request.header("Range"), resumeStart > 0 ? QByteArray("bytes=1000-") : QByteArray());
             QCOMPARE(request.header("Accept-Ranges"), resumeStart > 0 ? QByteArray("bytes") : QByteArray());
         }
+    }
+
+    void downloadIsNeverAnsweredFromTheDiskCache()
+    {
+        // An earlier request of the account left a fresh cache entry for the URL.
+        _server->setReply("GET", filePath, tagged(200, "old version", "\"v1\"").setHeader("Cache-Control", "max-age=3600"));
+        QNetworkRequest cached;
+        cached.setAttribute(QNetworkRequest::CacheSaveControlAttribute, true);
+        QNetworkReply *earlier = _account->sendRawRequest("GET", Utility::concatUrlPath(_account->url(), filePath), cached);
+        QVERIFY(earlier);
+        QSignalSpy earlierFinished(earlier, &QNetworkReply::finished);
+        QVERIFY(earlierFinished.wait());
+        QCOMPARE(earlier->readAll(), QByteArray("old version"));
+        QVERIFY(_account->accessManager()->cache());
+        QVERIFY(_account->accessManager()->cache()->metaData(earlier->url()).isValid());
+        earlier->deleteLater();
+
+        _server->setReply("GET", filePath, tagged(200, "new version", "\"v2\""));
+        _server->clearRequests();
+        QBuffer device;
+        QVERIFY(device.open(QIODevice::WriteOnly));
+        const auto outcome = run(makeJob(&device));
+        QVERIFY(outcome->ended);
+        QCOMPARE(outcome->failure(), QString());
+        QCOMPARE(device.data(), QByteArray("new version"));
+        QCOMPARE(outcome->etag, QStringLiteral("v2"));
+        QCOMPARE(_server->requests().size(), 1);
     }
 
     void ignoredRangeWithDeviceThatCannotReopen()
