@@ -62,6 +62,9 @@ void propertyMapToRemoteInfo(const QMap<QString, QString> &map, RemoteInfo &info
     }
     if (const auto it = map.constFind(QStringLiteral("id")); it != map.cend()) {
         info.fileId = it->toUtf8();
+        // toUtf8() reserves three bytes per character, and the identifier
+        // stays in the run's item until the item is done.
+        info.fileId.squeeze();
     }
     if (const auto it = map.constFind(QStringLiteral("checksums")); it != map.cend()) {
         info.checksumHeader = findBestChecksum(it->toUtf8());
