@@ -12,10 +12,10 @@ namespace {
     // Without a server reply the row is stamped with the moment it was made.
     QDateTime replyTimestamp(const SyncFileItem &item)
     {
-        if (item._responseTimeStamp.isEmpty()) {
+        if (item.responseTimeStamp().isEmpty()) {
             return QDateTime::currentDateTimeUtc();
         }
-        return Utility::parseRFC1123Date(QString::fromUtf8(item._responseTimeStamp));
+        return Utility::parseRFC1123Date(QString::fromUtf8(item.responseTimeStamp()));
     }
 }
 

@@ -104,7 +104,7 @@ void SyncRunLog::logItem(const SyncFileItem &item)
     {
         QDebug dbg(&line);
         dbg.noquote();
-        dbg << replyDate(item._responseTimeStamp) << separator //
+        dbg << replyDate(item.responseTimeStamp()) << separator //
             << itemPath(item) << separator //
             << item.instruction() << separator //
             << item._direction << separator //
@@ -118,7 +118,7 @@ void SyncRunLog::logItem(const SyncFileItem &item)
             << item._httpErrorCode << separator //
             << item._previousSize << separator //
             << item._previousModtime << separator //
-            << QString::fromUtf8(item._requestId) << separator //
+            << QString::fromUtf8(item.requestId()) << separator //
             << Qt::endl;
     }
     *_out << line;

@@ -26,8 +26,7 @@ void ProcessDirectoryJob::processFileAnalyzeRemoteInfo(
     item->_remotePerm = serverEntry.remotePerm;
     item->_type = serverEntry.isDirectory ? ItemTypeDirectory : ItemTypeFile;
     item->_etag = serverEntry.etag;
-    item->_directDownloadUrl = serverEntry.directDownloadUrl;
-    item->_directDownloadCookies = serverEntry.directDownloadCookies;
+    item->setDirectDownload(serverEntry.directDownloadUrl, serverEntry.directDownloadCookies);
 
     if (refuseIncompleteServerEntry(item, serverEntry)) {
         return;

@@ -278,15 +278,15 @@ void PropagateDownloadFile::startDownload()
 void PropagateDownloadFile::startFullDownload()
 {
     QMap<QByteArray, QByteArray> headers;
-    if (_item->_directDownloadUrl.isEmpty()) {
+    if (_item->directDownloadUrl().isEmpty()) {
         _job = new GETFileJob(propagator()->account(), propagator()->webDavUrl(), propagator()->fullRemotePath(_item->_file), &_tmpFile,
             headers, _resumeEtag, _resumeStart, this);
     } else {
-        qCInfo(lcPropagateDownload) << "directDownloadUrl given for " << _item->_file << withoutQuery(_item->_directDownloadUrl);
-        if (!_item->_directDownloadCookies.isEmpty()) {
-            headers.insert(QByteArrayLiteral("Cookie"), _item->_directDownloadCookies.value().toUtf8());
+        qCInfo(lcPropagateDownload) << "directDownloadUrl given for " << _item->_file << withoutQuery(_item->directDownloadUrl());
+        if (!_item->directDownloadCookies().isEmpty()) {
+            headers.insert(QByteArrayLiteral("Cookie"), _item->directDownloadCookies().toUtf8());
         }
-        _job = new GETFileJob(propagator()->account(), QUrl::fromUserInput(_item->_directDownloadUrl), QString(), &_tmpFile, headers,
+        _job = new GETFileJob(propagator()->account(), QUrl::fromUserInput(_item->directDownloadUrl()), QString(), &_tmpFile, headers,
             _resumeEtag, _resumeStart, this);
     }
     _job->setExpectedContentLength(_item->_size - _resumeStart);
@@ -359,9 +359,9 @@ void PropagateDownloadFile::handleFailedRequest()
         deleteTmpFileAndDownloadInfo();
     }
 
-    if (!_item->_directDownloadUrl.isEmpty() && error != QNetworkReply::OperationCanceledError) {
+    if (!_item->directDownloadUrl().isEmpty() && error != QNetworkReply::OperationCanceledError) {
         qCWarning(lcPropagateDownload) << "direct download of" << _item->_file << "failed, retrying through the server";
-        _item->_directDownloadUrl.clear();
+        _item->clearDirectDownloadUrl();
         // Whatever arrived stays: the restart resumes from it.
         _tmpFile.close();
         start();

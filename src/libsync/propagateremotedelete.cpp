@@ -65,8 +65,7 @@ QString replyReasonPhrase(const AbstractNetworkJob &job)
 void recordReplyInItem(SyncFileItem &item, const AbstractNetworkJob &job)
 {
     item._httpErrorCode = static_cast<quint16>(job.httpStatusCode());
-    item._responseTimeStamp = job.responseTimestamp();
-    item._requestId = job.requestId();
+    item.setReplyStamp(job.responseTimestamp(), job.requestId());
 }
 
 std::optional<ReplyFailure> createdReplyFailure(const AbstractNetworkJob &job, bool *anotherSyncNeeded)

@@ -80,6 +80,32 @@ public:
     SyncInstruction instruction() const { return _instruction; }
     void setInstruction(SyncInstruction instruction) { _instruction = instruction; }
 
+    /** A server's own download address for the item, and the cookies it wants with it. */
+    struct DirectDownload
+    {
+        QString url;
+        QString cookies;
+        bool isEmpty() const { return url.isEmpty() && cookies.isEmpty(); }
+    };
+
+    /** What the server's last reply about the item said of itself. */
+    struct ReplyStamp
+    {
+        QByteArray timeStamp; // the reply's "Date", as sent
+        QByteArray requestId;
+        bool isEmpty() const { return timeStamp.isEmpty() && requestId.isEmpty(); }
+    };
+
+    const QString &directDownloadUrl() const { return _directDownload.value().url; }
+    const QString &directDownloadCookies() const { return _directDownload.value().cookies; }
+    void setDirectDownload(const QString &url, const QString &cookies) { _directDownload = DirectDownload{url, cookies}; }
+    /** Downloads through the server from now on. */
+    void clearDirectDownloadUrl() { setDirectDownload(QString(), directDownloadCookies()); }
+
+    const QByteArray &responseTimeStamp() const { return _replyStamp.value().timeStamp; }
+    const QByteArray &requestId() const { return _replyStamp.value().requestId; }
+    void setReplyStamp(const QByteArray &timeStamp, const QByteArray &requestId) { _replyStamp = ReplyStamp{timeStamp, requestId}; }
+
     bool hasErrorStatus() const { return _status == FatalError || _status == NormalError || _status == SoftError || !_errorString.isEmpty(); }
     /** Listed among the sync errors. */
     bool showInIssuesTab() const { return hasErrorStatus() || _status == Conflict; }
@@ -102,8 +128,9 @@ public:
     // flag at the end would pad the item by a whole word.
     bool _directoryStepDone = false; // a directory job reports its item on the second completion
     RareField<QString> _errorString; // for the user
-    RareField<QByteArray> _responseTimeStamp; // the server's "Date" of the last reply, as sent
-    RareField<QByteArray> _requestId;
+    // Pairs of seldom-set fields share one side block: a run holds one item
+    // per path, and each pointer less shrinks every item's heap block.
+    RareField<ReplyStamp> _replyStamp;
     qint64 _modtime = 0; // seconds since the Unix epoch
     QString _etag;
     qint64 _size = 0;
@@ -113,8 +140,7 @@ public:
     // The version the item replaces, to notice a change made while propagating.
     qint64 _previousSize = 0;
     qint64 _previousModtime = 0;
-    RareField<QString> _directDownloadUrl;
-    RareField<QString> _directDownloadCookies;
+    RareField<DirectDownload> _directDownload;
     quint32 _affectedItems = 1; // a directory job may stand for several items
 
 private:

@@ -114,7 +114,7 @@ SyncFileStatus SyncFileStatusTracker::fileStatus(const QString &relativePath)
 SyncFileStatus SyncFileStatusTracker::resolveSyncAndErrorStatus(const QString &relativePath, SharedFlag sharedState, PathKnownFlag isPathKnown)
 {
     SyncFileStatus status = isPathKnown == PathKnown ? SyncFileStatus::StatusUpToDate : SyncFileStatus::StatusNone;
-    if (_syncCount.value(relativePath) != 0) {
+    if (syncCount(relativePath) != 0) {
         status.set(SyncFileStatus::StatusSync);
     } else if (const auto problem = lookupProblem(relativePath, _syncProblems); problem != SyncFileStatus::StatusNone) {
         status.set(problem);
@@ -151,29 +151,58 @@ void SyncFileStatusTracker::emitStatusOf(const QString &relativePath, SharedFlag
     Q_EMIT fileStatusChanged(getSystemDestination(relativePath), status);
 }
 
-void SyncFileStatusTracker::incSyncCountAndEmitStatusChanged(const QString &relativePath, SharedFlag sharedState)
+int SyncFileStatusTracker::syncCount(const QString &relativePath) const
+{
+    return (_syncingItems.contains(relativePath) ? 1 : 0) + _syncingChildren.value(relativePath);
+}
+
+// The count falls by one whichever part holds it; the source only says which
+// part goes first.
+bool SyncFileStatusTracker::takeOneFromSyncCount(const QString &relativePath, CountSource source)
+{
+    const auto children = _syncingChildren.find(relativePath);
+    if ((source == OwnItem || children == _syncingChildren.end()) && _syncingItems.remove(relativePath)) {
+        return true;
+    }
+    if (children == _syncingChildren.end()) {
+        return false;
+    }
+    if (--children.value() == 0) {
+        _syncingChildren.erase(children);
+    }
+    return true;
+}
+
+void SyncFileStatusTracker::incSyncCountAndEmitStatusChanged(const QString &relativePath, SharedFlag sharedState, CountSource source)
 {
     VX_ASSERT(!relativePath.endsWith(QLatin1Char('/')));
-    if (_syncCount[relativePath]++ != 0) {
+    const bool wasBusy = syncCount(relativePath) != 0;
+    if (source == OwnItem && !_syncingItems.contains(relativePath)) {
+        _syncingItems.insert(relativePath);
+    } else {
+        ++_syncingChildren[relativePath];
+    }
+    if (wasBusy) {
         return;
     }
     emitStatusOf(relativePath, sharedState);
     if (!relativePath.isEmpty()) {
-        incSyncCountAndEmitStatusChanged(parentPath(relativePath), UnknownShared);
+        incSyncCountAndEmitStatusChanged(parentPath(relativePath), UnknownShared, ChildPath);
     }
 }
 
-void SyncFileStatusTracker::decSyncCountAndEmitStatusChanged(const QString &relativePath, SharedFlag sharedState)
+void SyncFileStatusTracker::decSyncCountAndEmitStatusChanged(const QString &relativePath, SharedFlag sharedState, CountSource source)
 {
     VX_ASSERT(!relativePath.endsWith(QLatin1Char('/')));
-    auto it = _syncCount.find(relativePath);
-    if (it == _syncCount.end() || --it.value() != 0) {
+    if (!takeOneFromSyncCount(relativePath, source)) {
         return;
     }
-    _syncCount.erase(it);
+    if (syncCount(relativePath) != 0) {
+        return;
+    }
     emitStatusOf(relativePath, sharedState);
     if (!relativePath.isEmpty()) {
-        decSyncCountAndEmitStatusChanged(parentPath(relativePath), UnknownShared);
+        decSyncCountAndEmitStatusChanged(parentPath(relativePath), UnknownShared, ChildPath);
     }
 }
 
@@ -194,7 +223,7 @@ bool SyncFileStatusTracker::recordProblemOf(const SyncFileItem &item)
 
 void SyncFileStatusTracker::slotAboutToPropagate(const SyncFileItemSet &items)
 {
-    VX_ASSERT(_syncCount.isEmpty());
+    VX_ASSERT(_syncingItems.isEmpty() && _syncingChildren.isEmpty());
     ProblemsMap oldProblems;
     std::swap(_syncProblems, oldProblems);
 
@@ -204,7 +233,7 @@ void SyncFileStatusTracker::slotAboutToPropagate(const SyncFileItemSet &items)
         _dirtyPaths.remove(item->_originalFile);
         recordProblemOf(*item);
         if (isPropagating(*item)) {
-            incSyncCountAndEmitStatusChanged(item->destination(), sharedFlagOf(item->_remotePerm));
+            incSyncCountAndEmitStatusChanged(item->destination(), sharedFlagOf(item->_remotePerm), OwnItem);
         } else {
             emitStatusOf(item->destination(), sharedFlagOf(item->_remotePerm));
         }
@@ -233,7 +262,7 @@ void SyncFileStatusTracker::slotItemCompleted(const SyncFileItemPtr &item)
         _syncProblems.erase(item->destination());
     }
     if (isPropagating(*item)) {
-        decSyncCountAndEmitStatusChanged(item->destination(), sharedFlagOf(item->_remotePerm));
+        decSyncCountAndEmitStatusChanged(item->destination(), sharedFlagOf(item->_remotePerm), OwnItem);
     } else {
         emitStatusOf(item->destination(), sharedFlagOf(item->_remotePerm));
     }
@@ -255,9 +284,15 @@ void SyncFileStatusTracker::slotAddSilentlyExcluded(const QString &folderPath)
 
 void SyncFileStatusTracker::slotSyncFinished()
 {
-    const QHash<QString, int> oldSyncCount = std::exchange(_syncCount, {});
-    for (auto it = oldSyncCount.cbegin(); it != oldSyncCount.cend(); ++it) {
-        Q_EMIT fileStatusChanged(getSystemDestination(it.key()), fileStatus(it.key()));
+    const QSet<QString> oldItems = std::exchange(_syncingItems, {});
+    const QHash<QString, int> oldChildren = std::exchange(_syncingChildren, {});
+    for (const auto &path : oldItems) {
+        Q_EMIT fileStatusChanged(getSystemDestination(path), fileStatus(path));
+    }
+    for (auto it = oldChildren.cbegin(); it != oldChildren.cend(); ++it) {
+        if (!oldItems.contains(it.key())) {
+            Q_EMIT fileStatusChanged(getSystemDestination(it.key()), fileStatus(it.key()));
+        }
     }
 }
 

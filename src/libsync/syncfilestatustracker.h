@@ -58,8 +58,13 @@ private:
     SyncFileStatus resolveSyncAndErrorStatus(const QString &relativePath, SharedFlag sharedState, PathKnownFlag isPathKnown = PathKnown);
     void invalidateParentPaths(const QString &path);
     QString getSystemDestination(const QString &relativePath) const;
-    void incSyncCountAndEmitStatusChanged(const QString &relativePath, SharedFlag sharedState);
-    void decSyncCountAndEmitStatusChanged(const QString &relativePath, SharedFlag sharedState);
+    /** Where a change of a path's count of busy items comes from: the path's own item, or a child's. */
+    enum CountSource { OwnItem, ChildPath };
+    int syncCount(const QString &relativePath) const;
+    /** False when the path has no count. */
+    bool takeOneFromSyncCount(const QString &relativePath, CountSource source);
+    void incSyncCountAndEmitStatusChanged(const QString &relativePath, SharedFlag sharedState, CountSource source);
+    void decSyncCountAndEmitStatusChanged(const QString &relativePath, SharedFlag sharedState, CountSource source);
     void emitStatusOf(const QString &relativePath, SharedFlag sharedState);
     /** Records the item's error or exclusion; false when it has neither. */
     bool recordProblemOf(const SyncFileItem &item);
@@ -67,7 +72,12 @@ private:
     SyncEngine *_syncEngine;
     ProblemsMap _syncProblems;
     QSet<QString> _dirtyPaths;
-    QHash<QString, int> _syncCount;
+    // A path's count of busy items is its own item (one of _syncingItems) plus
+    // its children that are busy (_syncingChildren). A first sync puts every
+    // file into _syncingItems at once: a set entry is a quarter smaller than a
+    // hash entry with a count, and only directories need the count.
+    QSet<QString> _syncingItems;
+    QHash<QString, int> _syncingChildren;
     Qt::CaseSensitivity _caseSensitivity;
 };
 

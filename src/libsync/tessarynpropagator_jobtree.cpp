@@ -308,7 +308,7 @@ namespace {
         entry._lastTryEtag = item._etag.toUtf8();
         entry._lastTryTime = QDateTime::currentSecsSinceEpoch();
         entry._renameTarget = item._renameTarget;
-        entry._requestId = item._requestId;
+        entry._requestId = item.requestId();
         entry._retryCount = old._retryCount + 1;
         entry._ignoreDuration = ignoreDurationAfter(old, item._httpErrorCode);
         entry._errorCategory = blacklistCategory(item);

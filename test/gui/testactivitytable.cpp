@@ -408,7 +408,7 @@ private Q_SLOTS:
             item->_direction = SyncFileItem::Down;
             item->_status = static_cast<SyncFileItem::Status>(status);
             item->_size = 1024 * (status + 1) * 37;
-            item->_responseTimeStamp = "Tue, 15 Dec 2026 10:00:00 GMT";
+            item->setReplyStamp("Tue, 15 Dec 2026 10:00:00 GMT", item->requestId());
             if (item->_status == SyncFileItem::NormalError) {
                 item->_errorString = QStringLiteral("The server refused the upload because the storage is full");
             }

@@ -39,7 +39,7 @@ SyncFileItemPtr fileItem(const QString &path, SyncFileItem::Status status = Sync
     item->_status = status;
     item->_errorString = error;
     item->_size = 2048;
-    item->_responseTimeStamp = "Tue, 15 Dec 2026 10:00:00 GMT";
+    item->setReplyStamp("Tue, 15 Dec 2026 10:00:00 GMT", item->requestId());
     return item;
 }
 
@@ -179,12 +179,12 @@ private Q_SLOTS:
     {
         ProtocolItemModel model(10, false);
         auto unstamped = fileItem(QStringLiteral("late.txt"));
-        unstamped->_responseTimeStamp.clear();
+        unstamped->setReplyStamp(QByteArray(), unstamped->requestId());
         const QDateTime before = QDateTime::currentDateTimeUtc();
         model.addProtocolItem(ProtocolItem(_folder, unstamped));
         const QDateTime after = QDateTime::currentDateTimeUtc();
         auto garbled = fileItem(QStringLiteral("garbled.txt"));
-        garbled->_responseTimeStamp = "yesterday at noon";
+        garbled->setReplyStamp("yesterday at noon", garbled->requestId());
         model.addProtocolItem(ProtocolItem(_folder, garbled));
         model.addProtocolItem(row(QStringLiteral("stamped.txt")));
 

@@ -31,13 +31,13 @@ SyncFileItem downloadedReport()
 {
     auto i = item(QStringLiteral("Documents/report.txt"), CSYNC_INSTRUCTION_NEW, SyncFileItem::Down);
     i._status = SyncFileItem::Success;
-    i._responseTimeStamp = "Fri, 03 May 2024 10:15:04 GMT";
+    i.setReplyStamp("Fri, 03 May 2024 10:15:04 GMT", i.requestId());
     i._modtime = 1714730100;
     i._etag = QStringLiteral("7f3e21");
     i._size = 2048;
     i._fileId = "000123ab";
     i._httpErrorCode = 200;
-    i._requestId = "4c1d9a";
+    i.setReplyStamp(i.responseTimeStamp(), "4c1d9a");
     return i;
 }
 
@@ -58,7 +58,7 @@ void logRun(SyncRunLog &log, const QString &folder)
     moved._httpErrorCode = 201;
     moved._previousSize = 3;
     moved._previousModtime = 1714730000;
-    moved._requestId = "4c1d9b";
+    moved.setReplyStamp(moved.responseTimeStamp(), "4c1d9b");
     log.logItem(moved);
 
     auto ignored = item(QStringLiteral("ignored.tmp"), CSYNC_INSTRUCTION_IGNORE, SyncFileItem::Up);
@@ -67,7 +67,7 @@ void logRun(SyncRunLog &log, const QString &folder)
     log.logItem(directionless);
 
     auto failed = item(QStringLiteral("bad.txt"), CSYNC_INSTRUCTION_SYNC, SyncFileItem::Up);
-    failed._responseTimeStamp = "not a date";
+    failed.setReplyStamp("not a date", failed.requestId());
     failed._status = SyncFileItem::NormalError;
     failed._errorString = QStringLiteral("Server said no");
     failed._httpErrorCode = 500;
@@ -75,12 +75,12 @@ void logRun(SyncRunLog &log, const QString &folder)
     failed._size = 5;
     failed._previousSize = 4;
     failed._previousModtime = 1714730000;
-    failed._requestId = "4c1d9c";
+    failed.setReplyStamp(failed.responseTimeStamp(), "4c1d9c");
     log.logItem(failed);
 
     auto odd = item(QStringLiteral("from.txt"), CSYNC_INSTRUCTION_TYPE_CHANGE, SyncFileItem::Down);
     odd._renameTarget = QStringLiteral("moved/to.txt");
-    odd._responseTimeStamp = "Fri, 03 May 2024 10:15:04 GMT";
+    odd.setReplyStamp("Fri, 03 May 2024 10:15:04 GMT", odd.requestId());
     odd._status = static_cast<SyncFileItem::Status>(20);
     log.logItem(odd);
     log.finish();

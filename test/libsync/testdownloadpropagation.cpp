@@ -476,8 +476,8 @@ private Q_SLOTS:
         QVERIFY(VXS::Test::writeFile(_fx.serverPath(QStringLiteral("a.txt")), content));
         auto item = makeItem(QStringLiteral("a.txt"));
         leavePartialDownload(QStringLiteral("a.txt"), content.left(20), item->_etag.toUtf8());
-        item->_directDownloadUrl = direct.url(QStringLiteral("/direct/a.txt")).toString() + QStringLiteral("?signature=top-secret");
-        item->_directDownloadCookies = QStringLiteral("session=abc");
+        item->setDirectDownload(
+            direct.url(QStringLiteral("/direct/a.txt")).toString() + QStringLiteral("?signature=top-secret"), QStringLiteral("session=abc"));
 
         VXS::Test::LogCapture log;
         QCOMPARE(runOne(item)->_status, SyncFileItem::Success);

@@ -332,27 +332,28 @@ private Q_SLOTS:
         original._file = QStringLiteral("a");
         original._renameTarget = QStringLiteral("b");
         original._errorString = QStringLiteral("refused");
-        original._responseTimeStamp = QByteArrayLiteral("Tue, 15 Dec 2026 18:00:00 GMT");
-        original._requestId = QByteArrayLiteral("req-1");
-        original._directDownloadUrl = QStringLiteral("https://127.0.0.1/d");
-        original._directDownloadCookies = QStringLiteral("c=1");
+        original.setReplyStamp(QByteArrayLiteral("Tue, 15 Dec 2026 18:00:00 GMT"), QByteArrayLiteral("req-1"));
+        original.setDirectDownload(QStringLiteral("https://127.0.0.1/d"), QStringLiteral("c=1"));
 
         SyncFileItem copy = original;
         copy._renameTarget = QStringLiteral("c");
         copy._errorString += QStringLiteral(", again");
-        copy._requestId.clear();
-        copy._directDownloadUrl = QString();
+        copy.setReplyStamp(copy.responseTimeStamp(), QByteArray());
+        copy.clearDirectDownloadUrl();
         QCOMPARE(original.destination(), QStringLiteral("b"));
         QCOMPARE(copy.destination(), QStringLiteral("c"));
         QCOMPARE(original._errorString.value(), QStringLiteral("refused"));
         QCOMPARE(copy._errorString.value(), QStringLiteral("refused, again"));
-        QCOMPARE(original._requestId.value(), QByteArrayLiteral("req-1"));
-        QVERIFY(copy._requestId.isEmpty());
-        QCOMPARE(copy._requestId.value(), QByteArray());
-        QCOMPARE(original._directDownloadUrl.value(), QStringLiteral("https://127.0.0.1/d"));
-        QVERIFY(copy._directDownloadUrl.isEmpty());
-        QCOMPARE(copy._responseTimeStamp.value(), original._responseTimeStamp.value());
-        QCOMPARE(copy._directDownloadCookies.value(), QStringLiteral("c=1"));
+        QCOMPARE(original.requestId(), QByteArrayLiteral("req-1"));
+        QVERIFY(copy.requestId().isEmpty());
+        QCOMPARE(original.directDownloadUrl(), QStringLiteral("https://127.0.0.1/d"));
+        QVERIFY(copy.directDownloadUrl().isEmpty());
+        QCOMPARE(copy.responseTimeStamp(), original.responseTimeStamp());
+        QCOMPARE(copy.directDownloadCookies(), QStringLiteral("c=1"));
+        // Emptying both halves of a pair gives its side block back.
+        copy.setReplyStamp(QByteArray(), QByteArray());
+        QVERIFY(copy._replyStamp.isEmpty());
+        QCOMPARE(original.responseTimeStamp(), QByteArrayLiteral("Tue, 15 Dec 2026 18:00:00 GMT"));
         QVERIFY(copy.hasErrorStatus());
 
         original = copy;

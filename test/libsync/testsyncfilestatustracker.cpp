@@ -145,6 +145,55 @@ private Q_SLOTS:
         QCOMPARE(h.announced(QStringLiteral("d")), (QList{SyncFileStatus::StatusSync, SyncFileStatus::StatusUpToDate}));
     }
 
+    // A directory that has an item of its own and busy children stays busy
+    // until both are done, in either order of completion.
+    void directoryBusyUntilItsItemAndItsChildrenAreDone()
+    {
+        for (const bool directoryFirst : {true, false}) {
+            TrackerHarness h;
+            h.file(QStringLiteral("d/f.txt"));
+            const auto directory = TrackerHarness::item(QStringLiteral("d"), CSYNC_INSTRUCTION_NEW);
+            directory->_type = ItemTypeDirectory;
+            const auto child = TrackerHarness::item(QStringLiteral("d/f.txt"), CSYNC_INSTRUCTION_NEW);
+            h.propagate({directory, child});
+            QCOMPARE(h.tag(QStringLiteral("d")), SyncFileStatus::StatusSync);
+
+            const auto first = directoryFirst ? directory : child;
+            const auto second = directoryFirst ? child : directory;
+            first->_status = SyncFileItem::Success;
+            Q_EMIT h.engine.itemCompleted(first);
+            QCOMPARE(h.tag(QStringLiteral("d")), SyncFileStatus::StatusSync);
+            QCOMPARE(h.tag(QString()), SyncFileStatus::StatusSync);
+
+            second->_status = SyncFileItem::Success;
+            Q_EMIT h.engine.itemCompleted(second);
+            QCOMPARE(h.tag(QStringLiteral("d/f.txt")), SyncFileStatus::StatusUpToDate);
+            QCOMPARE(h.tag(QStringLiteral("d")), SyncFileStatus::StatusUpToDate);
+            QCOMPARE(h.tag(QString()), SyncFileStatus::StatusUpToDate);
+            QCOMPARE(h.announced(QStringLiteral("d")), (QList{SyncFileStatus::StatusSync, SyncFileStatus::StatusUpToDate}));
+
+            // A completion nobody counted changes nothing.
+            Q_EMIT h.engine.itemCompleted(second);
+            QCOMPARE(h.tag(QStringLiteral("d")), SyncFileStatus::StatusUpToDate);
+        }
+    }
+
+    // Items the run never completed are announced again when it finishes.
+    void unfinishedItemsAreAnnouncedAtTheEnd()
+    {
+        TrackerHarness h;
+        h.file(QStringLiteral("d/f.txt"));
+        const auto child = TrackerHarness::item(QStringLiteral("d/f.txt"), CSYNC_INSTRUCTION_SYNC);
+        h.propagate({child});
+        QCOMPARE(h.tag(QStringLiteral("d/f.txt")), SyncFileStatus::StatusSync);
+        h.changed.clear();
+        Q_EMIT h.engine.finished(false);
+        QCOMPARE(h.tag(QStringLiteral("d/f.txt")), SyncFileStatus::StatusUpToDate);
+        QCOMPARE(h.tag(QStringLiteral("d")), SyncFileStatus::StatusUpToDate);
+        QCOMPARE(h.announced(QStringLiteral("d/f.txt")).value(0), SyncFileStatus::StatusUpToDate);
+        QCOMPARE(h.announced(QStringLiteral("d")).value(0), SyncFileStatus::StatusUpToDate);
+    }
+
     void exclusionDoesNotBubble()
     {
         TrackerHarness h;
