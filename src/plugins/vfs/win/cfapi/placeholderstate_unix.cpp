@@ -4,6 +4,7 @@
 
 #include <QtCore/QFile>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -28,15 +29,29 @@ namespace {
     constexpr char recordTag[] = "cf2;";
     constexpr int recordNumberCount = 5;
 
+    std::array<qint64, recordNumberCount> recordNumbers(const PlaceholderState &state)
+    {
+        return {state.partial ? 1 : 0, state.onDisk ? 1 : 0, qint64(state.pinState), qint64(state.inSyncState), state.birthTime};
+    }
+
+    bool holdSameState(const PlaceholderState &a, const PlaceholderState &b)
+    {
+        return recordNumbers(a) == recordNumbers(b) && a.identity == b.identity;
+    }
+
     QByteArray encodedRecord(const PlaceholderState &state)
     {
-        QByteArray record(recordTag);
-        for (const qint64 number : {qint64(state.partial ? 1 : 0), qint64(state.onDisk ? 1 : 0), qint64(state.pinState), qint64(state.inSyncState),
-                 state.birthTime}) {
-            record += QByteArray::number(number);
-            record += ';';
+        // Room for the tag and five numbers of up to 20 digits with their separators.
+        char numbers[sizeof(recordTag) + recordNumberCount * 21];
+        char *position = std::copy(recordTag, recordTag + std::strlen(recordTag), numbers);
+        for (const qint64 number : recordNumbers(state)) {
+            position = std::to_chars(position, numbers + sizeof(numbers), number).ptr;
+            *position++ = ';';
         }
-        record += state.identity;
+        QByteArray record;
+        record.reserve((position - numbers) + state.identity.size());
+        record.append(numbers, position - numbers);
+        record.append(state.identity);
         return record;
     }
 
@@ -195,7 +210,7 @@ Result<void, QString> PlaceholderState::write(int fd, const QString &path) const
 Result<void, QString> PlaceholderState::writeChanges(const QString &path, const PlaceholderState &stored) const
 {
     // A placeholder that already holds this state is left alone: a write costs the file system a change.
-    if (encodedRecord(*this) == encodedRecord(stored)) {
+    if (holdSameState(*this, stored)) {
         return {};
     }
     return writeRecord(Target{path}, *this, stored.separateAttributes || separateAttributes);
