@@ -15,6 +15,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 
+#include <atomic>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <thread>
@@ -268,6 +269,40 @@ private Q_SLOTS:
         check(after);
         QCOMPARE(layerAttributeNames(path), QStringList{QStringLiteral("user.tessaryn.cf.placeholder")});
         QVERIFY(!PlaceholderState::read(path)->separateAttributes);
+    }
+
+    // One attribute holds the whole state: a change on one thread must not
+    // write back a field that another thread changed meanwhile.
+    void concurrentChangesOfDifferentFieldsAreAllKept()
+    {
+        QVERIFY(SUCCEEDED(createPlaceholder(_dir.path(), QStringLiteral("shared.bin"), 10)));
+        const QString path = _dir.filePath(QStringLiteral("shared.bin"));
+        constexpr int changesPerThread = 300;
+        std::atomic<int> pinReverted = 0;
+        std::atomic<int> inSyncReverted = 0;
+        std::thread pinning([&] {
+            const HANDLE handle = open(path);
+            for (int i = 0; i < changesPerThread; ++i) {
+                const CF_PIN_STATE pin = i % 2 ? CF_PIN_STATE_PINNED : CF_PIN_STATE_UNPINNED;
+                CfSetPinState(handle, pin, CF_SET_PIN_FLAG_NONE, nullptr);
+                pinReverted += PlaceholderState::read(path)->pinState != pin;
+            }
+            CfCloseHandle(handle);
+        });
+        const HANDLE handle = open(path);
+        for (int i = 0; i < changesPerThread; ++i) {
+            const CF_IN_SYNC_STATE inSync = i % 2 ? CF_IN_SYNC_STATE_IN_SYNC : CF_IN_SYNC_STATE_NOT_IN_SYNC;
+            CfSetInSyncState(handle, inSync, CF_SET_IN_SYNC_FLAG_NONE, nullptr);
+            inSyncReverted += PlaceholderState::read(path)->inSyncState != inSync;
+        }
+        CfCloseHandle(handle);
+        pinning.join();
+        QCOMPARE(pinReverted.load(), 0);
+        QCOMPARE(inSyncReverted.load(), 0);
+        const auto state = PlaceholderState::read(path);
+        QCOMPARE(state->pinState, CF_PIN_STATE_PINNED);
+        QCOMPARE(state->inSyncState, CF_IN_SYNC_STATE_IN_SYNC);
+        QCOMPARE(state->identity, QByteArray("file-id-1"));
     }
 
     void pinRecursesAndIsInherited()

@@ -6,6 +6,7 @@
 #include "common/result.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QMutex>
 #include <QtCore/QString>
 
 namespace VXS {
@@ -32,6 +33,13 @@ struct TESSARYN_CFAPI_EXPORT PlaceholderState
     qint64 birthTime = 0;
     /** Read from the earlier layout of one attribute per field. */
     bool separateAttributes = false;
+
+    /**
+     * Held from reading a state to writing its change: one attribute holds the
+     * whole state, so a change made meanwhile on another thread (a hydration
+     * ending) would otherwise be written over.
+     */
+    static QMutex &changeMutex();
 
     /** The attribute names, for the directory reader and for tests. */
     static QByteArray attributeName(const char *field);

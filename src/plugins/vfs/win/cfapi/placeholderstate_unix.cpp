@@ -133,6 +133,12 @@ namespace {
     }
 }
 
+QMutex &PlaceholderState::changeMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
 QByteArray PlaceholderState::attributeName(const char *field)
 {
     return QByteArrayLiteral("user.tessaryn.cf.") + field;
