@@ -15,13 +15,16 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 
+#include <atomic>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <thread>
 
 using namespace VXS;
 
 namespace {
-HRESULT createPlaceholder(const QString &base, const QString &name, qint64 size, DWORD attributes = FILE_ATTRIBUTE_NORMAL)
+HRESULT createPlaceholder(
+    const QString &base, const QString &name, qint64 size, DWORD attributes = FILE_ATTRIBUTE_NORMAL, const QByteArray &identity = QByteArray("file-id-1"))
 {
     const std::wstring wideBase = base.toStdWString();
     const std::wstring wideName = name.toStdWString();
@@ -31,7 +34,6 @@ HRESULT createPlaceholder(const QString &base, const QString &name, qint64 size,
     // 2020-01-01 as 100 ns units since 1601.
     info.FsMetadata.BasicInfo.LastWriteTime.QuadPart = (1577836800LL + 11644473600LL) * 10000000LL;
     info.FsMetadata.FileSize.QuadPart = size;
-    const QByteArray identity("file-id-1");
     info.FileIdentity = identity.constData();
     info.FileIdentityLength = static_cast<DWORD>(identity.size());
     info.Flags = CF_PLACEHOLDER_CREATE_FLAG_MARK_IN_SYNC;
@@ -44,6 +46,22 @@ HANDLE open(const QString &path)
     HANDLE handle = INVALID_HANDLE_VALUE;
     const std::wstring widePath = path.toStdWString();
     return SUCCEEDED(CfOpenFileWithOplock(widePath.c_str(), CF_OPEN_FILE_FLAG_NONE, &handle)) ? handle : INVALID_HANDLE_VALUE;
+}
+
+/** The names of the file's extended attributes that belong to the layer. */
+QStringList layerAttributeNames(const QString &path)
+{
+    const QByteArray file = QFile::encodeName(path);
+    QByteArray names(4096, '\0');
+    const ssize_t size = ::listxattr(file.constData(), names.data(), names.size());
+    QStringList found;
+    for (const QByteArray &name : names.left(size < 0 ? 0 : size).split('\0')) {
+        if (name.startsWith("user.tessaryn.cf.")) {
+            found.append(QString::fromLatin1(name));
+        }
+    }
+    found.sort();
+    return found;
 }
 
 qint64 allocatedBytes(const QString &path)
@@ -163,6 +181,128 @@ private Q_SLOTS:
         QCOMPARE(state->inSyncState, CF_IN_SYNC_STATE_IN_SYNC);
         const bool changed = after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec;
         QCOMPARE(changed, changesFile);
+    }
+
+    void identityOfAnyBytesAndLengthIsKept_data()
+    {
+        QTest::addColumn<QByteArray>("identity");
+        QTest::newRow("separators and zero bytes") << QByteArray("a;1;2;\0;b\n", 11);
+        QTest::newRow("longer than a short read") << QByteArray(4000, 'i');
+        QTest::newRow("none") << QByteArray();
+    }
+
+    void identityOfAnyBytesAndLengthIsKept()
+    {
+        QFETCH(QByteArray, identity);
+        const QTemporaryDir dir;
+        QVERIFY(SUCCEEDED(createPlaceholder(dir.path(), QStringLiteral("i.bin"), 10, FILE_ATTRIBUTE_NORMAL, identity)));
+        const QString path = dir.filePath(QStringLiteral("i.bin"));
+        const auto state = PlaceholderState::read(path);
+        QVERIFY(state);
+        QCOMPARE(state->identity, identity);
+        QVERIFY(state->partial);
+        QCOMPARE(state->inSyncState, CF_IN_SYNC_STATE_IN_SYNC);
+        const HANDLE handle = open(path);
+        QVERIFY(handle != INVALID_HANDLE_VALUE);
+        QByteArray buffer(sizeof(CF_PLACEHOLDER_BASIC_INFO) + 4096, '\0');
+        auto *info = reinterpret_cast<CF_PLACEHOLDER_BASIC_INFO *>(buffer.data());
+        DWORD length = 0;
+        const HRESULT hr = CfGetPlaceholderInfo(handle, CF_PLACEHOLDER_INFO_BASIC, info, DWORD(buffer.size()), &length);
+        CfCloseHandle(handle);
+        QVERIFY(SUCCEEDED(hr));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(info) + offsetof(CF_PLACEHOLDER_BASIC_INFO, FileIdentity), info->FileIdentityLength), identity);
+    }
+
+    void placeholderOfTheEarlierLayoutIsReadAndMovedOnChange_data()
+    {
+        QTest::addColumn<QList<QPair<QByteArray, QByteArray>>>("fields");
+        QTest::addColumn<bool>("partial");
+        QTest::addColumn<int>("pinState");
+        QTest::addColumn<QByteArray>("identity");
+        using Fields = QList<QPair<QByteArray, QByteArray>>;
+        QTest::newRow("dehydrated and pinned")
+            << Fields{{"partial", "1"}, {"ondisk", "0"}, {"pinstate", "1"}, {"insync", "1"}, {"identity", "id;x"}, {"birthtime", "1577836800"}}
+            << true << int(CF_PIN_STATE_PINNED) << QByteArray("id;x");
+        QTest::newRow("the marker alone") << Fields{} << false << int(CF_PIN_STATE_UNSPECIFIED) << QByteArray();
+    }
+
+    // Files that earlier versions made keep what they hold; a change leaves one attribute with all of it.
+    void placeholderOfTheEarlierLayoutIsReadAndMovedOnChange()
+    {
+        using Fields = QList<QPair<QByteArray, QByteArray>>;
+        QFETCH(Fields, fields);
+        QFETCH(bool, partial);
+        QFETCH(int, pinState);
+        QFETCH(QByteArray, identity);
+        const QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("old.bin"));
+        VX_WRITE_FILE(path, QByteArray());
+        const QByteArray file = QFile::encodeName(path);
+        fields.append(qMakePair(QByteArray("placeholder"), QByteArray("1")));
+        for (const auto &[field, value] : std::as_const(fields)) {
+            QCOMPARE(::setxattr(file.constData(), PlaceholderState::attributeName(field.constData()).constData(), value.constData(), value.size(), 0), 0);
+        }
+
+        const auto check = [&](CF_IN_SYNC_STATE inSync) {
+            const auto state = PlaceholderState::read(path);
+            QVERIFY(state);
+            QCOMPARE(state->partial, partial);
+            QCOMPARE(state->onDisk, !partial);
+            QCOMPARE(int(state->pinState), pinState);
+            QCOMPARE(state->inSyncState, inSync);
+            QCOMPARE(state->identity, identity);
+            QCOMPARE(*PlaceholderState::readPinState(path), CF_PIN_STATE(pinState));
+            QCOMPARE(bool(GetFileAttributesW(path.toStdWString().c_str()) & FILE_ATTRIBUTE_RECALL_ON_DATA_ACCESS), partial);
+        };
+        const CF_IN_SYNC_STATE before = fields.contains(qMakePair(QByteArray("insync"), QByteArray("1"))) ? CF_IN_SYNC_STATE_IN_SYNC : CF_IN_SYNC_STATE_NOT_IN_SYNC;
+        check(before);
+        const int attributesBefore = layerAttributeNames(path).size();
+
+        const HANDLE handle = open(path);
+        QVERIFY(handle != INVALID_HANDLE_VALUE);
+        // What it holds already is not written again.
+        QVERIFY(SUCCEEDED(CfSetInSyncState(handle, before, CF_SET_IN_SYNC_FLAG_NONE, nullptr)));
+        QCOMPARE(layerAttributeNames(path).size(), attributesBefore);
+        const CF_IN_SYNC_STATE after = before == CF_IN_SYNC_STATE_IN_SYNC ? CF_IN_SYNC_STATE_NOT_IN_SYNC : CF_IN_SYNC_STATE_IN_SYNC;
+        QVERIFY(SUCCEEDED(CfSetInSyncState(handle, after, CF_SET_IN_SYNC_FLAG_NONE, nullptr)));
+        CfCloseHandle(handle);
+        check(after);
+        QCOMPARE(layerAttributeNames(path), QStringList{QStringLiteral("user.tessaryn.cf.placeholder")});
+        QVERIFY(!PlaceholderState::read(path)->separateAttributes);
+    }
+
+    // One attribute holds the whole state: a change on one thread must not
+    // write back a field that another thread changed meanwhile.
+    void concurrentChangesOfDifferentFieldsAreAllKept()
+    {
+        QVERIFY(SUCCEEDED(createPlaceholder(_dir.path(), QStringLiteral("shared.bin"), 10)));
+        const QString path = _dir.filePath(QStringLiteral("shared.bin"));
+        constexpr int changesPerThread = 300;
+        std::atomic<int> pinReverted = 0;
+        std::atomic<int> inSyncReverted = 0;
+        std::thread pinning([&] {
+            const HANDLE handle = open(path);
+            for (int i = 0; i < changesPerThread; ++i) {
+                const CF_PIN_STATE pin = i % 2 ? CF_PIN_STATE_PINNED : CF_PIN_STATE_UNPINNED;
+                CfSetPinState(handle, pin, CF_SET_PIN_FLAG_NONE, nullptr);
+                pinReverted += PlaceholderState::read(path)->pinState != pin;
+            }
+            CfCloseHandle(handle);
+        });
+        const HANDLE handle = open(path);
+        for (int i = 0; i < changesPerThread; ++i) {
+            const CF_IN_SYNC_STATE inSync = i % 2 ? CF_IN_SYNC_STATE_IN_SYNC : CF_IN_SYNC_STATE_NOT_IN_SYNC;
+            CfSetInSyncState(handle, inSync, CF_SET_IN_SYNC_FLAG_NONE, nullptr);
+            inSyncReverted += PlaceholderState::read(path)->inSyncState != inSync;
+        }
+        CfCloseHandle(handle);
+        pinning.join();
+        QCOMPARE(pinReverted.load(), 0);
+        QCOMPARE(inSyncReverted.load(), 0);
+        const auto state = PlaceholderState::read(path);
+        QCOMPARE(state->pinState, CF_PIN_STATE_PINNED);
+        QCOMPARE(state->inSyncState, CF_IN_SYNC_STATE_IN_SYNC);
+        QCOMPARE(state->identity, QByteArray("file-id-1"));
     }
 
     void pinRecursesAndIsInherited()

@@ -133,6 +133,37 @@ private Q_SLOTS:
         QCOMPARE(completed.count(), 0);
     }
 
+    // The records of new placeholders are committed in batches: a run that
+    // stops before the commit leaves placeholders without a record. The next
+    // run must know them by their attributes, not upload their holes.
+    void placeholderWithoutARecordIsKnownAgain()
+    {
+        serve(QStringLiteral("kept.txt"), QByteArray(3000, 'k'));
+        serve(QStringLiteral("dir/lost.txt"), QByteArray(2000, 'l'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const qint64 remoteTime = QFileInfo(remote(QStringLiteral("dir/lost.txt"))).lastModified().toSecsSinceEpoch();
+        const QByteArray fileId = record(QStringLiteral("dir/lost.txt"))._fileId;
+        QVERIFY(!fileId.isEmpty());
+        QVERIFY(_journal->deleteFileRecord(QStringLiteral("dir/lost.txt")));
+        QVERIFY(_journal->deleteFileRecord(QStringLiteral("dir")));
+        _journal->commit(QStringLiteral("test"));
+
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(Test::readFile(remote(QStringLiteral("dir/lost.txt"))), QByteArray(2000, 'l'));
+        QCOMPARE(QFileInfo(remote(QStringLiteral("dir/lost.txt"))).lastModified().toSecsSinceEpoch(), remoteTime);
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("dir/lost.txt"))));
+        const auto rec = record(QStringLiteral("dir/lost.txt"));
+        QCOMPARE(rec._type, ItemTypeVirtualFile);
+        QCOMPARE(rec._fileId, fileId);
+        QCOMPARE(QDir(remote(QStringLiteral("dir"))).entryList(QDir::Files), QStringList{QStringLiteral("lost.txt")});
+        QCOMPARE(QDir(local(QStringLiteral("dir"))).entryList(QDir::Files), QStringList{QStringLiteral("lost.txt")});
+
+        // Known again, it is what the journal says: nothing to do.
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY(run());
+        QCOMPARE(completed.count(), 0);
+    }
+
     void onlineOnlyFreesAHydratedFileAtTheNextRun()
     {
         // A file made here is uploaded and becomes a full placeholder.

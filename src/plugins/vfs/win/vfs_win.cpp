@@ -294,9 +294,20 @@ void VfsWin::fileStatusChanged(const QString &systemFileName, SyncFileStatus fil
 
 Result<Vfs::ConvertToPlaceholderResult, QString> VfsWin::updateMetadata(const SyncFileItem &item, const QString &filePath, const QString &replacesFile)
 {
-    const auto converted = convertToPlaceholder(filePath, item, replacesFile);
-    if (!converted || *converted == ConvertToPlaceholderResult::Locked) {
-        return converted;
+    // Mostly the file is a placeholder already: the handle that updates it
+    // tells so, without one handle more to ask. Any other file is converted
+    // first, with no handle of ours open on it meanwhile.
+    auto handle = CfAPIUtil::openHandle(filePath, WRITE_DAC);
+    if (!handle || !CfAPIUtil::getPlaceholderInfo(*handle)) {
+        handle = HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE); // closes ours before the conversion opens the file
+        const auto converted = convertToPlaceholder(filePath, item, replacesFile);
+        if (!converted || *converted == ConvertToPlaceholderResult::Locked) {
+            return converted;
+        }
+        handle = CfAPIUtil::openHandle(filePath, WRITE_DAC);
+        if (!handle) {
+            return formatted(handle.error());
+        }
     }
     CF_FS_METADATA metadata = {};
     if (item._direction == SyncFileItem::Down) {
@@ -314,10 +325,6 @@ Result<Vfs::ConvertToPlaceholderResult, QString> VfsWin::updateMetadata(const Sy
             // what the file has, not the only one kept.
             metadata.BasicInfo.FileAttributes = basicInfo.FileAttributes | FILE_ATTRIBUTE_READONLY;
         }
-    }
-    const auto handle = CfAPIUtil::openHandle(filePath, WRITE_DAC);
-    if (!handle) {
-        return formatted(handle.error());
     }
     const auto flags = item._type == ItemTypeVirtualFileDehydration ? static_cast<CF_UPDATE_FLAGS>(CF_UPDATE_FLAG_MARK_IN_SYNC | CF_UPDATE_FLAG_DEHYDRATE)
                                                                      : CF_UPDATE_FLAG_NONE;

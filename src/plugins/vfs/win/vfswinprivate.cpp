@@ -115,8 +115,10 @@ Result<void, QString> VfsWinPrivate::createPlaceholderInternal(const SyncFileIte
     }
     // Inside an always-local folder the new placeholder arrives pinned; it
     // follows its folder instead of keeping a pin of its own.
-    FILE_BASIC_INFO created;
-    if (CfAPIUtil::getBasicInfo(q->params().localRootPath + item._file, &created) && (created.FileAttributes & FILE_ATTRIBUTE_PINNED)) {
+    // The attributes alone tell, without a handle.
+    const std::wstring createdPath = QString(q->params().localRootPath + item._file).toStdWString();
+    const DWORD created = GetFileAttributesW(createdPath.c_str());
+    if (created != INVALID_FILE_ATTRIBUTES && (created & FILE_ATTRIBUTE_PINNED)) {
         if (!q->setPinState(item._file, PinState::Unspecified)) {
             return QStringLiteral("Failed to set pin state");
         }

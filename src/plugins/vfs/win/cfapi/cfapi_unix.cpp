@@ -25,10 +25,19 @@ namespace {
         return static_cast<LONGLONG>(st.st_ino & fileIndexMask);
     }
 
+    LONGLONG fileIndex(HANDLE handle)
+    {
+        struct stat st = {};
+        // fstat takes O_PATH descriptors too: no second lookup of the path.
+        if (::fstat(handle, &st) != 0) {
+            return 0;
+        }
+        return static_cast<LONGLONG>(st.st_ino & fileIndexMask);
+    }
+
     LONGLONG syncRootFileIndex(const QString &path)
     {
-        for (const auto &root : StorageProviderSyncRootManager::GetCurrentSyncRoots()) {
-            const QString rootPath = QString::fromStdWString(root.Path().Path());
+        for (const QString &rootPath : registeredSyncRootPaths()) {
             if (path == rootPath || path.startsWith(rootPath + QLatin1Char('/'))) {
                 return fileIndex(rootPath);
             }
@@ -38,8 +47,7 @@ namespace {
 
     bool isRegisteredRoot(const QString &path)
     {
-        const auto roots = StorageProviderSyncRootManager::GetCurrentSyncRoots();
-        return std::any_of(roots.cbegin(), roots.cend(), [&path](const auto &root) { return QString::fromStdWString(root.Path().Path()) == path; });
+        return registeredSyncRootPaths().contains(path);
     }
 }
 
@@ -67,7 +75,7 @@ HRESULT CfGetPlaceholderInfo(HANDLE fileHandle, CF_PLACEHOLDER_INFO_CLASS infoCl
     auto *info = static_cast<CF_PLACEHOLDER_BASIC_INFO *>(infoBuffer);
     info->PinState = state->pinState;
     info->InSyncState = state->inSyncState;
-    info->FileId.QuadPart = fileIndex(path);
+    info->FileId.QuadPart = fileIndex(fileHandle);
     info->SyncRootFileId.QuadPart = syncRootFileIndex(path);
     info->FileIdentityLength = static_cast<ULONG>(state->identity.size());
     const DWORD room = infoBufferLength - fixedSize;

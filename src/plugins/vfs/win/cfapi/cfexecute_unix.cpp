@@ -8,6 +8,7 @@
 #include <QtCore/QLoggingCategory>
 
 #include <cerrno>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,6 +84,7 @@ namespace {
 
     HRESULT setOnDisk(const QString &path, bool onDisk)
     {
+        const std::lock_guard<QMutex> changing(PlaceholderState::changeMutex());
         const auto found = PlaceholderState::read(path);
         if (!found) {
             return HRESULT_FROM_WIN32(ERROR_NOT_A_CLOUD_FILE);

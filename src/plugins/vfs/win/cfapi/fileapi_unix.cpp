@@ -55,7 +55,7 @@ namespace {
         return attributes;
     }
 
-    DWORD attributesOf(const QString &path, const struct statx &st)
+    DWORD attributesOf(const QString &path, const struct statx &st, const Optional<PlaceholderState> &placeholder)
     {
         DWORD attributes = 0;
         if (S_ISDIR(st.stx_mode)) {
@@ -66,10 +66,15 @@ namespace {
         if (QFileInfo(path).fileName().startsWith(QLatin1Char('.'))) {
             attributes |= FILE_ATTRIBUTE_HIDDEN;
         }
-        if (const auto placeholder = PlaceholderState::read(path)) {
+        if (placeholder) {
             attributes |= placeholderAttributes(*placeholder);
         }
         return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+    }
+
+    DWORD attributesOf(const QString &path, const struct statx &st)
+    {
+        return attributesOf(path, st, PlaceholderState::read(path));
     }
 }
 
@@ -87,9 +92,10 @@ namespace {
         }
         const QString path = pathOfHandle(file);
         auto *tagInfo = static_cast<FILE_ATTRIBUTE_TAG_INFO *>(info);
-        tagInfo->FileAttributes = attributesOf(path, st);
+        const auto placeholder = PlaceholderState::read(path);
+        tagInfo->FileAttributes = attributesOf(path, st, placeholder);
         tagInfo->ReparseTag = 0;
-        if (PlaceholderState::read(path)) {
+        if (placeholder) {
             tagInfo->FileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
             tagInfo->ReparseTag = IO_REPARSE_TAG_CLOUD;
         }

@@ -12,6 +12,7 @@
 #include <QtCore/QFile>
 
 #include <cerrno>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -186,12 +187,15 @@ namespace {
         return *found;
     }
 
-    // The layer's entry for a call on a placeholder's handle: the failure a test asked for, or the placeholder.
-    Result<PlaceholderState, HRESULT> enterOnPlaceholder(CfApiTestControl::Call call, const QString &detail, HANDLE handle, QString *path)
+    // The layer's entry for a call that changes a placeholder's state: the failure a test asked
+    // for, or the placeholder, read under the change lock that *lock then holds.
+    Result<PlaceholderState, HRESULT> enterOnPlaceholder(
+        CfApiTestControl::Call call, const QString &detail, HANDLE handle, QString *path, std::unique_lock<QMutex> *lock)
     {
         if (const auto failure = CfApiTestControl::enter(call, detail)) {
             return failure->code;
         }
+        *lock = std::unique_lock<QMutex>(PlaceholderState::changeMutex());
         return existingPlaceholder(handle, path);
     }
 
@@ -307,6 +311,7 @@ HRESULT CfConvertToPlaceholder(HANDLE fileHandle, LPCVOID fileIdentity, DWORD fi
             QStringLiteral("handle=%1, flags=%2").arg(QString::number(fileHandle), QString::number(convertFlags)))) {
         return failure->code;
     }
+    const std::unique_lock<QMutex> changing(PlaceholderState::changeMutex());
     QString path;
     const auto existing = placeholderOf(fileHandle, &path);
     if (path.isEmpty()) {
@@ -334,8 +339,9 @@ HRESULT CfUpdatePlaceholder(HANDLE fileHandle, const CF_FS_METADATA *fsMetadata,
     const CF_FILE_RANGE *, DWORD dehydrateRangeCount, CF_UPDATE_FLAGS updateFlags, USN *updateUsn, OVERLAPPED *)
 {
     QString path;
+    std::unique_lock<QMutex> changing;
     const auto found = enterOnPlaceholder(CfApiTestControl::Call::CfUpdatePlaceholder,
-        QStringLiteral("handle=%1, flags=%2, ranges=%3").arg(QString::number(fileHandle), QString::number(updateFlags), QString::number(dehydrateRangeCount)), fileHandle, &path);
+        QStringLiteral("handle=%1, flags=%2, ranges=%3").arg(QString::number(fileHandle), QString::number(updateFlags), QString::number(dehydrateRangeCount)), fileHandle, &path, &changing);
     if (!found) {
         return found.error();
     }
@@ -388,8 +394,9 @@ HRESULT CfUpdatePlaceholder(HANDLE fileHandle, const CF_FS_METADATA *fsMetadata,
 HRESULT CfSetPinState(HANDLE fileHandle, CF_PIN_STATE pinState, CF_SET_PIN_FLAGS pinFlags, OVERLAPPED *)
 {
     QString path;
+    std::unique_lock<QMutex> changing;
     const auto found = enterOnPlaceholder(CfApiTestControl::Call::CfSetPinState,
-        QStringLiteral("handle=%1, state=%2, flags=%3").arg(QString::number(fileHandle), QString::number(pinState), QString::number(pinFlags)), fileHandle, &path);
+        QStringLiteral("handle=%1, state=%2, flags=%3").arg(QString::number(fileHandle), QString::number(pinState), QString::number(pinFlags)), fileHandle, &path, &changing);
     if (!found) {
         return found.error();
     }
@@ -411,8 +418,9 @@ HRESULT CfSetPinState(HANDLE fileHandle, CF_PIN_STATE pinState, CF_SET_PIN_FLAGS
 HRESULT CfSetInSyncState(HANDLE fileHandle, CF_IN_SYNC_STATE inSyncState, CF_SET_IN_SYNC_FLAGS inSyncFlags, USN *inSyncUsn)
 {
     QString path;
+    std::unique_lock<QMutex> changing;
     const auto found = enterOnPlaceholder(CfApiTestControl::Call::CfSetInSyncState,
-        QStringLiteral("handle=%1, state=%2, flags=%3").arg(QString::number(fileHandle), QString::number(inSyncState), QString::number(inSyncFlags)), fileHandle, &path);
+        QStringLiteral("handle=%1, state=%2, flags=%3").arg(QString::number(fileHandle), QString::number(inSyncState), QString::number(inSyncFlags)), fileHandle, &path, &changing);
     if (!found) {
         return found.error();
     }

@@ -6,14 +6,18 @@
 #include "common/result.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QMutex>
 #include <QtCore/QString>
 
 namespace VXS {
 
 /**
- * What makes a file a placeholder here: extended attributes "user.tessaryn.cf.*"
- * on a (sparse) regular file or a folder. A file without the "placeholder"
- * attribute is an ordinary file.
+ * What makes a file a placeholder here: the extended attribute
+ * "user.tessaryn.cf.placeholder" on a (sparse) regular file or a folder; a file
+ * without it is an ordinary file. Its value holds the whole state, so that one
+ * system call reads or writes it. Placeholders made by earlier versions hold "1"
+ * there and each field in an attribute "user.tessaryn.cf.<field>" of its own;
+ * they are read as they are and move to the one attribute at their next change.
  */
 struct TESSARYN_CFAPI_EXPORT PlaceholderState
 {
@@ -27,6 +31,15 @@ struct TESSARYN_CFAPI_EXPORT PlaceholderState
     QByteArray identity;
     /** Seconds since 1970 of the item's creation as the provider gave it; 0 when none. */
     qint64 birthTime = 0;
+    /** Read from the earlier layout of one attribute per field. */
+    bool separateAttributes = false;
+
+    /**
+     * Held from reading a state to writing its change: one attribute holds the
+     * whole state, so a change made meanwhile on another thread (a hydration
+     * ending) would otherwise be written over.
+     */
+    static QMutex &changeMutex();
 
     /** The attribute names, for the directory reader and for tests. */
     static QByteArray attributeName(const char *field);

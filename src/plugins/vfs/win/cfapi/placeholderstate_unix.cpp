@@ -4,8 +4,10 @@
 
 #include <QtCore/QFile>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <sys/xattr.h>
 
@@ -13,12 +15,70 @@ namespace VXS {
 
 namespace {
     const char *const fieldPlaceholder = "placeholder";
+    // The earlier layout's attributes, one per field beside "placeholder" = "1".
     const char *const fieldPartial = "partial";
     const char *const fieldOnDisk = "ondisk";
     const char *const fieldPinState = "pinstate";
     const char *const fieldInSync = "insync";
     const char *const fieldIdentity = "identity";
     const char *const fieldBirthTime = "birthtime";
+    const std::array<const char *, 6> separateFields = {fieldPartial, fieldOnDisk, fieldPinState, fieldInSync, fieldIdentity, fieldBirthTime};
+
+    // The one attribute's value: a tag that the earlier "1" never matches, the
+    // numbers each followed by ';', then the identity as it is (any bytes, so last).
+    constexpr char recordTag[] = "cf2;";
+    constexpr int recordNumberCount = 5;
+
+    std::array<qint64, recordNumberCount> recordNumbers(const PlaceholderState &state)
+    {
+        return {state.partial ? 1 : 0, state.onDisk ? 1 : 0, qint64(state.pinState), qint64(state.inSyncState), state.birthTime};
+    }
+
+    bool holdSameState(const PlaceholderState &a, const PlaceholderState &b)
+    {
+        return recordNumbers(a) == recordNumbers(b) && a.identity == b.identity;
+    }
+
+    QByteArray encodedRecord(const PlaceholderState &state)
+    {
+        // Room for the tag and five numbers of up to 20 digits with their separators.
+        char numbers[sizeof(recordTag) + recordNumberCount * 21];
+        char *position = std::copy(recordTag, recordTag + std::strlen(recordTag), numbers);
+        for (const qint64 number : recordNumbers(state)) {
+            position = std::to_chars(position, numbers + sizeof(numbers), number).ptr;
+            *position++ = ';';
+        }
+        QByteArray record;
+        record.reserve((position - numbers) + state.identity.size());
+        record.append(numbers, position - numbers);
+        record.append(state.identity);
+        return record;
+    }
+
+    Optional<PlaceholderState> decodedRecord(const QByteArray &value)
+    {
+        if (!value.startsWith(recordTag)) {
+            return {};
+        }
+        const char *position = value.constData() + std::strlen(recordTag);
+        const char *const end = value.constData() + value.size();
+        std::array<qint64, recordNumberCount> numbers = {};
+        for (qint64 &number : numbers) {
+            const auto [next, error] = std::from_chars(position, end, number);
+            if (error != std::errc() || next == end || *next != ';') {
+                return {};
+            }
+            position = next + 1;
+        }
+        PlaceholderState state;
+        state.partial = numbers[0] != 0;
+        state.onDisk = numbers[1] != 0;
+        state.pinState = static_cast<CF_PIN_STATE>(numbers[2]);
+        state.inSyncState = numbers[3] ? CF_IN_SYNC_STATE_IN_SYNC : CF_IN_SYNC_STATE_NOT_IN_SYNC;
+        state.birthTime = numbers[4];
+        state.identity = QByteArray(position, end - position);
+        return state;
+    }
 
     Optional<QByteArray> readAttribute(const QString &path, const char *field)
     {
@@ -33,19 +93,8 @@ namespace {
         return ok ? value : fallback;
     }
 
-    Optional<CF_PIN_STATE> pinStateAt(const QString &path)
+    PlaceholderState readSeparateAttributes(const QString &path)
     {
-        if (!readAttribute(path, fieldPlaceholder)) {
-            return {};
-        }
-        return static_cast<CF_PIN_STATE>(numberAttribute(path, fieldPinState, CF_PIN_STATE_UNSPECIFIED));
-    }
-
-    Optional<PlaceholderState> readAt(const QString &path)
-    {
-        if (!readAttribute(path, fieldPlaceholder)) {
-            return {};
-        }
         PlaceholderState state;
         state.partial = numberAttribute(path, fieldPartial, 0) != 0;
         state.onDisk = numberAttribute(path, fieldOnDisk, 1) != 0;
@@ -54,8 +103,40 @@ namespace {
         const auto identity = readAttribute(path, fieldIdentity);
         state.identity = identity ? *identity : QByteArray();
         state.birthTime = numberAttribute(path, fieldBirthTime, 0);
+        state.separateAttributes = true;
         return state;
     }
+
+    Optional<CF_PIN_STATE> pinStateAt(const QString &path)
+    {
+        const auto marker = readAttribute(path, fieldPlaceholder);
+        if (!marker) {
+            return {};
+        }
+        if (const auto record = decodedRecord(*marker)) {
+            return record->pinState;
+        }
+        return static_cast<CF_PIN_STATE>(numberAttribute(path, fieldPinState, CF_PIN_STATE_UNSPECIFIED));
+    }
+
+    Optional<PlaceholderState> readAt(const QString &path)
+    {
+        const auto marker = readAttribute(path, fieldPlaceholder);
+        if (!marker) {
+            return {};
+        }
+        if (const auto record = decodedRecord(*marker)) {
+            return *record;
+        }
+        // Any other value is the earlier layout's marker, as it always was read.
+        return readSeparateAttributes(path);
+    }
+}
+
+QMutex &PlaceholderState::changeMutex()
+{
+    static QMutex mutex;
+    return mutex;
 }
 
 QByteArray PlaceholderState::attributeName(const char *field)
@@ -94,36 +175,28 @@ namespace {
             }
             return ::setxattr(QFile::encodeName(path).constData(), name.constData(), value.constData(), value.size(), 0);
         }
+
+        int remove(const QByteArray &name) const
+        {
+            if (fd >= 0) {
+                return ::fremovexattr(fd, name.constData());
+            }
+            return ::removexattr(QFile::encodeName(path).constData(), name.constData());
+        }
     };
 
-    // Last: a file becomes a placeholder only once its state is complete.
-    std::array<std::pair<const char *, QByteArray>, 7> fieldsOf(const PlaceholderState &state)
+    // One write: a file becomes a placeholder with its whole state at once.
+    Result<void, QString> writeRecord(const Target &target, const PlaceholderState &state, bool heldSeparateAttributes)
     {
-        return {{
-            {fieldPartial, QByteArray::number(state.partial ? 1 : 0)},
-            {fieldOnDisk, QByteArray::number(state.onDisk ? 1 : 0)},
-            {fieldPinState, QByteArray::number(state.pinState)},
-            {fieldInSync, QByteArray::number(state.inSyncState)},
-            {fieldIdentity, state.identity},
-            {fieldBirthTime, QByteArray::number(state.birthTime)},
-            {fieldPlaceholder, QByteArrayLiteral("1")},
-        }};
-    }
-
-    // Only the attributes whose value differs from `stored` are written, when given.
-    Result<void, QString> writeFields(const Target &target, const PlaceholderState &state, const PlaceholderState *stored)
-    {
-        const auto fields = fieldsOf(state);
-        const auto storedFields = stored ? fieldsOf(*stored) : decltype(fields)();
-        for (size_t i = 0; i < fields.size(); ++i) {
-            const auto &[field, value] = fields[i];
-            if (stored && storedFields[i].second == value) {
-                continue;
-            }
-            const QByteArray name = PlaceholderState::attributeName(field);
-            if (target.set(name, value) != 0) {
-                return QStringLiteral("Could not set %1 on %2: %3")
-                    .arg(QString::fromLatin1(name), target.path, QString::fromLocal8Bit(std::strerror(errno)));
+        const QByteArray name = PlaceholderState::attributeName(fieldPlaceholder);
+        if (target.set(name, encodedRecord(state)) != 0) {
+            return QStringLiteral("Could not set %1 on %2: %3").arg(QString::fromLatin1(name), target.path, QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        // Only after the record holds the state: the earlier attributes no longer
+        // say anything, and left behind they would take the file's attribute space.
+        if (heldSeparateAttributes) {
+            for (const char *field : separateFields) {
+                target.remove(PlaceholderState::attributeName(field));
             }
         }
         return {};
@@ -132,17 +205,21 @@ namespace {
 
 Result<void, QString> PlaceholderState::write(const QString &path) const
 {
-    return writeFields(Target{path}, *this, nullptr);
+    return writeRecord(Target{path}, *this, separateAttributes);
 }
 
 Result<void, QString> PlaceholderState::write(int fd, const QString &path) const
 {
-    return writeFields(Target{path, fd}, *this, nullptr);
+    return writeRecord(Target{path, fd}, *this, separateAttributes);
 }
 
 Result<void, QString> PlaceholderState::writeChanges(const QString &path, const PlaceholderState &stored) const
 {
-    return writeFields(Target{path}, *this, &stored);
+    // A placeholder that already holds this state is left alone: a write costs the file system a change.
+    if (holdSameState(*this, stored)) {
+        return {};
+    }
+    return writeRecord(Target{path}, *this, stored.separateAttributes || separateAttributes);
 }
 
 } // namespace VXS

@@ -32,4 +32,10 @@ public:
     static QList<StorageProviderSyncRootInfo> GetCurrentSyncRoots();
 };
 
+/**
+ * The paths of the registered sync roots alone: the layer asks for them on
+ * calls made for each file, which need none of the rest of a registration.
+ */
+TESSARYN_CFAPI_EXPORT QStringList registeredSyncRootPaths();
+
 } // namespace VXS

@@ -168,6 +168,15 @@ Result<StorageProviderSyncRootInfo, hresult_error> StorageProviderSyncRootManage
     return hresult_error(HRESULT_FROM_WIN32(ERROR_NOT_FOUND));
 }
 
+QStringList registeredSyncRootPaths()
+{
+    QStringList paths;
+    for (const auto &entry : storedRoots()) {
+        paths.append(entry.value(QStringLiteral("Path")).toString());
+    }
+    return paths;
+}
+
 QList<StorageProviderSyncRootInfo> StorageProviderSyncRootManager::GetCurrentSyncRoots()
 {
     QList<StorageProviderSyncRootInfo> roots;
