@@ -17,7 +17,6 @@
 #include <QtCore/QUrl>
 #include <QtCore/QXmlStreamReader>
 #include <QtCore/QScopeGuard>
-#include <QtCore/QXmlStreamWriter>
 
 #include <sys/stat.h>
 
@@ -424,8 +423,7 @@ HttpResponse DavTree::propfind(const RecordedRequest &request, const Target &tar
 
     // "return=minimal" leaves out what the items do not have.
     const bool preferMinimal = request.header("Prefer").contains("return=minimal");
-    QByteArray out;
-    QXmlStreamWriter writer(&out);
+    MultistatusWriter writer;
     writer.writeStartDocument();
     writer.writeNamespace(davNamespace, QStringLiteral("d"));
     QStringList namespaces;
@@ -442,10 +440,10 @@ HttpResponse DavTree::propfind(const RecordedRequest &request, const Target &tar
     }
     writer.writeEndElement(); // multistatus
     writer.writeEndDocument();
-    return HttpResponse::make(207, out, "application/xml; charset=utf-8");
+    return HttpResponse::make(207, writer.data(), "application/xml; charset=utf-8");
 }
 
-void DavTree::writeResponse(QXmlStreamWriter &writer, const RecordedRequest &request, const QList<PropertyName> &names, const QString &href,
+void DavTree::writeResponse(MultistatusWriter &writer, const RecordedRequest &request, const QList<PropertyName> &names, const QString &href,
     const Entry &entry, bool preferMinimal, const QMap<QString, QString> &ownValues)
 {
     const QByteArray host = request.header("Host");
@@ -730,7 +728,7 @@ bool DavTree::setFavorite(const QString &path, bool favorite)
     return true;
 }
 
-void DavTree::startMultistatus(QXmlStreamWriter &writer)
+void DavTree::startMultistatus(MultistatusWriter &writer)
 {
     writer.writeStartDocument();
     writer.writeNamespace(davNamespace, QStringLiteral("d"));
@@ -738,7 +736,7 @@ void DavTree::startMultistatus(QXmlStreamWriter &writer)
     writer.writeStartElement(davNamespace, QStringLiteral("multistatus"));
 }
 
-bool DavTree::writeFavorites(QXmlStreamWriter &writer, const RecordedRequest &request, const QString &hrefPrefix, const QMap<QString, QString> &ownValues)
+bool DavTree::writeFavorites(MultistatusWriter &writer, const RecordedRequest &request, const QString &hrefPrefix, const QMap<QString, QString> &ownValues)
 {
     const auto names = requestedProperties(request.body);
     if (!names) {
@@ -829,8 +827,7 @@ HttpResponse DavTree::proppatch(const RecordedRequest &request, const Target &ta
         }
     }
 
-    QByteArray out;
-    QXmlStreamWriter writer(&out);
+    MultistatusWriter writer;
     startMultistatus(writer);
     writer.writeStartElement(davNamespace, QStringLiteral("response"));
     writer.writeTextElement(davNamespace, QStringLiteral("href"), QString::fromLatin1(hrefOf(target.prefix, target.relative, st.isDirectory)));
@@ -851,7 +848,7 @@ HttpResponse DavTree::proppatch(const RecordedRequest &request, const Target &ta
     writer.writeEndElement(); // response
     writer.writeEndElement(); // multistatus
     writer.writeEndDocument();
-    return HttpResponse::make(207, out, "application/xml; charset=utf-8");
+    return HttpResponse::make(207, writer.data(), "application/xml; charset=utf-8");
 }
 
 HttpResponse DavTree::copyTo(const RecordedRequest &request, DavTree &destinationTree)

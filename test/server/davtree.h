@@ -4,6 +4,7 @@
 #include "directoryversions.h"
 #include "fileids.h"
 #include "httpresponse.h"
+#include "multistatuswriter.h"
 #include "recordedrequest.h"
 
 #include <QtCore/QFileDevice>
@@ -16,7 +17,6 @@
 #include <memory>
 
 struct stat;
-class QXmlStreamWriter;
 
 namespace VXS::Test {
 
@@ -48,7 +48,7 @@ public:
     explicit DavTree(const QString &directory);
 
     /** Starts a multistatus document with the prefixes "d" (DAV:) and "vx" (the server's own namespace); the caller ends it. */
-    static void startMultistatus(QXmlStreamWriter &writer);
+    static void startMultistatus(MultistatusWriter &writer);
 
     QString directory() const { return _root; }
     /** Serves the tree under that URL path as well (for example "/remote.php/webdav/"). */
@@ -109,7 +109,7 @@ public:
      * hrefPrefix (a URL path ending in "/") and the server's own properties of
      * ownValues (local name, value) added. False, writing nothing, when the body is no XML.
      */
-    bool writeFavorites(QXmlStreamWriter &writer, const RecordedRequest &request, const QString &hrefPrefix, const QMap<QString, QString> &ownValues);
+    bool writeFavorites(MultistatusWriter &writer, const RecordedRequest &request, const QString &hrefPrefix, const QMap<QString, QString> &ownValues);
     /** DELETE moves items into this trash instead of removing them; null: plain deletes. */
     void setTrash(DriveTrash *trash) { _trash = trash; }
     DriveTrash *trash() const { return _trash; }
@@ -143,7 +143,7 @@ private:
     HttpResponse move(const RecordedRequest &request, const Target &source);
     /** Sets or removes the own "favorite" property, the one property a client may change; 207 with one propstat per property. */
     HttpResponse proppatch(const RecordedRequest &request, const Target &target);
-    void writeResponse(QXmlStreamWriter &writer, const RecordedRequest &request, const QList<PropertyName> &names, const QString &href,
+    void writeResponse(MultistatusWriter &writer, const RecordedRequest &request, const QList<PropertyName> &names, const QString &href,
         const Entry &entry, bool preferMinimal, const QMap<QString, QString> &ownValues);
     void collectFavorites(const QString &local, const QString &relative, QList<Entry> *found) const;
 

@@ -8,10 +8,13 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 
+#include <dirent.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace VXS::Test {
 
@@ -80,16 +83,28 @@ QStringList DirectoryVersions::children(const QString &local) const
 QList<QPair<QString, FileStat>> DirectoryVersions::childrenWithStats(const QString &local) const
 {
     QList<QPair<QString, FileStat>> found;
-    const auto entries = QDir(local).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const auto &name : entries) {
+    // Each entry is looked at through the open directory: a listing of a thousand
+    // entries would otherwise walk the directory's own path a thousand times.
+    DIR *directory = ::opendir(QFile::encodeName(local).constData());
+    if (!directory) {
+        return found;
+    }
+    while (const struct dirent *entry = ::readdir(directory)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) {
+            continue;
+        }
+        const QString name = QFile::decodeName(entry->d_name);
         if (name.startsWith(_hiddenPrefix)) {
             continue;
         }
-        const FileStat st = FileStat::of(local + QLatin1Char('/') + name);
+        const FileStat st = FileStat::ofEntry(::dirfd(directory), entry->d_name);
         if (st.exists) {
             found.append({name, st});
         }
     }
+    ::closedir(directory);
+    // In name order, as a listing has always come.
+    std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
     return found;
 }
 

@@ -6,7 +6,7 @@
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QXmlStreamReader>
-#include <QtCore/QXmlStreamWriter>
+#include "multistatuswriter.h"
 
 namespace VXS::Test {
 
@@ -52,8 +52,7 @@ HttpResponse FavoritesReport::respond(const RecordedRequest &request, const QLis
         return HttpResponse::make(400);
     }
     const QString accountRoot = request.path.endsWith(QLatin1Char('/')) ? request.path : request.path + QLatin1Char('/');
-    QByteArray out;
-    QXmlStreamWriter writer(&out);
+    MultistatusWriter writer;
     DavTree::startMultistatus(writer);
     for (const auto &drive : drives) {
         DavTree *tree = drive.trashed ? nullptr : treeFor(drive.rootPath);
@@ -67,7 +66,7 @@ HttpResponse FavoritesReport::respond(const RecordedRequest &request, const QLis
     }
     writer.writeEndElement(); // multistatus
     writer.writeEndDocument();
-    return HttpResponse::make(207, out, "application/xml; charset=utf-8");
+    return HttpResponse::make(207, writer.data(), "application/xml; charset=utf-8");
 }
 
 } // namespace VXS::Test

@@ -20,6 +20,8 @@ struct FileStat
      * sockets and devices in its directory are not served.
      */
     static FileStat of(const QString &local);
+    /** The same for an entry of an open directory, without walking the directory's path again. */
+    static FileStat ofEntry(int directoryFd, const char *name);
 
     /** Inode, size and modification time: what changes whenever the file is written or replaced. */
     QByteArray identity() const;
