@@ -16,13 +16,14 @@ QByteArray MultistatusWriter::openTag(const QString &namespaceUri, const QString
 {
     const size_t before = _bindings.size();
     QByteArray declarations;
-    for (const auto &binding : _pending) {
+    const auto declare = [&declarations](const Binding &binding) {
         declarations += " xmlns:" + binding.prefix + "=\"";
+        appendEscaped(declarations, binding.namespaceUri);
+        declarations += '"';
+    };
+    for (const auto &binding : _pending) {
         _bindings.push_back(binding);
-        const qsizetype at = _out.size();
-        appendEscaped(binding.namespaceUri);
-        declarations += _out.mid(at) + '"';
-        _out.truncate(at);
+        declare(binding);
     }
     _pending.clear();
 
@@ -40,10 +41,7 @@ QByteArray MultistatusWriter::openTag(const QString &namespaceUri, const QString
         if (!found) {
             _bindings.push_back({namespaceUri, "n" + QByteArray::number(++_generatedPrefixes)});
             found = &_bindings.back();
-            const qsizetype at = _out.size();
-            appendEscaped(namespaceUri);
-            declarations += " xmlns:" + found->prefix + "=\"" + _out.mid(at) + '"';
-            _out.truncate(at);
+            declare(*found);
         }
         qualified = found->prefix + ':' + name.toUtf8();
     }
@@ -69,7 +67,7 @@ void MultistatusWriter::writeEmptyElement(const QString &namespaceUri, const QSt
 void MultistatusWriter::writeTextElement(const QString &namespaceUri, const QString &name, const QString &text)
 {
     writeStartElement(namespaceUri, name);
-    appendEscaped(text);
+    appendEscaped(_out, text);
     writeEndElement();
 }
 
@@ -90,28 +88,28 @@ void MultistatusWriter::writeEndDocument()
     }
 }
 
-void MultistatusWriter::appendEscaped(const QString &text)
+void MultistatusWriter::appendEscaped(QByteArray &to, const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
     for (const char c : bytes) {
         switch (c) {
         case '&':
-            _out += "&amp;";
+            to += "&amp;";
             break;
         case '<':
-            _out += "&lt;";
+            to += "&lt;";
             break;
         case '>':
-            _out += "&gt;";
+            to += "&gt;";
             break;
         case '"':
-            _out += "&quot;";
+            to += "&quot;";
             break;
         case '\r':
-            _out += "&#13;";
+            to += "&#13;";
             break;
         default:
-            _out += c;
+            to += c;
         }
     }
 }

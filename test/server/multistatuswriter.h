@@ -33,7 +33,7 @@ public:
 private:
     /** Opens "<prefix:name" with the declarations it needs; returns the qualified name. */
     QByteArray openTag(const QString &namespaceUri, const QString &name);
-    void appendEscaped(const QString &text);
+    static void appendEscaped(QByteArray &to, const QString &text);
 
     struct Binding
     {

@@ -5,6 +5,7 @@
 #include "support/testfiles.h"
 #include "support/testmain.h"
 #include "loopbackclient.h"
+#include "multistatuswriter.h"
 #include "testserver.h"
 
 #include <QtCore/QDirIterator>
@@ -686,6 +687,23 @@ private Q_SLOTS:
             (QStringList{QStringLiteral("a.txt=A"), QStringLiteral("b.txt=B"), QStringLiteral("d/"), QStringLiteral("d/c.txt=C"),
                 QStringLiteral("part.txt=whole")}));
         QCOMPARE(_net->server().requests().size(), 1);
+    }
+
+    void multistatusWriterEscapesAndDeclares()
+    {
+        MultistatusWriter writer;
+        writer.writeStartDocument();
+        writer.writeNamespace(QStringLiteral("DAV:"), QStringLiteral("d"));
+        writer.writeStartElement(QStringLiteral("DAV:"), QStringLiteral("multistatus"));
+        writer.writeTextElement(QStringLiteral("urn:x?a&b"), QStringLiteral("a"), QStringLiteral("<\"\u00e9\r&>"));
+        // An undeclared namespace's prefix lives only on the element that needed it.
+        writer.writeEmptyElement(QStringLiteral("urn:x?a&b"), QStringLiteral("b"));
+        writer.writeTextElement(QStringLiteral("DAV:"), QStringLiteral("status"), QString());
+        writer.writeEndDocument();
+        QCOMPARE(writer.data(),
+            QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><d:multistatus xmlns:d=\"DAV:\">"
+                       "<n1:a xmlns:n1=\"urn:x?a&amp;b\">&lt;&quot;\xc3\xa9&#13;&amp;&gt;</n1:a><n2:b xmlns:n2=\"urn:x?a&amp;b\"/>"
+                       "<d:status></d:status></d:multistatus>"));
     }
 };
 
