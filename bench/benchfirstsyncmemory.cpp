@@ -48,9 +48,8 @@ int main(int argc, char **argv)
     const qint64 files = tree.files();
 
     QProcess server;
-    const quint16 port = Bench::startTestServer(&server, served);
+    const quint16 port = Bench::startTestServerOrSay("benchfirstsyncmemory", &server, served);
     if (port == 0) {
-        std::fprintf(stderr, "benchfirstsyncmemory: the test server did not start\n");
         return 1;
     }
     Account account(QUuid::createUuid(), QStringLiteral("admin"), Bench::testServerUrl(port));

@@ -94,9 +94,8 @@ int main(int argc, char **argv)
     const qint64 files = tree.files();
 
     QProcess server;
-    const quint16 port = Bench::startTestServer(&server, served);
+    const quint16 port = Bench::startTestServerOrSay("benchidlesync", &server, served);
     if (port == 0) {
-        std::fprintf(stderr, "benchidlesync: the test server did not start\n");
         return 1;
     }
     const QUrl base = Bench::testServerUrl(port);

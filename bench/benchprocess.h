@@ -11,6 +11,8 @@
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
+#include <cstdio>
+
 namespace VXS::Bench {
 
 /** The server program (VX_TESTSERVER_PROGRAM) with the directory as its WebDAV tree; its HTTP port, 0 when it did not start. */
@@ -23,6 +25,16 @@ inline quint16 startTestServer(QProcess *server, const QString &directory, const
     }
     const QJsonObject ready = QJsonDocument::fromJson(server->readLine()).object();
     return static_cast<quint16>(ready.value(QStringLiteral("http")).toInt());
+}
+
+/** The same, saying on stderr which bench could not start it; 0 then. */
+inline quint16 startTestServerOrSay(const char *bench, QProcess *server, const QString &directory)
+{
+    const quint16 port = startTestServer(server, directory);
+    if (port == 0) {
+        std::fprintf(stderr, "%s: the test server did not start\n", bench);
+    }
+    return port;
 }
 
 /** The plain HTTP address of the server program on its port. */

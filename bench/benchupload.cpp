@@ -234,9 +234,8 @@ int main(int argc, char **argv)
     }
 
     QProcess server;
-    const quint16 port = Bench::startTestServer(&server, served);
+    const quint16 port = Bench::startTestServerOrSay("benchupload", &server, served);
     if (port == 0) {
-        std::fprintf(stderr, "benchupload: the test server did not start\n");
         return 1;
     }
     const QUrl base = Bench::testServerUrl(port);

@@ -217,9 +217,8 @@ int main(int argc, char **argv)
     }
 
     QProcess server;
-    const quint16 port = Bench::startTestServer(&server, served);
+    const quint16 port = Bench::startTestServerOrSay("benchvfsfirstrun", &server, served);
     if (port == 0) {
-        std::fprintf(stderr, "benchvfsfirstrun: the test server did not start\n");
         return 1;
     }
     Account account(QUuid::createUuid(), QStringLiteral("admin"), Bench::testServerUrl(port));
