@@ -69,6 +69,12 @@ namespace {
         for (const auto &colour : themeColours()) {
             palette.setBrush(colour.group, colour.role, QBrush(dark ? colour.dark : colour.light, Qt::SolidPattern));
         }
+        // Hints in empty fields follow the theme's text at half strength: the
+        // system's own hint colour is meant for its own base and, on the dark
+        // base, left "Search this folder" dark on dark.
+        QColor placeholder = palette.color(QPalette::Active, QPalette::Text);
+        placeholder.setAlpha(128);
+        palette.setColor(QPalette::All, QPalette::PlaceholderText, placeholder);
         return palette;
     }
 }

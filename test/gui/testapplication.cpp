@@ -175,6 +175,7 @@ private Q_SLOTS:
         QCOMPARE(palette.color(QPalette::Inactive, QPalette::Window), QColor(QStringLiteral("#202020")));
         QCOMPARE(palette.color(QPalette::Disabled, QPalette::ButtonText), QColor(QStringLiteral("#939D97")));
         QCOMPARE(palette.color(QPalette::Disabled, QPalette::Base), QColor(QStringLiteral("#292929")));
+        QCOMPARE(palette.color(QPalette::Active, QPalette::PlaceholderText), QColor(0xED, 0xEE, 0xF0, 128));
         // Dark starts from the system palette, not from the light one.
         QCOMPARE(palette.color(QPalette::Active, QPalette::Link), system.color(QPalette::Active, QPalette::Link));
 

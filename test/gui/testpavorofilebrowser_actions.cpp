@@ -102,6 +102,8 @@ QPalette darkPalette()
     dark.setColor(QPalette::WindowText, QColor(0xED, 0xEE, 0xF0));
     dark.setColor(QPalette::Button, QColor(0x33, 0x33, 0x33));
     dark.setColor(QPalette::ButtonText, QColor(0xED, 0xEE, 0xF0));
+    // As the client's dark theme sets it: the hint of an empty field in half-strength text.
+    dark.setColor(QPalette::PlaceholderText, QColor(0xED, 0xEE, 0xF0, 128));
     return dark;
 }
 
