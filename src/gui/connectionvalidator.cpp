@@ -69,9 +69,7 @@ void ConnectionValidator::checkServer(ValidationMode mode)
 
 void ConnectionValidator::setAccountProxy(const QNetworkProxy &proxy)
 {
-    if (AccessManager *nam = _account->accessManager()) {
-        nam->setProxy(proxy);
-    }
+    _account->setProxy(proxy);
 }
 
 bool ConnectionValidator::bailOutWithoutAccount()

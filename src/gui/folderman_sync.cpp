@@ -8,7 +8,6 @@
 #include "folder.h"
 #include "scheduling/syncscheduler.h"
 
-#include "libsync/accessmanager.h"
 #include "libsync/account.h"
 #include "libsync/capabilities.h"
 
@@ -82,9 +81,9 @@ void FolderMan::setDirtyProxy()
     for (auto *folder : folders()) {
         auto *accountState = folder->accountState();
         auto *account = accountState ? accountState->account() : nullptr;
-        if (auto *accessManager = account ? account->accessManager() : nullptr) {
+        if (account) {
             // The application-wide proxy that the proxy set-up installed.
-            accessManager->setProxy(QNetworkProxy(QNetworkProxy::DefaultProxy));
+            account->setProxy(QNetworkProxy(QNetworkProxy::DefaultProxy));
         }
     }
 }

@@ -107,7 +107,8 @@ void AbstractNetworkJob::sendRequest(const QByteArray &verb, const QNetworkReque
     if (!_isAuthenticationJob && _account->jobQueue()->enqueue(this)) {
         return;
     }
-    adoptRequest(_account->sendRawRequest(_verb, _request.url(), _request, _requestBody));
+    adoptRequest(_fileTransfer ? _account->sendTransferRequest(_verb, _request.url(), _request, _requestBody)
+                               : _account->sendRawRequest(_verb, _request.url(), _request, _requestBody));
 }
 
 void AbstractNetworkJob::adoptRequest(QPointer<QNetworkReply> reply)

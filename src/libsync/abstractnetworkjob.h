@@ -80,6 +80,8 @@ public:
     bool ignoreCredentialFailure() const { return _forceIgnoreCredentialFailure || _isAuthenticationJob; }
     void setStoreInCache(bool storeInCache) { _storeInCache = storeInCache; }
     void setCacheLoadControl(QNetworkRequest::CacheLoadControl control) { _cacheLoadControl = control; }
+    /** A file's bytes to or from the server: may go through either of the account's access managers. */
+    void setFileTransfer(bool fileTransfer) { _fileTransfer = fileTransfer; }
 
     /** The user-readable error of the job. */
     QString errorString() const;
@@ -152,6 +154,7 @@ private:
     bool _isAuthenticationJob = false;
     int _retryCount = 0;
     bool _storeInCache = false;
+    bool _fileTransfer = false;
     std::optional<QNetworkRequest::CacheLoadControl> _cacheLoadControl;
     QNetworkRequest::Priority _priority = QNetworkRequest::NormalPriority;
 

@@ -42,6 +42,7 @@ public:
 
     /** True while a reply of this manager has neither finished nor been deleted. */
     bool hasPendingReplies() const { return !_pendingReplies.isEmpty(); }
+    qsizetype pendingReplyCount() const { return _pendingReplies.size(); }
 
 Q_SIGNALS:
     /** The last pending reply finished or was deleted. */

@@ -2,6 +2,7 @@
 
 #include "accessmanager.h"
 #include "cookiejar.h"
+#include "sharedcookiejar.h"
 #include "creds/abstractcredentials.h"
 #include "creds/credentialmanager.h"
 #include "graphapi/spacesmanager.h"
@@ -13,6 +14,7 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QStandardPaths>
 #include <QtNetwork/QNetworkDiskCache>
+#include <QtNetwork/QNetworkProxy>
 #include <QtNetwork/QNetworkReply>
 
 namespace VXS {
@@ -51,7 +53,7 @@ Account::~Account()
     // The queue dies with the account: its jobs end as jobs of a gone account
     // instead of waiting for a release that can no longer come.
     _jobQueue.dropForGoneAccount();
-    retireAccessManager();
+    retireAccessManagers();
 }
 
 void Account::emptyResourcesFolder()
@@ -198,14 +200,16 @@ void Account::setCredentials(AbstractCredentials *credentials)
     delete _credentials.data();
     _credentials = credentials;
 
-    retireAccessManager();
+    retireAccessManagers();
     _am = credentials->createAccessManager();
     if (jar) {
         _am->setCookieJar(jar);
     }
+    _transferAm = credentials->createAccessManager();
+    _transferAm->setCookieJar(new SharedCookieJar(_am));
     // Certificates the user approved hold for every access manager of the account.
     if (!_approvedCerts.isEmpty()) {
-        _am->setCustomTrustedCaCertificates(_approvedCerts);
+        handOverApprovedCerts();
     }
     attachDiskCacheWhenAlone();
 
@@ -217,8 +221,15 @@ void Account::setCredentials(AbstractCredentials *credentials)
     connect(credentials, &AbstractCredentials::authenticationFailed, this, [this] { _queueGuard.clear(); });
 }
 
-void Account::retireAccessManager()
+void Account::retireAccessManagers()
 {
+    if (AccessManager *transfers = std::exchange(_transferAm, nullptr)) {
+        if (transfers->hasPendingReplies()) {
+            connect(transfers, &AccessManager::pendingRepliesEnded, transfers, &QObject::deleteLater);
+        } else {
+            transfers->deleteLater();
+        }
+    }
     AccessManager *retired = std::exchange(_am, nullptr);
     if (!retired) {
         return;
@@ -261,8 +272,10 @@ void Account::addApprovedCerts(const QSet<QSslCertificate> &certificates)
 void Account::handOverApprovedCerts()
 {
     // Without an access manager the set waits for the next credentials.
-    if (_am) {
-        _am->setCustomTrustedCaCertificates(_approvedCerts);
+    for (AccessManager *manager : {_am.data(), _transferAm.data()}) {
+        if (manager) {
+            manager->setCustomTrustedCaCertificates(_approvedCerts);
+        }
     }
 }
 
@@ -272,23 +285,54 @@ QNetworkReply *Account::sendRawRequest(const QByteArray &verb, const QUrl &url, 
         qCWarning(lcAccount) << "No credentials set, not sending" << verb << url.toDisplayString();
         return nullptr;
     }
+    return sendThrough(_am, verb, url, request, data);
+}
+
+QNetworkReply *Account::sendTransferRequest(const QByteArray &verb, const QUrl &url, QNetworkRequest request, QIODevice *data)
+{
+    if (!_am) {
+        qCWarning(lcAccount) << "No credentials set, not sending" << verb << url.toDisplayString();
+        return nullptr;
+    }
+    return sendThrough(lessBusyAccessManager(), verb, url, request, data);
+}
+
+AccessManager *Account::lessBusyAccessManager() const
+{
+    if (_transferAm && _transferAm->pendingReplyCount() < _am->pendingReplyCount()) {
+        return _transferAm;
+    }
+    return _am;
+}
+
+QNetworkReply *Account::sendThrough(AccessManager *manager, const QByteArray &verb, const QUrl &url, QNetworkRequest request, QIODevice *data)
+{
     request.setUrl(url);
     if (verb == "HEAD" && !data) {
-        return _am->head(request);
+        return manager->head(request);
     }
     if (verb == "GET" && !data) {
-        return _am->get(request);
+        return manager->get(request);
     }
     if (verb == "POST") {
-        return _am->post(request, data);
+        return manager->post(request, data);
     }
     if (verb == "PUT") {
-        return _am->put(request, data);
+        return manager->put(request, data);
     }
     if (verb == "DELETE" && !data) {
-        return _am->deleteResource(request);
+        return manager->deleteResource(request);
     }
-    return _am->sendCustomRequest(request, verb, data);
+    return manager->sendCustomRequest(request, verb, data);
+}
+
+void Account::setProxy(const QNetworkProxy &proxy)
+{
+    for (AccessManager *manager : {_am.data(), _transferAm.data()}) {
+        if (manager) {
+            manager->setProxy(proxy);
+        }
+    }
 }
 
 void Account::clearCookieJar()
@@ -306,8 +350,10 @@ void Account::clearCookieJar()
 
 void Account::clearAMCache()
 {
-    if (_am) {
-        _am->clearAccessCache();
+    for (AccessManager *manager : {_am.data(), _transferAm.data()}) {
+        if (manager) {
+            manager->clearAccessCache();
+        }
     }
 }
 

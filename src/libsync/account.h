@@ -21,6 +21,7 @@
 
 class QIODevice;
 class QNetworkDiskCache;
+class QNetworkProxy;
 class QNetworkReply;
 
 namespace VXS {
@@ -141,6 +142,17 @@ public:
      * owns the reply. Null when no credentials (and so no access manager) are set.
      */
     QNetworkReply *sendRawRequest(const QByteArray &verb, const QUrl &url, QNetworkRequest request = {}, QIODevice *data = nullptr);
+    /**
+     * Sends the request of a file transfer through whichever of the account's two
+     * access managers has fewer replies pending. Each manager reads its replies
+     * on a network thread of its own; with many small files one such thread is
+     * the limit. Both managers share the credentials, cookies, proxy and trusted
+     * certificates; only the account's own one has the disk cache.
+     */
+    QNetworkReply *sendTransferRequest(const QByteArray &verb, const QUrl &url, QNetworkRequest request = {}, QIODevice *data = nullptr);
+
+    /** The proxy of every access manager of the account. */
+    void setProxy(const QNetworkProxy &proxy);
 
     /** Drops every cookie of the account. */
     void clearCookieJar();
@@ -175,8 +187,10 @@ private:
 
     void emptyResourcesFolder();
     void handOverApprovedCerts();
-    /** Lets the access manager go once no reply of it is pending, its disk cache with it. */
-    void retireAccessManager();
+    /** Lets the access managers go once no reply of theirs is pending, the disk cache with them. */
+    void retireAccessManagers();
+    AccessManager *lessBusyAccessManager() const;
+    static QNetworkReply *sendThrough(AccessManager *manager, const QByteArray &verb, const QUrl &url, QNetworkRequest request, QIODevice *data);
     /** One disk cache on the network folder at a time: none while a retired manager still has one. */
     void attachDiskCacheWhenAlone();
 
@@ -191,6 +205,8 @@ private:
     QSet<QSslCertificate> _approvedCerts;
     Capabilities _capabilities;
     QPointer<AccessManager> _am;
+    /** Spreads file transfers over a second network thread; never has a disk cache. */
+    QPointer<AccessManager> _transferAm;
     QPointer<QNetworkDiskCache> _diskCache;
     QPointer<AbstractCredentials> _credentials;
     bool _http2Supported = false;

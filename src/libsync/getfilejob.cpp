@@ -61,6 +61,7 @@ GETFileJob::GETFileJob(Account *account, const QUrl &baseUrl, const QString &pat
     // account's disk cache (which would be looked up on disk for every file,
     // and kept from an earlier version); caches on the way revalidate too.
     setCacheLoadControl(QNetworkRequest::AlwaysNetwork);
+    setFileTransfer(true);
 }
 
 void GETFileJob::start()

@@ -17,6 +17,7 @@ PUTFileJob::PUTFileJob(Account *account, const QUrl &rootUrl, const QString &pat
 {
     _device->setParent(this);
     setPriority(QNetworkRequest::LowPriority);
+    setFileTransfer(true);
 }
 
 void PUTFileJob::start()

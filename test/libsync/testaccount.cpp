@@ -12,7 +12,10 @@
 #include "support/testfiles.h"
 #include "support/testmain.h"
 
+#include <QtNetwork/QNetworkCookie>
+#include <QtNetwork/QNetworkCookieJar>
 #include <QtNetwork/QNetworkDiskCache>
+#include <QtNetwork/QNetworkProxy>
 #include <QtNetwork/QNetworkReply>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -347,6 +350,80 @@ private Q_SLOTS:
         QVERIFY(lastDone.wait(60000));
         QCOMPARE(lastReply->error(), QNetworkReply::NoError);
         QTRY_VERIFY(!last);
+    }
+
+    void fileTransfersSpreadOverTwoManagersWithOneSetOfSettings()
+    {
+        VXS::Test::TestServer server;
+        QVERIFY(server.start());
+        server.setReply("GET", QStringLiteral("/a"), HttpResponse::make(200, "a"));
+        server.setReply("GET", QStringLiteral("/b"), HttpResponse::make(200, "b").setHeader("Set-Cookie", "fromTransfer=2; Path=/"));
+        server.setReply("GET", QStringLiteral("/c"), HttpResponse::make(200, "c"));
+        server.setReplyDelay(300);
+        auto account = makeAccount(server.url().toString());
+        account->setCredentials(new VXS::Test::TestCredentials(account.get()));
+        AccessManager *own = account->accessManager();
+        const QUrl url = server.url(QStringLiteral("/"));
+        own->cookieJar()->setCookiesFromUrl({QNetworkCookie("session", "1")}, url);
+
+        // The first transfer finds both managers idle, the second the account's own busy.
+        // The managers own their replies and take them along when they go.
+        QPointer<QNetworkReply> first = account->sendTransferRequest("GET", server.url(QStringLiteral("/a")));
+        QPointer<QNetworkReply> second = account->sendTransferRequest("GET", server.url(QStringLiteral("/b")));
+        QPointer<QNetworkReply> plain = account->sendRawRequest("GET", server.url(QStringLiteral("/c")));
+        QCOMPARE(first->manager(), own);
+        auto *other = qobject_cast<AccessManager *>(second->manager());
+        QVERIFY(other);
+        QVERIFY(other != own);
+        QCOMPARE(plain->manager(), own);
+        QTRY_VERIFY(first->isFinished() && second->isFinished() && plain->isFinished());
+        for (const QNetworkReply *reply : {first.data(), second.data(), plain.data()}) {
+            QCOMPARE(reply->error(), QNetworkReply::NoError);
+        }
+
+        // One jar: what either manager sends and receives is the account's.
+        const auto requests = server.requests();
+        QCOMPARE(requests.size(), 3);
+        for (const auto &request : requests) {
+            QVERIFY2(request.header("Cookie").contains("session=1"), qPrintable(request.path));
+        }
+        const auto names = [](const QList<QNetworkCookie> &cookies) {
+            QStringList result;
+            for (const auto &cookie : cookies) {
+                result.append(QString::fromUtf8(cookie.name()));
+            }
+            result.sort();
+            return result;
+        };
+        QCOMPARE(names(own->cookieJar()->cookiesForUrl(url)), QStringList({QStringLiteral("fromTransfer"), QStringLiteral("session")}));
+        account->clearCookieJar();
+        QVERIFY(other->cookieJar()->cookiesForUrl(url).isEmpty());
+        own->cookieJar()->setCookiesFromUrl({QNetworkCookie("later", "3")}, url);
+        QCOMPARE(names(other->cookieJar()->cookiesForUrl(url)), QStringList({QStringLiteral("later")}));
+
+        // Proxy and approved certificates hold for both.
+        const QNetworkProxy proxy(QNetworkProxy::HttpProxy, QStringLiteral("proxy.invalid"), 3128);
+        account->setProxy(proxy);
+        QCOMPARE(own->proxy(), proxy);
+        QCOMPARE(other->proxy(), proxy);
+        const QSet<QSslCertificate> approved{server.clientSslConfiguration().caCertificates().constFirst()};
+        account->setApprovedCerts(approved);
+        QCOMPARE(other->customTrustedCaCertificates(), approved);
+
+        // New credentials replace both; a busy transfer manager finishes its reply first.
+        account->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+        account->sendTransferRequest("GET", server.url(QStringLiteral("/a")));
+        QPointer<QNetworkReply> fourth = account->sendTransferRequest("GET", server.url(QStringLiteral("/a")));
+        QPointer<QNetworkAccessManager> busy = fourth->manager();
+        QVERIFY(busy != account->accessManager());
+        QByteArray body;
+        connect(fourth, &QNetworkReply::finished, this, [&] { body = fourth->readAll(); });
+        account->setCredentials(new VXS::Test::TestCredentials(account.get()));
+        QVERIFY(busy);
+        QTRY_VERIFY(!busy);
+        QCOMPARE(body, QByteArray("a"));
+        QVERIFY(!fourth);
+        QCOMPARE(account->accessManager()->customTrustedCaCertificates(), approved);
     }
 };
 
