@@ -16,6 +16,7 @@
 #include "support/testcredentials.h"
 
 #include <QtCore/QSettings>
+#include <QtCore/QTimer>
 #include <QtTest/QSignalSpy>
 
 #include <memory>
@@ -38,6 +39,11 @@ public:
         ConfigFile::settingsWithGroup(preferencesGroup())->remove(QString());
         account = makeTestAccount(net.server(), true);
         state = std::make_unique<AccountState>(account.get());
+        // The periodic connectivity check would take the account through Connecting
+        // whenever a slow run outlasts its interval; these tests keep it connected.
+        if (auto *connectivityTimer = state->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly)) {
+            connectivityTimer->stop();
+        }
     }
 
     void release()
