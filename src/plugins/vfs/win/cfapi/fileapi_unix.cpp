@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cwchar>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,9 +105,27 @@ namespace {
     }
 }
 
+// wchar_t holds UTF-32 here. Names are nearly always within the Basic
+// Multilingual Plane, whose characters are one UTF-16 unit each: those are
+// copied, anything else goes through Qt's decoder.
+QString textFromWide(LPCWSTR wide)
+{
+    const size_t length = std::wcslen(wide);
+    QString text(qsizetype(length), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    for (size_t i = 0; i < length; ++i) {
+        const auto c = static_cast<char32_t>(wide[i]);
+        if (c > 0xFFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            return QString::fromWCharArray(wide, qsizetype(length));
+        }
+        out[i] = static_cast<char16_t>(c);
+    }
+    return text;
+}
+
 QString pathFromWide(LPCWSTR path)
 {
-    QString text = path ? QString::fromWCharArray(path) : QString();
+    QString text = path ? textFromWide(path) : QString();
     const QLatin1String longPathPrefix("\\\\?\\");
     if (text.startsWith(longPathPrefix)) {
         // What follows the prefix is a Windows path: its separators are backslashes.
@@ -185,8 +204,9 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, SECUR
     DWORD flagsAndAttributes, HANDLE)
 {
     const QString path = pathFromWide(fileName);
-    if (const auto failure = CfApiTestControl::enter(CfApiTestControl::Call::CreateFile,
-            QStringLiteral("path=%1, access=0x%2, share=%3").arg(path, QString::number(desiredAccess, 16), QString::number(shareMode)))) {
+    if (const auto failure = CfApiTestControl::enter(CfApiTestControl::Call::CreateFile, [&] {
+            return QStringLiteral("path=%1, access=0x%2, share=%3").arg(path, QString::number(desiredAccess, 16), QString::number(shareMode));
+        })) {
         return fail(static_cast<DWORD>(failure->code));
     }
     if (path.isEmpty()) {
