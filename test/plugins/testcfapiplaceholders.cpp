@@ -291,6 +291,32 @@ private Q_SLOTS:
         QVERIFY(GetFileAttributesW(widePath.c_str()) & FILE_ATTRIBUTE_RECALL_ON_DATA_ACCESS);
     }
 
+    void hiddenIsALeadingDotOfTheName_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("dot file") << ".h.txt" << true;
+        QTest::newRow("dot in the folder's name only") << ".d/x.txt" << false;
+        QTest::newRow("dot inside the name") << "a.txt" << false;
+        QTest::newRow("dot folder") << ".d" << true;
+    }
+
+    void hiddenIsALeadingDotOfTheName()
+    {
+        QFETCH(QString, relative);
+        QFETCH(bool, hidden);
+        const QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral(".d")));
+        const QString path = dir.filePath(relative);
+        if (!QFileInfo(path).isDir()) {
+            VX_WRITE_FILE(path, QByteArray("x"));
+        }
+        const std::wstring widePath = path.toStdWString();
+        const DWORD attributes = GetFileAttributesW(widePath.c_str());
+        QVERIFY(attributes != INVALID_FILE_ATTRIBUTES);
+        QCOMPARE(bool(attributes & FILE_ATTRIBUTE_HIDDEN), hidden);
+    }
+
     void identityOfAnyBytesAndLengthIsKept_data()
     {
         QTest::addColumn<QByteArray>("identity");

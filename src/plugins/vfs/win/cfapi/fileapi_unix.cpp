@@ -4,7 +4,6 @@
 #include "placeholderstate.h"
 
 #include <QtCore/QFile>
-#include <QtCore/QFileInfo>
 
 #include <cerrno>
 #include <climits>
@@ -64,7 +63,9 @@ namespace {
         } else if ((st.stx_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
             attributes |= FILE_ATTRIBUTE_READONLY;
         }
-        if (QFileInfo(path).fileName().startsWith(QLatin1Char('.'))) {
+        // Hidden is a leading "." of the name, the part after the last separator.
+        const qsizetype nameStart = path.lastIndexOf(QLatin1Char('/')) + 1;
+        if (nameStart < path.size() && path.at(nameStart) == QLatin1Char('.')) {
             attributes |= FILE_ATTRIBUTE_HIDDEN;
         }
         if (placeholder) {
