@@ -220,16 +220,15 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, SECUR
     if (fd < 0) {
         return fail(win32ErrorFromErrno(errno));
     }
-    struct stat st = {};
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return fail(win32ErrorFromErrno(error));
-    }
-    // A folder opens only for callers that ask for backup semantics.
-    if (S_ISDIR(st.st_mode) && !(flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS)) {
-        ::close(fd);
-        return fail(ERROR_ACCESS_DENIED);
+    // A folder opens only for callers that ask for backup semantics; the others
+    // need to know what they opened.
+    if (!(flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS)) {
+        struct stat st = {};
+        if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+            const DWORD error = S_ISDIR(st.st_mode) ? ERROR_ACCESS_DENIED : win32ErrorFromErrno(errno);
+            ::close(fd);
+            return fail(error);
+        }
     }
     SetLastError(ERROR_SUCCESS);
     return fd;
