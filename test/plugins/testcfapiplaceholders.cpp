@@ -3,6 +3,7 @@
 
 #include "plugins/vfs/win/cfapi/cfapi.h"
 #include "plugins/vfs/win/cfapi/cfapitestcontrol.h"
+#include "plugins/vfs/win/cfapi/fileapi.h"
 #include "plugins/vfs/win/cfapi/placeholderstate.h"
 #include "plugins/vfs/win/cfapi/propsys.h"
 
@@ -181,6 +182,139 @@ private Q_SLOTS:
         QCOMPARE(state->inSyncState, CF_IN_SYNC_STATE_IN_SYNC);
         const bool changed = after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec;
         QCOMPARE(changed, changesFile);
+    }
+
+    void updateThroughEitherKindOfHandle_data()
+    {
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<bool>("placeholder");
+        QTest::addColumn<bool>("closeFirst");
+        QTest::addColumn<HRESULT>("result");
+        const HRESULT notACloudFile = HRESULT_FROM_WIN32(ERROR_NOT_A_CLOUD_FILE);
+        const HRESULT invalidHandle = HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE);
+        QTest::newRow("placeholder, handle without access") << false << true << false << S_OK;
+        QTest::newRow("placeholder, readable handle") << true << true << false << S_OK;
+        QTest::newRow("ordinary file, handle without access") << false << false << false << notACloudFile;
+        QTest::newRow("ordinary file, readable handle") << true << false << false << notACloudFile;
+        QTest::newRow("closed handle") << true << true << true << invalidHandle;
+    }
+
+    // The state is read through the handle itself, whichever kind it is (an identity longer
+    // than a short read included); an ordinary file or a closed handle is refused untouched.
+    void updateThroughEitherKindOfHandle()
+    {
+        QFETCH(bool, readable);
+        QFETCH(bool, placeholder);
+        QFETCH(bool, closeFirst);
+        QFETCH(HRESULT, result);
+        const QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("h.bin"));
+        const QByteArray longIdentity(3000, 'a');
+        if (placeholder) {
+            QVERIFY(SUCCEEDED(createPlaceholder(dir.path(), QStringLiteral("h.bin"), 100, FILE_ATTRIBUTE_NORMAL, longIdentity)));
+        } else {
+            VX_WRITE_FILE(path, QByteArray("plain"));
+        }
+        const std::wstring widePath = path.toStdWString();
+        const HANDLE handle = readable ? CreateFileW(widePath.c_str(), FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, INVALID_HANDLE_VALUE) : open(path);
+        QVERIFY(handle != INVALID_HANDLE_VALUE);
+        if (closeFirst) {
+            CloseHandle(handle);
+        }
+        CF_FS_METADATA metadata = {};
+        metadata.FileSize.QuadPart = 100;
+        metadata.BasicInfo.LastWriteTime.QuadPart = (1600000000LL + 11644473600LL) * 10000000LL;
+        const QByteArray newIdentity = QByteArray(4000, 'b');
+        QCOMPARE(CfUpdatePlaceholder(handle, &metadata, newIdentity.constData(), DWORD(newIdentity.size()), nullptr, 0, CF_UPDATE_FLAG_NONE, nullptr, nullptr),
+            result);
+        if (!closeFirst) {
+            CfCloseHandle(handle);
+        }
+        const auto state = PlaceholderState::read(path);
+        QCOMPARE(bool(state), placeholder);
+        if (!placeholder) {
+            QCOMPARE(Test::readFile(path), QByteArray("plain"));
+            return;
+        }
+        QCOMPARE(state->identity, SUCCEEDED(result) ? newIdentity : longIdentity);
+        QCOMPARE(QFileInfo(path).lastModified().toSecsSinceEpoch(), SUCCEEDED(result) ? 1600000000LL : 1577836800LL);
+    }
+
+    void createWithoutItsBaseDirectory_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<HRESULT>("result");
+        QTest::addColumn<int>("processed");
+        const HRESULT pathNotFound = HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+        QTest::newRow("missing base") << "missing" << "a.txt" << 1 << pathNotFound << 0;
+        QTest::newRow("base is a file") << "file.txt" << "a.txt" << 1 << pathNotFound << 0;
+        QTest::newRow("bad name in a missing base") << "missing" << "a/b" << 1 << pathNotFound << 0;
+        QTest::newRow("nothing to make in a missing base") << "missing" << "a.txt" << 0 << pathNotFound << 0;
+        QTest::newRow("bad name in an existing base") << "" << "a/b" << 1 << E_INVALIDARG << 1;
+        QTest::newRow("nothing to make") << "" << "a.txt" << 0 << S_OK << 0;
+    }
+
+    // A base that is no directory ends the call before any entry, as if it were looked at first.
+    void createWithoutItsBaseDirectory()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, name);
+        QFETCH(int, count);
+        QFETCH(HRESULT, result);
+        QFETCH(int, processed);
+        const QTemporaryDir dir;
+        VX_WRITE_FILE(dir.filePath(QStringLiteral("file.txt")), QByteArray("x"));
+        const std::wstring wideBase = (base.isEmpty() ? dir.path() : dir.filePath(base)).toStdWString();
+        const std::wstring wideName = name.toStdWString();
+        constexpr HRESULT untouched = HRESULT(0x12345678);
+        CF_PLACEHOLDER_CREATE_INFO info;
+        info.RelativeFileName = wideName.c_str();
+        info.FsMetadata.FileSize.QuadPart = 10;
+        info.Result = untouched;
+        DWORD entries = 99;
+        QCOMPARE(CfCreatePlaceholders(wideBase.c_str(), &info, DWORD(count), CF_CREATE_FLAG_NONE, &entries), result);
+        QCOMPARE(int(entries), processed);
+        QCOMPARE(info.Result, processed ? result : untouched);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("file.txt")});
+    }
+
+    void namesBeyondTheBasicPlaneAreKept()
+    {
+        const QTemporaryDir dir;
+        const QString name = QStringLiteral("z\U0001F600\u00E9\u4E2D.txt");
+        QVERIFY(SUCCEEDED(createPlaceholder(dir.path(), name, 10)));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{name});
+        QVERIFY(PlaceholderState::read(dir.filePath(name)));
+        const std::wstring widePath = dir.filePath(name).toStdWString();
+        QVERIFY(GetFileAttributesW(widePath.c_str()) & FILE_ATTRIBUTE_RECALL_ON_DATA_ACCESS);
+    }
+
+    void hiddenIsALeadingDotOfTheName_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("dot file") << ".h.txt" << true;
+        QTest::newRow("dot in the folder's name only") << ".d/x.txt" << false;
+        QTest::newRow("dot inside the name") << "a.txt" << false;
+        QTest::newRow("dot folder") << ".d" << true;
+    }
+
+    void hiddenIsALeadingDotOfTheName()
+    {
+        QFETCH(QString, relative);
+        QFETCH(bool, hidden);
+        const QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral(".d")));
+        const QString path = dir.filePath(relative);
+        if (!QFileInfo(path).isDir()) {
+            VX_WRITE_FILE(path, QByteArray("x"));
+        }
+        const std::wstring widePath = path.toStdWString();
+        const DWORD attributes = GetFileAttributesW(widePath.c_str());
+        QVERIFY(attributes != INVALID_FILE_ATTRIBUTES);
+        QCOMPARE(bool(attributes & FILE_ATTRIBUTE_HIDDEN), hidden);
     }
 
     void identityOfAnyBytesAndLengthIsKept_data()

@@ -478,6 +478,10 @@ void HttpConnection::finishResponse()
     }
     _state = State::Head;
     _response = HttpResponse();
+    // The reply goes out now, not when the event loop next looks at the socket:
+    // requests on several connections are answered in one pass, and each reply
+    // would wait for the last of them while the client had nothing to read.
+    _socket->flush();
     // A request that arrived while this one was answered waits in the buffer.
     QMetaObject::invokeMethod(this, &HttpConnection::process, Qt::QueuedConnection);
 }

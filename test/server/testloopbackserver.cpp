@@ -19,7 +19,10 @@
 #include <QtNetwork/QSslSocket>
 #include <QtNetwork/QTcpSocket>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <vector>
@@ -296,6 +299,42 @@ private Q_SLOTS:
         dropped->abort();
         QTRY_COMPARE(server().waitingReplies(), 0);
         server().releaseHeldReplies();
+    }
+
+    // A reply leaves as soon as it is made: requests that arrive together on several
+    // connections are answered in one pass, and no reply may wait there for the others.
+    void eachReplyLeavesBeforeTheNextConnectionIsAnswered()
+    {
+        std::vector<int> clients;
+        int answered = 0;
+        int repliesAlreadyOut = 0;
+        server().setHandler("GET", QStringLiteral("/together"), [&](const RecordedRequest &) {
+            for (const int fd : clients) {
+                char byte = 0;
+                repliesAlreadyOut += ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 1;
+            }
+            ++answered;
+            return HttpResponse::make(200, "together");
+        });
+        // Every request is on its way before the server gets to run.
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(server().port());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const QByteArray request = "GET /together HTTP/1.1\r\nHost: x\r\n\r\n";
+        for (int i = 0; i < 3; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            QVERIFY(fd >= 0);
+            clients.push_back(fd);
+            QCOMPARE(::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)), 0);
+            QCOMPARE(::send(fd, request.constData(), size_t(request.size()), 0), ssize_t(request.size()));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(answered, 3, waitMs);
+        // The second answer was made after the first had left, the third after both.
+        QCOMPARE(repliesAlreadyOut, 0 + 1 + 2);
+        for (const int fd : clients) {
+            ::close(fd);
+        }
     }
 
     void parsesChunkedAndPipelinedRequests()

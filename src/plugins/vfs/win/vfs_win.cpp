@@ -16,6 +16,8 @@
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
 
+#include <optional>
+
 namespace VXS {
 
 namespace {
@@ -292,25 +294,15 @@ void VfsWin::fileStatusChanged(const QString &systemFileName, SyncFileStatus fil
     }
 }
 
-Result<Vfs::ConvertToPlaceholderResult, QString> VfsWin::updateMetadata(const SyncFileItem &item, const QString &filePath, const QString &replacesFile)
-{
-    // Mostly the file is a placeholder already: the handle that updates it
-    // tells so, without one handle more to ask. Any other file is converted
-    // first, with no handle of ours open on it meanwhile.
-    auto handle = CfAPIUtil::openHandle(filePath, WRITE_DAC);
-    if (!handle || !CfAPIUtil::getPlaceholderInfo(*handle)) {
-        handle = HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE); // closes ours before the conversion opens the file
-        const auto converted = convertToPlaceholder(filePath, item, replacesFile);
-        if (!converted || *converted == ConvertToPlaceholderResult::Locked) {
-            return converted;
+namespace {
+    // What a download writes into the placeholder: size and times, and the read-only
+    // attribute when the server lets nobody change the file. An upload writes none of it.
+    Result<CF_FS_METADATA, QString> metadataOf(const SyncFileItem &item, const QString &filePath)
+    {
+        CF_FS_METADATA metadata = {};
+        if (item._direction != SyncFileItem::Down) {
+            return metadata;
         }
-        handle = CfAPIUtil::openHandle(filePath, WRITE_DAC);
-        if (!handle) {
-            return formatted(handle.error());
-        }
-    }
-    CF_FS_METADATA metadata = {};
-    if (item._direction == SyncFileItem::Down) {
         metadata.FileSize.QuadPart = item._size;
         Utility::UnixTimeToLargeIntegerFiletime(item._modtime, &metadata.BasicInfo.LastWriteTime);
         metadata.BasicInfo.LastAccessTime = metadata.BasicInfo.LastWriteTime;
@@ -325,11 +317,52 @@ Result<Vfs::ConvertToPlaceholderResult, QString> VfsWin::updateMetadata(const Sy
             // what the file has, not the only one kept.
             metadata.BasicInfo.FileAttributes = basicInfo.FileAttributes | FILE_ATTRIBUTE_READONLY;
         }
+        return metadata;
     }
-    const auto flags = item._type == ItemTypeVirtualFileDehydration ? static_cast<CF_UPDATE_FLAGS>(CF_UPDATE_FLAG_MARK_IN_SYNC | CF_UPDATE_FLAG_DEHYDRATE)
-                                                                     : CF_UPDATE_FLAG_NONE;
-    const HRESULT hr = CfUpdatePlaceholder(*handle, &metadata, item._fileId.constData(), static_cast<DWORD>(item._fileId.size()), nullptr, 0,
-        flags, nullptr, nullptr);
+
+    HRESULT updatePlaceholder(const Utility::Handle &handle, const SyncFileItem &item, const CF_FS_METADATA &metadata)
+    {
+        const auto flags = item._type == ItemTypeVirtualFileDehydration ? static_cast<CF_UPDATE_FLAGS>(CF_UPDATE_FLAG_MARK_IN_SYNC | CF_UPDATE_FLAG_DEHYDRATE)
+                                                                         : CF_UPDATE_FLAG_NONE;
+        return CfUpdatePlaceholder(handle, &metadata, item._fileId.constData(), static_cast<DWORD>(item._fileId.size()), nullptr, 0, flags, nullptr, nullptr);
+    }
+}
+
+Result<Vfs::ConvertToPlaceholderResult, QString> VfsWin::updateMetadata(const SyncFileItem &item, const QString &filePath, const QString &replacesFile)
+{
+    // Mostly the file is a placeholder already: the update itself tells so,
+    // without asking first. Any other file is converted first, with no handle
+    // of ours open on it meanwhile, and updated then.
+    auto handle = CfAPIUtil::openHandle(filePath, WRITE_DAC);
+    std::optional<CF_FS_METADATA> metadata;
+    HRESULT hr = notACloudFile;
+    if (handle) {
+        const auto wanted = metadataOf(item, filePath);
+        if (!wanted) {
+            return wanted.error();
+        }
+        metadata = *wanted;
+        hr = updatePlaceholder(*handle, item, *metadata);
+    }
+    if (hr == notACloudFile) {
+        handle = HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE); // closes ours before the conversion opens the file
+        const auto converted = convertToPlaceholder(filePath, item, replacesFile);
+        if (!converted || *converted == ConvertToPlaceholderResult::Locked) {
+            return converted;
+        }
+        handle = CfAPIUtil::openHandle(filePath, WRITE_DAC);
+        if (!handle) {
+            return formatted(handle.error());
+        }
+        if (!metadata) {
+            const auto wanted = metadataOf(item, filePath);
+            if (!wanted) {
+                return wanted.error();
+            }
+            metadata = *wanted;
+        }
+        hr = updatePlaceholder(*handle, item, *metadata);
+    }
     if (FAILED(hr)) {
         qCWarning(lcVfsWin) << Q_FUNC_INFO << filePath << formatted(hr);
         return formatted(hr);

@@ -182,6 +182,16 @@ QString storeDirectory()
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Tessaryn/CloudFiles");
 }
 
+bool detailsWanted()
+{
+    if (lcCfApiCalls().isDebugEnabled()) {
+        return true;
+    }
+    auto &s = state();
+    QMutexLocker lock(&s.mutex);
+    return s.recording || s.observer;
+}
+
 std::optional<Injected> enter(Call call, const QString &detail)
 {
     const CallRecord record{call, detail, LayerThreads::isLayerThread()};

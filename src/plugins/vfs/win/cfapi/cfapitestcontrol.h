@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 /**
  * Control over the Cloud Files layer for tests: every call of the layer can be
@@ -102,5 +103,19 @@ struct Injected
     QString message;
 };
 TESSARYN_CFAPI_EXPORT std::optional<Injected> enter(Call call, const QString &detail);
+
+/** Whether anyone reads the details of calls: a recording, an observer or the debug log. */
+TESSARYN_CFAPI_EXPORT bool detailsWanted();
+
+/**
+ * The same for the calls made once per file: the detail is only put together
+ * when someone reads it, so that a sync over many files does not pay for text
+ * nobody looks at.
+ */
+template <typename MakeDetail, typename = std::enable_if_t<std::is_invocable_r_v<QString, MakeDetail>>>
+std::optional<Injected> enter(Call call, MakeDetail &&makeDetail)
+{
+    return enter(call, detailsWanted() ? QString(makeDetail()) : QString());
+}
 
 } // namespace VXS::CfApiTestControl

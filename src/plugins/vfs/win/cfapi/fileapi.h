@@ -101,4 +101,7 @@ TESSARYN_CFAPI_EXPORT QString pathOfHandle(HANDLE handle);
  */
 TESSARYN_CFAPI_EXPORT QString pathFromWide(LPCWSTR path);
 
+/** A wide string of the layer's calls as text (wchar_t holds UTF-32 here). */
+TESSARYN_CFAPI_EXPORT QString textFromWide(LPCWSTR text);
+
 } // namespace VXS

@@ -4,10 +4,10 @@
 #include "placeholderstate.h"
 
 #include <QtCore/QFile>
-#include <QtCore/QFileInfo>
 
 #include <cerrno>
 #include <climits>
+#include <cwchar>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,7 +63,9 @@ namespace {
         } else if ((st.stx_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
             attributes |= FILE_ATTRIBUTE_READONLY;
         }
-        if (QFileInfo(path).fileName().startsWith(QLatin1Char('.'))) {
+        // Hidden is a leading "." of the name, the part after the last separator.
+        const qsizetype nameStart = path.lastIndexOf(QLatin1Char('/')) + 1;
+        if (nameStart < path.size() && path.at(nameStart) == QLatin1Char('.')) {
             attributes |= FILE_ATTRIBUTE_HIDDEN;
         }
         if (placeholder) {
@@ -104,9 +106,27 @@ namespace {
     }
 }
 
+// wchar_t holds UTF-32 here. Names are nearly always within the Basic
+// Multilingual Plane, whose characters are one UTF-16 unit each: those are
+// copied, anything else goes through Qt's decoder.
+QString textFromWide(LPCWSTR wide)
+{
+    const size_t length = std::wcslen(wide);
+    QString text(qsizetype(length), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    for (size_t i = 0; i < length; ++i) {
+        const auto c = static_cast<char32_t>(wide[i]);
+        if (c > 0xFFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            return QString::fromWCharArray(wide, qsizetype(length));
+        }
+        out[i] = static_cast<char16_t>(c);
+    }
+    return text;
+}
+
 QString pathFromWide(LPCWSTR path)
 {
-    QString text = path ? QString::fromWCharArray(path) : QString();
+    QString text = path ? textFromWide(path) : QString();
     const QLatin1String longPathPrefix("\\\\?\\");
     if (text.startsWith(longPathPrefix)) {
         // What follows the prefix is a Windows path: its separators are backslashes.
@@ -185,8 +205,9 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, SECUR
     DWORD flagsAndAttributes, HANDLE)
 {
     const QString path = pathFromWide(fileName);
-    if (const auto failure = CfApiTestControl::enter(CfApiTestControl::Call::CreateFile,
-            QStringLiteral("path=%1, access=0x%2, share=%3").arg(path, QString::number(desiredAccess, 16), QString::number(shareMode)))) {
+    if (const auto failure = CfApiTestControl::enter(CfApiTestControl::Call::CreateFile, [&] {
+            return QStringLiteral("path=%1, access=0x%2, share=%3").arg(path, QString::number(desiredAccess, 16), QString::number(shareMode));
+        })) {
         return fail(static_cast<DWORD>(failure->code));
     }
     if (path.isEmpty()) {
@@ -199,16 +220,15 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, SECUR
     if (fd < 0) {
         return fail(win32ErrorFromErrno(errno));
     }
-    struct stat st = {};
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return fail(win32ErrorFromErrno(error));
-    }
-    // A folder opens only for callers that ask for backup semantics.
-    if (S_ISDIR(st.st_mode) && !(flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS)) {
-        ::close(fd);
-        return fail(ERROR_ACCESS_DENIED);
+    // A folder opens only for callers that ask for backup semantics; the others
+    // need to know what they opened.
+    if (!(flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS)) {
+        struct stat st = {};
+        if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+            const DWORD error = S_ISDIR(st.st_mode) ? ERROR_ACCESS_DENIED : win32ErrorFromErrno(errno);
+            ::close(fd);
+            return fail(error);
+        }
     }
     SetLastError(ERROR_SUCCESS);
     return fd;

@@ -136,7 +136,7 @@ namespace {
 
     HRESULT createOne(const QString &base, CF_PLACEHOLDER_CREATE_INFO &entry)
     {
-        const QString name = entry.RelativeFileName ? QString::fromWCharArray(entry.RelativeFileName) : QString();
+        const QString name = entry.RelativeFileName ? textFromWide(entry.RelativeFileName) : QString();
         if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String("..") || name == QLatin1String(".")) {
             return E_INVALIDARG;
         }
@@ -177,26 +177,61 @@ namespace {
         return PlaceholderState::read(*path);
     }
 
-    // The placeholder a handle is open on; the platform's error for a closed handle or an ordinary file.
-    Result<PlaceholderState, HRESULT> existingPlaceholder(HANDLE handle, QString *path)
+    /**
+     * The path of a handle, read from /proc only when a call needs it: a call
+     * that finds nothing to change gets by with the descriptor alone.
+     */
+    class HandlePath
     {
-        const auto found = placeholderOf(handle, path);
-        if (!found) {
-            return path->isEmpty() ? HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE) : HRESULT_FROM_WIN32(ERROR_NOT_A_CLOUD_FILE);
+    public:
+        explicit HandlePath(HANDLE handle)
+            : _handle(handle)
+        {
         }
-        return *found;
+
+        const QString &get()
+        {
+            if (_path.isEmpty()) {
+                _path = pathOfHandle(_handle);
+            }
+            return _path;
+        }
+
+    private:
+        HANDLE _handle;
+        QString _path;
+    };
+
+    // The placeholder a handle is open on; the platform's error for a closed handle or an ordinary file.
+    Result<PlaceholderState, HRESULT> existingPlaceholder(HANDLE handle, HandlePath &path)
+    {
+        if (const auto found = PlaceholderState::read(handle)) {
+            return *found;
+        }
+        return path.get().isEmpty() ? HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE) : HRESULT_FROM_WIN32(ERROR_NOT_A_CLOUD_FILE);
     }
 
     // The layer's entry for a call that changes a placeholder's state: the failure a test asked
     // for, or the placeholder, read under the change lock that *lock then holds.
+    template <typename MakeDetail>
     Result<PlaceholderState, HRESULT> enterOnPlaceholder(
-        CfApiTestControl::Call call, const QString &detail, HANDLE handle, QString *path, std::unique_lock<QMutex> *lock)
+        CfApiTestControl::Call call, MakeDetail &&makeDetail, HANDLE handle, HandlePath &path, std::unique_lock<QMutex> *lock)
     {
-        if (const auto failure = CfApiTestControl::enter(call, detail)) {
+        if (const auto failure = CfApiTestControl::enter(call, std::forward<MakeDetail>(makeDetail))) {
             return failure->code;
         }
         *lock = std::unique_lock<QMutex>(PlaceholderState::changeMutex());
         return existingPlaceholder(handle, path);
+    }
+
+    // Writes a changed state; the path is looked up only when there is a change to write.
+    HRESULT writeChangedState(const PlaceholderState &state, const PlaceholderState &stored, HandlePath &path)
+    {
+        if (state.holdsSameStateAs(stored)) {
+            return S_OK;
+        }
+        const QString &file = path.get();
+        return file.isEmpty() ? HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE) : writeState(state, stored, file);
     }
 
     HRESULT dehydrate(const QString &path)
@@ -243,10 +278,11 @@ HRESULT CfCreatePlaceholders(LPCWSTR baseDirectoryPath, CF_PLACEHOLDER_CREATE_IN
     CF_CREATE_FLAGS createFlags, DWORD *entriesProcessed)
 {
     const QString base = pathFromWide(baseDirectoryPath);
-    if (const auto failure = CfApiTestControl::enter(CfApiTestControl::Call::CfCreatePlaceholders,
-            QStringLiteral("base=%1, count=%2, flags=%3, entryFlags=%4")
+    if (const auto failure = CfApiTestControl::enter(CfApiTestControl::Call::CfCreatePlaceholders, [&] {
+            return QStringLiteral("base=%1, count=%2, flags=%3, entryFlags=%4")
                 .arg(base, QString::number(placeholderCount), QString::number(createFlags),
-                    placeholderCount && placeholderArray ? QString::number(placeholderArray[0].Flags) : QString()))) {
+                    placeholderCount && placeholderArray ? QString::number(placeholderArray[0].Flags) : QString());
+        })) {
         return failure->code;
     }
     if (entriesProcessed) {
@@ -255,12 +291,19 @@ HRESULT CfCreatePlaceholders(LPCWSTR baseDirectoryPath, CF_PLACEHOLDER_CREATE_IN
     if (base.isEmpty() || (placeholderCount && !placeholderArray)) {
         return E_INVALIDARG;
     }
-    if (!QFileInfo(base).isDir()) {
+    // A missing base directory fails the first creation too: only then is it looked at,
+    // and the call ends as if it had been checked first.
+    const auto baseIsMissing = [&base] { return !QFileInfo(base).isDir(); };
+    if (placeholderCount == 0 && baseIsMissing()) {
         return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
     }
     HRESULT first = S_OK;
     for (DWORD i = 0; i < placeholderCount; ++i) {
-        placeholderArray[i].Result = createOne(base, placeholderArray[i]);
+        const HRESULT created = createOne(base, placeholderArray[i]);
+        if (i == 0 && FAILED(created) && baseIsMissing()) {
+            return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+        }
+        placeholderArray[i].Result = created;
         if (entriesProcessed) {
             ++*entriesProcessed;
         }
@@ -338,10 +381,14 @@ HRESULT CfConvertToPlaceholder(HANDLE fileHandle, LPCVOID fileIdentity, DWORD fi
 HRESULT CfUpdatePlaceholder(HANDLE fileHandle, const CF_FS_METADATA *fsMetadata, LPCVOID fileIdentity, DWORD fileIdentityLength,
     const CF_FILE_RANGE *, DWORD dehydrateRangeCount, CF_UPDATE_FLAGS updateFlags, USN *updateUsn, OVERLAPPED *)
 {
-    QString path;
+    HandlePath path(fileHandle);
     std::unique_lock<QMutex> changing;
     const auto found = enterOnPlaceholder(CfApiTestControl::Call::CfUpdatePlaceholder,
-        QStringLiteral("handle=%1, flags=%2, ranges=%3").arg(QString::number(fileHandle), QString::number(updateFlags), QString::number(dehydrateRangeCount)), fileHandle, &path, &changing);
+        [&] {
+            return QStringLiteral("handle=%1, flags=%2, ranges=%3")
+                .arg(QString::number(fileHandle), QString::number(updateFlags), QString::number(dehydrateRangeCount));
+        },
+        fileHandle, path, &changing);
     if (!found) {
         return found.error();
     }
@@ -355,22 +402,30 @@ HRESULT CfUpdatePlaceholder(HANDLE fileHandle, const CF_FS_METADATA *fsMetadata,
     HRESULT hr = S_OK;
     if (fsMetadata) {
         const bool resized = fsMetadata->BasicInfo.LastWriteTime.QuadPart != 0 && !isFolder && st.st_size != fsMetadata->FileSize.QuadPart;
-        if (resized) {
-            hr = resize(path, fsMetadata->FileSize.QuadPart);
-        }
         // A resize moves the modification time; times the file already holds are not written again.
-        if (SUCCEEDED(hr) && (resized || !holdsTimes(st, fsMetadata->BasicInfo))) {
-            hr = setTimes(path, fsMetadata->BasicInfo);
+        const bool retimed = resized || !holdsTimes(st, fsMetadata->BasicInfo);
+        const bool readOnly = fsMetadata->BasicInfo.FileAttributes & FILE_ATTRIBUTE_READONLY;
+        if ((resized || retimed || readOnly) && path.get().isEmpty()) {
+            return HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE);
         }
-        if (SUCCEEDED(hr) && (fsMetadata->BasicInfo.FileAttributes & FILE_ATTRIBUTE_READONLY)) {
-            hr = makeReadOnly(path);
+        if (resized) {
+            hr = resize(path.get(), fsMetadata->FileSize.QuadPart);
+        }
+        if (SUCCEEDED(hr) && retimed) {
+            hr = setTimes(path.get(), fsMetadata->BasicInfo);
+        }
+        if (SUCCEEDED(hr) && readOnly) {
+            hr = makeReadOnly(path.get());
         }
         if (fsMetadata->BasicInfo.CreationTime.QuadPart != 0) {
             state.birthTime = unixSeconds(fsMetadata->BasicInfo.CreationTime);
         }
     }
     if (SUCCEEDED(hr) && (updateFlags & CF_UPDATE_FLAG_DEHYDRATE) && !isFolder) {
-        hr = dehydrate(path);
+        if (path.get().isEmpty()) {
+            return HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE);
+        }
+        hr = dehydrate(path.get());
         state.partial = true;
         state.onDisk = false;
     }
@@ -388,15 +443,18 @@ HRESULT CfUpdatePlaceholder(HANDLE fileHandle, const CF_FS_METADATA *fsMetadata,
     if (updateUsn) {
         *updateUsn = 0;
     }
-    return writeState(state, stored, path);
+    return writeChangedState(state, stored, path);
 }
 
 HRESULT CfSetPinState(HANDLE fileHandle, CF_PIN_STATE pinState, CF_SET_PIN_FLAGS pinFlags, OVERLAPPED *)
 {
-    QString path;
+    HandlePath path(fileHandle);
     std::unique_lock<QMutex> changing;
     const auto found = enterOnPlaceholder(CfApiTestControl::Call::CfSetPinState,
-        QStringLiteral("handle=%1, state=%2, flags=%3").arg(QString::number(fileHandle), QString::number(pinState), QString::number(pinFlags)), fileHandle, &path, &changing);
+        [&] {
+            return QStringLiteral("handle=%1, state=%2, flags=%3").arg(QString::number(fileHandle), QString::number(pinState), QString::number(pinFlags));
+        },
+        fileHandle, path, &changing);
     if (!found) {
         return found.error();
     }
@@ -404,23 +462,27 @@ HRESULT CfSetPinState(HANDLE fileHandle, CF_PIN_STATE pinState, CF_SET_PIN_FLAGS
     PlaceholderState state = stored;
     if (!(pinFlags & CF_SET_PIN_FLAG_RECURSE_ONLY)) {
         state.pinState = pinState;
-        const HRESULT hr = writeState(state, stored, path);
+        const HRESULT hr = writeChangedState(state, stored, path);
         if (FAILED(hr)) {
             return hr;
         }
     }
-    if ((pinFlags & (CF_SET_PIN_FLAG_RECURSE | CF_SET_PIN_FLAG_RECURSE_ONLY)) && QFileInfo(path).isDir()) {
-        return setPinBelow(path, pinState);
+    if ((pinFlags & (CF_SET_PIN_FLAG_RECURSE | CF_SET_PIN_FLAG_RECURSE_ONLY)) && QFileInfo(path.get()).isDir()) {
+        return setPinBelow(path.get(), pinState);
     }
     return S_OK;
 }
 
 HRESULT CfSetInSyncState(HANDLE fileHandle, CF_IN_SYNC_STATE inSyncState, CF_SET_IN_SYNC_FLAGS inSyncFlags, USN *inSyncUsn)
 {
-    QString path;
+    HandlePath path(fileHandle);
     std::unique_lock<QMutex> changing;
     const auto found = enterOnPlaceholder(CfApiTestControl::Call::CfSetInSyncState,
-        QStringLiteral("handle=%1, state=%2, flags=%3").arg(QString::number(fileHandle), QString::number(inSyncState), QString::number(inSyncFlags)), fileHandle, &path, &changing);
+        [&] {
+            return QStringLiteral("handle=%1, state=%2, flags=%3")
+                .arg(QString::number(fileHandle), QString::number(inSyncState), QString::number(inSyncFlags));
+        },
+        fileHandle, path, &changing);
     if (!found) {
         return found.error();
     }
@@ -430,7 +492,7 @@ HRESULT CfSetInSyncState(HANDLE fileHandle, CF_IN_SYNC_STATE inSyncState, CF_SET
     if (inSyncUsn) {
         *inSyncUsn = 0;
     }
-    return writeState(state, stored, path);
+    return writeChangedState(state, stored, path);
 }
 
 CF_PLACEHOLDER_STATE CfGetPlaceholderStateFromAttributeTag(DWORD fileAttributes, ULONG reparseTag)

@@ -53,6 +53,8 @@ struct TESSARYN_CFAPI_EXPORT PlaceholderState
     Result<void, QString> write(const QString &path) const;
     /** The same through a descriptor open on the file (not an O_PATH one); path names it in messages. */
     Result<void, QString> write(int fd, const QString &path) const;
+    /** Whether writing this state over `other` would change nothing. */
+    bool holdsSameStateAs(const PlaceholderState &other) const;
     /** Brings a placeholder whose attributes hold `stored` to this state, writing only what differs. */
     Result<void, QString> writeChanges(const QString &path, const PlaceholderState &stored) const;
 };

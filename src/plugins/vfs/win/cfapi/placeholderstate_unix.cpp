@@ -1,7 +1,5 @@
 #include "placeholderstate.h"
 
-#include "libsync/filesystem.h"
-
 #include <QtCore/QFile>
 
 #include <algorithm>
@@ -80,48 +78,118 @@ namespace {
         return state;
     }
 
-    Optional<QByteArray> readAttribute(const QString &path, const char *field)
+    /**
+     * Where the attributes are read from: a path, or a descriptor open on the
+     * file. A descriptor saves the kernel a lookup of the path, but an O_PATH one
+     * refuses the f*xattr calls: it is then read through its link in /proc.
+     */
+    class AttributeSource
     {
-        return FileSystem::Tags::get(path, QStringLiteral("tessaryn.cf.") + QLatin1String(field));
+    public:
+        explicit AttributeSource(const QString &path)
+            : _file(QFile::encodeName(path))
+        {
+        }
+
+        explicit AttributeSource(HANDLE handle)
+            : _fd(handle)
+        {
+        }
+
+        Optional<QByteArray> get(const char *field)
+        {
+            const QByteArray name = PlaceholderState::attributeName(field);
+            // Most values are short: one call reads them, without asking the size first.
+            char buffer[256];
+            const ssize_t direct = read(name, buffer, sizeof(buffer));
+            if (direct >= 0) {
+                return QByteArray(buffer, direct);
+            }
+            if (errno != ERANGE) {
+                return {};
+            }
+            // The value may change between asking its size and reading it: ask again then.
+            while (true) {
+                const ssize_t size = read(name, nullptr, 0);
+                if (size < 0) {
+                    return {};
+                }
+                QByteArray value(size, Qt::Uninitialized);
+                const ssize_t got = read(name, value.data(), value.size());
+                if (got >= 0) {
+                    value.resize(got);
+                    return value;
+                }
+                if (errno != ERANGE) {
+                    return {};
+                }
+            }
+        }
+
+    private:
+        ssize_t read(const QByteArray &name, char *buffer, size_t size)
+        {
+            if (_fd >= 0) {
+                const ssize_t got = ::fgetxattr(_fd, name.constData(), buffer, size);
+                if (got >= 0 || errno != EBADF) {
+                    return got;
+                }
+                _file = "/proc/self/fd/" + QByteArray::number(_fd);
+                _fd = -1;
+            }
+            if (_file.isEmpty()) {
+                errno = EBADF;
+                return -1;
+            }
+            return ::getxattr(_file.constData(), name.constData(), buffer, size);
+        }
+
+        QByteArray _file;
+        int _fd = -1;
+    };
+
+    Optional<QByteArray> readAttribute(AttributeSource &source, const char *field)
+    {
+        return source.get(field);
     }
 
-    qint64 numberAttribute(const QString &path, const char *field, qint64 fallback)
+    qint64 numberAttribute(AttributeSource &source, const char *field, qint64 fallback)
     {
-        const auto text = readAttribute(path, field);
+        const auto text = readAttribute(source, field);
         bool ok = false;
         const qint64 value = text ? text->toLongLong(&ok) : 0;
         return ok ? value : fallback;
     }
 
-    PlaceholderState readSeparateAttributes(const QString &path)
+    PlaceholderState readSeparateAttributes(AttributeSource &source)
     {
         PlaceholderState state;
-        state.partial = numberAttribute(path, fieldPartial, 0) != 0;
-        state.onDisk = numberAttribute(path, fieldOnDisk, 1) != 0;
-        state.pinState = static_cast<CF_PIN_STATE>(numberAttribute(path, fieldPinState, CF_PIN_STATE_UNSPECIFIED));
-        state.inSyncState = numberAttribute(path, fieldInSync, 0) ? CF_IN_SYNC_STATE_IN_SYNC : CF_IN_SYNC_STATE_NOT_IN_SYNC;
-        const auto identity = readAttribute(path, fieldIdentity);
+        state.partial = numberAttribute(source, fieldPartial, 0) != 0;
+        state.onDisk = numberAttribute(source, fieldOnDisk, 1) != 0;
+        state.pinState = static_cast<CF_PIN_STATE>(numberAttribute(source, fieldPinState, CF_PIN_STATE_UNSPECIFIED));
+        state.inSyncState = numberAttribute(source, fieldInSync, 0) ? CF_IN_SYNC_STATE_IN_SYNC : CF_IN_SYNC_STATE_NOT_IN_SYNC;
+        const auto identity = readAttribute(source, fieldIdentity);
         state.identity = identity ? *identity : QByteArray();
-        state.birthTime = numberAttribute(path, fieldBirthTime, 0);
+        state.birthTime = numberAttribute(source, fieldBirthTime, 0);
         state.separateAttributes = true;
         return state;
     }
 
-    Optional<CF_PIN_STATE> pinStateAt(const QString &path)
+    Optional<CF_PIN_STATE> pinStateAt(AttributeSource &&source)
     {
-        const auto marker = readAttribute(path, fieldPlaceholder);
+        const auto marker = readAttribute(source, fieldPlaceholder);
         if (!marker) {
             return {};
         }
         if (const auto record = decodedRecord(*marker)) {
             return record->pinState;
         }
-        return static_cast<CF_PIN_STATE>(numberAttribute(path, fieldPinState, CF_PIN_STATE_UNSPECIFIED));
+        return static_cast<CF_PIN_STATE>(numberAttribute(source, fieldPinState, CF_PIN_STATE_UNSPECIFIED));
     }
 
-    Optional<PlaceholderState> readAt(const QString &path)
+    Optional<PlaceholderState> readAt(AttributeSource &&source)
     {
-        const auto marker = readAttribute(path, fieldPlaceholder);
+        const auto marker = readAttribute(source, fieldPlaceholder);
         if (!marker) {
             return {};
         }
@@ -129,7 +197,7 @@ namespace {
             return *record;
         }
         // Any other value is the earlier layout's marker, as it always was read.
-        return readSeparateAttributes(path);
+        return readSeparateAttributes(source);
     }
 }
 
@@ -146,19 +214,17 @@ QByteArray PlaceholderState::attributeName(const char *field)
 
 Optional<PlaceholderState> PlaceholderState::read(HANDLE handle)
 {
-    // The descriptor's link in /proc reaches the file also for O_PATH descriptors,
-    // which the f*xattr calls refuse.
-    return readAt(QStringLiteral("/proc/self/fd/%1").arg(handle));
+    return readAt(AttributeSource(handle));
 }
 
 Optional<PlaceholderState> PlaceholderState::read(const QString &path)
 {
-    return readAt(path);
+    return readAt(AttributeSource(path));
 }
 
 Optional<CF_PIN_STATE> PlaceholderState::readPinState(const QString &path)
 {
-    return pinStateAt(path);
+    return pinStateAt(AttributeSource(path));
 }
 
 namespace {
@@ -211,6 +277,11 @@ Result<void, QString> PlaceholderState::write(const QString &path) const
 Result<void, QString> PlaceholderState::write(int fd, const QString &path) const
 {
     return writeRecord(Target{path, fd}, *this, separateAttributes);
+}
+
+bool PlaceholderState::holdsSameStateAs(const PlaceholderState &other) const
+{
+    return holdSameState(*this, other);
 }
 
 Result<void, QString> PlaceholderState::writeChanges(const QString &path, const PlaceholderState &stored) const
