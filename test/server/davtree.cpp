@@ -342,8 +342,12 @@ QByteArray DavTree::etag(const QString &local, const FileStat &st) const
 
 QByteArray DavTree::fileId(const QString &local) const
 {
-    QByteArray id;
-    _versions.whileWritingAttributeOf(local, [&] { id = _ids.idOf(local); });
+    // Only giving a new id writes the attribute, and only that change must not
+    // count as a change of the file: reading an id needs no such care.
+    QByteArray id = _ids.storedIdOf(local);
+    if (id.isEmpty()) {
+        _versions.whileWritingAttributeOf(local, [&] { id = _ids.idOf(local); });
+    }
     return id;
 }
 
@@ -363,12 +367,6 @@ QByteArray DavTree::checksum(const QString &local)
     const QByteArray value = "SHA1:" + hash.result().toHex();
     _checksums.insert(id, {currentEtag, value});
     return value;
-}
-
-qint64 DavTree::treeSize(const QString &local) const
-{
-    const FileStat st = FileStat::of(local);
-    return st.isDirectory ? _versions.sizeOf(relativeOf(local)) : st.size;
 }
 
 HttpResponse DavTree::withIdentity(HttpResponse response, const QString &local) const
@@ -448,6 +446,13 @@ void DavTree::writeResponse(MultistatusWriter &writer, const RecordedRequest &re
 {
     const QByteArray host = request.header("Host");
     const bool dir = entry.stat.isDirectory;
+    QByteArray id;
+    const auto idOfEntry = [&] {
+        if (id.isEmpty()) {
+            id = fileId(entry.local);
+        }
+        return id;
+    };
     writer.writeStartElement(davNamespace, QStringLiteral("response"));
     writer.writeTextElement(davNamespace, QStringLiteral("href"), href);
 
@@ -478,11 +483,11 @@ void DavTree::writeResponse(MultistatusWriter &writer, const RecordedRequest &re
         } else if (isDav && name == QLatin1String("getcontenttype") && !dir) {
             value = QStringLiteral("application/octet-stream");
         } else if (isOwn && (name == QLatin1String("id") || name == QLatin1String("fileid"))) {
-            value = QString::fromLatin1(fileId(entry.local));
+            value = QString::fromLatin1(idOfEntry());
         } else if (isOwn && name == QLatin1String("permissions")) {
             value = QString::fromLatin1(dir ? directoryPermissions : filePermissions);
         } else if (isOwn && name == QLatin1String("size")) {
-            value = QString::number(treeSize(entry.local));
+            value = QString::number(dir ? _versions.sizeOf(relativeOf(entry.local)) : entry.stat.size);
         } else if (isOwn && name == QLatin1String("checksums") && !dir) {
             writer.writeStartElement(n.ns, name);
             writer.writeTextElement(n.ns, QStringLiteral("checksum"), QString::fromLatin1(checksum(entry.local)));
@@ -493,11 +498,11 @@ void DavTree::writeResponse(MultistatusWriter &writer, const RecordedRequest &re
         } else if (isOwn && name == QLatin1String("data-fingerprint")) {
             value = QString::fromUtf8(_dataFingerprint);
         } else if (isOwn && name == QLatin1String("favorite")) {
-            value = _favorites.contains(fileId(entry.local)) ? QStringLiteral("1") : QStringLiteral("0");
+            value = _favorites.contains(idOfEntry()) ? QStringLiteral("1") : QStringLiteral("0");
         } else if (isOwn && name == QLatin1String("privatelink") && !host.isEmpty()) {
             value = QStringLiteral("%1://%2/f/%3")
                         .arg(request.tls ? QStringLiteral("https") : QStringLiteral("http"), QString::fromLatin1(host),
-                            QString::fromLatin1(fileId(entry.local)));
+                            QString::fromLatin1(idOfEntry()));
         } else {
             missing.append(n);
             continue;

@@ -151,7 +151,6 @@ private:
     QByteArray etag(const QString &local, const FileStat &st) const;
     QByteArray fileId(const QString &local) const;
     QByteArray checksum(const QString &local);
-    qint64 treeSize(const QString &local) const;
     QString relativeOf(const QString &local) const;
     HttpResponse withIdentity(HttpResponse response, const QString &local) const;
     bool conditionsHold(const RecordedRequest &request, const QString &local) const;

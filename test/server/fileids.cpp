@@ -51,9 +51,14 @@ QByteArray FileIds::nextId() const
     return id ? QByteArray::number(*id).rightJustified(8, '0') : QByteArray();
 }
 
+QByteArray FileIds::storedIdOf(const QString &local) const
+{
+    return attribute(local, idAttribute);
+}
+
 QByteArray FileIds::idOf(const QString &local) const
 {
-    const QByteArray stored = attribute(local, idAttribute);
+    const QByteArray stored = storedIdOf(local);
     if (!stored.isEmpty()) {
         return stored;
     }

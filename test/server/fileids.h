@@ -22,6 +22,8 @@ public:
 
     /** The id of the file or folder, given now when it has none yet. */
     QByteArray idOf(const QString &local) const;
+    /** The id the file or folder has, empty when it has none yet; never gives one. */
+    QByteArray storedIdOf(const QString &local) const;
     /** Gives the file that is about to replace `replaced` the id of the file it replaces. */
     bool carry(const QString &replaced, const QString &replacement) const;
 
