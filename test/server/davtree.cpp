@@ -371,10 +371,14 @@ QByteArray DavTree::checksum(const QString &local)
 
 HttpResponse DavTree::withIdentity(HttpResponse response, const QString &local) const
 {
-    const QByteArray tag = quoted(etag(local));
-    response.addHeader("ETag", tag);
-    response.addHeader("VX-ETag", tag);
-    response.addHeader("VX-FileId", fileId(local));
+    return withIdentity(std::move(response), quoted(etag(local)), fileId(local));
+}
+
+HttpResponse DavTree::withIdentity(HttpResponse response, const QByteArray &quotedEtag, const QByteArray &id)
+{
+    response.addHeader("ETag", quotedEtag);
+    response.addHeader("VX-ETag", quotedEtag);
+    response.addHeader("VX-FileId", id);
     return response;
 }
 
@@ -537,15 +541,18 @@ HttpResponse DavTree::get(const RecordedRequest &request, const Target &target)
     if (PreviewService::handles(request)) {
         return PreviewService::respond(request, target.local);
     }
+    // One look at the file for the whole answer.
+    const QByteArray currentEtag = etag(target.local, st);
+    const QByteArray currentTag = quoted(currentEtag);
+    const QByteArray id = fileId(target.local);
     // A client that holds a copy asks for this one only, or only for a newer one.
-    const QByteArray currentTag = quoted(etag(target.local));
     const QByteArray ifMatch = request.header("If-Match");
     if (!ifMatch.isNull() && ifMatch != "*" && ifMatch != currentTag) {
         return status(412);
     }
     const QByteArray ifNoneMatch = request.header("If-None-Match");
     if (!ifNoneMatch.isNull() && (ifNoneMatch == "*" || ifNoneMatch == currentTag)) {
-        return withIdentity(status(304), target.local);
+        return withIdentity(status(304), currentTag, id);
     }
     HttpResponse response;
     const auto range = parseRange(request.header("Range"), st.size);
@@ -564,11 +571,11 @@ HttpResponse DavTree::get(const RecordedRequest &request, const Target &target)
     response.addHeader("Content-Type", "application/octet-stream");
     response.addHeader("Accept-Ranges", "bytes");
     response.addHeader("Last-Modified", httpDate(st.mtime).toLatin1());
-    const auto stored = _checksums.constFind(fileId(target.local));
-    if (stored != _checksums.constEnd() && stored->etag == etag(target.local)) {
+    const auto stored = _checksums.constFind(id);
+    if (stored != _checksums.constEnd() && stored->etag == currentEtag) {
         response.addHeader("VX-Checksum", stored->checksum);
     }
-    return withIdentity(response, target.local);
+    return withIdentity(response, currentTag, id);
 }
 
 bool DavTree::conditionsHold(const RecordedRequest &request, const QString &local) const

@@ -153,6 +153,7 @@ private:
     QByteArray checksum(const QString &local);
     QString relativeOf(const QString &local) const;
     HttpResponse withIdentity(HttpResponse response, const QString &local) const;
+    static HttpResponse withIdentity(HttpResponse response, const QByteArray &quotedEtag, const QByteArray &id);
     bool conditionsHold(const RecordedRequest &request, const QString &local) const;
     /** Puts the written file in place of the target; the status to fail with, else 0. */
     int place(QFileDevice &file, const QString &local, Optional<qint64> mtime, bool *mtimeAccepted);
