@@ -15,7 +15,6 @@
 #include <QtCore/QString>
 
 #include <array>
-#include <set>
 
 namespace VXS {
 
@@ -160,14 +159,11 @@ inline bool operator<(const SyncFileItemPtr &item1, const SyncFileItemPtr &item2
     return *item1 < *item2;
 }
 
-/** Compares the items, not the pointers; the set below must not depend on overload resolution. */
+/** Compares the items, not the pointers; a run's set must not depend on overload resolution. */
 struct SyncFileItemPtrOrder
 {
     bool operator()(const SyncFileItemPtr &item1, const SyncFileItemPtr &item2) const { return *item1 < *item2; }
 };
-
-/** Items in propagation order; of two items with one destination the first inserted stays. */
-using SyncFileItemSet = std::set<SyncFileItemPtr, SyncFileItemPtrOrder>;
 
 TESSARYN_SYNC_EXPORT QDebug operator<<(QDebug debug, const SyncFileItemPtr &item);
 
@@ -180,4 +176,3 @@ namespace Utility {
 
 Q_DECLARE_METATYPE(VXS::SyncFileItem)
 Q_DECLARE_METATYPE(VXS::SyncFileItemPtr)
-Q_DECLARE_METATYPE(VXS::SyncFileItemSet)

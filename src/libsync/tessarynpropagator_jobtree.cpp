@@ -82,6 +82,15 @@ PropagatorCompositeJob::PropagatorCompositeJob(TessarynPropagator *propagator, c
 {
 }
 
+void PropagatorCompositeJob::appendTask(const SyncFileItemPtr &item)
+{
+    if (_tasksToDo.isEmpty() || !(*item < *_tasksToDo.constLast())) {
+        _tasksToDo.append(item);
+        return;
+    }
+    _tasksToDo.insert(std::upper_bound(_tasksToDo.cbegin(), _tasksToDo.cend(), item, SyncFileItemPtrOrder()), item);
+}
+
 PropagatorJob::JobParallelism PropagatorCompositeJob::parallelism() const
 {
     for (const auto *job : _runningJobs) {
@@ -141,8 +150,7 @@ bool PropagatorCompositeJob::scheduleSelfOrChild()
     }
 
     while (_jobsToDo.isEmpty() && !_tasksToDo.empty()) {
-        const SyncFileItemPtr item = *_tasksToDo.begin();
-        _tasksToDo.erase(_tasksToDo.begin());
+        const SyncFileItemPtr item = _tasksToDo.takeFirst();
         if (auto *job = propagator()->createJob(item)) {
             appendJob(job);
             break;

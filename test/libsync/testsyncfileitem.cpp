@@ -2,6 +2,7 @@
 // display names, and conversion to and from journal records on real files.
 
 #include "libsync/syncfileitem.h"
+#include "libsync/syncfileitemset.h"
 
 #include "libsync/filesystem.h"
 
@@ -116,6 +117,79 @@ private Q_SLOTS:
         QVERIFY(!inserted);
         QCOMPARE(*position, renamed);
         QCOMPARE(destinationsOf(set), expected);
+    }
+
+    // Steps: "add <path>", "insert <path>" (a path "a>b" is a rename of a to b),
+    // or "read" (the set's size, which orders what was added). The kept items
+    // are named by the index of the step that brought them.
+    void setOfAddedItems_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QList<int>>("kept");
+
+        QTest::newRow("added out of order")
+            << QStringList{"add dir-y", "add dir/b", "add dir x", "add dir", "add A/a", "add dir/a/x", "add dir/a"}
+            << QList<int>{4, 3, 6, 5, 1, 2, 0};
+        QTest::newRow("the first of one destination stays")
+            << QStringList{"add b", "add a>c", "add c", "add b", "add c/x"} << QList<int>{0, 1, 4};
+        QTest::newRow("the first stays across a read")
+            << QStringList{"add c", "add b", "read", "add a", "add b", "add c", "read"} << QList<int>{3, 1, 0};
+        QTest::newRow("an insert after an add finds the added item")
+            << QStringList{"add b", "add a", "insert b", "insert c"} << QList<int>{1, 0, 3};
+        QTest::newRow("an add after an insert is dropped")
+            << QStringList{"insert b", "add b", "add a"} << QList<int>{2, 0};
+    }
+
+    void setOfAddedItems()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QList<int>, kept);
+        SyncFileItemSet set;
+        QList<SyncFileItemPtr> brought;
+        for (const QString &step : std::as_const(steps)) {
+            const QString path = step.section(QLatin1Char(' '), 1);
+            const SyncFileItemPtr item = itemAt(path.section(QLatin1Char('>'), 0, 0), path.section(QLatin1Char('>'), 1));
+            brought.append(item);
+            if (step.startsWith(QLatin1String("add "))) {
+                set.add(item);
+            } else if (step.startsWith(QLatin1String("insert "))) {
+                const bool expectedIn = kept.contains(brought.size() - 1);
+                const auto [position, inserted] = set.insert(item);
+                QCOMPARE(inserted, expectedIn);
+                QCOMPARE((*position)->destination(), item->destination());
+                QCOMPARE(*position == item, expectedIn);
+            } else {
+                QVERIFY(set.size() > 0);
+            }
+        }
+        QList<SyncFileItemPtr> expected;
+        for (const int index : std::as_const(kept)) {
+            expected.append(brought.at(index));
+        }
+        QCOMPARE(QList<SyncFileItemPtr>(set.begin(), set.end()), expected);
+        QCOMPARE(set.size(), static_cast<std::size_t>(expected.size()));
+
+        // A copy has the same items; taking from the front gives them in order and empties the set.
+        const SyncFileItemSet copy = set;
+        QCOMPARE(QList<SyncFileItemPtr>(copy.begin(), copy.end()), expected);
+        QList<SyncFileItemPtr> taken;
+        while (!set.empty()) {
+            taken.append(set.takeFirst());
+        }
+        QCOMPARE(taken, expected);
+        QVERIFY(set.takeFirst().isNull());
+    }
+
+    void setRemovesByPredicateAndKeepsTheOrder()
+    {
+        SyncFileItemSet set{itemAt(QStringLiteral("d")), itemAt(QStringLiteral("b/x")), itemAt(QStringLiteral("a")), itemAt(QStringLiteral("b"))};
+        set.add(itemAt(QStringLiteral("c")));
+        QCOMPARE(set.removeIf([](const SyncFileItemPtr &item) { return item->_file.startsWith(QLatin1Char('b')); }), std::size_t(2));
+        QCOMPARE(destinationsOf(set), (QStringList{QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("d")}));
+        const auto next = set.erase(set.begin());
+        QCOMPARE((*next)->_file, QStringLiteral("c"));
+        set.add(itemAt(QStringLiteral("b")));
+        QCOMPARE(destinationsOf(set), (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}));
     }
 
     void lists_data()
