@@ -721,7 +721,7 @@ bool SyncEngine::checkErrorBlacklisting(SyncFileItem &item)
             qCInfo(lcEngine) << item._file << "one ETag is empty, no blacklisting";
             return false;
         }
-        if (item._etag.toUtf8() != entry._lastTryEtag) {
+        if (item._etag != entry._lastTryEtag) {
             qCInfo(lcEngine) << item._file << " is blacklisted, but has changed etag!";
             return false;
         }

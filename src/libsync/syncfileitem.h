@@ -131,7 +131,7 @@ public:
     // per path, and each pointer less shrinks every item's heap block.
     RareField<ReplyStamp> _replyStamp;
     qint64 _modtime = 0; // seconds since the Unix epoch
-    QString _etag;
+    QByteArray _etag; // as the server sent it, without quotes or a weak prefix; bytes, since a run holds one per path
     qint64 _size = 0;
     quint64 _inode = 0;
     QByteArray _fileId;

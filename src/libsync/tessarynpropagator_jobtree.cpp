@@ -313,7 +313,7 @@ namespace {
         entry._file = item._file;
         entry._errorString = item._errorString;
         entry._lastTryModtime = item._modtime;
-        entry._lastTryEtag = item._etag.toUtf8();
+        entry._lastTryEtag = item._etag;
         entry._lastTryTime = QDateTime::currentSecsSinceEpoch();
         entry._renameTarget = item._renameTarget;
         entry._requestId = item.requestId();
@@ -568,7 +568,7 @@ SyncFileItem PropagateDirectory::recordedState() const
     // in the place of a directory, a removal): a run that ends before it would
     // otherwise take the old rows below for the server's state.
     if (propagator()->hasMovesOutPending(*_item) || _deferredContent) {
-        state._etag = QStringLiteral("_invalid_");
+        state._etag = QByteArrayLiteral("_invalid_");
     }
     return state;
 }

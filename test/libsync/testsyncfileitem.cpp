@@ -307,7 +307,7 @@ private Q_SLOTS:
         item._type = ItemTypeFile;
         item._inode = 7; // what discovery saw before the transfer replaced the file
         item._modtime = -86401;
-        item._etag = QStringLiteral("étag-1");
+        item._etag = QStringLiteral("étag-1").toUtf8();
         item._fileId = QByteArray("00000042oc\x01\xff", 12);
         item._size = Q_INT64_C(5000000000);
         item._remotePerm = RemotePermissions::fromServerString(QStringLiteral("WDNV"));
@@ -325,7 +325,7 @@ private Q_SLOTS:
         QVERIFY(rec._inode != 7);
         QVERIFY2(log.contains(QtDebugMsg, QStringLiteral("Retrieved inode")), qPrintable(log.dump()));
         QCOMPARE(rec._modtime, item._modtime);
-        QCOMPARE(rec._etag, item._etag.toUtf8());
+        QCOMPARE(rec._etag, item._etag);
         QCOMPARE(rec._fileId, item._fileId);
         QCOMPARE(rec._fileSize, item._size);
         QCOMPARE(rec._remotePerm, item._remotePerm);
