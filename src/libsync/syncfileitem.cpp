@@ -38,6 +38,8 @@ namespace {
     }
 }
 
+static_assert(CSYNC_INSTRUCTION_UPDATE_METADATA <= 0xFFFF, "an item keeps its instruction in 16 bits");
+
 SyncFileItemPtr SyncFileItem::fromSyncJournalFileRecord(const SyncJournalFileRecord &rec)
 {
     auto item = SyncFileItemPtr::create();
@@ -93,7 +95,7 @@ bool SyncFileItem::showInProtocolTab() const
         return false;
     }
     // A resolved conflict is news only through the conflict file it left.
-    if (_instruction == CSYNC_INSTRUCTION_CONFLICT && _status == Success) {
+    if (instruction() == CSYNC_INSTRUCTION_CONFLICT && _status == Success) {
         return false;
     }
     return true;

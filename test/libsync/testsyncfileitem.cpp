@@ -398,6 +398,45 @@ private Q_SLOTS:
         QVERIFY(a != b);
     }
 
+    // The direction, status, flags and instruction share a few bytes: each
+    // keeps its own value whatever the others hold.
+    void smallMembersKeepTheirValues()
+    {
+        const QMetaEnum instructions = QMetaEnum::fromType<SyncInstruction>();
+        for (const SyncFileItem::Direction direction : {SyncFileItem::None, SyncFileItem::Up, SyncFileItem::Down}) {
+            for (int flags = 0; flags < 32; ++flags) {
+                const bool flag[5] = {bool(flags & 1), bool(flags & 2), bool(flags & 4), bool(flags & 8), bool(flags & 16)};
+                for (int i = 0; i < instructions.keyCount(); ++i) {
+                    const auto instruction = static_cast<SyncInstruction>(instructions.value(i));
+                    SyncFileItem item;
+                    item._type = ItemTypeVirtualFileDehydration;
+                    item._direction = direction;
+                    item._ignoredChildrenRemote = flag[0];
+                    item._hasBlacklistEntry = flag[1];
+                    item._isRestoration = flag[2];
+                    item._isSelectiveSync = flag[3];
+                    item._directoryStepDone = flag[4];
+                    item._status = SyncFileItem::FilenameReserved;
+                    item._httpErrorCode = 599;
+                    item.setInstruction(instruction);
+                    item._affectedItems = 0xFFFFFFFF;
+                    const SyncFileItem copy = item;
+                    QCOMPARE(copy._type, ItemTypeVirtualFileDehydration);
+                    QCOMPARE(copy._direction, direction);
+                    QCOMPARE(copy._ignoredChildrenRemote, flag[0]);
+                    QCOMPARE(copy._hasBlacklistEntry, flag[1]);
+                    QCOMPARE(copy._isRestoration, flag[2]);
+                    QCOMPARE(copy._isSelectiveSync, flag[3]);
+                    QCOMPARE(copy._directoryStepDone, flag[4]);
+                    QCOMPARE(copy._status, SyncFileItem::FilenameReserved);
+                    QCOMPARE(copy._httpErrorCode, quint16(599));
+                    QCOMPARE(copy.instruction(), instruction);
+                    QCOMPARE(copy._affectedItems, 0xFFFFFFFFu);
+                }
+            }
+        }
+    }
+
     // The fields most items leave empty live apart from the item; a copy must
     // still own its values, and emptying one must read back as empty.
     void copiesOwnTheirSeldomSetFields()
@@ -424,9 +463,13 @@ private Q_SLOTS:
         QVERIFY(copy.directDownloadUrl().isEmpty());
         QCOMPARE(copy.responseTimeStamp(), original.responseTimeStamp());
         QCOMPARE(copy.directDownloadCookies(), QStringLiteral("c=1"));
-        // Emptying both halves of a pair gives its side block back.
+        // Emptying every part of a side block gives it back: the stamp and the
+        // direct download share one, and the cookies are still set.
         copy.setReplyStamp(QByteArray(), QByteArray());
-        QVERIFY(copy._replyStamp.isEmpty());
+        QVERIFY(!copy._serverNotes.isEmpty());
+        QCOMPARE(copy.directDownloadCookies(), QStringLiteral("c=1"));
+        copy.setDirectDownload(QString(), QString());
+        QVERIFY(copy._serverNotes.isEmpty());
         QCOMPARE(original.responseTimeStamp(), QByteArrayLiteral("Tue, 15 Dec 2026 18:00:00 GMT"));
         QVERIFY(copy.hasErrorStatus());
 
