@@ -215,7 +215,8 @@ void TessarynPropagator::buildJobTree(SyncFileItemSet &items)
         }
 
         while (directories.size() > 1 && !FileSystem::isChildPathOf(item->destination(), directories.last().first)) {
-            directories.removeLast();
+            // The items come in order: nothing later goes into a directory the walk has left.
+            directories.takeLast().second->squeezeTasks();
         }
         PropagateDirectory *parent = directories.last().second;
 
@@ -257,6 +258,9 @@ void TessarynPropagator::buildJobTree(SyncFileItemSet &items)
         if (instruction == CSYNC_INSTRUCTION_CONFLICT) {
             conflictDirectory = item->_file;
         }
+    }
+    for (const auto &entry : std::as_const(directories)) {
+        entry.second->squeezeTasks();
     }
 }
 

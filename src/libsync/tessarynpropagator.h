@@ -98,6 +98,8 @@ public:
     void appendJob(PropagatorJob *job) { _jobsToDo.append(job); }
     /** Queues the item at its place in propagation order; the run hands its items over in that order. */
     void appendTask(const SyncFileItemPtr &item);
+    /** Gives back the room the task list grew beyond its tasks, once no more are coming. */
+    void squeezeTasks() { _tasksToDo.squeeze(); }
 
     JobParallelism parallelism() const override;
     qint64 committedDiskSpace() const override;
@@ -166,6 +168,7 @@ public:
 
     void appendJob(PropagatorJob *job) { _subJobs.appendJob(job); }
     void appendTask(const SyncFileItemPtr &item) { _subJobs.appendTask(item); }
+    void squeezeTasks() { _subJobs.squeezeTasks(); }
     /** One more item the removal of this directory stands for. */
     void increaseAffectedCount();
     /**
