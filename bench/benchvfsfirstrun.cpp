@@ -127,7 +127,7 @@ QList<SyncFileItem> virtualFileItems(int directories, int filesPerDirectory)
             item._size = 1000 + f;
             item._modtime = 1700000000 + f;
             item._fileId = QByteArray::number(d * filesPerDirectory + f).rightJustified(8, '0') + "ocxxxxxxxx";
-            item._etag = QStringLiteral("etag%1").arg(f);
+            item._etag = "etag" + QByteArray::number(f);
             items.append(item);
         }
     }

@@ -163,6 +163,12 @@ bool urlEqual(QUrl a, QUrl b)
     return a.matches(b, QUrl::StripTrailingSlash | QUrl::NormalizePathSegments);
 }
 
+QByteArray toUtf8Exact(QStringView text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return utf8.isNull() ? QByteArray() : QByteArray(utf8.constData(), utf8.size());
+}
+
 QString normalizeEtag(QStringView etag)
 {
     if (etag.isEmpty()) {

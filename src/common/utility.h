@@ -49,6 +49,12 @@ namespace Utility {
     TESSARYN_CSYNC_EXPORT bool urlEqual(QUrl a, QUrl b);
     /** The ETag without weak marker, quotes and "-gzip" suffix; null for an empty one. */
     TESSARYN_CSYNC_EXPORT QString normalizeEtag(QStringView etag);
+    /**
+     * The text as UTF-8 in a block of its own size. toUtf8() reserves three
+     * bytes per character, and squeeze() may leave the block as it was (the
+     * heap does not split off a small rest): for bytes that a run keeps per path.
+     */
+    TESSARYN_CSYNC_EXPORT QByteArray toUtf8Exact(QStringView text);
 
     // ---- Sizes, durations and dates for people ----
 

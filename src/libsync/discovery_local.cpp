@@ -14,6 +14,7 @@
 #include "common/checksums.h"
 #include "common/filesystembase.h"
 #include "common/syncjournaldb.h"
+#include "common/utility.h"
 #include "common/vfs.h"
 
 #include <QtCore/QFileInfo>
@@ -270,7 +271,7 @@ void ProcessDirectoryJob::detectLocalRename(
         return;
     }
     if (const auto [found, oldEtag] = _discoveryData->findAndCancelDeletedJob(basePath); found) {
-        const QueryMode serverMode = oldEtag.toUtf8() == base._etag ? ParentNotChanged : NormalQuery;
+        const QueryMode serverMode = oldEtag == base._etag ? ParentNotChanged : NormalQuery;
         const PathTuple renamed = processRename(item, path, base, basePath);
         finalizeLocal(item, renamed, localEntry, serverEntry, serverMode);
         return;
@@ -307,7 +308,7 @@ void ProcessDirectoryJob::processLocalNormalizationRename(
     _discoveryData->_renamedItemsLocal.insert(basePath, path._local);
     item->_modtime = base._modtime;
     item->_inode = base._inode;
-    item->_etag = QString::fromUtf8(base._etag);
+    item->_etag = base._etag;
     item->_checksumHeader = base._checksumHeader;
     item->_fileId = base._fileId;
     item->_remotePerm = base._remotePerm;
@@ -467,7 +468,7 @@ ProcessDirectoryJob::PathTuple ProcessDirectoryJob::processRename(
     item->_inode = base._inode;
     item->_fileId = base._fileId;
     item->_remotePerm = base._remotePerm;
-    item->_etag = QString::fromUtf8(base._etag);
+    item->_etag = base._etag;
     // Pending download or dehydration requests of the source are dropped.
     item->_type = base._type == ItemTypeVirtualFileDownload ? ItemTypeVirtualFile
         : base._type == ItemTypeVirtualFileDehydration      ? ItemTypeFile
@@ -522,7 +523,7 @@ void ProcessDirectoryJob::processFileConflict(const SyncFileItemPtr &item, const
         item->_direction = SyncFileItem::Up;
         if (upload._modtime == localEntry.modtime && upload._size == localEntry.size) {
             item->setInstruction(CSYNC_INSTRUCTION_UPDATE_METADATA);
-            item->_etag = serverEntry.etag;
+            item->_etag = Utility::toUtf8Exact(serverEntry.etag);
             item->_fileId = serverEntry.fileId;
             item->_remotePerm = serverEntry.remotePerm;
             item->_checksumHeader = serverEntry.checksumHeader;

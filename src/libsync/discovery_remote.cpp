@@ -10,6 +10,7 @@
 #include "libsync/networkjobs/requestetagjob.h"
 
 #include "common/syncjournaldb.h"
+#include "common/utility.h"
 
 #include "csync/vio/csync_vio_local.h"
 
@@ -25,7 +26,7 @@ void ProcessDirectoryJob::processFileAnalyzeRemoteInfo(
     item->_fileId = serverEntry.fileId;
     item->_remotePerm = serverEntry.remotePerm;
     item->_type = serverEntry.isDirectory ? ItemTypeDirectory : ItemTypeFile;
-    item->_etag = serverEntry.etag;
+    item->_etag = Utility::toUtf8Exact(serverEntry.etag);
     item->setDirectDownload(serverEntry.directDownloadUrl, serverEntry.directDownloadCookies);
 
     if (refuseIncompleteServerEntry(item, serverEntry)) {

@@ -86,10 +86,10 @@ void DiscoveryPhase::scheduleMoreJobs()
     }
 }
 
-std::pair<bool, QString> DiscoveryPhase::findAndCancelDeletedJob(const QString &originalPath)
+std::pair<bool, QByteArray> DiscoveryPhase::findAndCancelDeletedJob(const QString &originalPath)
 {
     bool found = false;
-    QString oldEtag;
+    QByteArray oldEtag;
     if (const auto it = _deletedItem.find(originalPath); it != _deletedItem.end()) {
         SyncFileItem &item = **it;
         const bool virtualFileKeepsIgnore = item.instruction() == CSYNC_INSTRUCTION_IGNORE && item._type == ItemTypeVirtualFile;

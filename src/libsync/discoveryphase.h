@@ -46,7 +46,7 @@ public:
      * a reported deletion or a parked deleted directory. Returns whether there
      * was one, and its old ETag.
      */
-    std::pair<bool, QString> findAndCancelDeletedJob(const QString &originalPath);
+    std::pair<bool, QByteArray> findAndCancelDeletedJob(const QString &originalPath);
     /** The server file id of the item whose deletion was found at the path; empty when there is none. */
     QByteArray deletedFileId(const QString &originalPath) const;
     /** The path rewritten by its nearest renamed ancestor (remote renames for Down, local ones otherwise). */

@@ -61,12 +61,8 @@ void propertyMapToRemoteInfo(const QMap<QString, QString> &map, RemoteInfo &info
         info.etag = Utility::normalizeEtag(*it);
     }
     if (const auto it = map.constFind(QStringLiteral("id")); it != map.cend()) {
-        // toUtf8() reserves three bytes per character, and the identifier
-        // stays in the run's item until the item is done. squeeze() would keep
-        // the block (the heap does not split off so small a rest): a copy of
-        // the exact size does not.
-        const QByteArray utf8 = it->toUtf8();
-        info.fileId = QByteArray(utf8.constData(), utf8.size());
+        // The identifier stays in the run's item until the item is done.
+        info.fileId = Utility::toUtf8Exact(*it);
     }
     if (const auto it = map.constFind(QStringLiteral("checksums")); it != map.cend()) {
         info.checksumHeader = findBestChecksum(it->toUtf8());

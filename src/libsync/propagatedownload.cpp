@@ -216,7 +216,7 @@ void PropagateDownloadFile::startDownload()
     QString tmpFileName;
     const auto info = propagator()->_journal->getDownloadInfo(_item->_file);
     if (info._valid) {
-        if (info._etag != _item->_etag.toUtf8()) {
+        if (info._etag != _item->_etag) {
             // The server file changed since the partial download: its bytes are of no use.
             FileSystem::remove(propagator()->fullLocalPath(info._tmpfile));
             propagator()->_journal->setDownloadInfo(_item->_file, SyncJournalDb::DownloadInfo());
@@ -265,7 +265,7 @@ void PropagateDownloadFile::startDownload()
 
     SyncJournalDb::DownloadInfo row;
     row._tmpfile = tmpFileName;
-    row._etag = _item->_etag.toUtf8();
+    row._etag = _item->_etag;
     row._errorCount = 0;
     row._valid = true;
     propagator()->_journal->setDownloadInfo(_item->_file, row);
@@ -323,7 +323,7 @@ void PropagateDownloadFile::slotGetFinished()
     }
 
     if (!_job->etag().isEmpty()) {
-        _item->_etag = _job->etag();
+        _item->_etag = Utility::toUtf8Exact(_job->etag());
     }
     if (_job->lastModified() != 0) {
         _item->_modtime = _job->lastModified();

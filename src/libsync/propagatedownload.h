@@ -83,7 +83,7 @@ private:
     ConflictRecord _conflictRecord;
     QElapsedTimer _downloadTimer;
     /** The entity tag discovery saw; the size it reported belongs to it. */
-    QString _discoveredEtag;
+    QByteArray _discoveredEtag;
 };
 
 } // namespace VXS

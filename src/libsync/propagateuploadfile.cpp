@@ -117,7 +117,7 @@ void PropagateUploadFile::slotPutFinished()
         }
         _item->_fileId = fileId;
     }
-    _item->_etag = etag;
+    _item->_etag = Utility::toUtf8Exact(etag);
     const QByteArray mtimeAnswer = job->reply()->rawHeader("X-VX-MTime");
     if (mtimeAnswer != "accepted") {
         qCWarning(lcPropagateUpload) << "Server does not support X-VX-MTime" << mtimeAnswer;

@@ -286,7 +286,7 @@ void PropagateUploadFileTUS::finalize(const QString &etag, const QByteArray &fil
     if (!_finished) {
         qCCritical(lcPropagateUploadTUS) << "ASSERT: \"_finished\" in" << Q_FUNC_INFO;
     }
-    _item->_etag = etag;
+    _item->_etag = Utility::toUtf8Exact(etag);
     if (!fileId.isEmpty()) {
         if (!_item->_fileId.isEmpty() && _item->_fileId != fileId) {
             qCWarning(lcPropagateUploadTUS) << "File ID changed!" << _item->_fileId << fileId;

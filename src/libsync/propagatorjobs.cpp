@@ -79,7 +79,7 @@ void PropagateLocalMkdir::start()
 
     // The content of a new directory must be listed on the server again.
     SyncFileItem newItem(*_item);
-    newItem._etag = QStringLiteral("_invalid_");
+    newItem._etag = QByteArrayLiteral("_invalid_");
     const auto result = propagator()->updateMetadata(newItem);
     if (!result) {
         done(SyncFileItem::FatalError, tr("Error updating metadata: %1").arg(result.error()));

@@ -330,7 +330,7 @@ void SyncEngine::slotItemDiscovered(const SyncFileItemPtr &item)
     }
     checkErrorBlacklisting(*item);
     _hasChangedItems = true;
-    _syncItems.insert(item);
+    _syncItems.add(item);
     slotNewItem(item);
     if (item->_type == ItemTypeDirectory) {
         slotFolderDiscovered(item->_etag.isEmpty(), item->_file);
@@ -458,9 +458,7 @@ void SyncEngine::applyFileFilter()
             path.truncate(qMax<qsizetype>(path.lastIndexOf(QLatin1Char('/')), 0));
         }
     }
-    for (auto it = _syncItems.begin(); it != _syncItems.end();) {
-        it = kept.contains((*it)->_file) ? std::next(it) : _syncItems.erase(it);
-    }
+    _syncItems.removeIf([&kept](const SyncFileItemPtr &item) { return !kept.contains(item->_file); });
 }
 
 void SyncEngine::createPropagator()
@@ -723,7 +721,7 @@ bool SyncEngine::checkErrorBlacklisting(SyncFileItem &item)
             qCInfo(lcEngine) << item._file << "one ETag is empty, no blacklisting";
             return false;
         }
-        if (item._etag.toUtf8() != entry._lastTryEtag) {
+        if (item._etag != entry._lastTryEtag) {
             qCInfo(lcEngine) << item._file << " is blacklisted, but has changed etag!";
             return false;
         }

@@ -3,6 +3,7 @@
 #include "errorcategory.h"
 #include "filesystem.h"
 #include "syncfileitem.h"
+#include "syncfileitemset.h"
 #include "syncoptions.h"
 #include "tessarynsynclib.h"
 

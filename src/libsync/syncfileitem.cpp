@@ -38,6 +38,8 @@ namespace {
     }
 }
 
+static_assert(CSYNC_INSTRUCTION_UPDATE_METADATA <= 0xFFFF, "an item keeps its instruction in 16 bits");
+
 SyncFileItemPtr SyncFileItem::fromSyncJournalFileRecord(const SyncJournalFileRecord &rec)
 {
     auto item = SyncFileItemPtr::create();
@@ -45,7 +47,7 @@ SyncFileItemPtr SyncFileItem::fromSyncJournalFileRecord(const SyncJournalFileRec
     item->_inode = rec._inode;
     item->_modtime = rec._modtime;
     item->_type = rec._type;
-    item->_etag = QString::fromUtf8(rec._etag);
+    item->_etag = rec._etag;
     item->_fileId = rec._fileId;
     item->_size = rec._fileSize;
     item->_remotePerm = rec._remotePerm;
@@ -60,7 +62,7 @@ SyncJournalFileRecord SyncFileItem::toSyncJournalFileRecordWithInode(const QStri
     rec._path = destination().toUtf8();
     rec._modtime = _modtime;
     rec._type = journalType(_type);
-    rec._etag = _etag.toUtf8();
+    rec._etag = _etag;
     rec._fileId = _fileId;
     rec._fileSize = _size;
     rec._remotePerm = _remotePerm;
@@ -93,7 +95,7 @@ bool SyncFileItem::showInProtocolTab() const
         return false;
     }
     // A resolved conflict is news only through the conflict file it left.
-    if (_instruction == CSYNC_INSTRUCTION_CONFLICT && _status == Success) {
+    if (instruction() == CSYNC_INSTRUCTION_CONFLICT && _status == Success) {
         return false;
     }
     return true;

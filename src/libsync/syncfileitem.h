@@ -15,7 +15,6 @@
 #include <QtCore/QString>
 
 #include <array>
-#include <set>
 
 namespace VXS {
 
@@ -77,8 +76,8 @@ public:
     bool isDirectory() const { return _type == ItemTypeDirectory; }
     bool isEmpty() const { return _file.isEmpty(); }
 
-    SyncInstruction instruction() const { return _instruction; }
-    void setInstruction(SyncInstruction instruction) { _instruction = instruction; }
+    SyncInstruction instruction() const { return static_cast<SyncInstruction>(_instruction); }
+    void setInstruction(SyncInstruction instruction) { _instruction = static_cast<quint16>(instruction); }
 
     /** A server's own download address for the item, and the cookies it wants with it. */
     struct DirectDownload
@@ -96,15 +95,29 @@ public:
         bool isEmpty() const { return timeStamp.isEmpty() && requestId.isEmpty(); }
     };
 
-    const QString &directDownloadUrl() const { return _directDownload.value().url; }
-    const QString &directDownloadCookies() const { return _directDownload.value().cookies; }
-    void setDirectDownload(const QString &url, const QString &cookies) { _directDownload = DirectDownload{url, cookies}; }
+    /** What the server said of the item beyond its listing: both are set for few items, so they share one side block. */
+    struct ServerNotes
+    {
+        ReplyStamp replyStamp;
+        DirectDownload directDownload;
+        bool isEmpty() const { return replyStamp.isEmpty() && directDownload.isEmpty(); }
+    };
+
+    const QString &directDownloadUrl() const { return _serverNotes.value().directDownload.url; }
+    const QString &directDownloadCookies() const { return _serverNotes.value().directDownload.cookies; }
+    void setDirectDownload(const QString &url, const QString &cookies)
+    {
+        _serverNotes = ServerNotes{_serverNotes.value().replyStamp, DirectDownload{url, cookies}};
+    }
     /** Downloads through the server from now on. */
     void clearDirectDownloadUrl() { setDirectDownload(QString(), directDownloadCookies()); }
 
-    const QByteArray &responseTimeStamp() const { return _replyStamp.value().timeStamp; }
-    const QByteArray &requestId() const { return _replyStamp.value().requestId; }
-    void setReplyStamp(const QByteArray &timeStamp, const QByteArray &requestId) { _replyStamp = ReplyStamp{timeStamp, requestId}; }
+    const QByteArray &responseTimeStamp() const { return _serverNotes.value().replyStamp.timeStamp; }
+    const QByteArray &requestId() const { return _serverNotes.value().replyStamp.requestId; }
+    void setReplyStamp(const QByteArray &timeStamp, const QByteArray &requestId)
+    {
+        _serverNotes = ServerNotes{ReplyStamp{timeStamp, requestId}, _serverNotes.value().directDownload};
+    }
 
     bool hasErrorStatus() const { return _status == FatalError || _status == NormalError || _status == SoftError || !_errorString.isEmpty(); }
     /** Listed among the sync errors. */
@@ -115,24 +128,31 @@ public:
     QString _file; // relative to the sync root, "/"-separated
     RareField<QString> _renameTarget; // empty unless renamed or moved
     QString _originalFile; // the path in the journal, before any rename
+    // The small members fill two words, the direction and the flags one byte
+    // of bits: a run holds one item per path, and each word less shrinks
+    // every item's heap block.
     ItemType _type = ItemTypeSkip;
-    Direction _direction = None;
-    bool _ignoredChildrenRemote = false; // the server listing of this directory had entries the sync ignores
-    bool _hasBlacklistEntry = false;
+    Direction _direction : 2 = None;
+    bool _ignoredChildrenRemote : 1 = false; // the server listing of this directory had entries the sync ignores
+    bool _hasBlacklistEntry : 1 = false;
+    bool _isRestoration : 1 = false; // success is then reported as Restoration
+    bool _isSelectiveSync : 1 = false; // below a path the user deselected
+    bool _directoryStepDone : 1 = false; // a directory job reports its item on the second completion
     Status _status = NoStatus;
-    bool _isRestoration = false; // success is then reported as Restoration
-    bool _isSelectiveSync = false; // below a path the user deselected
     quint16 _httpErrorCode = 0;
     RemotePermissions _remotePerm;
-    // Among the other small members: a run holds one item per path, and a
-    // flag at the end would pad the item by a whole word.
-    bool _directoryStepDone = false; // a directory job reports its item on the second completion
+
+private:
+    quint16 _instruction = CSYNC_INSTRUCTION_NONE; // a SyncInstruction, whose flags all fit in 16 bits
+
+public:
+    quint32 _affectedItems = 1; // a directory job may stand for several items
     RareField<QString> _errorString; // for the user
-    // Pairs of seldom-set fields share one side block: a run holds one item
-    // per path, and each pointer less shrinks every item's heap block.
-    RareField<ReplyStamp> _replyStamp;
+    // Seldom-set fields share one side block: a run holds one item per path,
+    // and each pointer less shrinks every item's heap block.
+    RareField<ServerNotes> _serverNotes;
     qint64 _modtime = 0; // seconds since the Unix epoch
-    QString _etag;
+    QByteArray _etag; // as the server sent it, without quotes or a weak prefix; bytes, since a run holds one per path
     qint64 _size = 0;
     quint64 _inode = 0;
     QByteArray _fileId;
@@ -140,11 +160,6 @@ public:
     // The version the item replaces, to notice a change made while propagating.
     qint64 _previousSize = 0;
     qint64 _previousModtime = 0;
-    RareField<DirectDownload> _directDownload;
-    quint32 _affectedItems = 1; // a directory job may stand for several items
-
-private:
-    SyncInstruction _instruction = CSYNC_INSTRUCTION_NONE;
 };
 
 /**
@@ -160,14 +175,11 @@ inline bool operator<(const SyncFileItemPtr &item1, const SyncFileItemPtr &item2
     return *item1 < *item2;
 }
 
-/** Compares the items, not the pointers; the set below must not depend on overload resolution. */
+/** Compares the items, not the pointers; a run's set must not depend on overload resolution. */
 struct SyncFileItemPtrOrder
 {
     bool operator()(const SyncFileItemPtr &item1, const SyncFileItemPtr &item2) const { return *item1 < *item2; }
 };
-
-/** Items in propagation order; of two items with one destination the first inserted stays. */
-using SyncFileItemSet = std::set<SyncFileItemPtr, SyncFileItemPtrOrder>;
 
 TESSARYN_SYNC_EXPORT QDebug operator<<(QDebug debug, const SyncFileItemPtr &item);
 
@@ -180,4 +192,3 @@ namespace Utility {
 
 Q_DECLARE_METATYPE(VXS::SyncFileItem)
 Q_DECLARE_METATYPE(VXS::SyncFileItemPtr)
-Q_DECLARE_METATYPE(VXS::SyncFileItemSet)

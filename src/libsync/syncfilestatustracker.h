@@ -1,6 +1,7 @@
 #pragma once
 
 #include "syncfileitem.h"
+#include "syncfileitemset.h"
 #include "tessarynsynclib.h"
 
 #include "common/syncfilestatus.h"

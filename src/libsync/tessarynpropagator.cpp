@@ -183,11 +183,10 @@ void TessarynPropagator::buildJobTree(SyncFileItemSet &items)
         }
     };
 
-    // Each item's node moves from the run's set into its directory's task set,
-    // so that the run's items are never held twice at its peak.
-    for (auto next = items.begin(); next != items.end();) {
-        auto node = items.extract(next++);
-        const SyncFileItemPtr item = node.value();
+    // Each item leaves the run's set as it goes to its directory's tasks, so
+    // that the run's items are never held twice at its peak.
+    while (!items.empty()) {
+        const SyncFileItemPtr item = items.takeFirst();
         const auto instruction = item->instruction();
         if (removedJob && FileSystem::isChildPathOf(item->_file, removedJob->path())) {
             auto *removedDirectory = qobject_cast<PropagateDirectory *>(removedJob);
@@ -216,7 +215,8 @@ void TessarynPropagator::buildJobTree(SyncFileItemSet &items)
         }
 
         while (directories.size() > 1 && !FileSystem::isChildPathOf(item->destination(), directories.last().first)) {
-            directories.removeLast();
+            // The items come in order: nothing later goes into a directory the walk has left.
+            directories.takeLast().second->squeezeTasks();
         }
         PropagateDirectory *parent = directories.last().second;
 
@@ -253,11 +253,14 @@ void TessarynPropagator::buildJobTree(SyncFileItemSet &items)
                 holdBackParentMetadata();
             }
         } else {
-            parent->appendTask(std::move(node));
+            parent->appendTask(item);
         }
         if (instruction == CSYNC_INSTRUCTION_CONFLICT) {
             conflictDirectory = item->_file;
         }
+    }
+    for (const auto &entry : std::as_const(directories)) {
+        entry.second->squeezeTasks();
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "syncfileitem.h"
+#include "syncfileitemset.h"
 #include "syncoptions.h"
 #include "tessarynsynclib.h"
 
@@ -95,8 +96,10 @@ public:
     PropagatorCompositeJob(TessarynPropagator *propagator, const QString &path);
 
     void appendJob(PropagatorJob *job) { _jobsToDo.append(job); }
-    void appendTask(const SyncFileItemPtr &item) { _tasksToDo.insert(item); }
-    void appendTask(SyncFileItemSet::node_type &&node) { _tasksToDo.insert(std::move(node)); }
+    /** Queues the item at its place in propagation order; the run hands its items over in that order. */
+    void appendTask(const SyncFileItemPtr &item);
+    /** Gives back the room the task list grew beyond its tasks, once no more are coming. */
+    void squeezeTasks() { _tasksToDo.squeeze(); }
 
     JobParallelism parallelism() const override;
     qint64 committedDiskSpace() const override;
@@ -106,8 +109,8 @@ public:
 
     /** Created children not yet started, first in first out. */
     QList<PropagatorJob *> _jobsToDo;
-    /** Items whose job is created when they come to run. */
-    SyncFileItemSet _tasksToDo;
+    /** Items whose job is created when they come to run, in propagation order. */
+    QList<SyncFileItemPtr> _tasksToDo;
     /** Started children that have not finished. */
     QList<PropagatorJob *> _runningJobs;
     /** Failures of finished children by path, in plain character-code order. */
@@ -165,7 +168,7 @@ public:
 
     void appendJob(PropagatorJob *job) { _subJobs.appendJob(job); }
     void appendTask(const SyncFileItemPtr &item) { _subJobs.appendTask(item); }
-    void appendTask(SyncFileItemSet::node_type &&node) { _subJobs.appendTask(std::move(node)); }
+    void squeezeTasks() { _subJobs.squeezeTasks(); }
     /** One more item the removal of this directory stands for. */
     void increaseAffectedCount();
     /**

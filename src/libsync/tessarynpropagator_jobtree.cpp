@@ -82,6 +82,15 @@ PropagatorCompositeJob::PropagatorCompositeJob(TessarynPropagator *propagator, c
 {
 }
 
+void PropagatorCompositeJob::appendTask(const SyncFileItemPtr &item)
+{
+    if (_tasksToDo.isEmpty() || !(*item < *_tasksToDo.constLast())) {
+        _tasksToDo.append(item);
+        return;
+    }
+    _tasksToDo.insert(std::upper_bound(_tasksToDo.cbegin(), _tasksToDo.cend(), item, SyncFileItemPtrOrder()), item);
+}
+
 PropagatorJob::JobParallelism PropagatorCompositeJob::parallelism() const
 {
     for (const auto *job : _runningJobs) {
@@ -141,8 +150,7 @@ bool PropagatorCompositeJob::scheduleSelfOrChild()
     }
 
     while (_jobsToDo.isEmpty() && !_tasksToDo.empty()) {
-        const SyncFileItemPtr item = *_tasksToDo.begin();
-        _tasksToDo.erase(_tasksToDo.begin());
+        const SyncFileItemPtr item = _tasksToDo.takeFirst();
         if (auto *job = propagator()->createJob(item)) {
             appendJob(job);
             break;
@@ -305,7 +313,7 @@ namespace {
         entry._file = item._file;
         entry._errorString = item._errorString;
         entry._lastTryModtime = item._modtime;
-        entry._lastTryEtag = item._etag.toUtf8();
+        entry._lastTryEtag = item._etag;
         entry._lastTryTime = QDateTime::currentSecsSinceEpoch();
         entry._renameTarget = item._renameTarget;
         entry._requestId = item.requestId();
@@ -560,7 +568,7 @@ SyncFileItem PropagateDirectory::recordedState() const
     // in the place of a directory, a removal): a run that ends before it would
     // otherwise take the old rows below for the server's state.
     if (propagator()->hasMovesOutPending(*_item) || _deferredContent) {
-        state._etag = QStringLiteral("_invalid_");
+        state._etag = QByteArrayLiteral("_invalid_");
     }
     return state;
 }

@@ -119,6 +119,25 @@ private Q_SLOTS:
         QCOMPARE(result.isNull(), expected.isNull());
     }
 
+    void toUtf8Exact_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("null") << QString();
+        QTest::newRow("empty") << QStringLiteral("");
+        QTest::newRow("ascii") << QStringLiteral("5f3a9c0e1b2d4a6f");
+        QTest::newRow("two, three and four bytes a character") << QStringLiteral("é漢😀x");
+    }
+
+    void toUtf8Exact()
+    {
+        QFETCH(QString, text);
+        const QByteArray result = Utility::toUtf8Exact(text);
+        QCOMPARE(result, text.toUtf8());
+        QCOMPARE(result.isNull(), text.isNull());
+        // No reserve beyond the bytes themselves, where toUtf8() keeps three per character.
+        QCOMPARE(result.capacity(), result.size());
+    }
+
     void octetsToString_data()
     {
         QTest::addColumn<qint64>("octets");

@@ -33,7 +33,7 @@ SyncFileItem downloadedReport()
     i._status = SyncFileItem::Success;
     i.setReplyStamp("Fri, 03 May 2024 10:15:04 GMT", i.requestId());
     i._modtime = 1714730100;
-    i._etag = QStringLiteral("7f3e21");
+    i._etag = "7f3e21";
     i._size = 2048;
     i._fileId = "000123ab";
     i._httpErrorCode = 200;
@@ -52,7 +52,7 @@ void logRun(SyncRunLog &log, const QString &folder)
     moved._renameTarget = QStringLiteral("b/x.txt");
     moved._status = SyncFileItem::Success;
     moved._modtime = 1714730000;
-    moved._etag = QStringLiteral("e2");
+    moved._etag = "e2";
     moved._size = 3;
     moved._fileId = "000124ab";
     moved._httpErrorCode = 201;

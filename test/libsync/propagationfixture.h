@@ -130,7 +130,7 @@ public:
         const QFileInfo info(serverPath(file));
         item->_size = info.exists() ? info.size() : scriptedSize;
         item->_modtime = info.exists() ? info.lastModified().toSecsSinceEpoch() : oldMtime;
-        item->_etag = info.exists() ? serverEtag(file) : QStringLiteral("scripted");
+        item->_etag = info.exists() ? serverEtag(file).toUtf8() : QByteArrayLiteral("scripted");
         item->_remotePerm = RemotePermissions::fromServerString(QStringLiteral("WDNVR"));
         return item;
     }

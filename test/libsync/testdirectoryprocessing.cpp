@@ -299,7 +299,7 @@ private Q_SLOTS:
         // Keeps the direction of the server's side: new there, so down.
         check(QStringLiteral("both"), CSYNC_INSTRUCTION_UPDATE_METADATA, SyncFileItem::Down);
         const auto resumed = h.item(QStringLiteral("resumed.txt"));
-        QCOMPARE(resumed->_etag, QStringLiteral("e9"));
+        QCOMPARE(resumed->_etag, QByteArray("e9"));
         QCOMPARE(resumed->_fileId, QByteArray("id-resumed.txt"));
         QCOMPARE(resumed->_checksumHeader, sum);
         QCOMPARE(resumed->_remotePerm.toString(), QStringLiteral("WDNV"));

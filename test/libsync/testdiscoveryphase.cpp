@@ -29,7 +29,7 @@ SyncFileItemPtr makeItem(SyncInstruction instruction, ItemType type = ItemTypeFi
     auto item = SyncFileItemPtr::create();
     item->setInstruction(instruction);
     item->_type = type;
-    item->_etag = etag;
+    item->_etag = etag.toUtf8();
     return item;
 }
 
@@ -158,9 +158,9 @@ private Q_SLOTS:
         item->_hasBlacklistEntry = blacklisted;
         phase->_deletedItem.insert(QStringLiteral("a/f.txt"), item);
 
-        QCOMPARE(phase->findAndCancelDeletedJob(QStringLiteral("a/f.txt")), std::make_pair(true, QStringLiteral("e1")));
+        QCOMPARE(phase->findAndCancelDeletedJob(QStringLiteral("a/f.txt")), std::make_pair(true, QByteArray("e1")));
         QCOMPARE(int(item->instruction()), expected);
-        QCOMPARE(phase->findAndCancelDeletedJob(QStringLiteral("a/f.txt")), std::make_pair(false, QString()));
+        QCOMPARE(phase->findAndCancelDeletedJob(QStringLiteral("a/f.txt")), std::make_pair(false, QByteArray()));
         QCOMPARE(fatal.size(), 0);
     }
 
@@ -173,7 +173,7 @@ private Q_SLOTS:
         item->_remotePerm = RemotePermissions::fromServerString(QStringLiteral("WD"));
         phase->_deletedItem.insert(QStringLiteral("f.txt"), item);
 
-        QCOMPARE(phase->findAndCancelDeletedJob(QStringLiteral("f.txt")), std::make_pair(true, QStringLiteral("e1")));
+        QCOMPARE(phase->findAndCancelDeletedJob(QStringLiteral("f.txt")), std::make_pair(true, QByteArray("e1")));
         QCOMPARE(fatal.size(), 1);
         QCOMPARE(item->instruction(), CSYNC_INSTRUCTION_SYNC);
         for (const char *line : {"VX_ENFORCE(FAILING)", "instruction == CSYNC_INSTRUCTION_REMOVE", "instruction CSYNC_INSTRUCTION_SYNC",
@@ -195,7 +195,7 @@ private Q_SLOTS:
         parkDeletedDirectory(phase.get(), root, QStringLiteral("a"));
 
         // A rename found elsewhere claims a/x before the main tree is done: it never runs.
-        QCOMPARE(phase->findAndCancelDeletedJob(QStringLiteral("a/x")), std::make_pair(true, QStringLiteral("etag-a/x")));
+        QCOMPARE(phase->findAndCancelDeletedJob(QStringLiteral("a/x")), std::make_pair(true, QByteArray("etag-a/x")));
         QVERIFY(!cancelled);
 
         QStringList order;

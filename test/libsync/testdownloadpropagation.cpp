@@ -170,7 +170,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, range);
         QVERIFY(VXS::Test::writeFile(_fx.serverPath(QStringLiteral("a.txt")), content));
         const auto item = makeItem(QStringLiteral("a.txt"));
-        leavePartialDownload(QStringLiteral("a.txt"), partial, sameEtag ? item->_etag.toUtf8() : QByteArray("old"));
+        leavePartialDownload(QStringLiteral("a.txt"), partial, sameEtag ? item->_etag : QByteArray("old"));
 
         QCOMPARE(runOne(item)->_status, SyncFileItem::Success);
         QCOMPARE(VXS::Test::readFile(_fx.localPath(QStringLiteral("a.txt"))), content);
@@ -227,7 +227,7 @@ private Q_SLOTS:
         _fx.server->setReply("GET", _fx.urlPath(file), reply);
         const auto item = makeItem(file);
         if (resumed) {
-            leavePartialDownload(file, content.left(10), item->_etag.toUtf8());
+            leavePartialDownload(file, content.left(10), item->_etag);
         }
 
         const auto done = runOne(item);
@@ -304,7 +304,7 @@ private Q_SLOTS:
         }
         const auto item = makeItem(file);
         if (!partial.isEmpty()) {
-            leavePartialDownload(file, partial, item->_etag.toUtf8());
+            leavePartialDownload(file, partial, item->_etag);
         }
 
         const auto done = runOne(item);
@@ -339,13 +339,13 @@ private Q_SLOTS:
         QVERIFY(VXS::Test::writeFile(_fx.serverPath(QStringLiteral("a.txt")), content));
         const auto first = makeItem(QStringLiteral("a.txt"));
         _fx.server->setReply("GET", _fx.urlPath(QStringLiteral("a.txt")),
-            scripted(content, first->_etag.toUtf8()).addHeader("VX-Checksum", "SHA1:0123456789abcdef0123456789abcdef01234567"));
+            scripted(content, first->_etag).addHeader("VX-Checksum", "SHA1:0123456789abcdef0123456789abcdef01234567"));
         QCOMPARE(runOne(first)->_status, SyncFileItem::SoftError);
         QVERIFY(tmpFiles().isEmpty());
         _fx.server->clearReplies();
         const QByteArray sha1 = "SHA1:" + QCryptographicHash::hash(content, QCryptographicHash::Sha1).toHex();
         _fx.server->setReply(
-            "GET", _fx.urlPath(QStringLiteral("a.txt")), scripted(content, first->_etag.toUtf8()).addHeader("VX-Checksum", "ADLER32:1 " + sha1));
+            "GET", _fx.urlPath(QStringLiteral("a.txt")), scripted(content, first->_etag).addHeader("VX-Checksum", "ADLER32:1 " + sha1));
         const auto item = runOne(makeItem(QStringLiteral("a.txt")));
         QCOMPARE(item->_status, SyncFileItem::Success);
         QCOMPARE(VXS::Test::readFile(_fx.localPath(QStringLiteral("a.txt"))), content);
@@ -422,7 +422,7 @@ private Q_SLOTS:
         item->_modtime = item->_previousModtime + 100;
         item->_checksumHeader = checksumHeader;
         auto reply = HttpResponse::withFile(200, _fx.serverPath(QStringLiteral("a.txt")));
-        reply.addHeader("ETag", '"' + item->_etag.toUtf8() + '"');
+        reply.addHeader("ETag", '"' + item->_etag + '"');
         reply.addHeader("VX-Conflict", "1").addHeader("VX-ConflictBaseFileId", "base-id").addHeader("VX-ConflictBaseMtime", "");
         _fx.server->setReply("GET", _fx.urlPath(QStringLiteral("a.txt")), reply);
 
@@ -475,7 +475,7 @@ private Q_SLOTS:
         direct.setReply("GET", QStringLiteral("/direct/a.txt"), HttpResponse::make(403, "forbidden"));
         QVERIFY(VXS::Test::writeFile(_fx.serverPath(QStringLiteral("a.txt")), content));
         auto item = makeItem(QStringLiteral("a.txt"));
-        leavePartialDownload(QStringLiteral("a.txt"), content.left(20), item->_etag.toUtf8());
+        leavePartialDownload(QStringLiteral("a.txt"), content.left(20), item->_etag);
         item->setDirectDownload(
             direct.url(QStringLiteral("/direct/a.txt")).toString() + QStringLiteral("?signature=top-secret"), QStringLiteral("session=abc"));
 

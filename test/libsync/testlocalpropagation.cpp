@@ -73,7 +73,7 @@ SyncFileItemPtr makeItemLocalPropagation(const QString &file, SyncInstruction in
     item->_direction = direction;
     item->setInstruction(instruction);
     item->_modtime = someTime;
-    item->_etag = QStringLiteral("etag-") + file;
+    item->_etag = "etag-" + file.toUtf8();
     item->_remotePerm = serverPermissions;
     return item;
 }
@@ -601,7 +601,7 @@ private Q_SLOTS:
         QList<SyncFileItemPtr> items{makeRename(QStringLiteral("b/f"), target)};
         for (const auto &directory : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("x")}) {
             auto item = makeItemLocalPropagation(directory, CSYNC_INSTRUCTION_UPDATE_METADATA, ItemTypeDirectory);
-            item->_etag = QStringLiteral("new-etag-") + directory;
+            item->_etag = "new-etag-" + directory.toUtf8();
             items.append(item);
         }
         std::optional<LockHolder> lock;

@@ -188,7 +188,7 @@ SyncFileItemPtr makeItemPropagator(const QString &file, SyncInstruction instruct
     item->setInstruction(instruction);
     item->_type = type;
     item->_direction = direction;
-    item->_etag = QStringLiteral("etag");
+    item->_etag = "etag";
     item->_modtime = 1700000000;
     item->_remotePerm = RemotePermissions::fromServerString(QStringLiteral("WDNVCK"));
     return item;
@@ -320,7 +320,7 @@ private Q_SLOTS:
         QVERIFY(h.journal->setFileRecord(old));
 
         auto item = makeItemPropagator(QStringLiteral("m.txt"), CSYNC_INSTRUCTION_UPDATE_METADATA);
-        item->_etag = QStringLiteral("new");
+        item->_etag = "new";
         h.start({item});
 
         QCOMPARE(item->_status, SyncFileItem::Success);

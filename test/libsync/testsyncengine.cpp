@@ -317,7 +317,7 @@ private Q_SLOTS:
             auto row = blacklistRow(file, change == QLatin1String("expired") ? -1 : 600);
             row._errorCategory = SyncJournalErrorBlacklistRecord::Category(category);
             if (down) {
-                row._lastTryEtag = change == QLatin1String("etag") ? QByteArray("other") : h.propagatedItem(file)->_etag.toUtf8();
+                row._lastTryEtag = change == QLatin1String("etag") ? QByteArray("other") : h.propagatedItem(file)->_etag;
             } else {
                 row._lastTryModtime = FileSystem::getModTime(h.local + file) + (change == QLatin1String("mtime") ? 5 : 0);
                 row._renameTarget = change == QLatin1String("rename") ? QStringLiteral("elsewhere.txt") : QString();

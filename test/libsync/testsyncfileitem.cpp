@@ -2,6 +2,7 @@
 // display names, and conversion to and from journal records on real files.
 
 #include "libsync/syncfileitem.h"
+#include "libsync/syncfileitemset.h"
 
 #include "libsync/filesystem.h"
 
@@ -116,6 +117,79 @@ private Q_SLOTS:
         QVERIFY(!inserted);
         QCOMPARE(*position, renamed);
         QCOMPARE(destinationsOf(set), expected);
+    }
+
+    // Steps: "add <path>", "insert <path>" (a path "a>b" is a rename of a to b),
+    // or "read" (the set's size, which orders what was added). The kept items
+    // are named by the index of the step that brought them.
+    void setOfAddedItems_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QList<int>>("kept");
+
+        QTest::newRow("added out of order")
+            << QStringList{"add dir-y", "add dir/b", "add dir x", "add dir", "add A/a", "add dir/a/x", "add dir/a"}
+            << QList<int>{4, 3, 6, 5, 1, 2, 0};
+        QTest::newRow("the first of one destination stays")
+            << QStringList{"add b", "add a>c", "add c", "add b", "add c/x"} << QList<int>{0, 1, 4};
+        QTest::newRow("the first stays across a read")
+            << QStringList{"add c", "add b", "read", "add a", "add b", "add c", "read"} << QList<int>{3, 1, 0};
+        QTest::newRow("an insert after an add finds the added item")
+            << QStringList{"add b", "add a", "insert b", "insert c"} << QList<int>{1, 0, 3};
+        QTest::newRow("an add after an insert is dropped")
+            << QStringList{"insert b", "add b", "add a"} << QList<int>{2, 0};
+    }
+
+    void setOfAddedItems()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QList<int>, kept);
+        SyncFileItemSet set;
+        QList<SyncFileItemPtr> brought;
+        for (const QString &step : std::as_const(steps)) {
+            const QString path = step.section(QLatin1Char(' '), 1);
+            const SyncFileItemPtr item = itemAt(path.section(QLatin1Char('>'), 0, 0), path.section(QLatin1Char('>'), 1));
+            brought.append(item);
+            if (step.startsWith(QLatin1String("add "))) {
+                set.add(item);
+            } else if (step.startsWith(QLatin1String("insert "))) {
+                const bool expectedIn = kept.contains(brought.size() - 1);
+                const auto [position, inserted] = set.insert(item);
+                QCOMPARE(inserted, expectedIn);
+                QCOMPARE((*position)->destination(), item->destination());
+                QCOMPARE(*position == item, expectedIn);
+            } else {
+                QVERIFY(set.size() > 0);
+            }
+        }
+        QList<SyncFileItemPtr> expected;
+        for (const int index : std::as_const(kept)) {
+            expected.append(brought.at(index));
+        }
+        QCOMPARE(QList<SyncFileItemPtr>(set.begin(), set.end()), expected);
+        QCOMPARE(set.size(), static_cast<std::size_t>(expected.size()));
+
+        // A copy has the same items; taking from the front gives them in order and empties the set.
+        const SyncFileItemSet copy = set;
+        QCOMPARE(QList<SyncFileItemPtr>(copy.begin(), copy.end()), expected);
+        QList<SyncFileItemPtr> taken;
+        while (!set.empty()) {
+            taken.append(set.takeFirst());
+        }
+        QCOMPARE(taken, expected);
+        QVERIFY(set.takeFirst().isNull());
+    }
+
+    void setRemovesByPredicateAndKeepsTheOrder()
+    {
+        SyncFileItemSet set{itemAt(QStringLiteral("d")), itemAt(QStringLiteral("b/x")), itemAt(QStringLiteral("a")), itemAt(QStringLiteral("b"))};
+        set.add(itemAt(QStringLiteral("c")));
+        QCOMPARE(set.removeIf([](const SyncFileItemPtr &item) { return item->_file.startsWith(QLatin1Char('b')); }), std::size_t(2));
+        QCOMPARE(destinationsOf(set), (QStringList{QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("d")}));
+        const auto next = set.erase(set.begin());
+        QCOMPARE((*next)->_file, QStringLiteral("c"));
+        set.add(itemAt(QStringLiteral("b")));
+        QCOMPARE(destinationsOf(set), (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}));
     }
 
     void lists_data()
@@ -233,7 +307,7 @@ private Q_SLOTS:
         item._type = ItemTypeFile;
         item._inode = 7; // what discovery saw before the transfer replaced the file
         item._modtime = -86401;
-        item._etag = QStringLiteral("étag-1");
+        item._etag = QStringLiteral("étag-1").toUtf8();
         item._fileId = QByteArray("00000042oc\x01\xff", 12);
         item._size = Q_INT64_C(5000000000);
         item._remotePerm = RemotePermissions::fromServerString(QStringLiteral("WDNV"));
@@ -251,7 +325,7 @@ private Q_SLOTS:
         QVERIFY(rec._inode != 7);
         QVERIFY2(log.contains(QtDebugMsg, QStringLiteral("Retrieved inode")), qPrintable(log.dump()));
         QCOMPARE(rec._modtime, item._modtime);
-        QCOMPARE(rec._etag, item._etag.toUtf8());
+        QCOMPARE(rec._etag, item._etag);
         QCOMPARE(rec._fileId, item._fileId);
         QCOMPARE(rec._fileSize, item._size);
         QCOMPARE(rec._remotePerm, item._remotePerm);
@@ -324,6 +398,45 @@ private Q_SLOTS:
         QVERIFY(a != b);
     }
 
+    // The direction, status, flags and instruction share a few bytes: each
+    // keeps its own value whatever the others hold.
+    void smallMembersKeepTheirValues()
+    {
+        const QMetaEnum instructions = QMetaEnum::fromType<SyncInstruction>();
+        for (const SyncFileItem::Direction direction : {SyncFileItem::None, SyncFileItem::Up, SyncFileItem::Down}) {
+            for (int flags = 0; flags < 32; ++flags) {
+                const bool flag[5] = {bool(flags & 1), bool(flags & 2), bool(flags & 4), bool(flags & 8), bool(flags & 16)};
+                for (int i = 0; i < instructions.keyCount(); ++i) {
+                    const auto instruction = static_cast<SyncInstruction>(instructions.value(i));
+                    SyncFileItem item;
+                    item._type = ItemTypeVirtualFileDehydration;
+                    item._direction = direction;
+                    item._ignoredChildrenRemote = flag[0];
+                    item._hasBlacklistEntry = flag[1];
+                    item._isRestoration = flag[2];
+                    item._isSelectiveSync = flag[3];
+                    item._directoryStepDone = flag[4];
+                    item._status = SyncFileItem::FilenameReserved;
+                    item._httpErrorCode = 599;
+                    item.setInstruction(instruction);
+                    item._affectedItems = 0xFFFFFFFF;
+                    const SyncFileItem copy = item;
+                    QCOMPARE(copy._type, ItemTypeVirtualFileDehydration);
+                    QCOMPARE(copy._direction, direction);
+                    QCOMPARE(copy._ignoredChildrenRemote, flag[0]);
+                    QCOMPARE(copy._hasBlacklistEntry, flag[1]);
+                    QCOMPARE(copy._isRestoration, flag[2]);
+                    QCOMPARE(copy._isSelectiveSync, flag[3]);
+                    QCOMPARE(copy._directoryStepDone, flag[4]);
+                    QCOMPARE(copy._status, SyncFileItem::FilenameReserved);
+                    QCOMPARE(copy._httpErrorCode, quint16(599));
+                    QCOMPARE(copy.instruction(), instruction);
+                    QCOMPARE(copy._affectedItems, 0xFFFFFFFFu);
+                }
+            }
+        }
+    }
+
     // The fields most items leave empty live apart from the item; a copy must
     // still own its values, and emptying one must read back as empty.
     void copiesOwnTheirSeldomSetFields()
@@ -350,9 +463,13 @@ private Q_SLOTS:
         QVERIFY(copy.directDownloadUrl().isEmpty());
         QCOMPARE(copy.responseTimeStamp(), original.responseTimeStamp());
         QCOMPARE(copy.directDownloadCookies(), QStringLiteral("c=1"));
-        // Emptying both halves of a pair gives its side block back.
+        // Emptying every part of a side block gives it back: the stamp and the
+        // direct download share one, and the cookies are still set.
         copy.setReplyStamp(QByteArray(), QByteArray());
-        QVERIFY(copy._replyStamp.isEmpty());
+        QVERIFY(!copy._serverNotes.isEmpty());
+        QCOMPARE(copy.directDownloadCookies(), QStringLiteral("c=1"));
+        copy.setDirectDownload(QString(), QString());
+        QVERIFY(copy._serverNotes.isEmpty());
         QCOMPARE(original.responseTimeStamp(), QByteArrayLiteral("Tue, 15 Dec 2026 18:00:00 GMT"));
         QVERIFY(copy.hasErrorStatus());
 

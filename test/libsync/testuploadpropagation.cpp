@@ -244,7 +244,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, ifMatch);
         QFETCH(int, deletes);
         auto item = makeUpload(QStringLiteral("m.txt"), "matched", instruction);
-        item->_etag = etag;
+        item->_etag = etag.toUtf8();
         // The tree answers a mismatching If-Match with 412; the matching case is scripted.
         _fx.server->setReply("PUT", urlPath(item->_file), withEtag(204, "new-etag"));
         if (deletes > 0) {

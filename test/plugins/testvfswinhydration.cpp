@@ -113,7 +113,7 @@ class TestVfsWinHydration : public QObject
         item._size = size;
         item._fileId = fileId;
         item._modtime = 1700000000;
-        item._etag = QStringLiteral("\"old\"");
+        item._etag = "\"old\"";
         item._type = ItemTypeVirtualFile;
         QVERIFY(_vfs->createPlaceholder(item));
         SyncJournalFileRecord record;
