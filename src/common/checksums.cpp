@@ -3,6 +3,7 @@
 #include "asserts.h"
 #include "checksumaccumulator.h"
 #include "chronoelapsedtimer.h"
+#include "filesystembase.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QCoreApplication>
@@ -108,6 +109,9 @@ namespace {
                                        << device->errorString();
             }
             return {};
+        }
+        if (const auto *file = qobject_cast<QFile *>(device.get())) {
+            FileSystem::adviseSequentialRead(*file, 0, 0);
         }
         const QByteArray result = ComputeChecksum::computeNow(device.get(), algorithm);
         device->close();
@@ -304,6 +308,7 @@ QByteArray ComputeChecksum::computeNowOnFile(const QString &filePath, CheckSums:
         qCWarning(lcChecksums) << "Could not open file" << filePath << "for reading and computing checksum" << file.errorString();
         return {};
     }
+    FileSystem::adviseSequentialRead(file, 0, 0);
     return computeNow(&file, algorithm);
 }
 

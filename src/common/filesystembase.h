@@ -105,6 +105,12 @@ namespace FileSystem {
 
     /** Opens the file for reading at offset while other programs may still write, rename or delete it. */
     TESSARYN_CSYNC_EXPORT bool openAndSeekFileSharedRead(QFile *file, QString *error, qint64 seek);
+    /**
+     * Tells the system that the open file will be read once from offset on, in
+     * order, so that it reads ahead further. length 0 means to the end. Only a
+     * hint: nothing fails when the system ignores it.
+     */
+    TESSARYN_CSYNC_EXPORT void adviseSequentialRead(const QFile &file, qint64 offset, qint64 length);
 
     /** A path for name inside dir that is valid on every platform, or a null string. */
     TESSARYN_CSYNC_EXPORT QString createPortableFileName(const QString &path, const QString &fileName, qsizetype reservedSize = 0);

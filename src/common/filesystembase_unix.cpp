@@ -277,4 +277,13 @@ bool openAndSeekFileSharedRead(QFile *file, QString *errorOrNull, qint64 seek)
     return true;
 }
 
+void adviseSequentialRead(const QFile &file, qint64 offset, qint64 length)
+{
+    const int fd = file.handle();
+    if (fd != -1) {
+        // The answer is not used: without the hint the reads are only slower on a cold cache.
+        (void)::posix_fadvise(fd, offset, length, POSIX_FADV_SEQUENTIAL);
+    }
+}
+
 } // namespace VXS::FileSystem

@@ -7,6 +7,8 @@
 
 #include <QtCore/QFileInfo>
 
+#include <cstring>
+
 namespace VXS {
 
 UploadDevice::UploadDevice(const QString &fileName, qint64 start, qint64 size)
@@ -31,6 +33,8 @@ bool UploadDevice::open(QIODevice::OpenMode mode)
     }
     _rangeSize = qMax<qint64>(0, qMin(_rangeSize, fileSize - _rangeStart));
     _bytesRead = 0;
+    dropReadAhead();
+    FileSystem::adviseSequentialRead(_sourceFile, _rangeStart, _rangeSize);
     // Unbuffered: a seek then moves exactly where the next read starts. With
     // QIODevice's read-ahead buffer, a forward seek inside it kept the buffered
     // bytes while the file was moved back, so they would be sent twice.
@@ -39,6 +43,8 @@ bool UploadDevice::open(QIODevice::OpenMode mode)
 
 void UploadDevice::close()
 {
+    dropReadAhead();
+    _readAhead = QByteArray();
     _sourceFile.close();
     QIODevice::close();
 }
@@ -62,6 +68,7 @@ bool UploadDevice::seek(qint64 pos)
         return false;
     }
     _bytesRead = pos;
+    dropReadAhead();
     _sourceFile.seek(_rangeStart + pos);
     return true;
 }
@@ -88,7 +95,44 @@ qint64 UploadDevice::readData(char *data, qint64 maxlen)
     if (wanted <= 0) {
         return 0;
     }
-    const qint64 read = _sourceFile.read(data, wanted);
+    if (_readAheadBegin == _readAheadEnd && wanted >= readAheadSize) {
+        // As large as a block: straight into the caller's buffer, without a copy.
+        const qint64 read = readFromFile(data, wanted);
+        if (read > 0) {
+            _bytesRead += read;
+        }
+        return read;
+    }
+    if (_readAheadBegin == _readAheadEnd && !fillReadAhead()) {
+        return -1;
+    }
+    const qint64 served = qMin<qint64>(wanted, _readAheadEnd - _readAheadBegin);
+    std::memcpy(data, _readAhead.constData() + _readAheadBegin, static_cast<size_t>(served));
+    _readAheadBegin += served;
+    _bytesRead += served;
+    return served;
+}
+
+bool UploadDevice::fillReadAhead()
+{
+    // The whole range when it is smaller than a block: a small file gets a small buffer.
+    const qint64 unread = _rangeSize - _bytesRead;
+    const qsizetype blockSize = static_cast<qsizetype>(qMin(readAheadSize, unread));
+    if (_readAhead.size() < blockSize) {
+        _readAhead = QByteArray(blockSize, Qt::Uninitialized);
+    }
+    const qint64 read = readFromFile(_readAhead.data(), blockSize);
+    if (read <= 0) {
+        return false;
+    }
+    _readAheadBegin = 0;
+    _readAheadEnd = static_cast<qsizetype>(read);
+    return true;
+}
+
+qint64 UploadDevice::readFromFile(char *data, qint64 maxlen)
+{
+    const qint64 read = _sourceFile.read(data, maxlen);
     if (read < 0) {
         setErrorString(_sourceFile.errorString());
         return -1;
@@ -101,8 +145,13 @@ qint64 UploadDevice::readData(char *data, qint64 maxlen)
                            .arg(_rangeStart + _rangeSize));
         return -1;
     }
-    _bytesRead += read;
     return read;
+}
+
+void UploadDevice::dropReadAhead()
+{
+    _readAheadBegin = 0;
+    _readAheadEnd = 0;
 }
 
 qint64 UploadDevice::writeData(const char *, qint64)

@@ -16,12 +16,18 @@ namespace VXS {
  * while it is sent; a file that ends before the range does makes the read fail
  * with an error text, so that the request fails at once instead of waiting for
  * bytes that will never come.
+ *
+ * The file is read ahead in blocks of up to readAheadSize: the toolkit asks for
+ * 16 KiB at a time, and a system call for each would cost the network path
+ * more than the copy.
  */
 class TESSARYN_SYNC_EXPORT UploadDevice : public QIODevice
 {
     Q_OBJECT
 
 public:
+    static constexpr qint64 readAheadSize = 256 * 1024;
+
     UploadDevice(const QString &fileName, qint64 start, qint64 size);
     ~UploadDevice() override;
 
@@ -39,10 +45,21 @@ protected:
     qint64 writeData(const char *data, qint64 len) override;
 
 private:
+    /** Reads the next block of the range into the read-ahead buffer; false with the error string set when none came. */
+    bool fillReadAhead();
+    /** Reads up to maxlen bytes of the range from the file into data; -1 with the error string set on failure or an early end. */
+    qint64 readFromFile(char *data, qint64 maxlen);
+    void dropReadAhead();
+
     QFile _sourceFile;
     qint64 _rangeStart;
     qint64 _rangeSize;
+    // The device's position in the range: what has been handed out.
     qint64 _bytesRead = 0;
+    // Bytes read from the file beyond _bytesRead: [_readAheadBegin, _readAheadEnd) of the buffer.
+    QByteArray _readAhead;
+    qsizetype _readAheadBegin = 0;
+    qsizetype _readAheadEnd = 0;
 };
 
 } // namespace VXS

@@ -163,6 +163,88 @@ private Q_SLOTS:
         QCOMPARE(device.errorString(), QStringLiteral("The file changed while it was being sent: it ended before byte 2000 of 51000"));
     }
 
+    // The file is read ahead in blocks; whatever the size of the reads, the range
+    // comes out exactly, and a seek drops what was read ahead.
+    void readsAcrossReadAheadBlocks_data()
+    {
+        constexpr qint64 block = UploadDevice::readAheadSize;
+        QTest::addColumn<qint64>("start");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("readSize");
+        QTest::addColumn<qint64>("seekAfter"); // -1: no seek
+        QTest::addColumn<qint64>("seekTo");
+
+        QTest::newRow("toolkit pieces") << qint64(1000) << 3 * block + 123 << qint64(16384) << qint64(-1) << qint64(0);
+        QTest::newRow("pieces straddling blocks") << qint64(7) << 2 * block << block - 1 << qint64(-1) << qint64(0);
+        QTest::newRow("reads of a block") << qint64(0) << 2 * block + 5 << block << qint64(-1) << qint64(0);
+        QTest::newRow("reads larger than a block") << qint64(3) << 3 * block << 2 * block + 11 << qint64(-1) << qint64(0);
+        QTest::newRow("single bytes at a block's end") << block - 2 << qint64(5) << qint64(1) << qint64(-1) << qint64(0);
+        QTest::newRow("seek back into sent bytes") << qint64(1000) << 2 * block << qint64(16384) << block + 100 << qint64(50);
+        QTest::newRow("seek ahead past read-ahead") << qint64(5) << 3 * block << qint64(16384) << qint64(16384) << 2 * block + 9;
+        QTest::newRow("seek inside read-ahead") << qint64(5) << 2 * block << qint64(16384) << qint64(16384) << qint64(20000);
+    }
+
+    void readsAcrossReadAheadBlocks()
+    {
+        QFETCH(qint64, start);
+        QFETCH(qint64, size);
+        QFETCH(qint64, readSize);
+        QFETCH(qint64, seekAfter);
+        QFETCH(qint64, seekTo);
+        const QByteArray large = HttpResponse::pattern(0, 4 * UploadDevice::readAheadSize);
+        VX_WRITE_FILE(_path, large);
+        OpenUploadDevice device(_path, start, size);
+        QVERIFY(device.open(QIODevice::ReadOnly));
+
+        QByteArray expected = large.mid(start, size);
+        if (seekAfter >= 0) {
+            expected = large.mid(start, seekAfter) + large.mid(start + seekTo, size - seekTo);
+        }
+        QByteArray delivered;
+        QByteArray buffer(readSize, Qt::Uninitialized);
+        bool seeked = seekAfter < 0;
+        while (!device.atEnd()) {
+            if (!seeked && delivered.size() == seekAfter) {
+                QVERIFY(device.seek(seekTo));
+                QCOMPARE(device.pos(), seekTo);
+                QCOMPARE(device.bytesAvailable(), size - seekTo);
+                seeked = true;
+            }
+            const qint64 wanted = seeked ? readSize : qMin(readSize, seekAfter - delivered.size());
+            const qint64 got = device.read(buffer.data(), wanted);
+            QVERIFY2(got > 0, qPrintable(device.errorString()));
+            delivered.append(buffer.constData(), got);
+        }
+        QVERIFY(seeked);
+        QCOMPARE(delivered.size(), expected.size());
+        QVERIFY(delivered == expected);
+        char c = 0;
+        QCOMPARE(device.readData(&c, 1), qint64(-1));
+    }
+
+    // The bytes already read ahead still go out; the read after them finds the end.
+    void fileShortenedBehindTheReadAheadFailsAtItsEnd()
+    {
+        constexpr qint64 block = UploadDevice::readAheadSize;
+        const QByteArray large = HttpResponse::pattern(0, 3 * block);
+        VX_WRITE_FILE(_path, large);
+        OpenUploadDevice device(_path, 0, 3 * block);
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        QByteArray buffer(block, Qt::Uninitialized);
+        QCOMPARE(device.readData(buffer.data(), 16384), qint64(16384));
+        QCOMPARE(buffer.left(16384), large.left(16384));
+        QVERIFY(QFile::resize(_path, block + 100));
+
+        QCOMPARE(device.readData(buffer.data(), block), block - 16384);
+        QCOMPARE(buffer.left(block - 16384), large.mid(16384, block - 16384));
+        QCOMPARE(device.readData(buffer.data(), 16384), qint64(100));
+        QCOMPARE(buffer.left(100), large.mid(block, 100));
+        QCOMPARE(device.readData(buffer.data(), 16384), qint64(-1));
+        QCOMPARE(device.errorString(),
+            QStringLiteral("The file changed while it was being sent: it ended before byte %1 of %2").arg(block + 100).arg(3 * block));
+        QVERIFY(!device.atEnd());
+    }
+
     // The request's body: a range goes out whole, and a file shortened after open
     // fails the request at once rather than at the transfer time-out.
     void putBody_data()
