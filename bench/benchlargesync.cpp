@@ -7,7 +7,9 @@
 // The size comes from the argument, else from VX_BENCH_LARGE_MIB, else 1024.
 // The server is the vx-testserver program. Every round starts from a fresh
 // journal and deletes what the round before transferred, outside the timing,
-// so the disk holds at most four copies of the file.
+// so the disk holds at most four copies of the file. Beside the speeds, the
+// processor time of an upload: this process's for a sync run, curl's for curl;
+// it varies far less than the speeds on a machine that others use.
 
 #include "libsync/account.h"
 #include "libsync/filesystem.h"
@@ -24,13 +26,17 @@
 #include <QtCore/QDir>
 #include <QtCore/QEventLoop>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QMap>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUuid>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+
+#include <sys/resource.h>
 
 using namespace VXS;
 
@@ -105,6 +111,25 @@ bool runCurl(const QStringList &arguments, qint64 *peakKiB)
         *peakKiB = qMax(*peakKiB, Bench::statusKiB("VmHWM", QString::number(curl.processId())));
     }
     return curl.exitStatus() == QProcess::NormalExit && curl.exitCode() == 0;
+}
+
+/** User and system seconds of this process (RUSAGE_SELF) or of its ended children (RUSAGE_CHILDREN). */
+double processorSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto seconds = [](const timeval &time) { return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double median(QList<double> values)
+{
+    if (values.isEmpty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const qsizetype middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
 }
 
 /** An empty folder at the path, whatever was there. */
@@ -208,20 +233,28 @@ int main(int argc, char **argv)
             startMeasuring();
         };
     };
+    QMap<QByteArray, QList<double>> uploadProcessorSeconds;
+    const auto countProcessorTime = [&uploadProcessorSeconds](const QByteArray &side, int who, const std::function<void()> &work) {
+        const double before = processorSeconds(who);
+        work();
+        uploadProcessorSeconds[side].append(processorSeconds(who) - before);
+    };
     Bench::Rounds upTiming(rounds);
     upTiming.add("tus", [&] {
-        check(tusUpload.run(), "a sync run uploading over TUS");
+        countProcessorTime("tus", RUSAGE_SELF, [&] { check(tusUpload.run(), "a sync run uploading over TUS"); });
         endEngineRun();
     }, startUpload(QStringLiteral("up-tus")));
     upTiming.add("put", [&] {
-        check(putUpload.run(), "a sync run uploading over PUT");
+        countProcessorTime("put", RUSAGE_SELF, [&] { check(putUpload.run(), "a sync run uploading over PUT"); });
         endEngineRun();
     }, startUpload(QStringLiteral("up-put")));
     upTiming.add("curl", [&] {
-        check(runCurl({QStringLiteral("--upload-file"), sourceFile, QStringLiteral("--output"), QStringLiteral("/dev/null"),
-                          davBase + QStringLiteral("up-curl/") + fileName},
-                  &curlPeakKiB),
-            "curl");
+        countProcessorTime("curl", RUSAGE_CHILDREN, [&] {
+            check(runCurl({QStringLiteral("--upload-file"), sourceFile, QStringLiteral("--output"), QStringLiteral("/dev/null"),
+                              davBase + QStringLiteral("up-curl/") + fileName},
+                      &curlPeakKiB),
+                "curl");
+        });
     }, [&] { emptyFolder(served + QStringLiteral("/up-curl")); });
     upTiming.run();
     for (const char *side : {"up-tus", "up-put", "up-curl"}) {
@@ -238,7 +271,8 @@ int main(int argc, char **argv)
         std::printf("download %-5s median %8.1f MiB/s\n", side, mebibytes / downTiming.seconds(side).median);
     }
     for (const char *side : {"tus", "put", "curl"}) {
-        std::printf("upload   %-5s median %8.1f MiB/s\n", side, mebibytes / upTiming.seconds(side).median);
+        std::printf("upload   %-5s median %8.1f MiB/s, processor time median %.2f s\n", side, mebibytes / upTiming.seconds(side).median,
+            median(uploadProcessorSeconds.value(side)));
     }
     std::printf("peak memory growth during a sync run: %.1f MiB; peak resident memory of curl: %.1f MiB\n", enginePeakGrowthKiB / 1024.0,
         curlPeakKiB / 1024.0);
