@@ -388,19 +388,21 @@ bool ProcessDirectoryJob::isMove(
         qCInfo(lcDiscovery) << "Not a move, the deletion of the base path was worked through already";
         return false;
     }
-    if (QFileInfo::exists(_discoveryData->_localDir + basePath)) {
-        // On a case-insensitive file system, and for names differing only in normalisation, the old name still finds the moved file.
-        const bool caseOnlyRename = Utility::fsCasePreservingButCaseInsensitive()
-            && basePath.compare(path._local, Qt::CaseInsensitive) == 0 && basePath != path._local;
-        const bool normalizationOnlyRename =
-            basePath != path._local && basePath.normalized(QString::NormalizationForm_C) == path._local.normalized(QString::NormalizationForm_C);
-        if (!caseOnlyRename && !normalizationOnlyRename) {
-            qCInfo(lcDiscovery) << "Not a move, base file still exists at" << basePath;
+    // Where a directory above the source moved, the entry now at the source's
+    // place there takes the journal's record as its own, whatever its inode:
+    // the record cannot stand for this name as well.
+    QStringList takenPlaces{basePath};
+    if (const QString moved = _discoveryData->adjustRenamedPath(basePath, SyncFileItem::Up); moved != basePath && moved != path._local) {
+        takenPlaces.append(moved);
+    }
+    for (const QString &taken : std::as_const(takenPlaces)) {
+        if (stillHeldLocally(taken, path._local)) {
+            qCInfo(lcDiscovery) << "Not a move, base file still exists at" << taken;
             return false;
         }
     }
     if (!base._checksumHeader.isEmpty() && item->_type == ItemTypeFile && base._type == ItemTypeFile) {
-        if (!computeLocalChecksum(base._checksumHeader, _discoveryData->_localDir + path._original, item)) {
+        if (!computeLocalChecksum(base._checksumHeader, _discoveryData->_localDir + path._local, item)) {
             return false;
         }
         qCInfo(lcDiscovery) << "checking checksum of potential rename " << path._original << item->_checksumHeader << base._checksumHeader;
@@ -410,6 +412,19 @@ bool ProcessDirectoryJob::isMove(
         }
     }
     return true;
+}
+
+bool ProcessDirectoryJob::stillHeldLocally(const QString &basePath, const QString &localPath) const
+{
+    if (!QFileInfo::exists(_discoveryData->_localDir + basePath)) {
+        return false;
+    }
+    // On a case-insensitive file system, and for names differing only in normalisation, the old name still finds the moved file.
+    const bool caseOnlyRename =
+        Utility::fsCasePreservingButCaseInsensitive() && basePath.compare(localPath, Qt::CaseInsensitive) == 0 && basePath != localPath;
+    const bool normalizationOnlyRename =
+        basePath != localPath && basePath.normalized(QString::NormalizationForm_C) == localPath.normalized(QString::NormalizationForm_C);
+    return !caseOnlyRename && !normalizationOnlyRename;
 }
 
 ProcessDirectoryJob::MovePermissionResult ProcessDirectoryJob::checkMovePermissions(

@@ -1,7 +1,8 @@
-// Whole sync runs where both sides changed the same part of the tree: one side
+// Whole sync runs where both sides changed the same part of the tree (one side
 // deleted a directory or put a file in its place, the other changed something
-// below it, one or more levels down. Nothing either side wrote is lost, and the
-// journal keeps no rows for paths that are gone.
+// below it, one or more levels down), or where one side's changes overlap.
+// Nothing either side wrote is lost, and the journal keeps no rows for paths
+// that are gone.
 
 #include "libsync/account.h"
 #include "libsync/capabilities.h"
@@ -585,6 +586,70 @@ private Q_SLOTS:
         QCOMPARE(TwoSides::files(sides.local), TwoSides::files(sides.remote));
         QCOMPARE(sides.record(QStringLiteral("E"))._type, ItemTypeFile);
         QCOMPARE(sides.rowsBelow(QStringLiteral("E")), QStringList());
+    }
+
+    void entryMovedOutOfItsPlaceBelowAMovedDirectory_data()
+    {
+        QTest::addColumn<bool>("directory");
+        QTest::addColumn<QString>("movedTo");
+        for (const bool directory : {true, false}) {
+            const QString kind = directory ? QStringLiteral("directory") : QStringLiteral("file");
+            // Before and after the old name: the two are looked at in name order.
+            QTest::newRow(qPrintable(kind + QStringLiteral(", new name after the old"))) << directory << QStringLiteral("z-moved");
+            QTest::newRow(qPrintable(kind + QStringLiteral(", new name before the old"))) << directory << QStringLiteral("a-moved");
+        }
+    }
+
+    // Locally, a directory is moved; then an entry in it is moved to another
+    // name there, and a new entry of the same type is made at its old name.
+    // The new entry takes the old one's journal row, so the moved entry goes up
+    // as new: nothing either had is deleted on either side.
+    void entryMovedOutOfItsPlaceBelowAMovedDirectory()
+    {
+        QFETCH(bool, directory);
+        QFETCH(QString, movedTo);
+        TwoSides sides(false);
+        const QString oldEntry = directory ? QStringLiteral("Y/m-old/f.txt") : QStringLiteral("Y/m-old");
+        QVERIFY(TwoSides::write(sides.remote + oldEntry, "kept"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("Y/other.txt"), "other"));
+        QVERIFY(sides.run());
+
+        QVERIFY(QDir().rename(sides.local + QStringLiteral("Y"), sides.local + QStringLiteral("P")));
+        QVERIFY(QDir().rename(sides.local + QStringLiteral("P/m-old"), sides.local + QStringLiteral("P/") + movedTo));
+        if (directory) {
+            QVERIFY(QDir().mkpath(sides.local + QStringLiteral("P/m-old")));
+            QVERIFY(TwoSides::write(sides.local + QStringLiteral("P/m-old/new.txt"), "new"));
+        } else {
+            QVERIFY(TwoSides::write(sides.local + QStringLiteral("P/m-old"), "new"));
+        }
+        const auto written = TwoSides::files(sides.local);
+
+        QVERIFY(sides.run());
+        QCOMPARE(TwoSides::files(sides.local), written);
+        QCOMPARE(TwoSides::files(sides.remote), written);
+        QCOMPARE(sides.transfersOfNextRun(), QStringList());
+        QCOMPARE(TwoSides::files(sides.local), written);
+    }
+
+    // A file renamed inside a directory that moved too is one move on the
+    // server: its content is compared where it lies now, and not sent again.
+    void fileRenamedBelowAMovedDirectoryIsNotSentAgain()
+    {
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("Y/old.txt"), "kept"));
+        QVERIFY(sides.run());
+        QVERIFY(!sides.record(QStringLiteral("Y/old.txt"))._checksumHeader.isEmpty());
+
+        QVERIFY(QDir().rename(sides.local + QStringLiteral("Y"), sides.local + QStringLiteral("P")));
+        QVERIFY(QDir().rename(sides.local + QStringLiteral("P/old.txt"), sides.local + QStringLiteral("P/new.txt")));
+        sides.server.clearRequests();
+        QVERIFY(sides.run());
+        for (const auto &request : sides.server.requests()) {
+            QVERIFY2(request.method != "PUT", qPrintable(request.path));
+        }
+        const QMap<QString, QByteArray> expected{{QStringLiteral("P/new.txt"), "kept"}};
+        QCOMPARE(TwoSides::files(sides.remote), expected);
+        QCOMPARE(TwoSides::files(sides.local), expected);
     }
 
     void serverMoveLeftUndoneIsNotForgotten_data()
