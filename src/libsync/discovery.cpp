@@ -359,6 +359,14 @@ void ProcessDirectoryJob::processFile(
     logProcessing(path, localEntry, serverEntry, dbEntry);
     if (_discoveryData->isRenamed(path._original)) {
         qCDebug(lcDiscovery) << "Ignoring renamed" << path._original;
+        if (serverHoldsAnotherItem(serverEntry, dbEntry)) {
+            // The rename's item takes the record away, yet the server has
+            // another item where the record's name now leads: the directories
+            // above it are listed again, by a run after this one.
+            qCInfo(lcDiscovery) << "Another item stands where the renamed" << path._original << "was, at" << path._target;
+            _discoveryData->_statedb->schedulePathForRemoteDiscovery(path._target);
+            _discoveryData->_anotherSyncNeeded = true;
+        }
         return;
     }
     auto item = SyncFileItem::fromSyncJournalFileRecord(dbEntry);
@@ -382,6 +390,11 @@ void ProcessDirectoryJob::processFile(
         item->_type = ItemTypeVirtualFileDownload;
     }
     processFileAnalyzeLocalInfo(item, path, localEntry, serverEntry, dbEntry, _queryServer);
+}
+
+bool ProcessDirectoryJob::serverHoldsAnotherItem(const RemoteInfo &serverEntry, const SyncJournalFileRecord &dbEntry)
+{
+    return serverEntry.isValid() && dbEntry.isValid() && !dbEntry._fileId.isEmpty() && serverEntry.fileId != dbEntry._fileId;
 }
 
 bool ProcessDirectoryJob::removesLocalDirectory(const SyncFileItem &item)

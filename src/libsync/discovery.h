@@ -167,6 +167,8 @@ private:
     void asyncCheckDone();
     Vfs::Mode vfsMode() const;
     /** A directory gone from the server, to be removed on disk. */
+    /** Whether the server entry at a renamed record's old name is another item than the record's. */
+    static bool serverHoldsAnotherItem(const RemoteInfo &serverEntry, const SyncJournalFileRecord &dbEntry);
     static bool removesLocalDirectory(const SyncFileItem &item);
 
     void processFileConflict(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const RemoteInfo &serverEntry,

@@ -652,6 +652,32 @@ private Q_SLOTS:
         QCOMPARE(TwoSides::files(sides.local), expected);
     }
 
+    // On the server, a file is moved out of a directory, the directory is moved
+    // too, and a new file takes the old file's name in it. The run that follows
+    // the renames takes the new file in: the run asks for it.
+    void newServerFileAtTheOldNameOfAFileMovedOutOfAMovedDirectory()
+    {
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("U/f.txt"), "moved"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("X/other.txt"), "other"));
+        QVERIFY(sides.run());
+
+        QVERIFY(QDir().rename(sides.remote + QStringLiteral("U/f.txt"), sides.remote + QStringLiteral("X/a.txt")));
+        QVERIFY(QDir().rename(sides.remote + QStringLiteral("U"), sides.remote + QStringLiteral("X/m")));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("X/m/f.txt"), "new at the old name"));
+        const auto written = TwoSides::files(sides.remote);
+
+        for (int run = 0; run < 3; ++run) {
+            QVERIFY(sides.run());
+            if (!sides.engine->isAnotherSyncNeeded()) {
+                break;
+            }
+        }
+        QCOMPARE(TwoSides::files(sides.local), written);
+        QCOMPARE(TwoSides::files(sides.remote), written);
+        QCOMPARE(sides.transfersOfNextRun(), QStringList());
+    }
+
     void serverMoveLeftUndoneIsNotForgotten_data()
     {
         QTest::addColumn<QString>("from");
