@@ -63,6 +63,7 @@ void PropagateRemoteMove::start()
         finalize();
         return;
     }
+    _origin = origin;
     const QString source = propagator()->fullRemotePath(origin);
     const QString destination =
         QDir::cleanPath(propagator()->webDavUrl().path(QUrl::FullyDecoded) + propagator()->fullRemotePath(_item->_renameTarget));
@@ -77,6 +78,14 @@ void PropagateRemoteMove::start()
 void PropagateRemoteMove::slotMoveJobFinished()
 {
     leaveActiveJobs();
+    if (_job->httpStatusCode() == 404 && propagator()->adjustRenamedPath(_item->_file) != _origin) {
+        // The move of a directory above the source ended while this request
+        // was underway, and the server took that one first: the item is at
+        // the directory's new place now.
+        qCInfo(lcRemoteMove) << "Source moved with its directory meanwhile, moving again from its new place:" << _origin;
+        start();
+        return;
+    }
     recordReplyInItem(*_item, *_job);
     if (const auto failure = createdReplyFailure(*_job, &propagator()->_anotherSyncNeeded)) {
         done(failure->status, failure->message);

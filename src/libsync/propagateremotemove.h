@@ -38,6 +38,7 @@ private Q_SLOTS:
 
 private:
     QPointer<MoveJob> _job;
+    QString _origin; // where the request in flight moves the item from
 };
 
 } // namespace VXS

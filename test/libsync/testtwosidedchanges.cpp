@@ -652,6 +652,39 @@ private Q_SLOTS:
         QCOMPARE(TwoSides::files(sides.local), expected);
     }
 
+    // Locally, a directory is moved and then a file is moved out of it, into a
+    // directory the server moved. Both moves go up at once; when the server
+    // takes the directory's first, the file's move is sent again from the
+    // directory's new place.
+    void fileMovedOutOfADirectoryMovedAtTheSameTime()
+    {
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("Y/S/f.txt"), "moved"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/other.txt"), "other"));
+        QVERIFY(sides.run());
+        // Several requests at once, as folders have them.
+        sides.engine->setSyncOptions(SyncOptions(nullptr));
+
+        QVERIFY(QDir().rename(sides.local + QStringLiteral("Y"), sides.local + QStringLiteral("P")));
+        QVERIFY(QDir().rename(sides.local + QStringLiteral("P/S/f.txt"), sides.local + QStringLiteral("D/g.txt")));
+        QVERIFY(QDir().rename(sides.remote + QStringLiteral("D"), sides.remote + QStringLiteral("C")));
+        // The server answers the file's move only once the directory's move is done.
+        const QString fileSource = sides.account->davPath() + QStringLiteral("Y/S/f.txt");
+        sides.server.setHeldReply("MOVE", fileSource, VXS::Test::HttpResponse::make(404));
+        const auto release = QObject::connect(sides.engine.get(), &SyncEngine::itemCompleted, &sides.server, [&sides](const SyncFileItemPtr &item) {
+            if (item->_file == QLatin1String("Y") && item->instruction() == CSYNC_INSTRUCTION_RENAME) {
+                sides.server.releaseHeldReplies();
+            }
+        });
+
+        QVERIFY(sides.run());
+        QObject::disconnect(release);
+        const QMap<QString, QByteArray> expected{{QStringLiteral("C/g.txt"), "moved"}, {QStringLiteral("C/other.txt"), "other"}};
+        QCOMPARE(TwoSides::files(sides.remote), expected);
+        QCOMPARE(TwoSides::files(sides.local), expected);
+        QCOMPARE(sides.transfersOfNextRun(), QStringList());
+    }
+
     // On the server, a file is moved out of a directory, the directory is moved
     // too, and a new file takes the old file's name in it. The run that follows
     // the renames takes the new file in: the run asks for it.
