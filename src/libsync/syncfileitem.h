@@ -3,6 +3,7 @@
 #include "rarefield.h"
 #include "tessarynsynclib.h"
 
+#include "common/packedchecksumheader.h"
 #include "common/remotepermissions.h"
 #include "common/syncjournaldb.h"
 #include "common/syncjournalfilerecord.h"
@@ -156,7 +157,7 @@ public:
     qint64 _size = 0;
     quint64 _inode = 0;
     QByteArray _fileId;
-    QByteArray _checksumHeader;
+    PackedChecksumHeader _checksumHeader; // reads as the header text; SHA1 and MD5 need no heap block
     // The version the item replaces, to notice a change made while propagating.
     qint64 _previousSize = 0;
     qint64 _previousModtime = 0;
