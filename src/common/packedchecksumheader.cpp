@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 
 namespace VXS {
 
@@ -142,7 +141,7 @@ void PackedChecksumHeader::assign(const QByteArray &header)
     const qsizetype colon = header.indexOf(':');
     const int nameIndex = colon > 0 ? packedNameIndexOf(QByteArrayView(header).first(colon)) : 0;
     const QByteArrayView hex = QByteArrayView(header).sliced(colon + 1);
-    if (nameIndex != 0 && !hex.isEmpty() && hex.size() % 2 == 0 && hex.size() / 2 <= std::numeric_limits<quint32>::max()) {
+    if (nameIndex != 0 && !hex.isEmpty() && hex.size() % 2 == 0) {
         const qsizetype digestSize = hex.size() / 2;
         if (digestSize <= inlineDigestBytes) {
             if (decodeLowerHex(hex, _bytes)) {
@@ -154,7 +153,7 @@ void PackedChecksumHeader::assign(const QByteArray &header)
         } else {
             auto *raw = static_cast<unsigned char *>(std::malloc(digestSize));
             if (raw && decodeLowerHex(hex, raw)) {
-                setHeap(reinterpret_cast<char *>(raw), static_cast<quint32>(digestSize));
+                setHeap(reinterpret_cast<char *>(raw), digestSize);
                 setTag(Form::HeapDigest, nameIndex);
                 return;
             }
@@ -193,15 +192,10 @@ void PackedChecksumHeader::takeFrom(PackedChecksumHeader &other) noexcept
 
 void PackedChecksumHeader::storeOnHeap(Form form, int nameIndex, const char *data, qsizetype size)
 {
-    // A header longer than 4 GiB is no header a server sends; it is dropped
-    // rather than cut, so that no wrong checksum is ever compared.
-    if (size > std::numeric_limits<quint32>::max()) {
-        return;
-    }
     char *copy = static_cast<char *>(std::malloc(size));
     Q_CHECK_PTR(copy);
     std::memcpy(copy, data, size);
-    setHeap(copy, static_cast<quint32>(size));
+    setHeap(copy, size);
     setTag(form, nameIndex);
 }
 
@@ -248,14 +242,14 @@ char *PackedChecksumHeader::heapData() const
     return data;
 }
 
-quint32 PackedChecksumHeader::heapSize() const
+qsizetype PackedChecksumHeader::heapSize() const
 {
-    quint32 size;
+    qsizetype size;
     std::memcpy(&size, _bytes + sizeof(char *), sizeof(size));
     return size;
 }
 
-void PackedChecksumHeader::setHeap(char *data, quint32 size)
+void PackedChecksumHeader::setHeap(char *data, qsizetype size)
 {
     std::memcpy(_bytes, &data, sizeof(data));
     std::memcpy(_bytes + sizeof(char *), &size, sizeof(size));

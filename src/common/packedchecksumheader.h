@@ -71,8 +71,8 @@ private:
 
     // The heap forms keep the block's address and size at the start of _bytes.
     char *heapData() const;
-    quint32 heapSize() const;
-    void setHeap(char *data, quint32 size);
+    qsizetype heapSize() const;
+    void setHeap(char *data, qsizetype size);
 
     alignas(8) unsigned char _bytes[inlineDigestBytes];
     quint8 _inlineSize = 0; // the digest bytes used in _bytes
