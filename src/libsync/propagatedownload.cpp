@@ -142,7 +142,7 @@ void PropagateDownloadFile::start()
 
 bool PropagateDownloadFile::conflictChecksumCanBeTrusted() const
 {
-    const QByteArray type = _item->_checksumHeader.toUpper();
+    const QByteArray type = _item->_checksumHeader.toByteArray().toUpper();
     for (const char *trusted : {"SHA3-256", "SHA256", "SHA1", "MD5"}) {
         if (type.startsWith(trusted)) {
             return true;

@@ -208,7 +208,7 @@ QMap<QByteArray, QByteArray> PropagateUploadCommon::uploadHeaders() const
     const bool replacesWithoutCondition = _item->instruction() == CSYNC_INSTRUCTION_NEW
         || _item->instruction() == CSYNC_INSTRUCTION_TYPE_CHANGE || _deleteRemoteFirst;
     if (!_item->_etag.isEmpty() && _item->_etag != "empty_etag" && !replacesWithoutCondition) {
-        headers.insert("If-Match", '"' + _item->_etag + '"');
+        headers.insert("If-Match", '"' + _item->_etag.toByteArray() + '"');
     }
     const auto conflict = propagator()->_journal->conflictRecord(_item->_file.toUtf8());
     if (conflict.isValid()) {

@@ -3,6 +3,8 @@
 #include "rarefield.h"
 #include "tessarynsynclib.h"
 
+#include "common/compactbytearray.h"
+#include "common/packedchecksumheader.h"
 #include "common/remotepermissions.h"
 #include "common/syncjournaldb.h"
 #include "common/syncjournalfilerecord.h"
@@ -152,11 +154,11 @@ public:
     // and each pointer less shrinks every item's heap block.
     RareField<ServerNotes> _serverNotes;
     qint64 _modtime = 0; // seconds since the Unix epoch
-    QByteArray _etag; // as the server sent it, without quotes or a weak prefix; bytes, since a run holds one per path
+    CompactByteArray _etag; // as the server sent it, without quotes or a weak prefix; short ones need no heap block
     qint64 _size = 0;
     quint64 _inode = 0;
-    QByteArray _fileId;
-    QByteArray _checksumHeader;
+    CompactByteArray _fileId;
+    PackedChecksumHeader _checksumHeader; // reads as the header text; SHA1 and MD5 need no heap block
     // The version the item replaces, to notice a change made while propagating.
     qint64 _previousSize = 0;
     qint64 _previousModtime = 0;

@@ -422,7 +422,7 @@ private Q_SLOTS:
         item->_modtime = item->_previousModtime + 100;
         item->_checksumHeader = checksumHeader;
         auto reply = HttpResponse::withFile(200, _fx.serverPath(QStringLiteral("a.txt")));
-        reply.addHeader("ETag", '"' + item->_etag + '"');
+        reply.addHeader("ETag", '"' + item->_etag.toByteArray() + '"');
         reply.addHeader("VX-Conflict", "1").addHeader("VX-ConflictBaseFileId", "base-id").addHeader("VX-ConflictBaseMtime", "");
         _fx.server->setReply("GET", _fx.urlPath(QStringLiteral("a.txt")), reply);
 

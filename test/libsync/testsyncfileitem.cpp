@@ -366,6 +366,59 @@ private Q_SLOTS:
         QCOMPARE(back->toSyncJournalFileRecordWithInode(local), rec);
     }
 
+    // The item keeps these three values in forms of its own; whatever form a
+    // value takes, the journal gets and gives back the server's exact bytes.
+    void journalKeepsTheExactBytesOfEveryStoredForm_data()
+    {
+        QTest::addColumn<QByteArray>("checksumHeader");
+        QTest::addColumn<QByteArray>("etag");
+        QTest::addColumn<QByteArray>("fileId");
+
+        QTest::newRow("short values") << QByteArray("SHA1:a9993e364706816aba3e25717850c26c9cd0d89d") << QByteArray("5f3a1b2c3d4e5")
+                                      << QByteArray("00000042ocabcdefgh");
+        QTest::newRow("long values") << QByteArray("SHA256:e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855")
+                                     << QByteArray("d41d8cd98f00b204e9800998ecf8427e") << QByteArray("storage$space!" + QByteArray(60, 'f'));
+        QTest::newRow("texts kept as given") << QByteArray("SHA1:A9993E364706816ABA3E25717850C26C9CD0D89D") << QByteArray("W/\"x\"")
+                                             << QByteArray("\x01\xff\x00id", 5);
+        QTest::newRow("none") << QByteArray() << QByteArray() << QByteArray();
+    }
+
+    void journalKeepsTheExactBytesOfEveryStoredForm()
+    {
+        QFETCH(QByteArray, checksumHeader);
+        QFETCH(QByteArray, etag);
+        QFETCH(QByteArray, fileId);
+
+        QTemporaryDir dir;
+        const QString local = dir.filePath(QStringLiteral("f.txt"));
+        QFile file(local);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        SyncJournalDb journal(dir.filePath(QStringLiteral(".journal.db")));
+
+        SyncFileItem item;
+        item._file = QStringLiteral("f.txt");
+        item._type = ItemTypeFile;
+        item._modtime = 1700000000;
+        item._remotePerm = RemotePermissions::fromServerString(QStringLiteral("WDNV"));
+        item._checksumHeader = checksumHeader;
+        item._etag = etag;
+        item._fileId = fileId;
+        QVERIFY(journal.setFileRecord(item.toSyncJournalFileRecordWithInode(local)));
+
+        SyncJournalFileRecord stored;
+        QVERIFY(journal.getFileRecord(QStringLiteral("f.txt"), &stored));
+        QCOMPARE(stored._checksumHeader, checksumHeader);
+        QCOMPARE(stored._etag, etag);
+        QCOMPARE(stored._fileId, fileId);
+
+        const SyncFileItemPtr back = SyncFileItem::fromSyncJournalFileRecord(stored);
+        QCOMPARE(back->_checksumHeader.toByteArray(), checksumHeader);
+        QCOMPARE(back->_etag.toByteArray(), etag);
+        QCOMPARE(back->_fileId.toByteArray(), fileId);
+        QCOMPARE(back->toSyncJournalFileRecordWithInode(local), stored);
+    }
+
     void recordOfAVanishedFileKeepsTheItemsInode()
     {
         QTemporaryDir dir;
