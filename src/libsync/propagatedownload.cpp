@@ -213,8 +213,10 @@ void PropagateDownloadFile::startDownload()
     }
     propagator()->reportProgress(*_item, 0);
 
-    QString tmpFileName;
-    const auto info = propagator()->_journal->getDownloadInfo(_item->_file);
+    // A row reserved ahead of this job is committed already and names a new file.
+    QString tmpFileName = propagator()->takeReservedDownloadRow(_item->_file);
+    const bool rowCommitted = !tmpFileName.isEmpty();
+    const auto info = rowCommitted ? SyncJournalDb::DownloadInfo() : propagator()->_journal->getDownloadInfo(_item->_file);
     if (info._valid) {
         if (info._etag != _item->_etag) {
             // The server file changed since the partial download: its bytes are of no use.
@@ -243,6 +245,7 @@ void PropagateDownloadFile::startDownload()
     _tmpFile.addChecksumType(contentChecksumType());
     if (!_tmpFile.open(QIODevice::Append | QIODevice::Unbuffered)) {
         qCWarning(lcPropagateDownload) << "could not open temporary file" << tmpPath;
+        forgetUnusedRow(rowCommitted);
         done(SyncFileItem::NormalError, _tmpFile.errorString());
         return;
     }
@@ -259,7 +262,12 @@ void PropagateDownloadFile::startDownload()
         if (_resumeStart == 0) {
             _tmpFile.close();
             FileSystem::remove(tmpPath);
+            forgetUnusedRow(rowCommitted);
         }
+        return;
+    }
+    if (rowCommitted) {
+        startFullDownload();
         return;
     }
 
@@ -273,6 +281,14 @@ void PropagateDownloadFile::startDownload()
     // lets the next run remove the temporary file it names.
     propagator()->_journal->commit(QStringLiteral("download file start"));
     startFullDownload();
+}
+
+void PropagateDownloadFile::forgetUnusedRow(bool rowCommitted)
+{
+    // Without its file the reserved row would only send the next run looking for it.
+    if (rowCommitted) {
+        propagator()->_journal->setDownloadInfo(_item->_file, SyncJournalDb::DownloadInfo());
+    }
 }
 
 void PropagateDownloadFile::startFullDownload()

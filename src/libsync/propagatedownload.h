@@ -58,6 +58,8 @@ private Q_SLOTS:
     void slotChecksumFail(const QString &errorMessage);
 
 private:
+    /** Removes the row reserved for this download when the download ends before its file holds anything. */
+    void forgetUnusedRow(bool rowCommitted);
     void deleteExistingFolder();
     /** Ends the job when another local entry differs only in case; true when it did. */
     bool endOnLocalNameClash(const QString &message);

@@ -6,6 +6,9 @@
 #include "account.h"
 #include "discoveryphase.h"
 #include "filesystem.h"
+#include "propagatedownload.h"
+
+#include "common/syncjournaldb.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QTimer>
@@ -28,6 +31,18 @@ namespace {
     // work; this many records, or this much time, share one.
     constexpr int transferRecordsPerCommit = 100;
     constexpr qint64 transferRecordCommitIntervalMs = 1000;
+
+    // Download rows written ahead and committed together; a run that ends early
+    // removes the ones it did not use.
+    constexpr int downloadRowsPerCommit = 100;
+
+    /** A download that fetches the whole file into a new temporary file, the kind whose row can be written ahead. */
+    bool isPlainDownload(const SyncFileItem &item)
+    {
+        const auto instruction = item.instruction();
+        return item._direction == SyncFileItem::Down && item._type == ItemTypeFile
+            && (instruction == CSYNC_INSTRUCTION_NEW || instruction == CSYNC_INSTRUCTION_SYNC);
+    }
 
 } // namespace
 
@@ -141,6 +156,53 @@ void TessarynPropagator::commitTransferRecord(const QString &context)
     }
     _journal->commit(context);
     _uncommittedTransfers = 0;
+}
+
+void TessarynPropagator::reserveDownloadRows(const SyncFileItemPtr &item, const QList<SyncFileItemPtr> &queued)
+{
+    if (!isPlainDownload(*item) || _reservedDownloadRows.contains(item->_file) || _abortRequested) {
+        return;
+    }
+    const auto reserve = [this](const SyncFileItem &download) {
+        if (_reservedDownloadRows.contains(download._file) || _journal->getDownloadInfo(download._file)._valid) {
+            // A row from an earlier run: the job resumes from it or removes its file.
+            return false;
+        }
+        SyncJournalDb::DownloadInfo row;
+        row._tmpfile = createDownloadTmpFileName(download._file);
+        row._etag = download._etag;
+        row._errorCount = 0;
+        row._valid = true;
+        _journal->setDownloadInfo(download._file, row);
+        _reservedDownloadRows.insert(download._file, row._tmpfile);
+        return true;
+    };
+    if (!reserve(*item)) {
+        return;
+    }
+    // Only a look at the next few tasks: a directory of many other tasks costs no more per download.
+    const auto end = queued.cbegin() + std::min<qsizetype>(queued.size(), downloadRowsPerCommit);
+    for (auto it = queued.cbegin(); it != end && _reservedDownloadRows.size() < downloadRowsPerCommit; ++it) {
+        if (isPlainDownload(**it)) {
+            reserve(**it);
+        }
+    }
+    // The transfer records waiting in the transaction go along.
+    _journal->commit(QStringLiteral("download rows reserved"));
+    _uncommittedTransfers = 0;
+}
+
+QString TessarynPropagator::takeReservedDownloadRow(const QString &file)
+{
+    return _reservedDownloadRows.take(file);
+}
+
+void TessarynPropagator::releaseUnusedDownloadRows()
+{
+    for (auto it = _reservedDownloadRows.cbegin(); it != _reservedDownloadRows.cend(); ++it) {
+        _journal->setDownloadInfo(it.key(), SyncJournalDb::DownloadInfo());
+    }
+    _reservedDownloadRows.clear();
 }
 
 void TessarynPropagator::reportProgress(const SyncFileItem &item, qint64 bytes)
@@ -337,6 +399,7 @@ void TessarynPropagator::emitFinished(SyncFileItem::Status status)
         return;
     }
     _finishedEmitted = true;
+    releaseUnusedDownloadRows();
     // Every ending passes here, also an abort's, after which the engine no longer
     // commits for this run: the transfers that ended until now keep their records.
     _journal->commit(QStringLiteral("propagation finished"));

@@ -302,6 +302,19 @@ public:
      */
     void commitTransferRecord(const QString &context);
     /**
+     * A download's temporary file may exist only while a committed journal row
+     * names it: after a crash the row lets the next run resume the download or
+     * remove the file. Before the item's job runs, writes such rows for the item
+     * and for the plain downloads queued after it in its directory, and commits
+     * them at once, so that one commit serves many small downloads.
+     */
+    void reserveDownloadRows(const SyncFileItemPtr &item, const QList<SyncFileItemPtr> &queued);
+    /**
+     * The temporary file name whose committed row this run reserved for the
+     * file, taken from the reservations; empty when there is none.
+     */
+    QString takeReservedDownloadRow(const QString &file);
+    /**
      * Whether a move the server made out of the directory still waits for its
      * local rename in this run: until then the directory's new ETag would vouch
      * for a listing the journal does not hold yet.
@@ -379,6 +392,8 @@ private:
     void scheduleThroughRoot();
     /** Emits finished(false) unless finished was emitted already. */
     void emitFinishedFailure();
+    /** Removes the reserved rows no job took: their files were never made. */
+    void releaseUnusedDownloadRows();
 
     bool _finishedEmitted = false;
     /** Transfer records in the journal's open transaction since the last batch commit. */
@@ -394,6 +409,8 @@ private:
     JobFactory _jobFactory;
     /** Local renames of server moves not done yet, by the original path of each directory they leave. */
     QHash<QString, int> _movesOutPending;
+    /** Committed download rows not taken by their job yet: temporary file name by path. */
+    QHash<QString, QString> _reservedDownloadRows;
 };
 
 /** Bytes a download must leave free on the local disk (TESSARYN_FREE_SPACE_BYTES, read once). */

@@ -151,6 +151,7 @@ bool PropagatorCompositeJob::scheduleSelfOrChild()
 
     while (_jobsToDo.isEmpty() && !_tasksToDo.empty()) {
         const SyncFileItemPtr item = _tasksToDo.takeFirst();
+        propagator()->reserveDownloadRows(item, _tasksToDo);
         if (auto *job = propagator()->createJob(item)) {
             appendJob(job);
             break;

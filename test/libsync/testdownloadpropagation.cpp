@@ -140,6 +140,77 @@ private Q_SLOTS:
         QVERIFY(cut.startsWith(QStringLiteral("d/.") + QString(242, QLatin1Char('x')) + QStringLiteral(".~")));
     }
 
+    // A temporary download file exists only while a committed journal row names
+    // it, whatever moment a crash picks: a copy of the journal's files taken
+    // while a download runs (what a kill would leave on disk) names every
+    // temporary file there is. Rows written ahead for downloads that never ran
+    // are gone when the run ends.
+    void temporaryFilesAlwaysHaveCommittedRows()
+    {
+        // More than run at once: some are still queued when the run ends.
+        QStringList files;
+        for (int i = 0; i < 16; ++i) {
+            files.append(QStringLiteral("d/%1.txt").arg(QChar(u'a' + i)));
+        }
+        QList<SyncFileItemPtr> items;
+        for (const QString &file : std::as_const(files)) {
+            QVERIFY(VXS::Test::writeFile(_fx.serverPath(file), content + file.toUtf8()));
+            items.append(makeItem(file));
+        }
+        const QString journalFile = _fx.dir->filePath(QStringLiteral("journal.db"));
+        const QString copiedJournal = _fx.dir->filePath(QStringLiteral("copied/journal.db"));
+        QVERIFY(QDir().mkpath(QFileInfo(copiedJournal).absolutePath()));
+
+        TessarynPropagator *running = nullptr;
+        _fx.whileRunning = [&running](TessarynPropagator &propagator) { running = &propagator; };
+        QStringList tmpWhileRunning;
+        QStringList unnamed;
+        _fx.server->setHandler("GET", _fx.urlPath(QStringLiteral("d/b.txt")), [&](const RecordedRequest &) {
+            for (const QString &suffix : {QString(), QStringLiteral("-wal")}) {
+                QFile::remove(copiedJournal + suffix);
+                if (QFileInfo::exists(journalFile + suffix)) {
+                    QFile::copy(journalFile + suffix, copiedJournal + suffix);
+                }
+            }
+            SyncJournalDb copy(copiedJournal);
+            tmpWhileRunning = QDir(_fx.localPath(QStringLiteral("d"))).entryList({QStringLiteral(".*.~*")}, QDir::Files | QDir::Hidden);
+            for (const QString &tmp : std::as_const(tmpWhileRunning)) {
+                const bool named = std::any_of(files.cbegin(), files.cend(), [&](const QString &file) {
+                    return copy.getDownloadInfo(file)._tmpfile == QStringLiteral("d/") + tmp;
+                });
+                if (!named) {
+                    unnamed.append(tmp);
+                }
+            }
+            copy.close();
+            // The downloads queued after this one never start.
+            if (running) {
+                running->abort();
+            }
+            return HttpResponse::make(503, "busy");
+        });
+
+        // As the engine hands it over: within a transaction, where rows wait for a commit.
+        QVERIFY(!_fx.journal->getDownloadInfo(files.first())._valid);
+        _fx.journal->commit(QStringLiteral("before the run"));
+        QVERIFY(_fx.run(items).has_value());
+        QVERIFY(!tmpWhileRunning.isEmpty());
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1Char(' '))));
+        int neverStarted = 0;
+        for (const QString &file : std::as_const(files)) {
+            if (!_fx.completed(file)) {
+                ++neverStarted;
+                QVERIFY2(!_fx.journal->getDownloadInfo(file)._valid, qPrintable(file));
+            }
+        }
+        QVERIFY(neverStarted > 0);
+        for (const QString &tmp : QDir(_fx.localPath(QStringLiteral("d"))).entryList({QStringLiteral(".*.~*")}, QDir::Files | QDir::Hidden)) {
+            QVERIFY2(std::any_of(files.cbegin(), files.cend(),
+                         [&](const QString &file) { return _fx.journal->getDownloadInfo(file)._tmpfile == QStringLiteral("d/") + tmp; }),
+                qPrintable(tmp));
+        }
+    }
+
     // A download cut short leaves its temporary file behind; the list shipped
     // beside the program keeps such files from being uploaded as new files.
     void shippedExcludeListKeepsTemporaryFilesLocal()
