@@ -548,26 +548,22 @@ void SqlQuery::bindValueInternal(int pos, const QVariant &value)
     switch (value.metaType().id()) {
     case QMetaType::Bool:
     case QMetaType::Int:
-        res = sqlite3_bind_int(_stmt, pos, value.toInt());
-        break;
+        bindIntInternal(pos, value.toInt());
+        return;
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
-        res = sqlite3_bind_int64(_stmt, pos, value.toLongLong());
-        break;
+        bindInt64Internal(pos, value.toLongLong());
+        return;
     case QMetaType::Double:
         res = sqlite3_bind_double(_stmt, pos, value.toDouble());
         break;
-    case QMetaType::QString: {
-        const QString text = value.toString();
-        res = text.isNull() ? sqlite3_bind_null(_stmt, pos) : bindText16(text);
-        break;
-    }
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        res = sqlite3_bind_text(_stmt, pos, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
-        break;
-    }
+    case QMetaType::QString:
+        bindStringInternal(pos, value.toString());
+        return;
+    case QMetaType::QByteArray:
+        bindBytesInternal(pos, value.toByteArray());
+        return;
     case QMetaType::QTime:
         res = bindText16(value.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
         break;
@@ -579,9 +575,62 @@ void SqlQuery::bindValueInternal(int pos, const QVariant &value)
         break;
     }
     if (res != SQLITE_OK) {
-        qCWarning(lcSql) << "ERROR binding SQL value:" << value << "error:" << res;
+        reportBindingFailure(pos, res, value);
     }
-    VX_ASSERT(res == SQLITE_OK);
+}
+
+void SqlQuery::bindIntInternal(int pos, int value)
+{
+    if (!_stmt) {
+        VX_ASSERT(false);
+        return;
+    }
+    if (const int res = sqlite3_bind_int(_stmt, pos, value); res != SQLITE_OK) {
+        reportBindingFailure(pos, res, value);
+    }
+}
+
+void SqlQuery::bindInt64Internal(int pos, qint64 value)
+{
+    if (!_stmt) {
+        VX_ASSERT(false);
+        return;
+    }
+    if (const int res = sqlite3_bind_int64(_stmt, pos, value); res != SQLITE_OK) {
+        reportBindingFailure(pos, res, value);
+    }
+}
+
+void SqlQuery::bindBytesInternal(int pos, const QByteArray &value)
+{
+    if (!_stmt) {
+        VX_ASSERT(false);
+        return;
+    }
+    // A null array binds as empty text, never as NULL: constData() is never null.
+    if (const int res = sqlite3_bind_text(_stmt, pos, value.constData(), static_cast<int>(value.size()), SQLITE_TRANSIENT); res != SQLITE_OK) {
+        reportBindingFailure(pos, res, value);
+    }
+}
+
+void SqlQuery::bindStringInternal(int pos, const QString &value)
+{
+    if (!_stmt) {
+        VX_ASSERT(false);
+        return;
+    }
+    const int res = value.isNull()
+        ? sqlite3_bind_null(_stmt, pos)
+        : sqlite3_bind_text16(_stmt, pos, value.utf16(), static_cast<int>(value.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+    if (res != SQLITE_OK) {
+        reportBindingFailure(pos, res, value);
+    }
+}
+
+void SqlQuery::reportBindingFailure(int pos, int res, const QVariant &value) const
+{
+    qCWarning(lcSql) << "ERROR binding SQL value:" << value << "at" << pos << "error:" << res;
+    VX_ASSERT(false);
 }
 
 QString SqlQuery::stringValue(int index)

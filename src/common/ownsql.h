@@ -132,15 +132,26 @@ public:
                 debug << " [" << static_cast<int>(value) << "]'";
                 setBoundValueText(pos, text);
             }
-            bindValueInternal(pos, QVariant(static_cast<int>(value)));
+            bindIntInternal(pos, static_cast<int>(value));
         } else {
-            const QVariant variant = QVariant::fromValue(value);
             if (logBindings()) {
                 QString text;
                 QDebug(&text).nospace().noquote() << '\'' << value << '\'';
                 setBoundValueText(pos, text);
             }
-            bindValueInternal(pos, variant);
+            // The types a record is made of go to SQLite straight; a journal
+            // write binds over a dozen of them, and a variant each adds up.
+            if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, int>) {
+                bindIntInternal(pos, value);
+            } else if constexpr (std::is_same_v<T, uint> || std::is_same_v<T, qlonglong> || std::is_same_v<T, qulonglong>) {
+                bindInt64Internal(pos, static_cast<qint64>(value));
+            } else if constexpr (std::is_same_v<T, QByteArray>) {
+                bindBytesInternal(pos, value);
+            } else if constexpr (std::is_same_v<T, QString>) {
+                bindStringInternal(pos, value);
+            } else {
+                bindValueInternal(pos, QVariant::fromValue(value));
+            }
         }
     }
 
@@ -155,6 +166,12 @@ public:
 
 private:
     void bindValueInternal(int pos, const QVariant &value);
+    void bindIntInternal(int pos, int value);
+    void bindInt64Internal(int pos, qint64 value);
+    void bindBytesInternal(int pos, const QByteArray &value);
+    void bindStringInternal(int pos, const QString &value);
+    /** Says which binding failed, and how; res is SQLite's result code. */
+    void reportBindingFailure(int pos, int res, const QVariant &value) const;
     void finish();
     void storeResult(int code);
     bool logBindings() const;

@@ -293,6 +293,10 @@ void SyncEngine::startDiscovery(const QStringList &selectiveSyncBlackList)
     _discoveryPhase->_serverBlacklistedFiles = capabilities.blacklistedFiles();
     _discoveryPhase->_ignoreHiddenFiles = _ignoreHiddenFiles;
 
+    // Only propagation adds rows, and it runs after discovery: an empty table
+    // now answers every item's lookup of this discovery.
+    _blacklistMayHoldItems = _journal->errorBlackListEntryCount() != 0;
+
     connectDiscoveryPhase();
 
     auto *rootJob = new ProcessDirectoryJob(_discoveryPhase.get(), PinStateEnums::PinState::AlwaysLocal, _discoveryPhase.get());
@@ -689,8 +693,11 @@ bool SyncEngine::checkErrorBlacklisting(SyncFileItem &item)
         qCCritical(lcEngine) << "Journal is undefined!";
         return false;
     }
-    const SyncJournalErrorBlacklistRecord entry = _journal->errorBlacklistEntry(item._file);
     item._hasBlacklistEntry = false;
+    if (!_blacklistMayHoldItems) {
+        return false;
+    }
+    const SyncJournalErrorBlacklistRecord entry = _journal->errorBlacklistEntry(item._file);
     if (!entry.isValid()) {
         return false;
     }

@@ -154,6 +154,8 @@ private:
     QPointer<Account> _account;
     QUrl _baseUrl;
     bool _hasChangedItems = false;
+    /** The journal held error blacklist rows when this run's discovery began. */
+    bool _blacklistMayHoldItems = true;
     bool _syncRunning = false;
     QString _localPath;
     QString _remotePath;

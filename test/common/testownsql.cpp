@@ -445,6 +445,36 @@ private Q_SLOTS:
         QVERIFY(!db.openReadOnly(file));
     }
 
+    /** Binds the variant's value through the typed binding; false for a type it does not take straight. */
+    static bool bindAsOwnType(SqlQuery &query, const QVariant &value)
+    {
+        switch (value.metaType().id()) {
+        case QMetaType::Bool:
+            query.bindValue(1, value.toBool());
+            return true;
+        case QMetaType::Int:
+            query.bindValue(1, value.toInt());
+            return true;
+        case QMetaType::UInt:
+            query.bindValue(1, value.toUInt());
+            return true;
+        case QMetaType::LongLong:
+            query.bindValue(1, value.toLongLong());
+            return true;
+        case QMetaType::ULongLong:
+            query.bindValue(1, value.toULongLong());
+            return true;
+        case QMetaType::QString:
+            query.bindValue(1, value.toString());
+            return true;
+        case QMetaType::QByteArray:
+            query.bindValue(1, value.toByteArray());
+            return true;
+        default:
+            return false;
+        }
+    }
+
     void bindingStoresByType_data()
     {
         QTest::addColumn<QVariant>("value");
@@ -478,13 +508,20 @@ private Q_SLOTS:
         SqlQuery insert("INSERT INTO b VALUES (?1)", db);
         insert.bindValue(1, value);
         QVERIFY(insert.exec());
+        // The same value bound as its own type, not wrapped in a variant, is stored alike.
+        const bool typed = bindAsOwnType(insert, value);
+        if (typed) {
+            QVERIFY(insert.exec());
+        }
 
         SqlQuery select("SELECT typeof(v), v FROM b", db);
         QVERIFY(select.exec());
-        QVERIFY(select.next().hasData);
-        QCOMPARE(select.stringValue(0), type);
-        QCOMPARE(select.nullValue(1), type == QLatin1String("null"));
-        QCOMPARE(select.baValue(1), stored);
+        for (int row = 0; row < (typed ? 2 : 1); ++row) {
+            QVERIFY(select.next().hasData);
+            QCOMPARE(select.stringValue(0), type);
+            QCOMPARE(select.nullValue(1), type == QLatin1String("null"));
+            QCOMPARE(select.baValue(1), stored);
+        }
         QVERIFY(!select.next().hasData);
     }
 
