@@ -22,6 +22,11 @@ namespace VXS {
 namespace {
     Q_LOGGING_CATEGORY(lcAccount, "sync.account", QtInfoMsg)
 
+    // Managers for file transfers beside the account's own one. A sync runs up
+    // to three transfers at once, so with three managers each has its own
+    // network thread; a fourth was measured to bring nothing.
+    constexpr int transferAccessManagerCount = 2;
+
     QString &customCommonCacheDirectory()
     {
         static QString directory;
@@ -205,8 +210,11 @@ void Account::setCredentials(AbstractCredentials *credentials)
     if (jar) {
         _am->setCookieJar(jar);
     }
-    _transferAm = credentials->createAccessManager();
-    _transferAm->setCookieJar(new SharedCookieJar(_am));
+    for (int i = 0; i < transferAccessManagerCount; ++i) {
+        AccessManager *transfers = credentials->createAccessManager();
+        transfers->setCookieJar(new SharedCookieJar(_am));
+        _transferAms.append(transfers);
+    }
     // Certificates the user approved hold for every access manager of the account.
     if (!_approvedCerts.isEmpty()) {
         handOverApprovedCerts();
@@ -223,7 +231,10 @@ void Account::setCredentials(AbstractCredentials *credentials)
 
 void Account::retireAccessManagers()
 {
-    if (AccessManager *transfers = std::exchange(_transferAm, nullptr)) {
+    for (AccessManager *transfers : std::exchange(_transferAms, {})) {
+        if (!transfers) {
+            continue;
+        }
         if (transfers->hasPendingReplies()) {
             connect(transfers, &AccessManager::pendingRepliesEnded, transfers, &QObject::deleteLater);
         } else {
@@ -272,11 +283,20 @@ void Account::addApprovedCerts(const QSet<QSslCertificate> &certificates)
 void Account::handOverApprovedCerts()
 {
     // Without an access manager the set waits for the next credentials.
-    for (AccessManager *manager : {_am.data(), _transferAm.data()}) {
+    for (AccessManager *manager : allAccessManagers()) {
         if (manager) {
             manager->setCustomTrustedCaCertificates(_approvedCerts);
         }
     }
+}
+
+QList<AccessManager *> Account::allAccessManagers() const
+{
+    QList<AccessManager *> managers{_am.data()};
+    for (AccessManager *transfers : _transferAms) {
+        managers.append(transfers);
+    }
+    return managers;
 }
 
 QNetworkReply *Account::sendRawRequest(const QByteArray &verb, const QUrl &url, QNetworkRequest request, QIODevice *data)
@@ -299,10 +319,13 @@ QNetworkReply *Account::sendTransferRequest(const QByteArray &verb, const QUrl &
 
 AccessManager *Account::lessBusyAccessManager() const
 {
-    if (_transferAm && _transferAm->pendingReplyCount() < _am->pendingReplyCount()) {
-        return _transferAm;
+    AccessManager *lessBusy = _am;
+    for (AccessManager *transfers : _transferAms) {
+        if (transfers && transfers->pendingReplyCount() < lessBusy->pendingReplyCount()) {
+            lessBusy = transfers;
+        }
     }
-    return _am;
+    return lessBusy;
 }
 
 QNetworkReply *Account::sendThrough(AccessManager *manager, const QByteArray &verb, const QUrl &url, QNetworkRequest request, QIODevice *data)
@@ -328,7 +351,7 @@ QNetworkReply *Account::sendThrough(AccessManager *manager, const QByteArray &ve
 
 void Account::setProxy(const QNetworkProxy &proxy)
 {
-    for (AccessManager *manager : {_am.data(), _transferAm.data()}) {
+    for (AccessManager *manager : allAccessManagers()) {
         if (manager) {
             manager->setProxy(proxy);
         }
@@ -350,7 +373,7 @@ void Account::clearCookieJar()
 
 void Account::clearAMCache()
 {
-    for (AccessManager *manager : {_am.data(), _transferAm.data()}) {
+    for (AccessManager *manager : allAccessManagers()) {
         if (manager) {
             manager->clearAccessCache();
         }

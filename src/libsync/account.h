@@ -143,11 +143,12 @@ public:
      */
     QNetworkReply *sendRawRequest(const QByteArray &verb, const QUrl &url, QNetworkRequest request = {}, QIODevice *data = nullptr);
     /**
-     * Sends the request of a file transfer through whichever of the account's two
-     * access managers has fewer replies pending. Each manager reads its replies
-     * on a network thread of its own; with many small files one such thread is
-     * the limit. Both managers share the credentials, cookies, proxy and trusted
-     * certificates; only the account's own one has the disk cache.
+     * Sends the request of a file transfer through whichever of the account's
+     * access managers (its own and those for transfers) has the fewest replies
+     * pending. Each manager reads its replies on a network thread of its own;
+     * with many small files one such thread is the limit. All managers share the
+     * credentials, cookies, proxy and trusted certificates; only the account's
+     * own one has the disk cache.
      */
     QNetworkReply *sendTransferRequest(const QByteArray &verb, const QUrl &url, QNetworkRequest request = {}, QIODevice *data = nullptr);
 
@@ -190,6 +191,8 @@ private:
     /** Lets the access managers go once no reply of theirs is pending, the disk cache with them. */
     void retireAccessManagers();
     AccessManager *lessBusyAccessManager() const;
+    /** The account's own manager and those for transfers; null where there is none yet. */
+    QList<AccessManager *> allAccessManagers() const;
     static QNetworkReply *sendThrough(AccessManager *manager, const QByteArray &verb, const QUrl &url, QNetworkRequest request, QIODevice *data);
     /** One disk cache on the network folder at a time: none while a retired manager still has one. */
     void attachDiskCacheWhenAlone();
@@ -206,7 +209,8 @@ private:
     Capabilities _capabilities;
     QPointer<AccessManager> _am;
     /** Spreads file transfers over a second network thread; never has a disk cache. */
-    QPointer<AccessManager> _transferAm;
+    // Beside the account's own manager: each manager reads its replies on a thread of its own.
+    QList<QPointer<AccessManager>> _transferAms;
     QPointer<QNetworkDiskCache> _diskCache;
     QPointer<AbstractCredentials> _credentials;
     bool _http2Supported = false;

@@ -20,6 +20,7 @@
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 
+#include <algorithm>
 #include <memory>
 
 using namespace VXS;
@@ -352,7 +353,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!last);
     }
 
-    void fileTransfersSpreadOverTwoManagersWithOneSetOfSettings()
+    void fileTransfersSpreadOverSeveralManagersWithOneSetOfSettings()
     {
         VXS::Test::TestServer server;
         QVERIFY(server.start());
@@ -366,24 +367,34 @@ private Q_SLOTS:
         const QUrl url = server.url(QStringLiteral("/"));
         own->cookieJar()->setCookiesFromUrl({QNetworkCookie("session", "1")}, url);
 
-        // The first transfer finds both managers idle, the second the account's own busy.
-        // The managers own their replies and take them along when they go.
-        QPointer<QNetworkReply> first = account->sendTransferRequest("GET", server.url(QStringLiteral("/a")));
-        QPointer<QNetworkReply> second = account->sendTransferRequest("GET", server.url(QStringLiteral("/b")));
+        // Three transfers at once, as a sync runs them, go through three managers,
+        // the first through the account's own. A plain request always takes the
+        // account's own. The managers own their replies and take them along when they go.
+        QList<QPointer<QNetworkReply>> transfers;
+        for (const char *path : {"/a", "/b", "/a"}) {
+            transfers.append(account->sendTransferRequest("GET", server.url(QString::fromLatin1(path))));
+        }
         QPointer<QNetworkReply> plain = account->sendRawRequest("GET", server.url(QStringLiteral("/c")));
-        QCOMPARE(first->manager(), own);
-        auto *other = qobject_cast<AccessManager *>(second->manager());
-        QVERIFY(other);
-        QVERIFY(other != own);
+        QCOMPARE(transfers.first()->manager(), own);
+        QList<AccessManager *> others;
+        for (const auto &reply : std::as_const(transfers)) {
+            auto *manager = qobject_cast<AccessManager *>(reply->manager());
+            QVERIFY(manager);
+            QVERIFY(manager == own || !others.contains(manager));
+            if (manager != own) {
+                others.append(manager);
+            }
+        }
+        QCOMPARE(others.size(), 2);
         QCOMPARE(plain->manager(), own);
-        QTRY_VERIFY(first->isFinished() && second->isFinished() && plain->isFinished());
-        for (const QNetworkReply *reply : {first.data(), second.data(), plain.data()}) {
+        QTRY_VERIFY(std::all_of(transfers.cbegin(), transfers.cend(), [](const auto &reply) { return reply->isFinished(); }) && plain->isFinished());
+        for (const auto &reply : std::as_const(transfers)) {
             QCOMPARE(reply->error(), QNetworkReply::NoError);
         }
 
-        // One jar: what either manager sends and receives is the account's.
+        // One jar: what any manager sends and receives is the account's.
         const auto requests = server.requests();
-        QCOMPARE(requests.size(), 3);
+        QCOMPARE(requests.size(), 4);
         for (const auto &request : requests) {
             QVERIFY2(request.header("Cookie").contains("session=1"), qPrintable(request.path));
         }
@@ -397,20 +408,23 @@ private Q_SLOTS:
         };
         QCOMPARE(names(own->cookieJar()->cookiesForUrl(url)), QStringList({QStringLiteral("fromTransfer"), QStringLiteral("session")}));
         account->clearCookieJar();
-        QVERIFY(other->cookieJar()->cookiesForUrl(url).isEmpty());
         own->cookieJar()->setCookiesFromUrl({QNetworkCookie("later", "3")}, url);
-        QCOMPARE(names(other->cookieJar()->cookiesForUrl(url)), QStringList({QStringLiteral("later")}));
+        for (AccessManager *other : std::as_const(others)) {
+            QCOMPARE(names(other->cookieJar()->cookiesForUrl(url)), QStringList({QStringLiteral("later")}));
+        }
 
-        // Proxy and approved certificates hold for both.
+        // Proxy and approved certificates hold for all.
         const QNetworkProxy proxy(QNetworkProxy::HttpProxy, QStringLiteral("proxy.invalid"), 3128);
         account->setProxy(proxy);
         QCOMPARE(own->proxy(), proxy);
-        QCOMPARE(other->proxy(), proxy);
         const QSet<QSslCertificate> approved{server.clientSslConfiguration().caCertificates().constFirst()};
         account->setApprovedCerts(approved);
-        QCOMPARE(other->customTrustedCaCertificates(), approved);
+        for (AccessManager *other : std::as_const(others)) {
+            QCOMPARE(other->proxy(), proxy);
+            QCOMPARE(other->customTrustedCaCertificates(), approved);
+        }
 
-        // New credentials replace both; a busy transfer manager finishes its reply first.
+        // New credentials replace them all; a busy transfer manager finishes its reply first.
         account->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
         account->sendTransferRequest("GET", server.url(QStringLiteral("/a")));
         QPointer<QNetworkReply> fourth = account->sendTransferRequest("GET", server.url(QStringLiteral("/a")));
