@@ -535,16 +535,6 @@ void SqlQuery::setBoundValueText(int pos, const QString &text)
 
 void SqlQuery::bindValueInternal(int pos, const QVariant &value)
 {
-    if (!_stmt) {
-        VX_ASSERT(false);
-        return;
-    }
-
-    const auto bindText16 = [&](const QString &text) {
-        return sqlite3_bind_text16(_stmt, pos, text.utf16(), static_cast<int>(text.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
-    };
-
-    int res = -1;
     switch (value.metaType().id()) {
     case QMetaType::Bool:
     case QMetaType::Int:
@@ -556,26 +546,29 @@ void SqlQuery::bindValueInternal(int pos, const QVariant &value)
         bindInt64Internal(pos, value.toLongLong());
         return;
     case QMetaType::Double:
-        res = sqlite3_bind_double(_stmt, pos, value.toDouble());
-        break;
-    case QMetaType::QString:
-        bindStringInternal(pos, value.toString());
+        if (!_stmt) {
+            VX_ASSERT(false);
+            return;
+        }
+        if (const int res = sqlite3_bind_double(_stmt, pos, value.toDouble()); res != SQLITE_OK) {
+            reportBindingFailure(pos, res, value);
+        }
         return;
     case QMetaType::QByteArray:
         bindBytesInternal(pos, value.toByteArray());
         return;
+    case QMetaType::QString:
+        bindStringInternal(pos, value.toString());
+        return;
     case QMetaType::QTime:
-        res = bindText16(value.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
-        break;
+        bindTextInternal(pos, value.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
+        return;
     case QMetaType::QDateTime:
-        res = bindText16(value.toDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz")));
-        break;
+        bindTextInternal(pos, value.toDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz")));
+        return;
     default:
-        res = bindText16(value.toString());
-        break;
-    }
-    if (res != SQLITE_OK) {
-        reportBindingFailure(pos, res, value);
+        bindTextInternal(pos, value.toString());
+        return;
     }
 }
 
@@ -615,15 +608,29 @@ void SqlQuery::bindBytesInternal(int pos, const QByteArray &value)
 
 void SqlQuery::bindStringInternal(int pos, const QString &value)
 {
+    if (!value.isNull()) {
+        bindTextInternal(pos, value);
+        return;
+    }
     if (!_stmt) {
         VX_ASSERT(false);
         return;
     }
-    const int res = value.isNull()
-        ? sqlite3_bind_null(_stmt, pos)
-        : sqlite3_bind_text16(_stmt, pos, value.utf16(), static_cast<int>(value.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
-    if (res != SQLITE_OK) {
+    if (const int res = sqlite3_bind_null(_stmt, pos); res != SQLITE_OK) {
         reportBindingFailure(pos, res, value);
+    }
+}
+
+void SqlQuery::bindTextInternal(int pos, const QString &text)
+{
+    if (!_stmt) {
+        VX_ASSERT(false);
+        return;
+    }
+    // Even a null string binds as text here: utf16() is never null.
+    const int res = sqlite3_bind_text16(_stmt, pos, text.utf16(), static_cast<int>(text.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+    if (res != SQLITE_OK) {
+        reportBindingFailure(pos, res, text);
     }
 }
 

@@ -169,7 +169,9 @@ private:
     void bindIntInternal(int pos, int value);
     void bindInt64Internal(int pos, qint64 value);
     void bindBytesInternal(int pos, const QByteArray &value);
+    /** A null string binds NULL. */
     void bindStringInternal(int pos, const QString &value);
+    void bindTextInternal(int pos, const QString &text);
     /** Says which binding failed, and how; res is SQLite's result code. */
     void reportBindingFailure(int pos, int res, const QVariant &value) const;
     void finish();
