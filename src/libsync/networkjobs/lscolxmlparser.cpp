@@ -6,6 +6,7 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -16,7 +17,6 @@ namespace {
 
     const QLatin1String davNamespace("DAV:");
     constexpr QByteArrayView davNamespaceBytes("DAV:");
-    constexpr QByteArrayView xmlNamespaceBytes("http://www.w3.org/XML/1998/namespace");
 
     /**
      * Bytes that are not UTF-8 become NUL characters, never replacement
@@ -26,7 +26,7 @@ namespace {
     QString decodedHref(const QByteArray &text)
     {
         QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInvalidToNull);
-        return decoder.decode(QByteArray::fromPercentEncoding(text));
+        return decoder.decode(text.contains('%') ? QByteArray::fromPercentEncoding(text) : text);
     }
 
     /** The href names the expected path itself or something below it, never a sibling that merely shares its first letters. */
@@ -45,15 +45,20 @@ namespace {
         return href.at(expectedPath.size()) == QLatin1Char('/');
     }
 
-    /** An element name with its prefix resolved: the namespace URI and the local name, both UTF-8. */
+    /** An element name with its prefix resolved: whether it lies in DAV: and its local name (UTF-8). */
     struct QualifiedName
     {
-        QByteArrayView ns;
         QByteArrayView local;
+        bool dav = false;
         bool bound = true;
-
-        bool isDav(QByteArrayView name) const { return ns == davNamespaceBytes && local == name; }
     };
+
+    /** The part of a name after its prefix; the name itself when it has none. */
+    QByteArrayView localPart(QByteArrayView name)
+    {
+        const void *colon = std::memchr(name.data(), ':', static_cast<size_t>(name.size()));
+        return colon ? name.sliced(static_cast<const char *>(colon) - name.data() + 1) : name;
+    }
 
     /**
      * Resolves prefixes as a namespace-aware reader does, over a parser that
@@ -65,26 +70,32 @@ namespace {
     public:
         NamespaceScopes()
         {
-            _bindings.push_back({"xml", xmlNamespaceBytes.toByteArray()});
-            _bindings.push_back({"d", davNamespaceBytes.toByteArray()});
+            // "xml" is bound to the XML namespace, never to DAV:.
+            _bindings.push_back({"xml", false});
+            _bindings.push_back({"d", true});
         }
 
         /** Takes the declarations among an element's attributes; false when one is malformed. */
         bool enter(const XML_Char **attributes)
         {
+            // Most elements of a listing carry no attribute at all.
+            if (!*attributes) {
+                _declaredPerElement.push_back(0);
+                return true;
+            }
             int declared = 0;
             bool wellFormed = true;
             for (const XML_Char **attribute = attributes; *attribute; attribute += 2) {
                 const QByteArrayView name(attribute[0]);
                 const QByteArrayView value(attribute[1]);
                 if (name == "xmlns") {
-                    _bindings.push_back({QByteArray(), value.toByteArray()});
+                    _bindings.push_back({QByteArray(), value == davNamespaceBytes});
                     ++declared;
                 } else if (name.startsWith("xmlns:")) {
                     const QByteArrayView prefix = name.sliced(6);
                     // A prefix cannot be undeclared, nor can "xmlns" be bound.
                     wellFormed = wellFormed && !value.isEmpty() && !prefix.isEmpty() && prefix != "xmlns";
-                    _bindings.push_back({prefix.toByteArray(), value.toByteArray()});
+                    _bindings.push_back({prefix.toByteArray(), value == davNamespaceBytes});
                     ++declared;
                 }
             }
@@ -113,17 +124,20 @@ namespace {
 
         QualifiedName resolve(QByteArrayView name) const
         {
-            const qsizetype colon = name.indexOf(':');
+            const void *found = std::memchr(name.data(), ':', static_cast<size_t>(name.size()));
+            const qsizetype colon = found ? static_cast<const char *>(found) - name.data() : -1;
             const QByteArrayView prefix = colon < 0 ? QByteArrayView() : name.first(colon);
             QualifiedName result;
             result.local = colon < 0 ? name : name.sliced(colon + 1);
-            if (colon >= 0 && (prefix.isEmpty() || result.local.isEmpty() || result.local.contains(':'))) {
+            if (colon >= 0
+                && (prefix.isEmpty() || result.local.isEmpty() || std::memchr(result.local.data(), ':', static_cast<size_t>(result.local.size())))) {
                 result.bound = false;
                 return result;
             }
             for (auto it = _bindings.crbegin(); it != _bindings.crend(); ++it) {
-                if (it->prefix == prefix) {
-                    result.ns = it->uri;
+                if (it->prefix.size() == prefix.size()
+                    && (prefix.isEmpty() || std::memcmp(it->prefix.constData(), prefix.data(), static_cast<size_t>(prefix.size())) == 0)) {
+                    result.dav = it->dav;
                     return result;
                 }
             }
@@ -136,11 +150,39 @@ namespace {
         struct Binding
         {
             QByteArray prefix;
-            QByteArray uri;
+            // The reader only ever asks whether a name lies in DAV:.
+            bool dav;
         };
         std::vector<Binding> _bindings;
         std::vector<int> _declaredPerElement;
     };
+
+    /** The DAV: elements that shape a multistatus; any other name is a property or its content. */
+    enum class DavElement { Other, Multistatus, Response, Href, Propstat, Prop, Status };
+
+    DavElement davElementNamed(QByteArrayView local)
+    {
+        // Told apart by length first: most names of a listing are properties.
+        switch (local.size()) {
+        case 4:
+            return std::memcmp(local.data(), "href", 4) == 0 ? DavElement::Href
+                : std::memcmp(local.data(), "prop", 4) == 0  ? DavElement::Prop
+                                                             : DavElement::Other;
+        case 6:
+            return std::memcmp(local.data(), "status", 6) == 0 ? DavElement::Status : DavElement::Other;
+        case 8:
+            return std::memcmp(local.data(), "propstat", 8) == 0 ? DavElement::Propstat
+                : std::memcmp(local.data(), "response", 8) == 0  ? DavElement::Response
+                                                                 : DavElement::Other;
+        case 11:
+            return std::memcmp(local.data(), "multistatus", 11) == 0 ? DavElement::Multistatus : DavElement::Other;
+        default:
+            return DavElement::Other;
+        }
+    }
+
+    /** The properties the reader itself looks at, besides handing every one on. */
+    enum class PropertyKind { Other, ResourceType, Size };
 
     /** The document being read; expat's callbacks drive it. */
     class MultistatusReader
@@ -154,7 +196,6 @@ namespace {
         {
             XML_SetUserData(_xml, this);
             XML_SetElementHandler(_xml, &MultistatusReader::onStart, &MultistatusReader::onEnd);
-            XML_SetCharacterDataHandler(_xml, &MultistatusReader::onText);
             XML_SetStartDoctypeDeclHandler(_xml, &MultistatusReader::onDoctype);
         }
         ~MultistatusReader() { XML_ParserFree(_xml); }
@@ -206,10 +247,7 @@ namespace {
         static void onEnd(void *self, const XML_Char *name) { static_cast<MultistatusReader *>(self)->endElement(QByteArrayView(name)); }
         static void onText(void *self, const XML_Char *text, int length)
         {
-            auto *reader = static_cast<MultistatusReader *>(self);
-            if (reader->_collecting != Collecting::Nothing) {
-                reader->_text.append(text, length);
-            }
+            static_cast<MultistatusReader *>(self)->_text.append(text, length);
         }
         static void onDoctype(void *self, const XML_Char *, const XML_Char *, const XML_Char *, int)
         {
@@ -245,56 +283,61 @@ namespace {
                 return;
             case Collecting::Property:
                 ++_level;
-                _text += '<' + name.local.toByteArray() + '>';
+                _text.append('<').append(name.local).append('>');
                 return;
             case Collecting::Nothing:
                 break;
             }
 
-            if (name.ns == davNamespaceBytes) {
-                if (name.local == "href") {
-                    beginCollecting(Collecting::Href);
-                    return;
-                } else if (name.local == "propstat") {
-                    _insidePropstat = true;
-                } else if (name.local == "status" && _insidePropstat) {
+            switch (name.dav ? davElementNamed(name.local) : DavElement::Other) {
+            case DavElement::Href:
+                beginCollecting(Collecting::Href);
+                return;
+            case DavElement::Propstat:
+                _insidePropstat = true;
+                break;
+            case DavElement::Status:
+                if (_insidePropstat) {
                     beginCollecting(Collecting::Status);
                     return;
-                } else if (name.local == "prop") {
-                    _insideProp = true;
-                    return;
-                } else if (name.local == "multistatus") {
-                    _multistatusSeen = true;
-                    return;
                 }
+                break;
+            case DavElement::Prop:
+                _insideProp = true;
+                return;
+            case DavElement::Multistatus:
+                _multistatusSeen = true;
+                return;
+            case DavElement::Response:
+            case DavElement::Other:
+                break;
             }
             if (_insidePropstat && _insideProp) {
-                _propertyName = propertyName(name.local);
-                _level = 0;
-                beginCollecting(Collecting::Property);
+                beginProperty(name.local);
             }
         }
 
         void endElement(QByteArrayView rawName)
         {
-            // The resolved name points into the element's own declarations: they go after it is read.
-            endElement(_scopes.resolve(rawName));
+            endElementNamed(rawName);
+            // The element's declarations go only after its own name was read with them.
             _scopes.leave();
         }
 
-        void endElement(const QualifiedName &name)
+        void endElementNamed(QByteArrayView rawName)
         {
             switch (_collecting) {
             case Collecting::Href:
                 endHref();
                 return;
             case Collecting::Status:
+                endCollecting();
                 _currentPropsHaveHttp200 = _text.startsWith("HTTP/1.1 200") || _text.startsWith("HTTP/1.1 425");
-                _collecting = Collecting::Nothing;
                 return;
             case Collecting::Property:
                 if (--_level >= 0) {
-                    _text += "</" + name.local.toByteArray() + '>';
+                    // expat matched this end tag to its start tag, which resolved: its local name is what follows the prefix.
+                    _text.append("</").append(localPart(rawName)).append('>');
                     return;
                 }
                 endProperty();
@@ -303,17 +346,22 @@ namespace {
                 break;
             }
 
-            if (name.ns != davNamespaceBytes) {
+            // Only the structure's own elements matter here; a property's name need not be resolved twice.
+            const DavElement element = davElementNamed(localPart(rawName));
+            if (element != DavElement::Response && element != DavElement::Propstat && element != DavElement::Prop) {
                 return;
             }
-            if (name.local == "response") {
+            if (!_scopes.resolve(rawName).dav) {
+                return;
+            }
+            if (element == DavElement::Response) {
                 if (_currentHref.endsWith(QLatin1Char('/'))) {
                     _currentHref.chop(1);
                 }
                 Q_EMIT _parser->directoryListingIterated(_currentHref, _currentHttp200Properties);
                 _currentHref.clear();
                 _currentHttp200Properties.clear();
-            } else if (name.local == "propstat") {
+            } else if (element == DavElement::Propstat) {
                 _insidePropstat = false;
                 if (_currentPropsHaveHttp200) {
                     // A server may split an entry's properties over several accepted propstats: keep them all.
@@ -325,36 +373,60 @@ namespace {
                 }
                 _currentTmpProperties.clear();
                 _currentPropsHaveHttp200 = false;
-            } else if (name.local == "prop") {
+            } else {
                 _insideProp = false;
             }
         }
 
         /** The few property names of a listing repeat in every entry: each becomes a string once, then is shared. */
-        QString propertyName(QByteArrayView local)
+        void beginProperty(QByteArrayView local)
         {
-            for (const auto &[bytes, text] : _propertyNames) {
-                if (bytes == local) {
-                    return text;
+            _property = nullptr;
+            for (const PropertyName &known : _propertyNames) {
+                if (known.bytes == local) {
+                    _property = &known;
+                    break;
                 }
             }
-            QString text = QString::fromUtf8(local);
-            if (_propertyNames.size() < 64) {
-                _propertyNames.emplace_back(local.toByteArray(), text);
+            if (!_property) {
+                _uncachedProperty = {local.toByteArray(), QString::fromUtf8(local), PropertyKind::Other};
+                if (local == "resourcetype") {
+                    _uncachedProperty.kind = PropertyKind::ResourceType;
+                } else if (local == "size") {
+                    _uncachedProperty.kind = PropertyKind::Size;
+                }
+                _property = &_uncachedProperty;
+                if (_propertyNames.size() < _propertyNames.capacity()) {
+                    _propertyNames.push_back(_uncachedProperty);
+                    _property = &_propertyNames.back();
+                }
             }
-            return text;
+            _level = 0;
+            beginCollecting(Collecting::Property);
         }
 
         void beginCollecting(Collecting what)
         {
             _collecting = what;
-            _text.clear();
+            // Emptied, not freed: the next text needs the room again.
+            _text.resize(0);
+            // Text between the structure's elements (a pretty-printed reply's line breaks) is of no use: expat need not hand it over.
+            XML_SetCharacterDataHandler(_xml, &MultistatusReader::onText);
         }
+
+        void endCollecting()
+        {
+            _collecting = Collecting::Nothing;
+            XML_SetCharacterDataHandler(_xml, nullptr);
+        }
+
+        /** The text collected; null when there is none, so that an element without text reads as a null string. */
+        QByteArray collectedText() const { return _text.isEmpty() ? QByteArray() : _text; }
 
         void endHref()
         {
-            _collecting = Collecting::Nothing;
-            const QString href = decodedHref(_text);
+            endCollecting();
+            const QString href = decodedHref(collectedText());
             if (!isWithin(href, _expectedPath)) {
                 qCWarning(lcPropfind) << "Invalid href" << href << "expected starting with" << _expectedPath;
                 fail(QString(), Stop::InvalidHref);
@@ -365,19 +437,26 @@ namespace {
 
         void endProperty()
         {
-            _collecting = Collecting::Nothing;
-            const QString content = QString::fromUtf8(_text);
-            if (_propertyName == QLatin1String("resourcetype") && content.contains(QLatin1String("collection"))) {
+            endCollecting();
+            const QString content = QString::fromUtf8(collectedText());
+            if (_property->kind == PropertyKind::ResourceType && content.contains(QLatin1String("collection"))) {
                 _folders.append(_currentHref);
-            } else if (_propertyName == QLatin1String("size")) {
+            } else if (_property->kind == PropertyKind::Size) {
                 bool ok = false;
                 const qint64 size = content.toLongLong(&ok);
                 if (ok && _sizes) {
                     _sizes->insert(_currentHref, size);
                 }
             }
-            _currentTmpProperties.insert(_propertyName, content);
+            _currentTmpProperties.insert(_property->text, content);
         }
+
+        struct PropertyName
+        {
+            QByteArray bytes;
+            QString text;
+            PropertyKind kind;
+        };
 
         LsColXMLParser *_parser;
         QHash<QString, qint64> *_sizes;
@@ -390,8 +469,15 @@ namespace {
         Collecting _collecting = Collecting::Nothing;
         QByteArray _text;
         int _level = 0;
-        QString _propertyName;
-        std::vector<std::pair<QByteArray, QString>> _propertyNames;
+        // The property being read: one of the known names, or the one beyond them.
+        const PropertyName *_property = nullptr;
+        PropertyName _uncachedProperty;
+        // Never grows past its first capacity, so that _property stays valid.
+        std::vector<PropertyName> _propertyNames = [] {
+            std::vector<PropertyName> names;
+            names.reserve(64);
+            return names;
+        }();
 
         QStringList _folders;
         QString _currentHref;
