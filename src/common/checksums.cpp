@@ -40,6 +40,50 @@ namespace {
         {Algorithm::DUMMY_FOR_TESTS, "DUMMY_FOR_TESTS"},
     }};
 
+    /**
+     * Where the name (written in capitals) first occurs in the text, whatever the
+     * case of its letters there; -1 when nowhere. A server lists a few checksums
+     * with every file: no upper-case copy of the list is made for the search.
+     */
+    qsizetype indexIgnoringCase(QByteArrayView text, QByteArrayView capitalName)
+    {
+        const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+        // Every name begins with a letter, which a byte is in either case exactly when it matches with the lower-case bit set.
+        const int first = capitalName.front() | 0x20;
+        const qsizetype last = text.size() - capitalName.size();
+        for (qsizetype start = 0; start <= last; ++start) {
+            if ((text[start] | 0x20) != first) {
+                continue;
+            }
+            qsizetype matched = 1;
+            while (matched < capitalName.size() && upper(text[start + matched]) == capitalName[matched]) {
+                ++matched;
+            }
+            if (matched == capitalName.size()) {
+                return start;
+            }
+        }
+        return -1;
+    }
+
+    /** A checksum in a list ends at a blank (line feeds included), at the markup after it, or at a NUL. */
+    bool endsChecksum(char c)
+    {
+        switch (c) {
+        case '<':
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\r':
+        case '\f':
+        case '\v':
+        case '\0':
+            return true;
+        default:
+            return false;
+        }
+    }
+
     constexpr qint64 adlerBufferSize = 512000;
 
     QByteArray adler32Of(QIODevice *device)
@@ -147,15 +191,14 @@ QByteArray findBestChecksum(const QByteArray &checksums)
     if (checksums.isEmpty()) {
         return {};
     }
-    const QByteArray upper = checksums.toUpper();
     for (const auto &entry : algorithmNames) {
-        const qsizetype start = upper.indexOf(entry.second);
+        const qsizetype start = indexIgnoringCase(checksums, entry.second);
         if (start < 0) {
             continue;
         }
         // A server may pretty-print the property: the entry ends at whichever
         // comes first, a blank (line feeds included) or the markup after it.
-        const auto end = std::find_if(checksums.cbegin() + start, checksums.cend(), [](char c) { return c == '<' || std::strchr(" \t\n\r\f\v", c); });
+        const auto end = std::find_if(checksums.cbegin() + start, checksums.cend(), endsChecksum);
         return checksums.mid(start, end - (checksums.cbegin() + start));
     }
     qCWarning(lcChecksums) << "Failed to parse" << checksums;

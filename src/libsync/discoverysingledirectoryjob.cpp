@@ -43,36 +43,92 @@ namespace {
     }
 }
 
+namespace {
+    /** The listing properties a RemoteInfo is made of. */
+    enum class ListingProperty { Other, DownloadUrl, DownloadCookies, ResourceType, LastModified, ContentLength, Etag, Id, Checksums, Permissions, ShareTypes };
+
+    ListingProperty listingPropertyNamed(const QString &name)
+    {
+        // Told apart by length first: one comparison of text for most names.
+        switch (name.size()) {
+        case 2:
+            return name == QLatin1String("id") ? ListingProperty::Id : ListingProperty::Other;
+        case 3:
+            return name == QLatin1String("dDC") ? ListingProperty::DownloadCookies : ListingProperty::Other;
+        case 7:
+            return name == QLatin1String("getetag") ? ListingProperty::Etag : ListingProperty::Other;
+        case 9:
+            return name == QLatin1String("checksums") ? ListingProperty::Checksums : ListingProperty::Other;
+        case 11:
+            return name == QLatin1String("permissions") ? ListingProperty::Permissions
+                : name == QLatin1String("share-types")  ? ListingProperty::ShareTypes
+                : name == QLatin1String("downloadURL")  ? ListingProperty::DownloadUrl
+                                                        : ListingProperty::Other;
+        case 12:
+            return name == QLatin1String("resourcetype") ? ListingProperty::ResourceType : ListingProperty::Other;
+        case 15:
+            return name == QLatin1String("getlastmodified") ? ListingProperty::LastModified : ListingProperty::Other;
+        case 16:
+            return name == QLatin1String("getcontentlength") ? ListingProperty::ContentLength : ListingProperty::Other;
+        default:
+            return ListingProperty::Other;
+        }
+    }
+}
+
 void propertyMapToRemoteInfo(const QMap<QString, QString> &map, RemoteInfo &info)
 {
-    info.directDownloadUrl = map.value(QStringLiteral("downloadURL"));
-    info.directDownloadCookies = map.value(QStringLiteral("dDC"));
-    if (const auto it = map.constFind(QStringLiteral("resourcetype")); it != map.cend()) {
-        info.isDirectory = it->contains(QLatin1String("collection"));
+    // The direct download's URL and cookies are the entry's own or none.
+    info.directDownloadUrl = QString();
+    info.directDownloadCookies = QString();
+    const QString *permissions = nullptr;
+    const QString *shareTypes = nullptr;
+    // One pass over an entry's few properties instead of a search for each field.
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        const QString &value = it.value();
+        switch (listingPropertyNamed(it.key())) {
+        case ListingProperty::DownloadUrl:
+            info.directDownloadUrl = value;
+            break;
+        case ListingProperty::DownloadCookies:
+            info.directDownloadCookies = value;
+            break;
+        case ListingProperty::ResourceType:
+            info.isDirectory = value.contains(QLatin1String("collection"));
+            break;
+        case ListingProperty::LastModified:
+            info.modtime = Utility::parseRFC1123Date(value).toSecsSinceEpoch();
+            break;
+        case ListingProperty::ContentLength: {
+            const qint64 size = value.toLongLong();
+            info.size = size > 0 ? size : 0;
+            break;
+        }
+        case ListingProperty::Etag:
+            info.etag = Utility::normalizeEtag(value);
+            break;
+        case ListingProperty::Id:
+            // The identifier stays in the run's item until the item is done.
+            info.fileId = Utility::toUtf8Exact(value);
+            break;
+        case ListingProperty::Checksums:
+            info.checksumHeader = findBestChecksum(value.toUtf8());
+            break;
+        case ListingProperty::Permissions:
+            permissions = &value;
+            break;
+        case ListingProperty::ShareTypes:
+            shareTypes = &value;
+            break;
+        case ListingProperty::Other:
+            break;
+        }
     }
-    if (const auto it = map.constFind(QStringLiteral("getlastmodified")); it != map.cend()) {
-        info.modtime = Utility::parseRFC1123Date(*it).toSecsSinceEpoch();
-    }
-    if (const auto it = map.constFind(QStringLiteral("getcontentlength")); it != map.cend()) {
-        const qint64 size = it->toLongLong();
-        info.size = size > 0 ? size : 0;
-    }
-    if (const auto it = map.constFind(QStringLiteral("getetag")); it != map.cend()) {
-        info.etag = Utility::normalizeEtag(*it);
-    }
-    if (const auto it = map.constFind(QStringLiteral("id")); it != map.cend()) {
-        // The identifier stays in the run's item until the item is done.
-        info.fileId = Utility::toUtf8Exact(*it);
-    }
-    if (const auto it = map.constFind(QStringLiteral("checksums")); it != map.cend()) {
-        info.checksumHeader = findBestChecksum(it->toUtf8());
-    }
-    const auto permissions = map.constFind(QStringLiteral("permissions"));
-    if (permissions != map.cend()) {
+    if (permissions) {
         info.remotePerm = RemotePermissions::fromServerString(*permissions);
     }
-    if (const auto it = map.constFind(QStringLiteral("share-types")); it != map.cend() && !it->isEmpty()) {
-        if (permissions != map.cend()) {
+    if (shareTypes && !shareTypes->isEmpty()) {
+        if (permissions) {
             info.remotePerm.setPermission(RemotePermissions::Shared);
         } else {
             qCWarning(lcDiscovery) << "Server returned a share type, but no permissions?";
