@@ -11,6 +11,8 @@
 
 #include <QtNetwork/QNetworkReply>
 
+#include <utility>
+
 namespace VXS {
 
 namespace {
@@ -237,7 +239,7 @@ void DiscoverySingleDirectoryJob::handleChildEntry(const QString &path, const QM
         info.remotePerm.unsetPermission(RemotePermissions::LetterM);
         info.remotePerm.setPermission(RemotePermissions::LetterLowerM);
     }
-    _results.append(info);
+    _results.append(std::move(info));
 }
 
 void DiscoverySingleDirectoryJob::lsJobFinishedWithoutErrorSlot()

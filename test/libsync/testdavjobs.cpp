@@ -319,6 +319,16 @@ private Q_SLOTS:
                           "<d:propstat><d:prop><d:displayname>caf\xe9</d:displayname></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat>"
                           "</d:response></d:multistatus>")
             << QStringList{QStringLiteral("/dav/Docs|displayname=caf\u00e9"), QStringLiteral("subfolders"), QStringLiteral("ok")} << QString();
+        // Line breaks and indentation between the reply's elements belong to no value; inside a property they are its content.
+        QTest::newRow("pretty-printed")
+            << 207 << xmlType
+            << QByteArray("<?xml version=\"1.0\"?>\n<d:multistatus xmlns:d=\"DAV:\" xmlns:x=\"" + QByteArray(privateNamespace)
+                   + "\">\n <d:response>\n  <d:href>/dav/Docs/</d:href>\n  <d:propstat>\n   <d:prop>\n    <d:getetag>\"e1\"</d:getetag>\n"
+                     "    <x:checksums>\n     <x:checksum>SHA1:ab</x:checksum>\n    </x:checksums>\n   </d:prop>\n"
+                     "   <d:status>HTTP/1.1 200 OK</d:status>\n  </d:propstat>\n </d:response>\n</d:multistatus>\n")
+            << QStringList{QStringLiteral("/dav/Docs|checksums=\n     <checksum>SHA1:ab</checksum>\n    ,getetag=\"e1\""), QStringLiteral("subfolders"),
+                   QStringLiteral("ok")}
+            << QString();
         QTest::newRow("element inside href") << 207 << xmlType << multistatus(response("/dav/<d:b/>Docs/", etag)) << refused << QString();
         QTest::newRow("no multistatus") << 207 << xmlType << QByteArray("<?xml version=\"1.0\"?><d:other xmlns:d=\"DAV:\"/>") << refused
                                         << QStringLiteral("ERROR no WebDAV response?");
