@@ -42,6 +42,7 @@
 #include <csignal>
 #include <optional>
 #include <cstdio>
+#include <execinfo.h>
 #include <unistd.h>
 
 namespace {
@@ -51,6 +52,31 @@ void onSignal(int)
 {
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+/**
+ * A crash of the server shows in a test only as refused connections: the
+ * stack goes to standard error, which the tests pass on, before the signal
+ * ends the process as it would have.
+ */
+void onCrash(int signal)
+{
+    constexpr char text[] = "vx-testserver crashed; stack:\n";
+    [[maybe_unused]] const auto written = ::write(STDERR_FILENO, text, sizeof text - 1);
+    void *frames[64];
+    backtrace_symbols_fd(frames, backtrace(frames, 64), STDERR_FILENO);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void reportCrashes()
+{
+    // The first call loads the unwinder, which must not happen inside a crash.
+    void *frame = nullptr;
+    backtrace(&frame, 1);
+    for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
+        std::signal(signal, onCrash);
+    }
 }
 
 const QString personalDriveId = QStringLiteral("personal");
@@ -151,6 +177,7 @@ bool parsePort(const QString &text, quint16 *port)
 
 int main(int argc, char **argv)
 {
+    reportCrashes();
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Loopback HTTP/HTTPS test server with a WebDAV tree."));
