@@ -17,6 +17,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDirIterator>
+#include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QMetaEnum>
@@ -231,9 +232,25 @@ QMap<QString, QByteArray> treeOf(const QString &root)
         if (relative.startsWith(journalName) || isDownloadTemporary(it.fileName()) || it.fileName().startsWith(serverUploadPrefix)) {
             continue;
         }
-        tree.insert(relative, it.fileInfo().isDir() ? QByteArray("<dir>") : readFile(path));
+        if (it.fileInfo().isDir()) {
+            tree.insert(relative, QByteArray("<dir>"));
+            continue;
+        }
+        const QByteArray bytes = bytesIfPresent(path);
+        if (!bytes.isNull()) {
+            tree.insert(relative, bytes);
+        }
     }
     return tree;
+}
+
+QByteArray bytesIfPresent(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) && !QFileInfo::exists(path)) {
+        return {};
+    }
+    return readFile(path);
 }
 
 QMap<QString, QString> localStampsOf(const QString &root)

@@ -120,9 +120,17 @@ bool isDownloadTemporary(const QString &name);
 /**
  * Files below a root by relative path with their bytes ("<dir>" for a
  * directory); the client's journal, download temporaries and the server's
- * uploads in progress left out.
+ * uploads in progress left out, and so is a file gone before it was read.
  */
 QMap<QString, QByteArray> treeOf(const QString &root);
+
+/**
+ * The file's bytes, or a null array when it is gone. The server goes on with
+ * the requests a killed client sent just before its end: a removal or a move
+ * from them can take a file away between its listing and its reading. Any
+ * other failure to read fails the test.
+ */
+QByteArray bytesIfPresent(const QString &path);
 
 /**
  * The modification and status-change times of every local entry, the journal

@@ -274,9 +274,12 @@ private Q_SLOTS:
             for (const QString &path : filesIn(prefix)) {
                 SyncJournalFileRecord record;
                 const QFileInfo local(f.local + path);
-                if (journal.getFileRecord(path, &record) && record.isValid() && record._fileSize == local.size()
-                    && record._modtime == local.lastModified().toSecsSinceEpoch() && QFileInfo::exists(f.server(path))
-                    && readFile(f.local + path) == readFile(f.server(path))) {
+                if (!journal.getFileRecord(path, &record) || !record.isValid() || record._fileSize != local.size()
+                    || record._modtime != local.lastModified().toSecsSinceEpoch()) {
+                    continue;
+                }
+                const QByteArray onServer = bytesIfPresent(f.server(path));
+                if (!onServer.isNull() && onServer == readFile(f.local + path)) {
                     synced.append(path);
                 }
             }
