@@ -236,20 +236,23 @@ QMap<QString, QByteArray> treeOf(const QString &root)
             tree.insert(relative, QByteArray("<dir>"));
             continue;
         }
-        const QByteArray bytes = bytesIfPresent(path);
-        if (!bytes.isNull()) {
-            tree.insert(relative, bytes);
+        if (const auto bytes = bytesIfPresent(path)) {
+            tree.insert(relative, *bytes);
         }
     }
     return tree;
 }
 
-QByteArray bytesIfPresent(const QString &path)
+std::optional<QByteArray> bytesIfPresent(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) && !QFileInfo::exists(path)) {
-        return {};
+    if (file.open(QIODevice::ReadOnly)) {
+        return file.readAll();
     }
+    if (!QFileInfo::exists(path)) {
+        return std::nullopt;
+    }
+    // There but unreadable: the strict reader fails the test with the reason.
     return readFile(path);
 }
 

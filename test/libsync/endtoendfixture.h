@@ -16,6 +16,7 @@
 #include <QtCore/QUrl>
 
 #include <memory>
+#include <optional>
 
 namespace VXS {
 class LocalDiscoveryTracker;
@@ -125,12 +126,12 @@ bool isDownloadTemporary(const QString &name);
 QMap<QString, QByteArray> treeOf(const QString &root);
 
 /**
- * The file's bytes, or a null array when it is gone. The server goes on with
+ * The file's bytes, or nothing when it is gone. The server goes on with
  * the requests a killed client sent just before its end: a removal or a move
  * from them can take a file away between its listing and its reading. Any
  * other failure to read fails the test.
  */
-QByteArray bytesIfPresent(const QString &path);
+std::optional<QByteArray> bytesIfPresent(const QString &path);
 
 /**
  * The modification and status-change times of every local entry, the journal

@@ -278,8 +278,8 @@ private Q_SLOTS:
                     || record._modtime != local.lastModified().toSecsSinceEpoch()) {
                     continue;
                 }
-                const QByteArray onServer = bytesIfPresent(f.server(path));
-                if (!onServer.isNull() && onServer == readFile(f.local + path)) {
+                const auto onServer = bytesIfPresent(f.server(path));
+                if (onServer && *onServer == readFile(f.local + path)) {
                     synced.append(path);
                 }
             }
