@@ -347,7 +347,8 @@ void PropagateDownloadFile::slotGetFinished()
         _item->_modtime = _job->lastModified();
     }
     _tmpFile.close();
-    // Nothing of ours touches the closed file before the rename: one size read serves every check below.
+    // Nothing of ours changes the closed file while it is checked: one size read
+    // serves the length, the emptiness and the streamed checksum checks.
     _tmpFileSize = _tmpFile.size();
     if (!receivedWholeBody()) {
         return;
