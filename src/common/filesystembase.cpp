@@ -177,14 +177,15 @@ bool uncheckedRenameReplace(const QString &originFileName, const QString &destin
     QString localError;
     QString *error = errorString ? errorString : &localError;
 
-    // Only a name that is there can be read-only; a new name (every first
-    // download) costs no permission calls.
+    // Only a name that is there can be read-only or held by another program;
+    // a new name (every first download) costs no permission calls and no lock probe.
     const QFileInfo destination(destinationFileName);
-    if (destination.exists() && !destination.isWritable()) {
+    const bool destinationExists = destination.exists();
+    if (destinationExists && !destination.isWritable()) {
         setFileReadOnly(destinationFileName, false);
     }
 
-    if (isFileLocked(destinationFileName, LockMode::Exclusive)) {
+    if (destinationExists && isFileLocked(destinationFileName, LockMode::Exclusive)) {
         *error = inUseText(destinationFileName);
         qCWarning(lcFileSystem) << "Renaming failed: " << *error;
         return false;

@@ -156,15 +156,28 @@ QByteArray Platform::systemPath(const QString &path)
 Utility::Handle Platform::lockFile(const QString &path, LockMode mode)
 {
     const QByteArray file = systemPath(path);
-    struct stat st = {};
-    if (::stat(file.constData(), &st) != 0) {
-        return {};
+    const auto openFor = [&file](int access) {
+        // Non-blocking, so that a FIFO cannot hold the test up.
+        return retryOnInterrupt([&] { return ::open(file.constData(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); });
+    };
+    bool isDirectory = false;
+    int fd = -1;
+    if (mode == LockMode::SharedRead) {
+        struct stat st = {};
+        if (::stat(file.constData(), &st) != 0) {
+            return {};
+        }
+        isDirectory = S_ISDIR(st.st_mode);
+        fd = openFor(O_RDONLY);
+    } else {
+        // Opened for writing, a directory refuses with EISDIR: the open itself
+        // tells files from directories, without a status read first.
+        fd = openFor(O_RDWR);
+        if (fd == -1 && errno == EISDIR) {
+            isDirectory = true;
+            fd = openFor(O_RDONLY);
+        }
     }
-    const bool isDirectory = S_ISDIR(st.st_mode);
-    const bool forWriting = mode != LockMode::SharedRead && !isDirectory;
-    // Non-blocking, so that a FIFO cannot hold the test up.
-    const int fd = retryOnInterrupt(
-        [&] { return ::open(file.constData(), (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); });
     if (fd == -1) {
         return {};
     }

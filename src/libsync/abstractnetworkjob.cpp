@@ -65,9 +65,24 @@ AbstractNetworkJob::~AbstractNetworkJob()
         if (_requestBody && _requestBody->parent() == this && (!_reply->isFinished() || _aborted)) {
             _requestBody->setParent(_reply);
         }
-        _reply->abort();
-        _reply->deleteLater();
+        if (_deletedByEventLoop && _finished && !_aborted && _reply->isFinished()) {
+            // The event loop runs this job's deferred delete only once the reply's
+            // finishing signals are over, and a finished reply emits none after
+            // them: it can go now rather than one more event later.
+            delete _reply.data();
+        } else {
+            _reply->abort();
+            _reply->deleteLater();
+        }
     }
+}
+
+bool AbstractNetworkJob::event(QEvent *event)
+{
+    if (event->type() == QEvent::DeferredDelete) {
+        _deletedByEventLoop = true;
+    }
+    return QObject::event(event);
 }
 
 Account *AbstractNetworkJob::account() const
@@ -219,9 +234,12 @@ void AbstractNetworkJob::complete()
     _ended = true;
     Q_EMIT aboutToFinishSignal();
     finished();
+    // Asked before the signal: a caller that deletes itself later in response
+    // (a propagator job does) is deleted after this job, not with it as its
+    // child, so that this job's own deferred delete frees the reply.
+    deleteLater();
     Q_EMIT finishedSignal();
     qCDebug(lcNetworkJob) << "Network job finished" << this;
-    deleteLater();
 }
 
 bool AbstractNetworkJob::needsRetry() const

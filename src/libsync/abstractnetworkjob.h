@@ -122,6 +122,8 @@ protected:
     /** "OK", or the error text with the name of the reply's error. */
     QString replyStatusString() const;
 
+    bool event(QEvent *event) override;
+
 private Q_SLOTS:
     void slotFinished();
 
@@ -164,6 +166,8 @@ private:
     bool _ended = false;
     // slotFinished is running: an abort there leaves the ending to it.
     int _finishing = 0;
+    // The job's deferred delete is running, outside any signal of its reply.
+    bool _deletedByEventLoop = false;
 };
 
 /** The server's message of an XML error body ("message", else "exception"); empty for other bodies. */

@@ -24,7 +24,11 @@ bool ChecksummingFile::open(OpenMode mode)
         _fromFirstByte = false;
         return false;
     }
-    _fromFirstByte = size() == 0;
+    // Opened for appending, the file stands at its end already: the position
+    // is the size it held, without asking the system once more. Were it ever
+    // not, the size comparison in checksumOfContents would refuse the checksums.
+    const qint64 heldBefore = mode.testFlag(QIODevice::Append) ? pos() : size();
+    _fromFirstByte = heldBefore == 0;
     if (_fromFirstByte) {
         for (const auto type : _types) {
             _checksums.emplace_back(type);
@@ -44,14 +48,13 @@ qint64 ChecksummingFile::writeData(const char *data, qint64 length)
     return written;
 }
 
-std::optional<QByteArray> ChecksummingFile::checksumOfContents(CheckSums::Algorithm algorithm)
+std::optional<QByteArray> ChecksummingFile::checksumOfContents(CheckSums::Algorithm algorithm, qint64 sizeOnDisk)
 {
     if (!_fromFirstByte || isOpen()) {
         return std::nullopt;
     }
     const auto found = std::find_if(_checksums.begin(), _checksums.end(), [algorithm](const auto &checksum) { return checksum.algorithm() == algorithm; });
-    // A file changed behind this object's back no longer has the size of what passed through it.
-    if (found == _checksums.end() || found->size() != size()) {
+    if (found == _checksums.end() || found->size() != sizeOnDisk) {
         return std::nullopt;
     }
     return found->result();

@@ -33,9 +33,11 @@ public:
     /**
      * The checksum of the whole file, as `ComputeChecksum` gives it, when
      * every byte the file holds passed through this object since it was
-     * opened empty; nothing otherwise. Call once the file is closed.
+     * opened empty; nothing otherwise. Call once the file is closed, with
+     * the size the file has on disk now: a file changed behind this object's
+     * back no longer has the size of what passed through it.
      */
-    std::optional<QByteArray> checksumOfContents(CheckSums::Algorithm algorithm);
+    std::optional<QByteArray> checksumOfContents(CheckSums::Algorithm algorithm, qint64 sizeOnDisk);
 
 protected:
     qint64 writeData(const char *data, qint64 length) override;

@@ -19,6 +19,12 @@ namespace {
     constexpr qint64 replyReadBufferSize = 1024 * 1024;
     constexpr qint64 copyBufferSize = 1024 * 1024;
 
+    /** A body of this length (-1: unknown) never fills the reply's buffer, so the buffer needs no limit. */
+    bool fitsReadBuffer(qint64 length)
+    {
+        return length >= 0 && length <= replyReadBufferSize;
+    }
+
     bool isRedirectOrAuthentication(int status)
     {
         switch (status) {
@@ -83,7 +89,11 @@ void GETFileJob::start()
 
 void GETFileJob::newReplyHook(QNetworkReply *reply)
 {
-    reply->setReadBufferSize(replyReadBufferSize);
+    // Every change of the limit is handed to the toolkit's network thread; the
+    // reply is already on its way there, so a small file is better off without.
+    if (!fitsReadBuffer(_expectedContentLength)) {
+        reply->setReadBufferSize(replyReadBufferSize);
+    }
     connect(reply, &QNetworkReply::metaDataChanged, this, &GETFileJob::slotMetaDataChanged);
     connect(reply, &QNetworkReply::finished, this, &GETFileJob::slotReadyRead);
     connect(reply, &QNetworkReply::downloadProgress, this, &GETFileJob::downloadProgress);
@@ -96,7 +106,9 @@ void GETFileJob::slotMetaDataChanged()
         return;
     }
     // Every change is handed to the toolkit's network thread: only a change is made.
-    if (replyOfSignal->readBufferSize() != replyReadBufferSize) {
+    bool announced = false;
+    const qint64 announcedLength = replyOfSignal->header(QNetworkRequest::ContentLengthHeader).toLongLong(&announced);
+    if (!fitsReadBuffer(announced ? announcedLength : -1) && replyOfSignal->readBufferSize() != replyReadBufferSize) {
         replyOfSignal->setReadBufferSize(replyReadBufferSize);
     }
     const int status = replyOfSignal->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -109,7 +121,9 @@ void GETFileJob::slotMetaDataChanged()
     }
     if (status < 200 || status > 299) {
         // The caller reads the whole error body from the reply.
-        replyOfSignal->setReadBufferSize(0);
+        if (replyOfSignal->readBufferSize() != 0) {
+            replyOfSignal->setReadBufferSize(0);
+        }
         return;
     }
     if (replyOfSignal->error() != QNetworkReply::NoError) {

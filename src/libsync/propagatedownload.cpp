@@ -232,14 +232,16 @@ void PropagateDownloadFile::startDownload()
     }
     const QString tmpPath = propagator()->fullLocalPath(tmpFileName);
     _tmpFile.setFileName(tmpPath);
-    _resumeStart = _tmpFile.size();
+    // One look tells both what a resumed download holds and whether the file is there.
+    const QFileInfo tmpInfo(tmpPath);
+    _resumeStart = tmpInfo.size();
     if (_resumeStart > 0 && _resumeStart == _item->_size) {
         qCInfo(lcPropagateDownload) << "File is already complete, no need to download";
         downloadFinished();
         return;
     }
 
-    if (_tmpFile.exists()) {
+    if (tmpInfo.exists()) {
         FileSystem::setFileReadOnly(tmpPath, false);
     }
     _tmpFile.addChecksumType(contentChecksumType());
@@ -345,10 +347,13 @@ void PropagateDownloadFile::slotGetFinished()
         _item->_modtime = _job->lastModified();
     }
     _tmpFile.close();
+    // Nothing of ours changes the closed file while it is checked: one size read
+    // serves the length, the emptiness and the streamed checksum checks.
+    _tmpFileSize = _tmpFile.size();
     if (!receivedWholeBody()) {
         return;
     }
-    if (_tmpFile.size() == 0 && _item->_size > 0) {
+    if (_tmpFileSize == 0 && _item->_size > 0) {
         FileSystem::remove(_tmpFile.fileName());
         done(SyncFileItem::NormalError,
             tr("The downloaded file is empty despite the server announced it should have been %1.").arg(Utility::octetsToString(_item->_size)));
@@ -412,7 +417,7 @@ void PropagateDownloadFile::handleFailedRequest()
 bool PropagateDownloadFile::receivedWholeBody()
 {
     QNetworkReply *reply = _job->reply();
-    const qint64 tmpSize = _tmpFile.size();
+    const qint64 tmpSize = _tmpFileSize;
     const QByteArray lengthHeader = reply->rawHeader("Content-Length");
     bool hasSize = false;
     const qint64 bodySize = lengthHeader.toLongLong(&hasSize);
@@ -470,7 +475,7 @@ void PropagateDownloadFile::validateTransmissionChecksum()
         header = "MD5:" + contentMd5;
     }
     const auto expected = ChecksumHeader::parseChecksumHeader(header);
-    const auto streamed = expected.isValid() ? _tmpFile.checksumOfContents(expected.type()) : std::nullopt;
+    const auto streamed = expected.isValid() ? _tmpFile.checksumOfContents(expected.type(), _tmpFileSize) : std::nullopt;
     if (streamed) {
         validator->validateComputed(header, *streamed);
     } else {
@@ -492,7 +497,7 @@ void PropagateDownloadFile::transmissionChecksumValidated(CheckSums::Algorithm c
         contentChecksumComputed(checksumType, checksum);
         return;
     }
-    if (const auto streamed = _tmpFile.checksumOfContents(preferred)) {
+    if (const auto streamed = _tmpFile.checksumOfContents(preferred, _tmpFileSize)) {
         // What ComputeChecksum reports for the same bytes.
         contentChecksumComputed(streamed->isEmpty() ? CheckSums::Algorithm::PARSE_ERROR : preferred, *streamed);
         return;
@@ -559,7 +564,8 @@ void PropagateDownloadFile::downloadFinished()
         return;
     }
 
-    if (FileSystem::isFileLocked(fn, FileSystem::LockMode::Exclusive)) {
+    // A target that was not there is held by nobody: the look above answered for it.
+    if (existing && FileSystem::isFileLocked(fn, FileSystem::LockMode::Exclusive)) {
         Q_EMIT propagator()->seenLockedFile(fn, FileSystem::LockMode::Exclusive);
         done(SyncFileItem::SoftError, tr("The file %1 is currently in use").arg(fn));
         return;

@@ -81,6 +81,8 @@ private:
     QPointer<GETFileJob> _job;
     // Computes the journal's content checksum while the body arrives.
     ChecksummingFile _tmpFile;
+    // The closed temporary file's size, read once the body has arrived.
+    qint64 _tmpFileSize = 0;
     bool _replaceExisting = false;
     ConflictRecord _conflictRecord;
     QElapsedTimer _downloadTimer;

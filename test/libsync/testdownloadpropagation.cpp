@@ -7,6 +7,7 @@
 #include "csync/csync_exclude.h"
 
 #include "libsync/propagationfixture.h"
+#include "support/lockholder.h"
 #include "support/logcapture.h"
 #include "support/testmain.h"
 
@@ -464,6 +465,47 @@ private Q_SLOTS:
         QCOMPARE(done->_errorString, QStringLiteral("File has changed since discovery"));
         QVERIFY(_fx.anotherSyncNeeded);
         QCOMPARE(VXS::Test::readFile(_fx.localPath(QStringLiteral("a.txt"))), QByteArray("edited locally after discovery"));
+    }
+
+    void targetTakenDuringTheDownloadIsKept_data()
+    {
+        QTest::addColumn<bool>("targetBefore");
+        QTest::addColumn<QString>("error");
+        // A new file's target is looked at once before the rename; a name that appeared meanwhile is a local file.
+        QTest::newRow("appears") << false << QStringLiteral("File has changed since discovery");
+        QTest::newRow("locked by another program") << true << QStringLiteral("The file %1 is currently in use");
+    }
+
+    void targetTakenDuringTheDownloadIsKept()
+    {
+        QFETCH(bool, targetBefore);
+        QFETCH(QString, error);
+        const QString target = _fx.localPath(QStringLiteral("a.txt"));
+        const QByteArray local = "the local file";
+        auto item = makeItem(QStringLiteral("a.txt"), targetBefore ? CSYNC_INSTRUCTION_SYNC : CSYNC_INSTRUCTION_NEW);
+        if (targetBefore) {
+            // Unchanged since discovery: only the lock keeps the download out.
+            QVERIFY(VXS::Test::writeFile(target, local));
+            QVERIFY(FileSystem::setModTime(target, PropagationFixture::oldMtime));
+            item->_previousSize = local.size();
+            item->_previousModtime = PropagationFixture::oldMtime;
+        }
+        // Taken once the download has started, past the check of the target at its start.
+        std::unique_ptr<VXS::Test::LockHolder> lock;
+        _fx.server->setHandler("GET", _fx.urlPath(QStringLiteral("a.txt")), [&](const RecordedRequest &) {
+            if (targetBefore) {
+                lock = std::make_unique<VXS::Test::LockHolder>(target);
+            } else {
+                VXS::Test::writeFile(target, local);
+            }
+            return scripted(content);
+        });
+
+        const auto done = runOne(item);
+        QVERIFY(!targetBefore || (lock && lock->held()));
+        QCOMPARE(done->_status, SyncFileItem::SoftError);
+        QCOMPARE(done->_errorString, error.arg(target));
+        QCOMPARE(VXS::Test::readFile(target), local);
     }
 
     void conflicts_data()
