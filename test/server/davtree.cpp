@@ -3,6 +3,7 @@
 #include "drivetrash.h"
 #include "filestat.h"
 #include "fileversions.h"
+#include "httpdate.h"
 #include "previewservice.h"
 
 #include "libsync/networkjobs/privatenamespace.h"
@@ -12,7 +13,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QScopeGuard>
-#include <QtCore/QLocale>
 #include <QtCore/QTemporaryFile>
 #include <QtCore/QUrl>
 #include <QtCore/QXmlStreamReader>
@@ -22,8 +22,6 @@
 
 #include <charconv>
 #include <cstdio>
-#include <cstring>
-#include <ctime>
 
 namespace VXS::Test {
 
@@ -56,41 +54,6 @@ namespace {
         char _digits[21];
         qsizetype _size;
     };
-
-    void putDavDigits(char *at, int value, int count)
-    {
-        for (int i = count - 1; i >= 0; --i, value /= 10) {
-            at[i] = static_cast<char>('0' + value % 10);
-        }
-    }
-
-    /**
-     * An HTTP date, as the C locale writes it. A listing writes one per entry, so
-     * the usual years go through the C library's calendar rather than the
-     * toolkit's locale machinery; the others take the toolkit's way, whose
-     * writing of such years stays as it was.
-     */
-    QByteArray httpDate(qint64 secondsSinceEpoch)
-    {
-        static constexpr char dayNames[7][4] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-        static constexpr char monthNames[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-        const auto seconds = static_cast<std::time_t>(secondsSinceEpoch);
-        std::tm parts = {};
-        if (seconds == secondsSinceEpoch && ::gmtime_r(&seconds, &parts) && parts.tm_year >= 1000 - 1900 && parts.tm_year <= 9999 - 1900) {
-            char text[] = "Ddd, 00 Mmm 0000 00:00:00 GMT";
-            std::memcpy(text, dayNames[parts.tm_wday], 3);
-            putDavDigits(text + 5, parts.tm_mday, 2);
-            std::memcpy(text + 8, monthNames[parts.tm_mon], 3);
-            putDavDigits(text + 12, parts.tm_year + 1900, 4);
-            putDavDigits(text + 17, parts.tm_hour, 2);
-            putDavDigits(text + 20, parts.tm_min, 2);
-            putDavDigits(text + 23, parts.tm_sec, 2);
-            return QByteArray(text, sizeof text - 1);
-        }
-        return QLocale::c()
-            .toString(QDateTime::fromSecsSinceEpoch(secondsSinceEpoch, Qt::UTC), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"))
-            .toUtf8();
-    }
 
     /** The path of an entry as a PROPFIND reply writes it: percent-encoded, collections with a trailing "/". */
     QByteArray hrefOf(const QString &prefix, const QString &relative, bool isDirectory)
