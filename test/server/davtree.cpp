@@ -3,6 +3,7 @@
 #include "drivetrash.h"
 #include "filestat.h"
 #include "fileversions.h"
+#include "httpdate.h"
 #include "previewservice.h"
 
 #include "libsync/networkjobs/privatenamespace.h"
@@ -12,7 +13,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QScopeGuard>
-#include <QtCore/QLocale>
 #include <QtCore/QTemporaryFile>
 #include <QtCore/QUrl>
 #include <QtCore/QXmlStreamReader>
@@ -20,6 +20,7 @@
 
 #include <sys/stat.h>
 
+#include <charconv>
 #include <cstdio>
 
 namespace VXS::Test {
@@ -39,11 +40,20 @@ namespace {
 
     QByteArray quoted(const QByteArray &etag) { return '"' + etag + '"'; }
 
-    QString httpDate(qint64 secondsSinceEpoch)
+    /** A number as decimal text, held on the stack: a listing writes a few per entry. */
+    class DavDecimal
     {
-        return QLocale::c().toString(QDateTime::fromSecsSinceEpoch(secondsSinceEpoch, Qt::UTC),
-            QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
-    }
+    public:
+        explicit DavDecimal(qint64 value)
+            : _size(std::to_chars(_digits, _digits + sizeof _digits, value).ptr - _digits)
+        {
+        }
+        QByteArrayView view() const { return QByteArrayView(_digits, _size); }
+
+    private:
+        char _digits[21];
+        qsizetype _size;
+    };
 
     /** The path of an entry as a PROPFIND reply writes it: percent-encoded, collections with a trailing "/". */
     QByteArray hrefOf(const QString &prefix, const QString &relative, bool isDirectory)
@@ -184,6 +194,30 @@ struct DavTree::Entry
     QString relative;
     QString local;
     FileStat stat;
+};
+
+struct DavTree::ListedProperty
+{
+    enum Kind {
+        ResourceType,
+        OwnValue,
+        ETag,
+        LastModified,
+        ContentLength,
+        ContentType,
+        Id,
+        Permissions,
+        Size,
+        Checksums,
+        ShareTypes,
+        DataFingerprint,
+        Favorite,
+        PrivateLink,
+        Missing,
+    };
+    PropertyName name;
+    Kind kind;
+    QString ownValue;
 };
 
 DavTree::DavTree(const QString &directory)
@@ -337,7 +371,7 @@ QByteArray DavTree::etag(const QString &local, const FileStat &st) const
     if (st.isDirectory) {
         return _versions.etagOf(relativeOf(local));
     }
-    return QCryptographicHash::hash(st.identity(), QCryptographicHash::Sha1).toHex().left(16);
+    return QCryptographicHash::hash(st.identity(), QCryptographicHash::Sha1).first(8).toHex();
 }
 
 QByteArray DavTree::fileId(const QString &local) const
@@ -351,21 +385,21 @@ QByteArray DavTree::fileId(const QString &local) const
     return id;
 }
 
-QByteArray DavTree::checksum(const QString &local)
+QByteArray DavTree::checksum(const QString &local, const QByteArray &id, const QByteArray &currentEtag)
 {
-    const QByteArray id = fileId(local);
-    const QByteArray currentEtag = etag(local);
     const auto stored = _checksums.constFind(id);
     if (stored != _checksums.constEnd() && stored->etag == currentEtag) {
         return stored->checksum;
     }
+    // What is read now is stored for the file as it is now, which may be newer than what the caller saw.
+    const QByteArray etagBeforeReading = etag(local);
     QFile file(local);
     QCryptographicHash hash(QCryptographicHash::Sha1);
     if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) {
         return {};
     }
     const QByteArray value = "SHA1:" + hash.result().toHex();
-    _checksums.insert(id, {currentEtag, value});
+    _checksums.insert(id, {etagBeforeReading, value});
     return value;
 }
 
@@ -415,17 +449,16 @@ HttpResponse DavTree::propfind(const RecordedRequest &request, const Target &tar
     // One answer: the notifications are read once for all of its entries.
     _versions.holdNotifications();
     const auto release = qScopeGuard([this] { _versions.releaseNotifications(); });
-    QList<Entry> entries = {{target.relative, target.local, targetStat}};
+    QList<QPair<QString, FileStat>> children;
     if (targetStat.isDirectory && depth != "0") {
-        for (const auto &[name, st] : _versions.childrenWithStats(target.local)) {
-            const QString relative = target.relative.isEmpty() ? name : target.relative + QLatin1Char('/') + name;
-            entries.append({relative, target.local + QLatin1Char('/') + name, st});
-        }
+        children = _versions.childrenWithStats(target.local);
     }
 
     // "return=minimal" leaves out what the items do not have.
     const bool preferMinimal = request.header("Prefer").contains("return=minimal");
+    const QList<ListedProperty> properties = listedProperties(request, names, {});
     MultistatusWriter writer;
+    writer.reserve((children.size() + 1) * (160 + 64 * properties.size()));
     writer.writeStartDocument();
     writer.writeNamespace(davNamespace, QStringLiteral("d"));
     QStringList namespaces;
@@ -436,20 +469,82 @@ HttpResponse DavTree::propfind(const RecordedRequest &request, const Target &tar
         }
     }
     writer.writeStartElement(davNamespace, QStringLiteral("multistatus"));
-    for (const auto &entry : std::as_const(entries)) {
-        const QString href = QString::fromLatin1(hrefOf(target.prefix, entry.relative, entry.stat.isDirectory));
-        writeResponse(writer, request, names, href, entry, preferMinimal, {});
+    writeResponse(writer, request, properties, hrefOf(target.prefix, target.relative, targetStat.isDirectory),
+        {target.relative, target.local, targetStat}, preferMinimal);
+    // A child's href is its folder's and its encoded name: the folder's part is encoded once.
+    const QByteArray folderHref = hrefOf(target.prefix, target.relative, true);
+    for (const auto &[name, st] : std::as_const(children)) {
+        QByteArray href = folderHref + QUrl::toPercentEncoding(name, "/");
+        if (st.isDirectory) {
+            href += '/';
+        }
+        const QString relative = target.relative.isEmpty() ? name : target.relative + QLatin1Char('/') + name;
+        writeResponse(writer, request, properties, href, {relative, target.local + QLatin1Char('/') + name, st}, preferMinimal);
     }
     writer.writeEndElement(); // multistatus
     writer.writeEndDocument();
     return HttpResponse::make(207, writer.data(), "application/xml; charset=utf-8");
 }
 
-void DavTree::writeResponse(MultistatusWriter &writer, const RecordedRequest &request, const QList<PropertyName> &names, const QString &href,
-    const Entry &entry, bool preferMinimal, const QMap<QString, QString> &ownValues)
+QList<DavTree::ListedProperty> DavTree::listedProperties(const RecordedRequest &request, const QList<PropertyName> &names,
+    const QMap<QString, QString> &ownValues) const
 {
-    const QByteArray host = request.header("Host");
+    const bool hasHost = !request.header("Host").isEmpty();
+    QList<ListedProperty> properties;
+    properties.reserve(names.size());
+    // The writer finds a namespace's prefix at once when it gets the string that declared it.
+    QStringList namespaces{davNamespace};
+    for (const auto &n : names) {
+        const bool isDav = n.ns == davNamespace;
+        // The server's own properties exist only in its namespace; asked in any other they are unknown.
+        const bool isOwn = n.ns == QLatin1String(VXS::privateNamespace);
+        const QString &name = n.name;
+        qsizetype known = namespaces.indexOf(n.ns);
+        if (known < 0) {
+            known = namespaces.size();
+            namespaces.append(n.ns);
+        }
+        ListedProperty property{{namespaces[known], name}, ListedProperty::Missing, QString()};
+        if (isDav && name == QLatin1String("resourcetype")) {
+            property.kind = ListedProperty::ResourceType;
+        } else if (isOwn && ownValues.contains(name)) {
+            property.kind = ListedProperty::OwnValue;
+            property.ownValue = ownValues.value(name);
+        } else if (isDav && name == QLatin1String("getetag")) {
+            property.kind = ListedProperty::ETag;
+        } else if (isDav && name == QLatin1String("getlastmodified")) {
+            property.kind = ListedProperty::LastModified;
+        } else if (isDav && name == QLatin1String("getcontentlength")) {
+            property.kind = ListedProperty::ContentLength;
+        } else if (isDav && name == QLatin1String("getcontenttype")) {
+            property.kind = ListedProperty::ContentType;
+        } else if (isOwn && (name == QLatin1String("id") || name == QLatin1String("fileid"))) {
+            property.kind = ListedProperty::Id;
+        } else if (isOwn && name == QLatin1String("permissions")) {
+            property.kind = ListedProperty::Permissions;
+        } else if (isOwn && name == QLatin1String("size")) {
+            property.kind = ListedProperty::Size;
+        } else if (isOwn && name == QLatin1String("checksums")) {
+            property.kind = ListedProperty::Checksums;
+        } else if (isOwn && name == QLatin1String("share-types")) {
+            property.kind = ListedProperty::ShareTypes;
+        } else if (isOwn && name == QLatin1String("data-fingerprint")) {
+            property.kind = ListedProperty::DataFingerprint;
+        } else if (isOwn && name == QLatin1String("favorite")) {
+            property.kind = ListedProperty::Favorite;
+        } else if (isOwn && name == QLatin1String("privatelink") && hasHost) {
+            property.kind = ListedProperty::PrivateLink;
+        }
+        properties.append(property);
+    }
+    return properties;
+}
+
+void DavTree::writeResponse(MultistatusWriter &writer, const RecordedRequest &request, const QList<ListedProperty> &properties,
+    QByteArrayView href, const Entry &entry, bool preferMinimal)
+{
     const bool dir = entry.stat.isDirectory;
+    // Each is looked up once per entry, and only when a property needs it.
     QByteArray id;
     const auto idOfEntry = [&] {
         if (id.isEmpty()) {
@@ -457,64 +552,90 @@ void DavTree::writeResponse(MultistatusWriter &writer, const RecordedRequest &re
         }
         return id;
     };
+    QByteArray currentEtag;
+    const auto etagOfEntry = [&] {
+        if (currentEtag.isEmpty()) {
+            currentEtag = etag(entry.local, entry.stat);
+        }
+        return currentEtag;
+    };
     writer.writeStartElement(davNamespace, QStringLiteral("response"));
-    writer.writeTextElement(davNamespace, QStringLiteral("href"), href);
+    writer.writeLatin1TextElement(davNamespace, QStringLiteral("href"), href);
 
     QList<PropertyName> missing;
     writer.writeStartElement(davNamespace, QStringLiteral("propstat"));
     writer.writeStartElement(davNamespace, QStringLiteral("prop"));
-    for (const auto &n : std::as_const(names)) {
-        const bool isDav = n.ns == davNamespace;
-        // The server's own properties exist only in its namespace; asked in any other they are unknown.
-        const bool isOwn = n.ns == QLatin1String(VXS::privateNamespace);
-        const QString &name = n.name;
-        QString value;
-        if (isDav && name == QLatin1String("resourcetype")) {
-            writer.writeStartElement(n.ns, name);
+    for (const auto &property : properties) {
+        const QString &ns = property.name.ns;
+        const QString &name = property.name.name;
+        switch (property.kind) {
+        case ListedProperty::ResourceType:
+            writer.writeStartElement(ns, name);
             if (dir) {
                 writer.writeEmptyElement(davNamespace, QStringLiteral("collection"));
             }
             writer.writeEndElement();
             continue;
-        } else if (isOwn && ownValues.contains(name)) {
-            value = ownValues.value(name);
-        } else if (isDav && name == QLatin1String("getetag")) {
-            value = QString::fromLatin1(quoted(etag(entry.local, entry.stat)));
-        } else if (isDav && name == QLatin1String("getlastmodified")) {
-            value = httpDate(entry.stat.mtime);
-        } else if (isDav && name == QLatin1String("getcontentlength") && !dir) {
-            value = QString::number(entry.stat.size);
-        } else if (isDav && name == QLatin1String("getcontenttype") && !dir) {
-            value = QStringLiteral("application/octet-stream");
-        } else if (isOwn && (name == QLatin1String("id") || name == QLatin1String("fileid"))) {
-            value = QString::fromLatin1(idOfEntry());
-        } else if (isOwn && name == QLatin1String("permissions")) {
-            value = QString::fromLatin1(dir ? directoryPermissions : filePermissions);
-        } else if (isOwn && name == QLatin1String("size")) {
-            value = QString::number(dir ? _versions.sizeOf(relativeOf(entry.local)) : entry.stat.size);
-        } else if (isOwn && name == QLatin1String("checksums") && !dir) {
-            writer.writeStartElement(n.ns, name);
-            writer.writeTextElement(n.ns, QStringLiteral("checksum"), QString::fromLatin1(checksum(entry.local)));
+        case ListedProperty::OwnValue:
+            writer.writeTextElement(ns, name, property.ownValue);
+            continue;
+        case ListedProperty::ETag:
+            writer.writeLatin1TextElement(ns, name, quoted(etagOfEntry()));
+            continue;
+        case ListedProperty::LastModified:
+            writer.writeLatin1TextElement(ns, name, httpDate(entry.stat.mtime));
+            continue;
+        case ListedProperty::ContentLength:
+            if (dir) {
+                break;
+            }
+            writer.writeLatin1TextElement(ns, name, DavDecimal(entry.stat.size).view());
+            continue;
+        case ListedProperty::ContentType:
+            if (dir) {
+                break;
+            }
+            writer.writeLatin1TextElement(ns, name, "application/octet-stream");
+            continue;
+        case ListedProperty::Id:
+            writer.writeLatin1TextElement(ns, name, idOfEntry());
+            continue;
+        case ListedProperty::Permissions:
+            writer.writeLatin1TextElement(ns, name, dir ? directoryPermissions : filePermissions);
+            continue;
+        case ListedProperty::Size:
+            writer.writeLatin1TextElement(ns, name, DavDecimal(dir ? _versions.sizeOf(relativeOf(entry.local)) : entry.stat.size).view());
+            continue;
+        case ListedProperty::Checksums:
+            if (dir) {
+                break;
+            }
+            writer.writeStartElement(ns, name);
+            writer.writeLatin1TextElement(ns, QStringLiteral("checksum"), checksum(entry.local, idOfEntry(), etagOfEntry()));
             writer.writeEndElement();
             continue;
-        } else if (isOwn && name == QLatin1String("share-types")) {
-            value = QStringLiteral("");
-        } else if (isOwn && name == QLatin1String("data-fingerprint")) {
-            value = QString::fromUtf8(_dataFingerprint);
-        } else if (isOwn && name == QLatin1String("favorite")) {
-            value = _favorites.contains(idOfEntry()) ? QStringLiteral("1") : QStringLiteral("0");
-        } else if (isOwn && name == QLatin1String("privatelink") && !host.isEmpty()) {
-            value = QStringLiteral("%1://%2/f/%3")
-                        .arg(request.tls ? QStringLiteral("https") : QStringLiteral("http"), QString::fromLatin1(host),
-                            QString::fromLatin1(idOfEntry()));
-        } else {
-            missing.append(n);
+        case ListedProperty::ShareTypes:
+            writer.writeLatin1TextElement(ns, name, "");
             continue;
+        case ListedProperty::DataFingerprint:
+            writer.writeTextElement(ns, name, QString::fromUtf8(_dataFingerprint));
+            continue;
+        case ListedProperty::Favorite:
+            writer.writeLatin1TextElement(ns, name, _favorites.contains(idOfEntry()) ? "1" : "0");
+            continue;
+        case ListedProperty::PrivateLink:
+            writer.writeTextElement(ns, name,
+                QStringLiteral("%1://%2/f/%3")
+                    .arg(request.tls ? QStringLiteral("https") : QStringLiteral("http"), QString::fromLatin1(request.header("Host")),
+                        QString::fromLatin1(idOfEntry())));
+            continue;
+        case ListedProperty::Missing:
+            break;
         }
-        writer.writeTextElement(n.ns, name, value);
+        missing.append(property.name);
     }
     writer.writeEndElement(); // prop
-    writer.writeTextElement(davNamespace, QStringLiteral("status"), QStringLiteral("HTTP/1.1 200 OK"));
+    writer.writeLatin1TextElement(davNamespace, QStringLiteral("status"), "HTTP/1.1 200 OK");
     writer.writeEndElement(); // propstat
     if (!missing.isEmpty() && !preferMinimal) {
         writer.writeStartElement(davNamespace, QStringLiteral("propstat"));
@@ -523,7 +644,7 @@ void DavTree::writeResponse(MultistatusWriter &writer, const RecordedRequest &re
             writer.writeEmptyElement(n.ns, n.name);
         }
         writer.writeEndElement();
-        writer.writeTextElement(davNamespace, QStringLiteral("status"), QStringLiteral("HTTP/1.1 404 Not Found"));
+        writer.writeLatin1TextElement(davNamespace, QStringLiteral("status"), "HTTP/1.1 404 Not Found");
         writer.writeEndElement();
     }
     writer.writeEndElement(); // response
@@ -570,7 +691,7 @@ HttpResponse DavTree::get(const RecordedRequest &request, const Target &target)
     }
     response.addHeader("Content-Type", "application/octet-stream");
     response.addHeader("Accept-Ranges", "bytes");
-    response.addHeader("Last-Modified", httpDate(st.mtime).toLatin1());
+    response.addHeader("Last-Modified", httpDate(st.mtime));
     const auto stored = _checksums.constFind(id);
     if (stored != _checksums.constEnd() && stored->etag == currentEtag) {
         response.addHeader("VX-Checksum", stored->checksum);
@@ -757,8 +878,9 @@ bool DavTree::writeFavorites(MultistatusWriter &writer, const RecordedRequest &r
     QList<Entry> favorites;
     collectFavorites(_root, QString(), &favorites);
     std::sort(favorites.begin(), favorites.end(), [](const Entry &a, const Entry &b) { return a.relative < b.relative; });
+    const QList<ListedProperty> properties = listedProperties(request, *names, ownValues);
     for (const auto &entry : std::as_const(favorites)) {
-        writeResponse(writer, request, *names, QString::fromLatin1(hrefOf(hrefPrefix, entry.relative, entry.stat.isDirectory)), entry, true, ownValues);
+        writeResponse(writer, request, properties, hrefOf(hrefPrefix, entry.relative, entry.stat.isDirectory), entry, true);
     }
     return true;
 }

@@ -128,6 +128,7 @@ private:
         QString local; // absolute path in the directory
     };
     struct Entry; // one file or directory as PROPFIND reports it
+    struct ListedProperty; // a requested property with what decides its value, found once per request
     struct StoredChecksum
     {
         QByteArray etag;
@@ -143,14 +144,17 @@ private:
     HttpResponse move(const RecordedRequest &request, const Target &source);
     /** Sets or removes the own "favorite" property, the one property a client may change; 207 with one propstat per property. */
     HttpResponse proppatch(const RecordedRequest &request, const Target &target);
-    void writeResponse(MultistatusWriter &writer, const RecordedRequest &request, const QList<PropertyName> &names, const QString &href,
-        const Entry &entry, bool preferMinimal, const QMap<QString, QString> &ownValues);
+    QList<ListedProperty> listedProperties(const RecordedRequest &request, const QList<PropertyName> &names, const QMap<QString, QString> &ownValues) const;
+    /** One multistatus response; the href is percent-encoded already. */
+    void writeResponse(MultistatusWriter &writer, const RecordedRequest &request, const QList<ListedProperty> &properties, QByteArrayView href,
+        const Entry &entry, bool preferMinimal);
     void collectFavorites(const QString &local, const QString &relative, QList<Entry> *found) const;
 
     QByteArray etag(const QString &local) const;
     QByteArray etag(const QString &local, const FileStat &st) const;
     QByteArray fileId(const QString &local) const;
-    QByteArray checksum(const QString &local);
+    /** The checksum of the file as it is with that id and ETag: the stored one when it was taken for that ETag, else computed now. */
+    QByteArray checksum(const QString &local, const QByteArray &id, const QByteArray &currentEtag);
     QString relativeOf(const QString &local) const;
     HttpResponse withIdentity(HttpResponse response, const QString &local) const;
     static HttpResponse withIdentity(HttpResponse response, const QByteArray &quotedEtag, const QByteArray &id);

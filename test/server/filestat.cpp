@@ -2,6 +2,8 @@
 
 #include <QtCore/QFile>
 
+#include <charconv>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -38,8 +40,17 @@ FileStat FileStat::ofEntry(int directoryFd, const char *name)
 
 QByteArray FileStat::identity() const
 {
-    return QByteArray::number(inode) + ':' + QByteArray::number(size) + ':' + QByteArray::number(mtime) + '.'
-        + QByteArray::number(mtimeNanoseconds);
+    // Every file's ETag is made from this: one buffer, no string per number.
+    char text[4 * 21 + 3];
+    char *const end = text + sizeof text;
+    char *at = std::to_chars(text, end, inode).ptr;
+    *at++ = ':';
+    at = std::to_chars(at, end, size).ptr;
+    *at++ = ':';
+    at = std::to_chars(at, end, mtime).ptr;
+    *at++ = '.';
+    at = std::to_chars(at, end, mtimeNanoseconds).ptr;
+    return QByteArray(text, at - text);
 }
 
 } // namespace VXS::Test

@@ -1,9 +1,9 @@
 #include "httpconnection.h"
 
+#include "httpdate.h"
 #include "httphandler.h"
 
 #include <QtCore/QDateTime>
-#include <QtCore/QLocale>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtNetwork/QSslSocket>
@@ -57,7 +57,7 @@ namespace {
 
     QByteArray currentHttpDate()
     {
-        return QLocale::c().toString(QDateTime::currentDateTimeUtc(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")).toLatin1();
+        return httpDate(QDateTime::currentSecsSinceEpoch());
     }
 
     bool containsToken(const QByteArray &value, const char *token)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QByteArray>
+#include <QtCore/QByteArrayView>
 #include <QtCore/QString>
 
 #include <utility>
@@ -24,15 +25,27 @@ public:
     void writeStartElement(const QString &namespaceUri, const QString &name);
     void writeEmptyElement(const QString &namespaceUri, const QString &name);
     void writeTextElement(const QString &namespaceUri, const QString &name, const QString &text);
+    /**
+     * The same for text held as Latin-1 bytes (numbers, ETags, ids, hrefs): written
+     * as QString::fromLatin1 of them would be, without building that string.
+     */
+    void writeLatin1TextElement(const QString &namespaceUri, const QString &name, QByteArrayView latin1);
     void writeEndElement();
     /** Closes every element still open. */
     void writeEndDocument();
 
+    /** Room for a document of about that many bytes, so that a long listing grows its buffer once. */
+    void reserve(qsizetype bytes) { _out.reserve(bytes); }
+
     const QByteArray &data() const { return _out; }
 
 private:
-    /** Opens "<prefix:name" with the declarations it needs; returns the qualified name. */
-    QByteArray openTag(const QString &namespaceUri, const QString &name);
+    /** Opens "<prefix:name" with the declarations it needs. */
+    void openTag(const QString &namespaceUri, const QString &name);
+    void closeTag();
+    void forgetBindingsFrom(size_t first);
+    /** Grows the document by that many bytes, to be written at the pointer returned. */
+    char *extend(qsizetype by);
     static void appendEscaped(QByteArray &to, const QString &text);
 
     struct Binding
@@ -42,7 +55,9 @@ private:
     };
     struct OpenElement
     {
-        QByteArray qualifiedName;
+        // Where its qualified name stands in the document: the end tag copies it from there.
+        qsizetype nameAt;
+        qsizetype nameSize;
         size_t bindingsBefore;
     };
 

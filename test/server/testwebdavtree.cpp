@@ -15,6 +15,8 @@
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QTcpSocket>
 
+#include <sys/stat.h>
+
 using namespace VXS::Test;
 
 namespace {
@@ -220,6 +222,37 @@ private Q_SLOTS:
         const auto other = _net->send("PROPFIND", _net->url(QStringLiteral("/remote.php/webdav/d/c.txt")), nullptr, {{"Depth", "0"}});
         QVERIFY(waitForReply(other.get()));
         QCOMPARE(parseMultistatus(other->readAll()).hrefs, QStringList{QStringLiteral("/remote.php/webdav/d/c.txt")});
+    }
+
+    void datesAsTheCLocaleWritesThem_data()
+    {
+        QTest::addColumn<qint64>("mtime");
+        QTest::newRow("epoch") << qint64(0);
+        QTest::newRow("leap day of a century") << qint64(951868799); // 2000-02-29 23:59:59
+        QTest::newRow("day after a leap day") << qint64(1709251200); // 2024-03-01 00:00:00
+        QTest::newRow("before the epoch") << qint64(-1);
+        QTest::newRow("non-leap century") << qint64(4107456000); // 2100-03-01
+        QTest::newRow("far past") << qint64(-30610310400);
+        QTest::newRow("far future") << qint64(253402300800);
+    }
+
+    void datesAsTheCLocaleWritesThem()
+    {
+        // Whatever time the file system kept (it may clamp far years) is the one both answers must give.
+        QFETCH(qint64, mtime);
+        const QString local = _root + QStringLiteral("/dated.txt");
+        VX_WRITE_FILE(local, "x");
+        QFile file(local);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::fromSecsSinceEpoch(mtime, Qt::UTC), QFileDevice::FileModificationTime));
+        file.close();
+        struct stat kept;
+        QCOMPARE(::stat(QFile::encodeName(local).constData(), &kept), 0);
+        const QString expected = QLocale::c().toString(QDateTime::fromSecsSinceEpoch(kept.st_mtim.tv_sec, Qt::UTC), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+
+        const Multistatus m = propfind(QStringLiteral("dated.txt"), "0", {QStringLiteral("getlastmodified")}, {});
+        QCOMPARE(m.found.value(encodedPrefix + QStringLiteral("dated.txt")).value(QStringLiteral("getlastmodified")), expected);
+        QCOMPARE(QString::fromLatin1(send("GET", QStringLiteral("dated.txt")).headers.value("last-modified")), expected);
     }
 
     void propfindRefusals_data()
