@@ -546,8 +546,7 @@ void SqlQuery::bindValueInternal(int pos, const QVariant &value)
         bindInt64Internal(pos, value.toLongLong());
         return;
     case QMetaType::Double:
-        if (!_stmt) {
-            VX_ASSERT(false);
+        if (!hasStatement()) {
             return;
         }
         if (const int res = sqlite3_bind_double(_stmt, pos, value.toDouble()); res != SQLITE_OK) {
@@ -574,8 +573,7 @@ void SqlQuery::bindValueInternal(int pos, const QVariant &value)
 
 void SqlQuery::bindIntInternal(int pos, int value)
 {
-    if (!_stmt) {
-        VX_ASSERT(false);
+    if (!hasStatement()) {
         return;
     }
     if (const int res = sqlite3_bind_int(_stmt, pos, value); res != SQLITE_OK) {
@@ -585,8 +583,7 @@ void SqlQuery::bindIntInternal(int pos, int value)
 
 void SqlQuery::bindInt64Internal(int pos, qint64 value)
 {
-    if (!_stmt) {
-        VX_ASSERT(false);
+    if (!hasStatement()) {
         return;
     }
     if (const int res = sqlite3_bind_int64(_stmt, pos, value); res != SQLITE_OK) {
@@ -596,8 +593,7 @@ void SqlQuery::bindInt64Internal(int pos, qint64 value)
 
 void SqlQuery::bindBytesInternal(int pos, const QByteArray &value)
 {
-    if (!_stmt) {
-        VX_ASSERT(false);
+    if (!hasStatement()) {
         return;
     }
     // A null array binds as empty text, never as NULL: constData() is never null.
@@ -612,8 +608,7 @@ void SqlQuery::bindStringInternal(int pos, const QString &value)
         bindTextInternal(pos, value);
         return;
     }
-    if (!_stmt) {
-        VX_ASSERT(false);
+    if (!hasStatement()) {
         return;
     }
     if (const int res = sqlite3_bind_null(_stmt, pos); res != SQLITE_OK) {
@@ -623,8 +618,7 @@ void SqlQuery::bindStringInternal(int pos, const QString &value)
 
 void SqlQuery::bindTextInternal(int pos, const QString &text)
 {
-    if (!_stmt) {
-        VX_ASSERT(false);
+    if (!hasStatement()) {
         return;
     }
     // Even a null string binds as text here: utf16() is never null.
@@ -632,6 +626,16 @@ void SqlQuery::bindTextInternal(int pos, const QString &text)
     if (res != SQLITE_OK) {
         reportBindingFailure(pos, res, text);
     }
+}
+
+bool SqlQuery::hasStatement() const
+{
+    if (!_stmt) {
+        // Binding to a query that failed to prepare is a caller's mistake.
+        VX_ASSERT(false);
+        return false;
+    }
+    return true;
 }
 
 void SqlQuery::reportBindingFailure(int pos, int res, const QVariant &value) const

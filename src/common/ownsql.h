@@ -172,6 +172,8 @@ private:
     /** A null string binds NULL. */
     void bindStringInternal(int pos, const QString &value);
     void bindTextInternal(int pos, const QString &text);
+    /** Whether a statement is prepared to bind to; asserts when not. */
+    bool hasStatement() const;
     /** Says which binding failed, and how; res is SQLite's result code. */
     void reportBindingFailure(int pos, int res, const QVariant &value) const;
     void finish();

@@ -208,8 +208,7 @@ private:
     QSet<QSslCertificate> _approvedCerts;
     Capabilities _capabilities;
     QPointer<AccessManager> _am;
-    /** Spreads file transfers over a second network thread; never has a disk cache. */
-    // Beside the account's own manager: each manager reads its replies on a thread of its own.
+    /** Beside the account's own manager, each with a network thread of its own; none has a disk cache. */
     QList<QPointer<AccessManager>> _transferAms;
     QPointer<QNetworkDiskCache> _diskCache;
     QPointer<AbstractCredentials> _credentials;
