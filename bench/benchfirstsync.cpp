@@ -12,6 +12,7 @@
 
 #include "support/testcredentials.h"
 
+#include "benchcpu.h"
 #include "benchfiles.h"
 #include "benchprocess.h"
 #include "benchtiming.h"
@@ -170,15 +171,21 @@ int main(int argc, char **argv)
     std::unique_ptr<FreshFolder> folder;
     qint64 peakGrowthKiB = 0;
     qint64 residentBefore = 0;
+    QList<double> mainThreadCpu;
+    QList<double> processCpu;
     Bench::Rounds timing(Bench::roundCount(3));
     timing.add(
         "first sync",
         [&] {
+            const Bench::CpuSeconds cpuBefore = Bench::cpuNow();
             // Every file and every directory completes once.
             if (folder->run() < files + directories) {
                 ++failures;
                 std::fprintf(stderr, "benchfirstsync: a first sync failed or missed files\n");
             }
+            const Bench::CpuSeconds cpu = Bench::cpuSince(cpuBefore);
+            mainThreadCpu.append(cpu.thread);
+            processCpu.append(cpu.process);
             peakGrowthKiB = qMax(peakGrowthKiB, Bench::statusKiB("VmHWM") - residentBefore);
         },
         [&] {
@@ -212,6 +219,11 @@ int main(int argc, char **argv)
         const Bench::Spread s = timing.seconds(name);
         std::printf("%-12s %8.3f s median [%.3f-%.3f], %.0f files/s\n", name.constData(), s.median, s.min, s.max, files / s.median);
     }
+    // The warm-up's figures are the first of each list; the rounds' follow.
+    mainThreadCpu.removeFirst();
+    processCpu.removeFirst();
+    std::printf("client CPU per file: main thread %.0f us, all threads %.0f us (medians)\n", Bench::spreadOf(mainThreadCpu).median * 1e6 / files,
+        Bench::spreadOf(processCpu).median * 1e6 / files);
     std::printf("peak memory growth during a first sync: %.1f MiB, %.0f bytes per file\n", peakGrowthKiB / 1024.0, peakGrowthKiB * 1024.0 / files);
     Bench::Report report;
     report.add("first-sync", timing.ratio("first sync", "curl"), "curl");
