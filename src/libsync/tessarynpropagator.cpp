@@ -338,32 +338,39 @@ void TessarynPropagator::scheduleNextJob()
 void TessarynPropagator::scheduleNextJobImpl()
 {
     _jobScheduled = false;
-    if (!_rootJob) {
-        return;
+    // Free places are filled in this one turn of the event loop, not one turn
+    // per job; the bound keeps a long run of jobs that end at once (local
+    // directories, deletions) from holding the loop for long.
+    for (int started = 0; started < hardMaximumActiveJob(); ++started) {
+        if (!_rootJob || !mayStartAnotherJob()) {
+            return;
+        }
+        if (!_rootJob->scheduleSelfOrChild()) {
+            return;
+        }
     }
+    scheduleNextJob();
+}
+
+bool TessarynPropagator::mayStartAnotherJob() const
+{
     const int active = _activeJobList.size();
     const int transferLimit = maximumActiveTransferJob();
     if (active < transferLimit) {
-        scheduleThroughRoot();
-        return;
+        return true;
     }
-    if (active < hardMaximumActiveJob()) {
-        const auto firstTransfers = _activeJobList.mid(0, std::min(transferLimit, active));
-        const auto quickJobs = std::count_if(firstTransfers.cbegin(), firstTransfers.cend(), [](const PropagateItemJob *job) {
-            return job->isLikelyFinishedQuickly();
-        });
-        if (active < transferLimit + quickJobs) {
-            qCDebug(lcPropagator) << "Can pump in another request! activeJobs =" << active;
-            scheduleThroughRoot();
-        }
+    if (active >= hardMaximumActiveJob()) {
+        return false;
     }
-}
-
-void TessarynPropagator::scheduleThroughRoot()
-{
-    if (_rootJob->scheduleSelfOrChild()) {
-        scheduleNextJob();
+    const auto firstTransfers = _activeJobList.mid(0, std::min(transferLimit, active));
+    const auto quickJobs = std::count_if(firstTransfers.cbegin(), firstTransfers.cend(), [](const PropagateItemJob *job) {
+        return job->isLikelyFinishedQuickly();
+    });
+    if (active < transferLimit + quickJobs) {
+        qCDebug(lcPropagator) << "Can pump in another request! activeJobs =" << active;
+        return true;
     }
+    return false;
 }
 
 void TessarynPropagator::abort()

@@ -388,8 +388,8 @@ private:
     void countMoveOut(const SyncFileItem &item, int change);
     /** The server takes resumable uploads. */
     bool accountSupportsTus() const;
-    /** Starts one more job through the root; asks for another pass when one started. */
-    void scheduleThroughRoot();
+    /** Whether the running jobs leave room for one more: transfers, and quick jobs beside them. */
+    bool mayStartAnotherJob() const;
     /** Emits finished(false) unless finished was emitted already. */
     void emitFinishedFailure();
     /** Removes the reserved rows no job took: their files were never made. */
