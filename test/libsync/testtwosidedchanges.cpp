@@ -711,6 +711,54 @@ private Q_SLOTS:
         QCOMPARE(sides.transfersOfNextRun(), QStringList());
     }
 
+    void directoryMovedIntoOneGoingAsideWhileTheServerRenamesItsParent_data()
+    {
+        QTest::addColumn<QString>("destination"); // the directory the server replaces by a file, before the rename of "V"
+        // Inside "V" the destination is read after the moved directory's source; at the top, before it.
+        QTest::newRow("source met first") << QStringLiteral("V/J");
+        QTest::newRow("destination met first") << QStringLiteral("J");
+    }
+
+    // Locally a directory is moved into one that the server replaced by a file,
+    // while the server renames the moved directory's parent and adds a file to
+    // the moved directory. The local directory goes aside with its content; the
+    // server's directory, new file included, stays there and comes down at its
+    // new place.
+    void directoryMovedIntoOneGoingAsideWhileTheServerRenamesItsParent()
+    {
+        QFETCH(QString, destination);
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("V/Y/b.txt"), "b"));
+        QVERIFY(TwoSides::write(sides.remote + destination + QStringLiteral("/j.txt"), "j"));
+        QVERIFY(sides.run());
+
+        QVERIFY(QDir().rename(sides.local + QStringLiteral("V/Y"), sides.local + destination + QStringLiteral("/x")));
+        QVERIFY(QDir().rename(sides.remote + QStringLiteral("V"), sides.remote + QStringLiteral("B")));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("B/Y/new.txt"), "new on the server"));
+        const QString serverDestination = destination.startsWith(QLatin1String("V/")) ? QStringLiteral("B") + destination.mid(1) : destination;
+        QVERIFY(QDir(sides.remote + serverDestination).removeRecursively());
+        QVERIFY(TwoSides::write(sides.remote + serverDestination, "a file in the place of J"));
+        const auto written = TwoSides::files(sides.remote);
+
+        for (int run = 0; run < 3; ++run) {
+            QVERIFY(sides.run());
+            if (!sides.engine->isAnotherSyncNeeded()) {
+                break;
+            }
+        }
+        QCOMPARE(TwoSides::files(sides.remote), written);
+        // The local directory went aside whole, with the moved directory inside.
+        auto localTree = TwoSides::files(sides.local);
+        const QString copy = conflictCopyOf(localTree, serverDestination);
+        const QString copyDirectory = copy.left(copy.lastIndexOf(QLatin1Char('/')));
+        QVERIFY2(!copy.isEmpty(), qPrintable(QStringList(localTree.keys()).join(QLatin1Char(','))));
+        QCOMPARE(localTree.take(copyDirectory + QStringLiteral("/j.txt")), QByteArray("j"));
+        QCOMPARE(localTree.take(copyDirectory + QStringLiteral("/x/b.txt")), QByteArray("b"));
+        QCOMPARE(localTree, written);
+        QVERIFY(sides.record(QStringLiteral("B/Y/new.txt")).isValid());
+        QCOMPARE(sides.transfersOfNextRun(), QStringList());
+    }
+
     void serverMoveLeftUndoneIsNotForgotten_data()
     {
         QTest::addColumn<QString>("from");
