@@ -126,7 +126,8 @@ bool ProcessDirectoryJob::checkPermissions(const SyncFileItemPtr &item)
         return false;
     }
     case CSYNC_INSTRUCTION_REMOVE: {
-        const QString key = item->_file + QLatin1Char('/');
+        // Sources are kept by their journal path: below a renamed directory that differs from where the item goes.
+        const QString key = item->_originalFile + QLatin1Char('/');
         const auto &forbidden = _discoveryData->_forbiddenDeletes;
         // Entries are folder paths ending in '/' ("a/" holds "a/b/" but not "ab/"); the last one sorting at or before key is the one tried.
         const auto it = forbidden.upper_bound(key);
