@@ -336,6 +336,13 @@ void ProcessDirectoryJob::refuseForbiddenMove(const SyncFileItemPtr &item, const
         qCInfo(lcDiscovery) << "Undid remove instruction on source" << basePath;
         _discoveryData->_statedb->deleteFileRecord(basePath, true);
         _discoveryData->_statedb->schedulePathForRemoteDiscovery(basePath);
+        // A server-side rename of a parent, carried out in this run, writes the
+        // parent's row afresh at its new path: that row must not vouch for the
+        // source either, or the next run never reads it back.
+        const QString serverPath = _discoveryData->adjustRenamedPath(basePath, SyncFileItem::Down);
+        if (serverPath != basePath) {
+            _discoveryData->_statedb->schedulePathForRemoteDiscovery(serverPath);
+        }
         _discoveryData->_anotherSyncNeeded = true;
     } else {
         qCInfo(lcDiscovery) << "Preventing future remove on source" << basePath;

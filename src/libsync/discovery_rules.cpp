@@ -126,11 +126,15 @@ bool ProcessDirectoryJob::checkPermissions(const SyncFileItemPtr &item)
         return false;
     }
     case CSYNC_INSTRUCTION_REMOVE: {
-        const QString key = item->_file + QLatin1Char('/');
         const auto &forbidden = _discoveryData->_forbiddenDeletes;
-        // Entries are folder paths ending in '/' ("a/" holds "a/b/" but not "ab/"); the last one sorting at or before key is the one tried.
-        const auto it = forbidden.upper_bound(key);
-        if (it != forbidden.begin() && key.startsWith(*std::prev(it))) {
+        const auto isForbidden = [&forbidden](const QString &path) {
+            const QString key = path + QLatin1Char('/');
+            // Entries are folder paths ending in '/' ("a/" holds "a/b/" but not "ab/"); the last one sorting at or before key is the one tried.
+            const auto it = forbidden.upper_bound(key);
+            return it != forbidden.begin() && key.startsWith(*std::prev(it));
+        };
+        // Sources are kept by their journal path, which below a directory renamed in this run is not where the item goes.
+        if (isForbidden(item->_file) || (item->_originalFile != item->_file && isForbidden(item->_originalFile))) {
             restoreFromServer(item, tr("Moved to invalid target, restoring"));
             return true;
         }

@@ -711,6 +711,66 @@ private Q_SLOTS:
         QCOMPARE(sides.transfersOfNextRun(), QStringList());
     }
 
+    void directoryMovedIntoOneGoingAsideWhileItsParentIsRenamed_data()
+    {
+        QTest::addColumn<bool>("renamedOnServer"); // which side renames "V" to "B"
+        QTest::addColumn<QString>("destination"); // the directory the server replaces by a file, before the rename
+        for (const bool renamedOnServer : {true, false}) {
+            const QString side = renamedOnServer ? QStringLiteral("server rename, ") : QStringLiteral("local rename, ");
+            // Inside "V" the destination is read after the moved directory's source; at the top, before it.
+            QTest::newRow(qPrintable(side + QStringLiteral("source met first"))) << renamedOnServer << QStringLiteral("V/J");
+            QTest::newRow(qPrintable(side + QStringLiteral("destination met first"))) << renamedOnServer << QStringLiteral("J");
+        }
+    }
+
+    // Locally a directory is moved into one that the server replaced by a file,
+    // while one side renames the moved directory's parent and the server adds a
+    // file to the moved directory. The local directory goes aside with its
+    // content; the server's directory, new file included, stays there and
+    // comes down at its new place.
+    void directoryMovedIntoOneGoingAsideWhileItsParentIsRenamed()
+    {
+        QFETCH(bool, renamedOnServer);
+        QFETCH(QString, destination);
+        const auto renamed = [](const QString &path) { return path.startsWith(QLatin1String("V/")) ? QStringLiteral("B") + path.mid(1) : path; };
+        const auto onServer = [&](const QString &path) { return renamedOnServer ? renamed(path) : path; };
+        const auto onDisk = [&](const QString &path) { return renamedOnServer ? path : renamed(path); };
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("V/Y/b.txt"), "b"));
+        QVERIFY(TwoSides::write(sides.remote + destination + QStringLiteral("/j.txt"), "j"));
+        QVERIFY(sides.run());
+
+        const QString &renaming = renamedOnServer ? sides.remote : sides.local;
+        QVERIFY(QDir().rename(renaming + QStringLiteral("V"), renaming + QStringLiteral("B")));
+        QVERIFY(QDir().rename(sides.local + onDisk(QStringLiteral("V/Y")), sides.local + onDisk(destination) + QStringLiteral("/x")));
+        QVERIFY(TwoSides::write(sides.remote + onServer(QStringLiteral("V/Y/new.txt")), "new on the server"));
+        QVERIFY(QDir(sides.remote + onServer(destination)).removeRecursively());
+        QVERIFY(TwoSides::write(sides.remote + onServer(destination), "a file in the place of J"));
+        QMap<QString, QByteArray> expected;
+        const auto written = TwoSides::files(sides.remote);
+        for (auto it = written.cbegin(); it != written.cend(); ++it) {
+            expected.insert(renamed(it.key()), it.value());
+        }
+
+        for (int run = 0; run < 3; ++run) {
+            QVERIFY(sides.run());
+            if (!sides.engine->isAnotherSyncNeeded()) {
+                break;
+            }
+        }
+        QCOMPARE(TwoSides::files(sides.remote), expected);
+        // The local directory went aside whole, with the moved directory inside.
+        auto localTree = TwoSides::files(sides.local);
+        const QString copy = conflictCopyOf(localTree, renamed(destination));
+        const QString copyDirectory = copy.left(copy.lastIndexOf(QLatin1Char('/')));
+        QVERIFY2(!copy.isEmpty(), qPrintable(QStringList(localTree.keys()).join(QLatin1Char(','))));
+        QCOMPARE(localTree.take(copyDirectory + QStringLiteral("/j.txt")), QByteArray("j"));
+        QCOMPARE(localTree.take(copyDirectory + QStringLiteral("/x/b.txt")), QByteArray("b"));
+        QCOMPARE(localTree, expected);
+        QVERIFY(sides.record(QStringLiteral("B/Y/new.txt")).isValid());
+        QCOMPARE(sides.transfersOfNextRun(), QStringList());
+    }
+
     void serverMoveLeftUndoneIsNotForgotten_data()
     {
         QTest::addColumn<QString>("from");
