@@ -503,7 +503,10 @@ void HttpConnection::closeNow()
     _state = State::Done;
     _sink.reset();
     _file.reset();
-    _socket->abort();
+    // Aborted from the event loop, after whatever the socket has queued for
+    // itself: a TLS socket aborted while its own write flush is still queued
+    // runs that flush without a session later, and the TLS library crashes.
+    QMetaObject::invokeMethod(_socket, &QAbstractSocket::abort, Qt::QueuedConnection);
     markClosed();
 }
 

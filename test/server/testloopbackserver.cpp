@@ -517,6 +517,45 @@ private Q_SLOTS:
         QCOMPARE(hash.result().toHex(), sha1);
     }
 
+    void fileShrinkingUnderItsAnswerEndsTheConnection_data() { addSchemeRows(); }
+
+    void fileShrinkingUnderItsAnswerEndsTheConnection()
+    {
+        // Another party cuts the file while its body goes out: the body cannot be
+        // completed, so the connection ends, and the server answers on.
+        QFETCH(bool, tls);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("shrinking.bin"));
+        const qint64 size = 16 * 1024 * 1024;
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(size));
+        }
+        server().setReply("GET", QStringLiteral("/shrinking"), HttpResponse::withFile(200, path));
+
+        auto get = _net->send("GET", urlFor(tls, QStringLiteral("/shrinking")));
+        get->setReadBufferSize(64 * 1024);
+        bool cut = false;
+        qint64 received = 0;
+        connect(get.get(), &QNetworkReply::readyRead, this, [&] {
+            if (!cut) {
+                cut = QFile::resize(path, 1000);
+            }
+            received += get->readAll().size();
+        });
+        QVERIFY(waitForReply(get.get()));
+        QVERIFY(cut);
+        QCOMPARE(get->error(), QNetworkReply::RemoteHostClosedError);
+        QVERIFY(received < size);
+
+        server().setReply("GET", QStringLiteral("/after"), HttpResponse::make(200, "still here"));
+        auto after = _net->sendAndWait("GET", urlFor(tls, QStringLiteral("/after")));
+        QCOMPARE(after->error(), QNetworkReply::NoError);
+        QCOMPARE(after->readAll(), QByteArray("still here"));
+    }
+
     void servesStatus()
     {
         QJsonObject status = server().status();
