@@ -4,7 +4,6 @@
 
 #include "filesystembase.h"
 
-#include "asserts.h"
 #include "filesystembase_p.h"
 
 #include <QtCore/QStorageInfo>
@@ -47,12 +46,6 @@ namespace {
         lock.l_start = 0;
         lock.l_len = 0; // to the end, however far the file grows
         return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
-    }
-
-    bool unlockWholeFile(int fd, bool recordLocked)
-    {
-        const bool recordReleased = !recordLocked || setWholeFileRecordLock(fd, F_UNLCK);
-        return ::flock(fd, LOCK_UN) == 0 && recordReleased;
     }
 
     bool writeAll(int fd, const char *data, ssize_t size)
@@ -153,7 +146,7 @@ QByteArray Platform::systemPath(const QString &path)
     return QFile::encodeName(path);
 }
 
-Utility::Handle Platform::lockFile(const QString &path, LockMode mode)
+bool Platform::probeFileLock(const QString &path, LockMode mode)
 {
     const QByteArray file = systemPath(path);
     const auto openFor = [&file](int access) {
@@ -165,7 +158,7 @@ Utility::Handle Platform::lockFile(const QString &path, LockMode mode)
     if (mode == LockMode::SharedRead) {
         struct stat st = {};
         if (::stat(file.constData(), &st) != 0) {
-            return {};
+            return false;
         }
         isDirectory = S_ISDIR(st.st_mode);
         fd = openFor(O_RDONLY);
@@ -179,7 +172,7 @@ Utility::Handle Platform::lockFile(const QString &path, LockMode mode)
         }
     }
     if (fd == -1) {
-        return {};
+        return false;
     }
     Utility::Handle handle(fd);
 
@@ -189,7 +182,7 @@ Utility::Handle Platform::lockFile(const QString &path, LockMode mode)
         const int saved = errno;
         handle.close();
         errno = (saved == EACCES || saved == EAGAIN) ? EWOULDBLOCK : saved;
-        return Utility::Handle();
+        return false;
     };
     if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         return refused();
@@ -199,8 +192,11 @@ Utility::Handle Platform::lockFile(const QString &path, LockMode mode)
     if (recordLock && !setWholeFileRecordLock(fd, exclusive ? F_WRLCK : F_RDLCK)) {
         return refused();
     }
-    VX_ENFORCE(unlockWholeFile(fd, recordLock));
-    return handle;
+    // Both locks belong to this open file description alone, and closing its one
+    // descriptor when the handle goes ends them: unlock calls would only repeat
+    // that. (A child process started meanwhile holds a copy only until its exec
+    // closes it.)
+    return true;
 }
 
 bool Platform::syncDirectory(const QString &directory)

@@ -20,7 +20,10 @@ void ChecksummingFile::addChecksumType(CheckSums::Algorithm algorithm)
 bool ChecksummingFile::open(OpenMode mode)
 {
     _checksums.clear();
-    if (!QFile::open(mode)) {
+    _openingNewFile = mode.testFlag(QIODevice::NewOnly);
+    const bool opened = QFile::open(mode);
+    _openingNewFile = false;
+    if (!opened) {
         _fromFirstByte = false;
         return false;
     }
@@ -35,6 +38,23 @@ bool ChecksummingFile::open(OpenMode mode)
         }
     }
     return true;
+}
+
+qint64 ChecksummingFile::size() const
+{
+    // Only an open file is the one the exclusive creation made; before that the name may be another's.
+    if (_openingNewFile && isOpen()) {
+        return 0;
+    }
+    return QFile::size();
+}
+
+bool ChecksummingFile::isSequential() const
+{
+    if (_openingNewFile && isOpen()) {
+        return false;
+    }
+    return QFile::isSequential();
 }
 
 qint64 ChecksummingFile::writeData(const char *data, qint64 length)

@@ -12,6 +12,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
 
+#include <optional>
+
 namespace VXS {
 
 class GETFileJob;
@@ -53,11 +55,17 @@ private Q_SLOTS:
     void transmissionChecksumValidated(CheckSums::Algorithm checksumType, const QByteArray &checksum);
     void contentChecksumComputed(CheckSums::Algorithm checksumType, const QByteArray &checksum);
     void downloadFinished();
-    void updateMetadata(bool isConflict);
     void slotDownloadProgress(qint64 received, qint64 total);
     void slotChecksumFail(const QString &errorMessage);
 
 private:
+    /**
+     * Opens the temporary file a name already stands for, to append to what it
+     * holds; false when the job went on without it (the file is complete) or ended.
+     */
+    bool openExistingTmpFile(bool rowCommitted);
+    /** inodeOnDisk: the identifier read of the file in its place, when the caller has it. */
+    void updateMetadata(bool isConflict, std::optional<quint64> inodeOnDisk = std::nullopt);
     /** Removes the row reserved for this download when the download ends before its file holds anything. */
     void forgetUnusedRow(bool rowCommitted);
     void deleteExistingFolder();
