@@ -532,6 +532,31 @@ private Q_SLOTS:
         QCOMPARE(VXS::Test::readFile(target), local);
     }
 
+    // Where names ignore case, a name that differs only in case and appears
+    // during the download keeps the download out; elsewhere both files stay.
+    void caseClashAppearingDuringTheDownload()
+    {
+        const bool caseInsensitive = Utility::fsCasePreservingButCaseInsensitive();
+        const QString other = _fx.localPath(QStringLiteral("a.txt"));
+        _fx.server->setHandler("GET", _fx.urlPath(QStringLiteral("A.txt")), [&](const RecordedRequest &) {
+            VXS::Test::writeFile(other, "the local file");
+            return scripted(content);
+        });
+
+        const auto done = runOne(makeItem(QStringLiteral("A.txt")));
+        QCOMPARE(VXS::Test::readFile(other), QByteArray("the local file"));
+        if (caseInsensitive) {
+            QCOMPARE(done->_status, SyncFileItem::NormalError);
+            QCOMPARE(done->_errorString,
+                QStringLiteral("File %1 cannot be saved because of a local file name clash with %2!").arg(QStringLiteral("A.txt"), other));
+            QVERIFY(!QDir(_fx.localPath()).entryList(QDir::Files).contains(QStringLiteral("A.txt")));
+        } else {
+            QCOMPARE(done->_status, SyncFileItem::Success);
+            QCOMPARE(VXS::Test::readFile(_fx.localPath(QStringLiteral("A.txt"))), content);
+            QVERIFY(tmpFiles().isEmpty());
+        }
+    }
+
     void conflicts_data()
     {
         QTest::addColumn<QByteArray>("local");
