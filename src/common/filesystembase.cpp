@@ -81,7 +81,8 @@ QString longWinPath(const QString &path)
 bool isFileLocked(const QString &fileName, LockMode mode)
 {
     errno = 0;
-    if (Platform::probeFileLock(fileName, mode)) {
+    const Utility::Handle handle = Platform::lockFile(fileName, mode);
+    if (handle) {
         return false;
     }
     const int error = errno;

@@ -13,11 +13,11 @@ namespace VXS::FileSystem::Platform {
 QByteArray systemPath(const QString &path);
 
 /**
- * Opens the file and locks it in the mode, releasing the lock before it returns.
- * False when that fails, with errno EWOULDBLOCK when another opener's lock
+ * Opens the file and locks it in the mode; the lock ends when the handle is let
+ * go. Invalid when that fails, with errno EWOULDBLOCK when another opener's lock
  * refused us and the system's reason otherwise.
  */
-bool probeFileLock(const QString &path, LockMode mode);
+Utility::Handle lockFile(const QString &path, LockMode mode);
 
 /**
  * Moves source to destination, copying across devices. Without replaceExisting an

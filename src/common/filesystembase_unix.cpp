@@ -146,7 +146,7 @@ QByteArray Platform::systemPath(const QString &path)
     return QFile::encodeName(path);
 }
 
-bool Platform::probeFileLock(const QString &path, LockMode mode)
+Utility::Handle Platform::lockFile(const QString &path, LockMode mode)
 {
     const QByteArray file = systemPath(path);
     const auto openFor = [&file](int access) {
@@ -158,7 +158,7 @@ bool Platform::probeFileLock(const QString &path, LockMode mode)
     if (mode == LockMode::SharedRead) {
         struct stat st = {};
         if (::stat(file.constData(), &st) != 0) {
-            return false;
+            return {};
         }
         isDirectory = S_ISDIR(st.st_mode);
         fd = openFor(O_RDONLY);
@@ -172,7 +172,7 @@ bool Platform::probeFileLock(const QString &path, LockMode mode)
         }
     }
     if (fd == -1) {
-        return false;
+        return {};
     }
     Utility::Handle handle(fd);
 
@@ -182,7 +182,7 @@ bool Platform::probeFileLock(const QString &path, LockMode mode)
         const int saved = errno;
         handle.close();
         errno = (saved == EACCES || saved == EAGAIN) ? EWOULDBLOCK : saved;
-        return false;
+        return Utility::Handle();
     };
     if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         return refused();
@@ -192,11 +192,11 @@ bool Platform::probeFileLock(const QString &path, LockMode mode)
     if (recordLock && !setWholeFileRecordLock(fd, exclusive ? F_WRLCK : F_RDLCK)) {
         return refused();
     }
-    // Both locks belong to this open file description alone, and closing its one
-    // descriptor when the handle goes ends them: unlock calls would only repeat
-    // that. (A child process started meanwhile holds a copy only until its exec
+    // Both locks belong to this open file description alone: closing its one
+    // descriptor, when the caller lets the handle go, ends them without unlock
+    // calls. (A child process started meanwhile holds a copy only until its exec
     // closes it.)
-    return true;
+    return handle;
 }
 
 bool Platform::syncDirectory(const QString &directory)

@@ -607,10 +607,15 @@ void PropagateDownloadFile::downloadFinished()
     if (_conflictRecord.isValid()) {
         propagator()->_journal->setConflictRecord(_conflictRecord);
     }
-    updateMetadata(isConflict, inodeOnDisk);
+    updateMetadataKnowingInode(isConflict, inodeOnDisk);
 }
 
-void PropagateDownloadFile::updateMetadata(bool isConflict, std::optional<quint64> inodeOnDisk)
+void PropagateDownloadFile::updateMetadata(bool isConflict)
+{
+    updateMetadataKnowingInode(isConflict, std::nullopt);
+}
+
+void PropagateDownloadFile::updateMetadataKnowingInode(bool isConflict, std::optional<quint64> inodeOnDisk)
 {
     const auto result = propagator()->updateMetadata(*_item, inodeOnDisk);
     if (!result) {

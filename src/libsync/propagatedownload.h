@@ -55,6 +55,7 @@ private Q_SLOTS:
     void transmissionChecksumValidated(CheckSums::Algorithm checksumType, const QByteArray &checksum);
     void contentChecksumComputed(CheckSums::Algorithm checksumType, const QByteArray &checksum);
     void downloadFinished();
+    void updateMetadata(bool isConflict);
     void slotDownloadProgress(qint64 received, qint64 total);
     void slotChecksumFail(const QString &errorMessage);
 
@@ -64,8 +65,8 @@ private:
      * holds; false when the job went on without it (the file is complete) or ended.
      */
     bool openExistingTmpFile(bool rowCommitted);
-    /** inodeOnDisk: the identifier read of the file in its place, when the caller has it. */
-    void updateMetadata(bool isConflict, std::optional<quint64> inodeOnDisk = std::nullopt);
+    /** updateMetadata with the identifier read of the file in its place, when the caller has it. */
+    void updateMetadataKnowingInode(bool isConflict, std::optional<quint64> inodeOnDisk);
     /** Removes the row reserved for this download when the download ends before its file holds anything. */
     void forgetUnusedRow(bool rowCommitted);
     void deleteExistingFolder();
