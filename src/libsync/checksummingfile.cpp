@@ -57,6 +57,15 @@ bool ChecksummingFile::isSequential() const
     return QFile::isSequential();
 }
 
+bool ChecksummingFile::seek(qint64 offset)
+{
+    // A descriptor the system has just opened on a new file stands at its start already.
+    if (_openingNewFile && isOpen() && offset == 0) {
+        return QIODevice::seek(0);
+    }
+    return QFile::seek(offset);
+}
+
 qint64 ChecksummingFile::writeData(const char *data, qint64 length)
 {
     const qint64 written = QFile::writeData(data, length);

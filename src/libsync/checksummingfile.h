@@ -35,6 +35,7 @@ public:
     bool open(OpenMode mode) override;
     qint64 size() const override;
     bool isSequential() const override;
+    bool seek(qint64 offset) override;
 
     /**
      * The checksum of the whole file, as `ComputeChecksum` gives it, when
