@@ -171,16 +171,18 @@ qsizetype directoriesLeftForJournal()
     return names.directories.size();
 }
 
-bool uncheckedRenameReplace(const QString &originFileName, const QString &destinationFileName, QString *errorString, NameDurability durability)
+bool uncheckedRenameReplace(const QString &originFileName, const QString &destinationFileName, QString *errorString, NameDurability durability,
+    RenameDestination destinationState)
 {
     VX_ASSERT(errorString);
     QString localError;
     QString *error = errorString ? errorString : &localError;
 
     // Only a name that is there can be read-only or held by another program;
-    // a new name (every first download) costs no permission calls and no lock probe.
+    // a new name (every first download) costs no permission calls and no lock probe,
+    // and no second look when the caller has just found it free.
     const QFileInfo destination(destinationFileName);
-    const bool destinationExists = destination.exists();
+    const bool destinationExists = destinationState == RenameDestination::Unchecked && destination.exists();
     if (destinationExists && !destination.isWritable()) {
         setFileReadOnly(destinationFileName, false);
     }

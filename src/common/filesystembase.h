@@ -57,6 +57,11 @@ namespace FileSystem {
         Immediate, // before the rename returns
         WithJournal, // before any sync journal's file is forced to disk, together with every name left so
     };
+    /** What the caller of a rename knows of its destination. */
+    enum class RenameDestination {
+        Unchecked, // the rename looks itself
+        SeenAbsent, // the caller found no entry there and has done nothing since that could make one
+    };
 
     /**
      * Renames over an existing destination; the caller has decided that replacing it is safe.
@@ -65,7 +70,7 @@ namespace FileSystem {
      * still ahead of the journal records that name them.
      */
     TESSARYN_CSYNC_EXPORT bool uncheckedRenameReplace(const QString &originFileName, const QString &destinationFileName, QString *errorString,
-        NameDurability durability = NameDurability::Immediate);
+        NameDurability durability = NameDurability::Immediate, RenameDestination destination = RenameDestination::Unchecked);
     /** Forces to disk the directories of the renames left for the journal. Sync journals call it before they flush their own file. */
     TESSARYN_CSYNC_EXPORT void syncNamesLeftForJournal();
     /** How many directories hold renames left for the journal. */

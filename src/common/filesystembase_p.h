@@ -13,9 +13,9 @@ namespace VXS::FileSystem::Platform {
 QByteArray systemPath(const QString &path);
 
 /**
- * Opens the file and locks it in the mode, releasing the lock at once. Invalid
- * when that fails, with errno EWOULDBLOCK when another opener's lock refused us
- * and the system's reason otherwise.
+ * Opens the file and locks it in the mode; the lock ends when the handle is let
+ * go. Invalid when that fails, with errno EWOULDBLOCK when another opener's lock
+ * refused us and the system's reason otherwise.
  */
 Utility::Handle lockFile(const QString &path, LockMode mode);
 

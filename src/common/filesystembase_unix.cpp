@@ -4,7 +4,6 @@
 
 #include "filesystembase.h"
 
-#include "asserts.h"
 #include "filesystembase_p.h"
 
 #include <QtCore/QStorageInfo>
@@ -47,12 +46,6 @@ namespace {
         lock.l_start = 0;
         lock.l_len = 0; // to the end, however far the file grows
         return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
-    }
-
-    bool unlockWholeFile(int fd, bool recordLocked)
-    {
-        const bool recordReleased = !recordLocked || setWholeFileRecordLock(fd, F_UNLCK);
-        return ::flock(fd, LOCK_UN) == 0 && recordReleased;
     }
 
     bool writeAll(int fd, const char *data, ssize_t size)
@@ -199,7 +192,10 @@ Utility::Handle Platform::lockFile(const QString &path, LockMode mode)
     if (recordLock && !setWholeFileRecordLock(fd, exclusive ? F_WRLCK : F_RDLCK)) {
         return refused();
     }
-    VX_ENFORCE(unlockWholeFile(fd, recordLock));
+    // Both locks belong to this open file description alone: closing its one
+    // descriptor, when the caller lets the handle go, ends them without unlock
+    // calls. (A child process started meanwhile holds a copy only until its exec
+    // closes it.)
     return handle;
 }
 

@@ -20,7 +20,10 @@ void ChecksummingFile::addChecksumType(CheckSums::Algorithm algorithm)
 bool ChecksummingFile::open(OpenMode mode)
 {
     _checksums.clear();
-    if (!QFile::open(mode)) {
+    _openingNewFile = mode.testFlag(QIODevice::NewOnly);
+    const bool opened = QFile::open(mode);
+    _openingNewFile = false;
+    if (!opened) {
         _fromFirstByte = false;
         return false;
     }
@@ -35,6 +38,32 @@ bool ChecksummingFile::open(OpenMode mode)
         }
     }
     return true;
+}
+
+qint64 ChecksummingFile::size() const
+{
+    // Only an open file is the one the exclusive creation made; before that the name may be another's.
+    if (_openingNewFile && isOpen()) {
+        return 0;
+    }
+    return QFile::size();
+}
+
+bool ChecksummingFile::isSequential() const
+{
+    if (_openingNewFile && isOpen()) {
+        return false;
+    }
+    return QFile::isSequential();
+}
+
+bool ChecksummingFile::seek(qint64 offset)
+{
+    // A descriptor the system has just opened on a new file stands at its start already.
+    if (_openingNewFile && isOpen() && offset == 0) {
+        return QIODevice::seek(0);
+    }
+    return QFile::seek(offset);
 }
 
 qint64 ChecksummingFile::writeData(const char *data, qint64 length)

@@ -28,7 +28,14 @@ public:
     void addChecksumType(CheckSums::Algorithm algorithm);
 
     using QFile::open;
+    /**
+     * With NewOnly the file is created by this open or not opened at all; the
+     * toolkit then learns the new file's size and kind without asking the system.
+     */
     bool open(OpenMode mode) override;
+    qint64 size() const override;
+    bool isSequential() const override;
+    bool seek(qint64 offset) override;
 
     /**
      * The checksum of the whole file, as `ComputeChecksum` gives it, when
@@ -47,6 +54,10 @@ private:
     std::vector<ChecksumAccumulator> _checksums;
     // False when the file held bytes that were not written through this object.
     bool _fromFirstByte = false;
+    // Set while an open with NewOnly runs: once the system has created the
+    // file, it is an empty regular file, and the toolkit's own look at its
+    // size and kind would only repeat what the creation told.
+    bool _openingNewFile = false;
 };
 
 } // namespace VXS

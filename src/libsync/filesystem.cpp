@@ -129,6 +129,17 @@ bool getInode(const QString &filename, quint64 *inode)
     return true;
 }
 
+bool getSizeAndInode(const QString &filename, qint64 *size, quint64 *inode)
+{
+    csync_file_stat_t stat;
+    if (csync_vio_local_stat(filename, &stat) != 0) {
+        return false;
+    }
+    *size = stat.size;
+    *inode = stat.inode;
+    return true;
+}
+
 namespace {
     /** Removes a file, link or junction unless another program holds it locked. */
     bool removeEntry(const QString &entryPath, QList<RemoveEntry> &removed, QList<RemoveEntry> &locked, QList<RemoveError> &errors)

@@ -53,6 +53,12 @@ TESSARYN_SYNC_EXPORT bool setModTime(const QString &filename, qint64 modTime);
 TESSARYN_SYNC_EXPORT bool getInode(const QString &filename, quint64 *inode);
 
 /**
+ * Size and local file identifier from one status read of the entry itself (a
+ * link is not followed); both are written only on success.
+ */
+TESSARYN_SYNC_EXPORT bool getSizeAndInode(const QString &filename, qint64 *size, quint64 *inode);
+
+/**
  * Removes the directory and everything in it without following links, and
  * reports every entry. A path that is itself a link or junction is removed as
  * that link, and what it points to stays. Reported: what was removed, what was skipped because another

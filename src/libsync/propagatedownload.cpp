@@ -232,23 +232,12 @@ void PropagateDownloadFile::startDownload()
     }
     const QString tmpPath = propagator()->fullLocalPath(tmpFileName);
     _tmpFile.setFileName(tmpPath);
-    // One look tells both what a resumed download holds and whether the file is there.
-    const QFileInfo tmpInfo(tmpPath);
-    _resumeStart = tmpInfo.size();
-    if (_resumeStart > 0 && _resumeStart == _item->_size) {
-        qCInfo(lcPropagateDownload) << "File is already complete, no need to download";
-        downloadFinished();
-        return;
-    }
-
-    if (tmpInfo.exists()) {
-        FileSystem::setFileReadOnly(tmpPath, false);
-    }
     _tmpFile.addChecksumType(contentChecksumType());
-    if (!_tmpFile.open(QIODevice::Append | QIODevice::Unbuffered)) {
-        qCWarning(lcPropagateDownload) << "could not open temporary file" << tmpPath;
-        forgetUnusedRow(rowCommitted);
-        done(SyncFileItem::NormalError, _tmpFile.errorString());
+    // Mostly the name is new: creating the file only where nothing stands tells
+    // in the same call that there is nothing to resume. Whatever stands there
+    // (a partial download, or anything else) is opened as it always was.
+    _resumeStart = 0;
+    if (!_tmpFile.open(QIODevice::Append | QIODevice::Unbuffered | QIODevice::NewOnly) && !openExistingTmpFile(rowCommitted)) {
         return;
     }
     FileSystem::setFileHidden(tmpPath, true);
@@ -283,6 +272,30 @@ void PropagateDownloadFile::startDownload()
     // lets the next run remove the temporary file it names.
     propagator()->_journal->commit(QStringLiteral("download file start"));
     startFullDownload();
+}
+
+bool PropagateDownloadFile::openExistingTmpFile(bool rowCommitted)
+{
+    const QString tmpPath = _tmpFile.fileName();
+    // One look tells both what a resumed download holds and whether the file is there.
+    const QFileInfo tmpInfo(tmpPath);
+    _resumeStart = tmpInfo.size();
+    if (_resumeStart > 0 && _resumeStart == _item->_size) {
+        qCInfo(lcPropagateDownload) << "File is already complete, no need to download";
+        downloadFinished();
+        return false;
+    }
+
+    if (tmpInfo.exists()) {
+        FileSystem::setFileReadOnly(tmpPath, false);
+    }
+    if (!_tmpFile.open(QIODevice::Append | QIODevice::Unbuffered)) {
+        qCWarning(lcPropagateDownload) << "could not open temporary file" << tmpPath;
+        forgetUnusedRow(rowCommitted);
+        done(SyncFileItem::NormalError, _tmpFile.errorString());
+        return false;
+    }
+    return true;
 }
 
 void PropagateDownloadFile::forgetUnusedRow(bool rowCommitted)
@@ -571,24 +584,40 @@ void PropagateDownloadFile::downloadFinished()
         return;
     }
     QString renameError;
+    // A missing target that is no conflict was looked at last by the check above.
+    const auto destination = existing || isConflict ? FileSystem::RenameDestination::Unchecked : FileSystem::RenameDestination::SeenAbsent;
     // The record written below reaches the disk only after this name does.
-    if (!FileSystem::uncheckedRenameReplace(tmpPath, fn, &renameError, FileSystem::NameDurability::WithJournal)) {
+    if (!FileSystem::uncheckedRenameReplace(tmpPath, fn, &renameError, FileSystem::NameDurability::WithJournal, destination)) {
         qCWarning(lcPropagateDownload) << "Rename failed:" << tmpPath << "=>" << fn << "with error:" << renameError;
         propagator()->_anotherSyncNeeded = true;
         done(SyncFileItem::SoftError, renameError);
         return;
     }
     FileSystem::setFileHidden(fn, false);
-    _item->_size = FileSystem::getSize(QFileInfo(fn));
+    // One look at the file in its place gives the item's size and the journal's identifier.
+    qint64 placedSize = 0;
+    quint64 placedInode = 0;
+    std::optional<quint64> inodeOnDisk;
+    if (FileSystem::getSizeAndInode(fn, &placedSize, &placedInode)) {
+        inodeOnDisk = placedInode;
+    } else {
+        qCWarning(lcPropagateDownload) << "could not read size and identifier of" << fn;
+    }
+    _item->_size = placedSize;
     if (_conflictRecord.isValid()) {
         propagator()->_journal->setConflictRecord(_conflictRecord);
     }
-    updateMetadata(isConflict);
+    updateMetadataKnowingInode(isConflict, inodeOnDisk);
 }
 
 void PropagateDownloadFile::updateMetadata(bool isConflict)
 {
-    const auto result = propagator()->updateMetadata(*_item);
+    updateMetadataKnowingInode(isConflict, std::nullopt);
+}
+
+void PropagateDownloadFile::updateMetadataKnowingInode(bool isConflict, std::optional<quint64> inodeOnDisk)
+{
+    const auto result = propagator()->updateMetadata(*_item, inodeOnDisk);
     if (!result) {
         done(SyncFileItem::FatalError, tr("Error updating metadata: %1").arg(result.error()));
         return;

@@ -12,6 +12,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
 
+#include <optional>
+
 namespace VXS {
 
 class GETFileJob;
@@ -58,6 +60,13 @@ private Q_SLOTS:
     void slotChecksumFail(const QString &errorMessage);
 
 private:
+    /**
+     * Opens the temporary file a name already stands for, to append to what it
+     * holds; false when the job went on without it (the file is complete) or ended.
+     */
+    bool openExistingTmpFile(bool rowCommitted);
+    /** updateMetadata with the identifier read of the file in its place, when the caller has it. */
+    void updateMetadataKnowingInode(bool isConflict, std::optional<quint64> inodeOnDisk);
     /** Removes the row reserved for this download when the download ends before its file holds anything. */
     void forgetUnusedRow(bool rowCommitted);
     void deleteExistingFolder();

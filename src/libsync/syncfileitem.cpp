@@ -58,6 +58,18 @@ SyncFileItemPtr SyncFileItem::fromSyncJournalFileRecord(const SyncJournalFileRec
 
 SyncJournalFileRecord SyncFileItem::toSyncJournalFileRecordWithInode(const QString &localFileName) const
 {
+    // Propagation may have put another file in place; the journal must know the one on disk.
+    quint64 inode = _inode;
+    if (FileSystem::getInode(localFileName, &inode)) {
+        qCDebug(lcFileItem) << localFileName << "Retrieved inode " << inode << "(previous item inode: " << _inode << ")";
+    } else {
+        qCWarning(lcFileItem) << "Failed to query the 'inode' for file " << localFileName;
+    }
+    return toSyncJournalFileRecord(inode);
+}
+
+SyncJournalFileRecord SyncFileItem::toSyncJournalFileRecord(quint64 inodeOnDisk) const
+{
     SyncJournalFileRecord rec;
     rec._path = destination().toUtf8();
     rec._modtime = _modtime;
@@ -68,14 +80,7 @@ SyncJournalFileRecord SyncFileItem::toSyncJournalFileRecordWithInode(const QStri
     rec._remotePerm = _remotePerm;
     rec._serverHasIgnoredFiles = _ignoredChildrenRemote;
     rec._checksumHeader = _checksumHeader;
-
-    // Propagation may have put another file in place; the journal must know the one on disk.
-    rec._inode = _inode;
-    if (FileSystem::getInode(localFileName, &rec._inode)) {
-        qCDebug(lcFileItem) << localFileName << "Retrieved inode " << rec._inode << "(previous item inode: " << _inode << ")";
-    } else {
-        qCWarning(lcFileItem) << "Failed to query the 'inode' for file " << localFileName;
-    }
+    rec._inode = inodeOnDisk;
     return rec;
 }
 

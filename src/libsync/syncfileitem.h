@@ -69,6 +69,8 @@ public:
      * from localFileName, since the transfer may have replaced the file.
      */
     SyncJournalFileRecord toSyncJournalFileRecordWithInode(const QString &localFileName) const;
+    /** The journal row of the item after propagation, with the identifier the caller read of the file in its place. */
+    SyncJournalFileRecord toSyncJournalFileRecord(quint64 inodeOnDisk) const;
 
     /** A valid resume record of an upload of the item as it is now. */
     SyncJournalDb::UploadInfo toUploadInfo() const;

@@ -19,6 +19,7 @@
 #include <QtCore/QUrl>
 
 #include <functional>
+#include <optional>
 
 namespace VXS {
 
@@ -339,8 +340,11 @@ public:
     /**
      * Brings the item's placeholder and journal record up to date. A placeholder
      * in use is no failure: the record is marked dirty and written again later.
+     * inodeOnDisk: the identifier the caller read of the file after putting it in
+     * place; it is used where no placeholder backend can change the file since.
      */
-    Result<Vfs::ConvertToPlaceholderResult, QString> updateMetadata(const SyncFileItem &item);
+    Result<Vfs::ConvertToPlaceholderResult, QString> updateMetadata(
+        const SyncFileItem &item, std::optional<quint64> inodeOnDisk = std::nullopt);
     /** The backend's update of the placeholder at fileName; Locked when the file is in use. */
     Result<Vfs::ConvertToPlaceholderResult, QString> updatePlaceholder(
         const SyncFileItem &item, const QString &fileName, const QString &replacesFile);

@@ -176,14 +176,18 @@ Result<Vfs::ConvertToPlaceholderResult, QString> TessarynPropagator::updatePlace
     return _syncOptions._vfs->updateMetadata(item, fileName, replacesFile);
 }
 
-Result<Vfs::ConvertToPlaceholderResult, QString> TessarynPropagator::updateMetadata(const SyncFileItem &item)
+Result<Vfs::ConvertToPlaceholderResult, QString> TessarynPropagator::updateMetadata(
+    const SyncFileItem &item, std::optional<quint64> inodeOnDisk)
 {
     const QString fsPath = fullLocalPath(item.destination());
     const auto placeholder = updatePlaceholder(item, fsPath, QString());
     if (!placeholder) {
         return placeholder.error();
     }
-    SyncJournalFileRecord record = item.toSyncJournalFileRecordWithInode(fsPath);
+    // Without a placeholder backend the update above left the file alone: the caller's read still holds.
+    const bool fileUntouched = !_syncOptions._vfs || _syncOptions._vfs->mode() == Vfs::Off;
+    SyncJournalFileRecord record = inodeOnDisk && fileUntouched ? item.toSyncJournalFileRecord(*inodeOnDisk)
+                                                                : item.toSyncJournalFileRecordWithInode(fsPath);
     if (replacesDirectory(item, *_journal)) {
         // The rows of the former directory's content would outlive it, and come back into play
         // with a directory of that name or through inode numbers the file system reuses.

@@ -129,6 +129,9 @@ private Q_SLOTS:
         QVERIFY(_fx.journal->getFileRecord(QStringLiteral("a.txt"), &record) && record.isValid());
         QCOMPARE(record._modtime, 1600000000);
         QCOMPARE(record._fileSize, content.size());
+        quint64 inode = 0;
+        QVERIFY(FileSystem::getInode(_fx.localPath(QStringLiteral("a.txt")), &inode));
+        QCOMPARE(record._inode, inode);
     }
 
     void tmpFileName()
@@ -255,6 +258,27 @@ private Q_SLOTS:
             QCOMPARE(requests.size(), 1);
             QCOMPARE(requests.first().header("Range"), range);
         }
+    }
+
+    // A directory where the resume row names the temporary file is nobody's
+    // partial download: the download fails and leaves it as it is.
+    void temporaryNameTakenByADirectory()
+    {
+        QVERIFY(VXS::Test::writeFile(_fx.serverPath(QStringLiteral("a.txt")), content));
+        const auto item = makeItem(QStringLiteral("a.txt"));
+        leavePartialDownload(QStringLiteral("a.txt"), "partial", item->_etag);
+        const auto row = _fx.journal->getDownloadInfo(QStringLiteral("a.txt"));
+        const QString tmp = _fx.localPath(row._tmpfile);
+        QVERIFY(QFile::remove(tmp));
+        QVERIFY(QDir().mkpath(tmp));
+        QVERIFY(VXS::Test::writeFile(tmp + QStringLiteral("/inside.txt"), "keep me"));
+
+        const auto done = runOne(item);
+        QCOMPARE(done->_status, SyncFileItem::NormalError);
+        QVERIFY(!QFileInfo::exists(_fx.localPath(QStringLiteral("a.txt"))));
+        QVERIFY(QFileInfo(tmp).isDir());
+        QCOMPARE(VXS::Test::readFile(tmp + QStringLiteral("/inside.txt")), QByteArray("keep me"));
+        QVERIFY(gets().isEmpty());
     }
 
     void failedRequests_data()
@@ -506,6 +530,31 @@ private Q_SLOTS:
         QCOMPARE(done->_status, SyncFileItem::SoftError);
         QCOMPARE(done->_errorString, error.arg(target));
         QCOMPARE(VXS::Test::readFile(target), local);
+    }
+
+    // Where names ignore case, a name that differs only in case and appears
+    // during the download keeps the download out; elsewhere both files stay.
+    void caseClashAppearingDuringTheDownload()
+    {
+        const bool caseInsensitive = Utility::fsCasePreservingButCaseInsensitive();
+        const QString other = _fx.localPath(QStringLiteral("a.txt"));
+        _fx.server->setHandler("GET", _fx.urlPath(QStringLiteral("A.txt")), [&](const RecordedRequest &) {
+            VXS::Test::writeFile(other, "the local file");
+            return scripted(content);
+        });
+
+        const auto done = runOne(makeItem(QStringLiteral("A.txt")));
+        QCOMPARE(VXS::Test::readFile(other), QByteArray("the local file"));
+        if (caseInsensitive) {
+            QCOMPARE(done->_status, SyncFileItem::NormalError);
+            QCOMPARE(done->_errorString,
+                QStringLiteral("File %1 cannot be saved because of a local file name clash with %2!").arg(QStringLiteral("A.txt"), other));
+            QVERIFY(!QDir(_fx.localPath()).entryList(QDir::Files).contains(QStringLiteral("A.txt")));
+        } else {
+            QCOMPARE(done->_status, SyncFileItem::Success);
+            QCOMPARE(VXS::Test::readFile(_fx.localPath(QStringLiteral("A.txt"))), content);
+            QVERIFY(tmpFiles().isEmpty());
+        }
     }
 
     void conflicts_data()

@@ -137,8 +137,9 @@ vx_test_group(libsync_engine)
 # Uploads by one PUT in propagation runs against the loopback server's tree; TESSARYN_DISABLE_CHECKSUM_UPLOAD is read once per process.
 vx_add_test(testuploadpropagation)
 vx_add_test_variant(testuploadpropagation nouploadchecksum ENV TESSARYN_DISABLE_CHECKSUM_UPLOAD=1)
-# Downloads in whole propagation runs against the loopback server.
+# Downloads in whole propagation runs against the loopback server; TESSARYN_TEST_CASE_PRESERVING is read once per process.
 vx_add_test(testdownloadpropagation SOURCES propagationfixture.h)
+vx_add_test_variant(testdownloadpropagation casepreserving ENV TESSARYN_TEST_CASE_PRESERVING=1)
 # Recall files, with the Vorn edition's switch forced on in the program.
 vx_add_test(testrecallfiles SOURCES propagationfixture.h)
 
