@@ -121,12 +121,8 @@ bool setModTime(const QString &filename, qint64 modTime)
 
 bool getInode(const QString &filename, quint64 *inode)
 {
-    csync_file_stat_t stat;
-    if (csync_vio_local_stat(filename, &stat) != 0) {
-        return false;
-    }
-    *inode = stat.inode;
-    return true;
+    qint64 size = 0;
+    return getSizeAndInode(filename, &size, inode);
 }
 
 bool getSizeAndInode(const QString &filename, qint64 *size, quint64 *inode)
