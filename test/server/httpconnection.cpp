@@ -83,9 +83,16 @@ HttpConnection::HttpConnection(QTcpSocket *socket, int id, HttpHandler *handler,
     // body would wait for the client's delayed acknowledgement of the head (some 40 ms).
     _socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(_socket, &QTcpSocket::readyRead, this, &HttpConnection::readAvailable);
-    connect(_socket, &QTcpSocket::bytesWritten, this, &HttpConnection::writeMore);
     if (auto *ssl = qobject_cast<QSslSocket *>(_socket)) {
+        // A TLS socket reports written bytes from the middle of its own transmit and
+        // goes on with its session afterwards. An answer finished right there flushes
+        // or closes the socket, and with the peer gone (or its side of the session
+        // ended) that frees the session at once: the TLS library then crashes on
+        // it. So the answer goes on from the event loop.
+        connect(ssl, &QSslSocket::bytesWritten, this, &HttpConnection::writeMore, Qt::QueuedConnection);
         connect(ssl, &QSslSocket::encryptedBytesWritten, this, &HttpConnection::writeMore);
+    } else {
+        connect(_socket, &QTcpSocket::bytesWritten, this, &HttpConnection::writeMore);
     }
     connect(_socket, &QTcpSocket::disconnected, this, &HttpConnection::markClosed);
     if (_socket->bytesAvailable() > 0) {

@@ -13,6 +13,8 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QSocketNotifier>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -20,11 +22,14 @@
 #include <QtNetwork/QTcpSocket>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <utility>
 #include <vector>
 
 using namespace VXS::Test;
@@ -59,6 +64,37 @@ protected:
 private:
     qint64 _size;
 };
+
+/**
+ * A connection to the server made outside Qt, so that a test decides how it
+ * ends: a socket given a second descriptor of it can end its TLS session while
+ * the connection itself stays open under this one.
+ */
+int loopbackDescriptorTo(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // Without Nagle's algorithm, what the test writes at once arrives at once.
+    const int noDelay = 1;
+    if (fd < 0 || ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay) != 0
+        || ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return -1;
+    }
+    return fd;
+}
+
+/** Ends the connection with a reset once its last descriptor is closed, as a killed process's does. */
+void resetOnLastClose(int fd)
+{
+    const linger abortive{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+}
 
 QByteArray patternSha1(qint64 size)
 {
@@ -549,6 +585,95 @@ private Q_SLOTS:
         QVERIFY(cut);
         QCOMPARE(get->error(), QNetworkReply::RemoteHostClosedError);
         QVERIFY(received < size);
+
+        server().setReply("GET", QStringLiteral("/after"), HttpResponse::make(200, "still here"));
+        auto after = _net->sendAndWait("GET", urlFor(tls, QStringLiteral("/after")));
+        QCOMPARE(after->error(), QNetworkReply::NoError);
+        QCOMPARE(after->readAll(), QByteArray("still here"));
+    }
+
+    void answerEndingAfterThePeerLeftKeepsTheServerServing_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<bool>("reset"); // else the peer ends only its TLS session and reads on
+        QTest::addColumn<QByteArray>("connection");
+        QTest::addColumn<bool>("truncated");
+
+        QTest::newRow("https session ended, close") << true << false << QByteArray("close") << false;
+        QTest::newRow("https session ended, truncated") << true << false << QByteArray() << true;
+        QTest::newRow("https reset, keep-alive") << true << true << QByteArray() << false;
+        QTest::newRow("http reset, keep-alive") << false << true << QByteArray() << false;
+    }
+
+    void answerEndingAfterThePeerLeftKeepsTheServerServing()
+    {
+        // The request and the end of the peer's side arrive together. The answer
+        // is as long as the server queues at once, so the server finishes it only
+        // when the socket reports that bytes went out, with the peer already gone.
+        QFETCH(bool, tls);
+        QFETCH(bool, reset);
+        QFETCH(QByteArray, connection);
+        QFETCH(bool, truncated);
+        constexpr qint64 queuedAtOnce = 256 * 1024;
+        HttpResponse reply = HttpResponse::withPattern(200, truncated ? 4 * queuedAtOnce : queuedAtOnce);
+        if (truncated) {
+            reply.fault = HttpResponse::Fault::TruncateBody;
+            reply.faultOffset = queuedAtOnce;
+        }
+        server().setReply("GET", QStringLiteral("/gone"), reply);
+
+        int fd = loopbackDescriptorTo(tls ? server().tlsPort() : server().port());
+        QVERIFY(fd >= 0);
+        const auto closeDescriptor = qScopeGuard([&fd] {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        });
+        auto peer = std::make_unique<QSslSocket>();
+        QVERIFY(peer->setSocketDescriptor(::dup(fd)));
+        if (tls) {
+            peer->setPeerVerifyMode(QSslSocket::VerifyNone);
+            peer->startClientEncryption();
+            QTRY_VERIFY_WITH_TIMEOUT(peer->isEncrypted(), waitMs);
+        }
+        QByteArray request = "GET /gone HTTP/1.1\r\nHost: x\r\n";
+        if (!connection.isEmpty()) {
+            request += "Connection: " + connection + "\r\n";
+        }
+        peer->write(request + "\r\n");
+        // Flushed at once, so that the server sees the request and the peer's end in one read.
+        QVERIFY(peer->flush());
+        if (reset) {
+            resetOnLastClose(fd);
+            peer->abort();
+            ::close(std::exchange(fd, -1));
+            QTRY_COMPARE_WITH_TIMEOUT(server().requests().size(), 1, waitMs);
+        } else {
+            // The TLS session ends; the connection stays open under the first descriptor.
+            peer->disconnectFromHost();
+            peer->flush();
+            QCOMPARE(peer->state(), QAbstractSocket::UnconnectedState);
+            QVERIFY(::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) == 0);
+            qint64 received = 0;
+            int endedBy = -1;
+            QSocketNotifier readable(fd, QSocketNotifier::Read);
+            connect(&readable, &QSocketNotifier::activated, this, [&] {
+                char buffer[64 * 1024];
+                ssize_t n;
+                while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
+                    received += n;
+                }
+                if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+                    endedBy = n == 0 ? 0 : errno;
+                    readable.setEnabled(false);
+                }
+            });
+            QTRY_VERIFY_WITH_TIMEOUT(!readable.isEnabled(), waitMs);
+            QCOMPARE(endedBy, 0); // an orderly end, not a reset
+            // The whole answer (encrypted, so somewhat longer) went out before the close.
+            QVERIFY2(received > queuedAtOnce, QByteArray::number(received).constData());
+            QCOMPARE(server().requests().size(), 1);
+        }
 
         server().setReply("GET", QStringLiteral("/after"), HttpResponse::make(200, "still here"));
         auto after = _net->sendAndWait("GET", urlFor(tls, QStringLiteral("/after")));
