@@ -617,8 +617,9 @@ private Q_SLOTS:
                                            .arg(round)
                                            .arg(rounds)
                                            .arg(run.log().join(QLatin1Char('\n')), itemsOf(first).join(QLatin1Char(' ')), itemsOf(second).join(QLatin1Char(' ')));
-                qWarning().noquote() << report;
-                QFAIL(qPrintable(QStringLiteral("seed %1, round %2:\n").arg(seed).arg(round) + problems.join(QLatin1Char('\n'))));
+                // Part of the failure message, not a warning: a long run's engine
+                // warnings can use up the test's warning cap and hide it.
+                QFAIL(qPrintable(QStringLiteral("seed %1, round %2:\n").arg(seed).arg(round) + problems.join(QLatin1Char('\n')) + QLatin1Char('\n') + report));
             }
         }
         qInfo("%d rounds in %lld ms", rounds, total.elapsed());
