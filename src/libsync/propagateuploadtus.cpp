@@ -168,6 +168,9 @@ void PropagateUploadFileTUS::slotChunkFinished(SimpleNetworkJob *job)
             sendProbe();
             return;
         }
+        if (offsetRefused(*job)) {
+            return;
+        }
         if (job->verb() == "HEAD" && (_item->_httpErrorCode == 404 || _item->_httpErrorCode == 410)) {
             startOverWithoutRecord();
             return;
@@ -229,6 +232,21 @@ void PropagateUploadFileTUS::slotChunkFinished(SimpleNetworkJob *job)
         return;
     }
     finalize(etag, reply->rawHeader("VX-FileID"));
+}
+
+bool PropagateUploadFileTUS::offsetRefused(const SimpleNetworkJob &job)
+{
+    // The server has more (or fewer) bytes than this chunk started from, and kept
+    // none of it: a chunk of a killed earlier run can still land after this run's
+    // HEAD. Asking again and going on from there finishes the upload in this run.
+    static constexpr int maxOffsetConflicts = 3;
+    if (job.verb() != "PATCH" || _item->_httpErrorCode != 409 || _offsetConflicts >= maxOffsetConflicts) {
+        return false;
+    }
+    ++_offsetConflicts;
+    qCWarning(lcPropagateUploadTUS) << "The server refused the upload offset" << _requestOffset << "- asking for its own";
+    sendProbe();
+    return true;
 }
 
 void PropagateUploadFileTUS::startOverWithoutRecord()

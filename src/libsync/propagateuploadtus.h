@@ -46,6 +46,8 @@ private:
     /** Whether the server's offset is one the upload can go on from; ends the job otherwise. */
     bool stopForImpossibleOffset(const SimpleNetworkJob &job, quint64 offset);
     void storeUploadRecord();
+    /** A chunk refused with 409 for its offset: a HEAD asks the server's, a few times per job. */
+    bool offsetRefused(const SimpleNetworkJob &job);
     /** The HEAD found no upload at the location: a new creation request, without the stale record. */
     void startOverWithoutRecord();
     /** The reply that completed the upload lacks the file's identity: it is asked for with a PROPFIND. */
@@ -55,6 +57,8 @@ private:
     quint64 _currentOffset = 0;
     /** The offset the request in flight started from. */
     quint64 _requestOffset = 0;
+    /** Chunks the server refused for a wrong offset in this job; each is followed by a HEAD. */
+    int _offsetConflicts = 0;
     QUrl _location;
 };
 

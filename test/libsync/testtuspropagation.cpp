@@ -247,6 +247,50 @@ private Q_SLOTS:
         QCOMPARE(_fx.completed(item->_file)->_httpErrorCode, quint16(expectedMethods.last() == "POST" ? 201 : 204));
     }
 
+    // A chunk refused for its offset (a killed run's last chunk landed after this
+    // run's HEAD) is followed by a HEAD, and the upload goes on from the server's
+    // offset; a server that keeps refusing ends the item after a few tries.
+    void refusedOffsetIsAskedAgain_data()
+    {
+        QTest::addColumn<bool>("keepsRefusing");
+        QTest::newRow("refused once") << false;
+        QTest::newRow("refused every time") << true;
+    }
+
+    void refusedOffsetIsAskedAgain()
+    {
+        QFETCH(bool, keepsRefusing);
+        const QUrl stored = createUpload("0123");
+        QVERIFY(stored.isValid());
+        auto item = makeItem();
+        storeRecord(stored, item->_checksumHeader);
+        _fx.server->clearRequests();
+        // The first answers to HEAD say 2 while the server holds 4: the PATCH from 2 gets 409.
+        _fx.server->setReply("HEAD", stored.path(), HttpResponse::make(200).setHeader("Tus-Resumable", "1.0.0").setHeader("Upload-Offset", "2"));
+        if (!keepsRefusing) {
+            connect(_fx.server.get(), &VXS::Test::TestServer::requestReceived, this, [this](const RecordedRequest &request) {
+                if (request.method == "PATCH") {
+                    _fx.server->clearReplies();
+                }
+            });
+        }
+
+        QCOMPARE(_fx.run({item}), std::optional<bool>(!keepsRefusing));
+        const auto patches = _fx.requests("PATCH");
+        if (keepsRefusing) {
+            QCOMPARE(methods(), (QByteArrayList{"HEAD", "PATCH", "HEAD", "PATCH", "HEAD", "PATCH", "HEAD", "PATCH"}));
+            QCOMPARE(_fx.completed(item->_file)->_httpErrorCode, quint16(409));
+            QVERIFY(_fx.completed(item->_file)->_status != SyncFileItem::Success);
+            QVERIFY(!QFileInfo::exists(_fx.serverPath(item->_file)));
+            QVERIFY(_fx.journal->getUploadInfo(item->_file)._valid);
+            return;
+        }
+        QCOMPARE(methods(), (QByteArrayList{"HEAD", "PATCH", "HEAD", "PATCH"}));
+        verifyChunk(patches.at(0), 2, contentTusPropagation.mid(2));
+        verifyChunk(patches.at(1), 4, contentTusPropagation.mid(4));
+        verifyUploaded(item);
+    }
+
     // A time-out of a chunk is followed by exactly one HEAD; a time-out of that HEAD fails the item.
     void timeoutProbesOnce_data()
     {
