@@ -205,6 +205,7 @@ void PropagateUploadFileTUS::slotChunkFinished(SimpleNetworkJob *job)
     }
     // With no header only an empty file gets here: nothing more to send.
     _finished = offset == static_cast<quint64>(_item->_size);
+    _completeBeforeThisJob = _finished && job->verb() == "HEAD";
 
     if (stopForLocalChange()) {
         return;
@@ -288,11 +289,20 @@ void PropagateUploadFileTUS::fetchMetadataThenFinalize()
         finalize(Utility::normalizeEtag(properties.value(QStringLiteral("getetag"))), properties.value(QStringLiteral("fileid")).toUtf8());
     });
     // A multistatus that lists no entry fails too, or the upload would never end.
-    const auto failed = [this, listed] {
-        if (!*listed) {
-            qCWarning(lcPropagateUploadTUS) << "Propfind to fetch metadata after TUS upload failed";
-            abortWithError(SyncFileItem::NormalError, tr("Could not verify uploaded file metadata."));
+    const auto failed = [this, listed, job] {
+        if (*listed) {
+            return;
         }
+        if (_completeBeforeThisJob && job->httpStatusCode() == 404) {
+            // An earlier run finished this upload, and the file has left its name
+            // on the server since: the record stands for nothing, and asking it
+            // again in every later run would never get the file there.
+            _completeBeforeThisJob = false;
+            startOverWithoutRecord();
+            return;
+        }
+        qCWarning(lcPropagateUploadTUS) << "Propfind to fetch metadata after TUS upload failed";
+        abortWithError(SyncFileItem::NormalError, tr("Could not verify uploaded file metadata."));
     };
     connect(job, &PropfindJob::finishedWithError, this, failed);
     connect(job, &PropfindJob::finishedWithoutError, this, failed);

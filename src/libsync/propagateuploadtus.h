@@ -59,6 +59,8 @@ private:
     quint64 _requestOffset = 0;
     /** Chunks the server refused for a wrong offset in this job; each is followed by a HEAD. */
     int _offsetConflicts = 0;
+    /** The HEAD of a stored upload found it whole: an earlier run sent every byte. */
+    bool _completeBeforeThisJob = false;
     QUrl _location;
 };
 

@@ -247,6 +247,24 @@ private Q_SLOTS:
         QCOMPARE(_fx.completed(item->_file)->_httpErrorCode, quint16(expectedMethods.last() == "POST" ? 201 : 204));
     }
 
+    // An upload an earlier run finished whole, whose file has left its name on the
+    // server since (moved or deleted), is sent again: the stored record no longer
+    // stands for the file, and keeping it would fail the item in every run.
+    void wholeUploadWhoseFileLeftIsSentAgain()
+    {
+        const QUrl stored = createUpload(contentTusPropagation);
+        QVERIFY(stored.isValid());
+        QVERIFY(QFile::remove(_fx.serverPath(QStringLiteral("a.txt"))));
+        auto item = makeItem();
+        storeRecord(stored, item->_checksumHeader);
+        _fx.server->clearRequests();
+
+        QCOMPARE(_fx.run({item}), std::optional<bool>(true));
+        QCOMPARE(methods(), (QByteArrayList{"HEAD", "PROPFIND", "POST"}));
+        QCOMPARE(_fx.requests("POST").first().body, contentTusPropagation);
+        verifyUploaded(item);
+    }
+
     // A chunk refused for its offset (a killed run's last chunk landed after this
     // run's HEAD) is followed by a HEAD, and the upload goes on from the server's
     // offset; a server that keeps refusing ends the item after a few tries.
