@@ -93,9 +93,12 @@ namespace {
         if (instruction == CSYNC_INSTRUCTION_TYPE_CHANGE || instruction == CSYNC_INSTRUCTION_CONFLICT) {
             return true;
         }
+        // A run that ended between sending a file in the place of a directory and
+        // recording it leaves the directory's row: the next run takes the server's
+        // metadata, or sends the file again when it was edited since.
+        const bool mayFollowAnUnrecordedTypeChange = instruction == CSYNC_INSTRUCTION_UPDATE_METADATA || instruction == CSYNC_INSTRUCTION_SYNC;
         SyncJournalFileRecord previous;
-        return instruction == CSYNC_INSTRUCTION_UPDATE_METADATA && journal.getFileRecord(item.destination(), &previous) && previous.isValid()
-            && previous.isDirectory();
+        return mayFollowAnUnrecordedTypeChange && journal.getFileRecord(item.destination(), &previous) && previous.isValid() && previous.isDirectory();
     }
 } // namespace
 

@@ -444,9 +444,18 @@ private Q_SLOTS:
 
     // A run that put a local file in the place of a directory ended after the
     // upload and before the journal learnt of it: the next run only takes the
-    // server's metadata, and the rows of the directory's content still go.
+    // server's metadata (or sends the file again, when it was edited since), and
+    // the rows of the directory's content still go.
+    void rowsBelowADirectoryGoAfterAnInterruptedTypeChangeUpload_data()
+    {
+        QTest::addColumn<bool>("editedSince");
+        QTest::newRow("file as uploaded") << false;
+        QTest::newRow("file edited since") << true;
+    }
+
     void rowsBelowADirectoryGoAfterAnInterruptedTypeChangeUpload()
     {
+        QFETCH(bool, editedSince);
         TwoSides sides(false);
         QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/sub/a.txt"), "a"));
         QVERIFY(sides.run());
@@ -458,6 +467,9 @@ private Q_SLOTS:
         QVERIFY(QDir(sides.remote + QStringLiteral("D")).removeRecursively());
         QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D"), content));
         sides.recordInterruptedUpload(QStringLiteral("D"), content);
+        if (editedSince) {
+            QVERIFY(TwoSides::write(sides.local + QStringLiteral("D"), content + " and more"));
+        }
 
         QVERIFY(sides.run());
         QCOMPARE(sides.record(QStringLiteral("D"))._type, ItemTypeFile);
