@@ -294,9 +294,10 @@ void PropagateUploadFileTUS::fetchMetadataThenFinalize()
             return;
         }
         if (_completeBeforeThisJob && job->httpStatusCode() == 404) {
-            // An earlier run finished this upload, and the file has left its name
-            // on the server since: the record stands for nothing, and asking it
-            // again in every later run would never get the file there.
+            // The upload was finished by earlier requests (often an earlier run's),
+            // and the file has left its name on the server since: the record stands
+            // for nothing, and asking it again in every later run would never get
+            // the file there.
             _completeBeforeThisJob = false;
             startOverWithoutRecord();
             return;

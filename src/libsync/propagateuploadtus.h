@@ -59,7 +59,7 @@ private:
     quint64 _requestOffset = 0;
     /** Chunks the server refused for a wrong offset in this job; each is followed by a HEAD. */
     int _offsetConflicts = 0;
-    /** The HEAD of a stored upload found it whole: an earlier run sent every byte. */
+    /** A HEAD found the upload whole: its bytes went in earlier requests (of an earlier run, or of this job before a failure). */
     bool _completeBeforeThisJob = false;
     QUrl _location;
 };
