@@ -5,7 +5,7 @@
 // Prints the median times, the watched directories, the resident memory the
 // armed watcher adds, and the ratio walk time / arming time.
 
-#include "gui/folderwatcher.h"
+#include "gui/folders/folderwatcher.h"
 
 #include "benchmemory.h"
 #include "benchtiming.h"

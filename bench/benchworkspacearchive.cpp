@@ -6,7 +6,7 @@
 // The archive is a sparse file that starts with a ZIP signature, served from
 // disk by the test server, which runs on a thread of its own in this process.
 
-#include "gui/accountstate.h"
+#include "gui/accounts/accountstate.h"
 #include "gui/workspaces/pavoroworkspaceactions.h"
 
 #include "libsync/account.h"

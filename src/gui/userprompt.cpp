@@ -26,7 +26,7 @@ namespace {
             qCInfo(lcUserPrompt) << "No window to show" << title << ":" << text;
         }
 
-        void showOptionalTrayMessage(const QString &title, const QString &text) override
+        void showOptionalTrayMessage(const QString &title, const QString &text, const QIcon &) override
         {
             qCInfo(lcUserPrompt) << "No tray to show" << title << ":" << text;
         }

@@ -5,6 +5,7 @@
 #include <QtCore/QFlags>
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtGui/QIcon>
 #include <QtNetwork/QSslError>
 
 class QWidget;
@@ -62,8 +63,8 @@ public:
     virtual Button ask(const Question &question) = 0;
     /** Tells without waiting: an information box over the main window, which comes to the front. */
     virtual void showNotice(const QString &title, const QString &text) = 0;
-    /** A notice through the tray, shown only when the user wants optional notifications. */
-    virtual void showOptionalTrayMessage(const QString &title, const QString &text) = 0;
+    /** A notice through the tray, shown only when the user wants optional notifications; a null icon: the tray's own. */
+    virtual void showOptionalTrayMessage(const QString &title, const QString &text, const QIcon &icon = QIcon()) = 0;
     /**
      * Waits for the user's answer whether to trust the certificates that failed
      * verification for the host: over the window given, else over the main
@@ -74,6 +75,11 @@ public:
     virtual QString askSaveFileName(const QString &title, const QString &proposal) = 0;
     /** Brings the main window to the front, where the user looks next. */
     virtual void raiseMainWindow() = 0;
+    /**
+     * The window a dialog of a window without one of its own belongs to: the
+     * main window while there is one, else null (a window of its own).
+     */
+    virtual QWidget *dialogParent() const { return nullptr; }
 
     /** The installed prompt; while none is, one that asks no one. */
     static UserPrompt &current();

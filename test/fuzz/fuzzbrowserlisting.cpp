@@ -6,7 +6,7 @@
 #include "gui/filebrowser/browsernames.h"
 #include "gui/filebrowser/browserroles.h"
 #include "gui/filebrowser/pavorofilebrowser.h"
-#include "gui/filebrowser/serverchecks.h"
+#include "gui/networkadapters/serverchecks.h"
 
 #include "libsync/networkjobs/lscolxmlparser.h"
 

@@ -3,10 +3,10 @@
 // into the file browser's list readers. Reading must never crash, never list
 // more than 1,000 rows, and every row must have a safe name and path.
 
-#include "gui/accountstate.h"
+#include "gui/accounts/accountstate.h"
 #include "gui/filebrowser/browserroles.h"
 #include "gui/filebrowser/pavorofilebrowser.h"
-#include "gui/filebrowser/serverchecks.h"
+#include "gui/networkadapters/serverchecks.h"
 
 #include "libsync/account.h"
 

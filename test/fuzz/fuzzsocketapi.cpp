@@ -3,11 +3,11 @@
 // folders; the replies go to a buffer that is thrown away. Reading must never
 // crash, and a JSON request that does not parse must leave the rest unread.
 
-#include "gui/accountmanager.h"
-#include "gui/accountstate.h"
-#include "gui/folder.h"
-#include "gui/folderdefinition.h"
-#include "gui/folderman.h"
+#include "gui/accounts/accountmanager.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/folders/folder.h"
+#include "gui/folders/folderdefinition.h"
+#include "gui/folders/folderman.h"
 #include "gui/socketapi/socketapi.h"
 
 #include "libsync/account.h"

@@ -4,7 +4,7 @@
 // account of it with ready credentials and the account's state, the drives the
 // server lists and the page's stored preferences.
 
-#include "gui/accountstate.h"
+#include "gui/accounts/accountstate.h"
 
 #include "libsync/account.h"
 #include "libsync/configfile.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gui/notificationbadgebutton.h"
-#include "gui/settingsdialog.h"
+#include "gui/mainwindow/notificationbadgebutton.h"
+#include "gui/mainwindow/settingsdialog.h"
 
 #include <QtGui/QPalette>
 #include <QtQuickWidgets/QQuickWidget>

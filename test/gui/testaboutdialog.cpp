@@ -2,7 +2,7 @@
 // lightness, the "Copied!" feedback of its copy button, and its links, which
 // reach the desktop's URL handler.
 
-#include "gui/aboutdialog.h"
+#include "gui/settings/aboutdialog.h"
 
 #include "libsync/theme.h"
 

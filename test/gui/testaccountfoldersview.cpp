@@ -5,14 +5,14 @@
 
 #include "foldermanfixture.h"
 
+#include "gui/folders/folder.h"
+#include "gui/folders/folderdefinition.h"
+#include "gui/folders/folderman.h"
 #include "gui/FoldersGui/accountfoldersview.h"
 #include "gui/FoldersGui/buttondelegate.h"
 #include "gui/FoldersGui/folderitem.h"
 #include "gui/FoldersGui/folderitemdelegate.h"
 #include "gui/FoldersGui/foldermodelcontroller.h"
-#include "gui/folder.h"
-#include "gui/folderdefinition.h"
-#include "gui/folderman.h"
 #include "libsync/account.h"
 #include "libsync/configfile.h"
 #include "resources/resources.h"

@@ -3,11 +3,11 @@
 // building an account from the wizard's model, and removing an account with
 // everything the client kept of it, also from inside its own state's signal.
 
-#include "gui/accountmanager.h"
-#include "gui/accountstate.h"
+#include "gui/accounts/accountmanager.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/accounts/newaccountmodel.h"
 #include "gui/creds/credentials.h"
 #include "gui/guiutility.h"
-#include "gui/newaccountmodel.h"
 
 #include "libsync/account.h"
 #include "libsync/configfile.h"

@@ -2,9 +2,9 @@
 // removed: forms, the order of the result signals, the answers a user gives,
 // the colours by palette and account names that look like markup.
 
-#include "gui/accountmodalwidget.h"
-#include "gui/application.h"
-#include "gui/confirmremoveaccountdialog.h"
+#include "gui/app/application.h"
+#include "gui/mainwindow/accountmodalwidget.h"
+#include "gui/mainwindow/confirmremoveaccountdialog.h"
 
 #include "support/modalanswer.h"
 #include "support/screenshot.h"

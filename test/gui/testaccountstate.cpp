@@ -4,10 +4,10 @@
 // network information, and what the user is asked and told, through a
 // recording prompt.
 
-#include "gui/accountstate.h"
-#include "gui/application.h"
-#include "gui/fetchserversettingsjob.h"
-#include "gui/networkinformation.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/accounts/fetchserversettingsjob.h"
+#include "gui/accounts/networkinformation.h"
+#include "gui/app/application.h"
 
 #include "libsync/accessmanager.h"
 #include "libsync/account.h"

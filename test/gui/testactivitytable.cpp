@@ -5,11 +5,11 @@
 
 #include "foldermanfixture.h"
 
-#include "gui/activityitemdelegate.h"
-#include "gui/application.h"
-#include "gui/expandingheaderview.h"
-#include "gui/models.h"
-#include "gui/protocolitemmodel.h"
+#include "gui/activity/activityitemdelegate.h"
+#include "gui/activity/expandingheaderview.h"
+#include "gui/activity/models.h"
+#include "gui/activity/protocolitemmodel.h"
+#include "gui/app/application.h"
 
 #include "libsync/configfile.h"
 

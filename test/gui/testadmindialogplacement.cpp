@@ -3,7 +3,7 @@
 // centred on it; on a large window it keeps its minimum width.
 
 #include "gui/admin/admindialog.h"
-#include "gui/visiblewindowarea.h"
+#include "gui/widgets/visiblewindowarea.h"
 
 #include "support/screenshot.h"
 #include "support/testmain.h"

@@ -3,7 +3,7 @@
 // positive number of seconds, the default 300 included. Registered once per
 // value of the variable.
 
-#include "gui/application.h"
+#include "gui/app/application.h"
 
 #include "libsync/abstractnetworkjob.h"
 #include "libsync/configfile.h"

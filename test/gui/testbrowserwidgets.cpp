@@ -4,11 +4,11 @@
 
 #include "gui/filebrowser/breadcrumblabel.h"
 #include "gui/filebrowser/browsernames.h"
-#include "gui/filebrowser/plaintooltip.h"
 #include "gui/filebrowser/searchfield.h"
 #include "gui/filebrowser/selectallcheckbox.h"
-#include "gui/filebrowser/serverchecks.h"
 #include "gui/filebrowser/shareavatar.h"
+#include "gui/networkadapters/serverchecks.h"
+#include "gui/widgets/plaintooltip.h"
 
 #include "support/screenshot.h"
 #include "support/testmain.h"

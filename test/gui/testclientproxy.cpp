@@ -2,8 +2,8 @@
 // loopback forward proxy, or past it), and the system proxy looked up off the
 // GUI thread.
 
-#include "gui/clientproxy.h"
-#include "gui/systemproxyrunnable.h"
+#include "gui/accounts/clientproxy.h"
+#include "gui/accounts/systemproxyrunnable.h"
 
 #include "libsync/configfile.h"
 

@@ -2,7 +2,7 @@
 // calls spaces folders; the label that shortens its text to its width.
 
 #include "gui/commonstrings.h"
-#include "gui/elidedlabel.h"
+#include "gui/widgets/elidedlabel.h"
 
 #include "libsync/pavorotheme.h"
 

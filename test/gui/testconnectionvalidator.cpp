@@ -2,8 +2,8 @@
 // outcomes of a check, the cookies it leaves on the account, the requests'
 // time-outs, and an account that goes away during a check.
 
-#include "gui/connectionvalidator.h"
-#include "gui/networkinformation.h"
+#include "gui/accounts/connectionvalidator.h"
+#include "gui/accounts/networkinformation.h"
 
 #include "libsync/abstractnetworkjob.h"
 #include "libsync/accessmanager.h"

@@ -3,9 +3,9 @@
 // construction checks leave, the backend's start, the end of a run driven by
 // starting the folder's engine, and the pause and availability switches.
 
-#include "gui/accountstate.h"
-#include "gui/folder.h"
-#include "gui/folderman.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/folders/folder.h"
+#include "gui/folders/folderman.h"
 #include "gui/scheduling/syncscheduler.h"
 
 #include "common/filesystembase.h"

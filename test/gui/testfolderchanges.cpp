@@ -2,13 +2,13 @@
 // and the loopback server: the spurious rule, UnLock, hydration requests,
 // partial and full local discovery in real runs, and what the user is told.
 
-#include "gui/accountstate.h"
-#include "gui/application.h"
-#include "gui/folder.h"
-#include "gui/folderman.h"
-#include "gui/folderwatcher.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/app/application.h"
+#include "gui/app/tessaryngui.h"
+#include "gui/folders/folder.h"
+#include "gui/folders/folderman.h"
+#include "gui/folders/folderwatcher.h"
 #include "gui/scheduling/syncscheduler.h"
-#include "gui/tessaryngui.h"
 
 #include "common/syncjournaldb.h"
 #include "libsync/account.h"

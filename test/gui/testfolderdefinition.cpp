@@ -1,7 +1,7 @@
 // Folder definitions: path normalising, the derived display name, and the keys
 // of a definition's settings group as they are written and read back.
 
-#include "gui/folderdefinition.h"
+#include "gui/folders/folderdefinition.h"
 
 #include "libsync/theme.h"
 

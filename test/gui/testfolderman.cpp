@@ -3,11 +3,11 @@
 // server: loading from the settings, lookups, adding from the wizard's
 // description and removing one by one or with the account.
 
-#include "gui/accountmanager.h"
-#include "gui/accountstate.h"
-#include "gui/folder.h"
-#include "gui/folderdefinition.h"
-#include "gui/folderman.h"
+#include "gui/accounts/accountmanager.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/folders/folder.h"
+#include "gui/folders/folderdefinition.h"
+#include "gui/folders/folderman.h"
 #include "gui/scheduling/syncscheduler.h"
 #include "gui/socketapi/socketapi.h"
 
@@ -20,9 +20,9 @@
 #include "libsync/syncfilestatustracker.h"
 #include "plugins/vfs/win/cfapi/cfapitestcontrol.h"
 
+#include "foldermanfixture.h"
 #include "server/graphdrives.h"
 #include "server/testserver.h"
-#include "foldermanfixture.h"
 #include "support/logcapture.h"
 #include "support/rawjournaldb.h"
 #include "support/recordingprompt.h"

@@ -4,10 +4,10 @@
 
 #include "foldermanfixture.h"
 
-#include "gui/accountmanager.h"
-#include "gui/accountstate.h"
-#include "gui/folder.h"
-#include "gui/folderman.h"
+#include "gui/accounts/accountmanager.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/folders/folder.h"
+#include "gui/folders/folderman.h"
 #include "gui/guiutility.h"
 
 #include "common/utility.h"

@@ -4,9 +4,9 @@
 
 #include "foldermanfixture.h"
 
-#include "gui/accountstate.h"
-#include "gui/folder.h"
-#include "gui/folderman.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/folders/folder.h"
+#include "gui/folders/folderman.h"
 #include "gui/scheduling/syncscheduler.h"
 
 #include "libsync/account.h"

@@ -5,11 +5,11 @@
 
 #include "foldermanfixture.h"
 
-#include "gui/accountstate.h"
-#include "gui/folder.h"
-#include "gui/folderman.h"
-#include "gui/networkinformation.h"
-#include "gui/overallsyncstatus.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/accounts/networkinformation.h"
+#include "gui/app/overallsyncstatus.h"
+#include "gui/folders/folder.h"
+#include "gui/folders/folderman.h"
 #include "gui/scheduling/syncscheduler.h"
 
 #include "common/syncjournaldb.h"

@@ -2,7 +2,7 @@
 // change in the tree reports, coalescing, the ignore filter, lost
 // notifications, the self-test and stopping the thread at every point.
 
-#include "gui/folderwatcher.h"
+#include "gui/folders/folderwatcher.h"
 
 #include "support/logcapture.h"
 #include "support/testfiles.h"

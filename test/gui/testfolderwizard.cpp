@@ -5,13 +5,13 @@
 
 #include "foldermanfixture.h"
 
-#include "gui/folder.h"
-#include "gui/folderman.h"
+#include "gui/folders/folder.h"
+#include "gui/folders/folderman.h"
+#include "gui/FoldersGui/selectivesyncwidget.h"
 #include "gui/folderwizard/folderwizard.h"
 #include "gui/folderwizard/folderwizardlocalpath.h"
 #include "gui/folderwizard/folderwizardselectivesync.h"
 #include "gui/folderwizard/spacespage.h"
-#include "gui/selectivesyncwidget.h"
 #include "gui/spaces/spacesbrowser.h"
 
 #include "common/filesystembase.h"

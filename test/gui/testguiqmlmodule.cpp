@@ -2,7 +2,7 @@
 // types, the C++-owned account manager singleton, and the sibling module
 // org.Tessaryn.libsync, which a view imports without any registration call.
 
-#include "gui/accountmanager.h"
+#include "gui/accounts/accountmanager.h"
 
 #include "support/testmain.h"
 

@@ -2,10 +2,10 @@
 // it writes back on OK, and the refresh of real folders on a connected loopback
 // account. The program lives beside a system exclude list of its own.
 
-#include "gui/folder.h"
-#include "gui/folderman.h"
-#include "gui/ignorelisteditor.h"
+#include "gui/folders/folder.h"
+#include "gui/folders/folderman.h"
 #include "gui/scheduling/syncscheduler.h"
+#include "gui/settings/ignorelisteditor.h"
 
 #include "libsync/account.h"
 #include "libsync/configfile.h"

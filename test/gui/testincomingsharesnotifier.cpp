@@ -3,11 +3,11 @@
 // read sets, the poll timer and the account's state, and a server without the
 // list. Polls are started directly; the timer is only read, never waited for.
 
-#include "gui/accountstate.h"
-#include "gui/application.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/app/application.h"
+#include "gui/app/tessaryngui.h"
 #include "gui/filebrowser/pavoroincomingsharesnotifier.h"
-#include "gui/pavoroicons.h"
-#include "gui/tessaryngui.h"
+#include "gui/widgets/pavoroicons.h"
 
 #include "libsync/account.h"
 #include "libsync/configfile.h"

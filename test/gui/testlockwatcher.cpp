@@ -2,12 +2,12 @@
 // folder manager's wiring: a locked file a sync reports is watched, and its
 // release reaches the folder that holds it as an UnLock change.
 
-#include "gui/accountmanager.h"
-#include "gui/accountstate.h"
-#include "gui/folder.h"
-#include "gui/folderdefinition.h"
-#include "gui/folderman.h"
-#include "gui/lockwatcher.h"
+#include "gui/accounts/accountmanager.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/folders/folder.h"
+#include "gui/folders/folderdefinition.h"
+#include "gui/folders/folderman.h"
+#include "gui/folders/lockwatcher.h"
 
 #include "common/filesystembase.h"
 #include "common/syncjournaldb.h"

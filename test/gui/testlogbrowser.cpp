@@ -3,7 +3,7 @@
 // messages, off ends exactly that logging. And the "Debug logging" window whose
 // controls store and apply these settings at once.
 
-#include "gui/logbrowser.h"
+#include "gui/app/logbrowser.h"
 
 #include "libsync/configfile.h"
 #include "libsync/logger.h"

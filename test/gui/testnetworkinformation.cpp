@@ -1,7 +1,7 @@
 // The network information: the forced captive portal against what the system
 // reports, the system's signals passed on, and the answers without a back end.
 
-#include "gui/networkinformation.h"
+#include "gui/accounts/networkinformation.h"
 
 #include "support/fakenetworkbackend.h"
 #include "support/logcapture.h"

@@ -4,15 +4,15 @@
 // forward proxy), the legacy password's move to the credential store, the host
 // and localhost marks, the metered switch, and screenshots.
 
-#include "gui/accountmanager.h"
-#include "gui/accountstate.h"
-#include "gui/application.h"
-#include "gui/folder.h"
-#include "gui/folderman.h"
-#include "gui/networkinformation.h"
-#include "gui/networksettings.h"
-#include "gui/pavorotoast.h"
+#include "gui/accounts/accountmanager.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/accounts/networkinformation.h"
+#include "gui/app/application.h"
+#include "gui/folders/folder.h"
+#include "gui/folders/folderman.h"
 #include "gui/scheduling/syncscheduler.h"
+#include "gui/settings/networksettings.h"
+#include "gui/widgets/pavorotoast.h"
 
 #include "libsync/account.h"
 #include "libsync/configfile.h"

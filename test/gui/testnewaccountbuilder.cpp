@@ -4,10 +4,10 @@
 // must sign in again first still completes; a first check that fails removes
 // the account again, from inside its state's own signal.
 
-#include "gui/accountmanager.h"
-#include "gui/accountstate.h"
-#include "gui/newaccountbuilder.h"
-#include "gui/newaccountmodel.h"
+#include "gui/accounts/accountmanager.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/accounts/newaccountbuilder.h"
+#include "gui/accounts/newaccountmodel.h"
 
 #include "libsync/account.h"
 #include "libsync/configfile.h"

@@ -3,7 +3,7 @@
 // signals that come only on a change, and the addresses the sign-in and the
 // account use with and without WebFinger.
 
-#include "gui/newaccountmodel.h"
+#include "gui/accounts/newaccountmodel.h"
 
 #include "server/certificateauthority.h"
 #include "support/testmain.h"

@@ -5,12 +5,12 @@
 // questions (cancel, untrusted certificate) are real windows answered as a user
 // would.
 
-#include "gui/accountmanager.h"
-#include "gui/accountstate.h"
+#include "gui/accounts/accountmanager.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/app/widgetprompt.h"
 #include "gui/newaccountwizard/newaccountwizard.h"
 #include "gui/newaccountwizard/oauthpagecontroller.h"
 #include "gui/newaccountwizard/urlpagecontroller.h"
-#include "gui/widgetprompt.h"
 
 #include "libsync/accessmanager.h"
 #include "libsync/account.h"

@@ -5,7 +5,7 @@
 
 #include "gui/creds/accountbasedoauth.h"
 #include "gui/creds/oauth.h"
-#include "gui/filebrowser/urlsecurity.h"
+#include "gui/networkadapters/urlsecurity.h"
 
 #include "libsync/account.h"
 #include "libsync/configfile.h"

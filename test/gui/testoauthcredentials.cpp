@@ -3,9 +3,9 @@
 // and refresh, the retry table of failed refreshes, rejected requests, log-outs
 // that overtake running work, and the browser sign-in without a page.
 
-#include "gui/accountstate.h"
+#include "gui/accounts/accountstate.h"
 #include "gui/creds/credentials.h"
-#include "gui/creds/requestauthenticationcontroller.h"
+#include "gui/signin/requestauthenticationcontroller.h"
 
 #include "libsync/accessmanager.h"
 #include "libsync/account.h"

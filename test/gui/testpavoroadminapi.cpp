@@ -4,8 +4,8 @@
 // nothing, the reply rules (one repeat after 401, no redirects, size guard)
 // and the account events.
 
-#include "gui/accountstate.h"
-#include "gui/admin/pavoroadminapi.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/networkadapters/pavoroadminapi.h"
 
 #include "libsync/account.h"
 

@@ -2,14 +2,14 @@
 // permission, the table's cells and filters, the toolbar's enable rules, mouse
 // and keyboard input on the table, result routing and the access timer.
 
-#include "gui/accountstate.h"
+#include "gui/accounts/accountstate.h"
 #include "gui/admin/admindialog.h"
 #include "gui/admin/adminlook.h"
 #include "gui/admin/pavoroadminwidget.h"
-#include "gui/filebrowser/plaintooltip.h"
-#include "gui/pavorocombobox.h"
-#include "gui/pavoroicons.h"
-#include "gui/pavorotoast.h"
+#include "gui/widgets/pavorocombobox.h"
+#include "gui/widgets/pavoroicons.h"
+#include "gui/widgets/pavorotoast.h"
+#include "gui/widgets/plaintooltip.h"
 
 #include "libsync/account.h"
 

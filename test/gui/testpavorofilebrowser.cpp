@@ -5,7 +5,7 @@
 
 #include "filebrowserfixture.h"
 
-#include "gui/accountstate.h"
+#include "gui/accounts/accountstate.h"
 #include "gui/filebrowser/browsernames.h"
 #include "gui/filebrowser/browserroles.h"
 #include "gui/filebrowser/filerowdelegate.h"
@@ -13,8 +13,8 @@
 #include "gui/filebrowser/filesproxy.h"
 #include "gui/filebrowser/pavorofilebrowser.h"
 #include "gui/filebrowser/pavorosharedialog.h"
-#include "gui/filebrowser/plaintooltip.h"
 #include "gui/filebrowser/searchfield.h"
+#include "gui/widgets/plaintooltip.h"
 #include "gui/workspaces/pavoroworkspaceactions.h"
 
 #include "libsync/account.h"

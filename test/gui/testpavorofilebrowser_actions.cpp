@@ -2,7 +2,7 @@
 // breadcrumb, and the painting and hit areas of its file rows and tiles, on
 // real widgets with an account of the loopback server.
 
-#include "gui/accountstate.h"
+#include "gui/accounts/accountstate.h"
 #include "gui/filebrowser/breadcrumblabel.h"
 #include "gui/filebrowser/browsernames.h"
 #include "gui/filebrowser/browserroles.h"
@@ -10,9 +10,9 @@
 #include "gui/filebrowser/filesproxy.h"
 #include "gui/filebrowser/filetiledelegate.h"
 #include "gui/filebrowser/pavorofilebrowser.h"
-#include "gui/filebrowser/pavoromenu.h"
 #include "gui/filebrowser/selectallcheckbox.h"
-#include "gui/pavoroicons.h"
+#include "gui/widgets/pavoroicons.h"
+#include "gui/widgets/pavoromenu.h"
 #include "gui/workspaces/pavoroworkspaceactions.h"
 
 #include "libsync/account.h"

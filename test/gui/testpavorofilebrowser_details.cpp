@@ -3,7 +3,7 @@
 // buttons, and the versions of a file listed, downloaded and restored against
 // the loopback server over TLS.
 
-#include "gui/accountstate.h"
+#include "gui/accounts/accountstate.h"
 #include "gui/filebrowser/browsernames.h"
 #include "gui/filebrowser/browserroles.h"
 #include "gui/filebrowser/filedetailsactionbutton.h"

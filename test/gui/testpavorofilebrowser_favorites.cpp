@@ -8,7 +8,7 @@
 #include "gui/filebrowser/browserroles.h"
 #include "gui/filebrowser/filesproxy.h"
 #include "gui/filebrowser/pavorofilebrowser.h"
-#include "gui/filebrowser/urlsecurity.h"
+#include "gui/networkadapters/urlsecurity.h"
 
 #include "libsync/abstractnetworkjob.h"
 #include "libsync/graphapi/space.h"

@@ -4,11 +4,11 @@
 // drive's trash, the rows of the workspace catalogue, and the thumbnail pass
 // over the rows on screen.
 
-#include "gui/accountstate.h"
+#include "gui/accounts/accountstate.h"
 #include "gui/filebrowser/browserroles.h"
 #include "gui/filebrowser/filesproxy.h"
 #include "gui/filebrowser/pavorofilebrowser.h"
-#include "gui/filebrowser/plaintooltip.h"
+#include "gui/widgets/plaintooltip.h"
 #include "gui/workspaces/pavorothumbnails.h"
 
 #include "libsync/account.h"

@@ -3,7 +3,7 @@
 // reply rules and texts, the guards of the callers, the empty-trash run, the
 // confirmation dialogs and the single retry after an authentication challenge.
 
-#include "gui/accountstate.h"
+#include "gui/accounts/accountstate.h"
 #include "gui/filebrowser/browserroles.h"
 #include "gui/filebrowser/deleteconfirmdialog.h"
 #include "gui/filebrowser/filesproxy.h"

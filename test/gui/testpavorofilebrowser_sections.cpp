@@ -12,9 +12,9 @@
 #include "gui/filebrowser/pavorofilebrowser.h"
 #include "gui/filebrowser/searchfield.h"
 #include "gui/filebrowser/selectallcheckbox.h"
-#include "gui/filebrowser/serverchecks.h"
-#include "gui/pavorocombobox.h"
-#include "gui/pavoroicons.h"
+#include "gui/networkadapters/serverchecks.h"
+#include "gui/widgets/pavorocombobox.h"
+#include "gui/widgets/pavoroicons.h"
 #include "gui/workspaces/pavoroworkspaceactions.h"
 
 #include "libsync/abstractnetworkjob.h"

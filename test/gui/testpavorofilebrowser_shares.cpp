@@ -4,16 +4,16 @@
 // listing on a server without the list, the view switching, the share filters
 // and the column layout of the section's overview.
 
-#include "gui/accountstate.h"
+#include "gui/accounts/accountstate.h"
 #include "gui/filebrowser/browsernames.h"
 #include "gui/filebrowser/browserroles.h"
 #include "gui/filebrowser/filesproxy.h"
 #include "gui/filebrowser/pavorofilebrowser.h"
 #include "gui/filebrowser/pavoroincomingsharesnotifier.h"
-#include "gui/filebrowser/plaintooltip.h"
-#include "gui/filebrowser/serverchecks.h"
 #include "gui/filebrowser/shareidentities.h"
-#include "gui/pavorocombobox.h"
+#include "gui/networkadapters/serverchecks.h"
+#include "gui/widgets/pavorocombobox.h"
+#include "gui/widgets/plaintooltip.h"
 
 #include "libsync/abstractnetworkjob.h"
 #include "libsync/account.h"

@@ -3,13 +3,13 @@
 // that arrive, the server's answers it must not trust, cancelling, the progress
 // texts, saving under the size limits, the preview copies and their folders.
 
-#include "gui/accountstate.h"
+#include "gui/accounts/accountstate.h"
 #include "gui/filebrowser/browserroles.h"
 #include "gui/filebrowser/filesproxy.h"
 #include "gui/filebrowser/pavorofilebrowser.h"
 #include "gui/filebrowser/previewsessions.h"
 
-#include "gui/folder.h"
+#include "gui/folders/folder.h"
 #include "gui/workspaces/pavorofilepreview.h"
 #include "gui/workspaces/pavoropdfpreview.h"
 
@@ -17,8 +17,8 @@
 #include "libsync/account.h"
 #include "libsync/capabilities.h"
 
-#include "server/testserver.h"
 #include "foldermanfixture.h"
+#include "server/testserver.h"
 
 #include "support/childprocess.h"
 #include "support/networkfixture.h"

@@ -3,13 +3,13 @@
 // sorting, the three mirrored search fields, the transfer button's cancel
 // texts, the sign-in link, the move dialog, teardown and language change.
 
-#include "gui/accountstate.h"
+#include "gui/accounts/accountstate.h"
 #include "gui/filebrowser/browserroles.h"
 #include "gui/filebrowser/filesproxy.h"
-#include "gui/filebrowser/pavoromovedialog.h"
 #include "gui/filebrowser/pavorofilebrowser.h"
+#include "gui/filebrowser/pavoromovedialog.h"
 #include "gui/filebrowser/searchfield.h"
-#include "gui/pavorocombobox.h"
+#include "gui/widgets/pavorocombobox.h"
 #include "gui/workspaces/pavoroworkspaceactions.h"
 
 #include "libsync/account.h"

@@ -7,13 +7,13 @@
 
 #include "gui/filebrowser/browsernames.h"
 #include "gui/filebrowser/browserroles.h"
-#include "gui/filebrowser/pavoroinputdialog.h"
 #include "gui/filebrowser/pavorofilebrowser.h"
+#include "gui/filebrowser/pavoroinputdialog.h"
 #include "gui/filebrowser/pavorosharedialog.h"
 #include "gui/filebrowser/selectallcheckbox.h"
 #include "gui/filebrowser/sharerecipientdelegate.h"
 #include "gui/filebrowser/workspacecarddelegate.h"
-#include "gui/pavorocombobox.h"
+#include "gui/widgets/pavorocombobox.h"
 #include "gui/workspaces/pavoroworkspaceactions.h"
 
 #include "libsync/openapi/oaidrive.h"

@@ -3,8 +3,8 @@
 // the file-type icons by name, and a sheet of every picture for a reviewer to
 // look at.
 
-#include "gui/application.h"
-#include "gui/pavoroicons.h"
+#include "gui/app/application.h"
+#include "gui/widgets/pavoroicons.h"
 
 #include "support/screenshot.h"
 #include "support/testmain.h"

@@ -2,7 +2,7 @@
 // its flags, icons without shortcut text, and the rule that keeps it (and any
 // widget given to keepInsideScreen) inside the visible part of a window.
 
-#include "gui/filebrowser/pavoromenu.h"
+#include "gui/widgets/pavoromenu.h"
 
 #include "support/screenshot.h"
 #include "support/testmain.h"

@@ -2,7 +2,7 @@
 // look and texts, the folder tree that lists each folder when first expanded,
 // the destinations it refuses, and new folders created in place.
 
-#include "gui/accountstate.h"
+#include "gui/accounts/accountstate.h"
 #include "gui/filebrowser/fileactionjob.h"
 #include "gui/filebrowser/pavoromovedialog.h"
 

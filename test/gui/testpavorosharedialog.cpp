@@ -3,18 +3,18 @@
 // closing and the account going away while a request runs; and the popup
 // lists with their sizes and placement.
 
-#include "gui/accountstate.h"
+#include "gui/accounts/accountstate.h"
 #include "gui/filebrowser/dialogstyle.h"
 #include "gui/filebrowser/filesharingsummary.h"
 #include "gui/filebrowser/pavorosharedialog.h"
 #include "gui/filebrowser/publiclinkerrors.h"
-#include "gui/filebrowser/serverchecks.h"
 #include "gui/filebrowser/shareavatar.h"
 #include "gui/filebrowser/sharepopuplistview.h"
 #include "gui/filebrowser/sharerecipientdelegate.h"
 #include "gui/filebrowser/sharerecipientpopup.h"
 #include "gui/filebrowser/shareroleitemdelegate.h"
-#include "gui/pavorocombobox.h"
+#include "gui/networkadapters/serverchecks.h"
+#include "gui/widgets/pavorocombobox.h"
 
 #include "libsync/account.h"
 #include "libsync/networkjobs/jsonapijob.h"

@@ -3,7 +3,7 @@
 // generations of clear and setSize, and the one limiter of the process shared
 // by every loader.
 
-#include "gui/accountstate.h"
+#include "gui/accounts/accountstate.h"
 #include "gui/workspaces/pavorothumbnails.h"
 
 #include "libsync/account.h"

@@ -2,10 +2,10 @@
 // colours), the combo box that places its own popup, and the visible part of a
 // window on its screen; all on the offscreen platform's 800 x 800 screen.
 
-#include "gui/application.h"
-#include "gui/pavorocombobox.h"
-#include "gui/pavorotoast.h"
-#include "gui/visiblewindowarea.h"
+#include "gui/app/application.h"
+#include "gui/widgets/pavorocombobox.h"
+#include "gui/widgets/pavorotoast.h"
+#include "gui/widgets/visiblewindowarea.h"
 
 #include "support/screenshot.h"
 #include "support/testmain.h"

@@ -3,7 +3,7 @@
 // reads, the catalogue, batches of workspace changes with their failure texts,
 // cancelling, and a routine access re-read that leaves a running operation be.
 
-#include "gui/filebrowser/serverchecks.h"
+#include "gui/networkadapters/serverchecks.h"
 
 #include "support/testmain.h"
 #include "workspaceactionsfixture.h"

@@ -1,7 +1,7 @@
 // The busy indicator: the wheel it paints at two sizes, its steps, and the one
 // timer behind start, stop and delay changes. Timer events are sent by the test.
 
-#include "gui/qprogressindicator.h"
+#include "gui/widgets/qprogressindicator.h"
 
 #include "support/testmain.h"
 

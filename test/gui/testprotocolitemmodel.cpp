@@ -4,13 +4,13 @@
 
 #include "foldermanfixture.h"
 
-#include "gui/accountmanager.h"
-#include "gui/accountstate.h"
-#include "gui/folder.h"
-#include "gui/folderman.h"
-#include "gui/models.h"
-#include "gui/protocolitemmodel.h"
-#include "gui/signalledqsortfilterproxymodel.h"
+#include "gui/accounts/accountmanager.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/activity/models.h"
+#include "gui/activity/protocolitemmodel.h"
+#include "gui/activity/signalledqsortfilterproxymodel.h"
+#include "gui/folders/folder.h"
+#include "gui/folders/folderman.h"
 
 #include "common/utility.h"
 #include "libsync/account.h"

@@ -5,8 +5,8 @@
 
 #include "foldermanfixture.h"
 
-#include "gui/selectivesynctreeviewitem.h"
-#include "gui/selectivesyncwidget.h"
+#include "gui/FoldersGui/selectivesynctreeviewitem.h"
+#include "gui/FoldersGui/selectivesyncwidget.h"
 
 #include "common/utility.h"
 #include "libsync/account.h"

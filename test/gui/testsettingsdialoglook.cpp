@@ -6,13 +6,13 @@
 #include "foldermanfixture.h"
 #include "mainwindowlook.h"
 
-#include "gui/application.h"
+#include "gui/app/application.h"
+#include "gui/app/tessaryngui.h"
 #include "gui/filebrowser/browsernames.h"
 #include "gui/filebrowser/pavorofilebrowser.h"
-#include "gui/folderman.h"
-#include "gui/settingsdialog.h"
-#include "gui/pavorostylesheet.h"
-#include "gui/tessaryngui.h"
+#include "gui/folders/folderman.h"
+#include "gui/mainwindow/pavorostylesheet.h"
+#include "gui/mainwindow/settingsdialog.h"
 #include "libsync/configfile.h"
 #include "libsync/theme.h"
 

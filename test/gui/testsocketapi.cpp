@@ -3,9 +3,9 @@
 // dispatch, the announcements of roots and folders, file status and its
 // pushes, view updates, and the socket's protection from other users.
 
-#include "gui/accountstate.h"
-#include "gui/folder.h"
-#include "gui/folderman.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/folders/folder.h"
+#include "gui/folders/folderman.h"
 #include "gui/socketapi/socketapi.h"
 
 #include "common/syncjournaldb.h"

@@ -5,9 +5,9 @@
 
 #include "shellfixture.h"
 
-#include "gui/accountstate.h"
-#include "gui/folder.h"
-#include "gui/folderman.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/folders/folder.h"
+#include "gui/folders/folderman.h"
 #include "gui/scheduling/syncscheduler.h"
 #include "gui/socketapi/socketapi.h"
 

@@ -4,8 +4,8 @@
 
 #include "shellfixture.h"
 
-#include "gui/accountstate.h"
-#include "gui/folder.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/folders/folder.h"
 #include "gui/socketapi/socketapi.h"
 
 #include "libsync/theme.h"

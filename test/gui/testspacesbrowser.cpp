@@ -6,11 +6,11 @@
 
 #include "foldermanfixture.h"
 
-#include "gui/folderman.h"
+#include "gui/folders/folderman.h"
+#include "gui/mainwindow/vxquickwidget.h"
 #include "gui/spaces/spaceimageprovider.h"
 #include "gui/spaces/spacesbrowser.h"
 #include "gui/spaces/spacesmodel.h"
-#include "gui/vxquickwidget.h"
 
 #include "libsync/account.h"
 #include "libsync/graphapi/space.h"

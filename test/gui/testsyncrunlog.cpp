@@ -3,7 +3,7 @@
 // fields and the items that leave no line. Times are in UTC whatever the zone
 // (one registration runs in a zone far from UTC).
 
-#include "gui/syncrunlog.h"
+#include "gui/folders/syncrunlog.h"
 
 #include "libsync/syncfileitem.h"
 

@@ -7,13 +7,13 @@
 // Folder runs read the system exclude list beside the program: this program
 // lives in a directory of its own with an empty list (see tests.cmake).
 
-#include "gui/accountmanager.h"
-#include "gui/accountstate.h"
-#include "gui/application.h"
-#include "gui/folder.h"
-#include "gui/folderdefinition.h"
-#include "gui/folderman.h"
-#include "gui/networkinformation.h"
+#include "gui/accounts/accountmanager.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/accounts/networkinformation.h"
+#include "gui/app/application.h"
+#include "gui/folders/folder.h"
+#include "gui/folders/folderdefinition.h"
+#include "gui/folders/folderman.h"
 #include "gui/scheduling/etagwatcher.h"
 #include "gui/scheduling/syncscheduler.h"
 
@@ -23,10 +23,10 @@
 #include "libsync/graphapi/spacesmanager.h"
 #include "libsync/syncengine.h"
 
+#include "foldermanfixture.h"
 #include "server/graphdrives.h"
 #include "server/testserver.h"
 #include "support/fakenetworkbackend.h"
-#include "foldermanfixture.h"
 #include "support/logcapture.h"
 #include "support/ocsreplies.h"
 #include "support/testcredentials.h"

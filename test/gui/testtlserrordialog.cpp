@@ -2,10 +2,10 @@
 // their escaped names, and the answers a user gives it; the main window that
 // dialogs are shown over, reached through the application object.
 
-#include "gui/application.h"
-#include "gui/settingsdialog.h"
-#include "gui/tessaryngui.h"
-#include "gui/tlserrordialog.h"
+#include "gui/app/application.h"
+#include "gui/app/tessaryngui.h"
+#include "gui/app/tlserrordialog.h"
+#include "gui/mainwindow/settingsdialog.h"
 
 #include "support/modalanswer.h"
 #include "support/testmain.h"

@@ -2,17 +2,17 @@
 // from the folders' states, the context menu with and without debug mode, the
 // click on the icon, and the windows it opens over the main window.
 
-#include "gui/aboutdialog.h"
-#include "gui/accountmanager.h"
-#include "gui/accountstate.h"
-#include "gui/application.h"
-#include "gui/folder.h"
-#include "gui/folderman.h"
-#include "gui/logbrowser.h"
-#include "gui/newaccountbuilder.h"
-#include "gui/networkinformation.h"
-#include "gui/settingsdialog.h"
-#include "gui/tessaryngui.h"
+#include "gui/accounts/accountmanager.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/accounts/networkinformation.h"
+#include "gui/accounts/newaccountbuilder.h"
+#include "gui/app/application.h"
+#include "gui/app/logbrowser.h"
+#include "gui/app/tessaryngui.h"
+#include "gui/folders/folder.h"
+#include "gui/folders/folderman.h"
+#include "gui/mainwindow/settingsdialog.h"
+#include "gui/settings/aboutdialog.h"
 
 #include "libsync/pavorotheme.h"
 

@@ -2,8 +2,8 @@
 // notifications switched on, the unsupported-server notice always; without an
 // icon of their own they show the information icon.
 
-#include "gui/application.h"
-#include "gui/tessaryngui.h"
+#include "gui/app/application.h"
+#include "gui/app/tessaryngui.h"
 
 #include "libsync/account.h"
 #include "libsync/configfile.h"

@@ -3,9 +3,9 @@
 // parents and modality), the stand-in that asks no one while no prompt is
 // installed, and a recording prompt installed over the application's.
 
-#include "gui/application.h"
-#include "gui/settingsdialog.h"
-#include "gui/tessaryngui.h"
+#include "gui/app/application.h"
+#include "gui/app/tessaryngui.h"
+#include "gui/mainwindow/settingsdialog.h"
 #include "gui/userprompt.h"
 
 #include "libsync/configfile.h"

@@ -2,7 +2,7 @@
 // the widget chain, the deferred enabled notification, the scene's tie to its
 // context object, and the end of a program whose view does not load.
 
-#include "gui/vxquickwidget.h"
+#include "gui/mainwindow/vxquickwidget.h"
 
 #include "support/modalanswer.h"
 #include "support/testmain.h"

@@ -4,7 +4,7 @@
 // server with its demo directory (alice, who may do everything), the actions
 // with an injectable clock, and what the tests read back.
 
-#include "gui/accountstate.h"
+#include "gui/accounts/accountstate.h"
 #include "gui/workspaces/pavoroworkspaceactions.h"
 
 #include "libsync/account.h"

@@ -69,7 +69,7 @@ void RecordingPrompt::showNotice(const QString &title, const QString &text)
     _asked.append({Kind::Notice, Icon::Question, title, text, {}, {}});
 }
 
-void RecordingPrompt::showOptionalTrayMessage(const QString &title, const QString &text)
+void RecordingPrompt::showOptionalTrayMessage(const QString &title, const QString &text, const QIcon &)
 {
     _asked.append({Kind::TrayMessage, Icon::Question, title, text, {}, {}});
 }

@@ -9,7 +9,7 @@
 // same environment (XDG directories, D-Bus session).
 
 #include "common/syncjournaldb.h"
-#include "gui/folderdefinition.h"
+#include "gui/folders/folderdefinition.h"
 #include "libsync/account.h"
 #include "libsync/configfile.h"
 #include "libsync/creds/credentialmanager.h"

@@ -6,22 +6,21 @@
 #include "common/syncjournaldb.h"
 #include "common/vfs.h"
 #include "common/vfspluginmanager.h"
-#include "gui/accountstate.h"
-#include "gui/application.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/accounts/networkinformation.h"
 #include "gui/commonstrings.h"
-#include "gui/folder.h"
-#include "gui/folderman.h"
+#include "gui/folders/folder.h"
+#include "gui/folders/folderman.h"
 #include "gui/guiutility.h"
-#include "gui/networkinformation.h"
-#include "gui/accountmodalwidget.h"
+#include "gui/mainwindow/accountmodalwidget.h"
+#include "gui/mainwindow/settingsdialog.h"
 #include "gui/openfilemanager.h"
-#include "gui/selectivesyncwidget.h"
-#include "gui/settingsdialog.h"
-#include "gui/tessaryngui.h"
+#include "gui/userprompt.h"
 #include "libsync/account.h"
 #include "libsync/configfile.h"
 #include "libsync/networkjobs/privatelink.h"
 #include "libsync/theme.h"
+#include "selectivesyncwidget.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -50,8 +49,7 @@ namespace {
     QWidget *controllerMainWindow()
     {
         // A box without a main window still runs, as a window of its own.
-        auto *app = Application::instance();
-        return app && app->gui() ? app->gui()->settingsDialog() : nullptr;
+        return UserPrompt::current().dialogParent();
     }
 
     /** True only for the Yes button: any other way out of the box is a No. */

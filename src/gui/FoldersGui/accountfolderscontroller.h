@@ -24,8 +24,8 @@ class Folder;
 class TESSARYN_GUI_EXPORT AccountFoldersController : public QObject
 {
     Q_OBJECT
-    Q_MOC_INCLUDE("gui/accountmodalwidget.h")
-    Q_MOC_INCLUDE("gui/folder.h")
+    Q_MOC_INCLUDE("gui/mainwindow/accountmodalwidget.h")
+    Q_MOC_INCLUDE("gui/folders/folder.h")
 
 public:
     AccountFoldersController(AccountState *accountState, AccountFoldersView *view, QObject *parent);

@@ -3,9 +3,9 @@
 #include "folderitemupdater.h"
 
 #include "common/utility.h"
-#include "gui/accountstate.h"
-#include "gui/folder.h"
-#include "gui/networkinformation.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/accounts/networkinformation.h"
+#include "gui/folders/folder.h"
 #include "gui/spaces/spacesmodel.h"
 #include "libsync/configfile.h"
 #include "libsync/graphapi/space.h"

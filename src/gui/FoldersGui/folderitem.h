@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/folder.h"
+#include "gui/folders/folder.h"
 #include "gui/tessaryngui_export.h"
 
 #include <QtCore/QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "folderitem.h"
 
-#include "gui/folder.h"
+#include "gui/folders/folder.h"
 #include "libsync/graphapi/space.h"
 #include "libsync/progressdispatcher.h"
 #include "libsync/syncresult.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/accountstate.h"
+#include "gui/accounts/accountstate.h"
 #include "gui/tessaryngui_export.h"
 
 #include <QtCore/QObject>

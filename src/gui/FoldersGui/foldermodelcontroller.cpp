@@ -3,8 +3,8 @@
 #include "folderitem.h"
 
 #include "gui/commonstrings.h"
-#include "gui/folder.h"
-#include "gui/folderman.h"
+#include "gui/folders/folder.h"
+#include "gui/folders/folderman.h"
 
 #include <QtCore/QItemSelectionModel>
 #include <QtCore/QLoggingCategory>

@@ -25,7 +25,7 @@ class FolderMan;
 class TESSARYN_GUI_EXPORT FolderModelController : public QObject
 {
     Q_OBJECT
-    Q_MOC_INCLUDE("gui/folder.h")
+    Q_MOC_INCLUDE("gui/folders/folder.h")
 
 public:
     FolderModelController(const QUuid &accountId, QObject *parent);

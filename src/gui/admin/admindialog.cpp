@@ -1,9 +1,9 @@
 #include "admindialog.h"
 
 #include "gui/admin/pavoroadminwidget.h"
-#include "gui/filebrowser/pavoromenu.h"
-#include "gui/pavoroicons.h"
-#include "gui/visiblewindowarea.h"
+#include "gui/widgets/pavoroicons.h"
+#include "gui/widgets/pavoromenu.h"
+#include "gui/widgets/visiblewindowarea.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPalette>

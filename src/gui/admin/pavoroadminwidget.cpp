@@ -3,12 +3,12 @@
 #include "adminlook.h"
 
 #include "common/utility.h"
-#include "gui/accountstate.h"
-#include "gui/filebrowser/pavoromenu.h"
+#include "gui/accounts/accountstate.h"
 #include "gui/guiutility.h"
-#include "gui/pavorocombobox.h"
-#include "gui/pavoroicons.h"
-#include "gui/pavorotoast.h"
+#include "gui/widgets/pavorocombobox.h"
+#include "gui/widgets/pavoroicons.h"
+#include "gui/widgets/pavoromenu.h"
+#include "gui/widgets/pavorotoast.h"
 #include "libsync/account.h"
 
 #include <QtCore/QLoggingCategory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/admin/pavoroadminapi.h"
+#include "gui/networkadapters/pavoroadminapi.h"
 #include "gui/tessaryngui_export.h"
 
 #include <QtCore/QJsonArray>

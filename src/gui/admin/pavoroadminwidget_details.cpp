@@ -3,8 +3,8 @@
 
 #include "pavoroadminwidget.h"
 
-#include "gui/filebrowser/plaintooltip.h"
-#include "gui/pavoroicons.h"
+#include "gui/widgets/pavoroicons.h"
+#include "gui/widgets/plaintooltip.h"
 
 #include <QtCore/QLocale>
 #include <QtGui/QPainter>

@@ -7,11 +7,11 @@
 
 #include "admindialog.h"
 
-#include "gui/accountstate.h"
-#include "gui/pavorocombobox.h"
-#include "gui/pavoroicons.h"
-#include "gui/pavorotoast.h"
-#include "gui/visiblewindowarea.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/widgets/pavorocombobox.h"
+#include "gui/widgets/pavoroicons.h"
+#include "gui/widgets/pavorotoast.h"
+#include "gui/widgets/visiblewindowarea.h"
 #include "libsync/account.h"
 
 #include <QtWidgets/QCompleter>

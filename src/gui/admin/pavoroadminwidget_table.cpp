@@ -3,10 +3,10 @@
 
 #include "pavoroadminwidget.h"
 
-#include "gui/filebrowser/pavoromenu.h"
-#include "gui/filebrowser/plaintooltip.h"
-#include "gui/pavorocombobox.h"
-#include "gui/pavoroicons.h"
+#include "gui/widgets/pavorocombobox.h"
+#include "gui/widgets/pavoroicons.h"
+#include "gui/widgets/pavoromenu.h"
+#include "gui/widgets/plaintooltip.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QPersistentModelIndex>

@@ -4,8 +4,8 @@
 
 #include "pavoroadminwidget.h"
 
-#include "gui/pavorocombobox.h"
-#include "gui/pavorotoast.h"
+#include "gui/widgets/pavorocombobox.h"
+#include "gui/widgets/pavorotoast.h"
 
 #include <QtWidgets/QFormLayout>
 #include <QtWidgets/QHBoxLayout>

@@ -2,8 +2,7 @@
 
 #include "accountbasedoauth.h"
 #include "credentialsaccessmanager.h"
-#include "requestauthenticationcontroller.h"
-#include "requestauthenticationwidget.h"
+#include "signinprompt.h"
 
 #include "libsync/account.h"
 #include "libsync/config/appconfig.h"
@@ -333,29 +332,33 @@ void Credentials::askFromUser()
     if (_authController || !_account) {
         return;
     }
-    auto *controller = new RequestAuthenticationController(new RequestAuthenticationWidget, this);
+    auto *controller = SignInPrompt::create(this);
+    if (!controller) {
+        qCWarning(lcCredentials) << "No sign-in prompt is available to sign the account in again";
+        return;
+    }
     connectAuthenticationController(controller);
     controller->startAuthentication(_account.data());
 }
 
-void Credentials::connectAuthenticationController(RequestAuthenticationController *controller)
+void Credentials::connectAuthenticationController(SignInPrompt *controller)
 {
     _authController = controller;
     const qint64 generation = _generation;
-    QPointer<RequestAuthenticationController> guarded = controller;
+    QPointer<SignInPrompt> guarded = controller;
     const auto isCurrent = [this, guarded, generation] { return generation == _generation && guarded && _authController == guarded; };
-    connect(controller, &RequestAuthenticationController::authenticationSucceeded, this,
+    connect(controller, &SignInPrompt::authenticationSucceeded, this,
         [this, isCurrent](const QString &accessToken, const QString &refreshToken) {
             if (isCurrent()) {
                 askFromUserSucceeded(accessToken, refreshToken);
             }
         });
-    connect(controller, &RequestAuthenticationController::requestLogout, this, [this, isCurrent] {
+    connect(controller, &SignInPrompt::requestLogout, this, [this, isCurrent] {
         if (isCurrent()) {
             askFromUserLogout();
         }
     });
-    connect(controller, &RequestAuthenticationController::authenticationFailed, this, [this, isCurrent](const QString &errorMessage) {
+    connect(controller, &SignInPrompt::authenticationFailed, this, [this, isCurrent](const QString &errorMessage) {
         if (isCurrent()) {
             askFromUserFailed(errorMessage);
         }

@@ -19,7 +19,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcCredentials)
 
 class AccountBasedOAuth;
 class CredentialJob;
-class RequestAuthenticationController;
+class SignInPrompt;
 
 /**
  * The OAuth bearer credentials of an account: the access token every request
@@ -83,7 +83,7 @@ protected:
     void askFromUserLogout();
     /** A browser sign-in without a page failed: the account is signed out, and a new sign-in may start. */
     void askFromUserFailed(const QString &errorMessage);
-    void connectAuthenticationController(RequestAuthenticationController *controller);
+    void connectAuthenticationController(SignInPrompt *controller);
     void slotAuthentication(QNetworkReply *reply, QAuthenticator *authenticator);
 
 private:
@@ -103,7 +103,7 @@ private:
     OpenIdConfig _openIdConfig;
     qint32 _failedRefreshCount = 0;
     QPointer<AccountBasedOAuth> _refreshJob;
-    QPointer<RequestAuthenticationController> _authController;
+    QPointer<SignInPrompt> _authController;
     qint64 _generation = 0;
     std::chrono::milliseconds _refreshRetryDelay = std::chrono::seconds(30);
 };

@@ -2,7 +2,7 @@
 
 #include "credentials.h"
 
-#include "gui/filebrowser/urlsecurity.h"
+#include "gui/networkadapters/urlsecurity.h"
 #include "libsync/account.h"
 
 #include <QtCore/QTimer>

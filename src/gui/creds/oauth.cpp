@@ -1,7 +1,7 @@
 #include "oauth.h"
 
 #include "common/utility.h"
-#include "gui/filebrowser/urlsecurity.h"
+#include "gui/networkadapters/urlsecurity.h"
 #include "gui/networkadapters/userinfoadapter.h"
 #include "libsync/abstractnetworkjob.h"
 #include "libsync/httplogger.h"

@@ -1,6 +1,6 @@
 #include "breadcrumblabel.h"
 
-#include "plaintooltip.h"
+#include "gui/widgets/plaintooltip.h"
 
 #include <algorithm>
 

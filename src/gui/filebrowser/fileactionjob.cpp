@@ -1,6 +1,6 @@
 #include "fileactionjob.h"
 
-#include "gui/admin/adminjob.h"
+#include "gui/networkadapters/adminjob.h"
 
 namespace VXS {
 

@@ -3,10 +3,10 @@
 
 #include "browsernames.h"
 #include "browserroles.h"
+#include "gui/networkadapters/serverchecks.h"
 #include "selectionbox.h"
-#include "serverchecks.h"
 
-#include "gui/pavoroicons.h"
+#include "gui/widgets/pavoroicons.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QCursor>

@@ -5,7 +5,7 @@
 #include "filerowdelegate.h"
 #include "selectionbox.h"
 
-#include "gui/pavoroicons.h"
+#include "gui/widgets/pavoroicons.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>

@@ -8,13 +8,13 @@
 #include "filedetailsactionbutton.h"
 #include "filesharingsummary.h"
 #include "filesproxy.h"
+#include "gui/widgets/pavoromenu.h"
 #include "jobpointer.h"
 #include "lightpalette.h"
-#include "pavoromenu.h"
 #include "versionitemwidget.h"
 
-#include "gui/accountstate.h"
-#include "gui/pavoroicons.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/widgets/pavoroicons.h"
 #include "gui/workspaces/pavorofilepreview.h"
 
 #include "common/utility.h"

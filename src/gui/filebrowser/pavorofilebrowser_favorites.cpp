@@ -4,10 +4,10 @@
 
 #include "browserroles.h"
 #include "filesproxy.h"
-#include "serverchecks.h"
-#include "urlsecurity.h"
+#include "gui/networkadapters/serverchecks.h"
+#include "gui/networkadapters/urlsecurity.h"
 
-#include "gui/accountstate.h"
+#include "gui/accounts/accountstate.h"
 
 #include "libsync/abstractnetworkjob.h"
 #include "libsync/account.h"

@@ -4,13 +4,13 @@
 
 #include "browserroles.h"
 #include "filesproxy.h"
+#include "gui/networkadapters/serverchecks.h"
 #include "searchfield.h"
-#include "serverchecks.h"
 
-#include "urlsecurity.h"
+#include "gui/networkadapters/urlsecurity.h"
 
-#include "gui/accountstate.h"
-#include "gui/pavoroicons.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/widgets/pavoroicons.h"
 #include "gui/workspaces/pavorothumbnails.h"
 #include "gui/workspaces/pavoroworkspaceactions.h"
 

@@ -5,7 +5,7 @@
 #include "browserroles.h"
 #include "pavoromovedialog.h"
 
-#include "gui/accountstate.h"
+#include "gui/accounts/accountstate.h"
 
 #include <QtGui/QStandardItemModel>
 

@@ -2,16 +2,16 @@
 
 #include "pavorofilebrowser.h"
 
-#include "jobpointer.h"
 #include "browserroles.h"
 #include "deleteconfirmdialog.h"
 #include "fileactionjob.h"
+#include "gui/networkadapters/serverchecks.h"
+#include "gui/networkadapters/urlsecurity.h"
+#include "jobpointer.h"
 #include "pavoroinputdialog.h"
 #include "pavorosharedialog.h"
-#include "serverchecks.h"
-#include "urlsecurity.h"
 
-#include "gui/accountstate.h"
+#include "gui/accounts/accountstate.h"
 #include "gui/workspaces/pavorofilepreview.h"
 #include "gui/workspaces/pavoropdfpreview.h"
 #include "gui/workspaces/pavorothumbnails.h"

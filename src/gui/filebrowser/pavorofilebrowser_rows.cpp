@@ -3,11 +3,11 @@
 #include "pavorofilebrowser.h"
 
 #include "browserroles.h"
-#include "plaintooltip.h"
-#include "serverchecks.h"
+#include "gui/networkadapters/serverchecks.h"
+#include "gui/widgets/plaintooltip.h"
 
-#include "gui/accountstate.h"
-#include "gui/pavoroicons.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/widgets/pavoroicons.h"
 
 #include "common/utility.h"
 #include "libsync/account.h"

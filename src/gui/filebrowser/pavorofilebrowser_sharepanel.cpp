@@ -1,11 +1,11 @@
 // The Shares page of the details side panel: the share dialog embedded for the selected row.
 
-#include "pavorofilebrowser.h"
 #include "browsernames.h"
 #include "browserroles.h"
 #include "filesharingsummary.h"
+#include "gui/accounts/accountstate.h"
+#include "pavorofilebrowser.h"
 #include "pavorosharedialog.h"
-#include "gui/accountstate.h"
 
 #include <QtGui/QAction>
 #include <QtGui/QStandardItemModel>

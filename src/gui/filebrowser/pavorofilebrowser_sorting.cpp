@@ -4,9 +4,9 @@
 
 #include "browserroles.h"
 #include "filesproxy.h"
-#include "serverchecks.h"
+#include "gui/networkadapters/serverchecks.h"
 
-#include "gui/accountstate.h"
+#include "gui/accounts/accountstate.h"
 
 #include "libsync/account.h"
 #include "libsync/configfile.h"

@@ -3,14 +3,14 @@
 #include "pavorofilebrowser.h"
 
 #include "browserroles.h"
+#include "gui/networkadapters/serverchecks.h"
+#include "gui/networkadapters/urlsecurity.h"
 #include "previewsessions.h"
-#include "serverchecks.h"
-#include "urlsecurity.h"
 
 #include "common/utility.h"
-#include "gui/accountstate.h"
-#include "gui/folder.h"
-#include "gui/folderman.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/folders/folder.h"
+#include "gui/folders/folderman.h"
 #include "gui/workspaces/pavorofilepreview.h"
 #include "gui/workspaces/pavoropdfpreview.h"
 

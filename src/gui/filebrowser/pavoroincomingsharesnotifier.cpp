@@ -1,12 +1,11 @@
 #include "pavoroincomingsharesnotifier.h"
 
-#include "serverchecks.h"
+#include "gui/networkadapters/serverchecks.h"
+#include "gui/userprompt.h"
 #include "shareidentities.h"
 
-#include "gui/accountstate.h"
-#include "gui/application.h"
-#include "gui/pavoroicons.h"
-#include "gui/tessaryngui.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/widgets/pavoroicons.h"
 
 #include "libsync/account.h"
 #include "libsync/configfile.h"
@@ -326,15 +325,15 @@ void PavoroIncomingSharesNotifier::saveReadIds()
 
 void PavoroIncomingSharesNotifier::displayNewShareNotifications(const QList<std::pair<QString, QString>> &shares)
 {
-    if (shares.isEmpty() || !Application::hasInstance() || !Application::instance()->gui()) {
+    if (shares.isEmpty() || !UserPrompt::installed()) {
         return;
     }
-    tessarynGui *gui = Application::instance()->gui();
+    UserPrompt &prompt = UserPrompt::current();
     const QString title = Theme::instance()->appNameGUI();
     const QIcon icon(new PavoroIcons::Engine(sharedWithMeIcon, false, QColor()));
     if (shares.size() <= mostSingleNotices) {
         for (const auto &[name, sharer] : shares) {
-            gui->slotShowOptionalTrayMessage(title, noticeFor(plainDisplayText(name), plainDisplayText(sharer)), icon);
+            prompt.showOptionalTrayMessage(title, noticeFor(plainDisplayText(name), plainDisplayText(sharer)), icon);
         }
         return;
     }
@@ -343,7 +342,7 @@ void PavoroIncomingSharesNotifier::displayNewShareNotifications(const QList<std:
     const QString message = sharer.isEmpty()
         ? tr("%n new item(s) were shared with you", nullptr, shares.size())
         : tr("%1 shared '%2' and %n other item(s) with you", nullptr, shares.size() - 1).arg(sharer, name);
-    gui->slotShowOptionalTrayMessage(title, message, icon);
+    prompt.showOptionalTrayMessage(title, message, icon);
 }
 
 } // namespace VXS

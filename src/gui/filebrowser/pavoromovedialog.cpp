@@ -2,11 +2,11 @@
 
 #include "dialogstyle.h"
 #include "fileactionjob.h"
+#include "gui/networkadapters/serverchecks.h"
 #include "pavoroinputdialog.h"
-#include "serverchecks.h"
 
-#include "gui/accountstate.h"
-#include "gui/pavoroicons.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/widgets/pavoroicons.h"
 
 #include "libsync/account.h"
 #include "libsync/networkjobs/propfindjob.h"

@@ -2,15 +2,15 @@
 
 #include "pavorosharedialog.h"
 
+#include "gui/networkadapters/serverchecks.h"
 #include "lightpalette.h"
-#include "serverchecks.h"
 #include "sharerecipientdelegate.h"
 #include "sharerecipientpopup.h"
 #include "shareroleitemdelegate.h"
 
-#include "gui/accountstate.h"
-#include "gui/pavorocombobox.h"
-#include "gui/pavoroicons.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/widgets/pavorocombobox.h"
+#include "gui/widgets/pavoroicons.h"
 
 #include "libsync/account.h"
 #include "libsync/creds/abstractcredentials.h"

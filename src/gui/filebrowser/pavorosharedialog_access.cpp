@@ -3,12 +3,12 @@
 
 #include "pavorosharedialog.h"
 
+#include "gui/networkadapters/serverchecks.h"
 #include "lightpalette.h"
-#include "serverchecks.h"
 #include "shareroleitemdelegate.h"
 
-#include "gui/accountstate.h"
-#include "gui/pavorocombobox.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/widgets/pavorocombobox.h"
 
 #include "libsync/networkjobs/jsonapijob.h"
 

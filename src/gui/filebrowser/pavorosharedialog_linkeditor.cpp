@@ -3,10 +3,10 @@
 #include "pavorosharedialog.h"
 
 #include "dialogstyle.h"
+#include "gui/networkadapters/serverchecks.h"
 #include "publiclinkerrors.h"
-#include "serverchecks.h"
 
-#include "gui/pavoroicons.h"
+#include "gui/widgets/pavoroicons.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QJsonObject>

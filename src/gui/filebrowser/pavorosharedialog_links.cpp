@@ -2,11 +2,11 @@
 
 #include "pavorosharedialog.h"
 
+#include "gui/networkadapters/serverchecks.h"
 #include "publiclinkerrors.h"
-#include "serverchecks.h"
 #include "shareroleitemdelegate.h"
 
-#include "gui/accountstate.h"
+#include "gui/accounts/accountstate.h"
 
 #include "libsync/networkjobs/jsonapijob.h"
 

@@ -2,10 +2,10 @@
 
 #include "pavorosharedialog.h"
 
-#include "serverchecks.h"
+#include "gui/networkadapters/serverchecks.h"
 
-#include "gui/accountstate.h"
-#include "gui/pavorocombobox.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/widgets/pavorocombobox.h"
 
 #include "libsync/account.h"
 #include "libsync/networkjobs/jsonjob.h"

@@ -5,8 +5,8 @@
 #include "shareavatar.h"
 #include "sharerecipientdelegate.h"
 
-#include "gui/accountstate.h"
-#include "gui/pavorocombobox.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/widgets/pavorocombobox.h"
 
 #include "libsync/networkjobs/jsonapijob.h"
 

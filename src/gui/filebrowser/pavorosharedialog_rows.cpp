@@ -4,14 +4,14 @@
 
 #include "pavorosharedialog.h"
 
+#include "gui/widgets/pavoromenu.h"
+#include "gui/widgets/plaintooltip.h"
 #include "lightpalette.h"
-#include "pavoromenu.h"
-#include "plaintooltip.h"
 #include "shareavatar.h"
 #include "shareroleitemdelegate.h"
 
-#include "gui/pavorocombobox.h"
-#include "gui/pavoroicons.h"
+#include "gui/widgets/pavorocombobox.h"
+#include "gui/widgets/pavoroicons.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QJsonObject>

@@ -2,7 +2,7 @@
 
 #include "pavorosharedialog.h"
 
-#include "gui/pavorotoast.h"
+#include "gui/widgets/pavorotoast.h"
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>

@@ -2,7 +2,7 @@
 
 #include "browsernames.h"
 
-#include "gui/pavoroicons.h"
+#include "gui/widgets/pavoroicons.h"
 
 #include <QtCore/QEvent>
 #include <QtWidgets/QToolButton>

@@ -2,7 +2,7 @@
 
 #include "sharefonts.h"
 
-#include "gui/pavoroicons.h"
+#include "gui/widgets/pavoroicons.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>

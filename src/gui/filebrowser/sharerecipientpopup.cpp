@@ -1,6 +1,6 @@
 #include "sharerecipientpopup.h"
 
-#include "gui/visiblewindowarea.h"
+#include "gui/widgets/visiblewindowarea.h"
 
 #include <QtCore/QScopedValueRollback>
 #include <QtCore/QTimer>

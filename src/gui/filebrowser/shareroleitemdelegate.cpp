@@ -4,7 +4,7 @@
 #include "sharefonts.h"
 #include "sharepopuplistview.h"
 
-#include "gui/pavoroicons.h"
+#include "gui/widgets/pavoroicons.h"
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QComboBox>

@@ -2,7 +2,7 @@
 
 #include "lightpalette.h"
 
-#include "gui/pavoroicons.h"
+#include "gui/widgets/pavoroicons.h"
 
 #include "common/utility.h"
 

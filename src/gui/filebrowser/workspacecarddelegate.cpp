@@ -3,7 +3,7 @@
 #include "browserroles.h"
 #include "delegateclicks.h"
 
-#include "gui/pavoroicons.h"
+#include "gui/widgets/pavoroicons.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>

@@ -5,7 +5,7 @@
 #include "delegateclicks.h"
 #include "workspacecarddelegate.h"
 
-#include "gui/pavoroicons.h"
+#include "gui/widgets/pavoroicons.h"
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>

@@ -6,10 +6,9 @@
 
 #include "common/asserts.h"
 #include "common/filesystembase.h"
-#include "gui/accountstate.h"
-#include "gui/application.h"
-#include "gui/settingsdialog.h"
-#include "gui/tessaryngui.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/mainwindow/settingsdialog.h"
+#include "gui/userprompt.h"
 #include "libsync/account.h"
 #include "libsync/graphapi/space.h"
 
@@ -25,8 +24,7 @@ namespace {
 
     QWidget *wizardParentWindow()
     {
-        const auto *application = Application::instance();
-        return application && application->gui() ? application->gui()->settingsDialog() : nullptr;
+        return UserPrompt::current().dialogParent();
     }
 
     void warnVirtualFilesUnavailable(const QString &reason)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/folderman.h"
+#include "gui/folders/folderman.h"
 #include "gui/tessaryngui_export.h"
 
 #include <QtWidgets/QWizard>

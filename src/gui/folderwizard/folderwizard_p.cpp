@@ -2,8 +2,8 @@
 #include "spacespage.h"
 
 #include "common/vfspluginmanager.h"
-#include "gui/accountstate.h"
-#include "gui/folderman.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/folders/folderman.h"
 #include "libsync/account.h"
 #include "libsync/graphapi/space.h"
 #include "libsync/theme.h"

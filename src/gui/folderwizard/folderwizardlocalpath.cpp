@@ -2,7 +2,7 @@
 #include "folderwizard_p.h"
 #include "ui_folderwizardsourcepage.h"
 
-#include "gui/folderman.h"
+#include "gui/folders/folderman.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QStandardPaths>

@@ -1,7 +1,7 @@
 #include "folderwizardselectivesync.h"
 #include "folderwizard_p.h"
 
-#include "gui/selectivesyncwidget.h"
+#include "gui/FoldersGui/selectivesyncwidget.h"
 
 #include "libsync/theme.h"
 

@@ -2,8 +2,8 @@
 
 #include "wizardpageframe.h"
 
-#include "gui/folderman.h"
-#include "gui/newaccountmodel.h"
+#include "gui/accounts/newaccountmodel.h"
+#include "gui/folders/folderman.h"
 
 #include "common/vfs.h"
 #include "common/vfspluginmanager.h"

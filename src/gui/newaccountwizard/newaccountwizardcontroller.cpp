@@ -6,9 +6,8 @@
 #include "oauthpagecontroller.h"
 #include "urlpagecontroller.h"
 
-#include "gui/application.h"
-#include "gui/newaccountmodel.h"
-#include "gui/tessaryngui.h"
+#include "gui/accounts/newaccountmodel.h"
+#include "gui/userprompt.h"
 
 #include "libsync/accessmanager.h"
 #include "libsync/theme.h"
@@ -218,8 +217,8 @@ void NewAccountWizardController::onAdvancedSettingsCompleted(const AdvancedSetti
 void NewAccountWizardController::bringWizardToFront()
 {
     // The browser had the focus during the sign-in.
-    if (Application::instance()) {
-        tessarynGui::raise();
+    if (UserPrompt::installed()) {
+        UserPrompt::current().raiseMainWindow();
     }
     _wizard->activateWindow();
 }

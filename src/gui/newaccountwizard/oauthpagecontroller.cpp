@@ -2,7 +2,7 @@
 
 #include "wizardpageframe.h"
 
-#include "gui/accountmanager.h"
+#include "gui/accounts/accountmanager.h"
 #include "gui/networkadapters/fetchcapabilitiesadapter.h"
 #include "gui/networkadapters/userinfoadapter.h"
 #include "gui/networkadapters/webfingerlookupadapter.h"

@@ -2,10 +2,10 @@
 
 #include "wizardpageframe.h"
 
-#include "gui/filebrowser/urlsecurity.h"
 #include "gui/networkadapters/determineauthtypeadapter.h"
 #include "gui/networkadapters/discoverwebfingerserviceadapter.h"
 #include "gui/networkadapters/resolveurladapter.h"
+#include "gui/networkadapters/urlsecurity.h"
 
 #include "libsync/accessmanager.h"
 #include "libsync/config/appconfig.h"

@@ -1,8 +1,8 @@
 #include "etagwatcher.h"
 
-#include "gui/accountstate.h"
-#include "gui/folder.h"
 #include "common/utility.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/folders/folder.h"
 #include "libsync/graphapi/space.h"
 #include "libsync/syncengine.h"
 

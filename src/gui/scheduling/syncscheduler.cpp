@@ -2,12 +2,12 @@
 
 #include "etagwatcher.h"
 
-#include "gui/accountstate.h"
-#include "gui/folder.h"
-#include "gui/folderman.h"
-#include "gui/networkinformation.h"
-#include "libsync/configfile.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/accounts/networkinformation.h"
+#include "gui/folders/folder.h"
+#include "gui/folders/folderman.h"
 #include "libsync/account.h"
+#include "libsync/configfile.h"
 #include "libsync/graphapi/space.h"
 #include "libsync/graphapi/spacesmanager.h"
 #include "libsync/syncresult.h"

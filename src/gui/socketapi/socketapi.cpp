@@ -1,12 +1,12 @@
 #include "socketapi.h"
 
-#include "socketapiplatform.h"
 #include "gui/privatesocket.h"
+#include "socketapiplatform.h"
 
-#include "gui/accountmanager.h"
-#include "gui/accountstate.h"
-#include "gui/folder.h"
-#include "gui/folderman.h"
+#include "gui/accounts/accountmanager.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/folders/folder.h"
+#include "gui/folders/folderman.h"
 #include "gui/guiutility.h"
 
 #include "common/asserts.h"

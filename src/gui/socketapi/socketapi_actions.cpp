@@ -3,12 +3,12 @@
 
 #include "socketapi.h"
 
-#include "gui/accountstate.h"
-#include "gui/folder.h"
-#include "gui/folderman.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/folders/folder.h"
+#include "gui/folders/folderman.h"
 #include "gui/guiutility.h"
-#include "gui/userprompt.h"
 #include "gui/scheduling/syncscheduler.h"
+#include "gui/userprompt.h"
 
 #include "common/filesystembase.h"
 #include "common/utility.h"

@@ -3,9 +3,9 @@
 
 #include "socketapi.h"
 
-#include "gui/accountstate.h"
+#include "gui/accounts/accountstate.h"
 #include "gui/commonstrings.h"
-#include "gui/folder.h"
+#include "gui/folders/folder.h"
 #include "gui/guiutility.h"
 
 #include "common/utility.h"

@@ -1,6 +1,6 @@
 #include "spacesmodel.h"
 
-#include "gui/folderman.h"
+#include "gui/folders/folderman.h"
 
 #include "libsync/account.h"
 #include "libsync/graphapi/space.h"

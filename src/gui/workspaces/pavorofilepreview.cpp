@@ -1,6 +1,6 @@
 #include "pavorofilepreview.h"
 
-#include "gui/pavoroicons.h"
+#include "gui/widgets/pavoroicons.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFile>

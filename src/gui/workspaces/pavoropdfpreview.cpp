@@ -3,8 +3,8 @@
 #include "pdfpagearea.h"
 #include "pdftitlelabel.h"
 
-#include "gui/pavorocombobox.h"
-#include "gui/pavoroicons.h"
+#include "gui/widgets/pavorocombobox.h"
+#include "gui/widgets/pavoroicons.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QJsonDocument>

@@ -1,8 +1,8 @@
 #include "pavorothumbnails.h"
 
 #include "common/utility.h"
-#include "gui/accountstate.h"
-#include "gui/filebrowser/urlsecurity.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/networkadapters/urlsecurity.h"
 #include "libsync/account.h"
 #include "libsync/creds/abstractcredentials.h"
 #include "libsync/networkjobs/simplenetworkjob.h"

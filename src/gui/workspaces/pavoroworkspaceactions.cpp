@@ -1,10 +1,10 @@
 #include "pavoroworkspaceactions.h"
 
-#include "gui/accountstate.h"
-#include "gui/admin/adminjob.h"
-#include "gui/admin/pavoroadminapi.h"
-#include "gui/filebrowser/serverchecks.h"
-#include "gui/filebrowser/urlsecurity.h"
+#include "gui/accounts/accountstate.h"
+#include "gui/networkadapters/adminjob.h"
+#include "gui/networkadapters/pavoroadminapi.h"
+#include "gui/networkadapters/serverchecks.h"
+#include "gui/networkadapters/urlsecurity.h"
 
 #include "common/utility.h"
 #include "libsync/account.h"

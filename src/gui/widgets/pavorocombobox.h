@@ -1,0 +1,31 @@
+#pragma once
+
+#include "gui/tessaryngui_export.h"
+
+#include <QtWidgets/QComboBox>
+
+namespace VXS {
+
+/**
+ * A combo box whose popup list places and sizes itself inside the visible part
+ * of the window's screen. Two dynamic properties set by its creator switch
+ * this on: "pavoroCombo" (frameless, self-placed popup; also picked up by the
+ * settings style sheet) and "pavoroOpaquePopup" (an opaque popup background in
+ * the list's base colour). Without "pavoroCombo" it is a plain combo box.
+ */
+class TESSARYN_GUI_EXPORT PavoroComboBox : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    explicit PavoroComboBox(QWidget *parent = nullptr);
+
+    void showPopup() override;
+    /** Sizes and places the open popup; does nothing while it is closed. */
+    void placePopup();
+
+private:
+    int popupHeight(QWidget *popup) const;
+};
+
+} // namespace VXS
