@@ -1,0 +1,2 @@
+// Code that is no window names a window folder.
+#include "gui/mainwindow/settingsdialog.h"

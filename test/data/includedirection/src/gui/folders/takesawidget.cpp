@@ -1,0 +1,2 @@
+// Code that is no window takes a widget header.
+#include <QtWidgets/QMessageBox>

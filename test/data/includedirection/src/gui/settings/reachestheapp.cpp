@@ -1,0 +1,2 @@
+// A settings page reaches the application object.
+#include "gui/app/tessaryngui.h"
