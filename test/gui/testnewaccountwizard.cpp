@@ -26,6 +26,7 @@
 
 #include <QtCore/QScopeGuard>
 #include <QtGui/QClipboard>
+#include <QtGui/QDesktopServices>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QTcpSocket>
 #include <QtTest/QSignalSpy>
@@ -728,6 +729,27 @@ private Q_SLOTS:
         // The second attempt goes on as usual.
         _browser.visit(second, true);
         QTRY_VERIFY(!requestsTo(capabilitiesPath).isEmpty());
+    }
+
+    void linkOpenedByHandSignsInWhenNoBrowserOpens()
+    {
+        Wizard wizard(_nam.get());
+        toSignInPage(wizard);
+        QSignalSpy failures(wizard.signIn, &OAuthPageController::failure);
+        QSignalSpy successes(wizard.signIn, &OAuthPageController::success);
+        // No handler of https links: the system cannot open a browser.
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        const auto restore = qScopeGuard([this] { QDesktopServices::setUrlHandler(QStringLiteral("https"), &_browser, "openUrl"); });
+
+        QVERIFY(!wizard.signIn->validate());
+        QTRY_COMPARE_WITH_TIMEOUT(failures.size(), 1, 20000);
+        QVERIFY(Wizard::errorLabel(wizard.signInPage)->text().startsWith(QStringLiteral("Unable to open browser with provided URL.")));
+
+        // The user copies the link and opens it in a browser by hand: the attempt is still waiting for it.
+        QTest::mouseClick(wizard.signInPage->findChild<QPushButton *>(QStringLiteral("CopyUrlToClipboardButton")), Qt::LeftButton);
+        _browser.visit(QUrl(QGuiApplication::clipboard()->text()), true);
+        QTRY_COMPARE_WITH_TIMEOUT(successes.size(), 1, 20000);
+        QCOMPARE(successes.first().first().value<OAuthPageResults>().token, server().openId().accessToken());
     }
 
     void copyButtonToolTipFollowsTheClipboard()

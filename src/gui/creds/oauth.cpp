@@ -260,6 +260,8 @@ void OAuth::openBrowser()
         return;
     }
     if (!QDesktopServices::openUrl(link)) {
+        // The listener stays open: the page offers the link to copy, and a
+        // browser the user opens on it by hand still completes this sign-in.
         qCWarning(lcOauth) << "QDesktopServices::openUrl Failed";
         Q_EMIT result(NotSupported);
     }

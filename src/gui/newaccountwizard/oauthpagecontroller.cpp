@@ -147,8 +147,9 @@ void OAuthPageController::handleOAuthResult(OAuth::Result result, const QString 
     const QString hint = tr("Please copy the authentication URL using the button above, and provide this information to support.");
     switch (result) {
     case OAuth::NotSupported:
+        // The attempt goes on: the copied link, opened in a browser by hand, still signs in.
         setErrorMessage(tr("Unable to open browser with provided URL. %1").arg(hint));
-        break;
+        return;
     case OAuth::Error:
         setErrorMessage(tr("Error while trying to log in to OAuth2-enabled server. %1").arg(hint));
         break;
