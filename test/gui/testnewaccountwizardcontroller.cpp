@@ -22,6 +22,7 @@
 #include "gui/newaccountwizard/oauthpagecontroller.h"
 
 #include "common/filesystembase.h"
+#include "libsync/abstractnetworkjob.h"
 #include "libsync/account.h"
 #include "libsync/configfile.h"
 #include "libsync/pavorotheme.h"
@@ -39,7 +40,9 @@
 #include "support/testmain.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QNetworkReply>
 #include <QtTest/QSignalSpy>
@@ -454,6 +457,56 @@ private Q_SLOTS:
         QCOMPARE(run.wizard.currentId(), 1);
         QVERIFY(run.model.authToken().isEmpty());
         QVERIFY(!run.model.isComplete());
+    }
+
+    void stalledServerEndsInTheTimeOut()
+    {
+        const auto timeout = AbstractNetworkJob::httpTimeout;
+        AbstractNetworkJob::httpTimeout = std::chrono::seconds(1);
+        auto restore = qScopeGuard([timeout] { AbstractNetworkJob::httpTimeout = timeout; });
+        server().addFault("*", QStringLiteral("/.well-known/webfinger"), Test::HttpResponse::Fault::Stall, 10);
+        server().addFault("*", statusPath, Test::HttpResponse::Fault::Stall, 10);
+        Run run;
+        run.wizard.show();
+        run.addressField()->setText(_net.tlsUrl().toString());
+        QElapsedTimer took;
+        took.start();
+        run.click(QWizard::NextButton);
+        QVERIFY2(took.elapsed() < 20000, qPrintable(QString::number(took.elapsed())));
+        QCOMPARE(run.wizard.currentId(), 0);
+        QVERIFY(run.wizard.isVisible());
+        QVERIFY(run.button(QWizard::NextButton)->isEnabled());
+        const QStringList errors = [&run] {
+            QStringList texts;
+            for (const QLabel *label : run.page(0)->findChildren<QLabel *>()) {
+                texts << label->text();
+            }
+            return texts;
+        }();
+        QVERIFY2(errors.join(QLatin1Char('|')).contains(QStringLiteral("Could not detect compatible server")), qPrintable(errors.join(QLatin1Char('|'))));
+    }
+
+    void cancelEndsTheWaitOnTheServer()
+    {
+        server().addFault("*", QStringLiteral("/.well-known/webfinger"), Test::HttpResponse::Fault::Stall, 10);
+        server().addFault("*", statusPath, Test::HttpResponse::Fault::Stall, 10);
+        Run run;
+        run.wizard.show();
+        run.addressField()->setText(_net.tlsUrl().toString());
+        QSignalSpy rejected(&run.wizard, &QDialog::rejected);
+        // The user asks to cancel while the page waits, and confirms.
+        ModalAnswer confirm(ModalAnswer::clickButton(QDialogButtonBox::Yes));
+        QTimer::singleShot(500, &run.wizard, [&run] { run.click(QWizard::CancelButton); });
+        QElapsedTimer took;
+        took.start();
+        run.click(QWizard::NextButton);
+        QVERIFY2(took.elapsed() < 10000, qPrintable(QString::number(took.elapsed())));
+        QVERIFY(confirm.wait());
+        QCOMPARE(rejected.size(), 1);
+        QVERIFY(!run.wizard.isVisible());
+        // Nothing more went out once the wizard was closed.
+        QTest::qWait(200);
+        QCOMPARE(requestsTo(statusPath), 0);
     }
 
     void navigation()
