@@ -651,6 +651,8 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         FileSystem::setFileSystemForPathOverride(fileSystem);
         AdvancedPage advanced;
+        // Virtual files: the choice that asks about the volume.
+        clickRadio(advanced.radio(1));
         const QString suggestion = advanced.field()->text();
         advanced.type(typed);
         QVERIFY2(advanced.errorLabel()->text().startsWith(refusal(typed, reason)), qPrintable(advanced.errorLabel()->text()));
@@ -669,6 +671,27 @@ private Q_SLOTS:
         QSignalSpy success(advanced.controller, &AdvancedSettingsPageController::success);
         QVERIFY(advanced.controller->validate());
         QCOMPARE(success.first().first().value<AdvancedSettingsResult>().syncRoot, accepted);
+    }
+
+    void fullSyncTakesAnyVolume()
+    {
+        FileSystem::setFileSystemForPathOverride(QStringLiteral("vfat"));
+        AdvancedPage advanced;
+        clickRadio(advanced.radio(2));
+        const QString onVfat = QDir::homePath() + QStringLiteral("/OnVfat");
+        advanced.type(onVfat);
+        QVERIFY2(advanced.errorLabel()->text().isEmpty(), qPrintable(advanced.errorLabel()->text()));
+        QCOMPARE(advanced.field()->text(), onVfat);
+        QSignalSpy success(advanced.controller, &AdvancedSettingsPageController::success);
+        QVERIFY(advanced.controller->validate());
+        QCOMPARE(success.first().first().value<AdvancedSettingsResult>().syncRoot, onVfat);
+
+        // Virtual files chosen after the place: the volume is asked then.
+        clickRadio(advanced.radio(1));
+        QVERIFY(!advanced.controller->validate());
+        QVERIFY2(advanced.errorLabel()->text().startsWith(refusal(onVfat, QStringLiteral("selected path does not support using virtual file system. "))),
+            qPrintable(advanced.errorLabel()->text()));
+        QCOMPARE(success.size(), 1);
     }
 
     void browseLiftsTheRefusal()
