@@ -26,7 +26,7 @@ NewAccountWizardController::NewAccountWizardController(NewAccountModel *model, N
 {
     // A server that takes the connection and never answers must not hold the
     // pages: every request gets the time-out of an account's requests.
-    _accessManager->setTransferTimeout(std::chrono::milliseconds(AbstractNetworkJob::httpTimeout));
+    _accessManager->setTransferTimeout(static_cast<int>(std::chrono::milliseconds(AbstractNetworkJob::httpTimeout).count()));
     setupWizardLook();
     setupPages();
     setupButtonLayouts();
