@@ -266,7 +266,9 @@ private Q_SLOTS:
         QVERIFY(_folderMan->folder(account()->uuid(), QStringLiteral("space-c")));
         QCOMPARE(log.count(QStringLiteral("refused: its local folder")), 2);
         QCOMPARE(_folderMan->refusedDefinitions(account()->uuid()).size(), 2);
-        QVERIFY(_folderMan->refusedDefinitions(account()->uuid()).first().contains(QStringLiteral("/a")));
+        for (const QString &message : _folderMan->refusedDefinitions(account()->uuid())) {
+            QVERIFY2(message.startsWith(QStringLiteral("A second sync connection for the local folder ")), qPrintable(message));
+        }
         QCOMPARE(refused.size(), 2);
         QCOMPARE(refused.last().at(0).toUuid(), account()->uuid());
         QCOMPARE(storedGroups(), 4);
