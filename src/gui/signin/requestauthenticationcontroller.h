@@ -25,8 +25,9 @@ class RequestAuthenticationWidget;
  * forward; each failed attempt leaves its error on the page and starts the
  * next one: at once when the server gave a link, else (the server cannot be
  * reached) after the retry interval (the connection check's, unless set) or
- * when the user asks, until a sign-in succeeds or the user stays logged out. Without a page (none given, gone, or no view for the
- * account), the link goes straight to the browser and every attempt ends with
+ * when the user asks, until a sign-in succeeds or the user stays logged out.
+ * Without a page (none given, gone, or no view for the account), the link
+ * goes straight to the browser and every attempt ends with
  * authenticationSucceeded or authenticationFailed.
  *
  *     auto *controller = new RequestAuthenticationController(new RequestAuthenticationWidget, credentials);
