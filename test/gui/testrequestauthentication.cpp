@@ -30,6 +30,8 @@
 #include "support/testmain.h"
 
 #include <QtCore/QTemporaryDir>
+
+#include <algorithm>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtNetwork/QNetworkReply>
