@@ -30,8 +30,6 @@
 #include "support/testmain.h"
 
 #include <QtCore/QTemporaryDir>
-
-#include <algorithm>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtNetwork/QNetworkReply>
@@ -39,6 +37,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
+
+#include <algorithm>
 
 using namespace VXS;
 using VXS::Test::OpenIdProvider;
