@@ -4,14 +4,17 @@
 #include "asserts.h"
 #include "utility.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QThread>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -25,6 +28,15 @@ namespace {
     constexpr qint64 lowDiskSpaceBytes = 1000000;
 
     std::atomic<int> busyTimeoutMs{5000};
+    // The GUI thread answers the user: a lock held by another connection may
+    // cost it this long in all, never the full retry budget of a worker.
+    constexpr int guiThreadBusyBudgetMs = 1000;
+
+    bool onGuiThread()
+    {
+        const auto *app = QCoreApplication::instance();
+        return app && QThread::currentThread() == app->thread();
+    }
 
     bool isOkCode(int code)
     {
@@ -129,7 +141,13 @@ bool SqlDatabase::openHelper(const QString &filename, int sqliteFlags)
         return false;
     }
 
-    sqlite3_busy_timeout(_db, busyTimeoutMs);
+    int timeoutMs = busyTimeoutMs;
+    _maxAttempts = maxAttempts;
+    if (onGuiThread()) {
+        timeoutMs = std::min(timeoutMs, guiThreadBusyBudgetMs);
+        _maxAttempts = std::clamp(guiThreadBusyBudgetMs / std::max(timeoutMs, 1), 1, maxAttempts);
+    }
+    sqlite3_busy_timeout(_db, timeoutMs);
     return true;
 }
 
@@ -314,12 +332,22 @@ bool SqlDatabase::runTransactionStatement(sqlite3_stmt **statement, const char *
     return _errorId == SQLITE_OK;
 }
 
+int SqlDatabase::maxAttemptsOnBusy() const
+{
+    return _maxAttempts;
+}
+
 sqlite3 *SqlDatabase::sqliteDb()
 {
     return _db;
 }
 
 // ---- SqlQuery ----
+
+int SqlQuery::attemptsOnBusy() const
+{
+    return _sqldb ? _sqldb->maxAttemptsOnBusy() : maxAttempts;
+}
 
 SqlQuery::SqlQuery(SqlDatabase &db)
     : _sqldb(&db)
@@ -377,7 +405,7 @@ int SqlQuery::prepare(const QByteArray &sql, bool allow_failure)
                 break;
             }
             qCWarning(lcSql) << "SQL prepare failed" << _sql << QString::fromUtf8(sqlite3_errmsg(_db));
-            if (!isBusyCode(_errorId) || n + 1 >= maxAttempts) {
+            if (!isBusyCode(_errorId) || n + 1 >= attemptsOnBusy()) {
                 break;
             }
             ++n;
@@ -479,7 +507,7 @@ bool SqlQuery::exec()
             break;
         }
         qCWarning(lcSql) << "SQL exec failed" << _sql << QString::fromUtf8(sqlite3_errmsg(_db));
-        if (!isBusyCode(_errorId) || n + 1 >= maxAttempts) {
+        if (!isBusyCode(_errorId) || n + 1 >= attemptsOnBusy()) {
             break;
         }
         ++n;
@@ -505,7 +533,7 @@ SqlQuery::NextResult SqlQuery::next()
     int n = 0;
     while (true) {
         _errorId = sqlite3_step(_stmt);
-        if (!firstStep || !isBusyCode(_errorId) || n + 1 >= maxAttempts) {
+        if (!firstStep || !isBusyCode(_errorId) || n + 1 >= attemptsOnBusy()) {
             break;
         }
         ++n;

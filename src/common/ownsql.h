@@ -53,9 +53,12 @@ public:
     /**
      * How long a connection opened from now on waits inside SQLite for a lock
      * that another connection holds (5000 ms unless changed). Tests shorten it
-     * so that the retries on a locked file run in milliseconds.
+     * so that the retries on a locked file run in milliseconds. A connection
+     * opened on the GUI thread waits about a second in all, whatever is set here.
      */
     static void setBusyTimeout(std::chrono::milliseconds timeout);
+    /** How often a statement of this connection tries again on a locked file. */
+    int maxAttemptsOnBusy() const;
 
 private:
     enum CheckDbResult {
@@ -77,6 +80,7 @@ private:
     sqlite3_stmt *_commitStatement = nullptr;
     QString _error;
     int _errorId = 0;
+    int _maxAttempts = 1;
     QSet<SqlQuery *> _liveQueries;
 
     friend class SqlQuery;
@@ -182,6 +186,7 @@ private:
     void setBoundValueText(int pos, const QString &text);
     QString estimatedQuery() const;
     sqlite3 *connection() const;
+    int attemptsOnBusy() const;
 
     SqlDatabase *_sqldb = nullptr;
     sqlite3 *_db = nullptr;

@@ -92,7 +92,21 @@ QNetworkReply *AccessManager::createRequest(Operation op, const QNetworkRequest 
     HttpLogger::logRequest(reply, op, outgoingData);
     lowerDelayOfNewConnection(reply);
     trackPendingReply(reply);
+    if (_refusingRequests) {
+        reply->abort();
+    }
     return reply;
+}
+
+void AccessManager::abortAndRefuseRequests()
+{
+    _refusingRequests = true;
+    const auto pending = _pendingReplies;
+    for (QObject *object : pending) {
+        if (auto *reply = qobject_cast<QNetworkReply *>(object); reply && _pendingReplies.contains(object)) {
+            reply->abort();
+        }
+    }
 }
 
 void AccessManager::lowerDelayOfNewConnection(QNetworkReply *reply)

@@ -40,6 +40,13 @@ public:
     /** The current cookie jar when it is one of ours, else null. */
     CookieJar *tessarynCookieJar() const;
 
+    /**
+     * Aborts every pending reply, and every later request ends at once as
+     * canceled: for a manager whose requester has gone (a closed dialog) while
+     * code that waits on one of its replies still runs.
+     */
+    void abortAndRefuseRequests();
+
     /** True while a reply of this manager has neither finished nor been deleted. */
     bool hasPendingReplies() const { return !_pendingReplies.isEmpty(); }
     qsizetype pendingReplyCount() const { return _pendingReplies.size(); }
@@ -61,6 +68,7 @@ private:
 
     QSet<QSslCertificate> _customTrustedCaCertificates;
     QSet<QObject *> _pendingReplies;
+    bool _refusingRequests = false;
 };
 
 } // namespace VXS

@@ -13,6 +13,7 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QThread>
 #include <QtCore/QThreadPool>
+#include <QtCore/QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -185,9 +186,7 @@ void Logger::doLog(QtMsgType type, const QMessageLogContext &context, const QStr
     _crashLog[_crashLogIndex] = line;
     if (_logOpen) {
         _logFile.write(line.toUtf8());
-        if (_logFlush) {
-            _logFile.flush();
-        }
+        writeThrough(type);
     }
     if (type == QtFatalMsg) {
         dumpCrashLog();
@@ -197,6 +196,40 @@ void Logger::doLog(QtMsgType type, const QMessageLogContext &context, const QStr
     if (!_logDirectory.isEmpty() && currentLogSize() > maxLogSize) {
         rotateLog();
     }
+}
+
+void Logger::writeThrough(QtMsgType type)
+{
+    // A warning or error may be the last line before a hang or a crash: it goes
+    // to the file at once. Other lines go at least once a second, while lines
+    // come (a frozen event loop still logs) and by a timer after the last one,
+    // never with a system call of their own.
+    const bool urgent = type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg;
+    if (_logFlush || urgent || !_sinceFlush.isValid() || _sinceFlush.hasExpired(flushIntervalMs)) {
+        flushNow();
+        return;
+    }
+    if (!_flushScheduled) {
+        _flushScheduled = true;
+        QMetaObject::invokeMethod(this, &Logger::scheduleFlush, Qt::QueuedConnection);
+    }
+}
+
+void Logger::flushNow()
+{
+    _logFile.flush();
+    _sinceFlush.start();
+}
+
+void Logger::scheduleFlush()
+{
+    QTimer::singleShot(flushIntervalMs, this, [this] {
+        QMutexLocker lock(&_mutex);
+        _flushScheduled = false;
+        if (_logOpen && _logFile.bytesToWrite() > 0) {
+            flushNow();
+        }
+    });
 }
 
 qint64 Logger::currentLogSize() const
@@ -371,7 +404,7 @@ void Logger::startLog(bool opened, const QString &name)
     _openedPath = name;
     _openedAt = QDateTime::currentDateTime();
     _logFile.write(_header.toUtf8());
-    _logFile.flush();
+    flushNow();
 }
 
 void Logger::close()

@@ -3,6 +3,7 @@
 #include "tessarynsynclib.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QMutex>
 #include <QtCore/QObject>
@@ -69,13 +70,21 @@ private:
     void close();
     void rotateLog();
     void dumpCrashLog();
+    /** Sends what the file buffer holds to the file, now or within a second. */
+    void writeThrough(QtMsgType type);
+    void flushNow();
+    /** On the logger's own thread: flushes a second from now. */
+    void scheduleFlush();
     qint64 currentLogSize() const;
     QDateTime creationTime(const QString &path) const;
 
     static constexpr int CrashLogSize = 20;
+    static constexpr int flushIntervalMs = 1000;
 
     QFile _logFile;
     bool _logFlush = false;
+    QElapsedTimer _sinceFlush;
+    bool _flushScheduled = false;
     bool _logDebug = false;
     // Whether lines reach _logFile.
     bool _logOpen = false;

@@ -117,7 +117,10 @@ namespace {
             watcher.handling = true;
             description = watcher.description;
             if (watcher.quitTarget) {
-                QMetaObject::invokeMethod(watcher.quitTarget, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+                // exit(), not quit(): quit() first asks every window to close, and a
+                // window may answer with a question that nobody in an ending session
+                // answers. exit() leaves every running event loop, nested ones too.
+                QMetaObject::invokeMethod(watcher.quitTarget, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
             }
         }
         QElapsedTimer elapsed;

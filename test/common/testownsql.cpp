@@ -9,7 +9,9 @@
 #include "support/testfiles.h"
 #include "support/testmain.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QThread>
 #include <QtCore/QTemporaryDir>
 
 #include <sqlite3.h>
@@ -345,6 +347,36 @@ private Q_SLOTS:
         select.reset_and_clear_bindings();
         QVERIFY(select.next().hasData);
         QVERIFY(late.openOrCreateReadWrite(file));
+    }
+
+    void guiThreadWaitsAboutASecondForALock()
+    {
+        SqlDatabase::setBusyTimeout(5000ms);
+        const auto restore = qScopeGuard([] { SqlDatabase::setBusyTimeout(1ms); });
+        const QString file = path(QStringLiteral("held.db"));
+        RawConnection holder(file);
+        QVERIFY(holder.exec("CREATE TABLE t(v); BEGIN EXCLUSIVE; INSERT INTO t VALUES (1);"));
+
+        Test::LogCapture log;
+        QElapsedTimer took;
+        took.start();
+        SqlDatabase onGuiThread;
+        QVERIFY(!onGuiThread.openOrCreateReadWrite(file));
+        QVERIFY2(took.elapsed() < 3000, qPrintable(QString::number(took.elapsed())));
+        QCOMPARE(log.count(QStringLiteral("SQL prepare failed")), 1);
+
+        // A worker keeps the full budget: it freezes no window.
+        int workerAttempts = 0;
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            SqlDatabase db;
+            if (db.openOrCreateReadWrite(path(QStringLiteral("worker.db")))) {
+                workerAttempts = db.maxAttemptsOnBusy();
+            }
+        }));
+        worker->start();
+        QVERIFY(worker->wait(10000));
+        QCOMPARE(workerAttempts, 20);
+        QVERIFY(holder.exec("COMMIT"));
     }
 
     void checkThatCannotReadTheFileDeletesNothing()

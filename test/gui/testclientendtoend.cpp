@@ -179,6 +179,23 @@ private Q_SLOTS:
         server.terminate();
         server.waitForFinished();
     }
+
+    void setUpAgainKeepsOneFolderDefinition()
+    {
+        const auto setUp = [this] {
+            QProcess setup;
+            setup.start(QStringLiteral(VX_BIN_DIR "/vx-clientsetup"), {path(QStringLiteral("ready.json")), path(QStringLiteral("again"))});
+            return setup.waitForFinished(waitMsClientEndToEnd) && setup.exitCode() == 0;
+        };
+        QVERIFY(setUp());
+        QVERIFY(setUp());
+        QSettings settings(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tessaryn/tessaryn.cfg"), QSettings::IniFormat);
+        settings.beginGroup(QStringLiteral("Accounts/0/Folders"));
+        const QStringList ids = settings.childGroups();
+        const auto onAgain = std::count_if(ids.cbegin(), ids.cend(),
+            [&](const QString &id) { return settings.value(id + QStringLiteral("/localPath")).toString() == path(QStringLiteral("again")); });
+        QCOMPARE(onAgain, 1);
+    }
 };
 
 VX_TEST_MAIN(TestClientEndToEnd)

@@ -13,6 +13,7 @@
 #include "support/testfiles.h"
 #include "support/testmain.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
@@ -21,6 +22,7 @@
 #include <QtNetwork/QTcpServer>
 
 #include <atomic>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -440,6 +442,59 @@ private Q_SLOTS:
             [this] { return hookLines(QStringLiteral("primary")).contains(QStringList{QStringLiteral("shown"), QStringLiteral("VXS::SettingsDialog")}); },
             waitMs));
         QCOMPARE(quitPrimary(primary.get()), 0);
+    }
+
+    void twoDefinitionsOnOneFolderStartAtOnce()
+    {
+        const QString folder = _dir->filePath(QStringLiteral("sync"));
+        QDir().mkpath(folder);
+        QVariantMap values;
+        for (const QString &id : {QStringLiteral("1"), QStringLiteral("2")}) {
+            const QString group = QStringLiteral("Accounts/0/Folders/%1/").arg(id);
+            values.insert({{group + QStringLiteral("localPath"), folder}, {group + QStringLiteral("journalPath"), QStringLiteral(".sync_journal.db")},
+                {group + QStringLiteral("spaceId"), QStringLiteral("personal-") + id},
+                {group + QStringLiteral("davUrl"), QUrl(_accountUrl + QStringLiteral("remote.php/dav/files/alice/"))}});
+        }
+        writeAccount(values);
+        auto primary = startPrimary();
+        QCOMPARE(primary->state(), QProcess::Running);
+        QVERIFY(QTest::qWaitFor([this] { return log().contains(QLatin1String("Setup folders from settings file")); }, waitMs));
+
+        // The second definition would wait minutes for the first folder's journal lock.
+        QElapsedTimer answered;
+        answered.start();
+        const Outcome second = run({QStringLiteral("--quit")});
+        QCOMPARE(second.exitCode, 0);
+        QVERIFY2(primary->waitForFinished(5000), qPrintable(QString::number(answered.elapsed())));
+        QVERIFY2(answered.elapsed() < 5000, qPrintable(QString::number(answered.elapsed())));
+        QCOMPARE(primary->exitCode(), 0);
+        QVERIFY2(log().contains(QLatin1String("refused: its local folder")), qPrintable(log()));
+        // The settings keep both definitions.
+        QSettings settings(settingsFile(), QSettings::IniFormat);
+        settings.beginGroup(QStringLiteral("Accounts/0/Folders"));
+        QCOMPARE(settings.childGroups().size(), 2);
+    }
+
+    void terminationSignalEndsAWizardRun()
+    {
+        // No box hook here: nothing may be answered on the program's behalf.
+        QProcess pavoro;
+        pavoro.setProcessChannelMode(QProcess::MergedChannels);
+        QFile::remove(logFile());
+        pavoro.start(pavoroPath, {QStringLiteral("--logflush"), QStringLiteral("--logfile"), logFile()});
+        QVERIFY(pavoro.waitForStarted());
+        QVERIFY2(QTest::qWaitFor([this] { return log().contains(QLatin1String("Account wizard requested")); }, waitMs), qPrintable(log()));
+        // The wizard's own loop runs.
+        QTest::qWait(300);
+        const QByteArray settingsBefore = Test::readFileIfPresent(settingsFile());
+        QVERIFY(!settingsBefore.isEmpty());
+
+        QCOMPARE(::kill(pid_t(pavoro.processId()), SIGTERM), 0);
+        QVERIFY2(pavoro.waitForFinished(5000), qPrintable(log().right(3000)));
+        QCOMPARE(pavoro.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(pavoro.exitCode(), 0);
+        QCOMPARE(storedClientVersion(), VXS::Version::versionWithBuildNumber().toString());
+        QVERIFY(QSettings(settingsFile(), QSettings::IniFormat).status() == QSettings::NoError);
     }
 
     void peersOfAnotherUserRefused()

@@ -31,6 +31,7 @@
 #include "support/testmain.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
@@ -227,6 +228,76 @@ private Q_SLOTS:
             QCOMPARE(listChanged.size(), 1);
             QCOMPARE(listChanged.first().at(0).toUuid(), account()->uuid());
         }
+    }
+
+    void secondDefinitionOnOnePlaceIsRefusedAtOnce()
+    {
+        addAccount();
+        const QString shared = localDir(QStringLiteral("a"));
+        QVERIFY(QFile::link(shared, _dir->filePath(QStringLiteral("link"))));
+        storeDefinition(definitionFor(shared, QStringLiteral("space-a")));
+        storeDefinition(definitionFor(shared + QLatin1Char('/'), QStringLiteral("space-b")));
+        storeDefinition(definitionFor(_dir->filePath(QStringLiteral("link")), QStringLiteral("space-l")));
+        storeDefinition(definitionFor(localDir(QStringLiteral("c")), QStringLiteral("space-c")));
+        const auto storedGroups = [this] {
+            auto settings = ConfigFile::makeQSettings();
+            settings.beginGroup(QStringLiteral("Accounts/%1/Folders").arg(account()->groupIndex()));
+            return settings.childGroups().size();
+        };
+        QCOMPARE(storedGroups(), 4);
+
+        QSignalSpy refused(_folderMan.get(), &FolderMan::refusedDefinitionsChanged);
+        LogCapture log;
+        QElapsedTimer took;
+        took.start();
+        QCOMPARE(_folderMan->setupFoldersFromConfig(), std::optional<qint64>(1));
+        // A second connection to the first folder's journal would wait on its lock for minutes.
+        QVERIFY2(took.elapsed() < 3000, qPrintable(QString::number(took.elapsed())));
+        QCOMPARE(_folderMan->folders().size(), 2);
+        // The first of the three in the settings' order wins.
+        QList<Folder *> kept;
+        for (const auto &space : {QStringLiteral("space-a"), QStringLiteral("space-b"), QStringLiteral("space-l")}) {
+            if (auto *folder = _folderMan->folder(account()->uuid(), space)) {
+                kept.append(folder);
+            }
+        }
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(!kept.first()->hasSetupError());
+        QVERIFY(_folderMan->folder(account()->uuid(), QStringLiteral("space-c")));
+        QCOMPARE(log.count(QStringLiteral("refused: its local folder")), 2);
+        QCOMPARE(_folderMan->refusedDefinitions(account()->uuid()).size(), 2);
+        for (const QString &message : _folderMan->refusedDefinitions(account()->uuid())) {
+            QVERIFY2(message.startsWith(QStringLiteral("A second sync connection for the local folder ")), qPrintable(message));
+        }
+        QCOMPARE(refused.size(), 2);
+        QCOMPARE(refused.last().at(0).toUuid(), account()->uuid());
+        QCOMPARE(storedGroups(), 4);
+
+        // A folder added later on a place in use is refused the same way.
+        QVERIFY(!_folderMan->addFolder(_accountState, definitionFor(shared, QStringLiteral("space-x"))));
+        QCOMPARE(_folderMan->folders().size(), 2);
+    }
+
+    void busyJournalIsReportedOnItsFolder()
+    {
+        addAccount();
+        const QString local = localDir(QStringLiteral("a"));
+        RawDb holder(QDir(local).filePath(journalName));
+        QCOMPARE(holder.exec("CREATE TABLE held(v); BEGIN EXCLUSIVE; INSERT INTO held VALUES (1);"), SQLITE_OK);
+        storeDefinition(definitionFor(local, QStringLiteral("space-a")));
+        storeDefinition(definitionFor(localDir(QStringLiteral("c")), QStringLiteral("space-c")));
+
+        QElapsedTimer took;
+        took.start();
+        QCOMPARE(_folderMan->setupFoldersFromConfig(), std::optional<qint64>(1));
+        // About a second for each look at the held journal, not the retries of a worker.
+        QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
+        auto *busy = _folderMan->folder(account()->uuid(), QStringLiteral("space-a"));
+        QVERIFY(busy && busy->hasSetupError());
+        QVERIFY2(busy->syncResult().errorStrings().join(QString()).contains(QStringLiteral("failed to open the database")),
+            qPrintable(busy->syncResult().errorStrings().join(QString())));
+        auto *other = _folderMan->folder(account()->uuid(), QStringLiteral("space-c"));
+        QVERIFY(other && !other->hasSetupError());
     }
 
     /** Loads one folder per local directory name from the settings; returns them in that order. */

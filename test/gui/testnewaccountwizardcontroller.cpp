@@ -22,6 +22,7 @@
 #include "gui/newaccountwizard/oauthpagecontroller.h"
 
 #include "common/filesystembase.h"
+#include "libsync/abstractnetworkjob.h"
 #include "libsync/account.h"
 #include "libsync/configfile.h"
 #include "libsync/pavorotheme.h"
@@ -39,7 +40,9 @@
 #include "support/testmain.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QNetworkReply>
 #include <QtTest/QSignalSpy>
@@ -456,6 +459,56 @@ private Q_SLOTS:
         QVERIFY(!run.model.isComplete());
     }
 
+    void stalledServerEndsInTheTimeOut()
+    {
+        const auto timeout = AbstractNetworkJob::httpTimeout;
+        AbstractNetworkJob::httpTimeout = std::chrono::seconds(1);
+        auto restore = qScopeGuard([timeout] { AbstractNetworkJob::httpTimeout = timeout; });
+        server().addFault("*", QStringLiteral("/.well-known/webfinger"), Test::HttpResponse::Fault::Stall, 10);
+        server().addFault("*", statusPath, Test::HttpResponse::Fault::Stall, 10);
+        Run run;
+        run.wizard.show();
+        run.addressField()->setText(_net.tlsUrl().toString());
+        QElapsedTimer took;
+        took.start();
+        run.click(QWizard::NextButton);
+        QVERIFY2(took.elapsed() < 20000, qPrintable(QString::number(took.elapsed())));
+        QCOMPARE(run.wizard.currentId(), 0);
+        QVERIFY(run.wizard.isVisible());
+        QVERIFY(run.button(QWizard::NextButton)->isEnabled());
+        const QStringList errors = [&run] {
+            QStringList texts;
+            for (const QLabel *label : run.page(0)->findChildren<QLabel *>()) {
+                texts << label->text();
+            }
+            return texts;
+        }();
+        QVERIFY2(errors.join(QLatin1Char('|')).contains(QStringLiteral("Could not detect compatible server")), qPrintable(errors.join(QLatin1Char('|'))));
+    }
+
+    void cancelEndsTheWaitOnTheServer()
+    {
+        server().addFault("*", QStringLiteral("/.well-known/webfinger"), Test::HttpResponse::Fault::Stall, 10);
+        server().addFault("*", statusPath, Test::HttpResponse::Fault::Stall, 10);
+        Run run;
+        run.wizard.show();
+        run.addressField()->setText(_net.tlsUrl().toString());
+        QSignalSpy rejected(&run.wizard, &QDialog::rejected);
+        // The user asks to cancel while the page waits, and confirms.
+        ModalAnswer confirm(ModalAnswer::clickButton(QDialogButtonBox::Yes));
+        QTimer::singleShot(500, &run.wizard, [&run] { run.click(QWizard::CancelButton); });
+        QElapsedTimer took;
+        took.start();
+        run.click(QWizard::NextButton);
+        QVERIFY2(took.elapsed() < 10000, qPrintable(QString::number(took.elapsed())));
+        QVERIFY(confirm.wait());
+        QCOMPARE(rejected.size(), 1);
+        QVERIFY(!run.wizard.isVisible());
+        // Nothing more went out once the wizard was closed.
+        QTest::qWait(200);
+        QCOMPARE(requestsTo(statusPath), 0);
+    }
+
     void navigation()
     {
         server().setAuthChallenge(bearerChallenge);
@@ -598,6 +651,8 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         FileSystem::setFileSystemForPathOverride(fileSystem);
         AdvancedPage advanced;
+        // Virtual files: the choice that asks about the volume.
+        clickRadio(advanced.radio(1));
         const QString suggestion = advanced.field()->text();
         advanced.type(typed);
         QVERIFY2(advanced.errorLabel()->text().startsWith(refusal(typed, reason)), qPrintable(advanced.errorLabel()->text()));
@@ -616,6 +671,27 @@ private Q_SLOTS:
         QSignalSpy success(advanced.controller, &AdvancedSettingsPageController::success);
         QVERIFY(advanced.controller->validate());
         QCOMPARE(success.first().first().value<AdvancedSettingsResult>().syncRoot, accepted);
+    }
+
+    void fullSyncTakesAnyVolume()
+    {
+        FileSystem::setFileSystemForPathOverride(QStringLiteral("vfat"));
+        AdvancedPage advanced;
+        clickRadio(advanced.radio(2));
+        const QString onVfat = QDir::homePath() + QStringLiteral("/OnVfat");
+        advanced.type(onVfat);
+        QVERIFY2(advanced.errorLabel()->text().isEmpty(), qPrintable(advanced.errorLabel()->text()));
+        QCOMPARE(advanced.field()->text(), onVfat);
+        QSignalSpy success(advanced.controller, &AdvancedSettingsPageController::success);
+        QVERIFY(advanced.controller->validate());
+        QCOMPARE(success.first().first().value<AdvancedSettingsResult>().syncRoot, onVfat);
+
+        // Virtual files chosen after the place: the volume is asked then.
+        clickRadio(advanced.radio(1));
+        QVERIFY(!advanced.controller->validate());
+        QVERIFY2(advanced.errorLabel()->text().startsWith(refusal(onVfat, QStringLiteral("selected path does not support using virtual file system. "))),
+            qPrintable(advanced.errorLabel()->text()));
+        QCOMPARE(success.size(), 1);
     }
 
     void browseLiftsTheRefusal()

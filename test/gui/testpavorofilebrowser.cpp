@@ -210,6 +210,11 @@ private Q_SLOTS:
     void creationGuards()
     {
         PavoroFileBrowser browser(_state.get());
+        // The preview page waits for a media file before it starts the multimedia stack.
+        for (const QObject *child : browser.findChildren<QObject *>()) {
+            const QByteArray className = child->metaObject()->className();
+            QVERIFY2(className != "QMediaPlayer" && className != "QAudioOutput", className.constData());
+        }
         QSignalSpy operations(&browser, &PavoroFileBrowser::operationFinished);
         // Outside the catalogue the New button decides; with no space open it starts disabled.
         QVERIFY(!browser.canCreate());

@@ -15,6 +15,7 @@
 #include <QtCore/QtEndian>
 #include <QtGui/QPainter>
 #include <QtTest/QSignalSpy>
+#include <QtMultimedia/QAudioOutput>
 #include <QtMultimedia/QMediaPlayer>
 #include <QtMultimedia/QVideoFrame>
 #include <QtMultimedia/QVideoSink>
@@ -461,6 +462,33 @@ private Q_SLOTS:
         QFETCH(qint64, ms);
         QFETCH(QString, text);
         QCOMPARE(VXS::formatMediaTime(ms), text);
+    }
+
+    void mediaStackWaitsForTheFirstMediaFile()
+    {
+        PavoroFilePreview page;
+        page.resize(640, 360);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const QString text = writeFile(QStringLiteral("plain.txt"), "some text");
+        page.openFile(text, QStringLiteral("plain.txt"), nullptr);
+        QCOMPARE(page.findChildren<QMediaPlayer *>().size(), 0);
+        QCOMPARE(page.findChildren<QVideoWidget *>().size(), 0);
+        QCOMPARE(page.findChildren<QAudioOutput *>().size(), 0);
+        // Keys of the media view do nothing without a player.
+        QTest::keyClick(&page, Qt::Key_Space);
+        page.clear();
+
+        QSignalSpy ready(&page, &PavoroFilePreview::ready);
+        QVERIFY(openMedia(page, ready, _wav, QStringLiteral("tone.wav")));
+        QVERIFY(player(page));
+        QCOMPARE(page.findChildren<QAudioOutput *>().size(), 1);
+        QVERIFY(video(page));
+        QCOMPARE(video(page)->parentWidget()->objectName(), QStringLiteral("previewVideoContainer"));
+        // A second media file takes the same player.
+        page.clear();
+        QVERIFY(openMedia(page, ready, _wav, QStringLiteral("tone.wav")));
+        QCOMPARE(page.findChildren<QMediaPlayer *>().size(), 1);
     }
 
     void audio()

@@ -25,6 +25,7 @@
 #include "server/testserver.h"
 #include "support/browserstandin.h"
 #include "support/networkfixture.h"
+#include "support/recordingprompt.h"
 #include "support/screenshot.h"
 #include "support/testmain.h"
 
@@ -36,6 +37,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
+
+#include <algorithm>
 
 using namespace VXS;
 using VXS::Test::OpenIdProvider;
@@ -86,6 +89,22 @@ bool buttonsEnabled(QWidget *page)
 {
     return buttonRequestAuthentication(page, QStringLiteral("Sign in"))->isEnabled() && buttonRequestAuthentication(page, QStringLiteral("Stay logged out"))->isEnabled();
 }
+
+const QString statusPath = QStringLiteral("/status.php");
+
+/** Records what is asked and told, and names the main window as the parent of the account views. */
+class PromptOverWindow : public Test::RecordingPrompt
+{
+public:
+    explicit PromptOverWindow(QWidget *window)
+        : _window(window)
+    {
+    }
+    QWidget *dialogParent() const override { return _window; }
+
+private:
+    QWidget *_window;
+};
 
 } // namespace
 
@@ -317,6 +336,38 @@ private Q_SLOTS:
         _browser.visit(nextLink());
         QVERIFY(failed.count() == 1 || failed.wait(waitMsRequestAuthentication));
         QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Authentication failed."));
+    }
+
+    void unreachableServerIsTriedOnTheInterval()
+    {
+        auto *account = new Account(QUuid::createUuid(), QStringLiteral("alice"), _net.tlsUrl());
+        account->setApprovedCerts({_net.server().authority()});
+        account->setCredentials(new Credentials(account));
+        _state = AccountManager::instance()->addAccount(account);
+        _state->signOutByUi();
+        QTest::qWait(200);
+        // The server takes every connection and closes it without an answer.
+        _net.server().addFault("*", statusPath, Test::HttpResponse::Fault::Close, 100000);
+        const auto statusRequests = [this] {
+            const auto requests = _net.server().requests();
+            return std::count_if(requests.cbegin(), requests.cend(), [](const auto &r) { return r.path == statusPath; });
+        };
+        const auto before = statusRequests();
+
+        PromptOverWindow prompt(window());
+        RequestAuthenticationController controller(new RequestAuthenticationWidget);
+        controller.setRetryInterval(std::chrono::milliseconds(500));
+        controller.startAuthentication(account);
+        QVERIFY(view()->findChild<RequestAuthenticationWidget *>());
+        QTest::qWait(3000);
+        // About six attempts in three seconds (the toolkit may send one a second
+        // time on its closed connection), where each failure used to start the next at once.
+        const auto attempts = statusRequests() - before;
+        QVERIFY2(attempts >= 2 && attempts <= 16, qPrintable(QString::number(attempts)));
+        QCOMPARE(prompt.asked(Test::RecordingPrompt::Kind::MainWindowRaised).size(), 1);
+        const QString error = errorLabel(view()->findChild<RequestAuthenticationWidget *>())->text();
+        QCOMPARE(error, QStringLiteral("Authentication failed."));
+        controller.cancelAuthentication();
     }
 
     void copyButtonToolTip_data()

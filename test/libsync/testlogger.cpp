@@ -12,6 +12,7 @@
 #include "support/testmain.h"
 
 #include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThreadPool>
@@ -160,6 +161,28 @@ private Q_SLOTS:
             qPrintable(debug));
         QVERIFY(find(QStringLiteral("a warning line")).contains(QStringLiteral(" [ warning sync.logtest ]:\t")));
         QVERIFY(find(QStringLiteral("not shown")).isEmpty());
+    }
+
+    void linesReachTheFilePromptly()
+    {
+        Logger *logger = Logger::instance();
+        logger->setLogFlush(false);
+        const QString path = _dir.filePath(QStringLiteral("prompt.log"));
+        logger->setLogFile(path);
+        qCInfo(lcLogTest) << "an info line";
+        qCWarning(lcLogTest) << "a warning line";
+        QElapsedTimer sinceWarning;
+        sinceWarning.start();
+        // Before the next event-loop turn: what a hang or crash leaves behind.
+        QVERIFY(readFile(path).contains("a warning line"));
+        QVERIFY(readFile(path).contains("an info line"));
+
+        qCInfo(lcLogTest) << "a later info line";
+        if (sinceWarning.elapsed() < 500) {
+            // Not a write of its own per line.
+            QVERIFY(!readFile(path).contains("a later info line"));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(path).contains("a later info line"), 3000);
     }
 
     void namedFileIsNeverRotated()

@@ -9,6 +9,9 @@
 #include <QtCore/QDirIterator>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <QtGui/QCloseEvent>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QWidget>
 #include <QtQuickControls2/QQuickStyle>
 
 #include <csignal>
@@ -41,17 +44,36 @@ void say(const char *line)
     std::fflush(stderr);
 }
 
+class AskingWindow : public QWidget
+{
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        say("asked whether to close");
+        if (QMessageBox::question(this, QStringLiteral("Close?"), QStringLiteral("Really close?")) != QMessageBox::Yes) {
+            event->ignore();
+        }
+    }
+};
+
 // Starts the watcher in a GUI application and reports the stages of its end on
 // stderr. With the argument "quit" the application quits by itself.
 VX_CHILD_SCENARIO(quitOnSignal)
 {
     const bool quitByItself = argc > 1 && qstrcmp(argv[argc - 1], "quit") == 0;
+    const bool windowAsks = argc > 1 && qstrcmp(argv[argc - 1], "asking-window") == 0;
     std::unique_ptr<Platform> platform = Platform::create();
     int exitCode = -1;
     {
         QApplication app(argc, argv);
         platform->setApplication(&app);
         platform->startServices();
+        // A window that asks before it closes, as a wizard does, in a modal loop of its own.
+        std::unique_ptr<AskingWindow> window;
+        if (windowAsks) {
+            window = std::make_unique<AskingWindow>();
+            window->show();
+        }
         QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { say("about to quit"); });
         QTimer::singleShot(0, &app, [quitByItself] {
             if (quitByItself) {
@@ -112,6 +134,7 @@ private Q_SLOTS:
         QTest::newRow("SIGTERM") << SIGTERM << stagesFor(QStringLiteral("SIGTERM"));
         QTest::newRow("SIGHUP") << SIGHUP << stagesFor(QStringLiteral("SIGHUP"));
         QTest::newRow("SIGINT") << SIGINT << stagesFor(QStringLiteral("SIGINT"));
+        QTest::newRow("SIGTERM, a window that asks on close") << SIGTERM << stagesFor(QStringLiteral("SIGTERM"));
         QTest::newRow("no signal") << 0
                                    << QStringList{QStringLiteral("about to quit"), QStringLiteral("event loop returned 0"),
                                           QStringLiteral("app closed"), QStringLiteral("platform deleted")};
@@ -122,8 +145,9 @@ private Q_SLOTS:
         QFETCH(int, signalNumber);
         QFETCH(QStringList, stages);
 
+        const bool windowAsks = QByteArray(QTest::currentDataTag()).contains("asks");
         QProcess *child = startScenario(VXS::Test::ChildProcess::programPath(), QStringLiteral("quitOnSignal"),
-            signalNumber ? QStringList() : QStringList{QStringLiteral("quit")}, this);
+            windowAsks ? QStringList{QStringLiteral("asking-window")} : signalNumber ? QStringList() : QStringList{QStringLiteral("quit")}, this);
         QVERIFY(child->waitForStarted());
         if (signalNumber) {
             while (!child->canReadLine()) {
@@ -144,6 +168,8 @@ private Q_SLOTS:
             QVERIFY2(found >= 0, qPrintable(QStringLiteral("missing or out of order: %1\n%2").arg(stage, log)));
             position = found + stage.size();
         }
+        // A signal ends the session: nobody is asked.
+        QVERIFY2(!log.contains(QStringLiteral("asked whether to close")), qPrintable(log));
         QCOMPARE(log.contains(QStringLiteral("Shutting down Pavoro")), signalNumber != 0);
         QVERIFY(!log.contains(QStringLiteral("successfully shut down")) || signalNumber != 0);
         delete child;

@@ -23,6 +23,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QSettings>
 #include <QtCore/QUuid>
 #include <QtNetwork/QSslCertificate>
 
@@ -57,6 +58,21 @@ bool storeRefreshToken(Account &account, const QString &token)
     });
     loop.exec();
     return stored;
+}
+
+void dropFolderDefinitionsOf(QSettings &accountGroup, const QString &folderPath)
+{
+    accountGroup.beginGroup(QStringLiteral("Folders"));
+    const QStringList ids = accountGroup.childGroups();
+    for (const QString &id : ids) {
+        accountGroup.beginGroup(id);
+        const QString localPath = FolderDefinition::load(accountGroup, id.toUtf8()).localPath();
+        accountGroup.endGroup();
+        if (QDir::cleanPath(localPath) == QDir::cleanPath(folderPath)) {
+            accountGroup.remove(id);
+        }
+    }
+    accountGroup.endGroup();
 }
 
 } // namespace
@@ -99,6 +115,9 @@ int main(int argc, char **argv)
     settings.setValue(QStringLiteral("capabilities"), Test::OcsEndpoints::standardCapabilities().toVariantMap());
     settings.setValue(QStringLiteral("General/CaCertificates"), authority.first().toPem());
 
+    // A run again in the same place replaces the folder's definition: two on
+    // one local folder would make the client refuse the second one.
+    dropFolderDefinitionsOf(settings, folderPath);
     FolderDefinition folder(account.davUrl(), space, user);
     folder.setLocalPath(folderPath);
     folder.setJournalPath(SyncJournalDb::makeDbName(folderPath, QStringLiteral("journal")));

@@ -103,6 +103,12 @@ AccountFoldersController::AccountFoldersController(AccountState *accountState, A
     _view->setModels(models->itemModel(), models->selectionModel());
     FolderModelController::connectFolderMan(models, FolderMan::instance());
     connect(FolderMan::instance(), &FolderMan::unsyncedSpaceCountChanged, this, &AccountFoldersController::onUnsyncedSpaceCountChanged);
+    connect(FolderMan::instance(), &FolderMan::refusedDefinitionsChanged, this, [this](const QUuid &accountId, const QStringList &messages) {
+        if (accountId == _accountId && _view) {
+            _view->showRefusedDefinitions(messages);
+        }
+    });
+    _view->showRefusedDefinitions(FolderMan::instance()->refusedDefinitions(_accountId));
 }
 
 QAction *AccountFoldersController::addAction(

@@ -47,6 +47,14 @@ void AccountFoldersView::setupView()
     description->setWordWrap(true);
     layout->addWidget(description);
 
+    _refusalLabel = new QLabel(this);
+    _refusalLabel->setObjectName(QStringLiteral("refusedFolderDefinitions"));
+    _refusalLabel->setWordWrap(true);
+    _refusalLabel->setTextFormat(Qt::PlainText);
+    _refusalLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    _refusalLabel->hide();
+    layout->addWidget(_refusalLabel);
+
     _tree = new QTreeView(this);
     setupTree();
     layout->addWidget(_tree);
@@ -120,6 +128,12 @@ void AccountFoldersView::setFolderActions(const QList<QAction *> &actions)
 void AccountFoldersView::updateFolderCount(int synced, int total)
 {
     _countLabel->setText(tr("%1 out of %2 %3 are synchronized").arg(QString::number(synced), QString::number(total), CommonStrings::spacesNoun()));
+}
+
+void AccountFoldersView::showRefusedDefinitions(const QStringList &messages)
+{
+    _refusalLabel->setText(messages.join(QLatin1Char('\n')));
+    _refusalLabel->setVisible(!messages.isEmpty());
 }
 
 bool AccountFoldersView::eventFilter(QObject *watched, QEvent *event)

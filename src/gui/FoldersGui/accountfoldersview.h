@@ -32,6 +32,8 @@ public:
     void setModels(QStandardItemModel *model, QItemSelectionModel *selectionModel);
     void setFolderActions(const QList<QAction *> &actions);
     void updateFolderCount(int synced, int total);
+    /** Folder definitions of the settings that were not loaded, one message each; none hides the notice. */
+    void showRefusedDefinitions(const QStringList &messages);
 
     QTreeView *treeView() const { return _tree; }
     QMenu *menu() const { return _menu; }
@@ -57,6 +59,7 @@ private:
 
     QTreeView *_tree = nullptr;
     QLabel *_countLabel = nullptr;
+    QLabel *_refusalLabel = nullptr;
     QMenu *_menu = nullptr;
     ButtonDelegate *_buttonDelegate = nullptr;
     bool _firstShowPending = true;

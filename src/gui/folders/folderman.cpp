@@ -140,6 +140,13 @@ bool FolderMan::addFoldersFromConfigByAccount(QSettings &settings, AccountState 
         settings.beginGroup(id);
         const auto definition = FolderDefinition::load(settings, id.toUtf8());
         takeLegacyIgnoreHiddenFiles(settings);
+        // Checked before anything opens the journal: a second connection would
+        // wait on the lock of the folder that already holds it.
+        if (auto *holder = folderUsingPlaceOf(definition)) {
+            refuseDefinition(account->uuid(), definition, holder);
+            settings.endGroup();
+            continue;
+        }
         if (SyncJournalDb::dbIsTooNewForClient(definition.absoluteJournalPath())) {
             settings.endGroup();
             settings.endGroup();
@@ -258,6 +265,9 @@ void FolderMan::unloadAndDeleteAllFolders()
     settings.endGroup();
     _folders.clear();
     _unsyncedSpaces.clear();
+    for (const QUuid &accountId : std::exchange(_refusedDefinitions, {}).keys()) {
+        Q_EMIT refusedDefinitionsChanged(accountId, {});
+    }
 }
 
 void FolderMan::setIgnoreHiddenFiles(bool ignore)
@@ -301,6 +311,38 @@ bool FolderMan::ensureJournalGone(const QString &journalDbFile)
         }
     }
     return true;
+}
+
+Folder *FolderMan::folderUsingPlaceOf(const FolderDefinition &definition) const
+{
+    const auto sensitivity = Utility::fsCasePreservingButCaseInsensitive() ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const auto samePlace = [sensitivity](const QString &a, const QString &b) {
+        return QDir::cleanPath(a).compare(QDir::cleanPath(b), sensitivity) == 0
+            || (QFileInfo::exists(a) && QFileInfo(a).canonicalFilePath().compare(QFileInfo(b).canonicalFilePath(), sensitivity) == 0);
+    };
+    const QString journal = definition.absoluteJournalPath();
+    for (auto *known : folders()) {
+        const FolderDefinition &other = known->definition();
+        if (samePlace(definition.localPath(), other.localPath()) || samePlace(journal, other.absoluteJournalPath())) {
+            return known;
+        }
+    }
+    return nullptr;
+}
+
+void FolderMan::refuseDefinition(const QUuid &accountId, const FolderDefinition &definition, Folder *holder)
+{
+    qCWarning(lcFolderMan) << "Folder definition" << definition.id() << "refused: its local folder" << definition.localPath()
+                           << "or journal is used by" << holder->path() << "- the settings file keeps it unchanged";
+    _refusedDefinitions[accountId].append(tr("A second sync connection for the local folder %1 was found in the settings and is not used: "
+                                             "only one connection may sync a folder.")
+                                              .arg(QDir::toNativeSeparators(definition.localPath())));
+    Q_EMIT refusedDefinitionsChanged(accountId, _refusedDefinitions.value(accountId));
+}
+
+QStringList FolderMan::refusedDefinitions(const QUuid &accountId) const
+{
+    return _refusedDefinitions.value(accountId);
 }
 
 QString FolderMan::getBackupName(QString fullPathName) const
@@ -408,6 +450,11 @@ Folder *FolderMan::addFolder(AccountState *accountState, const FolderDefinition 
     if (auto *known = folder(account->uuid(), definition.spaceId())) {
         qCWarning(lcFolderMan) << "Trying to add folder" << definition.localPath() << "but it already exists in folder list";
         return known;
+    }
+    if (auto *holder = folderUsingPlaceOf(definition)) {
+        qCWarning(lcFolderMan) << "Folder definition" << definition.id() << "refused: its local folder" << definition.localPath()
+                               << "or journal is used by" << holder->path();
+        return nullptr;
     }
     auto vfs = VfsPluginManager::instance().createVfsFromPlugin(definition.virtualFilesMode());
     if (!vfs) {
@@ -540,6 +587,7 @@ void FolderMan::slotRemoveFoldersForAccount(AccountState *accountState)
     settings.endGroup();
     _folders.remove(account->uuid());
     _unsyncedSpaces.remove(account->uuid());
+    _refusedDefinitions.remove(account->uuid());
     Q_EMIT unsyncedSpaceCountChanged(account->uuid(), 0, 0);
 }
 

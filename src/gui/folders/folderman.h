@@ -10,6 +10,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QSet>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QUrl>
 #include <QtCore/QUuid>
 
@@ -120,6 +121,12 @@ public:
     /** The application's name, in this edition followed by the account's name or server in parentheses. */
     static QString accountFolderLabel(const QString &displayName, const QUrl &url);
 
+    /**
+     * Why folder definitions of the account's settings were not loaded: each
+     * wanted a local folder or journal that an earlier folder already uses.
+     */
+    QStringList refusedDefinitions(const QUuid &accountId) const;
+
     SyncScheduler *scheduler() const { return _scheduler; }
     LockWatcher *lockWatcher() const { return _lockWatcher.get(); }
     SocketApi *socketApi() const { return _socketApi.get(); }
@@ -130,6 +137,7 @@ Q_SIGNALS:
     void folderAdded(const QUuid &accountId, VXS::Folder *folder);
     void folderRemoved(const QUuid &accountId, VXS::Folder *folder);
     void unsyncedSpaceCountChanged(const QUuid &accountId, int unsyncedCount, int totalSpaces);
+    void refusedDefinitionsChanged(const QUuid &accountId, const QStringList &messages);
 
 public Q_SLOTS:
     /** A sync met a locked file: a run follows once the file is free. */
@@ -169,6 +177,9 @@ private:
     void removeFolderSettings(Folder *folder, QSettings &settings);
     void disconnectAutoSave(Folder *folder);
     bool validateFolderDefinition(const FolderDefinition &definition) const;
+    /** The folder whose local folder or journal is the definition's own; null when none. */
+    Folder *folderUsingPlaceOf(const FolderDefinition &definition) const;
+    void refuseDefinition(const QUuid &accountId, const FolderDefinition &definition, Folder *holder);
     Folder *addFolderFromScratch(AccountState *accountState, FolderDefinition &&definition, bool useVfs);
     static bool prepareFolder(const QString &folder);
     void deleteFolderSync(Folder *folder);
@@ -204,6 +215,8 @@ private:
     std::unique_ptr<SocketApi> _socketApi;
     QHash<QUuid, QHash<QString, Folder *>> _folders;
     QHash<QUuid, QHash<QString, GraphApi::Space *>> _unsyncedSpaces;
+    // Per account, why definitions of its settings were not loaded.
+    QHash<QUuid, QStringList> _refusedDefinitions;
 };
 
 } // namespace VXS

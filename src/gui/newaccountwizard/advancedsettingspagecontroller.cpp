@@ -212,12 +212,22 @@ bool AdvancedSettingsPageController::validateSyncRoot(const QString &path)
             return false;
         }
     }
-    if (_virtualFilesAvailable) {
-        const QString detail = Vfs::pathSupportDetail(path, Vfs::WindowsCfApi);
-        if (!detail.isEmpty()) {
-            refuse(path, tr("selected path does not support using virtual file system. %1").arg(detail));
-            return false;
-        }
+    // Only virtual files ask anything of the volume: a folder synced in full may lie anywhere.
+    return !virtualFilesChosen() || supportsVirtualFiles(path);
+}
+
+bool AdvancedSettingsPageController::virtualFilesChosen() const
+{
+    const int chosen = _syncTypeGroup ? _syncTypeGroup->checkedId() : _defaultSyncType;
+    return _virtualFilesAvailable && chosen == NewAccount::USE_VFS;
+}
+
+bool AdvancedSettingsPageController::supportsVirtualFiles(const QString &path)
+{
+    const QString detail = Vfs::pathSupportDetail(path, Vfs::WindowsCfApi);
+    if (!detail.isEmpty()) {
+        refuse(path, tr("selected path does not support using virtual file system. %1").arg(detail));
+        return false;
     }
     return true;
 }
@@ -253,6 +263,10 @@ bool AdvancedSettingsPageController::validate()
     result.syncType = _syncTypeGroup ? _syncTypeGroup->checkedId() : _defaultSyncType;
     if (result.syncType != NewAccount::SELECTIVE_SYNC) {
         result.syncRoot = _locationField ? _locationField->text() : _defaultSyncRoot;
+    }
+    // A location taken for a full sync is checked again when virtual files were chosen after it.
+    if (virtualFilesChosen() && !supportsVirtualFiles(result.syncRoot)) {
+        return false;
     }
     Q_EMIT success(result);
     return true;

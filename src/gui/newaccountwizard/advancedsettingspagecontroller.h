@@ -49,6 +49,9 @@ private:
     void buildPage();
     void applyRadioButtonPalette();
     void applyVisibility();
+    bool virtualFilesChosen() const;
+    /** Says why on the page when the path's volume cannot hold virtual files. */
+    bool supportsVirtualFiles(const QString &path);
     bool validateSyncRoot(const QString &path);
     void refuse(const QString &path, const QString &reason);
     void clearError();

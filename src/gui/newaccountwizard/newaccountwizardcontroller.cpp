@@ -9,6 +9,7 @@
 #include "gui/accounts/newaccountmodel.h"
 #include "gui/userprompt.h"
 
+#include "libsync/abstractnetworkjob.h"
 #include "libsync/accessmanager.h"
 #include "libsync/theme.h"
 
@@ -23,6 +24,9 @@ NewAccountWizardController::NewAccountWizardController(NewAccountModel *model, N
     , _model(model)
     , _wizard(wizard)
 {
+    // A server that takes the connection and never answers must not hold the
+    // pages: every request gets the time-out of an account's requests.
+    _accessManager->setTransferTimeout(static_cast<int>(std::chrono::milliseconds(AbstractNetworkJob::httpTimeout).count()));
     setupWizardLook();
     setupPages();
     setupButtonLayouts();
@@ -112,6 +116,9 @@ void NewAccountWizardController::connectWizard()
     }
     connect(_wizard, &QWizard::currentIdChanged, this, &NewAccountWizardController::onPageChanged);
     connect(_wizard, &QWizard::customButtonClicked, this, &NewAccountWizardController::showAdvancedSettingsPage);
+    // A page may still wait on the server in a loop of its own: closing ends
+    // that wait and every request the page would send after it.
+    connect(_wizard, &QDialog::rejected, _accessManager, &AccessManager::abortAndRefuseRequests);
 }
 
 void NewAccountWizardController::applyButtonLayout(int pageId)

@@ -3,6 +3,7 @@
 #include "gui/creds/accountbasedoauth.h"
 #include "requestauthenticationwidget.h"
 
+#include "gui/accounts/connectionvalidator.h"
 #include "gui/mainwindow/accountmodalwidget.h"
 #include "gui/mainwindow/accountview.h"
 #include "gui/mainwindow/settingsdialog.h"
@@ -11,6 +12,9 @@
 #include "libsync/config/appconfig.h"
 
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QTimer>
+
+#include <utility>
 
 namespace VXS {
 
@@ -32,8 +36,23 @@ namespace {
 
 RequestAuthenticationController::RequestAuthenticationController(RequestAuthenticationWidget *widget, QObject *parent)
     : SignInPrompt(parent)
+    , _retryTimer(new QTimer(this))
     , _widget(widget)
 {
+    // While the server cannot be reached every attempt fails at once: the next
+    // one waits as long as the next connection check would.
+    _retryTimer->setSingleShot(true);
+    _retryTimer->setInterval(ConnectionValidator::DefaultCallingInterval);
+    connect(_retryTimer, &QTimer::timeout, this, [this] {
+        if (_account) {
+            startAuthentication(_account);
+        }
+    });
+}
+
+void RequestAuthenticationController::setRetryInterval(std::chrono::milliseconds interval)
+{
+    _retryTimer->setInterval(interval);
 }
 
 RequestAuthenticationController::~RequestAuthenticationController() = default;
@@ -41,6 +60,7 @@ RequestAuthenticationController::~RequestAuthenticationController() = default;
 void RequestAuthenticationController::startAuthentication(Account *account)
 {
     // This may run inside the previous attempt's own result signal.
+    _retryTimer->stop();
     dropOAuth();
     _account = account;
     _oauth = new AccountBasedOAuth(account, AppConfig().openIdConfig(), this);
@@ -65,10 +85,12 @@ void RequestAuthenticationController::showPage(Account *account)
     connect(_widget, &RequestAuthenticationWidget::stayLoggedOutClicked, this, &RequestAuthenticationController::handleLogOut);
     _modalWidget = new AccountModalWidget(QString(), _widget, view);
     view->addModalAccountWidget(_modalWidget);
+    UserPrompt::current().raiseMainWindow();
 }
 
 void RequestAuthenticationController::cancelAuthentication()
 {
+    _retryTimer->stop();
     dropOAuth();
     if (_modalWidget) {
         _modalWidget->reject();
@@ -93,10 +115,19 @@ void RequestAuthenticationController::authUrlReady()
         return;
     }
     _widget->setUrl(QString::fromUtf8(_oauth->authorisationLink().toEncoded(QUrl::FullyEncoded)));
+    if (std::exchange(_openBrowserWhenReady, false)) {
+        _oauth->openBrowser();
+    }
 }
 
 void RequestAuthenticationController::handleSignIn()
 {
+    if (_retryTimer->isActive() && _account) {
+        // The user asks now: no wait for the next attempt, and its link goes to the browser.
+        _openBrowserWhenReady = true;
+        startAuthentication(_account);
+        return;
+    }
     if (_oauth) {
         _oauth->openBrowser();
     }
@@ -130,13 +161,28 @@ void RequestAuthenticationController::handleOAuthResult(OAuth::Result result, co
             _modalWidget->accept();
         }
         Q_EMIT authenticationSucceeded(token, refreshToken);
+        UserPrompt::current().raiseMainWindow();
     } else if (_widget) {
+        // The page shows the error where it already stands: taking the focus
+        // again at every failed attempt would steal it from the user's work.
         _widget->setErrorMessage(errorMessage);
-        startAuthentication(_account);
+        if (_oauth && !_oauth->authorisationLink().isEmpty()) {
+            // The server answered and the browser step failed: the user gets a
+            // fresh link for the next try at once.
+            startAuthentication(_account);
+        } else {
+            retryLater();
+        }
     } else {
         Q_EMIT authenticationFailed(errorMessage);
+        UserPrompt::current().raiseMainWindow();
     }
-    UserPrompt::current().raiseMainWindow();
+}
+
+void RequestAuthenticationController::retryLater()
+{
+    dropOAuth();
+    _retryTimer->start();
 }
 
 } // namespace VXS

@@ -8,6 +8,10 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 
+#include <chrono>
+
+class QTimer;
+
 namespace VXS {
 
 class Account;
@@ -17,10 +21,13 @@ class RequestAuthenticationWidget;
 
 /**
  * Signs an existing account in again through the browser. With a page, the
- * first start shows it in the account's view; each failed attempt leaves its
- * error on the page and starts the next one, until a sign-in succeeds or the
- * user stays logged out. Without a page (none given, gone, or no view for the
- * account), the link goes straight to the browser and every attempt ends with
+ * first start shows it in the account's view and brings the main window
+ * forward; each failed attempt leaves its error on the page and starts the
+ * next one: at once when the server gave a link, else (the server cannot be
+ * reached) after the retry interval (the connection check's, unless set) or
+ * when the user asks, until a sign-in succeeds or the user stays logged out.
+ * Without a page (none given, gone, or no view for the account), the link
+ * goes straight to the browser and every attempt ends with
  * authenticationSucceeded or authenticationFailed.
  *
  *     auto *controller = new RequestAuthenticationController(new RequestAuthenticationWidget, credentials);
@@ -40,6 +47,9 @@ public:
     /** Ends the running sign-in and closes the page; nothing is reported for it. */
     void cancelAuthentication() override;
 
+    /** How long after a failed attempt the page starts the next one. */
+    void setRetryInterval(std::chrono::milliseconds interval);
+
 private Q_SLOTS:
     void authUrlReady();
     void handleSignIn();
@@ -49,7 +59,11 @@ private Q_SLOTS:
 private:
     void dropOAuth();
     void showPage(Account *account);
+    void retryLater();
 
+    QTimer *_retryTimer = nullptr;
+    // The user asked while an attempt was due: its link opens once known.
+    bool _openBrowserWhenReady = false;
     AccountBasedOAuth *_oauth = nullptr;
     QPointer<Account> _account;
     QPointer<RequestAuthenticationWidget> _widget;

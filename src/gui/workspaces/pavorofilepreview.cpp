@@ -244,8 +244,10 @@ PavoroFilePreview::~PavoroFilePreview()
     setFullScreen(false);
     // The children die after this object: the video sink still reports a last
     // frame while the video widget is destroyed, and the player its state.
-    disconnect(_videoWidget->videoSink(), nullptr, this, nullptr);
-    disconnect(_player, nullptr, this, nullptr);
+    if (_player) {
+        disconnect(_videoWidget->videoSink(), nullptr, this, nullptr);
+        disconnect(_player, nullptr, this, nullptr);
+    }
 }
 
 void PavoroFilePreview::buildMediaView()
@@ -253,14 +255,6 @@ void PavoroFilePreview::buildMediaView()
     _videoContainer = new QWidget(_stack);
     _videoContainer->setObjectName(QStringLiteral("previewVideoContainer"));
     _stack->addWidget(_videoContainer);
-
-    _videoWidget = new QVideoWidget(_videoContainer);
-    _videoWidget->setObjectName(QStringLiteral("previewVideo"));
-    _videoWidget->setFocusPolicy(Qt::StrongFocus);
-    _videoWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    _videoWidget->setStyleSheet(QStringLiteral(
-        "QVideoWidget { background-color: #000000; border-top-left-radius: 8px; border-top-right-radius: 8px; }"));
-    _videoWidget->installEventFilter(this);
 
     _controlBar = new QWidget(_videoContainer);
     _controlBar->setObjectName(QStringLiteral("previewControlBar"));
@@ -312,13 +306,8 @@ void PavoroFilePreview::buildMediaView()
     auto *containerLayout = new QVBoxLayout(_videoContainer);
     containerLayout->setContentsMargins(0, 0, 0, 0);
     containerLayout->setSpacing(0);
-    containerLayout->addWidget(_videoWidget, 1);
+    containerLayout->addStretch(1);
     containerLayout->addWidget(_controlBar, 0);
-
-    _player = new QMediaPlayer(this);
-    _player->setObjectName(QStringLiteral("previewPlayer"));
-    _player->setAudioOutput(new QAudioOutput(_player));
-    _player->setVideoOutput(_videoWidget);
 
     _fullScreenWindow = new QWidget(this, Qt::Window);
     _fullScreenWindow->setObjectName(QStringLiteral("previewFullScreenWindow"));
@@ -335,8 +324,33 @@ void PavoroFilePreview::buildMediaView()
     connect(forwardButton, &QPushButton::clicked, this, [this] { seekBy(SeekStepMs); });
     connect(_playButton, &QPushButton::clicked, this, &PavoroFilePreview::togglePlayback);
     connect(_fullScreenButton, &QPushButton::clicked, this, [this] { setFullScreen(!_fullScreen); });
-    connect(_player, &QMediaPlayer::playbackStateChanged, this, &PavoroFilePreview::onPlaybackStateChanged);
     connect(_seekSlider, &QSlider::sliderMoved, this, &PavoroFilePreview::seekToSliderValue);
+}
+
+void PavoroFilePreview::ensureMediaPlayer()
+{
+    // Built on the first media file only: the multimedia stack starts threads,
+    // opens the sound server and costs memory that most runs never need.
+    if (_player) {
+        return;
+    }
+    _videoWidget = new QVideoWidget(_videoContainer);
+    _videoWidget->setObjectName(QStringLiteral("previewVideo"));
+    _videoWidget->setFocusPolicy(Qt::StrongFocus);
+    _videoWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    _videoWidget->setStyleSheet(QStringLiteral(
+        "QVideoWidget { background-color: #000000; border-top-left-radius: 8px; border-top-right-radius: 8px; }"));
+    _videoWidget->installEventFilter(this);
+    auto *containerLayout = static_cast<QBoxLayout *>(_videoContainer->layout());
+    // In the place of the stretch that held the room while there was no video.
+    delete containerLayout->takeAt(0);
+    containerLayout->insertWidget(0, _videoWidget, 1);
+
+    _player = new QMediaPlayer(this);
+    _player->setObjectName(QStringLiteral("previewPlayer"));
+    _player->setAudioOutput(new QAudioOutput(_player));
+    _player->setVideoOutput(_videoWidget);
+    connect(_player, &QMediaPlayer::playbackStateChanged, this, &PavoroFilePreview::onPlaybackStateChanged);
     connect(_player, &QMediaPlayer::positionChanged, this, &PavoroFilePreview::onPositionChanged);
     connect(_player, &QMediaPlayer::durationChanged, this, &PavoroFilePreview::onDurationChanged);
     connect(_player, &QMediaPlayer::mediaStatusChanged, this, &PavoroFilePreview::onMediaStatusChanged);
@@ -534,6 +548,7 @@ void PavoroFilePreview::resizeEvent(QResizeEvent *event)
 
 void PavoroFilePreview::startPlayback(Kind kind, const QString &localPath)
 {
+    ensureMediaPlayer();
     _stack->setCurrentWidget(_videoContainer);
     _videoWidget->setVisible(kind == Kind::Video);
     _fullScreenButton->setVisible(kind == Kind::Video);
@@ -545,10 +560,12 @@ void PavoroFilePreview::startPlayback(Kind kind, const QString &localPath)
 void PavoroFilePreview::resetMediaView()
 {
     setFullScreen(false);
-    _player->stop();
-    _player->setSource(QUrl());
     _mediaReady = false;
-    _videoWidget->show();
+    if (_player) {
+        _player->stop();
+        _player->setSource(QUrl());
+        _videoWidget->show();
+    }
     setButtonFace(_playButton, 48, tr("Play (Space)"), tr("Play"));
     setButtonFace(_fullScreenButton, 50, tr("Full screen (F)"), tr("Full screen"));
     _fullScreenButton->show();
@@ -558,7 +575,7 @@ void PavoroFilePreview::resetMediaView()
 
 void PavoroFilePreview::setFullScreen(bool on)
 {
-    if (on == _fullScreen) {
+    if (on == _fullScreen || !_videoWidget) {
         return;
     }
     auto *windowLayout = static_cast<QBoxLayout *>(_fullScreenWindow->layout());
@@ -599,7 +616,7 @@ PavoroFilePreview::Kind PavoroFilePreview::shownKind() const
 
 bool PavoroFilePreview::showsMedia() const
 {
-    return _stack->currentWidget() == _videoContainer && !_player->source().isEmpty();
+    return _player && _stack->currentWidget() == _videoContainer && !_player->source().isEmpty();
 }
 
 void PavoroFilePreview::markMediaReady()
@@ -619,6 +636,9 @@ void PavoroFilePreview::updateTimeLabel(qint64 position, qint64 duration)
 
 void PavoroFilePreview::togglePlayback()
 {
+    if (!_player) {
+        return;
+    }
     if (_player->playbackState() == QMediaPlayer::PlayingState) {
         _player->pause();
     } else {
@@ -628,13 +648,16 @@ void PavoroFilePreview::togglePlayback()
 
 void PavoroFilePreview::seekBy(qint64 deltaMs)
 {
+    if (!_player) {
+        return;
+    }
     const qint64 target = _player->position() + deltaMs;
     _player->setPosition(deltaMs < 0 ? std::max<qint64>(0, target) : std::min(_player->duration(), target));
 }
 
 void PavoroFilePreview::seekToSliderValue(int value)
 {
-    if (!_player->isSeekable()) {
+    if (!_player || !_player->isSeekable()) {
         return;
     }
     const qint64 target = qint64(value) * _player->duration() / 1000;
@@ -644,6 +667,9 @@ void PavoroFilePreview::seekToSliderValue(int value)
 
 void PavoroFilePreview::clickToSeek(QMouseEvent *event)
 {
+    if (!_player) {
+        return;
+    }
     const int value = QStyle::sliderValueFromPosition(_seekSlider->minimum(), _seekSlider->maximum(),
         int(event->position().x()), _seekSlider->width(), false);
     _seekSlider->setValue(value);

@@ -70,6 +70,7 @@ protected:
 
 private:
     void buildMediaView();
+    void ensureMediaPlayer();
     void buildShortcuts(QWidget *parent);
     void showText(const QString &localPath);
     void startImageDecoding(const QString &localPath);
@@ -106,6 +107,7 @@ private:
     bool _mediaReady = false;
     bool _fullScreen = false;
     QWidget *_fullScreenWindow = nullptr;
+    // Both null until the first media file is previewed.
     QMediaPlayer *_player = nullptr;
     QWidget *_videoContainer = nullptr;
     QVideoWidget *_videoWidget = nullptr;
