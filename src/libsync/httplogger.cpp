@@ -46,10 +46,11 @@ const QRegularExpression &loggableContentType()
 }
 
 // Scheme, host, port and path: never user information, query or fragment, which
-// may carry credentials.
+// may carry credentials, nor a public link's token in the path.
 QString urlText(const QUrl &url)
 {
-    return QString::fromUtf8(url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toEncoded(QUrl::FullyEncoded));
+    return VXS::HttpLogger::redactLinkTokens(
+        QString::fromUtf8(url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toEncoded(QUrl::FullyEncoded)));
 }
 
 struct HttpContext
@@ -116,7 +117,7 @@ QString redactFormBody(const QByteArray &data)
         const QString shown = isSensitiveKey(key) ? QStringLiteral("[redacted]") : value;
         out.addQueryItem(QString::fromLatin1(QUrl::toPercentEncoding(key)), QString::fromLatin1(QUrl::toPercentEncoding(shown)));
     }
-    return out.query(QUrl::FullyEncoded);
+    return VXS::HttpLogger::redactLinkTokens(out.query(QUrl::FullyEncoded));
 }
 
 QString redactBody(const QByteArray &data, const QString &contentType)
@@ -133,9 +134,9 @@ QString redactBody(const QByteArray &data, const QString &contentType)
             return QStringLiteral("[unparseable body omitted]");
         }
         const QJsonDocument redacted = doc.isObject() ? QJsonDocument(redactJsonObject(doc.object())) : QJsonDocument(redactJsonArray(doc.array()));
-        return QString::fromUtf8(redacted.toJson(QJsonDocument::Compact));
+        return VXS::HttpLogger::redactLinkTokens(QString::fromUtf8(redacted.toJson(QJsonDocument::Compact)));
     }
-    return QString::fromUtf8(data);
+    return VXS::HttpLogger::redactLinkTokens(QString::fromUtf8(data));
 }
 
 QString bodyData(QIODevice *device, const QJsonObject &header, bool sensitive)
@@ -281,6 +282,20 @@ void logRequest(QNetworkReply *reply, QNetworkAccessManager::Operation operation
             logHttp(requestVerb(*reply), ctx.get(), std::move(header), reply, false);
         },
         Qt::DirectConnection);
+}
+
+QString redactLinkTokens(const QString &text)
+{
+    // A token is a whole path segment of letters and digits: "/s/notes.txt" in a
+    // folder named "s" is no link. "%2F" is a slash of a URL that sits
+    // percent-encoded in a form body or a query.
+    static const QRegularExpression linkToken(QStringLiteral("(/|%2[Ff])(s|public-files)(/|%2[Ff])[A-Za-z0-9_-]+(?=$|[/?#&\"'<>\\s\\\\]|%2[Ff])"));
+    if (!text.contains(QLatin1String("s/")) && !text.contains(QLatin1String("s%2"))) {
+        return text;
+    }
+    QString result = text;
+    result.replace(linkToken, QStringLiteral("\\1\\2\\3[redacted]"));
+    return result;
 }
 
 QByteArray requestVerb(QNetworkAccessManager::Operation operation, const QNetworkRequest &request)

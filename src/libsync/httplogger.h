@@ -25,6 +25,14 @@ constexpr QNetworkRequest::Attribute SensitiveBodyAttribute = static_cast<QNetwo
  */
 TESSARYN_SYNC_EXPORT void logRequest(QNetworkReply *reply, QNetworkAccessManager::Operation operation, QIODevice *device);
 
+/**
+ * The text with the token of every public link taken out: the segment after
+ * "/s/" or "/public-files/" that a link's URL or address carries
+ * ("https://host/s/<token>" becomes "https://host/s/[redacted]"). Whoever
+ * holds such a URL can open the link, so it is a secret like a password.
+ */
+TESSARYN_SYNC_EXPORT QString redactLinkTokens(const QString &text);
+
 /** The HTTP verb of an operation ("GET", "PUT", ... or the request's custom verb). */
 TESSARYN_SYNC_EXPORT QByteArray requestVerb(QNetworkAccessManager::Operation operation, const QNetworkRequest &request);
 TESSARYN_SYNC_EXPORT QByteArray requestVerb(const QNetworkReply &reply);

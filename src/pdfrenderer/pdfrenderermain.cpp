@@ -1,6 +1,8 @@
 #include "pdfrenderermain.h"
+#include "budgetedpagerenderer.h"
 #include "pavoropdfdocument.h"
 #include "pdfrequestserver.h"
+#include "renderlimits.h"
 #include "standardstreams.h"
 
 #include <QtCore/QCoreApplication>
@@ -19,6 +21,8 @@ namespace {
 
 int pdfRendererMain(int argc, char **argv)
 {
+    bindToStartingParent();
+    limitMemory();
     qInstallMessageHandler(dropMessage);
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
@@ -35,7 +39,11 @@ int pdfRendererMain(int argc, char **argv)
     }
     QString loadError;
     const QSharedPointer<PavoroPdfDocument> document = loadPdfDocument(arguments.at(1), &loadError);
-    return servePdfRequests(input, output, document.data(), loadError);
+    if (!document) {
+        return servePdfRequests(input, output, nullptr, loadError);
+    }
+    const BudgetedPageRenderer pages(*document);
+    return servePdfRequests(input, output, &pages, loadError);
 }
 
 } // namespace VXS

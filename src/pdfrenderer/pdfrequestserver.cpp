@@ -176,6 +176,14 @@ bool isUsablePdfPageSize(const QSizeF &size)
     return usable(size.width()) && usable(size.height());
 }
 
+QByteArray pdfPageErrorHeader(const QString &error, int pages)
+{
+    Reply reply;
+    reply.error = error;
+    reply.pages = pages;
+    return headerLine(reply);
+}
+
 int servePdfRequests(QIODevice &input, QIODevice &output, const PdfPageRenderer *renderer, const QString &loadError)
 {
     for (;;) {

@@ -20,6 +20,9 @@ constexpr int PdfMaxDisplaySide = 32768;
  */
 bool isUsablePdfPageSize(const QSizeF &size);
 
+/** The header line, newline included, of a page error reply: the page was refused, the document has `pages` pages. */
+QByteArray pdfPageErrorHeader(const QString &error, int pages);
+
 /**
  * Answers render requests read line by line from `input` with a header line
  * and the pixels on `output`, until the end of the input (0) or the first

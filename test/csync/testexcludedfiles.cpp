@@ -305,6 +305,9 @@ private Q_SLOTS:
         row("escaped [ is literal", "\\[ab]", QStringLiteral("[ab]"), file, P, true);
         row("escaped ? is a wildcard", "\\?x", QStringLiteral("ax"), file, P, true);
         row("escaped quote", "it\\'s", QStringLiteral("it's"), file, P, true);
+        row("escaped ] starts a kept pattern", "\\]draft", QStringLiteral("]draft"), file, P, true);
+        row("escaped ] is no deletable mark", "\\]draft", QStringLiteral("draft"), file, N, false);
+        row("deletable pattern starting with ]", "]]draft", QStringLiteral("]draft"), file, R, true);
         // Case follows the file system.
         row("case", "*.TMP", QStringLiteral("a.tmp"), file, caseInsensitive() ? P : N, caseInsensitive());
         row("case of a path pattern", "Docs/*.pdf", QStringLiteral("docs/a.PDF"), file, caseInsensitive() ? P : N,

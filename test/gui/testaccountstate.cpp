@@ -571,12 +571,47 @@ private Q_SLOTS:
         QSignalSpy connectedChanged(_state.get(), &AccountState::isConnectedChanged);
         connectFirst();
         QVERIFY(_state->isConnected());
+        QTRY_VERIFY_WITH_TIMEOUT(!connectedChanged.isEmpty(), waitMsAccountState);
+        connectedChanged.clear();
+        // A check that only authenticates: the settings come from the refresh on Connected.
+        _state->checkConnectivity(true);
+        QVERIFY(waitForCheck());
         _server->setReplyDelay(300);
         QTest::qWait(0);
         QVERIFY(_state->findChild<FetchServerSettingsJob *>());
         QVERIFY(!_state->readyForSync());
         QVERIFY(connectedChanged.wait(waitMsAccountState));
         QVERIFY(_state->readyForSync());
+    }
+
+    void oneRequestPerNeed()
+    {
+        makeState();
+        QSignalSpy connectedChanged(_state.get(), &AccountState::isConnectedChanged);
+        const auto settle = [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(_state->readyForSync() && !connectedChanged.isEmpty(), waitMsAccountState);
+            // Room for any request that would follow late.
+            QTest::qWait(200);
+            connectedChanged.clear();
+        };
+        const auto counts = [this] {
+            return QList<int>{requestsTo(QStringLiteral("/status.php")), requestsTo(davPathAccountState),
+                requestsTo(QStringLiteral("/ocs/v2.php/cloud/capabilities")), requestsTo(QStringLiteral("/ocs/v2.php/cloud/user"))};
+        };
+        // Connecting: status, authentication, capabilities and user, each asked once.
+        connectFirst();
+        settle();
+        QCOMPARE(counts(), (QList<int>{1, 1, 1, 1}));
+        // The periodic check fetches the settings itself: the refresh on Connected adds nothing.
+        _state->checkConnectivity(false);
+        QVERIFY(waitForCheck());
+        settle();
+        QCOMPARE(counts(), (QList<int>{2, 2, 2, 2}));
+        // A check that only authenticates leaves the settings to the refresh.
+        _state->checkConnectivity(true);
+        QVERIFY(waitForCheck());
+        settle();
+        QCOMPARE(counts(), (QList<int>{3, 3, 3, 3}));
     }
 
     void networkInformation()

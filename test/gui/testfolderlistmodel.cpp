@@ -377,6 +377,11 @@ private Q_SLOTS:
         QVERIFY(!current.isEmpty());
         QCOMPARE(current.last().at(0).value<Folder *>(), folder);
 
+        // A set-up error right after the failed run, with no run between: the rows are listed once.
+        folder->setSyncState(SyncResult::SetupError);
+        QCOMPARE(item->rowCount(), 3);
+        QCOMPARE(item->child(2)->text(), QStringLiteral("There are unresolved conflicts."));
+
         // The next run takes them away as it prepares.
         int rowsWhilePreparing = -1;
         connect(folder, &Folder::syncStateChange, &controller, [&] {

@@ -7,6 +7,7 @@
 #include "gui/scheduling/syncscheduler.h"
 #include "gui/settings/ignorelisteditor.h"
 
+#include "csync/csync_exclude.h"
 #include "libsync/account.h"
 #include "libsync/configfile.h"
 #include "libsync/syncengine.h"
@@ -226,12 +227,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("userContent");
         QTest::addColumn<QByteArray>("written");
+        // Every line is the user's: comments travel with their pattern, those after the last one stay last.
         QTest::newRow("comments travel with their pattern")
             << QByteArray("#!version < 3.0\n\n# old builds\n]*.bak\n#!readonly\nfixed.txt\n\\#literal\nplain\n# after the last\n\n")
-            << QByteArray("#!version < 3.0\n\n# old builds\n]*.bak\n#!readonly\nfixed.txt\n\\#literal\nplain\n");
+            << QByteArray("#!version < 3.0\n\n# old builds\n]*.bak\n#!readonly\nfixed.txt\n\\#literal\nplain\n# after the last\n\n");
+        QTest::newRow("escaped ] and deletable ]") << QByteArray("\\]kept\n]]gone\n") << QByteArray("\\]kept\n]]gone\n");
         QTest::newRow("last line without line feed") << QByteArray("a\n]b c") << QByteArray("a\n]b c\n");
         QTest::newRow("carriage return stays in the line") << QByteArray("dos\r\n") << QByteArray("dos\r\n");
-        QTest::newRow("only comments") << QByteArray("# nothing\n\n") << QByteArray();
+        QTest::newRow("only comments") << QByteArray("# nothing\n\n") << QByteArray("# nothing\n\n");
         QTest::newRow("no user file") << QByteArray() << QByteArray();
         QTest::newRow("utf-8") << QByteArray("\xc3\xa4nderung*\n") << QByteArray("\xc3\xa4nderung*\n");
     }
@@ -262,6 +265,32 @@ private Q_SLOTS:
         QCOMPARE(rowsOf(&again).mid(5), (QStringList{QStringLiteral("\\#hashed|0|1"), QStringLiteral(" spaced |0|1"), QStringLiteral("#deletable|1|1")}));
         pressOk(&again);
         QCOMPARE(readFile(userExcludeFile()), QByteArray("\\#hashed\n spaced \n]#deletable\n"));
+    }
+
+    void patternStartingWithBracketKeepsItsMeaning()
+    {
+        VX_WRITE_FILE(userExcludeFile(), "# trailing notes follow\nfirst\n# the end\n");
+        IgnoreListEditor editor;
+        QVERIFY(addThroughDialog(&editor, QStringLiteral("]draft")));
+        QVERIFY(addThroughDialog(&editor, QStringLiteral("]scratch")));
+        tableOf(&editor)->item(7, 1)->setCheckState(Qt::Checked);
+        pressOk(&editor);
+        QCOMPARE(readFile(userExcludeFile()), QByteArray("# trailing notes follow\nfirst\n\\]draft\n]]scratch\n# the end\n"));
+
+        // The exclude engine reads the file as the user typed it: "]draft" kept out, "]scratch" deletable.
+        ExcludedFiles excludes;
+        excludes.addExcludeFilePath(userExcludeFile());
+        QVERIFY(excludes.reloadExcludeFiles());
+        QCOMPARE(excludes.traversalPatternMatch(u"]draft", ItemTypeFile), CSYNC_EXCLUDE_PATTERN);
+        QCOMPARE(excludes.traversalPatternMatch(u"draft", ItemTypeFile), CSYNC_EXCLUDE_NONE);
+        QCOMPARE(excludes.traversalPatternMatch(u"]scratch", ItemTypeFile), CSYNC_EXCLUDE_REMOVABLE);
+        QCOMPARE(excludes.traversalPatternMatch(u"scratch", ItemTypeFile), CSYNC_EXCLUDE_NONE);
+
+        // The editor reads the same rows back and writes the same file again.
+        IgnoreListEditor again;
+        QCOMPARE(rowsOf(&again).mid(5), (QStringList{QStringLiteral("first|0|1"), QStringLiteral("\\]draft|0|1"), QStringLiteral("]scratch|1|1")}));
+        pressOk(&again);
+        QCOMPARE(readFile(userExcludeFile()), QByteArray("# trailing notes follow\nfirst\n\\]draft\n]]scratch\n# the end\n"));
     }
 
     void cancelWritesNothing()

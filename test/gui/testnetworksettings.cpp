@@ -315,6 +315,29 @@ private Q_SLOTS:
         QCOMPARE(setting(QStringLiteral("Proxy/type")).toInt(), 1);
     }
 
+    void typedPasswordWinsOverTheLateStoredOne()
+    {
+        setSetting(QStringLiteral("Proxy/type"), 1);
+        setSetting(QStringLiteral("Proxy/host"), QStringLiteral("socks.example.net"));
+        setSetting(QStringLiteral("Proxy/port"), 1080);
+        setSetting(QStringLiteral("Proxy/needsAuth"), true);
+        setSetting(QStringLiteral("Proxy/user"), QStringLiteral("bob"));
+        QVERIFY(storePassword(QStringLiteral("from the store")));
+        // The user types before the store answers: no event loop runs between the page's read and the typing.
+        QWidget window;
+        auto *page = new NetworkSettings(&window);
+        auto *password = page->findChild<QLineEdit *>(QStringLiteral("passwordLineEdit"));
+        QTest::keyClicks(password, QStringLiteral("typed"));
+        QTest::keyClick(password, Qt::Key_Return);
+        QCOMPARE(QNetworkProxy::applicationProxy().password(), QStringLiteral("typed"));
+
+        // The store answers its requests in order: once the typed one reads back, the page's read has been answered too.
+        QTRY_COMPARE_WITH_TIMEOUT(storedPassword(), std::optional<QString>(QStringLiteral("typed")), waitMs);
+        QCoreApplication::processEvents();
+        QCOMPARE(password->text(), QStringLiteral("typed"));
+        QCOMPARE(QNetworkProxy::applicationProxy().password(), QStringLiteral("typed"));
+    }
+
     void savePerMode_data()
     {
         QTest::addColumn<QString>("mode");

@@ -3,15 +3,49 @@
 
 #include "gui/pdfpreview/pdfpreviewfixture.h"
 #include "pdfrenderer/testpdffiles.h"
+#include "support/childprocess.h"
 #include "support/screenshot.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtWidgets/QApplication>
+
+#include <cstdio>
 #include <QtTest/QSignalSpy>
 
 using namespace VXS;
 using VXS::Test::PdfPreviewParts;
+
+namespace {
+
+/** True while the process runs: a zombie has ended, only the wait of its new parent is missing. */
+bool processRuns(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/stat").arg(pid));
+    return status.open(QIODevice::ReadOnly) && !status.readAll().contains(") Z ");
+}
+
+} // namespace
+
+// A client that shows the first page of the document and prints its renderer's
+// process id once the renderer is at work, then waits to be killed.
+VX_CHILD_SCENARIO(previewOfASlowPage)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        return 2;
+    }
+    Test::PdfViewer viewer;
+    viewer.preview.openFile(QString::fromLocal8Bit(argv[1]), QStringLiteral("slow.pdf"), nullptr);
+    QProcess *renderer = viewer.parts.renderer();
+    if (!renderer || !renderer->waitForStarted(20000)) {
+        return 3;
+    }
+    std::printf("%lld\n", renderer->processId());
+    std::fflush(stdout);
+    return app.exec();
+}
 
 class TestPavoroPdfPreview : public QObject
 {
@@ -101,6 +135,23 @@ private Q_SLOTS:
         QVERIFY(!parts.next->isEnabled());
         QVERIFY(parts.spin->isEnabled());
         QVERIFY(parts.zoom->isEnabled());
+    }
+
+    // A killed client takes its renderer with it, also in the middle of a page
+    // that would keep the renderer busy for seconds.
+    void rendererEndsWithAKilledClient()
+    {
+        const QString slow = _dir.filePath(QStringLiteral("slow.pdf"));
+        VX_WRITE_FILE(slow, VXS::Test::pdfWithTinyTiling());
+        auto client = Test::ChildProcess::start(QStringLiteral("previewOfASlowPage"), {slow});
+        QVERIFY(client);
+        QTRY_VERIFY_WITH_TIMEOUT(client->canReadLine() || (client->waitForReadyRead(100) && client->canReadLine()), 30000);
+        const qint64 pid = client->readLine().trimmed().toLongLong();
+        QVERIFY(pid > 0);
+        QTest::qWait(300);
+        QVERIFY(processRuns(pid));
+        Test::ChildProcess::kill(client.get());
+        QTRY_VERIFY_WITH_TIMEOUT(!processRuns(pid), 2000);
     }
 
     // One renderer serves the document through a zoom change; none outlives

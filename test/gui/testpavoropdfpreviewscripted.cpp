@@ -366,6 +366,29 @@ private Q_SLOTS:
         QCOMPARE(requestedPages().count(3), 1);
     }
 
+    // The renderer answers a page over its time or memory budget and ends: the
+    // document stays open and the next pages come from a new renderer.
+    void pageOverTheRenderersBudgetRestartsIt()
+    {
+        useScript("giveup 10 200 100 2\n");
+        Test::PdfViewer viewer(QSize(900, 700), 100);
+        auto &[preview, parts, rendered, failed] = viewer;
+        QVERIFY(viewer.showFirstPage(_pdf));
+        QVERIFY(parts.renderer());
+        const qint64 first = parts.renderer()->processId();
+        QVERIFY(parts.waitUntilIdle());
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("This PDF page took too long to render."));
+        QVERIFY(parts.renderer());
+        QVERIFY(parts.renderer()->processId() != first);
+        const QList<int> pages = requestedPages();
+        QCOMPARE(pages.count(2), 1);
+        QVERIFY(pages.size() > 3);
+        QCOMPARE(pages.mid(0, 3), (QList<int>{1, 2, 3}));
+        QVERIFY(parts.next->isEnabled());
+        QVERIFY(parts.zoom->isEnabled());
+    }
+
     // 70 pages seen from first to last: the cache keeps 64, having let go of the
     // pages shown longest ago.
     void cacheKeeps64PagesAndEvictsTheOldest()

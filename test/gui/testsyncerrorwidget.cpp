@@ -144,18 +144,40 @@ private Q_SLOTS:
         emitItem(_folder, QStringLiteral("noted.txt"), SyncFileItem::Success, SyncFileItem::Down, QStringLiteral("Checksum mismatch"));
         emitItem(_folder, QStringLiteral("clash.txt"), SyncFileItem::Conflict);
 
-        QCOMPARE(rows(widget), QStringList({"NormalError ", "FilenameReserved sub/CON", "FilenameReserved sub/CON", "Success noted.txt", "Conflict clash.txt"}));
+        // The second report of the same reserved name refreshes its row instead of adding one.
+        QCOMPARE(rows(widget), QStringList({"NormalError ", "FilenameReserved sub/CON", "Success noted.txt", "Conflict clash.txt"}));
         const auto *m = model(widget);
         QCOMPARE(m->index(0, ProtocolItemModel::Action).data().toString(), QStringLiteral("Server full"));
         QCOMPARE(m->index(1, ProtocolItemModel::Action).data().toString(),
             QStringLiteral("The file sub/CON was ignored as its name is reserved by %1").arg(Theme::instance()->appNameGUI()));
         QCOMPARE(m->protocolItem(m->index(1, 0)).direction(), SyncFileItem::None);
-        QCOMPARE(m->index(3, ProtocolItemModel::Action).data().toString(), QStringLiteral("Checksum mismatch"));
+        QCOMPARE(m->index(2, ProtocolItemModel::Action).data().toString(), QStringLiteral("Checksum mismatch"));
         QCOMPARE(m->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Issues"));
-        QCOMPARE(counts.count(), 5);
-        QCOMPARE(counts.last().first().toInt(), 5);
+        QCOMPARE(counts.count(), 4);
+        QCOMPARE(counts.last().first().toInt(), 4);
         // The label counts what the default status filter leaves: Success is not among it.
-        QCOMPARE(widget.findChild<QLabel *>(QStringLiteral("activityItemCount"))->text(), QStringLiteral("4 issue(s)"));
+        QCOMPARE(widget.findChild<QLabel *>(QStringLiteral("activityItemCount"))->text(), QStringLiteral("3 issue(s)"));
+    }
+
+    void reservedNameReportedByEveryRunStaysOneRow()
+    {
+        SyncErrorWidget widget;
+        QSignalSpy counts(&widget, &SyncErrorWidget::issueCountUpdated);
+        auto *m = model(widget);
+        QSignalSpy refreshed(m, &QAbstractItemModel::dataChanged);
+        Q_EMIT _folder->syncEngine()->excluded(QStringLiteral("sub/CON"));
+        Q_EMIT _folder->syncEngine()->excluded(QStringLiteral("sub/NUL"));
+        const QDateTime first = m->protocolItem(m->index(0, 0)).timestamp();
+        QTest::qWait(20);
+        for (int run = 0; run < 10; ++run) {
+            Q_EMIT _folder->syncEngine()->excluded(QStringLiteral("sub/CON"));
+            QVERIFY(runEngine(LocalDiscoveryStyle::ReadFilesystem));
+        }
+        QCOMPARE(rows(widget), QStringList({"FilenameReserved sub/CON", "FilenameReserved sub/NUL"}));
+        QVERIFY(m->protocolItem(m->index(0, 0)).timestamp() > first);
+        QCOMPARE(refreshed.count(), 10);
+        QCOMPARE(counts.last().first().toInt(), 2);
+        QCOMPARE(widget.findChild<QLabel *>(QStringLiteral("activityItemCount"))->text(), QStringLiteral("2 issue(s)"));
     }
 
     void reconcilePrunesStaleRows()

@@ -331,6 +331,25 @@ private Q_SLOTS:
                                            QStringLiteral("RESPONSE ") + QString::fromUtf8(QJsonDocument(expected).toJson(QJsonDocument::Compact))};
         }
 
+        // A public link's URL opens the link: its token goes like a password, in every place the log shows a URL or a body.
+        QTest::newRow("public link in a share reply")
+            << Routes{{"POST", QStringLiteral("/ocs/v2.php/apps/files_sharing/api/v1/shares"),
+                   ok(j("{'ocs':{'data':{'id':'7','token':'s3cretTokA','url':'https://cloud.example/s/s3cretTokA','path':'/s/notes.txt'}}}").toUtf8(),
+                       "application/json")}}
+            << QByteArray("POST") << QStringLiteral("http://HOST/ocs/v2.php/apps/files_sharing/api/v1/shares") << QByteArray("req-15")
+            << Headers{{"Content-Type", "application/x-www-form-urlencoded"}}
+            << QByteArray("shareType=3&path=%2Fs%2Fnotes.txt&link=https%3A%2F%2Fcloud.example%2Fs%2Fs3cretTokF") << int(NoSetup)
+            << QStringList{j("REQUEST {'body':{'data':'shareType=3&path=%2Fs%2Fnotes.txt&link=https%3A%2F%2Fcloud.example%2Fs%2F[redacted]'}}"),
+                   j("RESPONSE {'body':{'data':'{\\'ocs\\':{\\'data\\':{\\'id\\':\\'7\\',\\'path\\':\\'/s/notes.txt\\',"
+                     "\\'token\\':\\'[redacted]\\',\\'url\\':\\'https://cloud.example/s/[redacted]\\'}}}'}}")};
+        QTest::newRow("public link in the url, the location and a text body")
+            << get(QStringLiteral("/s/s3cretTokB"),
+                   HttpResponse::make(302, "see https://cloud.example/s/s3cretTokC", "text/plain").setHeader("Location", "http://HOST/public-files/s3cretTokD/a.txt"))
+            << QByteArray("GET") << QStringLiteral("http://HOST/s/s3cretTokB") << QByteArray("req-16") << Headers{} << QByteArray() << int(ManualRedirect)
+            << QStringList{j("REQUEST {'info':{'url':'http://HOST/s/[redacted]'}}"),
+                   j("RESPONSE {'info':{'url':'http://HOST/s/[redacted]'},'header':{'Location':'http://HOST/public-files/[redacted]/a.txt'},"
+                     "'body':{'data':'see https://cloud.example/s/[redacted]'}}")};
+
         QTest::newRow("empty request body")
             << Routes{{"PUT", QStringLiteral("/empty"), HttpResponse::make(204)}} << QByteArray("PUT") << QStringLiteral("http://HOST/empty")
             << QByteArray("req-6") << Headers{{"Content-Type", "text/plain"}} << QByteArray("") << int(NoSetup)
@@ -481,6 +500,39 @@ private Q_SLOTS:
             QVERIFY2(containsSubset(r.json, subset.object(), &where),
                 qPrintable(QStringLiteral("record %1: %2\n%3").arg(i).arg(where, r.text.left(2000))));
         }
+    }
+
+    void linkTokens_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("logged");
+        const auto row = [](const char *tag, const char *text, const char *logged) {
+            QTest::newRow(tag) << QString::fromUtf8(text) << QString::fromUtf8(logged);
+        };
+        row("link url", "https://cloud.example/s/AbC123xyz", "https://cloud.example/s/[redacted]");
+        row("below a sub-path", "https://cloud.example/owncloud/s/AbC123xyz", "https://cloud.example/owncloud/s/[redacted]");
+        row("with a path after it", "/s/AbC123xyz/download", "/s/[redacted]/download");
+        row("with a query", "/s/AbC123xyz?dl=1", "/s/[redacted]?dl=1");
+        row("public WebDAV", "/remote.php/dav/public-files/AbC123xyz/a b.txt", "/remote.php/dav/public-files/[redacted]/a b.txt");
+        row("in quotes", "{\"url\":\"https://h/s/Tok-_9\"}", "{\"url\":\"https://h/s/[redacted]\"}");
+        row("in xml", "<url>https://h/s/Tok9</url>", "<url>https://h/s/[redacted]</url>");
+        row("percent-encoded", "link=https%3A%2F%2Fh%2Fs%2FTok9&x=1", "link=https%3A%2F%2Fh%2Fs%2F[redacted]&x=1");
+        row("percent-encoded, lower case", "h%2fs%2fTok9", "h%2fs%2f[redacted]");
+        row("two links", "/s/One1 and /s/Two2", "/s/[redacted] and /s/[redacted]");
+        row("end of a line", "/s/Tok9\nnext", "/s/[redacted]\nnext");
+        row("a file in a folder named s", "/dav/spaces/x/s/notes.txt", "/dav/spaces/x/s/notes.txt");
+        row("a folder named s, empty segment", "/s/", "/s/");
+        row("a word ending in s", "/docs/AbC123", "/docs/AbC123");
+        row("capital S", "/S/AbC123", "/S/AbC123");
+        row("no link", "plain text", "plain text");
+        row("empty", "", "");
+    }
+
+    void linkTokens()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, logged);
+        QCOMPARE(HttpLogger::redactLinkTokens(text), logged);
     }
 
     void customVerbs_data()

@@ -44,4 +44,44 @@ inline QByteArray pdfWithPages(const QList<TestPage> &pages, bool locked = false
         + "\n%%EOF\n";
 }
 
+// Two pages of 600 x 450 points: the first draws `content` with `resources`
+// (objects 6 on are `extraObjects`), the second is an ordinary page.
+inline QByteArray pdfWithFirstPageContent(const QByteArray &content, const QByteArray &resources = {}, const QList<QByteArray> &extraObjects = {})
+{
+    const QByteArray plain = "1 0 0 rg 0 0 300 450 re f";
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 450] /Contents 5 0 R /Resources << " + resources + " >> >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 450] /Contents " + QByteArray::number(6 + extraObjects.size()) + " 0 R >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream"};
+    objects.append(extraObjects);
+    objects.append("<< /Length " + QByteArray::number(plain.size()) + " >>\nstream\n" + plain + "\nendstream");
+    QByteArray pdf = "%PDF-1.4\n";
+    QByteArray xref = "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        xref += QByteArray::number(pdf.size()).rightJustified(10, '0') + " 00000 n \n";
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const QByteArray xrefOffset = QByteArray::number(pdf.size());
+    return pdf + xref + "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + xrefOffset + "\n%%EOF\n";
+}
+
+// Page 1 nests half a million graphics-state saves: each copies the whole state.
+inline QByteArray pdfWithNestedSaves()
+{
+    QByteArray saves;
+    for (int i = 0; i < 500000; ++i) {
+        saves += "q ";
+    }
+    return pdfWithFirstPageContent(saves);
+}
+
+// Page 1 is filled with a tiling pattern whose cell is a hundredth of a point wide.
+inline QByteArray pdfWithTinyTiling()
+{
+    const QByteArray cell = "0 0 1 rg 0 0 0.01 0.01 re f";
+    return pdfWithFirstPageContent("/Pattern cs /P1 scn 0 0 600 450 re f", "/Pattern << /P1 6 0 R >>",
+        {"<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 0.01 0.01] /XStep 0.01 /YStep 0.01 /Resources << >> /Length "
+            + QByteArray::number(cell.size()) + " >>\nstream\n" + cell + "\nendstream"});
+}
+
 } // namespace VXS::Test

@@ -10,6 +10,7 @@
 #include <QtCore/QTemporaryDir>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using VXS::Test::PdfReply;
@@ -276,6 +277,63 @@ private Q_SLOTS:
         QVERIFY(renderer.waitForFinished(60000));
         QCOMPARE(renderer.exitStatus(), QProcess::NormalExit);
         QCOMPARE(renderer.exitCode(), 2);
+    }
+
+    // Pages that would take minutes or gigabytes: the renderer answers them with a
+    // page error of its own and ends, within its budget of CPU time and memory.
+    void hostilePageEndsWithinTheBudget_data()
+    {
+        QTest::addColumn<QByteArray>("pdf");
+        QTest::newRow("nested saves") << VXS::Test::pdfWithNestedSaves();
+        QTest::newRow("tiny tiling step") << VXS::Test::pdfWithTinyTiling();
+    }
+
+    void hostilePageEndsWithinTheBudget()
+    {
+        QFETCH(QByteArray, pdf);
+        const QString file = path(QStringLiteral("hostile.pdf"));
+        QVERIFY(writeFile(file, pdf));
+        QProcess renderer;
+        const Run run = runRenderer({file}, requestLinePdfRendererProgram(1) + requestLinePdfRendererProgram(2), &renderer);
+        QCOMPARE(run.exitCode, 3);
+        QVERIFY(run.complete);
+        QCOMPARE(run.replies.size(), 1);
+        const QJsonObject header = run.replies.at(0).header;
+        const QStringList budgetTexts{QStringLiteral("This PDF page took too long to render."), QStringLiteral("This PDF page needs too much memory to render.")};
+        QVERIFY2(budgetTexts.contains(header.value(QStringLiteral("error")).toString()), qPrintable(header.value(QStringLiteral("error")).toString()));
+        QCOMPARE(header.value(QStringLiteral("pages")).toInt(), 2);
+        QCOMPARE(header.value(QStringLiteral("bytes")).toInt(), 0);
+        QCOMPARE(header.value(QStringLiteral("documentError")).toBool(), false);
+        // No renderer of this test grew beyond the memory limit (1 GiB) and what the program itself maps.
+        rusage children{};
+        QCOMPARE(::getrusage(RUSAGE_CHILDREN, &children), 0);
+        QVERIFY2(children.ru_maxrss < 1200 * 1024, qPrintable(QString::number(children.ru_maxrss)));
+    }
+
+    // The renderer ends with the process that started it, also in the middle of a page.
+    void endsWithItsParent()
+    {
+        const QString file = path(QStringLiteral("slow.pdf"));
+        QVERIFY(writeFile(file, VXS::Test::pdfWithTinyTiling()));
+        const QString request = path(QStringLiteral("request.txt"));
+        QVERIFY(writeFile(request, requestLinePdfRendererProgram(1)));
+        // A shell starts the renderer on a request for the slow page and stays its parent.
+        QProcess shell;
+        shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("\"$0\" \"$1\" < \"$2\" & echo $!; wait"), Renderer, file, request});
+        QVERIFY(shell.waitForReadyRead(10000));
+        const qint64 pid = shell.readLine().trimmed().toLongLong();
+        QVERIFY(pid > 0);
+        const auto alive = [pid] {
+            QFile status(QStringLiteral("/proc/%1/stat").arg(pid));
+            // A zombie has ended: only its parent's wait is missing.
+            return status.open(QIODevice::ReadOnly) && !status.readAll().contains(") Z ");
+        };
+        QTest::qWait(300);
+        QVERIFY(alive());
+        shell.kill();
+        QVERIFY(shell.waitForFinished(10000));
+        // Gone long before its CPU budget of several seconds could end it.
+        QTRY_VERIFY_WITH_TIMEOUT(!alive(), 2000);
     }
 
     void nonAsciiPath()

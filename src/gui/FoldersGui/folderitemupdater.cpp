@@ -64,6 +64,8 @@ void FolderItemUpdater::onSyncStateChanged()
     case SyncResult::Problem:
     case SyncResult::Error:
     case SyncResult::SetupError:
+        // Two error states can follow each other without a run (and its SyncPrepare) between them.
+        removeErrorRows();
         appendErrorRows();
         break;
     case SyncResult::SyncPrepare:

@@ -17,6 +17,8 @@
 #include <QtCore/QSettings>
 #include <QtCore/QTimer>
 
+#include <utility>
+
 using namespace std::chrono_literals;
 
 namespace VXS {
@@ -171,6 +173,7 @@ void AccountState::setState(State state)
         return;
     }
     const State oldState = _state;
+    const bool settingsJustFetched = std::exchange(_settingsJustFetched, false);
     if (_state != state) {
         qCInfo(lcAccountState) << "AccountState state change: " << _state << "->" << state;
         _state = state;
@@ -187,7 +190,7 @@ void AccountState::setState(State state)
         }
     }
     if (_state == Connected) {
-        QTimer::singleShot(0, this, [this, oldState] { startServerSettingsRefresh(oldState); });
+        QTimer::singleShot(0, this, [this, oldState, settingsJustFetched] { startServerSettingsRefresh(oldState, settingsJustFetched); });
     }
     if (_state != oldState) {
         Q_EMIT stateChanged(_state);
@@ -205,9 +208,16 @@ bool AccountState::connectionHeldBack()
     return (info->isMetered() && ConfigFile().pauseSyncWhenMetered()) || info->isBehindCaptivePortal();
 }
 
-void AccountState::startServerSettingsRefresh(State oldState)
+void AccountState::startServerSettingsRefresh(State oldState, bool settingsJustFetched)
 {
     unblockJobQueue();
+    if (settingsJustFetched) {
+        // The check asked for capabilities, user, avatar and app providers a moment ago: asking again only doubles the requests.
+        if (oldState == Connected || _state == Connected) {
+            Q_EMIT isConnectedChanged();
+        }
+        return;
+    }
     auto *job = new FetchServerSettingsJob(_account, this);
     _fetchServerSettingsJob = job;
     connect(job, &FetchServerSettingsJob::finishedSignal, this, [this, job, oldState] {
@@ -263,6 +273,7 @@ void AccountState::checkConnectivity(bool blockJobs)
     connect(_connectionValidator, &ConnectionValidator::sslErrors, this,
         [this, blockJobs](const QList<QSslError> &errors) { handleSslConnectionErrors(errors, blockJobs); });
     const Validation validation = validationFor(blockJobs);
+    _checkMode = validation.mode;
     _connectionValidator->setClearCookies(validation.clearCookies);
     _connectionValidator->checkServer(validation.mode);
 }
@@ -330,6 +341,7 @@ void AccountState::slotConnectionValidatorResult(ConnectionValidator::Status sta
         setState(Disconnected);
         break;
     case Status::Connected:
+        _settingsJustFetched = _checkMode == ConnectionValidator::ValidationMode::ValidateAuthAndUpdate;
         setState(Connected);
         break;
     case Status::ServerVersionMismatch:

@@ -135,7 +135,8 @@ private:
     QString accountName() const;
     /** After an outage: holds a successful result back until the wait is over; true when held. */
     bool holdBackAfterOutage();
-    void startServerSettingsRefresh(State oldState);
+    /** Skips the requests when the check that led to Connected has just fetched the settings itself. */
+    void startServerSettingsRefresh(State oldState, bool settingsJustFetched);
     void showAppProviderError(const QString &message);
 
     QPointer<Account> _account;
@@ -148,6 +149,9 @@ private:
     QDateTime _timeOfLastETagCheck;
     bool _settingUp = false;
     ConnectionValidator *_connectionValidator = nullptr;
+    ConnectionValidator::ValidationMode _checkMode = ConnectionValidator::ValidationMode::ValidateAuthAndUpdate;
+    // Set by a check that fetched the server settings, taken by the next move to Connected.
+    bool _settingsJustFetched = false;
     QElapsedTimer _reconnectTimer;
     std::chrono::milliseconds _reconnectDelay;
     QPointer<FetchServerSettingsJob> _fetchServerSettingsJob;

@@ -56,6 +56,20 @@ void ProtocolItemModel::addProtocolItem(ProtocolItem &&row)
     endInsertRows();
 }
 
+void ProtocolItemModel::addOrRefreshProtocolItem(ProtocolItem &&row)
+{
+    for (quint32 i = 0; i < _data.size(); ++i) {
+        const ProtocolItem &held = _data.at(i);
+        if (held.folder() == row.folder() && held.status() == row.status() && held.path() == row.path() && held.message() == row.message()) {
+            _data.replace(i, std::move(row));
+            const int r = static_cast<int>(i);
+            Q_EMIT dataChanged(index(r, 0), index(r, ColumnCount - 1));
+            return;
+        }
+    }
+    addProtocolItem(std::move(row));
+}
+
 void ProtocolItemModel::remove_if(const std::function<bool(const ProtocolItem &)> &predicate)
 {
     if (_data.isEmpty()) {

@@ -36,6 +36,11 @@ public:
     ProtocolItemModel(quint32 capacity, bool issueMode, QObject *parent = nullptr);
 
     void addProtocolItem(ProtocolItem &&row);
+    /**
+     * Adds the row unless a row of the same folder, status, path and message is
+     * held already; that row then takes the new one's place (and so its time).
+     */
+    void addOrRefreshProtocolItem(ProtocolItem &&row);
     /** Drops every row the predicate accepts, with one reset; nothing at all when the model is empty. */
     void remove_if(const std::function<bool(const ProtocolItem &)> &predicate);
 

@@ -33,6 +33,8 @@ public:
 
     /** Only when not full. */
     void pushBack(ProtocolItem &&item);
+    /** Puts a row in the place of row i (0 = oldest); i must be below size(). */
+    void replace(quint32 i, ProtocolItem &&item) { _storage[(_start + i) % capacity()] = std::move(item); }
     /** Drops the oldest row; only when not empty. */
     void popFront();
     /** Keeps, in age order, the rows the predicate rejects; the result starts at slot 0. */

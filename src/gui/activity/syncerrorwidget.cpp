@@ -68,9 +68,11 @@ SyncErrorWidget::SyncErrorWidget(QWidget *parent)
     connect(dispatcher, &ProgressDispatcher::syncError, this, [this](Folder *folder, const QString &message) {
         addRow(folder, reportItem(SyncFileItem::NormalError, QString(), message));
     });
+    // Every run reports a reserved name again and such rows outlive the runs: one row per name, whose time tells the last report.
     connect(dispatcher, &ProgressDispatcher::excluded, this, [this](Folder *folder, const QString &path) {
-        addRow(folder,
-            reportItem(SyncFileItem::FilenameReserved, path, tr("The file %1 was ignored as its name is reserved by %2").arg(path, Theme::instance()->appNameGUI())));
+        _model->addOrRefreshProtocolItem(ProtocolItem(folder,
+            reportItem(SyncFileItem::FilenameReserved, path, tr("The file %1 was ignored as its name is reserved by %2").arg(path, Theme::instance()->appNameGUI()))));
+        updateEmptyState();
     });
 
     _model = new ProtocolItemModel(issueCapacity, true, this);

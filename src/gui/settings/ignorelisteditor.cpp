@@ -26,14 +26,21 @@ namespace {
         return QString::fromUtf8(line.endsWith('\n') ? line.chopped(1) : line);
     }
 
+    void writeLines(QFile &file, const QStringList &lines)
+    {
+        for (const QString &line : lines) {
+            file.write(line.toUtf8() + '\n');
+        }
+    }
+
     /** The pattern's line in the user's file. */
     QByteArray patternLine(const QString &pattern, bool deletable)
     {
         QString line = pattern;
         if (deletable) {
             line.prepend(deletablePrefix);
-        } else if (pattern.startsWith(commentStart)) {
-            // Read back unescaped it would be a comment.
+        } else if (pattern.startsWith(commentStart) || pattern.startsWith(deletablePrefix)) {
+            // Read back unescaped it would be a comment, or a deletable pattern without its first character.
             line.prepend(escapePrefix);
         }
         return line.toUtf8() + '\n';
@@ -119,6 +126,9 @@ void IgnoreListEditor::readIgnoreFile(const QString &file, bool readOnly)
         pendingComments.clear();
         nextIsReadOnly = readOnly;
     }
+    if (!readOnly) {
+        _trailingUserLines = pendingComments;
+    }
 }
 
 void IgnoreListEditor::slotItemSelectionChanged()
@@ -144,12 +154,11 @@ bool IgnoreListEditor::writeUserPatterns(const QString &file) const
         if (patternItem->data(systemEntryRole).toBool()) {
             continue;
         }
-        const QStringList commentLines = patternItem->data(commentLinesRole).toStringList();
-        for (const QString &comment : commentLines) {
-            userFile.write(comment.toUtf8() + '\n');
-        }
+        writeLines(userFile, patternItem->data(commentLinesRole).toStringList());
         userFile.write(patternLine(patternItem->text(), table->item(row, 1)->checkState() == Qt::Checked));
     }
+    // The lines after the last pattern belong to no row: they are the user's all the same.
+    writeLines(userFile, _trailingUserLines);
     userFile.close();
     return true;
 }

@@ -18,7 +18,8 @@ namespace Ui {
  * ready folder reload its exclude lists and discover both sides anew.
  *
  * The file keeps its comments: the comment lines before a pattern travel with
- * that pattern's row and are written back before it.
+ * that pattern's row and are written back before it; those after the last
+ * pattern are written back after the last row.
  */
 class TESSARYN_GUI_EXPORT IgnoreListEditor : public QDialog
 {
@@ -48,6 +49,7 @@ private:
 
     Ui::IgnoreListEditor *_ui;
     QString _readOnlyTooltip;
+    QStringList _trailingUserLines;
 };
 
 } // namespace VXS

@@ -227,6 +227,10 @@ void NetworkSettings::readStoredPassword()
         return;
     }
     connect(job, &CredentialJob::finished, this, [this, job] {
+        // What the user typed while the store was being read is newer than the stored password, and already applied.
+        if (_ui->passwordLineEdit->isModified()) {
+            return;
+        }
         const QString password = job->data().toString();
         _ui->passwordLineEdit->setText(password);
         ClientProxy::setupQtProxyFromConfig(password);

@@ -30,6 +30,8 @@ namespace {
 
     constexpr int WatchdogMs = 5000;
     constexpr int KillWaitMs = 1000;
+    // The renderer's exit code after it answered a page over its time or memory budget with a page error.
+    constexpr int RendererGaveUpPageExitCode = 3;
     constexpr int ResizeDebounceMs = 100;
     // 64 MiB of pixels plus a header line of 4,096 bytes and its newline; one byte
     // more is read so that a renderer that sends too much is noticed.
@@ -391,16 +393,34 @@ void PavoroPdfPreview::startRenderer(const QByteArray &line)
             process->write(line);
         }
     });
-    // The renderer ends only at the end of its input or on a request it rejects,
-    // so any end of the current process is a failure.
-    const auto failRenderer = [this, process] {
+    connect(process, &QProcess::errorOccurred, this, [this, process] {
         if (process == _process) {
             failPreview(tr("The PDF renderer could not run. Download this file to open it on your computer."));
         }
-    };
-    connect(process, &QProcess::errorOccurred, this, failRenderer);
-    connect(process, &QProcess::finished, this, failRenderer);
+    });
+    connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus status) {
+        if (process == _process) {
+            onRendererFinished(exitCode, status);
+        }
+    });
+    _lastReplyRefused = false;
+    endWithThisProgram(process);
     process->start(QCoreApplication::applicationDirPath() + QLatin1String(RendererProgram), {_path}, QIODevice::ReadWrite);
+}
+
+void PavoroPdfPreview::onRendererFinished(int exitCode, QProcess::ExitStatus status)
+{
+    // A renderer that gave up a page over its budget has answered it with a page
+    // error before it ended: the next page gets a new renderer. Refused pages are
+    // never asked for again, so this cannot repeat for one page. Any other end is
+    // a failure: the renderer ends by itself only at the end of its input or on a
+    // request it rejects.
+    if (status == QProcess::NormalExit && exitCode == RendererGaveUpPageExitCode && _lastReplyRefused) {
+        stopRenderer();
+        requestNextPage();
+        return;
+    }
+    failPreview(tr("The PDF renderer could not run. Download this file to open it on your computer."));
 }
 
 void PavoroPdfPreview::readRendererOutput()
@@ -461,6 +481,7 @@ void PavoroPdfPreview::applyReply()
     _busy = false;
     const QString error = _header.value(QStringLiteral("error")).toString();
     const int pages = _header.value(QStringLiteral("pages")).toInt(0);
+    _lastReplyRefused = !error.isEmpty();
     if (_requestGeneration != _generation || _path.isEmpty()) {
         _buffer.clear();
         requestNextPage();

@@ -7,6 +7,7 @@
 #include <QtCore/QList>
 #include <QtCore/QMap>
 #include <QtCore/QPointer>
+#include <QtCore/QProcess>
 #include <QtCore/QSize>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QPixmap>
@@ -16,7 +17,6 @@
 
 class QLabel;
 class QPainter;
-class QProcess;
 class QPushButton;
 class QSpinBox;
 class QTimer;
@@ -67,6 +67,9 @@ private:
     void requestNextPage();
     QByteArray requestLine() const;
     void startRenderer(const QByteArray &line);
+    /** The renderer ends with this program, also when this program is killed; from the platform layer. */
+    static void endWithThisProgram(QProcess *process);
+    void onRendererFinished(int exitCode, QProcess::ExitStatus status);
     void readRendererOutput();
     bool acceptHeader();
     void applyReply();
@@ -116,6 +119,8 @@ private:
     qint64 _generation = 0;
     bool _busy = false;
     bool _documentFailed = false;
+    // The current renderer's last complete reply refused its page.
+    bool _lastReplyRefused = false;
     QPointer<QProcess> _process;
     QTimer *_watchdog = nullptr;
     QByteArray _buffer;

@@ -10,6 +10,8 @@
 //   reply <pages> <w> <h>        answer the last request with a page of that display size
 //   serve <pages> <w> <h> [n..]  read and answer requests until the end of input,
 //                                refusing the pages listed
+//   giveup <pages> <w> <h> <n>   serve as above until page n is asked for, refuse
+//                                it as over the renderer's budget and exit 3
 //   pause <ms>                   send what was written, then wait
 //   exit <code>                  send what was written, then end
 
@@ -131,6 +133,19 @@ int main()
                 }
                 reply(words.value(0).toInt(), words.value(1).toInt(), words.value(2).toInt(), refused);
             } while (command == "serve");
+        } else if (command == "giveup") {
+            const int over = words.value(3).toInt();
+            for (;;) {
+                readRequest();
+                if (lastRequest.value(QStringLiteral("page")).toInt() == over) {
+                    writeHeader({{QStringLiteral("bytes"), 0}, {QStringLiteral("displayHeight"), -1}, {QStringLiteral("displayWidth"), -1},
+                        {QStringLiteral("documentError"), false}, {QStringLiteral("error"), QStringLiteral("This PDF page took too long to render.")},
+                        {QStringLiteral("height"), 0}, {QStringLiteral("pages"), words.value(0).toInt()}, {QStringLiteral("width"), 0}});
+                    send();
+                    return 3;
+                }
+                reply(words.value(0).toInt(), words.value(1).toInt(), words.value(2).toInt(), {});
+            }
         } else if (command == "pause") {
             send();
             QThread::msleep(words.value(0).toULong());

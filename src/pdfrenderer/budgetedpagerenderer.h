@@ -1,0 +1,25 @@
+#pragma once
+
+#include "pdfpagerenderer.h"
+
+namespace VXS {
+
+/**
+ * The program's pages: each render runs under the renderer's budget of CPU time
+ * and memory, and only while the client that started the program is there. A
+ * page over the budget is answered with a page error, and the program ends.
+ */
+class BudgetedPageRenderer : public PdfPageRenderer
+{
+public:
+    explicit BudgetedPageRenderer(const PdfPageRenderer &pages);
+
+    int pageCount() const override;
+    QSizeF pageSize(int page) const override;
+    QImage renderPage(int page, const QSize &pixelSize) const override;
+
+private:
+    const PdfPageRenderer &_pages;
+};
+
+} // namespace VXS
