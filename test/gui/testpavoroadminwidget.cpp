@@ -1457,7 +1457,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!dialog);
     }
 
-    void groupMembers()
+    /** The members dialog of the group "group-dev" once its members are listed; null when it did not get there. */
+    QPointer<QDialog> devMembersDialog()
     {
         makePage();
         switchSection(PavoroAdminApi::Groups);
@@ -1465,8 +1466,14 @@ private Q_SLOTS:
         QSignalSpy members(_page->api(), &PavoroAdminApi::membersLoaded);
         _page->editMembers();
         QPointer<QDialog> dialog = openDialog();
+        return dialog && members.wait(waitMs) ? dialog : nullptr;
+    }
+
+    void groupMembers()
+    {
+        QPointer<QDialog> dialog = devMembersDialog();
         QVERIFY(dialog);
-        QVERIFY(members.wait(waitMs));
+        QSignalSpy members(_page->api(), &PavoroAdminApi::membersLoaded);
         QVERIFY(waitIdle());
         auto *list = dialog->findChild<QListWidget *>(QStringLiteral("adminMembersList"));
         auto *combo = dialog->findChild<QComboBox *>(QStringLiteral("adminMemberUser"));
@@ -1508,6 +1515,21 @@ private Q_SLOTS:
         QVERIFY(waitIdle());
         QCOMPARE(changeRequests().value(0).section(QLatin1Char(' '), 0, 1).startsWith(QLatin1String("DELETE /graph/v1.0/groups/group-dev/members/")), true);
         QCOMPARE(list->count(), 1);
+        dialog->reject();
+    }
+
+    void memberIdToolTipIsText()
+    {
+        auto &admin = _server->graphAdmin();
+        auto users = admin.users();
+        users.append(AdminUser{QStringLiteral("<b>x"), QStringLiteral("mallory"), QString(), QString(), true, {}, {}});
+        admin.setUsers(users);
+        admin.setGroups({AdminGroup{QStringLiteral("group-dev"), QStringLiteral("Dev"), QStringLiteral("Developers"), {QStringLiteral("<b>x")}}});
+        QPointer<QDialog> dialog = devMembersDialog();
+        QVERIFY(dialog);
+        auto *list = dialog->findChild<QListWidget *>(QStringLiteral("adminMembersList"));
+        QTRY_COMPARE(list->count(), 1);
+        QCOMPARE(renderedToolTip(list->item(0)->toolTip()), QStringLiteral("<b>x"));
         dialog->reject();
     }
 

@@ -509,6 +509,32 @@ private Q_SLOTS:
         QVERIFY(!saveScreenshot(browser._detailsScroll, QStringLiteral("overview")).isEmpty());
     }
 
+    // The panel is updated on every change of the actions; the page asks the server once per opening.
+    void versionsAskedOncePerOpening()
+    {
+        const QByteArray id = upload(QStringLiteral("once.txt"), "current");
+        _net.server().fileVersions().plant(id, "older", QDateTime(QDate(2024, 5, 1), QTime(10, 30), QTimeZone::utc()));
+        PavoroFileBrowser browser(_state.get());
+        showBrowser(browser);
+        addAndSelect(browser, servedRow(QStringLiteral("once.txt"), id));
+        _net.server().clearRequests();
+        browser.showFileVersions(true, false);
+        browser.updateActions();
+        browser.showFileVersions(true, true);
+        QVERIFY(QTest::qWaitFor([&browser] { return !browser._versionsJob; }, waitMsPavoroFileBrowserDetails));
+        browser.updateActions();
+        browser.showFileVersions(true, false);
+        QTest::qWait(200);
+        QCOMPARE(requestsWithMethod("PROPFIND").size(), 1);
+        QCOMPARE(versionRowCount(browser), 1);
+
+        // Leaving the page and opening it again asks again.
+        browser.showFileDetails(false);
+        QVERIFY(showVersions(browser));
+        QCOMPARE(requestsWithMethod("PROPFIND").size(), 2);
+        QCOMPARE(versionRowCount(browser), 1);
+    }
+
     void scriptedListingsKeepOnlyVersions_data()
     {
         QTest::addColumn<QByteArray>("body");

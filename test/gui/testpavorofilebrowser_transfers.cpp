@@ -5,11 +5,14 @@
 
 #include "gui/accounts/accountstate.h"
 #include "gui/filebrowser/browserroles.h"
+#include "gui/filebrowser/fileactionjob.h"
 #include "gui/filebrowser/filesproxy.h"
 #include "gui/filebrowser/pavorofilebrowser.h"
 #include "gui/filebrowser/previewsessions.h"
 
 #include "gui/folders/folder.h"
+#include "gui/networkadapters/serverchecks.h"
+#include "gui/widgets/pavorotoast.h"
 #include "gui/workspaces/pavorofilepreview.h"
 #include "gui/workspaces/pavoropdfpreview.h"
 
@@ -491,6 +494,162 @@ private Q_SLOTS:
             QVERIFY(patch.path.startsWith(location.startsWith("TLS/") ? QStringLiteral("/elsewhere/") : spacePath + QStringLiteral("uploads/")));
         }
         QVERIFY(!browser->_uploading);
+    }
+
+    // The chunks carry the account's credentials: an upload address on another origin gets none of them.
+    void uploadAddressOnAnotherOrigin_data()
+    {
+        QTest::addColumn<QUrl>("location");
+        QUrl otherPort = _net.tlsUrl(spacePath + QStringLiteral("uploads/p1"));
+        otherPort.setPort(otherPort.port() == 1 ? 2 : otherPort.port() - 1);
+        QUrl otherHost = _net.tlsUrl(spacePath + QStringLiteral("uploads/h1"));
+        otherHost.setHost(otherHost.host() == QLatin1String("localhost") ? QStringLiteral("127.0.0.1") : QStringLiteral("localhost"));
+        QTest::newRow("another port") << otherPort;
+        QTest::newRow("another host") << otherHost;
+    }
+
+    void uploadAddressOnAnotherOrigin()
+    {
+        QFETCH(QUrl, location);
+        announceTus(tusCapability(mib, false));
+        _net.server().setHandler("POST", spacePath, [location](const RecordedRequest &) {
+            auto reply = HttpResponse::make(201);
+            reply.headers.append({"Location", location.toEncoded()});
+            return reply;
+        });
+        auto browser = makeBrowser();
+        bool success = true;
+        QCOMPARE(uploadAndWait(*browser, localFile(QStringLiteral("o.bin"), 6 * mib), &success),
+            QStringLiteral("Upload failed: The server named an unsafe upload address."));
+        QVERIFY(!success);
+        QVERIFY(requestsOf(_net.server(), "PATCH").isEmpty());
+        QVERIFY(!browser->_uploading);
+    }
+
+    // A small upload goes through the browser's one gate for changes and keeps its rules.
+    void smallUploadThroughTheGate()
+    {
+        const QString path = localFile(QStringLiteral("g.bin"), 1000);
+        auto browser = makeBrowser();
+        _net.server().setHeldReply("PUT", spacePath + QStringLiteral("g.bin"), HttpResponse::make(201));
+        QSignalSpy finished(browser.get(), &PavoroFileBrowser::operationFinished);
+        QVERIFY(browser->uploadFile(path));
+        QVERIFY(qobject_cast<FileActionJob *>(browser->_operationJob.data()));
+        QVERIFY(browser->_uploading);
+        QCOMPARE(browser->_uploadDetailsLabel->text().section(QLatin1Char('\n'), 0, 0), QStringLiteral("Uploading “g.bin”"));
+        QVERIFY(QTest::qWaitFor([this] { return _net.server().heldReplies() == 1; }, waitMsPavoroFileBrowserTransfers));
+        // One operation at a time, whatever it is.
+        QVERIFY(!browser->uploadFile(localFile(QStringLiteral("h.bin"), 10)));
+        QVERIFY(!browser->runOperation("MKCOL", browser->_spaceDavUrl, QStringLiteral("New"), QNetworkRequest(), QStringLiteral("Folder created."), nullptr));
+        browser->cancelOperation();
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().at(1).toString(), QStringLiteral("Operation canceled. Refresh to check the server."));
+        QVERIFY(!browser->_uploading);
+        QVERIFY(browser->_uploadDetailsLabel->isHidden());
+        _net.server().releaseHeldReplies();
+        QTest::qWait(200);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(requestsOf(_net.server(), "PUT").size(), 1);
+        QCOMPARE(requestsOf(_net.server(), "MKCOL").size(), 0);
+
+        // The address must be the account's https server without user, query or fragment.
+        for (const QString &change : {QStringLiteral("user"), QStringLiteral("query"), QStringLiteral("fragment")}) {
+            QUrl unsafe = _net.tlsUrl(spacePath);
+            if (change == QLatin1String("user")) {
+                unsafe.setUserInfo(QStringLiteral("mallory"));
+            } else if (change == QLatin1String("query")) {
+                unsafe.setQuery(QStringLiteral("x=1"));
+            } else {
+                unsafe.setFragment(QStringLiteral("f"));
+            }
+            browser->_spaceDavUrl = unsafe;
+            QVERIFY2(!browser->uploadFile(path), qPrintable(change));
+        }
+        browser->_spaceDavUrl = _net.tlsUrl(spacePath);
+        _state->signOutByUi();
+        QVERIFY(!browser->uploadFile(path));
+        QCOMPARE(requestsOf(_net.server(), "PUT").size(), 1);
+        QVERIFY(!browser->_uploading);
+    }
+
+    // Results of transfers are notices: the status line and a toast of their kind.
+    void transferResultsAreNotices_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("textStart");
+        QTest::newRow("upload") << QStringLiteral("upload") << QStringLiteral("success") << QStringLiteral("File uploaded.");
+        QTest::newRow("upload onto an existing name") << QStringLiteral("existing") << QStringLiteral("error") << QStringLiteral("A file already exists");
+        QTest::newRow("resumable upload refused") << QStringLiteral("tus") << QStringLiteral("error") << QStringLiteral("Upload failed: ");
+        QTest::newRow("save") << QStringLiteral("save") << QStringLiteral("success") << QStringLiteral("Saved to ");
+        QTest::newRow("save of a missing file") << QStringLiteral("missing") << QStringLiteral("error") << QStringLiteral("Download failed: ");
+    }
+
+    void transferResultsAreNotices()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, kind);
+        QFETCH(QString, textStart);
+        auto browser = makeBrowser();
+        browser->show();
+        QVERIFY(QTest::qWaitForWindowExposed(browser.get()));
+        QString text;
+        bool success = false;
+        if (way == QLatin1String("save") || way == QLatin1String("missing")) {
+            if (way == QLatin1String("save")) {
+                serveFile(QStringLiteral("s.txt"), "content");
+            }
+            selectFile(*browser, QStringLiteral("s.txt"));
+            text = saveAndWait(*browser, _local->filePath(QStringLiteral("out.txt")), false, &success);
+        } else {
+            if (way == QLatin1String("existing")) {
+                serveFile(QStringLiteral("u.bin"), "server");
+            } else if (way == QLatin1String("tus")) {
+                announceTus(tusCapability(mib, false));
+                _net.server().setReply("POST", spacePath, HttpResponse::make(507));
+            }
+            text = uploadAndWait(*browser, localFile(QStringLiteral("u.bin"), way == QLatin1String("tus") ? 6 * mib : 100), &success);
+        }
+        QVERIFY2(text.startsWith(textStart), qPrintable(text));
+        QCOMPARE(success, kind == QLatin1String("success"));
+        QCOMPARE(browser->_statusText, text);
+        auto *toast = browser->findChild<PavoroToast *>();
+        QVERIFY(toast);
+        QCOMPARE(toast->property("noticeKind").toString(), kind);
+        QCOMPARE(toast->accessibleName(), text);
+    }
+
+    // Every way the browser opens a file counts for the Recent sort; a plain save does not.
+    void openedFilesAreRecorded_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("recorded");
+        QTest::newRow("preview") << QStringLiteral("notes.txt") << QStringLiteral("preview") << true;
+        QTest::newRow("PDF preview") << QStringLiteral("doc.pdf") << QStringLiteral("pdf") << true;
+        QTest::newRow("save and open") << QStringLiteral("notes.txt") << QStringLiteral("open") << true;
+        QTest::newRow("save") << QStringLiteral("notes.txt") << QStringLiteral("save") << false;
+        QTest::newRow("save of a program") << QStringLiteral("setup.msi") << QStringLiteral("open") << false;
+    }
+
+    void openedFilesAreRecorded()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, way);
+        QFETCH(bool, recorded);
+        serveFile(name, name.endsWith(QLatin1String(".pdf")) ? QByteArray("%PDF-1.4\n%%EOF\n") : QByteArray("bytes"));
+        UrlRecorder recorder({QStringLiteral("file")});
+        auto browser = makeBrowser();
+        selectFile(*browser, name, QStringLiteral("\"e1\""));
+        const QString key = recentFileKey(browser->selectedUrl(), name);
+        bool ok = false;
+        if (way == QLatin1String("preview") || way == QLatin1String("pdf")) {
+            QVERIFY(previewAndWait(*browser, way == QLatin1String("pdf")));
+        } else {
+            saveAndWait(*browser, _local->filePath(name), way == QLatin1String("open"), &ok);
+            QVERIFY(ok);
+        }
+        QCOMPARE(browser->recentOpened().contains(key), recorded);
     }
 
     void failingChunkReportsStatus()

@@ -942,6 +942,57 @@ private Q_SLOTS:
         QCOMPARE(shareRequests("GET").size(), fails ? 0 : 1);
     }
 
+    // Two reloads still on their way while the share goes: their late answers, which list it, must not bring its row back.
+    void reloadsOverlappingRevocation()
+    {
+        const QString id = storePerson(QStringLiteral("Ann"), 1);
+        auto dialog = shownDialog();
+        QVERIFY(dialog);
+        const QJsonObject before{{"id", id}, {"share_type", 0}, {"share_with", "ann"}, {"share_with_displayname", "Ann"}, {"permissions", 1}};
+        _server->setHeldReply("GET", OcsShares::path, listReply({before}));
+        dialog->updatePermissions(id, 15);
+        QTRY_COMPARE_WITH_TIMEOUT(_server->heldReplies(), 1, waitMsPavoroShareDialog);
+        dialog->updatePermissions(id, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(_server->heldReplies(), 2, waitMsPavoroShareDialog);
+        _server->clearReplies();
+
+        QSignalSpy loaded(dialog.get(), &PavoroShareDialog::accessListLoaded);
+        dialog->revokeShare(id);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, waitMsPavoroShareDialog);
+        QCOMPARE(loaded.last().at(0).toStringList(), QStringList());
+        _server->releaseHeldReplies();
+        QTest::qWait(300);
+        QCOMPARE(shareRequests("GET").size(), 3);
+        QCOMPARE(loaded.size(), 1);
+        QCOMPARE(dialog->findChildren<QPushButton *>(QStringLiteral("shareRemovePerson")).size(), 0);
+        QVERIFY(_server->shareStore().shares().isEmpty());
+    }
+
+    // A second revocation waits for the first; the list is loaded once, after the last.
+    void revocationsOneAtATime()
+    {
+        const QString ann = storePerson(QStringLiteral("Ann"), 1);
+        const QString bob = storePerson(QStringLiteral("Bob"), 1);
+        auto dialog = shownDialog();
+        QVERIFY(dialog);
+        _server->setHeldReply("DELETE", OcsShares::path + QLatin1Char('/') + ann, ocsReply(200, 100, "OK"));
+        dialog->revokeShare(ann);
+        QTRY_COMPARE_WITH_TIMEOUT(_server->heldReplies(), 1, waitMsPavoroShareDialog);
+        dialog->revokeShare(bob);
+        dialog->revokeShare(bob);
+        QTest::qWait(200);
+        QCOMPARE(requestsTo("DELETE", bob).size(), 0);
+        QSignalSpy loaded(dialog.get(), &PavoroShareDialog::accessListLoaded);
+        _server->releaseHeldReplies();
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, waitMsPavoroShareDialog);
+        QTest::qWait(200);
+        QCOMPARE(requestsTo("DELETE", bob).size(), 1);
+        QCOMPARE(shareRequests("GET").size(), 1);
+        // The scripted answer removed nothing from the store; only Bob went.
+        QCOMPARE(loaded.first().at(0).toStringList(), QStringList{"Ann"});
+        QCOMPARE(toastText(dialog.get()), QStringLiteral("Access removed."));
+    }
+
     void closingAbortsAccessJobs_data()
     {
         QTest::addColumn<QByteArray>("method");

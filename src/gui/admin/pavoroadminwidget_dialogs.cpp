@@ -11,6 +11,7 @@
 #include "gui/widgets/pavorocombobox.h"
 #include "gui/widgets/pavoroicons.h"
 #include "gui/widgets/pavorotoast.h"
+#include "gui/widgets/plaintooltip.h"
 #include "gui/widgets/visiblewindowarea.h"
 #include "libsync/account.h"
 
@@ -336,7 +337,8 @@ void PavoroAdminWidget::editMembers()
             const QJsonObject user = value.toObject();
             auto *item = new QListWidgetItem(memberText(user), list);
             item->setData(Qt::UserRole, textOf(user, "id"));
-            item->setToolTip(textOf(user, "id"));
+            // The id comes from the server: markup in it is shown, not drawn.
+            item->setToolTip(plainToolTip(textOf(user, "id")));
         }
         status->setText(QObject::tr("%1 members").arg(records.size()));
     });

@@ -2,6 +2,8 @@
 
 #include "gui/tessaryngui_export.h"
 
+#include "browsertusupload.h"
+
 #include <QtCore/QDateTime>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QList>
@@ -78,6 +80,7 @@ class FilesProxy;
 class PavoroComboBox;
 class PavoroFilePreview;
 class PavoroIncomingSharesNotifier;
+class SimpleNetworkJob;
 class PavoroMenu;
 class PavoroPdfPreview;
 class PavoroShareDialog;
@@ -525,16 +528,17 @@ private:
     void onSortIndicatorChanged(int column, Qt::SortOrder order);
 
     // Uploads, downloads and previews.
-    struct TusUpload;
     bool uploadFilePut(const QString &localPath, const QString &remotePath, qint64 size);
-    void onPutUploadReply(AbstractNetworkJob *job, const QUrl &spaceUrl, const QString &path, Section section);
     bool uploadFileTus(const QString &localPath, const QString &remotePath, qint64 size);
-    void onTusCreationReply(AbstractNetworkJob *job, const std::shared_ptr<TusUpload> &upload, qint64 first);
-    void sendTusChunk(const std::shared_ptr<TusUpload> &upload, qint64 offset);
-    void onTusChunkReply(AbstractNetworkJob *job, const std::shared_ptr<TusUpload> &upload, qint64 offset, qint64 length);
+    void onTusCreationReply(AbstractNetworkJob *job, const std::shared_ptr<BrowserTusUpload> &upload, qint64 first);
+    void sendTusChunk(const std::shared_ptr<BrowserTusUpload> &upload, qint64 offset);
+    void onTusChunkReply(AbstractNetworkJob *job, const std::shared_ptr<BrowserTusUpload> &upload, qint64 offset, qint64 length);
+    /** What the user reads when the server's answer ends a resumable upload. */
+    static QString tusFailureText(const AbstractNetworkJob *job, BrowserTusUpload::Answer answer);
+    /** Shows the bytes the job's replies send, from offset on and at most length of them. */
+    void trackUploadProgress(SimpleNetworkJob *job, qint64 offset, qint64 length);
     /** Ends the running upload with its result, as every browser operation does. */
     void finishUpload(bool success, const QString &text);
-    void showTransferResult(const QString &text, bool success);
     bool isUploadTargetSafe(const QUrl &url) const;
     struct Download;
     bool startDownload(const QString &destination, bool pdfPreview, bool openAfterDownload);
@@ -679,6 +683,8 @@ private:
     QStackedWidget *_detailsStack = nullptr;
     QPointer<PavoroShareDialog> _sharePanel;
     QPointer<AbstractNetworkJob> _versionsJob;
+    // The file (space URL, path and id) whose versions the page shows or loads; empty when none.
+    QString _versionsFor;
     QLabel *_versionsStatusLabel = nullptr;
     QScrollArea *_versionsList = nullptr;
     QVBoxLayout *_versionsLayout = nullptr;

@@ -595,7 +595,10 @@ QString PavoroFileBrowser::detailsOwnerText(const QModelIndex &row) const
 void PavoroFileBrowser::showDetailsPage(int page, const QString &title, const QString &accessibleName, bool focus)
 {
     closeSharePanel();
-    abortVersionsJob();
+    // Showing the versions page again keeps the listing it already has or loads.
+    if (page != versionsPage) {
+        abortVersionsJob();
+    }
     _detailsStack->setCurrentIndex(page);
     const bool overview = page == overviewPage;
     _detailsTitle->setText(title);
@@ -654,6 +657,7 @@ void PavoroFileBrowser::showFileVersions(bool show, bool focus)
 
 void PavoroFileBrowser::abortVersionsJob()
 {
+    _versionsFor.clear();
     takeAndAbort(_versionsJob);
 }
 
@@ -703,14 +707,18 @@ void PavoroFileBrowser::loadVersions(const QModelIndex &index)
         showVersionsStatus(tr("Versions are only available for files."));
         return;
     }
-    abortVersionsJob();
-    clearVersionRows();
-    showVersionsStatus(tr("Loading versions…"));
-
     const QString fileId = index.data(FileIdRole).toString();
     const QString path = index.data(ItemPathRole).toString();
     const QString fileName = index.data(Qt::DisplayRole).toString();
     const QUrl spaceUrl = index.data(BaseUrlRole).toUrl();
+    // Each update of the panel asks again; the file's listing is loaded once while the page shows it.
+    const QString key = spaceUrl.toString() + QLatin1Char('\n') + path + QLatin1Char('\n') + fileId;
+    if (key == _versionsFor) {
+        return;
+    }
+    abortVersionsJob();
+    clearVersionRows();
+    showVersionsStatus(tr("Loading versions…"));
     const QString permissions = index.data(PermissionsRole).toString();
     const bool canRestore = permissions.isEmpty() || permissions.contains(QLatin1Char('W')) || permissions.contains(QLatin1Char('V'));
 
@@ -724,6 +732,7 @@ void PavoroFileBrowser::loadVersions(const QModelIndex &index)
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml"));
     auto *job = new SimpleNetworkJob(_accountState->account(), url, QString(), "PROPFIND", QByteArray(), request, this);
     _versionsJob = job;
+    _versionsFor = key;
     connect(job, &AbstractNetworkJob::finishedSignal, this,
         [this, job, fileName, path, spaceUrl, canRestore] { onVersionsReply(job, fileName, path, spaceUrl, canRestore); });
     job->start();
@@ -745,7 +754,7 @@ void PavoroFileBrowser::onVersionsReply(AbstractNetworkJob *job, const QString &
 
 void PavoroFileBrowser::setVersions(const QList<FileVersionItem> &versions, const QString &fileName, const QString &path, const QUrl &spaceUrl, bool canRestore)
 {
-    abortVersionsJob();
+    takeAndAbort(_versionsJob);
     if (!_versionsLayout) {
         return;
     }
@@ -857,6 +866,7 @@ void PavoroFileBrowser::onVersionRestored(AbstractNetworkJob *job, const QString
     showResult(tr("Restored “%1” to selected version.").arg(fileName), true);
     refresh();
     if (_detailsIndex.isValid()) {
+        _versionsFor.clear();
         loadVersions(_detailsIndex);
     }
 }

@@ -284,7 +284,7 @@ bool PavoroFileBrowser::runOperation(
 {
     // The body is ours from here on, whether the request goes out or not.
     if (!canUseAccount() || _operationJob || _emptyingTrash || _downloadJob || !validPath(path) || base.host().isEmpty()
-        || !isSecureUrl(base, _accountState->account()->url()) || base.hasQuery() || base.hasFragment()) {
+        || !isSecureUrl(base, _accountState->account()->url()) || base.hasQuery() || base.hasFragment() || !base.userInfo().isEmpty()) {
         delete body;
         return false;
     }
@@ -302,6 +302,11 @@ bool PavoroFileBrowser::runOperation(
     connect(job, &AbstractNetworkJob::finishedSignal, this, [this, job, verb, successMessage, startSpace, startPath, startSection] {
         onOperationReply(job, verb, successMessage, startSpace, startPath, startSection);
     });
+    if (_uploading) {
+        const qint64 size = body ? body->size() : 0;
+        startUploadProgress(path.section(QLatin1Char('/'), -1), size);
+        trackUploadProgress(job, 0, size);
+    }
     setActivity(_uploading ? tr("Uploading…") : tr("Working…"));
     job->start();
     updateActions();

@@ -3,6 +3,7 @@
 #include "pavorofilebrowser.h"
 
 #include "browserroles.h"
+#include "browsertusupload.h"
 #include "gui/networkadapters/serverchecks.h"
 #include "gui/networkadapters/urlsecurity.h"
 #include "previewsessions.h"
@@ -17,7 +18,6 @@
 #include "libsync/account.h"
 #include "libsync/capabilities.h"
 #include "libsync/networkjobs/simplenetworkjob.h"
-#include "libsync/uploaddevice.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QCryptographicHash>
@@ -37,7 +37,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -46,9 +45,6 @@ namespace VXS {
 namespace {
     // A file of exactly this size still goes up in one request.
     constexpr qint64 largestPutUpload = 5 * 1024 * 1024;
-    constexpr qint64 largestTusChunk = 10 * 1024 * 1024;
-    constexpr auto tusRequestTimeout = 300s;
-    constexpr qint64 putTimeoutBytesPerSecond = 51200;
     constexpr qint64 largestRate = qint64(1) << 62;
     constexpr qint64 largestPdfPreview = 100 * 1024 * 1024;
     constexpr auto downloadTimeout = 60s;
@@ -67,51 +63,11 @@ namespace {
         return job->httpStatusCode();
     }
 
-    bool succeeded(const AbstractNetworkJob *job)
-    {
-        const int status = statusOf(job);
-        return job->reply() && status >= 200 && status <= 299;
-    }
-
-    QByteArray metadataEntry(const char *key, const QString &value)
-    {
-        return QByteArray(key) + ' ' + value.toUtf8().toBase64();
-    }
-
-    /** A decimal header value; nothing when it is absent, empty or not a plain unsigned number. */
-    std::optional<qint64> offsetHeader(const QNetworkReply *reply, bool *present)
-    {
-        *present = reply->hasRawHeader("Upload-Offset");
-        if (!*present) {
-            return std::nullopt;
-        }
-        const QByteArray text = reply->rawHeader("Upload-Offset").trimmed();
-        const bool digitsOnly = !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](char c) { return c >= '0' && c <= '9'; });
-        bool ok = false;
-        const qint64 value = text.toLongLong(&ok);
-        if (!digitsOnly || !ok) {
-            return std::nullopt;
-        }
-        return value;
-    }
-
     QString formattedSize(qint64 bytes)
     {
         return QLocale().formattedDataSize(bytes, 2, QLocale::DataSizeIecFormat);
     }
 }
-
-/** What the steps of one resumable upload share. */
-struct PavoroFileBrowser::TusUpload
-{
-    QString localPath;
-    qint64 size = 0;
-    qint64 chunk = largestTusChunk;
-    QUrl spaceUrl;
-    QString path;
-    Section section = Section::Personal;
-    QUrl uploadUrl;
-};
 
 QString uploadDurationText(qint64 ms)
 {
@@ -198,62 +154,18 @@ bool PavoroFileBrowser::isUploadTargetSafe(const QUrl &url) const
 
 bool PavoroFileBrowser::uploadFilePut(const QString &localPath, const QString &remotePath, qint64 size)
 {
-    auto file = std::make_unique<QFile>(localPath);
+    auto *file = new QFile(localPath);
     if (!file->open(QIODevice::ReadOnly)) {
-        showTransferResult(file->errorString(), false);
-        return false;
-    }
-    if (_emptyingTrash || !validPath(remotePath) || !isUploadTargetSafe(_spaceDavUrl)) {
+        showResult(file->errorString(), false);
+        delete file;
         return false;
     }
     QNetworkRequest request;
+    // Never replaces a file of the same name.
     request.setRawHeader("If-None-Match", "*");
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
     request.setHeader(QNetworkRequest::ContentLengthHeader, size);
-    auto *job = new SimpleNetworkJob(_accountState->account(), _spaceDavUrl, remotePath, "PUT", file.get(), request, this);
-    file.release()->setParent(job);
-    job->setTimeout(std::chrono::seconds(std::max<qint64>(300, size / putTimeoutBytesPerSecond)));
-    _operationJob = job;
-    _uploading = true;
-    QPointer<AbstractNetworkJob> guard(job);
-    job->addNewReplyHook([this, guard](QNetworkReply *reply) {
-        connect(reply, &QNetworkReply::uploadProgress, this, [this, guard](qint64 bytesSent, qint64) {
-            if (guard && guard == _operationJob && bytesSent >= 0) {
-                uploadProgress(bytesSent);
-            }
-        });
-    });
-    const QUrl spaceUrl = _spaceDavUrl;
-    const QString path = _path;
-    const Section section = _section;
-    connect(job, &AbstractNetworkJob::finishedSignal, this, [this, job, spaceUrl, path, section] { onPutUploadReply(job, spaceUrl, path, section); });
-    startUploadProgress(QFileInfo(localPath).fileName(), size);
-    setActivity(tr("Uploading…"));
-    job->start();
-    updateActions();
-    return true;
-}
-
-void PavoroFileBrowser::onPutUploadReply(AbstractNetworkJob *job, const QUrl &spaceUrl, const QString &path, Section section)
-{
-    if (job != _operationJob) {
-        return;
-    }
-    if (succeeded(job) && job->reply()->error() == QNetworkReply::NoError) {
-        const bool sameFolder = _spaceDavUrl == spaceUrl && _path == path && _section == section;
-        _operationJob.clear();
-        if (sameFolder) {
-            refresh();
-        }
-        finishUpload(true, tr("File uploaded."));
-        return;
-    }
-    const int status = statusOf(job);
-    if (status == 412) {
-        finishUpload(false, tr("A file already exists or this item changed. Refresh and try again. Nothing was overwritten."));
-    } else {
-        finishUpload(false, tr("Operation failed: %1 (HTTP %2)").arg(job->errorString()).arg(status));
-    }
+    return runOperation("PUT", _spaceDavUrl, remotePath, request, tr("File uploaded."), file);
 }
 
 bool PavoroFileBrowser::uploadFileTus(const QString &localPath, const QString &remotePath, qint64 size)
@@ -261,162 +173,101 @@ bool PavoroFileBrowser::uploadFileTus(const QString &localPath, const QString &r
     if (_emptyingTrash || !isUploadTargetSafe(_spaceDavUrl)) {
         return false;
     }
-    const TusSupport &tus = _accountState->account()->capabilities().tusSupport();
-    auto upload = std::make_shared<TusUpload>();
-    upload->localPath = localPath;
-    upload->size = size;
-    const auto announced = static_cast<qint64>(std::min<quint64>(tus.max_chunk_size, largestTusChunk + 1));
-    upload->chunk = announced >= 1 && announced <= largestTusChunk ? announced : largestTusChunk;
-    upload->spaceUrl = _spaceDavUrl;
-    upload->path = _path;
-    upload->section = _section;
+    auto upload = std::make_shared<BrowserTusUpload>(
+        localPath, size, _accountState->account()->capabilities().tusSupport(), _spaceDavUrl, _path, static_cast<int>(_section));
 
     _uploading = true;
     startUploadProgress(QFileInfo(localPath).fileName(), size);
     setActivity(tr("Uploading…"));
     updateActions();
 
-    QNetworkRequest request;
-    request.setRawHeader("Tus-Resumable", "1.0.0");
-    request.setRawHeader("Upload-Length", QByteArray::number(size));
-    const QString filename = remotePath.startsWith(QLatin1Char('/')) ? remotePath : QLatin1Char('/') + remotePath;
-    const QString mtime = QString::number(QFileInfo(localPath).lastModified().toSecsSinceEpoch());
-    request.setRawHeader("Upload-Metadata", metadataEntry("filename", filename) + ',' + metadataEntry("mtime", mtime));
-
-    UploadDevice *body = nullptr;
-    qint64 first = 0;
-    if (tus.extension.contains(QStringLiteral("creation-with-upload"))) {
-        first = std::min(size, upload->chunk);
-        body = new UploadDevice(localPath, 0, first);
-        if (!body->open(QIODevice::ReadOnly)) {
-            showTransferResult(body->errorString(), false);
-            delete body;
-            _uploading = false;
-            stopUploadProgress();
-            _transferProgress->hide();
-            _cancelDownloadButton->hide();
-            updateActions();
-            return false;
-        }
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/offset+octet-stream"));
-        request.setHeader(QNetworkRequest::ContentLengthHeader, first);
-        request.setRawHeader("Upload-Offset", "0");
+    QString error;
+    SimpleNetworkJob *job = upload->creationJob(_accountState->account(), remotePath, this, &error);
+    if (!job) {
+        showResult(error, false);
+        _uploading = false;
+        stopUploadProgress();
+        _transferProgress->hide();
+        _cancelDownloadButton->hide();
+        updateActions();
+        return false;
     }
-
-    auto *job = new SimpleNetworkJob(_accountState->account(), _spaceDavUrl, QString(), "POST", body, request, this);
-    if (body) {
-        body->setParent(job);
-        QPointer<AbstractNetworkJob> guard(job);
-        job->addNewReplyHook([this, guard, first](QNetworkReply *reply) {
-            connect(reply, &QNetworkReply::uploadProgress, this, [this, guard, first](qint64 bytesSent, qint64) {
-                if (guard && guard == _operationJob && bytesSent >= 0) {
-                    uploadProgress(std::min(first, bytesSent));
-                }
-            });
-        });
+    const qint64 first = upload->firstLength();
+    if (first > 0) {
+        trackUploadProgress(job, 0, first);
     }
     _operationJob = job;
-    job->setTimeout(tusRequestTimeout);
     connect(job, &AbstractNetworkJob::finishedSignal, this, [this, job, upload, first] { onTusCreationReply(job, upload, first); });
     job->start();
     return true;
 }
 
-void PavoroFileBrowser::onTusCreationReply(AbstractNetworkJob *job, const std::shared_ptr<TusUpload> &upload, qint64 first)
+QString PavoroFileBrowser::tusFailureText(const AbstractNetworkJob *job, BrowserTusUpload::Answer answer)
+{
+    switch (answer) {
+    case BrowserTusUpload::Answer::UnsafeAddress:
+        return tr("Upload failed: %1").arg(tr("The server named an unsafe upload address."));
+    case BrowserTusUpload::Answer::InvalidOffset:
+        return tr("Upload failed: %1").arg(tr("The server reported an invalid upload offset."));
+    case BrowserTusUpload::Answer::Failed:
+    case BrowserTusUpload::Answer::GoOn:
+        break;
+    }
+    return tr("Upload failed: %1 (HTTP %2)").arg(job->errorString()).arg(statusOf(job));
+}
+
+void PavoroFileBrowser::onTusCreationReply(AbstractNetworkJob *job, const std::shared_ptr<BrowserTusUpload> &upload, qint64 first)
 {
     if (job != _operationJob) {
         return;
     }
-    if (!succeeded(job) || job->reply()->error() != QNetworkReply::NoError) {
-        finishUpload(false, tr("Upload failed: %1 (HTTP %2)").arg(job->errorString()).arg(statusOf(job)));
+    const BrowserTusUpload::Reply reply = upload->readCreationReply(job, first, _accountState->account()->url());
+    if (reply.answer != BrowserTusUpload::Answer::GoOn) {
+        finishUpload(false, tusFailureText(job, reply.answer));
         return;
     }
-    const QNetworkReply *reply = job->reply();
-    QUrl location = reply->header(QNetworkRequest::LocationHeader).toUrl();
-    if (location.isEmpty()) {
-        location = QUrl(QString::fromUtf8(reply->rawHeader("Location")));
-    }
-    if (location.isRelative()) {
-        // Against the URL the POST went to, not whatever the page shows by now.
-        location = upload->spaceUrl.resolved(location);
-    }
-    if (location.isEmpty() || !isSecureUrl(location, _accountState->account()->url()) || !location.userInfo().isEmpty() || location.hasFragment()) {
-        finishUpload(false, tr("Upload failed: %1").arg(tr("The server named an unsafe upload address.")));
-        return;
-    }
-    bool present = false;
-    const std::optional<qint64> reported = offsetHeader(reply, &present);
-    const qint64 offset = present ? reported.value_or(-1) : first;
-    if (offset < 0 || offset > upload->size) {
-        finishUpload(false, tr("Upload failed: %1").arg(tr("The server reported an invalid upload offset.")));
-        return;
-    }
-    upload->uploadUrl = location;
-    uploadProgress(offset);
-    sendTusChunk(upload, offset);
+    uploadProgress(reply.offset);
+    sendTusChunk(upload, reply.offset);
 }
 
-void PavoroFileBrowser::sendTusChunk(const std::shared_ptr<TusUpload> &upload, qint64 offset)
+void PavoroFileBrowser::sendTusChunk(const std::shared_ptr<BrowserTusUpload> &upload, qint64 offset)
 {
     if (!_uploading) {
         return;
     }
-    if (offset >= upload->size) {
+    if (offset >= upload->size()) {
         _operationJob.clear();
-        if (_spaceDavUrl == upload->spaceUrl && _path == upload->path && _section == upload->section) {
+        if (_spaceDavUrl == upload->spaceUrl() && _path == upload->folderPath() && static_cast<int>(_section) == upload->section()) {
             refresh();
         }
         finishUpload(true, tr("File uploaded."));
         return;
     }
-    const qint64 length = std::min(upload->size - offset, upload->chunk);
-    auto *body = new UploadDevice(upload->localPath, offset, length);
-    if (!body->open(QIODevice::ReadOnly)) {
-        const QString text = tr("Upload failed: %1").arg(body->errorString());
-        delete body;
-        finishUpload(false, text);
+    QString error;
+    SimpleNetworkJob *job = upload->chunkJob(_accountState->account(), offset, this, &error);
+    if (!job) {
+        finishUpload(false, tr("Upload failed: %1").arg(error));
         return;
     }
-    QNetworkRequest request;
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/offset+octet-stream"));
-    request.setHeader(QNetworkRequest::ContentLengthHeader, length);
-    request.setRawHeader("Upload-Offset", QByteArray::number(offset));
-    request.setRawHeader("Tus-Resumable", "1.0.0");
-    auto *job = new SimpleNetworkJob(_accountState->account(), upload->uploadUrl, QString(), "PATCH", body, request, this);
-    body->setParent(job);
+    const qint64 length = upload->chunkLength(offset);
     _operationJob = job;
-    job->setTimeout(tusRequestTimeout);
-    QPointer<AbstractNetworkJob> guard(job);
-    job->addNewReplyHook([this, guard, offset, length](QNetworkReply *reply) {
-        connect(reply, &QNetworkReply::uploadProgress, this, [this, guard, offset, length](qint64 bytesSent, qint64) {
-            if (guard && guard == _operationJob && bytesSent >= 0) {
-                uploadProgress(offset + std::min(length, bytesSent));
-            }
-        });
-    });
+    trackUploadProgress(job, offset, length);
     connect(job, &AbstractNetworkJob::finishedSignal, this, [this, job, upload, offset, length] { onTusChunkReply(job, upload, offset, length); });
     job->start();
 }
 
-void PavoroFileBrowser::onTusChunkReply(AbstractNetworkJob *job, const std::shared_ptr<TusUpload> &upload, qint64 offset, qint64 length)
+void PavoroFileBrowser::onTusChunkReply(AbstractNetworkJob *job, const std::shared_ptr<BrowserTusUpload> &upload, qint64 offset, qint64 length)
 {
     if (job != _operationJob) {
         return;
     }
-    if (!succeeded(job) || job->reply()->error() != QNetworkReply::NoError) {
-        finishUpload(false, tr("Upload failed: %1 (HTTP %2)").arg(job->errorString()).arg(statusOf(job)));
+    const BrowserTusUpload::Reply reply = upload->readChunkReply(job, offset, length);
+    if (reply.answer != BrowserTusUpload::Answer::GoOn) {
+        finishUpload(false, tusFailureText(job, reply.answer));
         return;
     }
-    bool present = false;
-    const std::optional<qint64> reported = offsetHeader(job->reply(), &present);
-    const qint64 next = present ? reported.value_or(-1) : offset + length;
-    // Only an offset that moved forward within this chunk lets the upload go on; anything else would loop or lie.
-    if (next <= offset || next > std::min(upload->size, offset + length)) {
-        finishUpload(false, tr("Upload failed: %1").arg(tr("The server reported an invalid upload offset.")));
-        return;
-    }
-    uploadProgress(next);
-    sendTusChunk(upload, next);
+    uploadProgress(reply.offset);
+    sendTusChunk(upload, reply.offset);
 }
 
 void PavoroFileBrowser::finishUpload(bool success, const QString &text)
@@ -428,14 +279,8 @@ void PavoroFileBrowser::finishUpload(bool success, const QString &text)
     _cancelDownloadButton->hide();
     setActivity(text);
     updateActions();
-    showTransferResult(text, success);
+    showResult(text, success);
     Q_EMIT operationFinished(success, text);
-}
-
-void PavoroFileBrowser::showTransferResult(const QString &text, bool success)
-{
-    Q_UNUSED(success)
-    setActivity(text);
 }
 
 void PavoroFileBrowser::startUploadProgress(const QString &fileName, qint64 totalBytes)
@@ -468,6 +313,19 @@ void PavoroFileBrowser::stopUploadProgress()
     _uploadDetailsLabel->hide();
     // The status line gave its place to the details while the upload ran.
     _statusLabel->show();
+}
+
+void PavoroFileBrowser::trackUploadProgress(SimpleNetworkJob *job, qint64 offset, qint64 length)
+{
+    QPointer<AbstractNetworkJob> guard(job);
+    job->addNewReplyHook([this, guard, offset, length](QNetworkReply *reply) {
+        connect(reply, &QNetworkReply::uploadProgress, this, [this, guard, offset, length](qint64 bytesSent, qint64) {
+            // A reply of a job that was cancelled or replaced reports nothing more.
+            if (guard && guard == _operationJob && bytesSent >= 0) {
+                uploadProgress(offset + std::min(length, bytesSent));
+            }
+        });
+    });
 }
 
 void PavoroFileBrowser::uploadProgress(qint64 bytesSent)
@@ -680,6 +538,7 @@ void PavoroFileBrowser::onDownloadFinished(const std::shared_ptr<Download> &down
         if (ok) {
             registerPreviewCopy(download->copyKey, download->destination, _pendingPreviewSession);
             _pageStack->setCurrentWidget(_pdfPreview);
+            recordOpened(download->baseUrl, download->path);
             _pdfPreview->openFile(download->destination, download->displayName, _pendingPreviewSession);
             focusBackButton(_pdfPreview, QStringLiteral("pdfBack"));
         } else {
@@ -698,7 +557,7 @@ void PavoroFileBrowser::onDownloadFinished(const std::shared_ptr<Download> &down
     if (ok && download->pdfPreview) {
         setActivity(message);
     } else {
-        showTransferResult(message, ok);
+        showResult(message, ok);
     }
     updateActions();
     Q_EMIT downloadFinished(ok, download->destination);
@@ -721,6 +580,7 @@ QString PavoroFileBrowser::openDownloaded(const std::shared_ptr<Download> &downl
         return {};
     }
     if (opened) {
+        recordOpened(download->baseUrl, download->path);
         return tr("Opened %1. The downloaded copy is saved to %2.").arg(download->displayName, native);
     }
     return tr("Saved to %1, but no application could open this file. Choose a default application for this file type.").arg(native);
@@ -789,6 +649,7 @@ bool PavoroFileBrowser::previewPdf()
         _pageStack->setCurrentWidget(_pdfPreview);
         _pdfPreview->openFile(local, name, nullptr);
         focusBackButton(_pdfPreview, QStringLiteral("pdfBack"));
+        recordOpened(baseUrl, path);
         return true;
     }
     const QString key = previewCopyKey(row);
@@ -798,12 +659,13 @@ bool PavoroFileBrowser::previewPdf()
         const PreviewCopy copy = *cached;
         _pageStack->setCurrentWidget(_pdfPreview);
         _pdfPreview->openFile(copy.localPath, name, copy.session);
+        recordOpened(baseUrl, path);
         return true;
     }
     _previewKey = key;
     _pendingPreviewSession = createPreviewDirectory(QStringLiteral("pdf"));
     if (!_pendingPreviewSession) {
-        showTransferResult(tr("Could not create a temporary PDF preview."), false);
+        showResult(tr("Could not create a temporary PDF preview."), false);
         return true;
     }
     if (!startDownload(_pendingPreviewSession->filePath(QStringLiteral("preview.pdf")), true, false)) {
@@ -871,12 +733,11 @@ void PavoroFileBrowser::registerPreviewCopy(const QString &key, const QString &l
 void PavoroFileBrowser::showPreviewOrOpen(const QString &localFile, const QString &displayName, const QUrl &baseUrl, const QString &path,
     const std::shared_ptr<QTemporaryDir> &session)
 {
-    Q_UNUSED(baseUrl)
-    Q_UNUSED(path)
     if (PavoroFilePreview::kindForFile(displayName) != PavoroFilePreview::Kind::Office) {
         _pageStack->setCurrentWidget(_filePreview);
         _filePreview->openFile(localFile, displayName, session);
         focusBackButton(_filePreview, QStringLiteral("previewBack"));
+        recordOpened(baseUrl, path);
         return;
     }
     if (session && !QFile::setPermissions(localFile, QFileDevice::ReadOwner)) {
@@ -892,9 +753,10 @@ void PavoroFileBrowser::showPreviewOrOpen(const QString &localFile, const QStrin
     }
     _pageStack->setCurrentIndex(0);
     if (opened) {
-        showTransferResult(session ? tr("Opened a read-only copy. Sync this folder to edit files and upload changes automatically.") : tr("File opened."), true);
+        recordOpened(baseUrl, path);
+        showMessage(session ? tr("Opened a read-only copy. Sync this folder to edit files and upload changes automatically.") : tr("File opened."), 0);
     } else {
-        showTransferResult(tr("No application could open this file. Install an application for this file type, or use Download."), false);
+        showResult(tr("No application could open this file. Install an application for this file type, or use Download."), false);
     }
 }
 

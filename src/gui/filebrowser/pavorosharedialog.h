@@ -34,6 +34,7 @@ namespace VXS {
 class AccountState;
 class JsonApiJob;
 class PavoroComboBox;
+class ShareRequests;
 class SimpleNetworkJob;
 
 /**
@@ -98,7 +99,6 @@ Q_SIGNALS:
     void accessListLoaded(const QStringList &people, int publicLinks);
 
 private:
-    static constexpr auto sharesApiPath = "ocs/v1.php/apps/files_sharing/api/v1/shares";
     static constexpr auto progressStatusStyle = "color: #3B82F6; font-size: 12px;";
     static constexpr auto successStatusStyle = "color: #22C55E; font-size: 12px;";
     static constexpr auto failureStatusStyle = "color: #EF4444; font-size: 12px;";
@@ -132,12 +132,15 @@ private:
     void updateConfirmButton();
     /** The item's path as requests name it: with a leading "/". */
     QString requestPath() const;
+    /** The share requests of the dialog's account and space; only while canRequest holds. */
+    ShareRequests shareRequests() const;
 
     // access list
     void fetchShares();
     void onSharesReply(JsonApiJob *job);
     void onAccessUpdated(JsonApiJob *job);
     void onAccessRevoked(JsonApiJob *job);
+    void startRevocation(const QString &shareId);
     void clearAccessLists();
     /** The OCS message of a failed reply, else the network's error text. */
     static QString failureText(const JsonApiJob *job);
@@ -209,6 +212,12 @@ private:
     QPointer<JsonApiJob> _recipientJob;
     QPointer<SimpleNetworkJob> _membersJob;
     QPointer<JsonApiJob> _linkJob;
+    // Only the newest list may fill the rows: an older answer can arrive last and show revoked shares again.
+    QPointer<JsonApiJob> _sharesJob;
+    // Revocations go one at a time; a list answer that arrives meanwhile may predate the running one.
+    QPointer<JsonApiJob> _revocationJob;
+    QStringList _queuedRevocations;
+    bool _reloadAfterRevocations = false;
     int _mode = ShareMode;
     bool _embedded = false;
     bool _accessChanged = false;

@@ -5,6 +5,7 @@
 
 #include "gui/networkadapters/serverchecks.h"
 #include "lightpalette.h"
+#include "sharerequests.h"
 #include "shareroleitemdelegate.h"
 
 #include "gui/accounts/accountstate.h"
@@ -18,17 +19,14 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <utility>
+
 namespace VXS {
 
 namespace {
     constexpr int linkShare = 3;
     // Update, create, delete or share: any of them makes a share editable.
     constexpr int editBits = 30;
-
-    QString shareUrl(const QString &shareId)
-    {
-        return QStringLiteral("ocs/v1.php/apps/files_sharing/api/v1/shares/%1").arg(shareId);
-    }
 
     int shareTypeOf(const QJsonObject &entry)
     {
@@ -66,12 +64,8 @@ void PavoroShareDialog::fetchShares()
     if (!canRequest()) {
         return;
     }
-    const QString path = requestPath();
-    SimpleNetworkJob::UrlQuery arguments{{QStringLiteral("path"), path}, {QStringLiteral("reshares"), QStringLiteral("true")}};
-    if (!_spaceId.isEmpty()) {
-        arguments.append({QStringLiteral("space_ref"), _spaceId + path});
-    }
-    auto *job = new JsonApiJob(_accountState->account(), QLatin1String(sharesApiPath), arguments, QNetworkRequest(), this);
+    auto *job = shareRequests().list(requestPath(), this);
+    _sharesJob = job;
     connect(job, &AbstractNetworkJob::finishedSignal, this, [this, job] { onSharesReply(job); });
     job->start();
 }
@@ -84,7 +78,12 @@ QString PavoroShareDialog::failureText(const JsonApiJob *job)
 
 void PavoroShareDialog::onSharesReply(JsonApiJob *job)
 {
-    if (!canRequest()) {
+    if (!canRequest() || job != _sharesJob) {
+        return;
+    }
+    _sharesJob.clear();
+    if (_revocationJob) {
+        _reloadAfterRevocations = true;
         return;
     }
     if (!job->ocsSuccess()) {
@@ -148,8 +147,7 @@ void PavoroShareDialog::updatePermissions(const QString &shareId, int permission
     if (!_embedded) {
         setStatus(tr("Updating access…"));
     }
-    auto *job = new JsonApiJob(_accountState->account(), shareUrl(shareId), "PUT",
-        {{QStringLiteral("permissions"), QString::number(permissions)}}, QNetworkRequest(), this);
+    auto *job = shareRequests().update(shareId, {{QStringLiteral("permissions"), QString::number(permissions)}}, this);
     connect(job, &AbstractNetworkJob::finishedSignal, this, [this, job] { onAccessUpdated(job); });
     job->start();
 }
@@ -183,25 +181,44 @@ void PavoroShareDialog::revokeShare(const QString &shareId)
         setStatus(tr("Revoking access…"));
         setStatusStyle(QLatin1String(progressStatusStyle));
     }
-    auto *job = new JsonApiJob(_accountState->account(), shareUrl(shareId), "DELETE", {}, QNetworkRequest(), this);
+    if (!_revocationJob) {
+        startRevocation(shareId);
+    } else if (!_queuedRevocations.contains(shareId)) {
+        _queuedRevocations.append(shareId);
+    }
+}
+
+void PavoroShareDialog::startRevocation(const QString &shareId)
+{
+    auto *job = shareRequests().remove(shareId, this);
+    _revocationJob = job;
     connect(job, &AbstractNetworkJob::finishedSignal, this, [this, job] { onAccessRevoked(job); });
     job->start();
 }
 
 void PavoroShareDialog::onAccessRevoked(JsonApiJob *job)
 {
-    if (!canRequest()) {
+    if (!canRequest() || job != _revocationJob) {
         return;
     }
-    if (!job->ocsSuccess()) {
+    _revocationJob.clear();
+    if (job->ocsSuccess()) {
+        _accessChanged = true;
+        _reloadAfterRevocations = true;
+        showResult(tr("Access removed."), true);
+        setStatusStyle(QLatin1String(successStatusStyle));
+    } else {
         showResult(tr("Failed to revoke: %1").arg(failureText(job)), false);
         setStatusStyle(QLatin1String(failureStatusStyle));
+    }
+    if (!_queuedRevocations.isEmpty()) {
+        startRevocation(_queuedRevocations.takeFirst());
         return;
     }
-    _accessChanged = true;
-    showResult(tr("Access removed."), true);
-    setStatusStyle(QLatin1String(successStatusStyle));
-    fetchShares();
+    // The list is loaded once the last revocation is answered, and only when it may have changed.
+    if (std::exchange(_reloadAfterRevocations, false)) {
+        fetchShares();
+    }
 }
 
 } // namespace VXS

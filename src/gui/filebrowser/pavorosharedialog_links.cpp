@@ -4,6 +4,7 @@
 
 #include "gui/networkadapters/serverchecks.h"
 #include "publiclinkerrors.h"
+#include "sharerequests.h"
 #include "shareroleitemdelegate.h"
 
 #include "gui/accounts/accountstate.h"
@@ -63,13 +64,9 @@ void PavoroShareDialog::createPublicLink()
     _addLinkButton->setEnabled(false);
     _confirmButton->setEnabled(false);
 
-    const QString path = requestPath();
-    SimpleNetworkJob::UrlQuery arguments{{QStringLiteral("path"), path}, {QStringLiteral("shareType"), QStringLiteral("3")},
-        {QStringLiteral("permissions"), QStringLiteral("1")}, {QStringLiteral("name"), tr("Unnamed link")}};
-    if (!_spaceId.isEmpty()) {
-        arguments.append({QStringLiteral("space_ref"), _spaceId + path});
-    }
-    auto *job = new JsonApiJob(_accountState->account(), QLatin1String(sharesApiPath), "POST", arguments, QNetworkRequest(), this);
+    auto *job = shareRequests().create(requestPath(),
+        {{QStringLiteral("shareType"), QStringLiteral("3")}, {QStringLiteral("permissions"), QStringLiteral("1")}, {QStringLiteral("name"), tr("Unnamed link")}},
+        this);
     _linkJob = job;
     connect(job, &AbstractNetworkJob::finishedSignal, this, [this, job] { onPublicLinkCreated(job); });
     job->start();
@@ -147,8 +144,7 @@ void PavoroShareDialog::updatePublicLink(const QString &shareId, const QString &
     }
     // A null value would leave the form field without its "=", which is no empty value.
     const QString sent = value.isNull() ? QStringLiteral("") : value;
-    auto *job = new JsonApiJob(
-        _accountState->account(), QLatin1String(sharesApiPath) + QLatin1Char('/') + shareId, "PUT", {{key, sent}}, QNetworkRequest(), this);
+    auto *job = shareRequests().update(shareId, {{key, sent}}, this);
     _linkJob = job;
     connect(job, &AbstractNetworkJob::finishedSignal, this,
         [this, job, key, previousStatus, previousStyle, completion] { onLinkPermissionsUpdated(job, key, previousStatus, previousStyle, completion); });

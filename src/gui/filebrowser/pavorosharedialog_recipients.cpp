@@ -4,6 +4,7 @@
 
 #include "shareavatar.h"
 #include "sharerecipientdelegate.h"
+#include "sharerequests.h"
 
 #include "gui/accounts/accountstate.h"
 #include "gui/widgets/pavorocombobox.h"
@@ -28,11 +29,7 @@ void PavoroShareDialog::searchRecipients()
         return;
     }
     setStatus(tr("Searching…"));
-    const SimpleNetworkJob::UrlQuery items{{QStringLiteral("search"), query},
-        {QStringLiteral("itemType"), _isFolder ? QStringLiteral("folder") : QStringLiteral("file")}, {QStringLiteral("shareType[]"), QStringLiteral("0")},
-        {QStringLiteral("shareType[]"), QStringLiteral("1")}, {QStringLiteral("page"), QStringLiteral("1")},
-        {QStringLiteral("perPage"), QString::number(maximumSuggestions)}};
-    auto *job = new JsonApiJob(_accountState->account(), QStringLiteral("ocs/v1.php/apps/files_sharing/api/v1/sharees"), items, QNetworkRequest(), this);
+    auto *job = shareRequests().searchSharees(query, _isFolder, maximumSuggestions, this);
     _recipientJob = job;
     job->setTimeout(std::chrono::seconds(15));
     job->addNewReplyHook([this, job](QNetworkReply *reply) {
@@ -171,14 +168,11 @@ void PavoroShareDialog::shareWithRecipient()
     setStatusStyle(QLatin1String(progressStatusStyle));
     // The combo's position decides, so that a relabelled item can never send another role.
     const bool editor = _roleCombo->currentIndex() == 1;
-    const QString path = requestPath();
-    SimpleNetworkJob::UrlQuery arguments{{QStringLiteral("path"), path}, {QStringLiteral("shareType"), QString::number(_recipientType)},
-        {QStringLiteral("shareWith"), _recipientId}, {QStringLiteral("permissions"), editor ? QStringLiteral("15") : QStringLiteral("1")},
-        {QStringLiteral("role"), editor ? QStringLiteral("editor") : QStringLiteral("viewer")}};
-    if (!_spaceId.isEmpty()) {
-        arguments.append({QStringLiteral("space_ref"), _spaceId + path});
-    }
-    auto *job = new JsonApiJob(_accountState->account(), QLatin1String(sharesApiPath), "POST", arguments, QNetworkRequest(), this);
+    auto *job = shareRequests().create(requestPath(),
+        {{QStringLiteral("shareType"), QString::number(_recipientType)}, {QStringLiteral("shareWith"), _recipientId},
+            {QStringLiteral("permissions"), editor ? QStringLiteral("15") : QStringLiteral("1")},
+            {QStringLiteral("role"), editor ? QStringLiteral("editor") : QStringLiteral("viewer")}},
+        this);
     connect(job, &AbstractNetworkJob::finishedSignal, this, [this, job, label] { onShareCreated(job, label); });
     job->start();
 }

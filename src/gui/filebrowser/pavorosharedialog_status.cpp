@@ -2,6 +2,9 @@
 
 #include "pavorosharedialog.h"
 
+#include "sharerequests.h"
+
+#include "gui/accounts/accountstate.h"
 #include "gui/widgets/pavorotoast.h"
 
 #include <QtWidgets/QLabel>
@@ -49,6 +52,11 @@ QString PavoroShareDialog::neutralStatusStyle() const
 QString PavoroShareDialog::requestPath() const
 {
     return _path.startsWith(QLatin1Char('/')) ? _path : QLatin1Char('/') + _path;
+}
+
+ShareRequests PavoroShareDialog::shareRequests() const
+{
+    return ShareRequests(_accountState->account(), _spaceId);
 }
 
 } // namespace VXS
