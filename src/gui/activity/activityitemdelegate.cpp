@@ -1,6 +1,7 @@
 #include "activityitemdelegate.h"
 
 #include "gui/widgets/pavoroicons.h"
+#include "gui/widgets/readablecolours.h"
 #include "models.h"
 #include "protocolitemmodel.h"
 
@@ -185,7 +186,7 @@ bool ActivityItemDelegate::eventFilter(QObject *watched, QEvent *event)
 QColor ActivityItemDelegate::rowBackground(const QStyleOptionViewItem &option, const QModelIndex &index, bool dark) const
 {
     if (option.state.testFlag(QStyle::State_Selected)) {
-        return pick(dark, "#1D3E27", "#E0F5E8");
+        return ReadableColours::selectedRow(dark);
     }
     if (_hoveredIndex.isValid() && _hoveredIndex.row() == index.row()) {
         return pick(dark, "#323E35", "#EAF8EF");
