@@ -787,7 +787,7 @@ private Q_SLOTS:
 
         // An empty address asks for one, before any request.
         run.addressField()->clear();
-        run.click(QWizard::NextButton);
+        QVERIFY(!run.wizard.validateCurrentPage());
         QLabel *error = run.page(0)->findChildren<QLabel *>().last();
         QCOMPARE(error->text(), QStringLiteral("Enter the address of your server, for example https://cloud.example.com."));
         QCOMPARE(requestsTo(statusPath), 0);

@@ -28,6 +28,7 @@
 #include "support/testmain.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QTimer>
@@ -650,6 +651,7 @@ private Q_SLOTS:
         QWidget window;
         window.setStyleSheet(PavoroStyleSheet::styleSheet(dark));
         browser->setParent(&window);
+        auto detach = qScopeGuard([&browser] { browser->setParent(nullptr); });
         (new QVBoxLayout(&window))->addWidget(browser.get());
         browser->setCurrentSection(PavoroFileBrowser::Section::Shares);
         const QString mode = QLatin1String(dark ? "dark" : "light");
@@ -680,12 +682,14 @@ private Q_SLOTS:
                 QVERIFY2(contents.width() >= needed, qPrintable(QStringLiteral("%1: %2 < %3").arg(name).arg(contents.width()).arg(needed)));
             }
             // The first tab again, as a user comes to the page.
-            browser->findChild<QPushButton *>(BrowserNames::sharedWithMeButton)->click();
-            browser->findChild<QPushButton *>(BrowserNames::shareFilterShares)->click();
+            for (const QString &name : {BrowserNames::sharedWithMeButton, BrowserNames::shareFilterShares}) {
+                if (auto *button = browser->findChild<QPushButton *>(name); !button->isChecked()) {
+                    button->click();
+                }
+            }
             QCoreApplication::processEvents();
             QVERIFY(!saveScreenshot(&window, QStringLiteral("shares-%1-%2x%3").arg(mode).arg(size.width()).arg(size.height())).isEmpty());
         }
-        browser->setParent(nullptr);
     }
 };
 

@@ -26,6 +26,7 @@ ExpandingHeaderView::ExpandingHeaderView(const QString &objectName, QWidget *par
     setObjectName(objectName);
     // Without a model yet, installing the header on its table drops a state
     // restored now: it is applied again when the model's sections arrive.
+    const QScopedValueRollback<bool> restoring(_resizing, true);
     if (ConfigFile().restoreGeometryHeader(this) && !model()) {
         _pendingState = saveState();
     }
@@ -34,6 +35,7 @@ ExpandingHeaderView::ExpandingHeaderView(const QString &objectName, QWidget *par
 void ExpandingHeaderView::onSectionCountChanged(int, int newCount)
 {
     if (newCount > 0 && !_pendingState.isEmpty()) {
+        const QScopedValueRollback<bool> restoring(_resizing, true);
         restoreState(std::exchange(_pendingState, {}));
     }
     resizeColumns(false);
@@ -49,10 +51,10 @@ void ExpandingHeaderView::setExpandingColumn(int column)
     _expandingColumn = column;
 }
 
-void ExpandingHeaderView::onSectionResized(int logicalIndex)
+void ExpandingHeaderView::onSectionResized(int logicalIndex, int, int newSize)
 {
-    // Only a drag of the section's edge comes here outside our own resizing.
-    if (!_resizing && logicalIndex != _expandingColumn) {
+    // Only a drag of the section's edge comes here outside our own resizing; hiding gives the size 0.
+    if (!_resizing && newSize > 0 && logicalIndex != _expandingColumn) {
         _userSized.insert(logicalIndex);
     }
 }

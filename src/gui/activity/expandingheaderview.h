@@ -52,7 +52,7 @@ protected:
 
 private:
     void onSectionCountChanged(int oldCount, int newCount);
-    void onSectionResized(int logicalIndex);
+    void onSectionResized(int logicalIndex, int oldSize, int newSize);
 
     /** Sections the user sized by hand: their width is theirs until a reset. */
     QSet<int> _userSized;
