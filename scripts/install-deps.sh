@@ -15,6 +15,8 @@ PACKAGES=(
   qml6-module-qtquick-shapes qml6-module-qt5compat-graphicaleffects
   gstreamer1.0-plugins-good
   gnome-keyring dbus-bin dbus-x11 libsecret-tools xvfb xauth
+  # Whether an X11 screen has a compositing manager (rounded popups need one).
+  libxcb1-dev
   attr util-linux binutils curl
   rclone
   # The test server's archives are checked by an independent reader.

@@ -13,6 +13,8 @@
 #include "gui/FoldersGui/folderitem.h"
 #include "gui/FoldersGui/folderitemdelegate.h"
 #include "gui/FoldersGui/foldermodelcontroller.h"
+#include "gui/app/application.h"
+#include "gui/widgets/readablecolours.h"
 #include "libsync/account.h"
 #include "libsync/configfile.h"
 #include "resources/resources.h"
@@ -21,6 +23,7 @@
 #include "support/testmain.h"
 
 #include <QtCore/QItemSelectionModel>
+#include <QtCore/QScopeGuard>
 #include <QtGui/QPainter>
 #include <QtGui/QStandardItemModel>
 #include <QtTest/QSignalSpy>
@@ -303,6 +306,55 @@ private Q_SLOTS:
         const QRect whole = square(2);
         QVERIFY(isRed(image, whole.topLeft() + QPoint(1, 1)));
         QVERIFY(isRed(image, whole.bottomRight() - QPoint(1, 1)));
+    }
+
+    void selectedRowInTheEditionColours_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void selectedRowInTheEditionColours()
+    {
+        QFETCH(bool, dark);
+        Application::applyApplicationTheme(dark ? ConfigFile::ThemeMode::Dark : ConfigFile::ThemeMode::Light);
+        auto restore = qScopeGuard([] { Application::applyApplicationTheme(ConfigFile::ThemeMode::System); });
+        QStandardItemModel model(0, 2);
+        QItemSelectionModel selection(&model);
+        for (const QString &name : {QStringLiteral("Personal"), QStringLiteral("Project")}) {
+            auto *item = new QStandardItem(Resources::getCoreIcon(QStringLiteral("states/ok")), name);
+            item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+            item->setData(Resources::getCoreIcon(QStringLiteral("states/ok")), FolderItem::StatusIconRole);
+            item->setData(QStringLiteral("Synced"), FolderItem::StatusTextRole);
+            auto *options = new QStandardItem;
+            options->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled);
+            model.appendRow({item, options});
+        }
+        AccountFoldersView view;
+        view.setModels(&model, &selection);
+        view.resize(420, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTreeView *tree = view.treeView();
+        selection.select(model.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QCoreApplication::processEvents();
+        QVERIFY(!saveScreenshot(&view, QStringLiteral("selected-%1").arg(QLatin1String(dark ? "dark" : "light"))).isEmpty());
+
+        const QImage image = tree->viewport()->grab().toImage();
+        const QRect cell = tree->visualRect(model.index(0, 0));
+        const QColor face = image.pixelColor(cell.right() - 4, cell.top() + 3);
+        QCOMPARE(face, ReadableColours::selectedRow(dark));
+        // The name on it reads at 4.5:1 at least.
+        const int side = FolderItemDelegate::textBlockHeight(tree->font());
+        const QRect title(cell.left() + FolderItemDelegate::margin + side, cell.top() + FolderItemDelegate::margin, cell.width() / 2, side / 2);
+        double best = 1;
+        for (int y = title.top(); y <= title.bottom(); ++y) {
+            for (int x = title.left(); x <= title.right(); ++x) {
+                best = std::max(best, ReadableColours::contrastRatio(image.pixelColor(x, y), face));
+            }
+        }
+        QVERIFY2(best >= 4.5, qPrintable(QString::number(best)));
     }
 
     void unusedButtonGoesWithItsDelegate()

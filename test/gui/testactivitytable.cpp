@@ -17,10 +17,12 @@
 #include "support/testmain.h"
 
 #include <QtGui/QAction>
+#include <QtGui/QHelpEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QStandardItemModel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QTableView>
+#include <QtWidgets/QToolTip>
 
 #include <memory>
 
@@ -148,6 +150,33 @@ struct DelegateTable
     ActivityItemDelegate *delegate = nullptr;
 };
 
+/** The model's columns with their titles, without rows yet. */
+std::unique_ptr<QStandardItemModel> activityColumns()
+{
+    auto model = std::make_unique<QStandardItemModel>(0, ProtocolItemModel::ColumnCount);
+    model->setHorizontalHeaderLabels({QStringLiteral("Action"), QStringLiteral("File"), QStringLiteral("Folder"), QStringLiteral("Size"),
+        QStringLiteral("Account"), QStringLiteral("Time"), QStringLiteral("Status")});
+    return model;
+}
+
+/** Rows as a demo run makes them, arriving after the table is shown, as completed items do. */
+void addDemoRows(QStandardItemModel *model, const QString &longFolder = QString())
+{
+    const QList<QStringList> rows{
+        {QStringLiteral("Downloaded"), QStringLiteral("Documents/Reports/quarterly-report-2026.txt"), QStringLiteral("Personal"), QStringLiteral("1.6 MB"),
+            QStringLiteral("demo@127.0.0.1:40123"), QStringLiteral("2026-12-17 03:06:12"), QStringLiteral("Success")},
+        {QStringLiteral("Uploaded"), QStringLiteral("Photos/holiday.jpg"), longFolder.isEmpty() ? QStringLiteral("Project Space") : longFolder,
+            QStringLiteral("532 kB"), QStringLiteral("demo@127.0.0.1:40123"), QStringLiteral("2026-12-17 03:07:45"), QStringLiteral("File locked")},
+    };
+    for (const QStringList &row : rows) {
+        QList<QStandardItem *> cells;
+        for (const QString &text : row) {
+            cells.append(new QStandardItem(text));
+        }
+        model->appendRow(cells);
+    }
+}
+
 void setThemeMode(ConfigFile::ThemeMode mode)
 {
     ConfigFile().setThemeMode(mode);
@@ -247,6 +276,97 @@ private Q_SLOTS:
         QCOMPARE(table.header->sectionSize(ProtocolItemModel::File), table.header->width() - 5 * d);
         table.header->showSection(ProtocolItemModel::Status);
         QCOMPARE(table.header->sectionSize(ProtocolItemModel::Status), 333);
+    }
+
+    void columnsShowTheirContentWhole_data()
+    {
+        QTest::addColumn<int>("expanding");
+        QTest::addColumn<bool>("statusShown");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("local activity") << int(ProtocolItemModel::File) << false << QStringLiteral("activity");
+        QTest::newRow("sync issues") << int(ProtocolItemModel::Action) << true << QStringLiteral("issues");
+    }
+
+    // Maximized at 1600 pixels, nothing of a demo run's rows is cut; the stretching column takes the rest.
+    void columnsShowTheirContentWhole()
+    {
+        QFETCH(int, expanding);
+        QFETCH(bool, statusShown);
+        QFETCH(QString, name);
+        auto model = activityColumns();
+        HeaderTable table(model.get(), 1600);
+        table.view.setItemDelegate(new ActivityItemDelegate(&table.view));
+        table.header->setExpandingColumn(expanding);
+        table.header->setSectionHidden(ProtocolItemModel::Status, !statusShown);
+        table.view.resize(1600, 1000);
+        QVERIFY(QTest::qWaitForWindowExposed(&table.view));
+        addDemoRows(model.get());
+        const auto cutCells = [&table, &model] {
+            QStringList cut;
+            for (int row = 0; row < model->rowCount(); ++row) {
+                for (int column = 0; column < model->columnCount(); ++column) {
+                    if (table.header->isSectionHidden(column)) {
+                        continue;
+                    }
+                    QStyleOptionViewItem option;
+                    option.initFrom(table.view.viewport());
+                    option.rect = table.view.visualRect(model->index(row, column));
+                    if (ActivityItemDelegate::isCut(option, model->index(row, column))) {
+                        cut.append(model->index(row, column).data().toString());
+                    }
+                }
+            }
+            return cut;
+        };
+        QTRY_COMPARE(cutCells(), QStringList());
+        QCOMPARE(table.header->sectionSize(expanding), table.header->width() - table.othersWidth());
+        QVERIFY(!Test::saveScreenshot(&table.view, name + QStringLiteral("-1600x1000")).isEmpty());
+
+        // At a narrow window only the stretching column gives way, and a cut cell tells its whole text.
+        table.view.resize(table.view.minimumSizeHint().expandedTo(QSize(640, 300)));
+        QCoreApplication::processEvents();
+        QVERIFY(!Test::saveScreenshot(&table.view, name + QStringLiteral("-narrow")).isEmpty());
+    }
+
+    void contentWidthHasABoundAndCutCellsShowToolTips()
+    {
+        const QString longFolder = QStringLiteral("A folder whose name is much longer than any column should ever grow for it by itself");
+        auto model = activityColumns();
+        HeaderTable table(model.get(), 1600);
+        table.view.setItemDelegate(new ActivityItemDelegate(&table.view));
+        QVERIFY(QTest::qWaitForWindowExposed(&table.view));
+        addDemoRows(model.get(), longFolder);
+        QTRY_COMPARE(table.header->sectionSize(ProtocolItemModel::Folder), ExpandingHeaderView::contentBound);
+
+        const auto tipAt = [&table](const QModelIndex &index) {
+            QToolTip::hideText();
+            const QPoint at = table.view.visualRect(index).center();
+            QHelpEvent help(QEvent::ToolTip, at, table.view.viewport()->mapToGlobal(at));
+            QCoreApplication::sendEvent(table.view.viewport(), &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QCOMPARE(tipAt(model->index(1, ProtocolItemModel::Folder)), longFolder);
+        QCOMPARE(tipAt(model->index(0, ProtocolItemModel::Folder)), QString());
+        QToolTip::hideText();
+    }
+
+    void sizesChosenByHandStayUntilReset()
+    {
+        auto model = activityColumns();
+        HeaderTable table(model.get(), 1600);
+        table.view.setItemDelegate(new ActivityItemDelegate(&table.view));
+        QVERIFY(QTest::qWaitForWindowExposed(&table.view));
+        addDemoRows(model.get());
+        QTRY_VERIFY(table.header->sectionSize(ProtocolItemModel::Account) > table.header->defaultSectionSize());
+        const int fitted = table.header->sectionSize(ProtocolItemModel::Account);
+
+        table.header->resizeSection(ProtocolItemModel::Account, 60);
+        model->appendRow(new QStandardItem(QStringLiteral("Downloaded")));
+        QTest::qWait(20);
+        QCOMPARE(table.header->sectionSize(ProtocolItemModel::Account), 60);
+
+        table.header->resizeColumns(true);
+        QCOMPARE(table.header->sectionSize(ProtocolItemModel::Account), fitted);
     }
 
     void rowBackgrounds_data()

@@ -11,6 +11,7 @@
 #include "gui/newaccountwizard/newaccountwizard.h"
 #include "gui/newaccountwizard/oauthpagecontroller.h"
 #include "gui/newaccountwizard/urlpagecontroller.h"
+#include "gui/widgets/readablecolours.h"
 
 #include "libsync/accessmanager.h"
 #include "libsync/account.h"
@@ -347,6 +348,8 @@ private Q_SLOTS:
         const QString schemeError = QStringLiteral("Invalid URL scheme. Only https is accepted.");
         QTest::newRow("no scheme") << QStringLiteral("localhost/cloud") << QStringLiteral("Could not detect compatible server at https://localhost/cloud")
                                    << QStringLiteral("https://localhost/cloud") << QString();
+        QTest::newRow("empty") << QStringLiteral("  ") << QStringLiteral("Enter the address of your server, for example https://cloud.example.com.")
+                               << QStringLiteral("  ") << QString();
         QTest::newRow("http") << QStringLiteral("http://%1/").arg(authority) << schemeError << QStringLiteral("http://%1/").arg(authority) << QString();
         QTest::newRow("host and port read as scheme") << QStringLiteral("localhost:443") << schemeError << QStringLiteral("localhost:443") << QString();
         QTest::newRow("no host") << QStringLiteral("https:/cloud") << schemeError << QStringLiteral("https:/cloud") << QString();
@@ -789,7 +792,9 @@ private Q_SLOTS:
             QLabel *error = Wizard::errorLabel(page);
             QVERIFY(error->wordWrap());
             QCOMPARE(error->textFormat(), Qt::PlainText);
-            QCOMPARE(error->palette().color(QPalette::Inactive, QPalette::Text), QColor(Qt::red));
+            const QColor text = error->palette().color(QPalette::Inactive, QPalette::WindowText);
+            QVERIFY(ReadableColours::contrastRatio(text, error->palette().color(QPalette::Inactive, error->backgroundRole())) >= 4.5);
+            QVERIFY(text.red() > text.green() + 60 && text.red() > text.blue() + 60); // still a red
         }
         QCOMPARE(wizard.urlPage->findChildren<QLabel *>().first()->accessibleName(), QStringLiteral("%1 logo").arg(Theme::instance()->appNameGUI()));
         QCOMPARE(wizard.signInPage->findChildren<QLabel *>().first()->accessibleName(),

@@ -20,6 +20,7 @@
 #include "gui/newaccountwizard/newaccountwizard.h"
 #include "gui/newaccountwizard/newaccountwizardcontroller.h"
 #include "gui/newaccountwizard/oauthpagecontroller.h"
+#include "gui/widgets/readablecolours.h"
 
 #include "common/filesystembase.h"
 #include "libsync/abstractnetworkjob.h"
@@ -835,6 +836,53 @@ private Q_SLOTS:
         QVERIFY(run.page(2)->isFinalPage() && run.page(3)->isFinalPage());
         QCOMPARE(run.model.syncType(), NewAccount::USE_VFS);
         QVERIFY(!run.model.defaultSyncRoot().isEmpty());
+    }
+
+    void errorsAreReadable_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QColor>("background"); // invalid: the edition's own
+        QTest::newRow("edition-light") << int(ConfigFile::ThemeMode::Light) << QColor();
+        QTest::newRow("edition-dark") << int(ConfigFile::ThemeMode::Dark) << QColor();
+        QTest::newRow("white-page") << int(ConfigFile::ThemeMode::Light) << QColor(Qt::white);
+    }
+
+    void errorsAreReadable()
+    {
+        QFETCH(int, mode);
+        QFETCH(QColor, background);
+        Application::applyApplicationTheme(ConfigFile::ThemeMode(mode));
+        auto restore = qScopeGuard([] { Application::applyApplicationTheme(ConfigFile::ThemeMode::System); });
+        WizardBranding branding;
+        branding.background = background.isValid() ? background : PavoroTheme().wizardHeaderBackgroundColor();
+        branding.title = background.isValid() ? QColor(Qt::black) : PavoroTheme().wizardHeaderTitleColor();
+        Test::ScopedTheme scoped(&branding);
+        Run run;
+        run.wizard.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&run.wizard));
+
+        // An empty address asks for one, before any request.
+        run.addressField()->clear();
+        QVERIFY(!run.wizard.validateCurrentPage());
+        QLabel *error = run.page(0)->findChildren<QLabel *>().last();
+        QCOMPARE(error->text(), QStringLiteral("Enter the address of your server, for example https://cloud.example.com."));
+        QCOMPARE(requestsTo(statusPath), 0);
+        QCoreApplication::processEvents();
+
+        // What is on screen: the page beside the label, and the strongest colour of its text.
+        const QImage shot = run.wizard.grab().toImage();
+        const QRect area(error->mapTo(&run.wizard, QPoint()), error->size());
+        const QColor page = shot.pixelColor(area.left() - 20, area.center().y());
+        QCOMPARE(page, branding.background);
+        double best = 1;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                best = std::max(best, ReadableColours::contrastRatio(shot.pixelColor(x, y), page));
+            }
+        }
+        QVERIFY2(best >= 4.5, qPrintable(QString::number(best)));
+        QVERIFY(ReadableColours::contrastRatio(error->palette().color(QPalette::WindowText), page) >= 4.5);
+        QVERIFY(!Test::saveScreenshot(&run.wizard, QStringLiteral("newaccount-error-") + QString::fromLatin1(QTest::currentDataTag())).isEmpty());
     }
 
     void screenshots_data()

@@ -11,6 +11,7 @@
 #include "gui/filebrowser/pavorofilebrowser.h"
 #include "gui/filebrowser/pavoroincomingsharesnotifier.h"
 #include "gui/filebrowser/shareidentities.h"
+#include "gui/mainwindow/pavorostylesheet.h"
 #include "gui/networkadapters/serverchecks.h"
 #include "gui/widgets/pavorocombobox.h"
 #include "gui/widgets/plaintooltip.h"
@@ -27,6 +28,7 @@
 #include "support/testmain.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QTimer>
@@ -34,6 +36,8 @@
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyleOption>
+#include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QTreeView>
 
 using namespace VXS;
@@ -630,6 +634,62 @@ private Q_SLOTS:
         QCOMPARE(header->isSectionHidden(3), view == 0);
         QCOMPARE(browser->_fileModel->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Location"));
         QCOMPARE(header->sectionSize(4), 154);
+    }
+
+    void checkedTabsAndChipsAreWhole_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    // The style sheet draws a chosen tab and a checked chip in weight 600: their text must fit in that weight.
+    void checkedTabsAndChipsAreWhole()
+    {
+        QFETCH(bool, dark);
+        auto browser = pageWithList(0, QJsonArray{withMe(QStringLiteral("Documents"))});
+        QWidget window;
+        window.setStyleSheet(PavoroStyleSheet::styleSheet(dark));
+        browser->setParent(&window);
+        auto detach = qScopeGuard([&browser] { browser->setParent(nullptr); });
+        (new QVBoxLayout(&window))->addWidget(browser.get());
+        browser->setCurrentSection(PavoroFileBrowser::Section::Shares);
+        const QString mode = QLatin1String(dark ? "dark" : "light");
+        for (const QSize &size : {window.minimumSizeHint(), QSize(1600, 1000)}) {
+            window.resize(size);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            for (const QString &name : {BrowserNames::sharedWithMeButton, BrowserNames::sharedWithOthersButton, BrowserNames::sharedViaLinkButton,
+                     BrowserNames::shareFilterShares, BrowserNames::shareFilterHidden}) {
+                auto *button = browser->findChild<QPushButton *>(name);
+                QVERIFY2(button, qPrintable(name));
+                if (!button->isChecked()) {
+                    button->click();
+                }
+                QCoreApplication::processEvents();
+                QVERIFY2(button->isChecked() && button->isVisible(), qPrintable(name));
+                QStyleOptionButton option;
+                option.initFrom(button);
+                option.text = button->text();
+                option.icon = button->icon();
+                option.iconSize = button->iconSize();
+                option.state |= QStyle::State_On;
+                QFont heavy = button->font();
+                heavy.setWeight(QFont::DemiBold);
+                const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+                const int needed = QFontMetrics(heavy).horizontalAdvance(button->text()) + icon;
+                const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+                QVERIFY2(contents.width() >= needed, qPrintable(QStringLiteral("%1: %2 < %3").arg(name).arg(contents.width()).arg(needed)));
+            }
+            // The first tab again, as a user comes to the page.
+            for (const QString &name : {BrowserNames::sharedWithMeButton, BrowserNames::shareFilterShares}) {
+                if (auto *button = browser->findChild<QPushButton *>(name); !button->isChecked()) {
+                    button->click();
+                }
+            }
+            QCoreApplication::processEvents();
+            QVERIFY(!saveScreenshot(&window, QStringLiteral("shares-%1-%2x%3").arg(mode).arg(size.width()).arg(size.height())).isEmpty());
+        }
     }
 };
 

@@ -33,6 +33,7 @@
 #include <QtCore/QTimer>
 #include <QtCore/QUrlQuery>
 #include <QtGui/QClipboard>
+#include <QtGui/QHelpEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtGui/QStandardItemModel>
@@ -44,12 +45,14 @@
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStyleOptionComboBox>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QToolTip>
 #include <QtWidgets/QVBoxLayout>
 
 using namespace VXS;
@@ -1888,7 +1891,7 @@ private Q_SLOTS:
         auto *view = qobject_cast<SharePopupListView *>(combo.view());
         QVERIFY(view);
         QCOMPARE(view->objectName(), QStringLiteral("shareRolePopup"));
-        QCOMPARE(view->minimumWidth(), 236);
+        QVERIFY(view->minimumWidth() >= 236);
         QCOMPARE(view->styleSheet(),
             QStringLiteral("QListView#shareRolePopup { background: #FFFFFF; border: 1px solid #D0D7DE; border-radius: 10px; padding: 4px; outline: none; }"));
         QVERIFY(qobject_cast<ShareRoleItemDelegate *>(combo.itemDelegate()));
@@ -1905,9 +1908,43 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         combo.showPopup();
         QTRY_VERIFY(view->isVisible());
+        // The longer description is whole beside the icon (44 pixels) and the check mark (30).
+        QFont small = combo.font();
+        small.setPixelSize(11);
+        const int needed = 44 + QFontMetrics(small).horizontalAdvance(QStringLiteral("View, download, upload and edit.")) + 30;
+        QVERIFY2(view->visualRect(combo.model()->index(1, 0)).width() >= needed,
+            qPrintable(QStringLiteral("%1 < %2").arg(view->visualRect(combo.model()->index(1, 0)).width()).arg(needed)));
+        combo.setCurrentIndex(1);
+        view->setCurrentIndex(combo.model()->index(1, 0));
         QVERIFY(!saveScreenshot(view->window(), QStringLiteral("role-popup")).isEmpty());
         combo.hidePopup();
         combo.setParent(nullptr);
+    }
+
+    void cutRoleRowShowsItsTextsAsToolTip()
+    {
+        QStandardItemModel model;
+        model.appendRow(new QStandardItem(QStringLiteral("x")));
+        model.item(0)->setData(15, Qt::UserRole);
+        QListView view;
+        view.setModel(&model);
+        view.show();
+        ShareRoleItemDelegate delegate;
+        QStyleOptionViewItem option;
+        option.font = view.font();
+        const auto ask = [&](int width) {
+            option.rect = QRect(0, 0, width, 46);
+            QHelpEvent help(QEvent::ToolTip, QPoint(10, 10), view.viewport()->mapToGlobal(QPoint(10, 10)));
+            QToolTip::hideText();
+            QTRY_VERIFY(!QToolTip::isVisible());
+            QVERIFY(delegate.helpEvent(&help, &view, option, model.index(0, 0)));
+        };
+        ask(600);
+        QVERIFY(!QToolTip::isVisible());
+        ask(236);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral("Can edit \u2013 View, download, upload and edit."));
+        QToolTip::hideText();
     }
 
     void suggestionHeights()

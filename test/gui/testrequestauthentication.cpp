@@ -13,9 +13,11 @@
 #include "gui/folders/folderman.h"
 #include "gui/mainwindow/accountmodalwidget.h"
 #include "gui/mainwindow/accountview.h"
+#include "gui/mainwindow/pavorostylesheet.h"
 #include "gui/mainwindow/settingsdialog.h"
 #include "gui/signin/requestauthenticationcontroller.h"
 #include "gui/signin/requestauthenticationwidget.h"
+#include "gui/widgets/readablecolours.h"
 #include "libsync/account.h"
 #include "libsync/creds/credentialjob.h"
 #include "libsync/creds/credentialmanager.h"
@@ -37,6 +39,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
 
@@ -75,6 +78,13 @@ QPushButton *copyButton(QWidget *page)
 }
 
 /** The red error line: the selectable label. */
+QLabel *labelWithText(QWidget *page, const QString &text)
+{
+    const auto labels = page->findChildren<QLabel *>();
+    const auto it = std::find_if(labels.cbegin(), labels.cend(), [&text](const QLabel *label) { return label->text() == text; });
+    return it == labels.cend() ? nullptr : *it;
+}
+
 QLabel *errorLabel(QWidget *page)
 {
     for (auto *label : page->findChildren<QLabel *>()) {
@@ -416,6 +426,61 @@ private Q_SLOTS:
         QCOMPARE(label->text(), shown);
         copyButton(&page)->click();
         QCOMPARE(QGuiApplication::clipboard()->text(), url);
+    }
+
+    void readableInsideTheSyncPage_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    // The main window's sheet colours the labels and buttons of the Sync page for its own background.
+    void readableInsideTheSyncPage()
+    {
+        QFETCH(bool, dark);
+        QWidget window;
+        window.setStyleSheet(PavoroStyleSheet::styleSheet(dark));
+        auto *stack = new QStackedWidget(&window);
+        stack->setObjectName(QStringLiteral("stack"));
+        auto *syncPage = new QWidget(stack);
+        syncPage->setProperty("pavoroSync", true);
+        stack->addWidget(syncPage);
+        auto *page = new RequestAuthenticationWidget(syncPage);
+        (new QVBoxLayout(syncPage))->addWidget(page);
+        (new QVBoxLayout(&window))->addWidget(stack);
+        page->setUrl(QStringLiteral("https://127.0.0.1/authorize?state=1"));
+        page->setErrorMessage(QStringLiteral("Authentication failed."));
+
+        for (const QSize &size : {window.minimumSizeHint(), QSize(1600, 1000)}) {
+            window.resize(size);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QCoreApplication::processEvents();
+            const QImage shot = window.grab().toImage();
+            const QColor background = shot.pixelColor(page->mapTo(&window, QPoint(10, 10)));
+            QCOMPARE(background, Theme::instance()->wizardHeaderBackgroundColor());
+            const auto strongest = [&shot, &window](QWidget *widget, const QColor &against) {
+                const QRect area(widget->mapTo(&window, QPoint()), widget->size());
+                double best = 1;
+                for (int y = area.top(); y <= area.bottom(); ++y) {
+                    for (int x = area.left(); x <= area.right(); ++x) {
+                        best = std::max(best, ReadableColours::contrastRatio(shot.pixelColor(x, y), against));
+                    }
+                }
+                return best;
+            };
+            for (const QString &text : {QStringLiteral("Sign in required"), QStringLiteral("Authentication failed.")}) {
+                QLabel *label = labelWithText(page, text);
+                QVERIFY(label);
+                QVERIFY2(strongest(label, background) >= 4.5, qPrintable(text));
+            }
+            // The icon stands out from the button that holds it (3:1 is what a graphic needs).
+            QPushButton *copy = copyButton(page);
+            const QColor buttonFace = shot.pixelColor(copy->mapTo(&window, QPoint(3, 3)));
+            QVERIFY2(strongest(copy, buttonFace) >= 3, qPrintable(buttonFace.name()));
+            QVERIFY(!Test::saveScreenshot(&window, QStringLiteral("sync-page-%1-%2x%3").arg(QLatin1String(dark ? "dark" : "light")).arg(size.width()).arg(size.height())).isEmpty());
+        }
     }
 
     void noGapWithoutOrganisationLogo()

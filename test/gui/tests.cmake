@@ -164,6 +164,10 @@ vx_add_test(testpavoroicons)
 vx_add_test(testpavorotoast)
 vx_add_test(testaccountmodalwidget)
 vx_add_test(testprogressindicator)
+# Rounded popups and menus where the window system can and cannot show
+# translucent windows: offscreen, and an X server without a compositor.
+vx_add_test(testwindowtranslucency LIBS PkgConfig::XCB)
+vx_add_test_variant(testwindowtranslucency nocompositor ENV VX_TEST_XVFB=1)
 
 # How non-window code asks the user: the application's boxes and dialogs
 # answered under the offscreen platform, and the stand-in without application.

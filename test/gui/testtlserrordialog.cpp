@@ -8,6 +8,7 @@
 #include "gui/mainwindow/settingsdialog.h"
 
 #include "support/modalanswer.h"
+#include "support/screenshot.h"
 #include "support/testmain.h"
 
 #include <QtCore/QProcess>
@@ -95,7 +96,7 @@ private Q_SLOTS:
         const QString expected = QStringLiteral(
             "<div id=\"cert\"><h3>with Certificate a&lt;b&gt;.example</h3><div id=\"ccert\"><p>Organization: Smith &amp; Sons<br/>"
             "Unit: %6<br/>Country: &lt;not specified&gt;</p><p>Fingerprint (MD5): <tt>%1</tt><br/>Fingerprint (SHA1): <tt>%2</tt><br/>"
-            "Fingerprint (SHA256): <tt>%3</tt><br/><br/>Effective Date: %4Expiration Date: %5</div><h3>Issuer: a&lt;b&gt;.example</h3>"
+            "Fingerprint (SHA256): <tt>%3</tt><br/><br/>Effective Date: %4<br/>Expiration Date: %5</div><h3>Issuer: a&lt;b&gt;.example</h3>"
             "<div id=\"issuer\"><p>Organization: Smith &amp; Sons<br/>Unit: %6<br/>Country: &lt;not specified&gt;</p></div></div>")
                                      .arg(hex(_named, QCryptographicHash::Md5), hex(_named, QCryptographicHash::Sha1),
                                          hex(_named, QCryptographicHash::Sha256), _named.effectiveDate().toString(Qt::TextDate),
@@ -122,6 +123,16 @@ private Q_SLOTS:
         QVERIFY(first >= 0 && first < second && second < third);
         QVERIFY(text.indexOf(QStringLiteral("with Certificate a<b>.example"), first) < second);
         QVERIFY(text.indexOf(QStringLiteral("Organization: Nobody"), third) > third);
+        // The two dates stand on lines of their own.
+        const QString expiry = QStringLiteral("\nExpiration Date: ") + _named.expiryDate().toString(Qt::TextDate);
+        QVERIFY2(text.contains(_named.effectiveDate().toString(Qt::TextDate) + expiry), qPrintable(text));
+
+        for (const QSize &size : {dialog.minimumSizeHint(), QSize(1600, 1000)}) {
+            dialog.resize(size);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QVERIFY(!Test::saveScreenshot(&dialog, QStringLiteral("%1x%2").arg(size.width()).arg(size.height())).isEmpty());
+        }
     }
 
     void answers_data()

@@ -60,6 +60,7 @@ void ButtonDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
         glyph.setWeight(QFont::Bold);
         glyph.setPixelSize(18);
         painter->setFont(glyph);
+        painter->setPen(FolderItemDelegate::textColour(option));
         painter->drawText(option.rect, Qt::AlignCenter, _text);
     }
     FolderItemDelegate::drawSeparator(painter, option.rect.bottomLeft(), QPoint(option.rect.right() - 10, option.rect.bottom()));

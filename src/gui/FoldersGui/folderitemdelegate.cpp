@@ -2,6 +2,8 @@
 
 #include "folderitem.h"
 
+#include "gui/widgets/readablecolours.h"
+
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QTreeView>
@@ -41,10 +43,18 @@ void FolderItemDelegate::drawSeparator(QPainter *painter, const QPoint &from, co
 
 QStyleOptionViewItem FolderItemDelegate::highlighted(const QStyleOptionViewItem &option)
 {
+    // The edition's pale (or, in the dark look, deep) green under the row's own text and icons,
+    // which stay readable on it; the system's saturated highlight left them dark on strong blue.
     QStyleOptionViewItem adjusted = option;
     const QPalette &source = option.widget ? option.widget->palette() : option.palette;
-    adjusted.palette.setBrush(QPalette::All, QPalette::Highlight, source.brush(QPalette::Active, QPalette::Highlight));
+    adjusted.palette.setBrush(QPalette::All, QPalette::Highlight, ReadableColours::selectedRow(ReadableColours::isDark(source)));
     return adjusted;
+}
+
+QColor FolderItemDelegate::textColour(const QStyleOptionViewItem &option)
+{
+    const QPalette &source = option.widget ? option.widget->palette() : option.palette;
+    return source.color(QPalette::Active, QPalette::Text);
 }
 
 void FolderItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -79,6 +89,7 @@ void FolderItemDelegate::paintFolderRow(QPainter *painter, const QStyleOptionVie
     painter->drawPixmap(pictureAt, picture);
 
     painter->save();
+    painter->setPen(textColour(option));
     const QFont title = titleFont(option.font);
     const int titleHeight = QFontMetrics(title).height();
     const int titleWidth = content.width() - spacing - square.width();
@@ -120,6 +131,7 @@ void FolderItemDelegate::paintErrorRow(QPainter *painter, const QStyleOptionView
     area.setLeft(area.left() + iconSide + spacing);
 
     painter->save();
+    painter->setPen(textColour(option));
     painter->setFont(option.font);
     const QString message = index.data(Qt::DisplayRole).toString();
     const QRect textRect = option.fontMetrics.boundingRect(area, Qt::TextWordWrap, message);

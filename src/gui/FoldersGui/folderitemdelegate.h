@@ -35,8 +35,10 @@ public:
     static int textBlockHeight(const QFont &font);
     /** The line under a row. */
     static void drawSeparator(QPainter *painter, const QPoint &from, const QPoint &to);
-    /** The option with the tree's selection colour in every colour group. */
+    /** The option with the edition's selection colour in every colour group. */
     static QStyleOptionViewItem highlighted(const QStyleOptionViewItem &option);
+    /** The text colour of every row, selected or not: the view's text colour. */
+    static QColor textColour(const QStyleOptionViewItem &option);
 
 private:
     void paintFolderRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;

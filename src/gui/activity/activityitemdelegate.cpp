@@ -1,6 +1,7 @@
 #include "activityitemdelegate.h"
 
 #include "gui/widgets/pavoroicons.h"
+#include "gui/widgets/readablecolours.h"
 #include "models.h"
 #include "protocolitemmodel.h"
 
@@ -8,10 +9,12 @@
 #include "libsync/syncfileitem.h"
 
 #include <QtGui/QGuiApplication>
+#include <QtGui/QHelpEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPalette>
 #include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QToolTip>
 
 namespace VXS {
 
@@ -64,6 +67,24 @@ namespace {
             return 0;
         }
         return index.siblingAtColumn(ProtocolItemModel::Status).data(Models::UnderlyingDataRole).toInt();
+    }
+
+    /** The text a cell draws and the width it takes whole: text, the icon or pill around it, the padding. */
+    int naturalWidth(const QStyleOptionViewItem &option, const QModelIndex &index)
+    {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        switch (index.column()) {
+        case ProtocolItemModel::Status:
+            return text.isEmpty() ? 2 * horizontalPadding : QFontMetrics(sizedFont(option.font, 11, 700)).horizontalAdvance(text) + 16 + 2 * horizontalPadding;
+        case ProtocolItemModel::File:
+            return QFontMetrics(sizedFont(option.font, 13, 500)).horizontalAdvance(text) + 30 + 2 * horizontalPadding;
+        case ProtocolItemModel::Action: {
+            const int icon = index.data(Qt::DecorationRole).value<QIcon>().isNull() ? 0 : 24;
+            return QFontMetrics(sizedFont(option.font, 13)).horizontalAdvance(text) + icon + 2 * horizontalPadding;
+        }
+        default:
+            return QFontMetrics(sizedFont(option.font, 13)).horizontalAdvance(text) + 2 * horizontalPadding;
+        }
     }
 
     void paintStatusPill(QPainter *painter, const QStyleOptionViewItem &option, const QRect &content, const QString &text, int status, bool dark)
@@ -165,7 +186,7 @@ bool ActivityItemDelegate::eventFilter(QObject *watched, QEvent *event)
 QColor ActivityItemDelegate::rowBackground(const QStyleOptionViewItem &option, const QModelIndex &index, bool dark) const
 {
     if (option.state.testFlag(QStyle::State_Selected)) {
-        return pick(dark, "#1D3E27", "#E0F5E8");
+        return ReadableColours::selectedRow(dark);
     }
     if (_hoveredIndex.isValid() && _hoveredIndex.row() == index.row()) {
         return pick(dark, "#323E35", "#EAF8EF");
@@ -216,7 +237,29 @@ QSize ActivityItemDelegate::sizeHint(const QStyleOptionViewItem &option, const Q
 {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     size.setHeight(std::max(size.height() + 14, minimumRowHeight));
+    // The width of what paint() draws, so that a column fitted to it cuts nothing.
+    size.setWidth(naturalWidth(option, index));
     return size;
+}
+
+bool ActivityItemDelegate::isCut(const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    return naturalWidth(option, index) > option.rect.width();
+}
+
+bool ActivityItemDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (event->type() != QEvent::ToolTip || !index.isValid()) {
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+    // A cell drawn whole needs no tip; a cut one shows all of its text.
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty() || !isCut(option, index)) {
+        QToolTip::hideText();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), text, view, option.rect);
+    return true;
 }
 
 } // namespace VXS

@@ -11,7 +11,8 @@ namespace VXS {
  * Paints every cell of the activity tables in the edition's flat look: whole-row
  * backgrounds that alternate and follow the selection and the pointer, a divider
  * under each row, a file-type icon before the file name, the status icon before
- * the message and a coloured pill in the status column.
+ * the message and a coloured pill in the status column. A cell too narrow for
+ * its text shows the whole text as a tool tip.
  */
 class TESSARYN_GUI_EXPORT ActivityItemDelegate : public QStyledItemDelegate
 {
@@ -26,6 +27,11 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    /** A cut cell shows its whole text as a tool tip. */
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option, const QModelIndex &index) override;
+
+    /** Whether the cell's content is wider than the cell, so that it is drawn cut. */
+    static bool isCut(const QStyleOptionViewItem &option, const QModelIndex &index);
 
 private:
     QColor rowBackground(const QStyleOptionViewItem &option, const QModelIndex &index, bool dark) const;

@@ -2,7 +2,10 @@
 
 #include "libsync/configfile.h"
 
+#include <QtCore/QScopedValueRollback>
+#include <QtCore/QTimer>
 #include <QtGui/QAction>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QMenu>
 
 #include <utility>
@@ -15,9 +18,15 @@ ExpandingHeaderView::ExpandingHeaderView(const QString &objectName, QWidget *par
     setSectionsClickable(true);
     setHighlightSections(true);
     connect(this, &QHeaderView::sectionCountChanged, this, &ExpandingHeaderView::onSectionCountChanged);
+    connect(this, &QHeaderView::sectionResized, this, &ExpandingHeaderView::onSectionResized);
+    _fitTimer = new QTimer(this);
+    _fitTimer->setSingleShot(true);
+    _fitTimer->setInterval(0);
+    connect(_fitTimer, &QTimer::timeout, this, [this] { resizeColumns(false); });
     setObjectName(objectName);
     // Without a model yet, installing the header on its table drops a state
     // restored now: it is applied again when the model's sections arrive.
+    const QScopedValueRollback<bool> restoring(_resizing, true);
     if (ConfigFile().restoreGeometryHeader(this) && !model()) {
         _pendingState = saveState();
     }
@@ -26,6 +35,7 @@ ExpandingHeaderView::ExpandingHeaderView(const QString &objectName, QWidget *par
 void ExpandingHeaderView::onSectionCountChanged(int, int newCount)
 {
     if (newCount > 0 && !_pendingState.isEmpty()) {
+        const QScopedValueRollback<bool> restoring(_resizing, true);
         restoreState(std::exchange(_pendingState, {}));
     }
     resizeColumns(false);
@@ -41,8 +51,46 @@ void ExpandingHeaderView::setExpandingColumn(int column)
     _expandingColumn = column;
 }
 
+void ExpandingHeaderView::onSectionResized(int logicalIndex, int, int newSize)
+{
+    // Only a drag of the section's edge comes here outside our own resizing; hiding gives the size 0.
+    if (!_resizing && newSize > 0 && logicalIndex != _expandingColumn) {
+        _userSized.insert(logicalIndex);
+    }
+}
+
+void ExpandingHeaderView::setModel(QAbstractItemModel *newModel)
+{
+    if (model()) {
+        disconnect(model(), nullptr, _fitTimer, nullptr);
+    }
+    QHeaderView::setModel(newModel);
+    if (!newModel) {
+        return;
+    }
+    // New or changed rows may be wider than their column: fit once the changes of this turn are in.
+    auto fitLater = [this] { _fitTimer->start(); };
+    connect(newModel, &QAbstractItemModel::rowsInserted, _fitTimer, fitLater);
+    connect(newModel, &QAbstractItemModel::modelReset, _fitTimer, fitLater);
+    connect(newModel, &QAbstractItemModel::layoutChanged, _fitTimer, fitLater);
+    connect(newModel, &QAbstractItemModel::dataChanged, _fitTimer, fitLater);
+}
+
+int ExpandingHeaderView::contentWidth(int logicalIndex) const
+{
+    int width = sectionSizeFromContents(logicalIndex).width();
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(parentWidget()); view && view->model() == model()) {
+        width = std::max(width, view->sizeHintForColumn(logicalIndex));
+    }
+    return width;
+}
+
 void ExpandingHeaderView::resizeColumns(bool reset)
 {
+    const QScopedValueRollback<bool> resizing(_resizing, true);
+    if (reset) {
+        _userSized.clear();
+    }
     int available = width();
     const int defaultSize = defaultSectionSize();
     for (int i = 0; i < count(); ++i) {
@@ -51,6 +99,12 @@ void ExpandingHeaderView::resizeColumns(bool reset)
         }
         if (reset) {
             resizeSection(i, defaultSize);
+        }
+        if (!_userSized.contains(i)) {
+            const int wanted = std::min(contentWidth(i), contentBound);
+            if (wanted > sectionSize(i)) {
+                resizeSection(i, wanted);
+            }
         }
         available -= sectionSize(i);
     }

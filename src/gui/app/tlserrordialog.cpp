@@ -54,7 +54,7 @@ QString TlsErrorDialog::describeCertificateHtml(const QSslCertificate &certifica
 {
     return tr("<div id=\"cert\"><h3>with Certificate %1</h3><div id=\"ccert\"><p>Organization: %2<br/>Unit: %3<br/>Country: %4</p>"
               "<p>Fingerprint (MD5): <tt>%5</tt><br/>Fingerprint (SHA1): <tt>%6</tt><br/>Fingerprint (SHA256): <tt>%7</tt><br/><br/>"
-              "Effective Date: %8Expiration Date: %9</div><h3>Issuer: %10</h3><div id=\"issuer\"><p>Organization: %11<br/>Unit: %12<br/>"
+              "Effective Date: %8<br/>Expiration Date: %9</div><h3>Issuer: %10</h3><div id=\"issuer\"><p>Organization: %11<br/>Unit: %12<br/>"
               "Country: %13</p></div></div>")
         .arg(nameField(certificate.subjectInfo(QSslCertificate::CommonName)),
             nameFieldOrPlaceholder(certificate.subjectInfo(QSslCertificate::Organization)),

@@ -20,6 +20,7 @@
 #include "gui/accounts/accountstate.h"
 #include "gui/widgets/pavorocombobox.h"
 #include "gui/widgets/pavoroicons.h"
+#include "gui/widgets/weightedpushbutton.h"
 #include "gui/workspaces/pavorofilepreview.h"
 #include "gui/workspaces/pavoropdfpreview.h"
 #include "gui/workspaces/pavorothumbnails.h"
@@ -347,9 +348,9 @@ void PavoroFileBrowser::buildSharesNav()
     _sharesNav->setObjectName(BrowserNames::sharesNav);
     auto *row = rowOn(_sharesNav, 8);
     const auto addTab = [this, row](const QString &text, const QString &objectName, int iconKind) {
-        auto *button = new QPushButton(PavoroIcons::icon(iconKind), text, _sharesNav);
+        // The style sheet draws the chosen tab in weight 600.
+        auto *button = new WeightedPushButton(PavoroIcons::icon(iconKind), text, QFont::DemiBold, _sharesNav);
         button->setObjectName(objectName);
-        button->setCheckable(true);
         button->setProperty(BrowserNames::shareTabProperty, true);
         button->setCursor(Qt::PointingHandCursor);
         button->setFixedHeight(36);
@@ -551,9 +552,9 @@ void PavoroFileBrowser::buildSharesControls(QVBoxLayout *page)
     _shareSearch->setAccessibleName(tr("Search shares"));
     auto *filterRow = addFilterBlock(_sharesControls, _shareSearch);
     const auto addToggle = [this, filterRow](const QString &text, const QString &objectName) {
-        auto *button = new QPushButton(text, _sharesControls);
+        // The style sheet draws a checked chip in weight 600.
+        auto *button = new WeightedPushButton(text, QFont::DemiBold, _sharesControls);
         button->setObjectName(objectName);
-        button->setCheckable(true);
         button->setCursor(Qt::PointingHandCursor);
         filterRow->addWidget(button, 0, Qt::AlignVCenter);
         return button;

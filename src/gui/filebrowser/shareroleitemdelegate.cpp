@@ -6,8 +6,11 @@
 
 #include "gui/widgets/pavoroicons.h"
 
+#include <QtGui/QHelpEvent>
 #include <QtGui/QPainter>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QToolTip>
 
 namespace VXS {
 
@@ -19,6 +22,26 @@ namespace {
             return data.toInt() == ShareRoleItemDelegate::editPermissions;
         }
         return index.row() == 1;
+    }
+
+    // Inside the row's 2-pixel inset: the icon and its gaps before the text, the check mark's room after it.
+    constexpr int textLeftOffset = 2 + 10 + 20 + 12;
+    constexpr int textRightRoom = 2 + 28;
+
+    QString roleTitle(bool edit)
+    {
+        return edit ? ShareRoleItemDelegate::tr("Can edit") : ShareRoleItemDelegate::tr("Can view");
+    }
+
+    QString roleDescription(bool edit)
+    {
+        return edit ? ShareRoleItemDelegate::tr("View, download, upload and edit.") : ShareRoleItemDelegate::tr("View and download.");
+    }
+
+    int textWidth(const QFont &base, bool edit)
+    {
+        return std::max(QFontMetrics(sharePixelFont(base, 13, 700)).horizontalAdvance(roleTitle(edit)),
+            QFontMetrics(sharePixelFont(base, 11, 400)).horizontalAdvance(roleDescription(edit)));
     }
 }
 
@@ -48,16 +71,16 @@ void ShareRoleItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     const QRect iconRect(r.left() + 10, r.top() + (r.height() - 20) / 2, 20, 20);
     PavoroIcons::icon(edit ? 9 : 46, false, text).paint(painter, iconRect);
 
-    const int textLeft = iconRect.left() + iconRect.width() + 12;
+    const int textLeft = option.rect.left() + textLeftOffset;
     const int textRight = r.left() + r.width() - (selected ? 28 : 8);
     painter->setFont(sharePixelFont(option.font, 13, 700));
     painter->setPen(text);
     painter->drawText(QRect(textLeft, r.top() + 4, textRight - textLeft, 18), Qt::AlignLeft | Qt::AlignVCenter,
-        edit ? tr("Can edit") : tr("Can view"));
+        roleTitle(edit));
     const QFont small = sharePixelFont(option.font, 11, 400);
     painter->setFont(small);
     painter->setPen(QColor(selected ? "#E6F9EE" : (light ? "#6B7280" : "#9BA3AF")));
-    const QString description = edit ? tr("View, download, upload and edit.") : tr("View and download.");
+    const QString description = roleDescription(edit);
     painter->drawText(QRect(textLeft, r.top() + 22, textRight - textLeft, 16), Qt::AlignLeft | Qt::AlignVCenter,
         QFontMetrics(small).elidedText(description, Qt::ElideRight, textRight - textLeft));
     if (selected) {
@@ -66,9 +89,34 @@ void ShareRoleItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     painter->restore();
 }
 
-QSize ShareRoleItemDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+QSize ShareRoleItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    return {SharePopupListView::popupWidth, SharePopupListView::rowHeight};
+    return {std::max<int>(SharePopupListView::popupWidth, textLeftOffset + textWidth(option.font, isEditRole(index)) + textRightRoom),
+        SharePopupListView::rowHeight};
+}
+
+int ShareRoleItemDelegate::widestRow(const QFont &font)
+{
+    return textLeftOffset + std::max(textWidth(font, true), textWidth(font, false)) + textRightRoom;
+}
+
+bool ShareRoleItemDelegate::isCut(const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    return textLeftOffset + textWidth(option.font, isEditRole(index)) + textRightRoom > option.rect.width();
+}
+
+bool ShareRoleItemDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (event->type() != QEvent::ToolTip || !index.isValid()) {
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+    if (!isCut(option, index)) {
+        QToolTip::hideText();
+        return true;
+    }
+    const bool edit = isEditRole(index);
+    QToolTip::showText(event->globalPos(), roleTitle(edit) + QStringLiteral(" \u2013 ") + roleDescription(edit), view, option.rect);
+    return true;
 }
 
 void configureRoleCombo(QComboBox *combo)
@@ -85,7 +133,8 @@ void configureRoleCombo(QComboBox *combo)
     view->setTextElideMode(Qt::ElideNone);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->setMinimumWidth(SharePopupListView::popupWidth);
+    // Wide enough for the longer description with the check mark beside it, inside the list's padding and border.
+    view->setMinimumWidth(std::max<int>(SharePopupListView::popupWidth, ShareRoleItemDelegate::widestRow(combo->font()) + 2 * (4 + 1)));
     view->setStyleSheet(QStringLiteral("QListView#shareRolePopup { background: %1; border: 1px solid %2; border-radius: 10px; padding: 4px; outline: none; }")
                             .arg(background.name(QColor::HexRgb).toUpper(), border));
     combo->setProperty("pavoroOpaquePopup", true);

@@ -3,6 +3,7 @@
 #include "pavoronotificationpopup.h"
 
 #include "gui/filebrowser/pavoroincomingsharesnotifier.h"
+#include "gui/widgets/windowtranslucency.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
@@ -30,7 +31,7 @@ PavoroNotificationPopup::PavoroNotificationPopup(
     setObjectName(QStringLiteral("pavoroNotificationPopup"));
     setFrameShape(QFrame::NoFrame);
     setAttribute(Qt::WA_DeleteOnClose);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowTranslucency::applyTo(this);
     setAttribute(Qt::WA_NoMouseReplay);
     setupUI();
 }
@@ -191,7 +192,8 @@ void paintPopupFrame(QWidget *popup, const QColor &fill, const QColor &outline)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(outline, 1));
     painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(popup->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    const qreal radius = WindowTranslucency::cornerRadius(14);
+    painter.drawRoundedRect(QRectF(popup->rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 }
 
 } // namespace VXS

@@ -10,6 +10,7 @@
 #include "gui/accounts/accountstate.h"
 #include "gui/widgets/pavoroicons.h"
 #include "gui/widgets/visiblewindowarea.h"
+#include "gui/widgets/windowtranslucency.h"
 #include "notificationbadgebutton.h"
 #include "pavoronotificationpopup.h"
 
@@ -170,7 +171,7 @@ namespace {
             setObjectName(QStringLiteral("pavoroAccountPopup"));
             setFrameShape(QFrame::NoFrame);
             setAttribute(Qt::WA_DeleteOnClose);
-            setAttribute(Qt::WA_TranslucentBackground);
+            WindowTranslucency::applyTo(this);
             setAttribute(Qt::WA_NoMouseReplay);
         }
 
@@ -296,7 +297,8 @@ void SettingsDialog::showAccountPopup()
                                         "QLabel#pavoroAccountHint { color: %2; font-size: 12px; padding: 0 4px; }"
                                         "QScrollArea#pavoroAccountList, QWidget#pavoroAccountRows { background: transparent; border: none; }"
                                         "QFrame#pavoroAccountDivider { background: %3; border: none; }")
-                             .arg(colours.title.name(), colours.hint.name(), colours.divider.name(), colours.background.name()));
+                                 .arg(colours.title.name(), colours.hint.name(), colours.divider.name(), colours.background.name())
+        + WindowTranslucency::squareCornersRule(QStringLiteral("QFrame#pavoroAccountPopup")));
 
     auto *layout = new QVBoxLayout(popup);
     layout->setContentsMargins(8, 10, 8, 6);

@@ -140,6 +140,11 @@ bool UrlPageController::validate()
     }
     // Every attempt starts afresh: certificates, connections and cookies of an earlier one are forgotten.
     _accessManager->reset();
+    // An empty field would read as "https://", whose complaint about the scheme says nothing of what is missing.
+    if (_urlField && _urlField->text().trimmed().isEmpty()) {
+        setErrorMessage(tr("Enter the address of your server, for example https://cloud.example.com."));
+        return false;
+    }
     return validateUrl(normalizedUrl());
 }
 

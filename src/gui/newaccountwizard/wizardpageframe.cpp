@@ -1,5 +1,7 @@
 #include "wizardpageframe.h"
 
+#include "gui/widgets/errorlabel.h"
+
 #include "libsync/theme.h"
 
 #include <QtGui/QIcon>
@@ -36,15 +38,8 @@ QLabel *WizardPageFrame::createFooterLogo(QWidget *page)
 
 QLabel *WizardPageFrame::createErrorLabel(QWidget *page)
 {
-    auto *label = new QLabel(page);
+    auto *label = new ErrorLabel(page);
     label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::Text, Qt::red);
-        // A label draws its text, selectable or not, in its window-text colour.
-        palette.setColor(group, QPalette::WindowText, Qt::red);
-    }
-    label->setPalette(palette);
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft);

@@ -30,7 +30,8 @@ public:
     /** The organisation's additional logo at 100 × 52; null when the theme has none. */
     static QLabel *createFooterLogo(QWidget *page);
     /**
-     * The red, selectable, word-wrapped error text. Always plain text: the
+     * The red, selectable, word-wrapped error text, in a red that stays
+     * readable on the page's background. Always plain text: the
      * errors carry what servers and the user sent, which must never be read as markup.
      */
     static QLabel *createErrorLabel(QWidget *page);

@@ -1,5 +1,8 @@
 #include "requestauthenticationwidget.h"
 
+#include "gui/widgets/errorlabel.h"
+#include "gui/widgets/readablecolours.h"
+
 #include "libsync/theme.h"
 #include "resources/template.h"
 
@@ -63,6 +66,7 @@ RequestAuthenticationWidget::RequestAuthenticationWidget(QWidget *parent)
     _urlLabel->installEventFilter(this);
 
     _copyButton = new QPushButton(this);
+    _copyButton->setObjectName(copyButtonName);
     _copyButton->setFlat(true);
     _copyButton->setIcon(_copyIcon);
     _copyButton->setContentsMargins(0, 0, 0, 0);
@@ -71,12 +75,9 @@ RequestAuthenticationWidget::RequestAuthenticationWidget(QWidget *parent)
     _copyButton->setAccessibleDescription(tr("Copy URL to sign in"));
     connect(_copyButton, &QPushButton::clicked, this, &RequestAuthenticationWidget::copyUrlToClipboard);
 
-    _errorLabel = new QLabel(this);
+    _errorLabel = new ErrorLabel(this);
+    _errorLabel->setObjectName(errorLabelName);
     _errorLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    QPalette errorPalette = _errorLabel->palette();
-    setColorInAllGroups(errorPalette, QPalette::WindowText, Qt::red);
-    setColorInAllGroups(errorPalette, QPalette::Text, Qt::red);
-    _errorLabel->setPalette(errorPalette);
     _errorLabel->setWordWrap(true);
     _errorLabel->setAlignment(Qt::AlignLeft);
     _errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -146,6 +147,30 @@ void RequestAuthenticationWidget::applyThemeColors()
     _copyIcon = QIcon(pixmap);
     setPalette(palette);
     setAutoFillBackground(true);
+    setStyleSheet(pageStyleSheet(palette));
+}
+
+QString RequestAuthenticationWidget::pageStyleSheet(const QPalette &palette)
+{
+    // The page is shown inside windows whose style sheets colour labels and buttons for their
+    // own background; a widget's own sheet wins over inherited ones, so the page keeps its colours:
+    // its text colour on its background, errors in a red readable there, and a copy button that
+    // lets the page show through, so that the icon in the text colour stands out from it.
+    const QColor background = palette.color(QPalette::Window);
+    const QColor text = palette.color(QPalette::WindowText);
+    QColor frame = text;
+    frame.setAlphaF(0.45);
+    QColor hover = text;
+    hover.setAlphaF(0.15);
+    const auto rgba = [](const QColor &colour) {
+        return QStringLiteral("rgba(%1, %2, %3, %4)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(colour.alphaF(), 0, 'f', 2);
+    };
+    return QStringLiteral("QLabel { color: %1; background: transparent; }"
+                          "QLabel#%2 { color: %3; }"
+                          "QPushButton#%4 { background: transparent; border: 1px solid %5; border-radius: 6px; padding: 0; }"
+                          "QPushButton#%4:hover, QPushButton#%4:pressed { background: %6; }")
+        .arg(text.name(QColor::HexRgb), errorLabelName, ReadableColours::errorOn(background).name(QColor::HexRgb), copyButtonName, rgba(frame),
+            rgba(hover));
 }
 
 void RequestAuthenticationWidget::setUrl(const QString &url)

@@ -28,6 +28,11 @@ public:
     void setUrl(const QString &url);
     void setErrorMessage(const QString &message);
 
+    static inline const QString copyButtonName = QStringLiteral("requestAuthenticationCopyButton");
+    static inline const QString errorLabelName = QStringLiteral("requestAuthenticationError");
+    /** The page's own colours, which hold inside windows that colour their labels and buttons otherwise. */
+    static QString pageStyleSheet(const QPalette &palette);
+
 Q_SIGNALS:
     void connectClicked();
     void stayLoggedOutClicked();

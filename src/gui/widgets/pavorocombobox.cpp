@@ -1,6 +1,7 @@
 #include "pavorocombobox.h"
 
 #include "visiblewindowarea.h"
+#include "windowtranslucency.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QAbstractItemView>
@@ -33,7 +34,13 @@ void PavoroComboBox::showPopup()
     }
     QWidget *popup = view()->window();
     popup->setWindowFlag(Qt::FramelessWindowHint, true);
-    const bool opaque = property("pavoroOpaquePopup").toBool();
+    // Without a compositor the transparent corners of a rounded popup reach the screen black:
+    // there, every popup is opaque and its list square.
+    const bool translucency = WindowTranslucency::isAvailable();
+    const bool opaque = property("pavoroOpaquePopup").toBool() || !translucency;
+    if (!translucency) {
+        squareListCorners();
+    }
     if (opaque) {
         popup->setPalette(view()->palette());
         popup->setAutoFillBackground(true);
@@ -53,6 +60,14 @@ void PavoroComboBox::showPopup()
     placePopup();
     // The toolkit may still move the popup after this returns.
     QTimer::singleShot(0, this, &PavoroComboBox::placePopup);
+}
+
+void PavoroComboBox::squareListCorners()
+{
+    const QString rule = WindowTranslucency::squareCornersRule(QStringLiteral("QAbstractItemView"));
+    if (!view()->styleSheet().contains(rule)) {
+        view()->setStyleSheet(view()->styleSheet() + rule);
+    }
 }
 
 int PavoroComboBox::popupHeight(QWidget *popup) const

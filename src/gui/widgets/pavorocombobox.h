@@ -26,6 +26,8 @@ public:
 
 private:
     int popupHeight(QWidget *popup) const;
+    /** The list drawn with square corners, for a window system that cannot show the rounded ones. */
+    void squareListCorners();
 };
 
 } // namespace VXS

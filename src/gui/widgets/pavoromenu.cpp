@@ -1,6 +1,7 @@
 #include "pavoromenu.h"
 
 #include "visiblewindowarea.h"
+#include "windowtranslucency.h"
 
 #include <QtCore/QScopedValueRollback>
 #include <QtCore/QTimer>
@@ -33,8 +34,8 @@ PavoroMenu::PavoroMenu(QWidget *parent)
     : QMenu(parent)
 {
     setWindowFlag(Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setStyleSheet(QStringLiteral("QMenu { menu-scrollable: 1; }"));
+    WindowTranslucency::applyTo(this);
+    setStyleSheet(QStringLiteral("QMenu { menu-scrollable: 1; }") + WindowTranslucency::squareCornersRule(QStringLiteral("QMenu")));
     connect(this, &QMenu::aboutToShow, this, [this] {
         if (parentWidget()) {
             setMaximumSize(visibleWindowArea(parentWidget()).size());
