@@ -26,6 +26,8 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    /** A cell's text: dates in the client's one date format. */
+    QString displayText(const QVariant &value, const QLocale &locale) const override;
 
 private:
     QColor rowBackground(const QStyleOptionViewItem &option, const QModelIndex &index, bool dark) const;

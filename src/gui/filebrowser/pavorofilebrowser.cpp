@@ -172,6 +172,7 @@ PavoroFileBrowser::PavoroFileBrowser(AccountState *accountState, QWidget *parent
     connectOpening();
     connectPreviews();
     connectChildObjects();
+    connectSyncRuns();
     connectHeaderRow();
     connectSearch();
     connectCatalogue();

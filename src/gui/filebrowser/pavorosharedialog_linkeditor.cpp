@@ -7,6 +7,7 @@
 #include "publiclinkerrors.h"
 
 #include "gui/widgets/pavoroicons.h"
+#include "common/utility.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QJsonObject>
@@ -131,7 +132,7 @@ void PavoroShareDialog::editPublicLink(const QString &shareId, const QJsonObject
     if (expiry) {
         const QDate today = QDate::currentDate();
         const QDate stored = linkExpiration(share);
-        dateEdit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        dateEdit->setDisplayFormat(Utility::dateEditFormat());
         dateEdit->setButtonSymbols(QAbstractSpinBox::NoButtons);
         dateEdit->setCalendarPopup(true);
         dateEdit->setMinimumDate(today);

@@ -12,6 +12,7 @@
 
 #include "gui/widgets/pavorocombobox.h"
 #include "gui/widgets/pavoroicons.h"
+#include "common/utility.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QJsonObject>
@@ -273,7 +274,7 @@ void PavoroShareDialog::addLinkRow(const QString &shareId, const QJsonObject &sh
         details.append(tr("Password protected"));
     }
     if (expiry.isValid()) {
-        details.append(tr("Expires %1").arg(QLocale().toString(expiry, QLocale::ShortFormat)));
+        details.append(tr("Expires %1").arg(Utility::dateToString(expiry)));
     }
 
     auto *row = new QWidget(_linksContainer);
