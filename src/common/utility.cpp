@@ -8,7 +8,6 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QLocale>
-#include <QtCore/QRegularExpression>
 #include <QtCore/QSysInfo>
 
 #include <algorithm>
@@ -204,24 +203,6 @@ QString octetsToString(qint64 octets)
         precision = 1;
     }
     return QLocale().formattedDataSize(octets, precision, QLocale::DataSizeTraditionalFormat);
-}
-
-QString dateTimeToString(const QDateTime &dateTime, QLocale::FormatType format)
-{
-    return dateTime.isValid() ? QLocale().toString(dateTime.toLocalTime(), format) : QString();
-}
-
-QString dateToString(QDate date, QLocale::FormatType format)
-{
-    return date.isValid() ? QLocale().toString(date, format) : QString();
-}
-
-QString dateEditFormat()
-{
-    QString pattern = QLocale().dateFormat(QLocale::ShortFormat);
-    // A lone "yy" becomes "yyyy"; a pattern that already has the full year keeps it.
-    static const QRegularExpression shortYear(QStringLiteral("(?<!y)yy(?!y)"));
-    return pattern.replace(shortYear, QStringLiteral("yyyy"));
 }
 
 QString compactFormatDouble(double value, int prec, const QString &unit)

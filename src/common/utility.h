@@ -6,7 +6,6 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QDateTime>
-#include <QtCore/QLocale>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -66,16 +65,6 @@ namespace Utility {
     TESSARYN_CSYNC_EXPORT QString durationToDescriptiveString1(quint64 msecs);
     /** The duration in up to two units: "1 hour(s) 30 minute(s)". */
     TESSARYN_CSYNC_EXPORT QString durationToDescriptiveString2(quint64 msecs);
-    /**
-     * A moment in local time as the user's language writes it, the one date
-     * format of every window: short in lists and labels, long where there is
-     * room (tool tips, details).
-     */
-    TESSARYN_CSYNC_EXPORT QString dateTimeToString(const QDateTime &dateTime, QLocale::FormatType format = QLocale::ShortFormat);
-    /** A day in the same format. */
-    TESSARYN_CSYNC_EXPORT QString dateToString(QDate date, QLocale::FormatType format = QLocale::ShortFormat);
-    /** The display pattern of a date editor in the same format, with the year in full so that typing it cannot land in another century. */
-    TESSARYN_CSYNC_EXPORT QString dateEditFormat();
     /** "3 day(s) ago", "now", ...; from is the reference time, now when invalid. */
     TESSARYN_CSYNC_EXPORT QString timeAgoInWords(const QDateTime &dt, const QDateTime &from = QDateTime());
 

@@ -10,6 +10,7 @@
 #include "gui/filebrowser/filesproxy.h"
 #include "gui/filebrowser/pavorofilebrowser.h"
 #include "gui/filebrowser/versionitemwidget.h"
+#include "gui/guiutility.h"
 #include "gui/widgets/plaintooltip.h"
 #include "gui/workspaces/pavorothumbnails.h"
 

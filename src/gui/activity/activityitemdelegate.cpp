@@ -1,10 +1,10 @@
 #include "activityitemdelegate.h"
 
+#include "gui/guiutility.h"
 #include "gui/widgets/pavoroicons.h"
 #include "models.h"
 #include "protocolitemmodel.h"
 
-#include "common/utility.h"
 #include "libsync/configfile.h"
 #include "libsync/syncfileitem.h"
 

@@ -3,6 +3,7 @@
 #include "pavorofilebrowser.h"
 
 #include "browserroles.h"
+#include "gui/guiutility.h"
 #include "gui/networkadapters/serverchecks.h"
 #include "gui/widgets/plaintooltip.h"
 

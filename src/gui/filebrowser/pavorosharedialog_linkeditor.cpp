@@ -3,11 +3,11 @@
 #include "pavorosharedialog.h"
 
 #include "dialogstyle.h"
+#include "gui/guiutility.h"
 #include "gui/networkadapters/serverchecks.h"
 #include "publiclinkerrors.h"
 
 #include "gui/widgets/pavoroicons.h"
-#include "common/utility.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QJsonObject>

@@ -4,6 +4,7 @@
 
 #include "pavorosharedialog.h"
 
+#include "gui/guiutility.h"
 #include "gui/widgets/pavoromenu.h"
 #include "gui/widgets/plaintooltip.h"
 #include "lightpalette.h"
@@ -12,7 +13,6 @@
 
 #include "gui/widgets/pavorocombobox.h"
 #include "gui/widgets/pavoroicons.h"
-#include "common/utility.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QJsonObject>

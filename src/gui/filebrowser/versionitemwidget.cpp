@@ -2,6 +2,7 @@
 
 #include "lightpalette.h"
 
+#include "gui/guiutility.h"
 #include "gui/widgets/pavoroicons.h"
 
 #include "common/utility.h"

@@ -1,6 +1,7 @@
 // A row of the notification popup, with the sharer's avatar and the unread dot.
 
 #include "notificationrowwidget.h"
+#include "gui/guiutility.h"
 
 #include "settingsdialog.h"
 
