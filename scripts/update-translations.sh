@@ -4,7 +4,8 @@
 #   scripts/update-translations.sh
 # Texts that left the code are dropped (no obsolete entries). client_en_US only
 # carries the "%n" texts: their English singular and plural forms are written
-# here from the "(s)" in the source text, so that English counts read right.
+# here from the "(s)" in the source text, or from the plural word of a text
+# without one (the table below), so that English counts read right.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,6 +22,17 @@ python3 - "$dir/client_en_US.ts" <<'PY'
 import re, sys
 import xml.etree.ElementTree as ET
 
+# Plural words of source texts that are already written in the plural.
+singular_of = {'entries': 'entry'}
+
+def english_forms(source):
+    if '(s)' in source:
+        return re.sub(r'\(s\)', '', source), re.sub(r'\(s\)', 's', source)
+    singular = source
+    for plural_word, singular_word in singular_of.items():
+        singular = re.sub(r'\b%s\b' % plural_word, singular_word, singular)
+    return singular, source
+
 path = sys.argv[1]
 tree = ET.parse(path)
 changed = False
@@ -30,9 +42,7 @@ for message in tree.iter('message'):
     translation = message.find('translation')
     if translation is None or translation.get('type') != 'unfinished':
         continue
-    source = message.findtext('source')
-    singular = re.sub(r'\(s\)', '', source)
-    plural = re.sub(r'\(s\)', 's', source)
+    singular, plural = english_forms(message.findtext('source'))
     for form in list(translation):
         translation.remove(form)
     for text in (singular, plural):

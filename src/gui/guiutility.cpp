@@ -8,6 +8,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QUrlQuery>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
@@ -121,6 +122,24 @@ QString vfsFreeSpaceActionText()
 QString vfsPinActionText()
 {
     return QCoreApplication::translate("utility", "Make always available locally");
+}
+
+QString dateTimeToString(const QDateTime &dateTime, QLocale::FormatType format)
+{
+    return dateTime.isValid() ? QLocale().toString(dateTime.toLocalTime(), format) : QString();
+}
+
+QString dateToString(QDate date, QLocale::FormatType format)
+{
+    return date.isValid() ? QLocale().toString(date, format) : QString();
+}
+
+QString dateEditFormat()
+{
+    QString pattern = QLocale().dateFormat(QLocale::ShortFormat);
+    // A lone "yy" becomes "yyyy"; a pattern that already has the full year keeps it.
+    static const QRegularExpression shortYear(QStringLiteral("(?<!y)yy(?!y)"));
+    return pattern.replace(shortYear, QStringLiteral("yyyy"));
 }
 
 bool hasDarkApplicationPalette()

@@ -2,6 +2,8 @@
 
 #include "tessaryngui_export.h"
 
+#include <QtCore/QDateTime>
+#include <QtCore/QLocale>
 #include <QtCore/QPair>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
@@ -40,6 +42,17 @@ TESSARYN_GUI_EXPORT QString shortenedForLog(const QString &text);
 
 TESSARYN_GUI_EXPORT QString vfsFreeSpaceActionText();
 TESSARYN_GUI_EXPORT QString vfsPinActionText();
+
+/**
+ * A moment in local time as the user's language writes it, the one date format
+ * of every window: short in lists and labels, long where there is room (tool
+ * tips). Sizes have theirs in octetsToString.
+ */
+TESSARYN_GUI_EXPORT QString dateTimeToString(const QDateTime &dateTime, QLocale::FormatType format = QLocale::ShortFormat);
+/** A day in the same format. */
+TESSARYN_GUI_EXPORT QString dateToString(QDate date, QLocale::FormatType format = QLocale::ShortFormat);
+/** The display pattern of a date editor in the same format, with the year in full so that typing it cannot land in another century. */
+TESSARYN_GUI_EXPORT QString dateEditFormat();
 
 /** The edition's light-or-dark test: the application palette's window colour is darker than mid-grey. */
 TESSARYN_GUI_EXPORT bool hasDarkApplicationPalette();

@@ -84,7 +84,10 @@ QString installLanguage(const QString &language, QApplication *app)
 
     const QString code = mapForEdition(language.isEmpty() ? systemLanguage() : language);
 
-    clientTranslator = installFirstLoadable(app, {{translationsFilePrefix() + code, translationsDirectoryPath()}});
+    // A language without a client catalogue of its own still gets the English
+    // plural forms: the texts ask for "%n item(s)" and would show it as written.
+    clientTranslator = installFirstLoadable(app,
+        {{translationsFilePrefix() + code, translationsDirectoryPath()}, {translationsFilePrefix() + QStringLiteral("en_US"), translationsDirectoryPath()}});
     if (clientTranslator) {
         qCInfo(lcTranslations) << "Installed client translation for" << code;
     }

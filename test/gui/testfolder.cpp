@@ -269,8 +269,9 @@ private Q_SLOTS:
         QCOMPARE(folder->path(), QFileInfo(_fx.local).canonicalFilePath() + QLatin1Char('/'));
         QCOMPARE(folder->remotePathTrailingSlash(), QStringLiteral("/"));
         QVERIFY(QFileInfo::exists(folder->path() + journalName));
-        // The icon marker is written; the sync leaves it out.
-        QVERIFY(QFileInfo::exists(folder->path() + QStringLiteral("Desktop.ini")));
+        // No shell here reads the folder icon marker: none is written. One from
+        // elsewhere (a Windows copy of the folder) stays out of the sync.
+        QVERIFY(!QFileInfo::exists(folder->path() + QStringLiteral("Desktop.ini")));
         QVERIFY(folder->syncEngine()->isExcluded(QString(folder->path() + QStringLiteral("Desktop.ini"))));
         // The started backend brings the watcher of local changes; the account is not connected yet.
         QVERIFY(folder->folderWatcher());
@@ -734,6 +735,7 @@ private Q_SLOTS:
         QCOMPARE(folder->shortGuiLocalPath(), QDir::toNativeSeparators(QString(_fx.local).chopped(1)));
     }
 
+    // What the Windows shell is given: the user's own icon survives its update switch.
     void iconMarkerKeepsAnIconOfTheUser()
     {
         const QString marker = _fx.local + QStringLiteral("Desktop.ini");
@@ -744,17 +746,60 @@ private Q_SLOTS:
             settings.setValue(QStringLiteral(".ShellClassInfo/IconResource"), QStringLiteral("mine.ico"));
         }
         LogCapture log;
-        Folder::prepareFolder(QString(_fx.local).chopped(1));
+        Folder::writeIconMarker(QString(_fx.local).chopped(1));
         QSettings settings(marker, QSettings::IniFormat);
         QCOMPARE(settings.value(QStringLiteral(".ShellClassInfo/IconResource")).toString(), QStringLiteral("mine.ico"));
         QVERIFY(log.contains(QStringLiteral("Skip icon update for")));
 
         settings.setValue(key, true);
         settings.sync();
-        Folder::prepareFolder(QString(_fx.local).chopped(1));
+        Folder::writeIconMarker(QString(_fx.local).chopped(1));
         settings.sync();
         QCOMPARE(settings.value(QStringLiteral(".ShellClassInfo/IconResource")).toString(),
             QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
+    }
+
+    // On this system a folder is given no marker; one the client wrote before goes, one the user changed stays.
+    void noIconMarkerOnThisSystem_data()
+    {
+        QTest::addColumn<QString>("earlier"); // how the marker in the folder came to be
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("none") << QString() << false;
+        QTest::newRow("written by the client") << QStringLiteral("client") << false;
+        QTest::newRow("update switch off") << QStringLiteral("switch off") << true;
+        QTest::newRow("another icon") << QStringLiteral("other icon") << true;
+        QTest::newRow("a key more") << QStringLiteral("extra key") << true;
+    }
+
+    void noIconMarkerOnThisSystem()
+    {
+        QFETCH(QString, earlier);
+        QFETCH(bool, kept);
+        const QString dir = QString(_fx.local).chopped(1);
+        const QString marker = Folder::iconMarkerPath(dir);
+        if (!earlier.isEmpty()) {
+            Folder::writeIconMarker(dir);
+            QSettings settings(marker, QSettings::IniFormat);
+            if (earlier == QLatin1String("switch off")) {
+                settings.setValue(Theme::instance()->appName() + QStringLiteral("/UpdateIcon"), false);
+            } else if (earlier == QLatin1String("other icon")) {
+                settings.setValue(QStringLiteral(".ShellClassInfo/IconResource"), QStringLiteral("mine.ico"));
+            } else if (earlier == QLatin1String("extra key")) {
+                settings.setValue(QStringLiteral(".ShellClassInfo/InfoTip"), QStringLiteral("mine"));
+            }
+        }
+        const QByteArray before = QFileInfo::exists(marker) ? readFile(marker) : QByteArray();
+        Folder::prepareFolder(dir);
+        QCOMPARE(QFileInfo::exists(marker), kept);
+        if (kept) {
+            QCOMPARE(readFile(marker), before);
+        }
+        // Neither does a ready folder write one.
+        if (!kept) {
+            auto *folder = readyFolder();
+            QVERIFY(folder->isReady());
+            QVERIFY(!QFileInfo::exists(marker));
+        }
     }
 };
 

@@ -9,6 +9,7 @@
 #include "gui/folders/folderman.h"
 #include "gui/folders/folderwatcher.h"
 #include "gui/scheduling/syncscheduler.h"
+#include "gui/translations.h"
 
 #include "common/syncjournaldb.h"
 #include "libsync/account.h"
@@ -17,6 +18,7 @@
 #include "libsync/syncengine.h"
 #include "libsync/syncresult.h"
 #include "libsync/theme.h"
+#include "resources/resourcesloader.h"
 
 #include "server/testserver.h"
 #include "support/logcapture.h"
@@ -82,6 +84,7 @@ class TestFolderChanges : public QObject
 {
     Q_OBJECT
 
+    ResourcesLoader _resources;
     std::unique_ptr<Application> _application;
     std::unique_ptr<FolderMan> _folderMan;
     SyncFolderFixture _fx;
@@ -182,6 +185,8 @@ private Q_SLOTS:
     {
         QCoreApplication::addLibraryPath(QStringLiteral(VX_BIN_DIR));
         _application = Application::createInstance(nullptr, QString(), false);
+        // The notices read in English as the program shows them, with their plural forms.
+        QCOMPARE(Translations::installLanguage(QStringLiteral("en_US")), QStringLiteral("en_US"));
         _folderMan = FolderMan::createInstance();
     }
 
@@ -409,7 +414,10 @@ private Q_SLOTS:
 
         QTest::newRow("one added file") << QStringList{QStringLiteral("one.txt")} << QStringList{QStringLiteral("one.txt has been added.")};
         QTest::newRow("five added files") << QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")}
-                                          << QStringList{QStringLiteral("and 4 other file(s) have been added.")};
+                                          << QStringList{QStringLiteral("and 4 other items have been added.")};
+        // A new folder is an item of its own, not a file.
+        QTest::newRow("a file in a new folder") << QStringList{QStringLiteral("sub/one.txt")}
+                                                << QStringList{QStringLiteral("and 1 other item have been added.")};
         QTest::newRow("nothing changed") << QStringList{} << QStringList{};
     }
 

@@ -3,6 +3,7 @@
 // and keyboard input on the table, result routing and the access timer.
 
 #include "gui/accounts/accountstate.h"
+#include "gui/translations.h"
 #include "gui/admin/admindialog.h"
 #include "gui/admin/adminlook.h"
 #include "gui/admin/pavoroadminwidget.h"
@@ -12,6 +13,7 @@
 #include "gui/widgets/plaintooltip.h"
 
 #include "libsync/account.h"
+#include "resources/resourcesloader.h"
 
 #include "server/testserver.h"
 #include "support/logcapture.h"
@@ -322,8 +324,15 @@ class TestPavoroAdminWidget : public QObject
         return nullptr;
     }
 
+    ResourcesLoader _resources;
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // The counts read in English as the program shows them, with their plural forms.
+        QCOMPARE(Translations::installLanguage(QStringLiteral("en_US")), QStringLiteral("en_US"));
+    }
+
     void init()
     {
         _server = std::make_unique<TestServer>();
@@ -600,7 +609,7 @@ private Q_SLOTS:
         QCOMPARE(column(0), QStringList());
         chooseFilter(_page->_groupFilter, QStringLiteral("Dev"));
         QCOMPARE(column(0), (QStringList{"<i>bob</i>"}));
-        QCOMPARE(_page->_count->text(), QStringLiteral("1 entries"));
+        QCOMPARE(_page->_count->text(), QStringLiteral("1 entry"));
 
         // Both choices still exist after a reload: kept.
         QVERIFY(waitForList([this] { _page->refresh(); }));

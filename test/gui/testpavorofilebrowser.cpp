@@ -17,6 +17,8 @@
 #include "gui/widgets/plaintooltip.h"
 #include "gui/workspaces/pavoroworkspaceactions.h"
 
+#include "common/utility.h"
+
 #include "libsync/account.h"
 #include "libsync/configfile.h"
 #include "libsync/graphapi/spacesmanager.h"
@@ -585,7 +587,7 @@ private Q_SLOTS:
         QTest::newRow("favorite delivered") << QStringLiteral("favorite") << QStringLiteral("0") << 0 << int(FavoriteKnownRole) << QVariant(true);
         QTest::newRow("favorite missing") << QString() << QString() << 0 << int(FavoriteKnownRole) << QVariant(false);
         QTest::newRow("size unparsable, length used") << QStringLiteral("size+length") << QStringLiteral("x") << 1 << int(Qt::DisplayRole)
-                                                     << QVariant(QLocale().formattedDataSize(2048, 2, QLocale::DataSizeIecFormat));
+                                                     << QVariant(Utility::octetsToString(2048));
         QTest::newRow("negative size") << QStringLiteral("size+length") << QStringLiteral("-5") << 1 << int(Qt::DisplayRole) << QVariant(dash);
         QTest::newRow("negative size key") << QStringLiteral("size+length") << QStringLiteral("-5") << 1 << int(SortKeyRole) << QVariant(qint64(-1));
         QTest::newRow("no size") << QString() << QString() << 1 << int(Qt::DisplayRole) << QVariant(dash);

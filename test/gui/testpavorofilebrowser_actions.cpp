@@ -393,7 +393,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("folders");
         QTest::addColumn<QString>("status");
-        QTest::newRow("files") << false << QStringLiteral("2 selected (3.00 KiB). Select one item to use file actions.");
+        QTest::newRow("files") << false << QStringLiteral("2 selected (3 kB). Select one item to use file actions.");
         QTest::newRow("folders") << true << QStringLiteral("2 selected. Select one item to use file actions.");
     }
 

@@ -810,7 +810,7 @@ private Q_SLOTS:
         const QString age = Utility::timeAgoInWords(version.lastModified);
         QCOMPARE(withSize,
             QStringLiteral("<span style='font-weight: 600; color: #111827;'>%1</span> <span style='color: #6B7280;'>- %2</span>")
-                .arg(age, QLocale().formattedDataSize(2048, 2, QLocale::DataSizeIecFormat)));
+                .arg(age, Utility::octetsToString(2048)));
         version.size = -1;
         QCOMPARE(VersionItemWidget::labelText(version, QStringLiteral("#111827"), QStringLiteral("#6B7280")),
             QStringLiteral("<span style='font-weight: 600; color: #111827;'>%1</span>").arg(age));

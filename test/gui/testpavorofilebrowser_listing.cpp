@@ -5,11 +5,16 @@
 // over the rows on screen.
 
 #include "gui/accounts/accountstate.h"
+#include "gui/activity/activityitemdelegate.h"
 #include "gui/filebrowser/browserroles.h"
 #include "gui/filebrowser/filesproxy.h"
 #include "gui/filebrowser/pavorofilebrowser.h"
+#include "gui/filebrowser/versionitemwidget.h"
+#include "gui/guiutility.h"
 #include "gui/widgets/plaintooltip.h"
 #include "gui/workspaces/pavorothumbnails.h"
+
+#include "common/utility.h"
 
 #include "libsync/account.h"
 #include "libsync/graphapi/space.h"
@@ -218,7 +223,7 @@ private Q_SLOTS:
         QCOMPARE(markup.data(Qt::ToolTipRole).toString(), plainToolTip(QStringLiteral("<b>x<i>.txt")));
         QVERIFY(!markup.data(Qt::ToolTipRole).toString().contains(QLatin1String("<b>")));
 
-        const QString total = QLocale().formattedDataSize(5 + 3 + 4, 2, QLocale::DataSizeIecFormat);
+        const QString total = Utility::octetsToString(5 + 3 + 4);
         QCOMPARE(browser->_statusText, QStringLiteral("4 item(s) (%1)").arg(total));
     }
 
@@ -617,6 +622,56 @@ private Q_SLOTS:
         QVERIFY(listed(*browser));
         QCOMPARE(browser->_fileModel->rowCount(), 4);
         QVERIFY(!saveScreenshot(browser.get(), QStringLiteral("filebrowser-listing")).isEmpty());
+    }
+
+    // One date format and one size unit system across the windows: each entry
+    // point that shows a size or a moment gives the text of the one helper.
+    void oneFormatAcrossTheWindows_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QDateTime>("moment");
+        QTest::addColumn<QString>("sizeText"); // in the C locale the tests run with
+        QTest::addColumn<QString>("shortDate");
+        const QDateTime morning(QDate(2026, 12, 17), QTime(3, 6));
+        QTest::newRow("1.38 KiB") << qint64(1413) << morning << QStringLiteral("1 kB") << QStringLiteral("12/17/26 3:06 AM");
+        QTest::newRow("1.62 MiB") << qint64(1698693) << morning.addDays(7).addSecs(12 * 3600)
+                                  << QStringLiteral("1.6 MB") << QStringLiteral("12/24/26 3:06 PM");
+        QTest::newRow("nothing") << qint64(0) << morning << QStringLiteral("0 bytes") << QStringLiteral("12/17/26 3:06 AM");
+    }
+
+    void oneFormatAcrossTheWindows()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QDateTime, moment);
+        QFETCH(QString, sizeText);
+        QFETCH(QString, shortDate);
+        QCOMPARE(Utility::octetsToString(bytes), sizeText);
+        QCOMPARE(Utility::dateTimeToString(moment), shortDate);
+
+        // The browser's listing row.
+        auto browser = page(QStringLiteral("docs"));
+        browser->appendEntry(QStringLiteral("/dav/spaces/s1/docs/x.txt"),
+            {{QStringLiteral("getcontentlength"), QString::number(bytes)}, {QStringLiteral("getlastmodified"), Utility::formatRFC1123Date(moment)}},
+            QUrl(), QString(), false);
+        const QModelIndex row = rowNamed(*browser, QStringLiteral("x.txt"));
+        QVERIFY(row.isValid());
+        QCOMPARE(row.siblingAtColumn(1).data().toString(), sizeText);
+        QCOMPARE(row.siblingAtColumn(2).data().toString(), shortDate);
+        QCOMPARE(row.siblingAtColumn(2).data(Qt::ToolTipRole).toString(), Utility::dateTimeToString(moment, QLocale::LongFormat));
+
+        // The version rows of the details panel.
+        PavoroFileBrowser::FileVersionItem version;
+        version.size = bytes;
+        version.lastModified = moment;
+        QVERIFY(VersionItemWidget::labelText(version, QStringLiteral("#111827"), QStringLiteral("#6B7280")).contains(QStringLiteral("- ") + sizeText));
+
+        // The Activity tables' time column holds the moment; its painter writes it.
+        ActivityItemDelegate delegate;
+        QCOMPARE(delegate.displayText(moment.toLocalTime(), QLocale()), shortDate);
+
+        // The link expiry editor writes the day in the same order, with the year in full.
+        QCOMPARE(moment.date().toString(Utility::dateEditFormat()), moment.toString(QStringLiteral("M/d/yyyy")));
+        QCOMPARE(Utility::dateToString(moment.date()), shortDate.section(QLatin1Char(' '), 0, 0));
     }
 };
 

@@ -217,10 +217,16 @@ private Q_SLOTS:
         QSignalSpy sections(&page, &PavoroFileBrowser::sectionChanged);
         QCOMPARE(page._spaceId, QStringLiteral("p"));
 
-        // Personal again reloads nothing.
+        // Personal again at its root reloads nothing; from a subfolder it goes to
+        // the personal root, as entering the section does, without a section change.
+        QVERIFY(listingDone(page));
+        page.showPersonal();
+        QVERIFY(!page._listingJob);
         page._path = QStringLiteral("docs");
         page.showPersonal();
-        QCOMPARE(page._path, QStringLiteral("docs"));
+        QVERIFY(page._path.isEmpty());
+        QCOMPARE(page._spaceId, QStringLiteral("p"));
+        QVERIFY(page._listingJob);
         QVERIFY(sections.isEmpty());
 
         // Home always returns to the personal root and clears the search.

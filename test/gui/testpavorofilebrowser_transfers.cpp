@@ -19,6 +19,10 @@
 #include "libsync/abstractnetworkjob.h"
 #include "libsync/account.h"
 #include "libsync/capabilities.h"
+#include "libsync/filesystem.h"
+#include "libsync/syncresult.h"
+
+#include "common/utility.h"
 
 #include "foldermanfixture.h"
 #include "server/testserver.h"
@@ -27,6 +31,7 @@
 #include "support/networkfixture.h"
 #include "support/screenshot.h"
 #include "support/testcredentials.h"
+#include "support/testfiles.h"
 #include "support/testmain.h"
 #include "support/urlrecorder.h"
 
@@ -971,6 +976,72 @@ private Q_SLOTS:
         fixture.stop();
     }
 
+    // A sync run that changed the folder on screen lists it again, once, when it
+    // ends: a new file and a new size appear without Refresh. A run that changed
+    // nothing below that folder leaves the listing alone.
+    void syncRunRefreshesTheFolderShown()
+    {
+        FolderManFixture fixture;
+        Folder *folder = fixture.startWithOneReadyFolder();
+        QVERIFY(folder);
+        const QString local = folder->path();
+        QVERIFY(QDir().mkpath(local + QStringLiteral("docs/deeper")));
+        VX_WRITE_FILE(local + QStringLiteral("docs/old.txt"), "old");
+        VX_WRITE_FILE(local + QStringLiteral("elsewhere.txt"), "x");
+        const auto syncLocalChanges = [folder, &local](const QStringList &names) {
+            // Files written this instant count as still changing and would wait for the next run.
+            const qint64 anHourAgo = QDateTime::currentSecsSinceEpoch() - 3600;
+            for (const QString &name : names) {
+                if (!FileSystem::setModTime(local + name, anHourAgo)) {
+                    return false;
+                }
+            }
+            QSignalSpy finished(folder, &Folder::syncFinished);
+            folder->slotNextSyncFullLocalDiscovery();
+            folder->startSync();
+            return finished.wait(waitMsPavoroFileBrowserTransfers) && folder->syncResult().status() == SyncResult::Success;
+        };
+        QVERIFY(syncLocalChanges({QStringLiteral("docs/old.txt"), QStringLiteral("elsewhere.txt")}));
+
+        auto browser = std::make_unique<PavoroFileBrowser>(fixture.accountState());
+        browser->setCurrentSection(PavoroFileBrowser::Section::Workspaces);
+        browser->_workspaceOverview = false;
+        browser->_spaceId = QStringLiteral("a");
+        browser->_spaceDavUrl = folder->webDavUrl();
+        browser->_path = QStringLiteral("docs");
+        const auto listed = [&browser] {
+            return QTest::qWaitFor([&browser] { return !browser->_listingJob; }, waitMsPavoroFileBrowserTransfers);
+        };
+        const auto sizeShown = [&browser](const QString &name) {
+            const auto found = browser->_fileModel->match(browser->_fileModel->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly);
+            return found.isEmpty() ? QString() : found.first().siblingAtColumn(1).data().toString();
+        };
+        browser->refresh();
+        QVERIFY(listed());
+        QCOMPARE(sizeShown(QStringLiteral("old.txt")), Utility::octetsToString(3));
+        QVERIFY(sizeShown(QStringLiteral("new.txt")).isEmpty());
+
+        QSignalSpy reloads(browser->_fileModel, &QAbstractItemModel::rowsRemoved);
+        browser->_searchField->setText(QStringLiteral("txt"));
+        VX_WRITE_FILE(local + QStringLiteral("docs/old.txt"), "grown to more bytes");
+        VX_WRITE_FILE(local + QStringLiteral("docs/new.txt"), "new");
+        VX_WRITE_FILE(local + QStringLiteral("docs/deeper/inner.txt"), "inner");
+        QVERIFY(syncLocalChanges({QStringLiteral("docs/old.txt"), QStringLiteral("docs/new.txt"), QStringLiteral("docs/deeper/inner.txt")}));
+        QVERIFY(listed());
+        QCOMPARE(reloads.size(), 1);
+        QCOMPARE(sizeShown(QStringLiteral("old.txt")), Utility::octetsToString(19));
+        QCOMPARE(sizeShown(QStringLiteral("new.txt")), Utility::octetsToString(3));
+        QCOMPARE(browser->_searchField->text(), QStringLiteral("txt"));
+
+        reloads.clear();
+        VX_WRITE_FILE(local + QStringLiteral("elsewhere.txt"), "changed elsewhere");
+        QVERIFY(syncLocalChanges({QStringLiteral("elsewhere.txt")}));
+        QVERIFY(reloads.isEmpty());
+        QVERIFY(!browser->_listingJob);
+        browser.reset();
+        fixture.stop();
+    }
+
     void pdfNameHidingAnExecutable()
     {
         serveFile(QStringLiteral("report.exe.pdf"), "x");
@@ -990,16 +1061,16 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("elapsed");
         QTest::addColumn<QString>("text");
         QTest::newRow("before one second") << 21 * mib << 50 * mib << qint64(999)
-                                           << QStringLiteral("42% · 21.00 MiB of 50.00 MiB · 00:00 elapsed · Estimating time remaining…");
+                                           << QStringLiteral("42% · 21.0 MB of 50.0 MB · 00:00 elapsed · Estimating time remaining…");
         QTest::newRow("nothing sent yet") << qint64(0) << 50 * mib << qint64(5000)
-                                          << QStringLiteral("0% · 0 bytes of 50.00 MiB · 00:05 elapsed · Estimating time remaining…");
+                                          << QStringLiteral("0% · 0 bytes of 50.0 MB · 00:05 elapsed · Estimating time remaining…");
         QTest::newRow("after the first byte")
             << 21 * mib << 50 * mib << qint64(14000)
-            << QStringLiteral("42% · 21.00 MiB of 50.00 MiB · 1.50 MiB/s · 00:14 elapsed · About 00:20 remaining");
+            << QStringLiteral("42% · 21.0 MB of 50.0 MB · 1.5 MB/s · 00:14 elapsed · About 00:20 remaining");
         QTest::newRow("one byte short of all") << 50 * mib - 1 << 50 * mib << qint64(2000)
-                                               << QStringLiteral("99% · 50.00 MiB of 50.00 MiB · 25.00 MiB/s · 00:02 elapsed · About 00:01 remaining");
+                                               << QStringLiteral("99% · 50.0 MB of 50.0 MB · 25.0 MB/s · 00:02 elapsed · About 00:01 remaining");
         QTest::newRow("every byte counted") << 50 * mib << 50 * mib << qint64(2000)
-                                            << QStringLiteral("100% · 50.00 MiB of 50.00 MiB · 25.00 MiB/s · 00:02 elapsed · Finalizing…");
+                                            << QStringLiteral("100% · 50.0 MB of 50.0 MB · 25.0 MB/s · 00:02 elapsed · Finalizing…");
         QTest::newRow("a total of 0") << qint64(0) << qint64(0) << qint64(3000) << QStringLiteral("100% · 0 bytes of 0 bytes · 00:03 elapsed · Finalizing…");
     }
 

@@ -1,6 +1,7 @@
 # Tests of the user-interface library.
 vx_add_test(testtranslations SOURCES translationsfixture.qrc LIBS tessarynGui ENV LANGUAGE=fr_FR)
 vx_add_test_variant(testtranslations traditionalchinese ENV LANGUAGE=zh_TW)
+vx_add_test_variant(testtranslations clocale ENV LANGUAGE=)
 
 vx_test_group(gui_network)
 # Network information: a stand-in back end plays the system's signals.

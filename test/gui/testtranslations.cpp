@@ -34,6 +34,11 @@ QString systemLanguage()
 {
     return QLocale::system().uiLanguages().value(0);
 }
+
+bool cLocale()
+{
+    return qEnvironmentVariableIsEmpty("LANGUAGE");
+}
 }
 
 VX_CHILD_SCENARIO(installWithoutApplication)
@@ -52,8 +57,8 @@ private Q_SLOTS:
 
     void emptySettingFollowsTheSystemLanguage()
     {
-        // The registration sets the system language; make sure it arrived.
-        QVERIFY2(systemLanguage().startsWith(QLatin1String("fr")) || systemLanguage().startsWith(QLatin1String("zh")),
+        // The registration sets the system language (none: the C locale); make sure it arrived.
+        QVERIFY2(systemLanguage().startsWith(QLatin1String("fr")) || systemLanguage().startsWith(QLatin1String("zh")) || cLocale(),
             qPrintable(systemLanguage()));
         const bool chinese = systemLanguage().startsWith(QLatin1String("zh"));
         const QString expected = chinese ? QStringLiteral("zh_CN") : QStringLiteral("en_US");
@@ -113,6 +118,45 @@ private Q_SLOTS:
     void listsOnlyClientCatalogues()
     {
         QCOMPARE(Translations::listAvailableTranslations(), QSet<QString>({"en_US", "km", "zh_CN"}));
+    }
+
+    // A language without a client catalogue of its own counts in English: the
+    // texts ask for plural forms, which the English catalogue holds.
+    void countsReadAsEnglishWithoutCatalogueOfTheirOwn_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QByteArray>("context");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("one");
+        QTest::addColumn<QString>("seven");
+        const QList<std::tuple<QByteArray, QString, QString, QString>> places{
+            {"VXS::SyncErrorWidget", QStringLiteral("%n issue(s)"), QStringLiteral("1 issue"), QStringLiteral("7 issues")},
+            {"VXS::Folder", QStringLiteral("%1 and %n other item(s) have been added."), QStringLiteral("%1 and 1 other item have been added."),
+                QStringLiteral("%1 and 7 other items have been added.")},
+            {"VXS::PavoroAdminWidget", QStringLiteral("%n entries"), QStringLiteral("1 entry"), QStringLiteral("7 entries")},
+            {"VXS::LocalActivityWidget", QStringLiteral("%n item(s)"), QStringLiteral("1 item"), QStringLiteral("7 items")},
+        };
+        // The system's language where the registration gives one without a catalogue (the C locale, French).
+        const QStringList languages = systemLanguage().startsWith(QLatin1String("zh")) ? QStringList{QStringLiteral("de_DE")}
+                                                                                       : QStringList{QString(), QStringLiteral("de_DE")};
+        for (const QString &language : languages) {
+            for (const auto &[context, source, one, seven] : places) {
+                QTest::addRow("%s %s", language.isEmpty() ? "system" : qPrintable(language), qPrintable(source))
+                    << language << context << source << one << seven;
+            }
+        }
+    }
+
+    void countsReadAsEnglishWithoutCatalogueOfTheirOwn()
+    {
+        QFETCH(QString, language);
+        QFETCH(QByteArray, context);
+        QFETCH(QString, source);
+        QFETCH(QString, one);
+        QFETCH(QString, seven);
+        QCOMPARE(Translations::installLanguage(language), QStringLiteral("en_US"));
+        QCOMPARE(QCoreApplication::translate(context.constData(), qPrintable(source), nullptr, 1), one);
+        QCOMPARE(QCoreApplication::translate(context.constData(), qPrintable(source), nullptr, 7), seven);
     }
 
     void withoutApplicationNothingHappens()

@@ -1,5 +1,6 @@
 #include "activityitemdelegate.h"
 
+#include "gui/guiutility.h"
 #include "gui/widgets/pavoroicons.h"
 #include "gui/widgets/readablecolours.h"
 #include "models.h"
@@ -131,12 +132,12 @@ namespace {
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, elided);
     }
 
-    void paintPlainCell(QPainter *painter, const QStyleOptionViewItem &option, const QRect &content, const QModelIndex &index, const QColor &colour)
+    void paintPlainCell(QPainter *painter, const QStyleOptionViewItem &option, const QRect &content, const QModelIndex &index, const QString &text, const QColor &colour)
     {
         const QFont font = sizedFont(option.font, 13);
         painter->setFont(font);
         painter->setPen(colour);
-        const QString elided = QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, content.width());
+        const QString elided = QFontMetrics(font).elidedText(text, Qt::ElideRight, content.width());
         const Qt::Alignment horizontal = index.column() == ProtocolItemModel::Size ? Qt::AlignRight : Qt::AlignLeft;
         painter->drawText(content, horizontal | Qt::AlignVCenter, elided);
     }
@@ -227,10 +228,20 @@ void ActivityItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         paintActionCell(painter, option, content, index, primary);
         break;
     default:
-        paintPlainCell(painter, option, content, index, index.column() == ProtocolItemModel::Account ? primary : secondary);
+        paintPlainCell(painter, option, content, index, displayText(index.data(Qt::DisplayRole), option.locale),
+            index.column() == ProtocolItemModel::Account ? primary : secondary);
         break;
     }
     painter->restore();
+}
+
+QString ActivityItemDelegate::displayText(const QVariant &value, const QLocale &locale) const
+{
+    // The time column holds the moment itself; it reads as every other date of the client.
+    if (value.userType() == QMetaType::QDateTime) {
+        return Utility::dateTimeToString(value.toDateTime());
+    }
+    return QStyledItemDelegate::displayText(value, locale);
 }
 
 QSize ActivityItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -32,6 +32,8 @@ public:
 
     /** Whether the cell's content is wider than the cell, so that it is drawn cut. */
     static bool isCut(const QStyleOptionViewItem &option, const QModelIndex &index);
+    /** A cell's text: dates in the client's one date format. */
+    QString displayText(const QVariant &value, const QLocale &locale) const override;
 
 private:
     QColor rowBackground(const QStyleOptionViewItem &option, const QModelIndex &index, bool dark) const;

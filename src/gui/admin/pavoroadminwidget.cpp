@@ -490,7 +490,7 @@ void PavoroAdminWidget::updateActions()
     }
     const bool readable = !_api->busy() && _api->canRead(section);
     const int rows = _proxy->rowCount();
-    _count->setText(tr("%1 entries").arg(rows));
+    _count->setText(tr("%n entries", nullptr, rows));
     _empty->setVisible(readable && rows == 0);
     _table->setVisible(!readable || rows > 0);
     updateDetails();

@@ -173,6 +173,7 @@ PavoroFileBrowser::PavoroFileBrowser(AccountState *accountState, QWidget *parent
     connectOpening();
     connectPreviews();
     connectChildObjects();
+    connectSyncRuns();
     connectHeaderRow();
     connectSearch();
     connectCatalogue();

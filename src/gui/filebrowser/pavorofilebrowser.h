@@ -6,12 +6,14 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QMap>
 #include <QtCore/QPair>
 #include <QtCore/QPersistentModelIndex>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
+#include <QtCore/QSharedPointer>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 #include <QtCore/QUuid>
@@ -72,6 +74,8 @@ namespace VXS {
 class AbstractNetworkJob;
 class AccountState;
 class FileDetailsActionButton;
+class Folder;
+class SyncFileItem;
 class JsonJob;
 namespace GraphApi {
 class Space;
@@ -474,6 +478,13 @@ private:
     void connectAccount();
     void connectPreviews();
     void connectChildObjects();
+    // Following the sync runs.
+    void connectSyncRuns();
+    /** Section, space and folder on screen, as one comparable key. */
+    QString shownPlaceKey() const;
+    bool syncItemChangesShownFolder(const Folder &folder, const SyncFileItem &item) const;
+    void onSyncItemCompleted(Folder *folder, const QSharedPointer<SyncFileItem> &item);
+    void onSyncRunFinished();
     void connectHeaderRow();
     void connectSearch();
     /** One pass of the three mirrored search fields and both proxies' filters. */
@@ -583,6 +594,8 @@ private:
     QStandardItemModel *_workspaceModel = nullptr;
     QSortFilterProxyModel *_workspaceProxy = nullptr;
     QPointer<AccountState> _accountState;
+    /** Runs that changed the folder on screen, with the place they changed; each lists it again once it ends. */
+    QHash<const Folder *, QString> _runsChangingShownFolder;
     Section _section = Section::Personal;
     int _sharesView = 0;
     bool _listingOwnShares = false;

@@ -22,6 +22,7 @@
 #include "libsync/abstractnetworkjob.h"
 #include "libsync/account.h"
 #include "libsync/graphapi/spacesmanager.h"
+#include "common/utility.h"
 
 #include <QtCore/QItemSelectionModel>
 #include <QtCore/QLocale>
@@ -432,7 +433,7 @@ void PavoroFileBrowser::updateFileSelectionStatus()
             }
         }
         _statusLabel->setText(anyKnown && sum > 0
-                ? tr("%1 selected (%2). Select one item to use file actions.").arg(selected).arg(QLocale().formattedDataSize(sum, 2, QLocale::DataSizeIecFormat))
+                ? tr("%1 selected (%2). Select one item to use file actions.").arg(selected).arg(Utility::octetsToString(sum))
                 : tr("%1 selected. Select one item to use file actions.").arg(selected));
     }
     updateEmptyState();

@@ -261,7 +261,7 @@ void PavoroFileBrowser::onListingFinished(const AbstractNetworkJob *job)
     if (rows == 0) {
         setActivity(tr("This folder is empty."));
     } else if (anySize && total > 0) {
-        setActivity(tr("%n item(s) (%1)", nullptr, rows).arg(QLocale().formattedDataSize(total, 2, QLocale::DataSizeIecFormat)));
+        setActivity(tr("%n item(s) (%1)", nullptr, rows).arg(Utility::octetsToString(total)));
     } else {
         setActivity(tr("%n item(s)", nullptr, rows));
     }

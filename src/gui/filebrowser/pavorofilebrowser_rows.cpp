@@ -3,6 +3,7 @@
 #include "pavorofilebrowser.h"
 
 #include "browserroles.h"
+#include "gui/guiutility.h"
 #include "gui/networkadapters/serverchecks.h"
 #include "gui/widgets/plaintooltip.h"
 
@@ -181,7 +182,7 @@ void PavoroFileBrowser::appendEntry(const QString &href, const QMap<QString, QSt
     nameItem->setToolTip(plainToolTip(name));
 
     const qint64 size = entrySize(properties);
-    auto *sizeItem = new QStandardItem(size >= 0 ? QLocale().formattedDataSize(size, 2, QLocale::DataSizeIecFormat) : noValue);
+    auto *sizeItem = new QStandardItem(size >= 0 ? Utility::octetsToString(size) : noValue);
     sizeItem->setData(size, SortKeyRole);
     sizeItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
@@ -195,10 +196,9 @@ void PavoroFileBrowser::appendEntry(const QString &href, const QMap<QString, QSt
     } else {
         modified = httpDate(properties.value(QStringLiteral("getlastmodified")));
     }
-    const QDateTime local = modified.toLocalTime();
-    auto *modifiedItem = new QStandardItem(modified.isValid() ? QLocale().toString(local, QLocale::ShortFormat) : noValue);
+    auto *modifiedItem = new QStandardItem(modified.isValid() ? Utility::dateTimeToString(modified) : noValue);
     modifiedItem->setData(modified, SortKeyRole);
-    modifiedItem->setToolTip(modified.isValid() ? local.toString(Qt::ISODate) : QString());
+    modifiedItem->setToolTip(Utility::dateTimeToString(modified, QLocale::LongFormat));
 
     const QString location = locationText(itemPath, properties, spaceId, flat);
     auto *locationItem = new QStandardItem(location);
@@ -257,7 +257,7 @@ void PavoroFileBrowser::appendWorkspace(const OpenAPI::OAIDrive &drive, const QS
     auto *modifiedItem = new QStandardItem(noValue);
     const QDateTime modified = drive.getLastModifiedDateTime();
     if (modified.isValid()) {
-        modifiedItem->setText(QLocale().toString(modified.toLocalTime(), QLocale::ShortFormat));
+        modifiedItem->setText(Utility::dateTimeToString(modified));
         modifiedItem->setData(modified.toMSecsSinceEpoch(), SortKeyRole);
     }
 

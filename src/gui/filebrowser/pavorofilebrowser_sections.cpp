@@ -223,7 +223,12 @@ void PavoroFileBrowser::closeWorkspaceDialogWindows()
 
 void PavoroFileBrowser::showPersonal()
 {
+    const bool alreadyPersonal = _section == Section::Personal;
     setCurrentSection(Section::Personal);
+    // Choosing the section again leads to its root, as entering it from another section does.
+    if (alreadyPersonal && !_path.isEmpty()) {
+        navigateTo(QString(), _spaceDavUrl);
+    }
 }
 
 void PavoroFileBrowser::showWorkspaces()

@@ -65,7 +65,7 @@ namespace {
 
     QString formattedSize(qint64 bytes)
     {
-        return QLocale().formattedDataSize(bytes, 2, QLocale::DataSizeIecFormat);
+        return Utility::octetsToString(bytes);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "pavorosharedialog.h"
 
 #include "dialogstyle.h"
+#include "gui/guiutility.h"
 #include "gui/networkadapters/serverchecks.h"
 #include "publiclinkerrors.h"
 
@@ -131,7 +132,7 @@ void PavoroShareDialog::editPublicLink(const QString &shareId, const QJsonObject
     if (expiry) {
         const QDate today = QDate::currentDate();
         const QDate stored = linkExpiration(share);
-        dateEdit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        dateEdit->setDisplayFormat(Utility::dateEditFormat());
         dateEdit->setButtonSymbols(QAbstractSpinBox::NoButtons);
         dateEdit->setCalendarPopup(true);
         dateEdit->setMinimumDate(today);

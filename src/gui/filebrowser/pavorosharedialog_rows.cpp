@@ -4,6 +4,7 @@
 
 #include "pavorosharedialog.h"
 
+#include "gui/guiutility.h"
 #include "gui/widgets/pavoromenu.h"
 #include "gui/widgets/plaintooltip.h"
 #include "lightpalette.h"
@@ -273,7 +274,7 @@ void PavoroShareDialog::addLinkRow(const QString &shareId, const QJsonObject &sh
         details.append(tr("Password protected"));
     }
     if (expiry.isValid()) {
-        details.append(tr("Expires %1").arg(QLocale().toString(expiry, QLocale::ShortFormat)));
+        details.append(tr("Expires %1").arg(Utility::dateToString(expiry)));
     }
 
     auto *row = new QWidget(_linksContainer);

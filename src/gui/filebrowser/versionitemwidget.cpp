@@ -2,6 +2,7 @@
 
 #include "lightpalette.h"
 
+#include "gui/guiutility.h"
 #include "gui/widgets/pavoroicons.h"
 
 #include "common/utility.h"
@@ -45,7 +46,7 @@ VersionItemWidget::VersionItemWidget(const PavoroFileBrowser::FileVersionItem &v
     auto *label = new QLabel(labelText(version, _textColour, muted), this);
     label->setObjectName(QStringLiteral("versionLabel"));
     label->setTextFormat(Qt::RichText);
-    label->setToolTip(version.lastModified.isValid() ? version.lastModified.toLocalTime().toString(Qt::ISODate) : QString());
+    label->setToolTip(Utility::dateTimeToString(version.lastModified, QLocale::LongFormat));
     layout->addWidget(label);
 
     auto *restore = createButton(13, PavoroFileBrowser::tr("Restore"), onRestore);
@@ -68,7 +69,7 @@ QString VersionItemWidget::labelText(const PavoroFileBrowser::FileVersionItem &v
 {
     // Both texts pass through the translation and the locale; neither may add markup.
     const QString age = Utility::timeAgoInWords(version.lastModified).toHtmlEscaped();
-    const QString size = version.size >= 0 ? QLocale().formattedDataSize(version.size, 2, QLocale::DataSizeIecFormat) : QString();
+    const QString size = version.size >= 0 ? Utility::octetsToString(version.size) : QString();
     if (size.isEmpty()) {
         return QStringLiteral("<span style='font-weight: 600; color: %1;'>%2</span>").arg(textColour, age);
     }

@@ -617,9 +617,14 @@ Result<void, QString> Folder::checkPathLength(const QString &path)
     return tr("The path '%1' is too long. Please enable long paths in the Windows settings or choose a different folder.").arg(path);
 }
 
-void Folder::prepareFolder(const QString &path)
+QString Folder::iconMarkerPath(const QString &path)
 {
-    const QString markerFile = QStringLiteral("%1/Desktop.ini").arg(path);
+    return QStringLiteral("%1/Desktop.ini").arg(path);
+}
+
+void Folder::writeIconMarker(const QString &path)
+{
+    const QString markerFile = iconMarkerPath(path);
     const QString updateKey = QStringLiteral("%1/UpdateIcon").arg(Theme::instance()->appName());
     QSettings marker(markerFile, QSettings::IniFormat);
     if (marker.value(updateKey, true).toBool()) {
@@ -630,8 +635,6 @@ void Folder::prepareFolder(const QString &path)
         qCInfo(lcFolder) << "Skip icon update for" << marker.fileName() << "," << updateKey << "is disabled";
     }
     marker.sync();
-    // Folder and marker attributes (system, hidden) have no counterpart here:
-    // the marker's place in the exclude list keeps it out of the sync.
 }
 
 QString Folder::cleanPath() const

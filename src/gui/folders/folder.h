@@ -147,8 +147,16 @@ public:
     // Local path checks.
     /** Refuses a path Windows could not open without long paths. */
     static Result<void, QString> checkPathLength(const QString &path);
-    /** Marks the directory with the application's icon for Explorer. */
+    /**
+     * Marks the directory with the application's icon where the platform's
+     * shell reads the marker (Explorer); on a platform without one nothing is
+     * written, and a marker an earlier version of the client left is removed.
+     */
     static void prepareFolder(const QString &path);
+    /** The folder icon marker Explorer reads: "Desktop.ini" in the directory. */
+    static QString iconMarkerPath(const QString &path);
+    /** Writes the icon marker unless the user switched its updates off to keep an icon of their own. */
+    static void writeIconMarker(const QString &path);
     QString cleanPath() const;
     QString shortGuiLocalPath() const;
 

@@ -49,30 +49,30 @@ void Folder::createGuiLog(const QString &filePath, LogStatus status, int count, 
     }
     const QString file = QDir::toNativeSeparators(filePath);
     const bool one = count == 1;
-    // %n counts the other files: all but the one named.
+    // %n counts the other items, files and folders alike: all but the one named.
     const int others = count - 1;
     QString text;
     switch (status) {
     case LogStatus::Removed:
         //: %1 names a file.
-        text = one ? tr("%1 has been removed.").arg(file) : tr("%1 and %n other file(s) have been removed.", "", others).arg(file);
+        text = one ? tr("%1 has been removed.").arg(file) : tr("%1 and %n other item(s) have been removed.", "", others).arg(file);
         break;
     case LogStatus::Renamed:
         //: %1 and %2 name files.
         text = one ? tr("%1 has been renamed to %2.").arg(file, renameTarget)
-                   : tr("%1 has been renamed to %2 and %n other file(s) have been renamed.", "", others).arg(file, renameTarget);
+                   : tr("%1 has been renamed to %2 and %n other item(s) have been renamed.", "", others).arg(file, renameTarget);
         break;
     case LogStatus::Moved:
         text = one ? tr("%1 has been moved to %2.").arg(file, renameTarget)
-                   : tr("%1 has been moved to %2 and %n other file(s) have been moved.", "", others).arg(file, renameTarget);
+                   : tr("%1 has been moved to %2 and %n other item(s) have been moved.", "", others).arg(file, renameTarget);
         break;
     case LogStatus::Added:
         //: %1 names a file.
-        text = one ? tr("%1 has been added.").arg(file) : tr("%1 and %n other file(s) have been added.", "", others).arg(file);
+        text = one ? tr("%1 has been added.").arg(file) : tr("%1 and %n other item(s) have been added.", "", others).arg(file);
         break;
     case LogStatus::Failed:
         text = one ? tr("%1 could not be synced due to an error. See the log for details.").arg(file)
-                   : tr("%1 and %n other file(s) could not be synced due to errors. See the log for details.", "", others).arg(file);
+                   : tr("%1 and %n other item(s) could not be synced due to errors. See the log for details.", "", others).arg(file);
         break;
     case LogStatus::Conflicted:
         text = one ? tr("%1 has a sync conflict. Please check the conflict file!").arg(file)
@@ -80,7 +80,7 @@ void Folder::createGuiLog(const QString &filePath, LogStatus status, int count, 
         break;
     case LogStatus::Updated:
         //: %1 names a file.
-        text = one ? tr("%1 has been updated.").arg(file) : tr("%1 and %n other file(s) have been updated.", "", others).arg(file);
+        text = one ? tr("%1 has been updated.").arg(file) : tr("%1 and %n other item(s) have been updated.", "", others).arg(file);
         break;
     }
     if (!text.isEmpty()) {

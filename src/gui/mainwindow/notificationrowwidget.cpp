@@ -1,6 +1,7 @@
 // A row of the notification popup, with the sharer's avatar and the unread dot.
 
 #include "notificationrowwidget.h"
+#include "gui/guiutility.h"
 
 #include "settingsdialog.h"
 
@@ -123,7 +124,7 @@ NotificationRowWidget::NotificationRowWidget(const IncomingShareItem &item, cons
     _timeLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     _timeLabel->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 12px; }").arg(colours.time.name()));
     if (_sharedAt.isValid()) {
-        _timeLabel->setToolTip(QLocale::system().toString(_sharedAt.toLocalTime(), QLocale::LongFormat));
+        _timeLabel->setToolTip(Utility::dateTimeToString(_sharedAt, QLocale::LongFormat));
     }
     column->addWidget(_timeLabel);
     layout->addLayout(column, 1);
