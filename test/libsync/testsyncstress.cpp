@@ -383,27 +383,27 @@ private:
             const bool removed = removeAt(false, hard.directory, true);
             _versions.supersede(local.value(hard.file));
             const bool edited = removed && write(true, hard.file, QStringLiteral("edit in a directory the server deletes"), _hardRandom);
-            return done(false, QStringLiteral("hard case: removes directory \"%1\", local edits \"%2\"").arg(hard.directory, hard.file), edited);
+            return done(false, QStringLiteral("hard case: removes directory \"%1\", local edits \"%2\"").arg(hard.directory, hard.file), edited) == Outcome::Done;
         }
         case HardCaseKind::LocalDeletesServerEdits: {
             supersedeAt(local, hard.directory);
             const bool removed = removeAt(true, hard.directory, true);
             _versions.supersede(remote.value(hard.file));
             const bool edited = removed && write(false, hard.file, QStringLiteral("edit in a directory the local side deletes"), _hardRandom);
-            return done(true, QStringLiteral("hard case: removes directory \"%1\", server edits \"%2\"").arg(hard.directory, hard.file), edited);
+            return done(true, QStringLiteral("hard case: removes directory \"%1\", server edits \"%2\"").arg(hard.directory, hard.file), edited) == Outcome::Done;
         }
         case HardCaseKind::ServerFileBecomesDirectory: {
             supersedeAt(remote, hard.directory);
             const QString inside = join(hard.directory, hardName());
             const bool ok = removeAt(false, hard.directory, false) && QDir().mkdir(rootOf(false) + hard.directory)
                 && write(false, inside, QStringLiteral("file in a directory in place of a file"), _hardRandom);
-            return done(false, QStringLiteral("hard case: file \"%1\" becomes a directory with a file \"%2\"").arg(hard.directory, inside), ok);
+            return done(false, QStringLiteral("hard case: file \"%1\" becomes a directory with a file \"%2\"").arg(hard.directory, inside), ok) == Outcome::Done;
         }
         case HardCaseKind::ServerDirectoryBecomesFile: {
             supersedeAt(remote, hard.directory);
             const bool ok = removeAt(false, hard.directory, true)
                 && write(false, hard.directory, QStringLiteral("file in place of a directory"), _hardRandom);
-            return done(false, QStringLiteral("hard case: directory \"%1\" becomes a file").arg(hard.directory), ok);
+            return done(false, QStringLiteral("hard case: directory \"%1\" becomes a file").arg(hard.directory), ok) == Outcome::Done;
         }
         }
         return true;
