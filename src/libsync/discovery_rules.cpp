@@ -128,10 +128,14 @@ bool ProcessDirectoryJob::checkPermissions(const SyncFileItemPtr &item)
     case CSYNC_INSTRUCTION_REMOVE: {
         const auto &forbidden = _discoveryData->_forbiddenDeletes;
         const auto isForbidden = [&forbidden](const QString &path) {
-            const QString key = path + QLatin1Char('/');
-            // Entries are folder paths ending in '/' ("a/" holds "a/b/" but not "ab/"); the last one sorting at or before key is the one tried.
-            const auto it = forbidden.upper_bound(key);
-            return it != forbidden.begin() && key.startsWith(*std::prev(it));
+            // Entries are folder paths ending in '/'. Every ancestor is looked up: the nearest entry sorting before
+            // the path need not hold it ("a/b/" sorts between "a/" and "a/c/x/", yet only "a/" holds "a/c/x").
+            for (qsizetype end = path.size(); end > 0; end = path.lastIndexOf(QLatin1Char('/'), end - 1)) {
+                if (forbidden.count(path.left(end) + QLatin1Char('/')) != 0) {
+                    return true;
+                }
+            }
+            return false;
         };
         // Sources are kept by their journal path, which below a directory renamed in this run is not where the item goes.
         if (isForbidden(item->_file) || (item->_originalFile != item->_file && isForbidden(item->_originalFile))) {

@@ -3,6 +3,7 @@
 #include "account.h"
 #include "configfile.h"
 #include "discovery.h"
+#include "directoryetagrefresh.h"
 #include "discoveryphase.h"
 #include "progressdispatcher.h"
 #include "syncfilestatustracker.h"
@@ -559,6 +560,7 @@ void SyncEngine::updateFileTotal(const SyncFileItem &item, qint64 newSize)
 void SyncEngine::slotItemCompleted(const SyncFileItemPtr &item)
 {
     _progressInfo->setProgressComplete(*item);
+    noteDirectoriesToRefresh(*item);
     emitProgress();
     Q_EMIT itemCompleted(item);
 }
@@ -581,10 +583,69 @@ void SyncEngine::slotPropagationFinished(bool success)
     _journal->deleteStaleFlagsEntries();
     _journal->commit(QStringLiteral("All Finished."), false);
 
+    // The run's own changes gave the directories above them new ETags on the
+    // server: stored now, the next run without a change lists none of them.
+    const QStringList directories = directoriesToRefresh();
+    _directoriesToRefresh.clear();
+    if (!directories.isEmpty() && _account) {
+        _etagRefresh = new DirectoryEtagRefresh(_account, _baseUrl, withTrailingSlash(_remotePath), _journal, directories, this);
+        connect(_etagRefresh, &DirectoryEtagRefresh::finished, this, [this, success] {
+            _journal->commit(QStringLiteral("directory ETags after the run"), false);
+            finishPropagation(success);
+        });
+        _etagRefresh->start();
+        return;
+    }
+    finishPropagation(success);
+}
+
+void SyncEngine::finishPropagation(bool success)
+{
     _progressInfo->_lastFinishedItem = SyncFileItem();
     _progressInfo->_runStatus = ProgressInfo::Done;
     emitProgress();
     finalize(success);
+}
+
+void SyncEngine::noteDirectoriesToRefresh(const SyncFileItem &item)
+{
+    const auto instruction = item.instruction();
+    if (instruction == CSYNC_INSTRUCTION_NONE || instruction == CSYNC_INSTRUCTION_IGNORE) {
+        return;
+    }
+    const bool serverChanged = item._direction == SyncFileItem::Up;
+    const auto parentOf = [](const QString &path) {
+        const auto slash = path.lastIndexOf(QLatin1Char('/'));
+        return slash < 0 ? QString() : path.left(slash);
+    };
+    const auto noteWithAncestors = [this, serverChanged, &parentOf](QString directory) {
+        for (; !directory.isEmpty(); directory = parentOf(directory)) {
+            bool &changed = _directoriesToRefresh[directory];
+            changed = changed || serverChanged;
+        }
+    };
+    const QString destination = item.destination();
+    noteWithAncestors(item.isDirectory() ? destination : parentOf(destination));
+    if (!item._originalFile.isEmpty() && item._originalFile != destination) {
+        // A move changed the directory it left as well.
+        noteWithAncestors(parentOf(item._originalFile));
+    }
+}
+
+QStringList SyncEngine::directoriesToRefresh() const
+{
+    QStringList directories;
+    for (auto it = _directoriesToRefresh.cbegin(); it != _directoriesToRefresh.cend(); ++it) {
+        SyncJournalFileRecord record;
+        if (!_journal->getFileRecord(it.key(), &record) || !record.isValid() || !record.isDirectory()) {
+            continue;
+        }
+        // A directory that only took the server's changes stored the ETag it listed.
+        if (it.value() || record._etag.isEmpty() || record._etag == "_invalid_") {
+            directories.append(it.key());
+        }
+    }
+    return directories;
 }
 
 void SyncEngine::updateDirtyPlaceholders()
@@ -643,6 +704,11 @@ void SyncEngine::finalize(bool success)
         _discardedPropagator = _propagator.data();
         _propagator.reset();
     }
+    if (_etagRefresh) {
+        _etagRefresh->abort();
+        _etagRefresh->deleteLater();
+    }
+    _directoriesToRefresh.clear();
     _seenConflictFiles.clear();
     _uniqueErrors.clear();
     _localDiscoveryPaths.clear();

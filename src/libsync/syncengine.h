@@ -11,6 +11,7 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QObject>
+#include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QSharedPointer>
@@ -24,6 +25,7 @@
 namespace VXS {
 
 class Account;
+class DirectoryEtagRefresh;
 class DiscoveryPhase;
 class ExcludedFiles;
 class ProgressInfo;
@@ -144,6 +146,11 @@ private:
     void conflictRecordMaintenance();
     void updateDirtyPlaceholders();
     void finalize(bool success);
+    void finishPropagation(bool success);
+    /** Notes the directories whose ETag on the server the item's change may have changed. */
+    void noteDirectoriesToRefresh(const SyncFileItem &item);
+    /** The noted directories whose stored ETag the server's no longer matches, or never did. */
+    QStringList directoriesToRefresh() const;
     /** Cuts the phase and its root job off from the engine; their links to the status tracker stay. */
     void disconnectFromEngine(DiscoveryPhase *phase);
     /** On destruction: the parts of the last run that still wait for their deferred delete go now. */
@@ -168,6 +175,9 @@ private:
     /** The last run's propagator until its deferred delete. */
     QPointer<TessarynPropagator> _discardedPropagator;
     QSet<QString> _seenConflictFiles;
+    /** Directories above the run's completed items; true where an item below changed the server. */
+    QHash<QString, bool> _directoriesToRefresh;
+    QPointer<DirectoryEtagRefresh> _etagRefresh;
     std::unique_ptr<ProgressInfo> _progressInfo;
     std::unique_ptr<ExcludedFiles> _excludedFiles;
     std::unique_ptr<SyncFileStatusTracker> _syncFileStatusTracker;

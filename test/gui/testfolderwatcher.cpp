@@ -314,6 +314,23 @@ private Q_SLOTS:
         QVERIFY(watcher.isReliable());
     }
 
+    // A folder before its first run has no sync-run log: the test makes it and
+    // sees its own write, with no failed assertion on the way.
+    void selfTestMakesTheMissingLogOfANewFolder()
+    {
+        QTemporaryDir root;
+        const QString testFile = root.filePath(QStringLiteral(".tessarynsync.log"));
+        FolderWatcher watcher(nullptr, [&](const QString &path) { return path == testFile; });
+        QSignalSpy unreliable(&watcher, &FolderWatcher::becameUnreliable);
+        LogCapture log;
+        watcher.init(root.path());
+        watcher.startNotificatonTest(testFile);
+        QVERIFY(!unreliable.wait(3000));
+        QVERIFY(QFile::exists(testFile));
+        QVERIFY(!log.contains(QtCriticalMsg, QStringLiteral("ENSURE")));
+        QVERIFY(watcher.isReliable());
+    }
+
     void selfTestWithoutNotificationWarns()
     {
         QTemporaryDir root;
@@ -327,7 +344,8 @@ private Q_SLOTS:
         watcher.startNotificatonTest(unseen);
         QVERIFY(unreliable.wait());
         QCOMPARE(unreliable.takeFirst().at(0).toString(), QStringLiteral("The watcher did not receive a test notification."));
-        QVERIFY(log.contains(QtCriticalMsg, QStringLiteral("ENSURE: \"QFile::exists(_testNotificationPath)\"")));
+        // A test file not there yet is made, as the log of a folder before its first run is: no failed assertion.
+        QVERIFY(!log.contains(QtCriticalMsg, QStringLiteral("ENSURE")));
         QVERIFY(QFile::exists(unseen));
         QVERIFY(watcher.isReliable());
 

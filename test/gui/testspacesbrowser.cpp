@@ -450,6 +450,27 @@ private Q_SLOTS:
         QCOMPARE(pixmap.toImage(), Resources::pixmap(QSize(40, 30), icon, QIcon::Normal).toImage());
     }
 
+    // A server may give a space's root item an id of its own: the picture's
+    // address still leads the provider to the space.
+    void pictureOfASpaceWhoseRootHasAnotherId()
+    {
+        GraphDrive pictured = picturedDrive(QStringLiteral("a"), QStringLiteral("Alpha"));
+        pictured.rootId = QStringLiteral("root-of-a");
+        QVERIFY(writePicture(QStringLiteral("a"), Qt::red));
+        QVERIFY(serve({pictured}));
+        auto *space = spacesManager()->space(QStringLiteral("a"));
+        QVERIFY(space);
+        QCOMPARE(space->id(), QStringLiteral("root-of-a"));
+        QTRY_VERIFY(!space->image()->image().isNull());
+
+        const QString prefix = QStringLiteral("image://space/");
+        const QString url = space->image()->qmlImageUrl();
+        QVERIFY2(url.startsWith(prefix) && url != prefix + QStringLiteral("placeholder"), qPrintable(url));
+        Spaces::SpaceImageProvider provider(spacesManager());
+        const QPixmap pixmap = provider.requestPixmap(url.mid(prefix.size()), nullptr, QSize(40, 30));
+        QCOMPARE(pixmap.toImage(), Resources::pixmap(QSize(40, 30), space->image()->image(), QIcon::Normal).toImage());
+    }
+
     void providerOutlivingItsManagerAnswersNothing()
     {
         QVERIFY(serve({drive(QStringLiteral("a"), QStringLiteral("Alpha"))}));

@@ -202,6 +202,36 @@ private Q_SLOTS:
         QCOMPARE(h.items.count(h.item(QStringLiteral("gone"))), 1);
     }
 
+    // A local removal below a forbidden folder is undone whichever entries sort
+    // between them: "a/b/" lies between "a/" and "a/c/x/", yet only "a/" holds "a/c/x".
+    void forbiddenDeleteHoldsEveryPathBelowIt()
+    {
+        DiscoveryHarness h;
+        h.scriptListing(QString(), "WDNVCK", {{"a", true, "WDNVCK", "e2", 3, {}, "id-a"}});
+        h.scriptListing(QStringLiteral("a"), "WDNVCK",
+            {{"b", true, "WDNVCK", "e2", 3, {}, "id-a/b"}, {"c", true, "WDNVCK", "e2", 3, {}, "id-a/c"}});
+        h.scriptListing(QStringLiteral("a/b"), "WDNVCK", {{"y", false, "WDNV", "e1", 3, {}, "id-a/b/y"}});
+        h.scriptListing(QStringLiteral("a/c"), "WDNVCK", {{"x", false, "WDNV", "e1", 3, {}, "id-a/c/x"}});
+        for (const QString &dir : {QStringLiteral("a"), QStringLiteral("a/b"), QStringLiteral("a/c")}) {
+            h.record(dir, ItemTypeDirectory);
+        }
+        h.record(QStringLiteral("a/b/y"), ItemTypeFile);
+        h.record(QStringLiteral("a/c/x"), ItemTypeFile);
+        VX_WRITE_FILE(h.local + QStringLiteral("a/b/y"), "abc");
+        setModtime(h.local + QStringLiteral("a/b/y"), 1000);
+        QVERIFY(QDir().mkpath(h.local + QStringLiteral("a/c")));
+        h.phase->_forbiddenDeletes = {QStringLiteral("a/"), QStringLiteral("a/b/")};
+
+        QVERIFY(h.run());
+        QVERIFY2(h.fatal.isEmpty(), qPrintable(h.fatal.join(QLatin1Char('|'))));
+        const auto item = h.item(QStringLiteral("a/c/x"));
+        QVERIFY(item);
+        QCOMPARE(item->instruction(), CSYNC_INSTRUCTION_NEW);
+        QCOMPARE(item->_direction, SyncFileItem::Down);
+        QVERIFY(item->_isRestoration);
+        QCOMPARE(item->_errorString, QStringLiteral("Moved to invalid target, restoring"));
+    }
+
     void permissions()
     {
         DiscoveryHarness h;

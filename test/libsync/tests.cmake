@@ -156,3 +156,6 @@ vx_add_test(testsyncstress SOURCES endtoendfixture.cpp endtoendfixture.h LIBS SQ
 add_dependencies(testsyncstress vx-testserver)
 # The same with runs that read only the local paths the rounds changed.
 vx_add_test_variant(testsyncstress partial ENV VX_STRESS_ROUNDS=70 VX_STRESS_PARTIAL=1)
+# The same with runs killed before each quiescent pair, at steps the seed
+# fixes (an answered request or a completed item), so that it replays.
+vx_add_test_variant(testsyncstress kills ENV VX_STRESS_ROUNDS=40 VX_STRESS_KILLS=steps)

@@ -4,7 +4,11 @@
 // renames and moves of files and directories, new and removed directories,
 // files that become directories and back, names with blanks and non-ASCII
 // letters, drawn from a small set of names so that both sides often touch the
-// same paths. Server changes are made in the server's data directory, local
+// same paths. Every few rounds one of the hard cases is made on purpose below
+// a directory at depth 1 to 3, in a part of the tree both sides hold since the
+// round before: the server deletes a directory in which the local side edits a
+// file, the local side deletes a directory in which the server edits a file,
+// or the server replaces a file by a directory or a directory by a file. Server changes are made in the server's data directory, local
 // ones in the folder. Then a quiescent pair of runs (the first with the
 // follow-up runs it asks for, as the folder makes them), and the checks:
 //  - both trees are equal (local conflict copies aside, and directories kept
@@ -13,9 +17,8 @@
 //  - every version written on either side still exists somewhere (as the file
 //    or a conflict copy) unless the side that held it replaced it by a later
 //    version or removed it;
-//  - the second run of the pair transfers nothing, asks for no follow-up and
-//    changes no journal row but what a directory's ETag, size and time are on
-//    the server;
+//  - the second run of the pair has no item but ignored ones (not even a
+//    directory's metadata), asks for no follow-up and changes no journal row;
 //  - the journal has a row for every file and directory on the server and
 //    none for a path that exists on neither side.
 //
@@ -35,6 +38,8 @@
 //                     (an answered request or a completed item), so that a
 //                     replay of the seed kills at the same steps as the
 //                     failing run, however fast the machine
+//   VX_STRESS_HARD_CASES "0": no hard cases made on purpose, so that a seed
+//                     found before they were made replays its operations
 //   VX_STRESS_PARTIAL "1": the runs of this process read from disk only the
 //                     local paths the rounds changed, as a folder's watcher
 //                     reports them (through the folder's tracker of touched
@@ -66,6 +71,8 @@
 #include <QtCore/QRandomGenerator>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 using namespace VXS;
 using namespace VXS::Test;
@@ -148,15 +155,12 @@ QStringList pick(const Tree &tree, bool directories)
     return paths;
 }
 
-/**
- * The journal's rows as text, a directory's ETag, size and time left out: a
- * run may learn what its own changes gave the server's directories.
- */
+/** The journal's rows as text, directories' ETags included. */
 QStringList journalRows(const QString &localPath)
 {
     RawDb raw(localPath + journalName);
-    QStringList rows = raw.rows("SELECT path, type, inode, fileid, remotePerm, CASE WHEN type = 2 THEN '' ELSE "
-                                "modtime || ' ' || filesize || ' ' || md5 || ' ' || ifnull(contentChecksum, '') END FROM metadata ORDER BY path");
+    QStringList rows = raw.rows("SELECT path, type, inode, fileid, remotePerm, modtime || ' ' || filesize || ' ' || md5 || ' ' || "
+                                "ifnull(contentChecksum, '') FROM metadata ORDER BY path");
     rows += raw.rows("SELECT 'blacklist', path, errorstring FROM blacklist ORDER BY path");
     rows += raw.rows("SELECT 'conflict', path FROM conflicts ORDER BY path");
     return rows;
@@ -193,8 +197,10 @@ RunResult syncWithFollowUps(const ClientSetup &setup)
 class StressRun
 {
 public:
-    StressRun(quint32 seed, Folders &folders)
+    StressRun(quint32 seed, Folders &folders, bool hardCases)
         : _random(seed)
+        , _hardRandom(seed ^ 0x4a5dU)
+        , _hardCases(hardCases)
         , _folders(folders)
         , _clock(Utility::qDateTimeToTime_t(QDateTime::currentDateTimeUtc()) - 7 * 24 * 3600)
     {
@@ -222,6 +228,24 @@ public:
         return true;
     }
 
+    /**
+     * Makes the hard case set up in the round before, when its part of the tree
+     * is still there on both sides, or sets one up for the next round; false
+     * when the file system refused an operation. A generator of its own, so
+     * that the other operations draw what they drew before hard cases existed.
+     */
+    bool hardCase()
+    {
+        if (!_hardCases) {
+            return true;
+        }
+        if (_hardCase) {
+            const HardCase pending = *std::exchange(_hardCase, std::nullopt);
+            return makeHardCase(pending);
+        }
+        return _hardRandom.bounded(2) == 0 || setUpHardCase();
+    }
+
     /** Hands the local paths changed since the last call to the tracker, as a folder's watcher would. */
     void reportTouchedPaths(LocalDiscoveryTracker &tracker)
     {
@@ -247,9 +271,11 @@ public:
         if (second.anotherSyncNeeded) {
             problems.append(QStringLiteral("second run asks for another run"));
         }
+        // Not even a directory's metadata: the first run stored what the server
+        // held after its own changes.
         for (const auto &item : second.completed) {
             const auto instruction = item->instruction();
-            if (instruction != CSYNC_INSTRUCTION_NONE && instruction != CSYNC_INSTRUCTION_IGNORE && instruction != CSYNC_INSTRUCTION_UPDATE_METADATA) {
+            if (instruction != CSYNC_INSTRUCTION_NONE && instruction != CSYNC_INSTRUCTION_IGNORE) {
                 problems.append(QStringLiteral("second run did %1 on %2").arg(instructionOf(item), item->_file));
             }
         }
@@ -293,6 +319,95 @@ public:
 
 private:
     enum class Outcome { Done, NotApplicable, Failed };
+
+    enum class HardCaseKind { ServerDeletesLocalEdits, LocalDeletesServerEdits, ServerFileBecomesDirectory, ServerDirectoryBecomesFile };
+    struct HardCase
+    {
+        HardCaseKind kind;
+        QString directory; // the deleted directory, or the item that changes its type
+        QString file; // the edited file below it, or the file in the directory
+    };
+
+    QString hardName() { return names.at(_hardRandom.bounded(int(names.size()))); }
+
+    /** A part of the tree for a hard case below a directory at depth 1 to 3, made on the server only. */
+    bool setUpHardCase()
+    {
+        const Tree local = treeOf(rootOf(true));
+        const Tree remote = treeOf(rootOf(false));
+        const auto kind = HardCaseKind(_hardRandom.bounded(4));
+        QString parent;
+        for (int depth = _hardRandom.bounded(1, 4); depth > 0; --depth) {
+            parent = join(parent, hardName());
+            // Each directory above is one already, or new on both sides.
+            for (const Tree *tree : {&local, &remote}) {
+                if (tree->contains(parent) && tree->value(parent) != directoryMark) {
+                    return true;
+                }
+            }
+        }
+        const HardCase made{kind, join(parent, hardName()), QString()};
+        if (local.contains(made.directory) || remote.contains(made.directory)) {
+            return true;
+        }
+        HardCase pending = made;
+        bool ok = true;
+        if (kind == HardCaseKind::ServerFileBecomesDirectory) {
+            ok = QDir().mkpath(rootOf(false) + parent) && write(false, made.directory, QStringLiteral("file for a hard case"), _hardRandom);
+        } else {
+            pending.file = join(made.directory, hardName());
+            ok = QDir().mkpath(rootOf(false) + made.directory) && write(false, pending.file, QStringLiteral("file for a hard case"), _hardRandom);
+        }
+        note(QStringLiteral("server sets up a hard case at \"%1\"%2").arg(made.directory, ok ? QString() : QStringLiteral(" FAILED")));
+        _hardCase = pending;
+        return ok;
+    }
+
+    bool makeHardCase(HardCase hard)
+    {
+        const Tree local = treeOf(rootOf(true));
+        const Tree remote = treeOf(rootOf(false));
+        const bool isFile = hard.kind == HardCaseKind::ServerFileBecomesDirectory;
+        for (const Tree *tree : {&local, &remote}) {
+            const bool present = isFile ? tree->contains(hard.directory) && tree->value(hard.directory) != directoryMark
+                                        : tree->value(hard.directory) == directoryMark && tree->contains(hard.file)
+                    && tree->value(hard.file) != directoryMark;
+            if (!present) {
+                note(QStringLiteral("hard case at \"%1\" left out: the round changed its part of the tree").arg(hard.directory));
+                return true;
+            }
+        }
+        switch (hard.kind) {
+        case HardCaseKind::ServerDeletesLocalEdits: {
+            supersedeAt(remote, hard.directory);
+            const bool removed = removeAt(false, hard.directory, true);
+            _versions.supersede(local.value(hard.file));
+            const bool edited = removed && write(true, hard.file, QStringLiteral("edit in a directory the server deletes"), _hardRandom);
+            return done(false, QStringLiteral("hard case: removes directory \"%1\", local edits \"%2\"").arg(hard.directory, hard.file), edited) == Outcome::Done;
+        }
+        case HardCaseKind::LocalDeletesServerEdits: {
+            supersedeAt(local, hard.directory);
+            const bool removed = removeAt(true, hard.directory, true);
+            _versions.supersede(remote.value(hard.file));
+            const bool edited = removed && write(false, hard.file, QStringLiteral("edit in a directory the local side deletes"), _hardRandom);
+            return done(true, QStringLiteral("hard case: removes directory \"%1\", server edits \"%2\"").arg(hard.directory, hard.file), edited) == Outcome::Done;
+        }
+        case HardCaseKind::ServerFileBecomesDirectory: {
+            supersedeAt(remote, hard.directory);
+            const QString inside = join(hard.directory, hardName());
+            const bool ok = removeAt(false, hard.directory, false) && QDir().mkdir(rootOf(false) + hard.directory)
+                && write(false, inside, QStringLiteral("file in a directory in place of a file"), _hardRandom);
+            return done(false, QStringLiteral("hard case: file \"%1\" becomes a directory with a file \"%2\"").arg(hard.directory, inside), ok) == Outcome::Done;
+        }
+        case HardCaseKind::ServerDirectoryBecomesFile: {
+            supersedeAt(remote, hard.directory);
+            const bool ok = removeAt(false, hard.directory, true)
+                && write(false, hard.directory, QStringLiteral("file in place of a directory"), _hardRandom);
+            return done(false, QStringLiteral("hard case: directory \"%1\" becomes a file").arg(hard.directory), ok) == Outcome::Done;
+        }
+        }
+        return true;
+    }
 
     void touch(bool local, const QString &path)
     {
@@ -347,10 +462,12 @@ private:
         return tree.contains(path) ? QString() : path;
     }
 
-    bool write(bool local, const QString &path, const QString &what)
+    bool write(bool local, const QString &path, const QString &what) { return write(local, path, what, _random); }
+
+    bool write(bool local, const QString &path, const QString &what, QRandomGenerator &random)
     {
         touch(local, path);
-        const QByteArray bytes = _versions.make(QStringLiteral("%1 %2 of \"%3\" in round %4").arg(sideName(local), what, path).arg(_round), _random);
+        const QByteArray bytes = _versions.make(QStringLiteral("%1 %2 of \"%3\" in round %4").arg(sideName(local), what, path).arg(_round), random);
         // Every write has a modification time of its own, so that no change hides
         // behind an equal size and time, well in the past, so that no upload waits
         // for a writer that might still be at work.
@@ -513,6 +630,9 @@ private:
     }
 
     QRandomGenerator _random;
+    QRandomGenerator _hardRandom;
+    bool _hardCases;
+    std::optional<HardCase> _hardCase; // set up in this round, made in the next
     Folders &_folders;
     qint64 _clock;
     int _round = 0;
@@ -552,13 +672,14 @@ private Q_SLOTS:
         const bool stepKills = qgetenv("VX_STRESS_KILLS") == "steps";
         const bool kills = qgetenv("VX_STRESS_KILLS") == "1" || stepKills;
         const bool partial = qgetenv("VX_STRESS_PARTIAL") == "1";
+        const bool hardCases = qgetenv("VX_STRESS_HARD_CASES") != "0";
         qInfo("stress seed %u, %d rounds%s%s", seed, rounds, stepKills ? ", with kills at steps" : kills ? ", with kills" : "",
             partial ? ", runs told the changed paths" : "");
 
         Folders f;
         ServerProcess server(f.serverData);
         QVERIFY(server.isRunning());
-        StressRun run(seed, f);
+        StressRun run(seed, f, hardCases);
         ClientSetup setup{f.local, server.address(), false, 64 * 1024};
         LocalDiscoveryTracker tracker;
         int runMs = 500;
@@ -571,6 +692,7 @@ private Q_SLOTS:
             setup.tus = run.random().bounded(2) == 1;
             run.note(setup.tus ? QStringLiteral("uploads by TUS") : QStringLiteral("uploads by PUT"));
             QVERIFY2(run.change(true, run.random().bounded(1, 6)) && run.change(false, run.random().bounded(1, 6)), qPrintable(run.log().join('\n')));
+            QVERIFY2(run.hardCase(), qPrintable(run.log().join('\n')));
 
             for (int kill = kills ? run.random().bounded(1, 3) : 0; kill > 0; --kill) {
                 const int killStep = stepKills ? run.random().bounded(1, runSteps + 1) : 0;

@@ -23,6 +23,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFileInfo>
+#include <QtCore/QMetaEnum>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 
@@ -142,6 +143,34 @@ struct TwoSides
         upload._modtime = oldMtime;
         upload._contentChecksum = "SHA1:" + QCryptographicHash::hash(content, QCryptographicHash::Sha1).toHex();
         journal->setUploadInfo(path, upload);
+    }
+
+    /**
+     * The runs the folder would make (one and the follow-ups it asks for), then
+     * one more: what that run did, ignored items aside. Nothing, once the first
+     * runs stored what the server holds after their changes.
+     */
+    QStringList itemsOfTheRunAfterSettling()
+    {
+        for (int run = 0; run < 3 && (run == 0 || engine->isAnotherSyncNeeded()); ++run) {
+            if (!this->run()) {
+                return {QStringLiteral("(a settling run failed)")};
+            }
+        }
+        QStringList items;
+        QSignalSpy finished(engine.get(), &SyncEngine::finished);
+        const auto connection = QObject::connect(engine.get(), &SyncEngine::itemCompleted, engine.get(), [&items](const SyncFileItemPtr &item) {
+            const auto instruction = item->instruction();
+            if (instruction != CSYNC_INSTRUCTION_NONE && instruction != CSYNC_INSTRUCTION_IGNORE) {
+                items.append(QString::fromLatin1(QMetaEnum::fromType<SyncInstruction>().valueToKey(instruction)) + QLatin1Char(' ') + item->_file);
+            }
+        });
+        engine->startSync();
+        if (!(finished.wait(waitMsTwoSidedChanges) && finished.first().first().toBool())) {
+            items.prepend(QStringLiteral("(the run failed)"));
+        }
+        QObject::disconnect(connection);
+        return items;
     }
 
     /** The journal's paths below a directory. */
@@ -921,6 +950,57 @@ private Q_SLOTS:
         QCOMPARE(withoutConflictCopy, remoteTree);
         QCOMPARE(sides.record(QStringLiteral("x"))._type, localDirectory ? ItemTypeFile : ItemTypeDirectory);
         QCOMPARE(sides.transfersOfNextRun(), QStringList());
+    }
+
+    // The runs that settle a change below a directory store what the server
+    // holds after it for every directory above, at any depth: the next run
+    // without a change has nothing to do, not even metadata to take.
+    void nextRunIsQuietAfterAChangeBelowADirectory_data()
+    {
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QString>("change");
+        for (const QString &parent : {QStringLiteral("p1"), QStringLiteral("p1/p 2"), QStringLiteral("p1/p 2/über")}) {
+            for (const QString &change : {QStringLiteral("server deletes, local edits"), QStringLiteral("local deletes, server edits"),
+                     QStringLiteral("server file becomes a directory"), QStringLiteral("server directory becomes a file")}) {
+                QTest::newRow(qPrintable(parent + QStringLiteral(": ") + change)) << parent << change;
+            }
+        }
+    }
+
+    void nextRunIsQuietAfterAChangeBelowADirectory()
+    {
+        QFETCH(QString, parent);
+        QFETCH(QString, change);
+        TwoSides sides(false);
+        const QString directory = parent + QStringLiteral("/D");
+        const QString file = directory + QStringLiteral("/f.txt");
+        const QString item = parent + QStringLiteral("/x");
+        const bool typeChange = change.contains(QLatin1String("becomes"));
+        QVERIFY(TwoSides::write(sides.remote + parent + QStringLiteral("/other.txt"), "stays"));
+        if (typeChange) {
+            QVERIFY(TwoSides::write(sides.remote + (change.endsWith(QLatin1String("directory")) ? item : item + QStringLiteral("/in.txt")), "synced"));
+        } else {
+            QVERIFY(TwoSides::write(sides.remote + file, "synced"));
+        }
+        QVERIFY(sides.run());
+        QCOMPARE(sides.itemsOfTheRunAfterSettling(), QStringList());
+
+        if (change == QLatin1String("server deletes, local edits")) {
+            QVERIFY(QDir(sides.remote + directory).removeRecursively());
+            QVERIFY(VXS::Test::writeFile(sides.local + file, "edited locally") && FileSystem::setModTime(sides.local + file, oldMtime + 10));
+        } else if (change == QLatin1String("local deletes, server edits")) {
+            QVERIFY(QDir(sides.local + directory).removeRecursively());
+            QVERIFY(VXS::Test::writeFile(sides.remote + file, "edited on the server") && FileSystem::setModTime(sides.remote + file, oldMtime + 10));
+        } else if (change == QLatin1String("server file becomes a directory")) {
+            QVERIFY(QFile::remove(sides.remote + item));
+            QVERIFY(TwoSides::write(sides.remote + item + QStringLiteral("/in.txt"), "in the new directory"));
+        } else {
+            QVERIFY(QDir(sides.remote + item).removeRecursively());
+            QVERIFY(TwoSides::write(sides.remote + item, "a file in the place of the directory"));
+        }
+
+        QCOMPARE(sides.itemsOfTheRunAfterSettling(), QStringList());
+        QCOMPARE(TwoSides::files(sides.local), TwoSides::files(sides.remote));
     }
 
     // A local type change settles in the run and the follow-up it asks for; the

@@ -125,7 +125,10 @@ void FolderWatcher::touchTestFile()
         FileSystem::setModTime(_testNotificationPath, FileSystem::getModTime(_testNotificationPath) + 1);
         return;
     }
-    VX_ENSURE(QFile::exists(_testNotificationPath));
+    // A folder's sync-run log, the usual test file, first appears with the end
+    // of the folder's first run: a new folder, or one whose backend started
+    // again when virtual files were switched on, has none yet. Making the
+    // file is a change the watch must see as well.
     QFile file(_testNotificationPath);
     if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         file.close();

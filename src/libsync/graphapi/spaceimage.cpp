@@ -48,7 +48,9 @@ QString SpaceImage::qmlImageUrl() const
     if (_image.isNull()) {
         return QStringLiteral("image://space/placeholder");
     }
-    return QStringLiteral("image://space/%1/%2").arg(_etag, _space->id());
+    // The image provider finds the space through its manager, which keys the
+    // spaces by the drive's own id: the root item's id may differ from it.
+    return QStringLiteral("image://space/%1/%2").arg(_etag, _space->driveId());
 }
 
 void SpaceImage::update()
