@@ -14,6 +14,10 @@ namespace VXS {
 namespace {
     Q_LOGGING_CATEGORY(lcUploadPermissions, "sync.propagator.upload.permissions", QtInfoMsg)
 
+    // A folder that takes many new files lists them in batches: their journal
+    // records wait for the listing, and a run that ends early loses fewer.
+    constexpr qsizetype maximumWaiting = 1000;
+
     QString withoutTrailingSlash(QString path)
     {
         while (path.endsWith(QLatin1Char('/'))) {
@@ -60,8 +64,11 @@ void UploadPermissionsFetcher::uploadEnded(const QString &file)
 void UploadPermissionsFetcher::request(const QString &file, QObject *context, Answer answer)
 {
     const QString folder = folderOf(file);
-    _folders[folder].waiting.append({nameOf(file), context, std::move(answer)});
-    checkLater(folder);
+    Folder &state = _folders[folder];
+    state.waiting.append({nameOf(file), context, std::move(answer)});
+    if (state.sending == 0 || state.waiting.size() >= maximumWaiting) {
+        checkLater(folder);
+    }
 }
 
 void UploadPermissionsFetcher::checkLater(const QString &folder)
@@ -83,7 +90,7 @@ void UploadPermissionsFetcher::listIfQuiet(const QString &folder)
         return;
     }
     it->checkQueued = false;
-    if (it->sending > 0 || it->listing || it->waiting.isEmpty()) {
+    if ((it->sending > 0 && it->waiting.size() < maximumWaiting) || it->listing || it->waiting.isEmpty()) {
         forgetIfIdle(folder);
         return;
     }

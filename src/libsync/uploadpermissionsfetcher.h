@@ -21,8 +21,8 @@ class TessarynPropagator;
  * The server permissions of files that a run uploaded without learning them
  * from the upload's reply (a new file of a first sync). Asking for each file
  * alone costs one request per file; here the files of a folder wait until no
- * other upload into that folder is still sending, and one listing of the
- * folder then answers all of them. A lone file, a file the listing misses and
+ * other upload into that folder is still sending (or a thousand wait), and
+ * one listing of the folder then answers all of them. A lone file, a file the listing misses and
  * a failed listing are answered with nothing: the upload then asks for its
  * file alone, as it would without this.
  */
