@@ -5,6 +5,7 @@
 // The size comes from the argument, else from VX_BENCH_DOWNLOAD_MIB, else 64
 // (1024 for the 1 GiB figure). The server is the vx-testserver program, one
 // process for both sides; the file is made for the run and removed afterwards.
+// Each round writes into a fresh file on either side.
 
 #include "libsync/account.h"
 #include "libsync/getfilejob.h"
@@ -122,17 +123,26 @@ int main(int argc, char **argv)
     const qint64 residentBefore = Bench::statusKiB("VmRSS");
     Bench::resetPeakMemory();
     qint64 curlPeakKiB = -1;
+    // Each side writes a fresh file: dropping the blocks of the previous
+    // output is work of the file system, not of the download, and stays outside the timing.
+    const auto removed = [](const QString &path) { return [path] { QFile::remove(path); }; };
     Bench::Rounds timing(rounds);
-    timing.add("GETFileJob", [&] {
-        if (!downloadWithJob(&account, ours, size)) {
-            failed("GETFileJob");
-        }
-    });
-    timing.add("curl", [&] {
-        if (!downloadWithCurl(url, theirs, size, &curlPeakKiB)) {
-            failed("curl");
-        }
-    });
+    timing.add(
+        "GETFileJob",
+        [&] {
+            if (!downloadWithJob(&account, ours, size)) {
+                failed("GETFileJob");
+            }
+        },
+        removed(ours));
+    timing.add(
+        "curl",
+        [&] {
+            if (!downloadWithCurl(url, theirs, size, &curlPeakKiB)) {
+                failed("curl");
+            }
+        },
+        removed(theirs));
     timing.run();
     const qint64 peak = Bench::statusKiB("VmHWM");
 

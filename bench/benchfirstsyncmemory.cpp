@@ -2,9 +2,11 @@
 // small files from the test server into an empty folder with a new journal,
 // measured as the growth of the process's peak resident size over its size
 // just before the run, per file. One run per process, so that no earlier run's
-// freed heap hides part of the growth.
+// freed heap hides part of the growth. The process's whole peak per file is
+// printed beside it.
 //   benchfirstsyncmemory [directories, default 1000] [files per directory, default 100] [parent directory, default the temp dir]
-// The server is the vx-testserver program. The aim: at most 500 bytes per file.
+// The server is the vx-testserver program. The aim: at most 500 bytes per file
+// as the process's whole peak.
 
 #include "libsync/account.h"
 #include "libsync/syncengine.h"
@@ -73,7 +75,8 @@ int main(int argc, char **argv)
     clock.start();
     engine.startSync();
     loop.exec();
-    const qint64 peakGrowthKiB = Bench::statusKiB("VmHWM") - residentBefore;
+    const qint64 peakKiB = Bench::statusKiB("VmHWM");
+    const qint64 peakGrowthKiB = peakKiB - residentBefore;
     const double seconds = clock.nsecsElapsed() / 1e9;
     server.terminate();
     server.waitForFinished();
@@ -88,5 +91,7 @@ int main(int argc, char **argv)
         static_cast<long long>(completed), seconds);
     std::printf("peak memory growth during a first sync of %lld files: %.1f MiB, %.0f bytes per file\n", static_cast<long long>(files),
         peakGrowthKiB / 1024.0, peakGrowthKiB * 1024.0 / files);
+    std::printf("peak resident size of the process: %.1f MiB, %.0f bytes per file (%.1f MiB before the run)\n", peakKiB / 1024.0,
+        peakKiB * 1024.0 / files, residentBefore / 1024.0);
     return complete ? 0 : 1;
 }

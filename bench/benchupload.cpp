@@ -10,6 +10,10 @@
 // VX_BENCH_UPLOAD_MIB when set). The server is the vx-testserver program, one
 // process for every side; each side uploads into a folder of its own, emptied
 // before each run outside the timing.
+// The propagator's items are what the discovery of a first sync of a new folder
+// hands it: new local files whose server permissions nobody knows yet. Before
+// the timing, one counted run of each propagator side gives the requests it
+// costs per file (the server program counts them).
 
 #include "libsync/account.h"
 #include "libsync/filesystem.h"
@@ -28,7 +32,11 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QEventLoop>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QLoggingCategory>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
@@ -79,6 +87,7 @@ public:
     }
 
     int parallelism() const { return _options._parallelNetworkJobs; }
+    qint64 fileCount() const { return _files.size(); }
 
     bool upload()
     {
@@ -97,7 +106,6 @@ public:
             item->setInstruction(CSYNC_INSTRUCTION_NEW);
             item->_size = FileSystem::getSize(QFileInfo(_source + QLatin1Char('/') + file));
             item->_modtime = sourceMtime;
-            item->_remotePerm = RemotePermissions::fromServerString(QStringLiteral("WDNVR"));
             items.insert(item);
         }
         bool succeeded = false;
@@ -119,6 +127,36 @@ private:
     QStringList _files;
     SyncOptions _options{QSharedPointer<Vfs>(new Test::TestVfsBackend(Vfs::Off))};
 };
+
+/** The server program's count of the requests it answered so far, by method. */
+QJsonObject serverRequestCounts(const QUrl &base)
+{
+    QUrl url = base;
+    url.setPath(QStringLiteral("/vx-testserver/requests"));
+    QNetworkAccessManager manager;
+    QNetworkReply *reply = manager.get(QNetworkRequest(url));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QJsonObject counts = QJsonDocument::fromJson(reply->readAll()).object();
+    delete reply;
+    return counts;
+}
+
+/** "PUT 1.00, PROPFIND 0.01": the requests of one piece of work per file, by method. */
+QByteArray requestsPerFile(const QJsonObject &before, const QJsonObject &after, qint64 files, double *total)
+{
+    QByteArrayList parts;
+    *total = 0;
+    for (auto it = after.begin(); it != after.end(); ++it) {
+        const int count = it.value().toInt() - before.value(it.key()).toInt();
+        if (count > 0) {
+            parts.append(it.key().toLatin1() + ' ' + QByteArray::number(double(count) / files, 'f', 2));
+            *total += double(count) / files;
+        }
+    }
+    return parts.join(", ");
+}
 
 bool runProcess(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
@@ -234,8 +272,9 @@ int main(int argc, char **argv)
     }
 
     QProcess server;
-    const quint16 port = Bench::startTestServerOrSay("benchupload", &server, served);
+    const quint16 port = Bench::startTestServer(&server, served, {QStringLiteral("--count-requests")});
     if (port == 0) {
+        std::fprintf(stderr, "benchupload: the test server did not start\n");
         return 1;
     }
     const QUrl base = Bench::testServerUrl(port);
@@ -285,6 +324,15 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "benchupload: an upload by %s failed\n", side);
             }
         };
+        std::printf("%s set: %s, %d at once, %d rounds after a warm-up\n", name.constData(), qPrintable(set.description), parallel, rounds);
+        for (auto [side, label] : {std::pair{&tus, "tus"}, std::pair{&put, "put"}}) {
+            prepareFor(QLatin1String(label) + QLatin1Char('-') + QLatin1String(name))();
+            const QJsonObject before = serverRequestCounts(base);
+            check(side->upload(), label);
+            double total = 0;
+            const QByteArray perFile = requestsPerFile(before, serverRequestCounts(base), side->fileCount(), &total);
+            std::printf("  %-7s %.2f requests per file (%s)\n", label, total, perFile.constData());
+        }
         Bench::Rounds timing(rounds);
         timing.add("tus", [&] { check(tus.upload(), "the propagator over TUS"); }, prepareFor(QStringLiteral("tus-") + name));
         timing.add("put", [&] { check(put.upload(), "the propagator over PUT"); }, prepareFor(QStringLiteral("put-") + name));
@@ -295,7 +343,6 @@ int main(int argc, char **argv)
                 prepareFor(QStringLiteral("rclone-") + name));
         }
         timing.add("curl", [&] { check(uploadWithCurl(curlConfig, parallel), "curl"); }, prepareFor(QStringLiteral("curl-") + name));
-        std::printf("%s set: %s, %d at once, %d rounds after a warm-up\n", name.constData(), qPrintable(set.description), parallel, rounds);
         timing.run();
 
         const QByteArray expected = Bench::treeSum(source);

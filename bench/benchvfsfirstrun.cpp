@@ -156,9 +156,15 @@ int createPlaceholders(Vfs &vfs, const QString &root, const QList<SyncFileItem> 
     return failed;
 }
 
-/** The same files and attributes by the plainest system calls: the anchor. */
+/**
+ * The same files and state by the plainest system calls: the anchor. The
+ * state goes into the one attribute the backend writes, in the same text form
+ * (partial, on disk, pin state, in sync, birth time, then the identity), so
+ * that both sides write the same bytes with the same number of calls.
+ */
 int createBareSparseFiles(const QString &root, const QList<SyncFileItem> &items)
 {
+    const QByteArray name = PlaceholderState::attributeName("placeholder");
     int failed = 0;
     for (const SyncFileItem &item : items) {
         const int fd = ::open(QFile::encodeName(root + item._file).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
@@ -166,19 +172,9 @@ int createBareSparseFiles(const QString &root, const QList<SyncFileItem> &items)
             ++failed;
             continue;
         }
-        const std::pair<const char *, QByteArray> fields[] = {
-            {"partial", "1"},
-            {"ondisk", "0"},
-            {"pinstate", "0"},
-            {"insync", "1"},
-            {"identity", item._fileId},
-            {"birthtime", QByteArray::number(item._modtime)},
-            {"placeholder", "1"},
-        };
+        const QByteArray value = "cf2;1;0;0;1;" + QByteArray::number(item._modtime) + ';' + item._fileId;
         bool ok = ::ftruncate(fd, item._size) == 0;
-        for (const auto &[field, value] : fields) {
-            ok = ok && ::fsetxattr(fd, PlaceholderState::attributeName(field).constData(), value.constData(), value.size(), 0) == 0;
-        }
+        ok = ok && ::fsetxattr(fd, name.constData(), value.constData(), value.size(), 0) == 0;
         const struct timespec times[2] = {{item._modtime, 0}, {item._modtime, 0}};
         ok = ok && ::futimens(fd, times) == 0;
         if (::close(fd) != 0 || !ok) {

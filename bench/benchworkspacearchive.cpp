@@ -5,6 +5,7 @@
 // The size comes from the argument, else from VX_BENCH_ARCHIVE_MIB, else 1024.
 // The archive is a sparse file that starts with a ZIP signature, served from
 // disk by the test server, which runs on a thread of its own in this process.
+// Each round writes into a fresh file on either side.
 
 #include "gui/accounts/accountstate.h"
 #include "gui/workspaces/pavoroworkspaceactions.h"
@@ -199,12 +200,17 @@ int main(int argc, char **argv)
                 // The permissions count as fresh for a minute: every round reads them anew, untimed.
                 actions.refreshCatalog();
                 waitUntil([&] { return actions.can(QStringLiteral("download"), drive); }, 30000);
+                // Each side writes a fresh file: dropping the previous one's blocks is no part of a download.
+                QFile::remove(ours);
             });
-        timing.add("curl", [&] {
-            if (!downloadWithCurl(curlUrl.toString(), server->authorityFile(), theirs, &curlPeakKiB) || QFileInfo(theirs).size() != size) {
-                failed("curl");
-            }
-        });
+        timing.add(
+            "curl",
+            [&] {
+                if (!downloadWithCurl(curlUrl.toString(), server->authorityFile(), theirs, &curlPeakKiB) || QFileInfo(theirs).size() != size) {
+                    failed("curl");
+                }
+            },
+            [&] { QFile::remove(theirs); });
         timing.run();
         const qint64 peak = Bench::statusKiB("VmHWM");
 

@@ -6,6 +6,7 @@
 #include "propagateremotedelete.h"
 #include "theme.h"
 #include "uploaddevice.h"
+#include "uploadpermissionsfetcher.h"
 
 #include "libsync/networkjobs/deletejob.h"
 #include "libsync/networkjobs/privatenamespace.h"
@@ -34,6 +35,7 @@ namespace {
 void PropagateUploadCommon::done(SyncFileItem::Status status, const QString &errorString)
 {
     _finished = true;
+    stopCountingAsSending();
     PropagateItemJob::done(status, errorString);
 }
 
@@ -65,6 +67,8 @@ void PropagateUploadCommon::start()
         return;
     }
     joinActiveJobs();
+    propagator()->uploadPermissions()->uploadStarted(_item->_file);
+    _countedAsSending = true;
     if (!_deleteRemoteFirst) {
         slotComputeContentChecksum();
         return;
@@ -327,6 +331,35 @@ void PropagateUploadCommon::checkResettingErrors()
     propagator()->_journal->commit(QStringLiteral("Upload info"));
 }
 
+void PropagateUploadCommon::stopCountingAsSending()
+{
+    if (std::exchange(_countedAsSending, false)) {
+        propagator()->uploadPermissions()->uploadEnded(_item->_file);
+    }
+}
+
+void PropagateUploadCommon::askPermissionsThenFinalize()
+{
+    stopCountingAsSending();
+    if (std::exchange(_permissionsAsked, true)) {
+        fetchPermissionsThenFinalize();
+        return;
+    }
+    propagator()->uploadPermissions()->request(_item->_file, this, [this](const Optional<RemotePermissions> &permissions) {
+        if (propagator()->_abortRequested || state() == Finished) {
+            return;
+        }
+        if (!permissions) {
+            fetchPermissionsThenFinalize();
+            return;
+        }
+        _item->_remotePerm = *permissions;
+        finalize();
+    });
+    // The job holds no transfer slot while it waits: the next upload may start.
+    propagator()->scheduleNextJob();
+}
+
 void PropagateUploadCommon::fetchPermissionsThenFinalize()
 {
     qCWarning(lcPropagateUpload) << "PropagateUploadCommon::finalize: Missing permissions for" << propagator()->fullRemotePath(_item->_file);
@@ -363,7 +396,7 @@ void PropagateUploadCommon::finalize()
         _quotaDeducted = true;
     }
     if (_item->_remotePerm.isNull()) {
-        fetchPermissionsThenFinalize();
+        askPermissionsThenFinalize();
         return;
     }
     const auto result = propagator()->updateMetadata(*_item);

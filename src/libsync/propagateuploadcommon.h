@@ -82,6 +82,9 @@ protected:
     QByteArray _transmissionChecksumHeader;
     bool _quotaDeducted = false;
     std::unordered_set<AbstractNetworkJob *> _trackedJobs;
+    /** Counted among the uploads that keep the listing of its folder waiting. */
+    bool _countedAsSending = false;
+    bool _permissionsAsked = false;
 
 private:
     /** The key of the item's folder in the known quota table: "." at the sync root. */
@@ -89,6 +92,9 @@ private:
     bool modifiedTooRecently() const;
     void startChecksum(CheckSums::Algorithm type, const QString &path, void (PropagateUploadCommon::*next)(CheckSums::Algorithm, const QByteArray &));
     void fetchPermissionsThenFinalize();
+    /** The permissions of the uploaded file, from a listing of its folder shared with its neighbours where possible. */
+    void askPermissionsThenFinalize();
+    void stopCountingAsSending();
     void refuseForQuota();
 };
 

@@ -118,6 +118,10 @@ void PropagateUploadFile::slotPutFinished()
         _item->_fileId = fileId;
     }
     _item->_etag = Utility::toUtf8Exact(etag);
+    // A server that names the new file's permissions in its reply spares the request for them.
+    if (const QByteArray permissions = job->reply()->rawHeader("VX-Perm"); !permissions.isEmpty()) {
+        _item->_remotePerm = RemotePermissions::fromServerString(QString::fromUtf8(permissions));
+    }
     const QByteArray mtimeAnswer = job->reply()->rawHeader("X-VX-MTime");
     if (mtimeAnswer != "accepted") {
         qCWarning(lcPropagateUpload) << "Server does not support X-VX-MTime" << mtimeAnswer;

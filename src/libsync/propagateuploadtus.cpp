@@ -93,6 +93,9 @@ void PropagateUploadFileTUS::startNextChunk()
         qCDebug(lcPropagateUploadTUS) << "Starting creation with upload:" << propagator()->fullRemotePath(_item->_file);
         job = makeCreationWithUploadJob(&request, device);
     }
+    // Like GET and PUT, the chunks may go through any of the account's access
+    // managers: one network thread alone limits many small uploads.
+    job->setFileTransfer(true);
     job->setPriority(QNetworkRequest::LowPriority);
     qCDebug(lcPropagateUploadTUS) << "offset:" << _currentOffset << "chunk:" << chunkSize;
     _requestOffset = _currentOffset;

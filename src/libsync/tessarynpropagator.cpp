@@ -7,6 +7,7 @@
 #include "discoveryphase.h"
 #include "filesystem.h"
 #include "propagatedownload.h"
+#include "uploadpermissionsfetcher.h"
 
 #include "common/syncjournaldb.h"
 
@@ -56,6 +57,7 @@ TessarynPropagator::TessarynPropagator(Account *account, const SyncOptions &opti
     , _webDavUrl(webDavUrl)
 {
     qRegisterMetaType<PropagatorJob::AbortType>("PropagatorJob::AbortType");
+    _uploadPermissions = new UploadPermissionsFetcher(this);
 }
 
 TessarynPropagator::~TessarynPropagator()

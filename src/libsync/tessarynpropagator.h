@@ -26,6 +26,7 @@ namespace VXS {
 class Account;
 class SyncJournalDb;
 class TessarynPropagator;
+class UploadPermissionsFetcher;
 
 /**
  * A node of a run's job tree. The propagator is the parent object of every job
@@ -325,6 +326,8 @@ public:
     void moveOutDone(const SyncFileItem &item);
 
     PropagateRootDirectory *rootJob() const { return _rootJob; }
+    /** Where uploads that learnt no permissions from their reply ask for them. */
+    UploadPermissionsFetcher *uploadPermissions() const { return _uploadPermissions; }
 
     void reportProgress(const SyncFileItem &item, qint64 bytes);
     void reportFileTotal(const SyncFileItem &item, qint64 newSize);
@@ -415,6 +418,7 @@ private:
     QHash<QString, int> _movesOutPending;
     /** Committed download rows not taken by their job yet: temporary file name by path. */
     QHash<QString, QString> _reservedDownloadRows;
+    UploadPermissionsFetcher *_uploadPermissions;
 };
 
 /** Bytes a download must leave free on the local disk (TESSARYN_FREE_SPACE_BYTES, read once). */

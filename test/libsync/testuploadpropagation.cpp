@@ -432,6 +432,58 @@ private Q_SLOTS:
         }
     }
 
+    // New files whose reply names no permissions: one listing per folder serves
+    // them all; a listing that fails or misses a file falls back to the file alone.
+    void newFilesShareOnePermissionsListingPerFolder_data()
+    {
+        QTest::addColumn<HttpResponse>("listingReply");
+        QTest::addColumn<int>("expectedPropfinds");
+        QTest::newRow("from the tree") << HttpResponse() << 2;
+        QTest::newRow("listing failed") << HttpResponse::make(500) << 2 + 6;
+        QTest::newRow("listing misses the files")
+            << HttpResponse::make(207,
+                   "<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>" + urlPath(QStringLiteral("d/")).toUtf8()
+                       + "</d:href><d:propstat><d:prop/><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response></d:multistatus>",
+                   "application/xml; charset=utf-8")
+            << 2 + 6;
+    }
+
+    void newFilesShareOnePermissionsListingPerFolder()
+    {
+        QFETCH(HttpResponse, listingReply);
+        QFETCH(int, expectedPropfinds);
+        QVERIFY(QDir().mkpath(serverPath(QStringLiteral("e"))) && QDir().mkpath(localPath(QStringLiteral("e"))));
+        QList<SyncFileItemPtr> items;
+        // A file named like its folder must not take the folder's own entry.
+        for (const QString &file : {QStringLiteral("d/d"), QStringLiteral("d/b.txt"), QStringLiteral("d/c.txt"), QStringLiteral("d/e f.txt"),
+                 QStringLiteral("d/g.txt"), QStringLiteral("d/h.txt"), QStringLiteral("e/a.txt"), QStringLiteral("e/b.txt")}) {
+            items.append(makeUpload(file, file.toUtf8()));
+            items.last()->_remotePerm = RemotePermissions();
+        }
+        if (listingReply.status != 200) {
+            _fx.server->setReply("PROPFIND", urlPath(QStringLiteral("d/")), listingReply);
+        }
+        QCOMPARE(run(items), std::optional<bool>(true));
+        QCOMPARE(requests("PUT").size(), items.size());
+        QCOMPARE(requests("PROPFIND").size(), expectedPropfinds);
+        for (const auto &item : items) {
+            QCOMPARE(completed(item->_file)->_status, SyncFileItem::Success);
+            QCOMPARE(record(item->_file)._remotePerm, RemotePermissions::fromServerString(QStringLiteral("RDNVW")));
+        }
+    }
+
+    void permissionsInThePutReplySpareTheRequest()
+    {
+        auto item = makeUpload(QStringLiteral("p.txt"), "permissions");
+        item->_remotePerm = RemotePermissions();
+        auto reply = withEtag(201, "new");
+        reply.setHeader("VX-Perm", "RDNVW");
+        _fx.server->setReply("PUT", urlPath(item->_file), reply);
+        QCOMPARE(run({item}), std::optional<bool>(true));
+        QCOMPARE(requests("PROPFIND").size(), 0);
+        QCOMPARE(record(item->_file)._remotePerm, RemotePermissions::fromServerString(QStringLiteral("RDNVW")));
+    }
+
     void youngFileWaitsForAnotherRun()
     {
         auto item = makeUpload(QStringLiteral("young.txt"), "young");

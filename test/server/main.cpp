@@ -1,5 +1,5 @@
 // The loopback test server as a program, for end-to-end runs and manual tests:
-//   vx-testserver [--tls-port N] [--user NAME] [--account] [--first-token-answer NAME] [--replies FILE] [--drives FILE] [--keep-requests N] <port> <data-directory>
+//   vx-testserver [--tls-port N] [--user NAME] [--account] [--first-token-answer NAME] [--replies FILE] [--drives FILE] [--keep-requests N] [--count-requests] <port> <data-directory>
 // Serves the data directory over WebDAV and TUS 1.0.0 uploads as the files of
 // the user, plus "status.php" and, with --drives, the Graph API's drives list,
 // on 127.0.0.1;
@@ -23,6 +23,10 @@
 //
 // A program runs as long as its caller wants, so it keeps no record of the
 // requests it answered unless --keep-requests asks for the newest N.
+// With --count-requests it counts the requests it answered by method, and
+// "GET /vx-testserver/requests" answers with the counts so far as one JSON
+// object (that request itself not counted), for benches that measure how many
+// requests a piece of work costs.
 
 #include "ocsendpoints.h"
 #include "replyscript.h"
@@ -173,6 +177,22 @@ bool parsePort(const QString &text, quint16 *port)
     *port = static_cast<quint16>(value);
     return ok && value <= 65535;
 }
+
+const QString requestCountPath = QStringLiteral("/vx-testserver/requests");
+
+/** Keeps the count of the answered requests by method in *counts, served at requestCountPath. */
+void countRequests(VXS::Test::TestServer *server, QJsonObject *counts)
+{
+    QObject::connect(server, &VXS::Test::TestServer::requestReceived, server, [counts](const VXS::Test::RecordedRequest &request) {
+        if (request.path != requestCountPath) {
+            const QString method = QString::fromLatin1(request.method);
+            counts->insert(method, counts->value(method).toInt() + 1);
+        }
+    });
+    server->setHandler("GET", requestCountPath, [counts](const VXS::Test::RecordedRequest &) {
+        return VXS::Test::HttpResponse::make(200, QJsonDocument(*counts).toJson(QJsonDocument::Compact), "application/json");
+    });
+}
 }
 
 int main(int argc, char **argv)
@@ -193,6 +213,8 @@ int main(int argc, char **argv)
     const QCommandLineOption keepRequestsOption(
         QStringLiteral("keep-requests"), QStringLiteral("How many of the newest requests to keep on record."), QStringLiteral("count"), QStringLiteral("0"));
     parser.addOption(keepRequestsOption);
+    const QCommandLineOption countRequestsOption(QStringLiteral("count-requests"), QStringLiteral("Count the requests by method, answered at /vx-testserver/requests."));
+    parser.addOption(countRequestsOption);
     const QCommandLineOption accountOption(QStringLiteral("account"), QStringLiteral("Serve the user as a client's account (sign-in, OCS, drives)."));
     parser.addOption(accountOption);
     const QCommandLineOption firstTokenAnswerOption(
@@ -211,7 +233,7 @@ int main(int argc, char **argv)
     if (arguments.size() != 2 || !parsePort(arguments[0], &port) || !parsePort(parser.value(tlsPortOption), &tlsPort) || !keepRequestsValid
         || keepRequests < 0) {
         std::fprintf(stderr,
-            "usage: vx-testserver [--tls-port N] [--user NAME] [--account] [--first-token-answer NAME] [--replies FILE] [--drives FILE] [--keep-requests N] "
+            "usage: vx-testserver [--tls-port N] [--user NAME] [--account] [--first-token-answer NAME] [--replies FILE] [--drives FILE] [--keep-requests N] [--count-requests] "
             "<port> <data-directory>\n");
         return 2;
     }
@@ -238,6 +260,10 @@ int main(int argc, char **argv)
     server.setRecordedRequestLimit(keepRequests);
     server.serveDirectory(QStringLiteral("/remote.php/dav/files/%1/").arg(user), dataDirectory);
     server.serveDirectory(QStringLiteral("/remote.php/webdav/"), dataDirectory);
+    QJsonObject requestCounts;
+    if (parser.isSet(countRequestsOption)) {
+        countRequests(&server, &requestCounts);
+    }
     const QString refreshToken = parser.isSet(accountOption) ? serveAccount(server, user) : QString();
     if (parser.isSet(firstTokenAnswerOption)) {
         const auto answer = tokenAnswerNamed(parser.value(firstTokenAnswerOption));
