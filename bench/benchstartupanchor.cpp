@@ -19,7 +19,7 @@ int main(int argc, char **argv)
 
     QPixmap picture(22, 22);
     picture.fill(Qt::darkCyan);
-    QSystemTrayIcon tray(QIcon(picture));
+    QSystemTrayIcon tray{QIcon(picture)};
     tray.setToolTip(QStringLiteral("anchor"));
     tray.show();
 

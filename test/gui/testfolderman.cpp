@@ -293,7 +293,7 @@ private Q_SLOTS:
         // About a second for each look at the held journal, not the retries of a worker.
         QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
         auto *busy = _folderMan->folder(account()->uuid(), QStringLiteral("space-a"));
-        QVERIFY(busy && busy->hasSetupError());
+        QVERIFY(busy && !busy->syncEngine());
         QVERIFY2(busy->syncResult().errorStrings().join(QString()).contains(QStringLiteral("failed to open the database")),
             qPrintable(busy->syncResult().errorStrings().join(QString())));
         auto *other = _folderMan->folder(account()->uuid(), QStringLiteral("space-c"));
