@@ -592,7 +592,10 @@ private Q_SLOTS:
         browser.showFileVersions(true, false);
         QVERIFY(QTest::qWaitFor([&] { return !browser._versionsJob; }, waitMsPavoroFileBrowserDetails));
         QCOMPARE(versionRowCount(browser), 2);
-        // While the page is shown, a change of the shown row's data reloads it.
+        // While the page is shown, an update of the panel keeps the listing; a new content of the shown row reloads it.
+        browser.updateInfoPanel();
+        QVERIFY(!browser._versionsJob);
+        browser._fileModel->itemFromIndex(browser._detailsIndex)->setData(QStringLiteral("\"changed\""), ETagRole);
         browser.updateInfoPanel();
         QVERIFY(browser._versionsJob);
         QVERIFY(QTest::qWaitFor([&] { return !browser._versionsJob; }, waitMsPavoroFileBrowserDetails));

@@ -624,39 +624,6 @@ private Q_SLOTS:
         QCOMPARE(toast->accessibleName(), text);
     }
 
-    // Every way the browser opens a file counts for the Recent sort; a plain save does not.
-    void openedFilesAreRecorded_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("way");
-        QTest::addColumn<bool>("recorded");
-        QTest::newRow("preview") << QStringLiteral("notes.txt") << QStringLiteral("preview") << true;
-        QTest::newRow("PDF preview") << QStringLiteral("doc.pdf") << QStringLiteral("pdf") << true;
-        QTest::newRow("save and open") << QStringLiteral("notes.txt") << QStringLiteral("open") << true;
-        QTest::newRow("save") << QStringLiteral("notes.txt") << QStringLiteral("save") << false;
-        QTest::newRow("save of a program") << QStringLiteral("setup.msi") << QStringLiteral("open") << false;
-    }
-
-    void openedFilesAreRecorded()
-    {
-        QFETCH(QString, name);
-        QFETCH(QString, way);
-        QFETCH(bool, recorded);
-        serveFile(name, name.endsWith(QLatin1String(".pdf")) ? QByteArray("%PDF-1.4\n%%EOF\n") : QByteArray("bytes"));
-        UrlRecorder recorder({QStringLiteral("file")});
-        auto browser = makeBrowser();
-        selectFile(*browser, name, QStringLiteral("\"e1\""));
-        const QString key = recentFileKey(browser->selectedUrl(), name);
-        bool ok = false;
-        if (way == QLatin1String("preview") || way == QLatin1String("pdf")) {
-            QVERIFY(previewAndWait(*browser, way == QLatin1String("pdf")));
-        } else {
-            saveAndWait(*browser, _local->filePath(name), way == QLatin1String("open"), &ok);
-            QVERIFY(ok);
-        }
-        QCOMPARE(browser->recentOpened().contains(key), recorded);
-    }
-
     void failingChunkReportsStatus()
     {
         announceTus(tusCapability(mib, true));
@@ -1052,6 +1019,39 @@ private Q_SLOTS:
         QCOMPARE(browser->_filePreview->findChild<QLabel *>(QStringLiteral("previewStatus"))->text(),
             QStringLiteral("Preview is not available for this file type. Use Download to save a copy."));
         QCOMPARE(gets(), 0);
+    }
+
+    // Every way the browser opens a file counts for the Recent sort; a plain save does not.
+    void openedFilesAreRecorded_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("recorded");
+        QTest::newRow("preview") << QStringLiteral("notes.txt") << QStringLiteral("preview") << true;
+        QTest::newRow("PDF preview") << QStringLiteral("doc.pdf") << QStringLiteral("pdf") << true;
+        QTest::newRow("save and open") << QStringLiteral("notes.txt") << QStringLiteral("open") << true;
+        QTest::newRow("save") << QStringLiteral("notes.txt") << QStringLiteral("save") << false;
+        QTest::newRow("save of a program") << QStringLiteral("setup.msi") << QStringLiteral("open") << false;
+    }
+
+    void openedFilesAreRecorded()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, way);
+        QFETCH(bool, recorded);
+        serveFile(name, name.endsWith(QLatin1String(".pdf")) ? QByteArray("%PDF-1.4\n%%EOF\n") : QByteArray("bytes"));
+        UrlRecorder recorder({QStringLiteral("file")});
+        auto browser = makeBrowser();
+        selectFile(*browser, name, serverEtag(name));
+        const QString key = recentFileKey(browser->selectedUrl(), name);
+        bool ok = false;
+        if (way == QLatin1String("preview") || way == QLatin1String("pdf")) {
+            QVERIFY(previewAndWait(*browser, way == QLatin1String("pdf")));
+        } else {
+            saveAndWait(*browser, _local->filePath(name), way == QLatin1String("open"), &ok);
+            QVERIFY(ok);
+        }
+        QCOMPARE(browser->recentOpened().contains(key), recorded);
     }
 
     void progressLabel_data()

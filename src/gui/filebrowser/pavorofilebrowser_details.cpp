@@ -711,8 +711,9 @@ void PavoroFileBrowser::loadVersions(const QModelIndex &index)
     const QString path = index.data(ItemPathRole).toString();
     const QString fileName = index.data(Qt::DisplayRole).toString();
     const QUrl spaceUrl = index.data(BaseUrlRole).toUrl();
-    // Each update of the panel asks again; the file's listing is loaded once while the page shows it.
-    const QString key = spaceUrl.toString() + QLatin1Char('\n') + path + QLatin1Char('\n') + fileId;
+    // The panel is updated on every change of the actions: the listing is loaded again only for another file or a new content.
+    const QString key =
+        QStringList{spaceUrl.toString(), path, fileId, index.data(ETagRole).toString()}.join(QLatin1Char('\n'));
     if (key == _versionsFor) {
         return;
     }
