@@ -298,6 +298,7 @@ private Q_SLOTS:
         table.view.setItemDelegate(new ActivityItemDelegate(&table.view));
         table.header->setExpandingColumn(expanding);
         table.header->setSectionHidden(ProtocolItemModel::Status, !statusShown);
+        table.header->resizeColumns(true); // as a new table of that kind starts
         table.view.resize(1600, 1000);
         QVERIFY(QTest::qWaitForWindowExposed(&table.view));
         addDemoRows(model.get());
@@ -318,7 +319,7 @@ private Q_SLOTS:
             }
             return cut;
         };
-        QTRY_COMPARE(cutCells(), QStringList());
+        QTRY_VERIFY2(cutCells().isEmpty(), qPrintable(cutCells().join(QLatin1String(" | "))));
         QCOMPARE(table.header->sectionSize(expanding), table.header->width() - table.othersWidth());
         QVERIFY(!Test::saveScreenshot(&table.view, name + QStringLiteral("-1600x1000")).isEmpty());
 
@@ -340,6 +341,7 @@ private Q_SLOTS:
 
         const auto tipAt = [&table](const QModelIndex &index) {
             QToolTip::hideText();
+            QTest::qWaitFor([] { return !QToolTip::isVisible(); });
             const QPoint at = table.view.visualRect(index).center();
             QHelpEvent help(QEvent::ToolTip, at, table.view.viewport()->mapToGlobal(at));
             QCoreApplication::sendEvent(table.view.viewport(), &help);

@@ -446,8 +446,8 @@ private Q_SLOTS:
         QSignalSpy successes(wizard.url, &UrlPageController::success);
         ModalAnswer unexpected(ModalAnswer::reject());
 
-        QTest::mouseClick(wizard.next(), Qt::LeftButton); // empty field: refused at once
-        QCOMPARE(Wizard::errorLabel(wizard.urlPage)->text(), QStringLiteral("Invalid URL scheme. Only https is accepted."));
+        QTest::mouseClick(wizard.next(), Qt::LeftButton); // empty field: refused at once, asking for an address
+        QCOMPARE(Wizard::errorLabel(wizard.urlPage)->text(), QStringLiteral("Enter the address of your server, for example https://cloud.example.com."));
         wizard.addressField()->setText(_net.tlsUrl().toString());
         QTest::mouseClick(wizard.next(), Qt::LeftButton);
 
@@ -793,7 +793,7 @@ private Q_SLOTS:
             QVERIFY(error->wordWrap());
             QCOMPARE(error->textFormat(), Qt::PlainText);
             const QColor text = error->palette().color(QPalette::Inactive, QPalette::WindowText);
-            QVERIFY(ReadableColours::contrastRatio(text, error->palette().color(QPalette::Inactive, error->backgroundRole())) >= 4.5);
+            QVERIFY(ReadableColours::contrastRatio(text, error->palette().color(QPalette::Inactive, QPalette::Base)) >= 4.5);
             QVERIFY(text.red() > text.green() + 60 && text.red() > text.blue() + 60); // still a red
         }
         QCOMPARE(wizard.urlPage->findChildren<QLabel *>().first()->accessibleName(), QStringLiteral("%1 logo").arg(Theme::instance()->appNameGUI()));

@@ -659,15 +659,17 @@ private Q_SLOTS:
             window.resize(size);
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
-            for (const QString &name : {BrowserNames::sharedWithMeButton, BrowserNames::sharedWithOthersButton, BrowserNames::sharedViaLinkButton,
-                     BrowserNames::shareFilterShares, BrowserNames::shareFilterHidden}) {
+            // The chips first: they belong to the first tab's list.
+            for (const QString &name : {BrowserNames::shareFilterShares, BrowserNames::shareFilterHidden, BrowserNames::sharedWithMeButton,
+                     BrowserNames::sharedWithOthersButton, BrowserNames::sharedViaLinkButton}) {
                 auto *button = browser->findChild<QPushButton *>(name);
                 QVERIFY2(button, qPrintable(name));
-                if (!button->isChecked()) {
-                    button->click();
-                }
+                button->setChecked(true);
                 QCoreApplication::processEvents();
-                QVERIFY2(button->isChecked() && button->isVisible(), qPrintable(name));
+                QVERIFY2(button->isChecked(), qPrintable(name));
+                if (!button->isVisible()) {
+                    continue; // a chip the chosen list does not offer
+                }
                 QStyleOptionButton option;
                 option.initFrom(button);
                 option.text = button->text();

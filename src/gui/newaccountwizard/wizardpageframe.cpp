@@ -39,6 +39,8 @@ QLabel *WizardPageFrame::createFooterLogo(QWidget *page)
 QLabel *WizardPageFrame::createErrorLabel(QWidget *page)
 {
     auto *label = new ErrorLabel(page);
+    // The wizard paints its pages in its base colour.
+    label->setSeenOn(QPalette::Base);
     label->setTextFormat(Qt::PlainText);
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     label->setWordWrap(true);

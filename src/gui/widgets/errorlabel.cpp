@@ -17,6 +17,12 @@ QColor ErrorLabel::errorColour() const
     return palette().color(QPalette::WindowText);
 }
 
+void ErrorLabel::setSeenOn(QPalette::ColorRole role)
+{
+    _seenOn = role;
+    applyErrorColour();
+}
+
 void ErrorLabel::changeEvent(QEvent *event)
 {
     QLabel::changeEvent(event);
@@ -30,7 +36,7 @@ void ErrorLabel::applyErrorColour()
     QPalette colours = palette();
     bool changed = false;
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        const QColor wanted = ReadableColours::errorOn(colours.color(group, backgroundRole()));
+        const QColor wanted = ReadableColours::errorOn(colours.color(group, _seenOn == QPalette::NoRole ? backgroundRole() : _seenOn));
         // A label draws its text, selectable or not, in its window-text colour.
         for (const auto role : {QPalette::WindowText, QPalette::Text}) {
             if (colours.color(group, role) != wanted) {

@@ -20,12 +20,19 @@ public:
 
     /** The colour of the text, for the background the label has now. */
     QColor errorColour() const;
+    /**
+     * The palette role of the colour the label is seen on: its background role
+     * unless the window paints it on another (a wizard page on its base colour).
+     */
+    void setSeenOn(QPalette::ColorRole role);
 
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
     void applyErrorColour();
+
+    QPalette::ColorRole _seenOn = QPalette::NoRole;
 };
 
 } // namespace VXS
