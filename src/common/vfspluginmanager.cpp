@@ -27,22 +27,37 @@ const VfsPluginManager &VfsPluginManager::instance()
 
 bool VfsPluginManager::isVfsPluginAvailable(Vfs::Mode mode) const
 {
-    const auto cached = _pluginCache.constFind(mode);
-    if (cached != _pluginCache.cend()) {
-        return *cached;
-    }
-    const bool available = checkPlugin(vfsPluginFileName(mode));
-    _pluginCache.insert(mode, available);
-    return available;
+    return answerFor(mode).available;
 }
 
-bool VfsPluginManager::checkPlugin(const QString &name) const
+bool VfsPluginManager::hydratesOnOpen(Vfs::Mode mode) const
+{
+    const PluginAnswer &answer = answerFor(mode);
+    return answer.available && answer.hydratesOnOpen;
+}
+
+bool VfsPluginManager::virtualFilesByDefault() const
+{
+    const Vfs::Mode best = bestAvailableVfsMode();
+    return best != Vfs::Off && hydratesOnOpen(best);
+}
+
+const VfsPluginManager::PluginAnswer &VfsPluginManager::answerFor(Vfs::Mode mode) const
+{
+    auto cached = _pluginCache.find(mode);
+    if (cached == _pluginCache.end()) {
+        cached = _pluginCache.insert(mode, checkPlugin(vfsPluginFileName(mode)));
+    }
+    return *cached;
+}
+
+VfsPluginManager::PluginAnswer VfsPluginManager::checkPlugin(const QString &name)
 {
     QPluginLoader loader(name);
     const QJsonObject metadata = loader.metaData();
     if (metadata.isEmpty() || !metadata.contains(QLatin1String("IID"))) {
         qCDebug(lcPlugin) << "Plugin doesn't exist:" << name << "LibraryPath:" << QCoreApplication::libraryPaths();
-        return false;
+        return {};
     }
     // The loader has found the file by now: name it in full, so that a wrong
     // file in one of the library paths can be told from the right one.
@@ -50,24 +65,28 @@ bool VfsPluginManager::checkPlugin(const QString &name) const
     const QString iid = metadata.value(QLatin1String("IID")).toString();
     if (iid != QLatin1String(TESSARYN_PLUGINFACTORY_IID)) {
         qCWarning(lcPlugin) << "Plugin has wrong IID" << fileName << iid;
-        return false;
+        return {};
     }
     const QJsonObject pluginMetadata = metadata.value(QLatin1String("MetaData")).toObject();
     const QString type = pluginMetadata.value(QLatin1String("type")).toString();
     if (type != QLatin1String("vfs")) {
         qCWarning(lcPlugin) << "Plugin has wrong type" << fileName << type;
-        return false;
+        return {};
     }
     const QString version = pluginMetadata.value(QLatin1String("version")).toString();
     if (version != Version::version().toString()) {
         qCWarning(lcPlugin) << "Plugin has wrong version" << fileName << version;
-        return false;
+        return {};
     }
     if (!loader.load()) {
         qCWarning(lcPlugin) << "Plugin failed to load:" << loader.errorString();
-        return false;
+        return {};
     }
-    return true;
+    const bool hydratesOnOpen = pluginMetadata.value(QLatin1String("hydratesOnOpen")).toBool(true);
+    if (!hydratesOnOpen) {
+        qCInfo(lcPlugin) << "Plugin" << fileName << "fills placeholders only on the client's own request: other programs cannot open them";
+    }
+    return {true, hydratesOnOpen};
 }
 
 Vfs::Mode VfsPluginManager::bestAvailableVfsMode() const

@@ -27,13 +27,32 @@ public:
     bool isVfsPluginAvailable(Vfs::Mode mode) const;
     /** WindowsCfApi when its plug-in is available, else Off. */
     Vfs::Mode bestAvailableVfsMode() const;
+    /**
+     * Whether any program's open of a placeholder of mode fills it, so that other
+     * programs read its content. The plug-in says so in its metadata
+     * ("hydratesOnOpen"); one that does not say is taken to, as the platform's
+     * own placeholders do. False for a mode whose plug-in is not available.
+     */
+    bool hydratesOnOpen(Vfs::Mode mode) const;
+    /**
+     * Whether a new folder uses virtual files unless the user chooses otherwise:
+     * only where they are available and other programs can open them.
+     */
+    bool virtualFilesByDefault() const;
     /** A new backend from the plug-in of mode, owned by the caller; null on failure. */
     std::unique_ptr<Vfs> createVfsFromPlugin(Vfs::Mode mode) const;
 
 private:
-    bool checkPlugin(const QString &name) const;
+    struct PluginAnswer
+    {
+        bool available = false;
+        bool hydratesOnOpen = false;
+    };
 
-    mutable QMap<Vfs::Mode, bool> _pluginCache;
+    const PluginAnswer &answerFor(Vfs::Mode mode) const;
+    static PluginAnswer checkPlugin(const QString &name);
+
+    mutable QMap<Vfs::Mode, PluginAnswer> _pluginCache;
 };
 
 } // namespace VXS

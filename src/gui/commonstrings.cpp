@@ -51,4 +51,9 @@ QString CommonStrings::filterButtonLabel(int filterCount)
     return tr("%n Filter(s)", nullptr, filterCount);
 }
 
+QString CommonStrings::virtualFilesNotOpenableNote()
+{
+    return tr("Files that are not downloaded yet cannot be opened by other programs on this system.");
+}
+
 } // namespace VXS

@@ -28,6 +28,8 @@ public:
     static QString showInFileManagerLabel();
     static QString showInWebBrowserLabel();
     static QString filterButtonLabel(int filterCount);
+    /** Said beside the virtual-files choice where other programs' opens do not fill a placeholder. */
+    static QString virtualFilesNotOpenableNote();
 };
 
 } // namespace VXS

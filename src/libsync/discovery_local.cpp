@@ -55,6 +55,10 @@ void ProcessDirectoryJob::processFileAnalyzeLocalInfo(const SyncFileItemPtr &ite
     if (noServerEntry) {
         recurseQueryServer = ParentDontExist;
     }
+    if (keepWrittenIntoPlaceholderAside(item, localEntry, dbEntry)) {
+        finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
+        return;
+    }
     if (serverModified && !virtualFileDownload && hasLocalVirtual) {
         // A placeholder only needs the server's new metadata.
         item->setInstruction(CSYNC_INSTRUCTION_UPDATE_METADATA);
@@ -104,6 +108,27 @@ void ProcessDirectoryJob::processFileAnalyzeLocalInfo(const SyncFileItemPtr &ite
     item->_type = localEntry.isDirectory ? ItemTypeDirectory : localEntry.isVirtualFile ? ItemTypeVirtualFile : ItemTypeFile;
     _childModified = true;
     detectLocalRename(item, path, localEntry, serverEntry, recurseQueryServer);
+}
+
+bool ProcessDirectoryJob::keepWrittenIntoPlaceholderAside(
+    const SyncFileItemPtr &item, const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry)
+{
+    if (!localEntry.isValid() || !localEntry.isVirtualFile || localEntry.isDirectory || !dbEntry.isValid() || !dbEntry.isVirtualFile()) {
+        return false;
+    }
+    // A dirty placeholder still waits for the metadata its row already holds.
+    if (dbEntry._hasDirtyPlaceholder || (dbEntry._modtime == localEntry.modtime && dbEntry._fileSize == localEntry.size)) {
+        return false;
+    }
+    qCWarning(lcDiscovery) << "Placeholder" << item->_file << "was written into while not downloaded: modtime" << dbEntry._modtime
+                           << localEntry.modtime << "size" << dbEntry._fileSize << localEntry.size;
+    item->setInstruction(CSYNC_INSTRUCTION_CONFLICT);
+    item->_direction = SyncFileItem::Down;
+    item->_type = ItemTypeVirtualFileDehydration;
+    // What the propagation checks the file against before it copies it aside.
+    item->_previousSize = localEntry.size;
+    item->_previousModtime = localEntry.modtime;
+    return true;
 }
 
 void ProcessDirectoryJob::analyzeLocalAbsent(

@@ -86,6 +86,8 @@ void PropagateDownloadFile::start()
         } else if (FileSystem::isFileLocked(path, FileSystem::LockMode::Exclusive)) {
             Q_EMIT propagator()->seenLockedFile(path, FileSystem::LockMode::Exclusive);
             done(SyncFileItem::SoftError, tr("Failed to free up space, the file %1 is currently in use").arg(path));
+        } else if (_item->instruction() == CSYNC_INSTRUCTION_CONFLICT) {
+            keepWrittenBytesAndDehydrate();
         } else {
             qCDebug(lcPropagateDownload) << "dehydrating file" << _item->_file;
             updateMetadata(false);
@@ -138,6 +140,19 @@ void PropagateDownloadFile::start()
         return;
     }
     startDownload();
+}
+
+void PropagateDownloadFile::keepWrittenBytesAndDehydrate()
+{
+    // Another program wrote into a placeholder whose content was never here:
+    // its bytes stay as a conflict file, the placeholder takes the server's file again.
+    QString error;
+    if (!propagator()->createConflictCopy(_item, &error)) {
+        done(SyncFileItem::SoftError, error);
+        return;
+    }
+    qCInfo(lcPropagateDownload) << "kept what was written into the placeholder" << _item->_file << "as a conflict file";
+    updateMetadata(true);
 }
 
 bool PropagateDownloadFile::conflictChecksumCanBeTrusted() const

@@ -74,6 +74,7 @@ private:
     bool endOnLocalNameClash(const QString &message);
     /** A conflict whose local copy may already hold the server's content. */
     bool conflictChecksumCanBeTrusted() const;
+    void keepWrittenBytesAndDehydrate();
     void handleFailedRequest();
     /** Checks the body length against what arrived; false when the job ended. */
     bool receivedWholeBody();

@@ -340,6 +340,8 @@ public:
      * file is in use or cannot be moved.
      */
     bool createConflict(const SyncFileItemPtr &item, QString *error);
+    /** As createConflict, but copies the file and leaves it in place. */
+    bool createConflictCopy(const SyncFileItemPtr &item, QString *error);
     /**
      * Brings the item's placeholder and journal record up to date. A placeholder
      * in use is no failure: the record is marked dirty and written again later.
@@ -390,6 +392,8 @@ private Q_SLOTS:
     void scheduleNextJobImpl();
 
 private:
+    enum class ConflictFileKind { Moved, Copied };
+    bool makeConflictFile(const SyncFileItemPtr &item, ConflictFileKind kind, QString *error);
     void buildJobTree(SyncFileItemSet &items);
     /** Adds change to the waiting moves out of each directory the item leaves that does not also hold its destination. */
     void countMoveOut(const SyncFileItem &item, int change);

@@ -15,6 +15,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
 
@@ -134,6 +135,29 @@ TessarynPropagator::DiskSpaceResult TessarynPropagator::diskSpaceCheck() const
 
 bool TessarynPropagator::createConflict(const SyncFileItemPtr &item, QString *error)
 {
+    return makeConflictFile(item, ConflictFileKind::Moved, error);
+}
+
+bool TessarynPropagator::createConflictCopy(const SyncFileItemPtr &item, QString *error)
+{
+    return makeConflictFile(item, ConflictFileKind::Copied, error);
+}
+
+namespace {
+    // A fresh file: the copy takes the bytes and the time, not the original's placeholder state.
+    bool copyAside(const QString &from, const QString &to, QString *error)
+    {
+        QFile source(from);
+        if (!source.copy(to)) {
+            *error = source.errorString();
+            return false;
+        }
+        return FileSystem::setModTime(to, FileSystem::getModTime(from));
+    }
+}
+
+bool TessarynPropagator::makeConflictFile(const SyncFileItemPtr &item, ConflictFileKind kind, QString *error)
+{
     const QString fn = fullLocalPath(item->_file);
     const QString conflictFileName =
         freeConflictFileName(fullLocalPath(QString()), item->_file, QDateTime::fromSecsSinceEpoch(FileSystem::getModTime(fn)));
@@ -147,14 +171,15 @@ bool TessarynPropagator::createConflict(const SyncFileItemPtr &item, QString *er
         return false;
     }
 
-    QString renameError;
-    if (!FileSystem::rename(fn, conflictFilePath, &renameError)) {
+    QString fileError;
+    const bool made = kind == ConflictFileKind::Moved ? FileSystem::rename(fn, conflictFilePath, &fileError) : copyAside(fn, conflictFilePath, &fileError);
+    if (!made) {
         if (error) {
-            *error = renameError;
+            *error = fileError;
         }
         return false;
     }
-    qCInfo(lcPropagator) << "Created conflict file" << fn << "->" << conflictFileName;
+    qCInfo(lcPropagator) << (kind == ConflictFileKind::Moved ? "Created conflict file" : "Copied to conflict file") << fn << "->" << conflictFileName;
 
     ConflictRecord conflictRecord;
     conflictRecord._path = conflictFileName.toUtf8();

@@ -30,13 +30,16 @@ VX_CHILD_SCENARIO(askPluginManager)
     QCoreApplication::setLibraryPaths({QString::fromLocal8Bit(argv[1])});
     const bool available = manager.isVfsPluginAvailable(Vfs::WindowsCfApi);
     const Vfs::Mode best = manager.bestAvailableVfsMode();
+    const bool hydrates = manager.hydratesOnOpen(Vfs::WindowsCfApi);
+    const bool byDefault = manager.virtualFilesByDefault();
     const auto vfs = manager.createVfsFromPlugin(Vfs::WindowsCfApi);
     QCoreApplication::setLibraryPaths({QString::fromLocal8Bit(argv[2])});
     const bool availableLater = manager.isVfsPluginAvailable(Vfs::WindowsCfApi);
 
     QTextStream(stdout) << "available=" << answerText(available) << " best=" << Utility::enumToString(best)
                         << " created=" << (vfs ? Utility::enumToString(vfs->mode()) : QStringLiteral("none"))
-                        << " later=" << answerText(availableLater) << Qt::endl;
+                        << " later=" << answerText(availableLater) << " hydrates=" << answerText(hydrates)
+                        << " default=" << answerText(byDefault) << Qt::endl;
     return 0;
 }
 
@@ -134,21 +137,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("answers");
         QTest::addColumn<QString>("message");
 
-        QTest::newRow("good") << QStringLiteral("good") << QStringLiteral("available=yes best=wincfapi created=wincfapi later=yes")
+        QTest::newRow("good") << QStringLiteral("good") << QStringLiteral("available=yes best=wincfapi created=wincfapi later=yes hydrates=yes default=yes")
                               << QStringLiteral("Created VFS instance from plugin");
-        QTest::newRow("missing") << QStringLiteral("missing") << QStringLiteral("available=no best=off created=none later=no")
+        QTest::newRow("missing") << QStringLiteral("missing") << QStringLiteral("available=no best=off created=none later=no hydrates=no default=no")
                                  << QStringLiteral("Could not load plugin: not existent or bad metadata \"Tessaryn_vfs_wincfapi\"");
-        QTest::newRow("wrong interface") << QStringLiteral("wrongiid") << QStringLiteral("available=no best=off created=none later=no")
+        QTest::newRow("wrong interface") << QStringLiteral("wrongiid") << QStringLiteral("available=no best=off created=none later=no hydrates=no default=no")
                                          << QStringLiteral("Plugin has wrong IID");
-        QTest::newRow("wrong type") << QStringLiteral("wrongtype") << QStringLiteral("available=no best=off created=none later=no")
+        QTest::newRow("wrong type") << QStringLiteral("wrongtype") << QStringLiteral("available=no best=off created=none later=no hydrates=no default=no")
                                     << QStringLiteral("Plugin has wrong type");
-        QTest::newRow("wrong version") << QStringLiteral("wrongversion") << QStringLiteral("available=no best=off created=none later=no")
+        QTest::newRow("wrong version") << QStringLiteral("wrongversion") << QStringLiteral("available=no best=off created=none later=no hydrates=no default=no")
                                        << QStringLiteral("Plugin has wrong version");
-        QTest::newRow("not loadable") << QStringLiteral("unloadable") << QStringLiteral("available=no best=off created=none later=no")
+        QTest::newRow("not loadable") << QStringLiteral("unloadable") << QStringLiteral("available=no best=off created=none later=no hydrates=no default=no")
                                       << QStringLiteral("Plugin failed to load:");
-        QTest::newRow("not a factory") << QStringLiteral("notfactory") << QStringLiteral("available=yes best=wincfapi created=none later=yes")
+        QTest::newRow("not a factory") << QStringLiteral("notfactory") << QStringLiteral("available=yes best=wincfapi created=none later=yes hydrates=yes default=yes")
                                        << QStringLiteral("does not implement PluginFactory");
-        QTest::newRow("creates no backend") << QStringLiteral("othercreated") << QStringLiteral("available=yes best=wincfapi created=none later=yes")
+        // Placeholders that other programs read as empty: offered, not chosen for the user.
+        QTest::newRow("no hydration on open") << QStringLiteral("noopenhydration")
+                                              << QStringLiteral("available=yes best=wincfapi created=wincfapi later=yes hydrates=no default=no")
+                                              << QStringLiteral("fills placeholders only on the client's own request");
+        QTest::newRow("creates no backend") << QStringLiteral("othercreated") << QStringLiteral("available=yes best=wincfapi created=none later=yes hydrates=yes default=yes")
                                             << QStringLiteral("does not create a Vfs instance");
     }
 

@@ -8,6 +8,7 @@
 #include "support/testfiles.h"
 #include "support/testmain.h"
 
+#include "common/ownattributechanges.h"
 #include "libsync/filesystem.h"
 
 #include <QtCore/QDir>
@@ -15,6 +16,7 @@
 #include <QtCore/QTemporaryDir>
 
 #include <functional>
+#include <sys/stat.h>
 
 using namespace VXS;
 using namespace std::chrono_literals;
@@ -61,6 +63,13 @@ QSet<QString> collectDeliveries(QSignalSpy &spy, const QSet<QString> &expected)
     spy.wait(static_cast<int>(3 * shortDelivery.count()));
     take();
     return delivered;
+}
+
+void noteOwnChange(const QString &path)
+{
+    struct stat st = {};
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+    OwnAttributeChanges::note(st.st_dev, st.st_ino);
 }
 
 void mkdir(const QDir &dir, const QString &name)
@@ -132,6 +141,25 @@ private Q_SLOTS:
                                               QVERIFY(FileSystem::setModTime(path, FileSystem::getModTime(path) + 10));
                                           })
                                        << QStringList{QStringLiteral("t.txt")};
+        // The placeholder layer's own mode and attribute changes start no run; another
+        // program's mode change, and a write into a file the client just changed, do.
+        QTest::newRow("the client's own attribute changes")
+            << TreeAction([](const QDir &d) {
+                   for (const auto *name : {"own.txt", "other.txt", "written.txt"}) {
+                       VX_WRITE_FILE(d.filePath(QString::fromLatin1(name)), "x");
+                   }
+               })
+            << TreeAction([](const QDir &d) {
+                   for (const auto *name : {"own.txt", "written.txt"}) {
+                       noteOwnChange(d.filePath(QString::fromLatin1(name)));
+                   }
+                   QVERIFY(QFile::setPermissions(d.filePath(QStringLiteral("own.txt")), QFile::Permissions()));
+                   QVERIFY(QFile::setPermissions(d.filePath(QStringLiteral("other.txt")), QFile::ReadOwner));
+                   QFile file(d.filePath(QStringLiteral("written.txt")));
+                   QVERIFY(file.open(QIODevice::Append));
+                   QCOMPARE(file.write("y"), 1);
+               })
+            << QStringList{QStringLiteral("other.txt"), QStringLiteral("written.txt")};
     }
 
     void reportsTheChangedPaths()

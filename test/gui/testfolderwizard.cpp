@@ -240,13 +240,20 @@ private Q_SLOTS:
         auto *box = selectivePage(wizard)->virtualFilesCheckBox();
         QVERIFY(box);
         QCOMPARE(box->text(), QStringLiteral("Use virtual files instead of downloading content immediately"));
-        QVERIFY(box->isChecked());
-        QVERIFY(!selectivePage(wizard)->selectiveSyncWidget()->isEnabled());
+        // Other programs cannot open a placeholder here: offered with a word on it, not chosen.
+        QVERIFY(!box->isChecked());
+        const auto *note = selectivePage(wizard)->findChild<QLabel *>(QStringLiteral("VirtualFilesNote"));
+        QVERIFY(note);
+        QCOMPARE(note->text(), QStringLiteral("Files that are not downloaded yet cannot be opened by other programs on this system."));
+        QVERIFY(note->isVisible());
+        QVERIFY(selectivePage(wizard)->selectiveSyncWidget()->isEnabled());
         QVERIFY(treeLoaded(wizard, 2));
+        box->setChecked(true);
+        QVERIFY(!selectivePage(wizard)->selectiveSyncWidget()->isEnabled());
         box->setChecked(false);
         QVERIFY(selectivePage(wizard)->selectiveSyncWidget()->isEnabled());
         box->setChecked(true);
-        QVERIFY(!selectivePage(wizard)->selectiveSyncWidget()->isEnabled());
+        QVERIFY(!saveScreenshot(&wizard, QStringLiteral("virtualfiles-offered")).isEmpty());
 
         // With the box checked the tree's choices do not count.
         treeOf(wizard)->topLevelItem(0)->child(0)->setCheckState(0, Qt::Unchecked);
@@ -282,6 +289,7 @@ private Q_SLOTS:
         wizard.next();
         QVERIFY(treeLoaded(wizard, 2));
         treeOf(wizard)->topLevelItem(0)->child(0)->setCheckState(0, Qt::Unchecked);
+        selectivePage(wizard)->virtualFilesCheckBox()->setChecked(true);
         QVERIFY(selectivePage(wizard)->virtualFilesChosen());
 
         QString text;

@@ -168,6 +168,19 @@ VX_CHILD_SCENARIO(withoutVirtualFiles)
     return twoButtons && syncAll ? 0 : 1;
 }
 
+// A plug-in whose placeholders every program's open fills: virtual files are the suggestion, without a note.
+VX_CHILD_SCENARIO(virtualFilesOpenedEverywhere)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setLibraryPaths({QStringLiteral(VX_TEST_PLUGIN_DIR "/good")});
+    auto folderMan = FolderMan::createInstance();
+    AdvancedPage advanced;
+    const bool virtualFiles = advanced.radio(1)->isChecked() && advanced.controller->defaults().syncType == NewAccount::USE_VFS;
+    const auto *note = advanced.page->findChild<QLabel *>(QStringLiteral("VirtualFilesNote"));
+    const bool noNote = note && !note->isVisible();
+    return virtualFiles && noNote ? 0 : 1;
+}
+
 // With an application, the main window comes to the front after a sign-in and after a failure.
 VX_CHILD_SCENARIO(raisesMainWindow)
 {
@@ -328,7 +341,8 @@ private Q_SLOTS:
         QCOMPARE(run.model.webfingerUserInfoUrl(), webFinger ? _net.tlsUrl() : QUrl());
         QCOMPARE(run.model.davUser(), QStringLiteral("alice"));
         QCOMPARE(run.model.displayName(), QStringLiteral("Alice A."));
-        QCOMPARE(run.model.syncType(), NewAccount::USE_VFS);
+        // Every default taken: the files are downloaded, so that other programs read them.
+        QCOMPARE(run.model.syncType(), NewAccount::SYNC_ALL);
         QCOMPARE(run.model.defaultSyncRoot(), expectedRoot);
         QVERIFY(run.model.isComplete());
 
@@ -340,15 +354,17 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(_folderMan->foldersForAccount(uuid).size(), 1, waitMsNewAccountWizardController);
         QVERIFY(failed.isEmpty());
         QVERIFY(_folderMan->foldersForAccount(uuid).first()->path().startsWith(QFileInfo(expectedRoot).canonicalFilePath()));
+        QVERIFY(!_folderMan->foldersForAccount(uuid).first()->virtualFilesEnabled());
     }
 
     void trayObjectRunsTheWizard_data()
     {
         QTest::addColumn<int>("syncType");
         QTest::addColumn<int>("statusCode"); // of the status route once the wizard is done
+        QTest::newRow("every default") << int(NewAccount::SYNC_ALL) << 200;
         QTest::newRow("virtual files") << int(NewAccount::USE_VFS) << 200;
         QTest::newRow("manually") << int(NewAccount::SELECTIVE_SYNC) << 200;
-        QTest::newRow("server unavailable") << int(NewAccount::USE_VFS) << 503;
+        QTest::newRow("server unavailable") << int(NewAccount::SYNC_ALL) << 503;
     }
 
     void trayObjectRunsTheWizard()
@@ -374,7 +390,7 @@ private Q_SLOTS:
             QVERIFY(!link.isEmpty());
             QCOMPARE(_browser.visit(link, true)->error(), QNetworkReply::NoError);
             QTRY_COMPARE_WITH_TIMEOUT(wizard->currentId(), 2, waitMsNewAccountWizardController);
-            if (syncType != NewAccount::USE_VFS) {
+            if (syncType != NewAccount::SYNC_ALL) {
                 click(QWizard::CustomButton1);
                 clickRadio(wizard->page(3)->findChildren<QRadioButton *>().value(syncType - 1));
             }
@@ -414,6 +430,7 @@ private Q_SLOTS:
             // The personal space of the test server is set up as a sync folder.
             QTRY_COMPARE_WITH_TIMEOUT(_folderMan->foldersForAccount(uuid).size(), 1, waitMsNewAccountWizardController);
             QCOMPARE(_folderMan->foldersForAccount(uuid).first()->spaceId(), QStringLiteral("p1"));
+            QCOMPARE(_folderMan->foldersForAccount(uuid).first()->virtualFilesEnabled(), syncType == NewAccount::USE_VFS);
         }
     }
 
@@ -424,7 +441,7 @@ private Q_SLOTS:
         Run run;
         run.wizard.show();
         signIn(run);
-        QCOMPARE(run.model.syncType(), NewAccount::USE_VFS);
+        QCOMPARE(run.model.syncType(), NewAccount::SYNC_ALL);
         auto *builder = new NewAccountBuilder(run.model, this);
         connect(builder, &NewAccountBuilder::requestSetUpSyncFoldersForAccount, _folderMan.get(), &FolderMan::setUpInitialSyncFolders);
         QSignalSpy listChanged(_folderMan.get(), &FolderMan::folderListChanged);
@@ -582,14 +599,27 @@ private Q_SLOTS:
     {
         AdvancedPage advanced;
         QCOMPARE(advanced.visibleIds(), (QList<int>{1, 2, 3}));
-        QVERIFY(advanced.radio(1)->isChecked());
+        // Other programs cannot open a placeholder here: the choice is offered with a word on it, not made.
+        QVERIFY(!advanced.radio(1)->isChecked());
+        QVERIFY(advanced.radio(2)->isChecked());
+        const auto *note = advanced.page->findChild<QLabel *>(QStringLiteral("VirtualFilesNote"));
+        QVERIFY(note);
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(), QStringLiteral("Files that are not downloaded yet cannot be opened by other programs on this system."));
         QCOMPARE(advanced.radio(1)->text(), QStringLiteral("Sync and download files as you use them (saves hard drive space)"));
         QCOMPARE(advanced.radio(2)->objectName(), QStringLiteral("SyncAllRadioButton"));
         QCOMPARE(advanced.radio(3)->objectName(), QStringLiteral("SelectiveSyncRadioButton"));
         QCOMPARE(advanced.browse()->text(), QStringLiteral("Browse\u2026"));
-        QCOMPARE(advanced.controller->defaults().syncType, int(NewAccount::USE_VFS));
+        QCOMPARE(advanced.controller->defaults().syncType, int(NewAccount::SYNC_ALL));
         QCOMPARE(advanced.field()->text(), advanced.controller->defaults().syncRoot);
         QVERIFY(!advanced.controller->defaults().syncRoot.isEmpty());
+    }
+
+    void virtualFilesOpenedEverywhere()
+    {
+        const auto outcome = Test::ChildProcess::run(QStringLiteral("virtualFilesOpenedEverywhere"));
+        QVERIFY(outcome.started && !outcome.crashed);
+        QCOMPARE(outcome.exitCode, 0);
     }
 
     void withoutVirtualFiles()
@@ -834,7 +864,7 @@ private Q_SLOTS:
         QVERIFY(run.wizard.testOption(QWizard::HaveCustomButton1));
         QCOMPARE(run.wizard.pageIds(), (QList<int>{0, 1, 2, 3}));
         QVERIFY(run.page(2)->isFinalPage() && run.page(3)->isFinalPage());
-        QCOMPARE(run.model.syncType(), NewAccount::USE_VFS);
+        QCOMPARE(run.model.syncType(), NewAccount::SYNC_ALL);
         QVERIFY(!run.model.defaultSyncRoot().isEmpty());
     }
 

@@ -353,7 +353,7 @@ vx_add_test(testnewaccountbuilder KEYRING)
 # loopback server; built beside an empty system exclude list so that the new
 # folders sync. Virtual files need the plug-ins.
 vx_add_test(testnewaccountwizardcontroller KEYRING)
-add_dependencies(testnewaccountwizardcontroller Tessaryn_vfs_off Tessaryn_vfs_wincfapi)
+add_dependencies(testnewaccountwizardcontroller Tessaryn_vfs_off Tessaryn_vfs_wincfapi vx_test_vfs_plugin_good)
 set_target_properties(testnewaccountwizardcontroller PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/withexcludes)
 
 # The administration dialogs' size and place on a real X screen.

@@ -17,6 +17,7 @@
 #include <QtCore/QThread>
 
 #include <atomic>
+#include <cstdio>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <thread>
@@ -70,6 +71,78 @@ qint64 allocatedBytes(const QString &path)
     struct stat st = {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_blocks) * 512 : -1;
 }
+
+mode_t fileMode(const QString &path)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
+HRESULT dehydrate(const QString &path)
+{
+    const HANDLE handle = open(path);
+    const HRESULT hr = CfUpdatePlaceholder(handle, nullptr, nullptr, 0, nullptr, 0, CF_UPDATE_FLAG_DEHYDRATE, nullptr, nullptr);
+    CfCloseHandle(handle);
+    return hr;
+}
+
+HRESULT convert(const QString &path)
+{
+    const HANDLE handle = open(path);
+    const QByteArray identity("id-full");
+    const HRESULT hr = CfConvertToPlaceholder(handle, identity.constData(), DWORD(identity.size()), CF_CONVERT_FLAG_MARK_IN_SYNC, nullptr, nullptr);
+    CfCloseHandle(handle);
+    return hr;
+}
+}
+
+// Run as a user that owns the files but, unlike root, is refused what their
+// modes refuse: a placeholder without its content is closed to other programs,
+// a filled one reads, and the layer's own calls on either still work.
+VX_CHILD_SCENARIO(placeholderClosedToOtherPrograms)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    QStringList failed;
+    const auto check = [&failed](bool ok, const char *what) {
+        if (!ok) {
+            failed << QString::fromLatin1(what);
+        }
+    };
+    const QString online = dir.filePath(QStringLiteral("online.txt"));
+    const QString full = dir.filePath(QStringLiteral("full.txt"));
+    check(SUCCEEDED(createPlaceholder(dir.path(), QStringLiteral("online.txt"), 100)), "placeholder made");
+    QFile written(full);
+    check(written.open(QIODevice::WriteOnly) && written.write("full content") == 12, "file written");
+    written.close();
+    check(SUCCEEDED(convert(full)), "file converted");
+
+    QFile other(online);
+    check(!other.open(QIODevice::ReadOnly), "placeholder refused to other programs");
+    QFile control(full);
+    check(control.open(QIODevice::ReadOnly) && control.readAll() == "full content", "filled file read");
+    control.close();
+
+    const auto state = PlaceholderState::read(online);
+    check(state && state->partial && state->identity == "file-id-1", "state of the placeholder read");
+    const HANDLE handle = open(online);
+    check(SUCCEEDED(CfSetPinState(handle, CF_PIN_STATE_PINNED, CF_SET_PIN_FLAG_NONE, nullptr)), "pin set");
+    CfCloseHandle(handle);
+    const auto pinned = PlaceholderState::read(online);
+    check(pinned && pinned->pinState == CF_PIN_STATE_PINNED, "pin read back");
+    check((GetFileAttributesW(online.toStdWString().c_str()) & FILE_ATTRIBUTE_PINNED) != 0, "attributes read");
+    check(fileMode(online) == 0, "placeholder closed again after the layer's calls");
+
+    // Freed by the client, the filled file closes too and keeps the mode it gets back.
+    check(SUCCEEDED(dehydrate(full)), "file freed");
+    QFile freed(full);
+    check(!freed.open(QIODevice::ReadOnly), "freed file refused to other programs");
+    const auto freedState = PlaceholderState::read(full);
+    check(freedState && (freedState->hydratedMode & S_IRUSR), "mode kept for the filling");
+    check(!(GetFileAttributesW(full.toStdWString().c_str()) & FILE_ATTRIBUTE_READONLY), "not shown read-only");
+
+    std::printf("%s\n", qPrintable(failed.join(QStringLiteral("; "))));
+    return failed.isEmpty() ? 0 : 1;
 }
 
 // Another program holding the file: locks it, says so, and keeps it until killed.
@@ -90,6 +163,42 @@ class TestCfApiPlaceholders : public QObject
 
 private Q_SLOTS:
     void init() { CfApiTestControl::reset(); }
+
+    void modesFollowTheContent()
+    {
+        QVERIFY(SUCCEEDED(createPlaceholder(_dir.path(), QStringLiteral("online.bin"), 100)));
+        QCOMPARE(fileMode(_dir.filePath(QStringLiteral("online.bin"))), mode_t(0));
+        // An empty file has all of its content.
+        QVERIFY(SUCCEEDED(createPlaceholder(_dir.path(), QStringLiteral("empty.bin"), 0)));
+        QVERIFY(fileMode(_dir.filePath(QStringLiteral("empty.bin"))) & S_IRUSR);
+
+        const QString path = _dir.filePath(QStringLiteral("kept.bin"));
+        VX_WRITE_FILE(path, QByteArray(8192, 'k'));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
+        QVERIFY(SUCCEEDED(convert(path)));
+        QCOMPARE(fileMode(path), mode_t(0640));
+        QVERIFY(SUCCEEDED(dehydrate(path)));
+        QCOMPARE(fileMode(path), mode_t(0));
+        QCOMPARE(PlaceholderState::read(path)->hydratedMode, 0640);
+
+        // Made read-only while closed: the mode it gets back loses its write bits.
+        CF_FS_METADATA metadata = {};
+        metadata.BasicInfo.FileAttributes = FILE_ATTRIBUTE_READONLY;
+        const HANDLE handle = open(path);
+        QVERIFY(SUCCEEDED(CfUpdatePlaceholder(handle, &metadata, nullptr, 0, nullptr, 0, CF_UPDATE_FLAG_NONE, nullptr, nullptr)));
+        CfCloseHandle(handle);
+        QCOMPARE(fileMode(path), mode_t(0));
+        QCOMPARE(PlaceholderState::read(path)->hydratedMode, 0440);
+        QVERIFY(GetFileAttributesW(path.toStdWString().c_str()) & FILE_ATTRIBUTE_READONLY);
+    }
+
+    // root reads any file: the refusal shows only to another user.
+    void placeholderClosedToOtherPrograms()
+    {
+        const auto outcome = Test::ChildProcess::runUnprivileged(QStringLiteral("placeholderClosedToOtherPrograms"));
+        QVERIFY(outcome.started);
+        QVERIFY2(outcome.exitCode == 0, QByteArray(outcome.standardOutput + outcome.standardError).constData());
+    }
 
     void createKeepsSizeTimeIdentityAndInSync()
     {

@@ -31,6 +31,7 @@
 #include <QtTest/QSignalSpy>
 
 #include <atomic>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace VXS;
@@ -52,6 +53,12 @@ HttpResponse fileReply(qint64 size)
 QByteArray sha1Of(const QByteArray &bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
+}
+
+mode_t permissionBits(const QString &path)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
 }
 
 bool onDisk(const QString &path)
@@ -200,6 +207,11 @@ private Q_SLOTS:
         }
         _fx.server->setReply("GET", QStringLiteral("/big.bin"), reply);
         addPlaceholder(QStringLiteral("big.bin"), size, "id-big");
+        // Closed to every program until its content is there; filled, it reads as the file it had been made.
+        const QString placeholder = localPath(QStringLiteral("big.bin"));
+        QCOMPARE(permissionBits(placeholder), mode_t(0));
+        const qint32 fullMode = PlaceholderState::read(placeholder)->hydratedMode;
+        QVERIFY(fullMode & S_IRUSR);
 
         const auto outcome = hydrate(QStringLiteral("big.bin"));
         QVERIFY(outcome.succeeded());
@@ -216,6 +228,7 @@ private Q_SLOTS:
         QVERIFY(readFile(path) == HttpResponse::pattern(0, size));
         QVERIFY(onDisk(path));
         QCOMPARE(PlaceholderState::read(path)->inSyncState, CF_IN_SYNC_STATE_IN_SYNC);
+        QCOMPARE(permissionBits(path), mode_t(fullMode));
         QCOMPARE(bytesRetrieved(), readBackTimes * size);
 
         const auto record = row(QStringLiteral("big.bin"));
@@ -243,6 +256,7 @@ private Q_SLOTS:
         QVERIFY(row(QStringLiteral("a.bin")) == before);
         const QString path = localPath(QStringLiteral("a.bin"));
         QVERIFY(!onDisk(path));
+        QCOMPARE(permissionBits(path), mode_t(0));
         QCOMPARE(readFile(path), QByteArray(10000, '\0'));
     }
 

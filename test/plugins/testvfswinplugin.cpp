@@ -31,6 +31,9 @@ private Q_SLOTS:
         const auto &manager = VfsPluginManager::instance();
         QVERIFY2(manager.isVfsPluginAvailable(Vfs::WindowsCfApi), qPrintable(log.dump()));
         QCOMPARE(manager.bestAvailableVfsMode(), Vfs::WindowsCfApi);
+        // Other programs read a placeholder here without filling it: offered, never the default.
+        QVERIFY(!manager.hydratesOnOpen(Vfs::WindowsCfApi));
+        QVERIFY(!manager.virtualFilesByDefault());
 
         const auto first = manager.createVfsFromPlugin(Vfs::WindowsCfApi);
         const auto second = manager.createVfsFromPlugin(Vfs::WindowsCfApi);
@@ -54,7 +57,8 @@ private Q_SLOTS:
         const QJsonObject metadata = loader.metaData();
         QCOMPARE(metadata.value(QLatin1String("IID")).toString(), QStringLiteral("org.tessaryn.PluginFactory"));
         QCOMPARE(metadata.value(QLatin1String("className")).toString(), QStringLiteral("SuffixVfsPluginFactory"));
-        const QJsonObject expected{{QStringLiteral("type"), QStringLiteral("vfs")}, {QStringLiteral("version"), QStringLiteral("7.1.1")}};
+        const QJsonObject expected{
+            {QStringLiteral("type"), QStringLiteral("vfs")}, {QStringLiteral("version"), QStringLiteral("7.1.1")}, {QStringLiteral("hydratesOnOpen"), false}};
         QCOMPARE(metadata.value(QLatin1String("MetaData")).toObject(), expected);
     }
 

@@ -3,6 +3,8 @@
 #include "folderwatcher.h"
 #include "folderwatcher_unix.h"
 
+#include "common/ownattributechanges.h"
+
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -42,6 +44,18 @@ namespace {
         }
         struct stat info;
         return fstatat(directoryFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+    }
+
+    // Only a change of modes or attributes alone, which the client's placeholder
+    // layer makes itself while it reads and fills placeholders.
+    bool isOwnAttributeChange(const inotify_event &event, const QString &path)
+    {
+        constexpr uint32_t changeKinds = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO;
+        if ((event.mask & changeKinds) != IN_ATTRIB || (event.mask & IN_ISDIR)) {
+            return false;
+        }
+        struct stat info;
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && OwnAttributeChanges::isOwn(info.st_dev, info.st_ino);
     }
 
     bool isDotOrDotDot(const char *name)
@@ -327,6 +341,9 @@ std::optional<WatcherThread::WatchChanges> WatcherThread::processEvent(const ino
         return {}; // a directory's own modification accompanies changes inside it
     }
     const QString path = directory.value() + QFile::decodeName(event.name);
+    if (isOwnAttributeChange(event, path)) {
+        return {};
+    }
     paths->insert(path);
     if (isDirectory && (event.mask & IN_MOVED_FROM)) {
         unwatchTree(path + QLatin1Char('/'));

@@ -2,10 +2,14 @@
 #include "folderwizard_p.h"
 
 #include "gui/FoldersGui/selectivesyncwidget.h"
+#include "gui/commonstrings.h"
+
+#include "common/vfspluginmanager.h"
 
 #include "libsync/theme.h"
 
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
 namespace VXS {
@@ -21,7 +25,15 @@ FolderWizardSelectiveSync::FolderWizardSelectiveSync(Account *account, FolderWiz
         _virtualFilesCheckBox = new QCheckBox(tr("Use virtual files instead of downloading content immediately"), this);
         layout->addWidget(_virtualFilesCheckBox);
         connect(_virtualFilesCheckBox, &QCheckBox::stateChanged, this, [this](int state) { slotVfsStateChanged(static_cast<Qt::CheckState>(state)); });
-        _virtualFilesCheckBox->setChecked(true);
+        const auto &plugins = VfsPluginManager::instance();
+        if (!plugins.hydratesOnOpen(Vfs::WindowsCfApi)) {
+            auto *note = new QLabel(CommonStrings::virtualFilesNotOpenableNote(), this);
+            note->setObjectName(QStringLiteral("VirtualFilesNote"));
+            note->setWordWrap(true);
+            layout->addWidget(note);
+        }
+        // Chosen for the user only where other programs can open what stays online.
+        _virtualFilesCheckBox->setChecked(plugins.virtualFilesByDefault());
     }
 }
 

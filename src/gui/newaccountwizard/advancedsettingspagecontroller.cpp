@@ -3,6 +3,7 @@
 #include "wizardpageframe.h"
 
 #include "gui/accounts/newaccountmodel.h"
+#include "gui/commonstrings.h"
 #include "gui/folders/folderman.h"
 
 #include "common/vfs.h"
@@ -31,12 +32,29 @@ namespace {
         return VfsPluginManager::instance().bestAvailableVfsMode() == Vfs::WindowsCfApi;
     }
 
+    // Virtual files are the suggestion only where other programs can open them:
+    // elsewhere a user who accepts every default would find files that no editor reads.
+    qint32 defaultSyncType(bool forced)
+    {
+        return forced || VfsPluginManager::instance().virtualFilesByDefault() ? NewAccount::USE_VFS : NewAccount::SYNC_ALL;
+    }
+
     QLabel *createHeading(QWidget *page, const QString &text, int pixelSize)
     {
         auto *label = new QLabel(text, page);
         WizardPageFrame::setFontPixelSize(label, pixelSize, QFont::DemiBold);
         label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         return label;
+    }
+
+    /** Under the virtual-files choice, indented to its text: what it means on this system. */
+    QLabel *createVirtualFilesNote(QWidget *page)
+    {
+        auto *note = new QLabel(CommonStrings::virtualFilesNotOpenableNote(), page);
+        note->setObjectName(QStringLiteral("VirtualFilesNote"));
+        note->setWordWrap(true);
+        note->setContentsMargins(24, 0, 0, 0);
+        return note;
     }
 
     QRadioButton *createRadioButton(QWidget *page, const QString &text, const QString &objectName)
@@ -62,12 +80,12 @@ namespace {
 
 AdvancedSettingsPageController::AdvancedSettingsPageController(QWizardPage *page, QObject *parent)
     : QObject(parent)
-    , _defaultSyncType(virtualFilesAvailable() ? NewAccount::USE_VFS : NewAccount::SYNC_ALL)
     , _defaultSyncRoot(FolderMan::suggestSyncFolder(newFolderType, QUuid(), QString(), QUrl()))
     , _virtualFilesAvailable(virtualFilesAvailable())
     , _virtualFilesForced(_virtualFilesAvailable && Theme::instance()->forceVirtualFilesOption())
     , _page(page)
 {
+    _defaultSyncType = defaultSyncType(_virtualFilesForced);
     if (_page) {
         buildPage();
     }
@@ -92,6 +110,10 @@ void AdvancedSettingsPageController::buildPage()
         createRadioButton(_page, tr("Sync and download folders manually"), QStringLiteral("SelectiveSyncRadioButton")), NewAccount::SELECTIVE_SYNC);
     for (int id : {NewAccount::USE_VFS, NewAccount::SYNC_ALL, NewAccount::SELECTIVE_SYNC}) {
         layout->addWidget(_syncTypeGroup->button(id));
+        if (id == NewAccount::USE_VFS) {
+            _virtualFilesNote = createVirtualFilesNote(_page);
+            layout->addWidget(_virtualFilesNote);
+        }
     }
     layout->addSpacing(8);
 
@@ -150,6 +172,8 @@ void AdvancedSettingsPageController::applyRadioButtonPalette()
 
 void AdvancedSettingsPageController::applyVisibility()
 {
+    // Said wherever the choice is shown and other programs cannot open what it leaves online.
+    _virtualFilesNote->setVisible(_virtualFilesAvailable && !VfsPluginManager::instance().hydratesOnOpen(Vfs::WindowsCfApi));
     if (!_virtualFilesAvailable) {
         _syncTypeGroup->button(NewAccount::USE_VFS)->hide();
     } else if (_virtualFilesForced) {

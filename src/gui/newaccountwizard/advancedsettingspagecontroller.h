@@ -56,7 +56,7 @@ private:
     void refuse(const QString &path, const QString &reason);
     void clearError();
 
-    qint32 _defaultSyncType;
+    qint32 _defaultSyncType = 0;
     QString _defaultSyncRoot;
     const bool _virtualFilesAvailable;
     const bool _virtualFilesForced;
@@ -67,6 +67,7 @@ private:
     QPointer<QLineEdit> _locationField;
     QPointer<QPushButton> _browseButton;
     QPointer<QLabel> _errorLabel;
+    QPointer<QLabel> _virtualFilesNote;
 };
 
 } // namespace VXS

@@ -1,6 +1,7 @@
 #include "cfexecute.h"
 
 #include "cfapitestcontrol.h"
+#include "placeholderaccess.h"
 #include "placeholderstate.h"
 #include "transferregistry.h"
 
@@ -106,7 +107,7 @@ namespace {
         if (!p.TransferData.Buffer || !isAligned(offset, length, transfer.fileSize)) {
             return HRESULT_FROM_WIN32(ERROR_CLOUD_FILE_INVALID_REQUEST);
         }
-        const int fd = ::open(QFile::encodeName(transfer.path).constData(), O_WRONLY | O_CLOEXEC);
+        const int fd = PlaceholderAccess::openData(transfer.path, O_WRONLY);
         if (fd < 0) {
             return lastErrno();
         }
@@ -139,7 +140,7 @@ namespace {
         if (!p.RetrieveData.Buffer || !isAligned(offset, length, transfer.fileSize)) {
             return HRESULT_FROM_WIN32(ERROR_CLOUD_FILE_INVALID_REQUEST);
         }
-        const int fd = ::open(QFile::encodeName(transfer.path).constData(), O_RDONLY | O_CLOEXEC);
+        const int fd = PlaceholderAccess::openData(transfer.path, O_RDONLY);
         if (fd < 0) {
             return lastErrno();
         }
@@ -178,8 +179,15 @@ namespace {
     {
         if (const CF_FS_METADATA *metadata = p.RestartHydration.FsMetadata) {
             // The new size first: the update below sets it only together with a write time.
-            if (::truncate(QFile::encodeName(transfer.path).constData(), metadata->FileSize.QuadPart) != 0) {
+            const int fd = PlaceholderAccess::openData(transfer.path, O_WRONLY);
+            if (fd < 0) {
                 return lastErrno();
+            }
+            const bool resized = ::ftruncate(fd, metadata->FileSize.QuadPart) == 0;
+            const HRESULT truncated = resized ? S_OK : lastErrno();
+            ::close(fd);
+            if (!resized) {
+                return truncated;
             }
             const std::wstring widePath = transfer.path.toStdWString();
             HANDLE handle = INVALID_HANDLE_VALUE;

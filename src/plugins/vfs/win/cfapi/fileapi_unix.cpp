@@ -58,9 +58,12 @@ namespace {
     DWORD attributesOf(const QString &path, const struct statx &st, const Optional<PlaceholderState> &placeholder)
     {
         DWORD attributes = 0;
+        // A placeholder without its content has no mode of its own: the one it gets back says.
+        const bool keepsMode = placeholder && !placeholder->onDisk && placeholder->hydratedMode >= 0;
+        const mode_t mode = keepsMode ? mode_t(placeholder->hydratedMode) : mode_t(st.stx_mode);
         if (S_ISDIR(st.stx_mode)) {
             attributes |= FILE_ATTRIBUTE_DIRECTORY;
-        } else if ((st.stx_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        } else if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
             attributes |= FILE_ATTRIBUTE_READONLY;
         }
         // Hidden is a leading "." of the name, the part after the last separator.
@@ -216,7 +219,14 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, SECUR
     if (creationDisposition != OPEN_EXISTING) {
         return fail(ERROR_INVALID_PARAMETER);
     }
-    const int fd = ::open(QFile::encodeName(path).constData(), openFlags(desiredAccess));
+    const QByteArray file = QFile::encodeName(path);
+    int fd = ::open(file.constData(), openFlags(desiredAccess));
+    // A placeholder without its content has no permission bits; a handle for its
+    // state and attributes alone needs none.
+    constexpr DWORD touchesData = GENERIC_READ | GENERIC_WRITE | FILE_READ_DATA | FILE_WRITE_DATA | FILE_APPEND_DATA;
+    if (fd < 0 && errno == EACCES && !(desiredAccess & touchesData)) {
+        fd = ::open(file.constData(), O_PATH | O_CLOEXEC);
+    }
     if (fd < 0) {
         return fail(win32ErrorFromErrno(errno));
     }

@@ -2,6 +2,7 @@
 
 #include "cfapitestcontrol.h"
 #include "fileapi.h"
+#include "placeholderaccess.h"
 #include "placeholderstate.h"
 
 #include "common/filesystembase.h"
@@ -68,11 +69,17 @@ namespace {
         return S_OK;
     }
 
-    HRESULT makeReadOnly(const QString &path)
+    // A placeholder whose content is not on disk has no mode to take the write
+    // bits from: the mode it gets back when filled loses them instead.
+    HRESULT makeReadOnly(const QString &path, PlaceholderState *state)
     {
+        if (!state->onDisk && state->hydratedMode >= 0) {
+            state->hydratedMode &= ~writeBits;
+            return S_OK;
+        }
         struct stat st = {};
         const QByteArray file = QFile::encodeName(path);
-        if (::stat(file.constData(), &st) != 0 || ::chmod(file.constData(), st.st_mode & ~writeBits & 07777) != 0) {
+        if (::stat(file.constData(), &st) != 0 || PlaceholderAccess::setMode(file, -1, st.st_mode & ~writeBits & 07777) != 0) {
             return lastErrno();
         }
         return S_OK;
@@ -236,7 +243,7 @@ namespace {
 
     HRESULT dehydrate(const QString &path)
     {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+        const int fd = PlaceholderAccess::openData(path, O_WRONLY);
         if (fd < 0) {
             return lastErrno();
         }
@@ -251,7 +258,13 @@ namespace {
 
     HRESULT resize(const QString &path, LONGLONG size)
     {
-        return ::truncate(QFile::encodeName(path).constData(), size) == 0 ? S_OK : lastErrno();
+        const int fd = PlaceholderAccess::openData(path, O_WRONLY);
+        if (fd < 0) {
+            return lastErrno();
+        }
+        const HRESULT hr = ::ftruncate(fd, size) == 0 ? S_OK : lastErrno();
+        ::close(fd);
+        return hr;
     }
 
     HRESULT setPinBelow(const QString &folder, CF_PIN_STATE pinState)
@@ -415,7 +428,7 @@ HRESULT CfUpdatePlaceholder(HANDLE fileHandle, const CF_FS_METADATA *fsMetadata,
             hr = setTimes(path.get(), fsMetadata->BasicInfo);
         }
         if (SUCCEEDED(hr) && readOnly) {
-            hr = makeReadOnly(path.get());
+            hr = makeReadOnly(path.get(), &state);
         }
         if (fsMetadata->BasicInfo.CreationTime.QuadPart != 0) {
             state.birthTime = unixSeconds(fsMetadata->BasicInfo.CreationTime);

@@ -31,6 +31,11 @@ struct TESSARYN_CFAPI_EXPORT PlaceholderState
     QByteArray identity;
     /** Seconds since 1970 of the item's creation as the provider gave it; 0 when none. */
     qint64 birthTime = 0;
+    /**
+     * The permission bits the file had while its content was on disk, kept while
+     * it is not (it then has none, see PlaceholderAccess); -1 when none are kept.
+     */
+    qint32 hydratedMode = -1;
     /** Read from the earlier layout of one attribute per field. */
     bool separateAttributes = false;
 
@@ -49,7 +54,11 @@ struct TESSARYN_CFAPI_EXPORT PlaceholderState
     static Optional<PlaceholderState> read(const QString &path);
     /** The pin state alone, for a placeholder's children; nothing for an ordinary file. */
     static Optional<CF_PIN_STATE> readPinState(const QString &path);
-    /** Makes the file at path a placeholder with this state. */
+    /**
+     * Makes the file at path a placeholder with this state, and gives a file the
+     * mode that goes with it: none while its content is not on disk, the mode it
+     * had before once the content is back.
+     */
     Result<void, QString> write(const QString &path) const;
     /** The same through a descriptor open on the file (not an O_PATH one); path names it in messages. */
     Result<void, QString> write(int fd, const QString &path) const;

@@ -1,12 +1,16 @@
 #include "placeholderstate.h"
 
+#include "placeholderaccess.h"
+
 #include <QtCore/QFile>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <optional>
 #include <cstring>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 namespace VXS {
@@ -24,12 +28,14 @@ namespace {
 
     // The one attribute's value: a tag that the earlier "1" never matches, the
     // numbers each followed by ';', then the identity as it is (any bytes, so last).
-    constexpr char recordTag[] = "cf2;";
-    constexpr int recordNumberCount = 5;
+    // "cf2;" records, written before the mode was kept, hold the first five numbers.
+    constexpr char recordTag[] = "cf3;";
+    constexpr char recordTagWithoutMode[] = "cf2;";
+    constexpr int recordNumberCount = 6;
 
     std::array<qint64, recordNumberCount> recordNumbers(const PlaceholderState &state)
     {
-        return {state.partial ? 1 : 0, state.onDisk ? 1 : 0, qint64(state.pinState), qint64(state.inSyncState), state.birthTime};
+        return {state.partial ? 1 : 0, state.onDisk ? 1 : 0, qint64(state.pinState), qint64(state.inSyncState), state.birthTime, state.hydratedMode};
     }
 
     bool holdSameState(const PlaceholderState &a, const PlaceholderState &b)
@@ -55,13 +61,18 @@ namespace {
 
     Optional<PlaceholderState> decodedRecord(const QByteArray &value)
     {
-        if (!value.startsWith(recordTag)) {
+        const bool keepsMode = value.startsWith(recordTag);
+        if (!keepsMode && !value.startsWith(recordTagWithoutMode)) {
             return {};
         }
         const char *position = value.constData() + std::strlen(recordTag);
         const char *const end = value.constData() + value.size();
         std::array<qint64, recordNumberCount> numbers = {};
+        numbers[5] = -1;
         for (qint64 &number : numbers) {
+            if (!keepsMode && &number == &numbers[5]) {
+                break;
+            }
             const auto [next, error] = std::from_chars(position, end, number);
             if (error != std::errc() || next == end || *next != ';') {
                 return {};
@@ -74,6 +85,7 @@ namespace {
         state.pinState = static_cast<CF_PIN_STATE>(numbers[2]);
         state.inSyncState = numbers[3] ? CF_IN_SYNC_STATE_IN_SYNC : CF_IN_SYNC_STATE_NOT_IN_SYNC;
         state.birthTime = numbers[4];
+        state.hydratedMode = static_cast<qint32>(numbers[5]);
         state.identity = QByteArray(position, end - position);
         return state;
     }
@@ -130,18 +142,19 @@ namespace {
         ssize_t read(const QByteArray &name, char *buffer, size_t size)
         {
             if (_fd >= 0) {
-                const ssize_t got = ::fgetxattr(_fd, name.constData(), buffer, size);
+                const QByteArray link = "/proc/self/fd/" + QByteArray::number(_fd);
+                const ssize_t got = PlaceholderAccess::withOwnerAccess(link, [&] { return ::fgetxattr(_fd, name.constData(), buffer, size); });
                 if (got >= 0 || errno != EBADF) {
                     return got;
                 }
-                _file = "/proc/self/fd/" + QByteArray::number(_fd);
+                _file = link;
                 _fd = -1;
             }
             if (_file.isEmpty()) {
                 errno = EBADF;
                 return -1;
             }
-            return ::getxattr(_file.constData(), name.constData(), buffer, size);
+            return PlaceholderAccess::withOwnerAccess(_file, [&] { return ::getxattr(_file.constData(), name.constData(), buffer, size); });
         }
 
         QByteArray _file;
@@ -234,26 +247,56 @@ namespace {
         const QString &path;
         int fd = -1;
 
+        QByteArray file() const { return fd >= 0 ? "/proc/self/fd/" + QByteArray::number(fd) : QFile::encodeName(path); }
+
+        int stat(struct stat *st) const { return fd >= 0 ? ::fstat(fd, st) : ::stat(QFile::encodeName(path).constData(), st); }
+
         int set(const QByteArray &name, const QByteArray &value) const
         {
-            if (fd >= 0) {
-                return ::fsetxattr(fd, name.constData(), value.constData(), value.size(), 0);
-            }
-            return ::setxattr(QFile::encodeName(path).constData(), name.constData(), value.constData(), value.size(), 0);
+            return int(PlaceholderAccess::withOwnerAccess(file(), [&] {
+                if (fd >= 0) {
+                    return ssize_t(::fsetxattr(fd, name.constData(), value.constData(), value.size(), 0));
+                }
+                return ssize_t(::setxattr(QFile::encodeName(path).constData(), name.constData(), value.constData(), value.size(), 0));
+            }));
         }
 
         int remove(const QByteArray &name) const
         {
-            if (fd >= 0) {
-                return ::fremovexattr(fd, name.constData());
-            }
-            return ::removexattr(QFile::encodeName(path).constData(), name.constData());
+            return int(PlaceholderAccess::withOwnerAccess(file(), [&] {
+                if (fd >= 0) {
+                    return ssize_t(::fremovexattr(fd, name.constData()));
+                }
+                return ssize_t(::removexattr(QFile::encodeName(path).constData(), name.constData()));
+            }));
         }
     };
 
-    // One write: a file becomes a placeholder with its whole state at once.
-    Result<void, QString> writeRecord(const Target &target, const PlaceholderState &state, bool heldSeparateAttributes)
+    /** The mode a regular file takes with this state; nothing when it keeps its own. */
+    std::optional<mode_t> modeFor(const PlaceholderState &state, mode_t current)
     {
+        if (!state.onDisk) {
+            return PlaceholderAccess::dehydratedMode;
+        }
+        if (current == PlaceholderAccess::dehydratedMode && state.hydratedMode >= 0) {
+            return mode_t(state.hydratedMode);
+        }
+        return {};
+    }
+
+    // One write: a file becomes a placeholder with its whole state at once.
+    Result<void, QString> writeRecord(const Target &target, PlaceholderState state, bool heldSeparateAttributes)
+    {
+        struct stat st = {};
+        const bool isFile = target.stat(&st) == 0 && S_ISREG(st.st_mode);
+        const mode_t current = st.st_mode & 07777;
+        std::optional<mode_t> mode;
+        if (isFile) {
+            mode = modeFor(state, current);
+            // The mode to come back to is the one the file has while it is readable.
+            state.hydratedMode = state.onDisk ? -1 : current != PlaceholderAccess::dehydratedMode ? qint32(current) : state.hydratedMode;
+            PlaceholderAccess::noteOwnChange(st);
+        }
         const QByteArray name = PlaceholderState::attributeName(fieldPlaceholder);
         if (target.set(name, encodedRecord(state)) != 0) {
             return QStringLiteral("Could not set %1 on %2: %3").arg(QString::fromLatin1(name), target.path, QString::fromLocal8Bit(std::strerror(errno)));
@@ -264,6 +307,9 @@ namespace {
             for (const char *field : separateFields) {
                 target.remove(PlaceholderState::attributeName(field));
             }
+        }
+        if (mode && *mode != current && PlaceholderAccess::setMode(target.file(), target.fd, *mode) != 0) {
+            return QStringLiteral("Could not set the mode of %1: %2").arg(target.path, QString::fromLocal8Bit(std::strerror(errno)));
         }
         return {};
     }
