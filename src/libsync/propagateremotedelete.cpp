@@ -128,7 +128,9 @@ void PropagateRemoteDelete::slotDeleteJobFinished()
         return;
     }
     // 404: somebody else deleted it already, which is what was asked for.
-    propagator()->_journal->deleteFileRecord(propagator()->recordPath(_item->_originalFile), _item->isDirectory());
+    // Nothing is left below a removed path either: rows there (a killed run may
+    // have left some below a file that was a directory) would never be visited again.
+    propagator()->_journal->deleteFileRecord(propagator()->recordPath(_item->_originalFile), true);
     propagator()->_journal->commit(QStringLiteral("Remote Remove"));
     done(SyncFileItem::Success);
 }

@@ -137,7 +137,9 @@ void PropagateLocalRemove::start()
         return;
     }
     propagator()->reportProgress(*_item, 0);
-    propagator()->_journal->deleteFileRecord(propagator()->recordPath(_item->_originalFile), _item->isDirectory());
+    // Nothing is left below a removed path either: rows there (a killed run may
+    // have left some below a file that was a directory) would never be visited again.
+    propagator()->_journal->deleteFileRecord(propagator()->recordPath(_item->_originalFile), true);
     propagator()->_journal->commit(QStringLiteral("Local remove"));
     done(SyncFileItem::Success);
 }

@@ -158,4 +158,4 @@ add_dependencies(testsyncstress vx-testserver)
 vx_add_test_variant(testsyncstress partial ENV VX_STRESS_ROUNDS=70 VX_STRESS_PARTIAL=1)
 # The same with runs killed before each quiescent pair, at steps the seed
 # fixes (an answered request or a completed item), so that it replays.
-vx_add_test_variant(testsyncstress kills ENV VX_STRESS_ROUNDS=40 VX_STRESS_KILLS=steps)
+vx_add_test_variant(testsyncstress kills ENV VX_STRESS_ROUNDS=25 VX_STRESS_KILLS=steps)

@@ -952,6 +952,35 @@ private Q_SLOTS:
         QCOMPARE(sides.transfersOfNextRun(), QStringList());
     }
 
+    // A killed run can leave rows below a path the journal holds as a file. A
+    // removal of that file takes them along: no later run visits a path that
+    // exists nowhere, so they would stay for good.
+    void rowsBelowARemovedFileGo_data()
+    {
+        QTest::addColumn<bool>("removedOnTheServer");
+        QTest::newRow("removed on the server") << true;
+        QTest::newRow("removed locally") << false;
+    }
+
+    void rowsBelowARemovedFileGo()
+    {
+        QFETCH(bool, removedOnTheServer);
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D"), "a file"));
+        QVERIFY(sides.run());
+        SyncJournalFileRecord stale = sides.record(QStringLiteral("D"));
+        stale._path = "D/x";
+        stale._fileId = "stale-row";
+        sides.journal->setFileRecord(stale);
+        sides.journal->commit(QStringLiteral("a row a killed run left"));
+        QCOMPARE(sides.rowsBelow(QStringLiteral("D")), QStringList{QStringLiteral("D/x")});
+
+        QVERIFY(QFile::remove((removedOnTheServer ? sides.remote : sides.local) + QStringLiteral("D")));
+        QVERIFY(sides.run());
+        QVERIFY(!sides.record(QStringLiteral("D")).isValid());
+        QCOMPARE(sides.rowsBelow(QStringLiteral("D")), QStringList());
+    }
+
     // The runs that settle a change below a directory store what the server
     // holds after it for every directory above, at any depth: the next run
     // without a change has nothing to do, not even metadata to take.
@@ -1000,7 +1029,10 @@ private Q_SLOTS:
         }
 
         QCOMPARE(sides.itemsOfTheRunAfterSettling(), QStringList());
-        QCOMPARE(TwoSides::files(sides.local), TwoSides::files(sides.remote));
+        // A directory the server replaced by a file goes aside locally, as a conflict copy.
+        auto local = TwoSides::files(sides.local);
+        local.removeIf([](const auto &entry) { return entry.key().contains(QLatin1String(" (conflicted copy ")); });
+        QCOMPARE(local, TwoSides::files(sides.remote));
     }
 
     // A local type change settles in the run and the follow-up it asks for; the
