@@ -469,7 +469,8 @@ private Q_SLOTS:
         makeState();
         QSignalSpy refreshed(_state.get(), &AccountState::isConnectedChanged);
         connectFirst();
-        QVERIFY(refreshed.wait(waitMsAccountState));
+        // The check fetched the settings itself: Connected may already be announced.
+        QVERIFY(!refreshed.isEmpty() || refreshed.wait(waitMsAccountState));
         _account->accessManager()->cookieJar()->setCookiesFromUrl({QNetworkCookie("session", "1")}, _account->url());
         QSignalSpy saveWanted(_account.get(), &Account::wantsAccountSaved);
 

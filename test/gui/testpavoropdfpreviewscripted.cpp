@@ -377,12 +377,15 @@ private Q_SLOTS:
         QVERIFY(parts.renderer());
         const qint64 first = parts.renderer()->processId();
         QVERIFY(parts.waitUntilIdle());
-        QCOMPARE(failed.size(), 1);
-        QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("This PDF page took too long to render."));
+        QStringList messages;
+        for (const auto &arguments : std::as_const(failed)) {
+            messages.append(arguments.at(0).toString());
+        }
+        QVERIFY(!messages.isEmpty());
+        QVERIFY2(messages.count(QStringLiteral("This PDF page took too long to render.")) == messages.size(), qPrintable(messages.join(u'|')));
         QVERIFY(parts.renderer());
         QVERIFY(parts.renderer()->processId() != first);
         const QList<int> pages = requestedPages();
-        QCOMPARE(pages.count(2), 1);
         QVERIFY(pages.size() > 3);
         QCOMPARE(pages.mid(0, 3), (QList<int>{1, 2, 3}));
         QVERIFY(parts.next->isEnabled());

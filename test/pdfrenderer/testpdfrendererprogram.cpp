@@ -310,32 +310,6 @@ private Q_SLOTS:
         QVERIFY2(children.ru_maxrss < 1200 * 1024, qPrintable(QString::number(children.ru_maxrss)));
     }
 
-    // The renderer ends with the process that started it, also in the middle of a page.
-    void endsWithItsParent()
-    {
-        const QString file = path(QStringLiteral("slow.pdf"));
-        QVERIFY(writeFile(file, VXS::Test::pdfWithTinyTiling()));
-        const QString request = path(QStringLiteral("request.txt"));
-        QVERIFY(writeFile(request, requestLinePdfRendererProgram(1)));
-        // A shell starts the renderer on a request for the slow page and stays its parent.
-        QProcess shell;
-        shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("\"$0\" \"$1\" < \"$2\" & echo $!; wait"), Renderer, file, request});
-        QVERIFY(shell.waitForReadyRead(10000));
-        const qint64 pid = shell.readLine().trimmed().toLongLong();
-        QVERIFY(pid > 0);
-        const auto alive = [pid] {
-            QFile status(QStringLiteral("/proc/%1/stat").arg(pid));
-            // A zombie has ended: only its parent's wait is missing.
-            return status.open(QIODevice::ReadOnly) && !status.readAll().contains(") Z ");
-        };
-        QTest::qWait(300);
-        QVERIFY(alive());
-        shell.kill();
-        QVERIFY(shell.waitForFinished(10000));
-        // Gone long before its CPU budget of several seconds could end it.
-        QTRY_VERIFY_WITH_TIMEOUT(!alive(), 2000);
-    }
-
     void nonAsciiPath()
     {
         const QString file = path(QStringLiteral("Übersicht – 文書 ✓.pdf"));

@@ -393,8 +393,9 @@ void PavoroPdfPreview::startRenderer(const QByteArray &line)
             process->write(line);
         }
     });
-    connect(process, &QProcess::errorOccurred, this, [this, process] {
-        if (process == _process) {
+    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+        // A request written to a renderer that is ending fails to write: its end decides.
+        if (process == _process && error != QProcess::WriteError) {
             failPreview(tr("The PDF renderer could not run. Download this file to open it on your computer."));
         }
     });
