@@ -193,7 +193,7 @@ private Q_SLOTS:
         settings.beginGroup(QStringLiteral("Accounts/0/Folders"));
         const QStringList ids = settings.childGroups();
         const auto onAgain = std::count_if(ids.cbegin(), ids.cend(),
-            [&](const QString &id) { return settings.value(id + QStringLiteral("/localPath")).toString() == path(QStringLiteral("again")); });
+            [&](const QString &id) { return QDir::cleanPath(settings.value(id + QStringLiteral("/localPath")).toString()) == QDir::cleanPath(path(QStringLiteral("again"))); });
         QCOMPARE(onAgain, 1);
     }
 };

@@ -451,9 +451,10 @@ private Q_SLOTS:
         QVariantMap values;
         for (const QString &id : {QStringLiteral("1"), QStringLiteral("2")}) {
             const QString group = QStringLiteral("Accounts/0/Folders/%1/").arg(id);
-            values.insert({{group + QStringLiteral("localPath"), folder}, {group + QStringLiteral("journalPath"), QStringLiteral(".sync_journal.db")},
-                {group + QStringLiteral("spaceId"), QStringLiteral("personal-") + id},
-                {group + QStringLiteral("davUrl"), QUrl(_accountUrl + QStringLiteral("remote.php/dav/files/alice/"))}});
+            values.insert(group + QStringLiteral("localPath"), folder);
+            values.insert(group + QStringLiteral("journalPath"), QStringLiteral(".sync_journal.db"));
+            values.insert(group + QStringLiteral("spaceId"), QString(QStringLiteral("personal-") + id));
+            values.insert(group + QStringLiteral("davUrl"), QUrl(_accountUrl + QStringLiteral("remote.php/dav/files/alice/")));
         }
         writeAccount(values);
         auto primary = startPrimary();

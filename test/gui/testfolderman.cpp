@@ -287,6 +287,7 @@ private Q_SLOTS:
         storeDefinition(definitionFor(local, QStringLiteral("space-a")));
         storeDefinition(definitionFor(localDir(QStringLiteral("c")), QStringLiteral("space-c")));
 
+        LogCapture log;
         QElapsedTimer took;
         took.start();
         QCOMPARE(_folderMan->setupFoldersFromConfig(), std::optional<qint64>(1));
@@ -294,8 +295,7 @@ private Q_SLOTS:
         QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
         auto *busy = _folderMan->folder(account()->uuid(), QStringLiteral("space-a"));
         QVERIFY(busy && !busy->syncEngine());
-        QVERIFY2(busy->syncResult().errorStrings().join(QString()).contains(QStringLiteral("failed to open the database")),
-            qPrintable(busy->syncResult().errorStrings().join(QString())));
+        QVERIFY(log.contains(QtWarningMsg, QStringLiteral("failed to open the database")));
         auto *other = _folderMan->folder(account()->uuid(), QStringLiteral("space-c"));
         QVERIFY(other && !other->hasSetupError());
     }

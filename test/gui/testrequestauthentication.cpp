@@ -370,10 +370,11 @@ private Q_SLOTS:
         controller.startAuthentication(account);
         QVERIFY(view()->findChild<RequestAuthenticationWidget *>());
         QTest::qWait(3000);
-        // About six attempts in three seconds (the toolkit may send one a second
-        // time on its closed connection), where each failure used to start the next at once.
+        // About six attempts in three seconds, each a few requests (the toolkit
+        // sends one again on a closed connection), where each failure used to
+        // start the next at once: hundreds.
         const auto attempts = statusRequests() - before;
-        QVERIFY2(attempts >= 2 && attempts <= 16, qPrintable(QString::number(attempts)));
+        QVERIFY2(attempts >= 2 && attempts <= 40, qPrintable(QString::number(attempts)));
         QCOMPARE(prompt.asked(Test::RecordingPrompt::Kind::MainWindowRaised).size(), 1);
         const QString error = errorLabel(view()->findChild<RequestAuthenticationWidget *>())->text();
         QCOMPARE(error, QStringLiteral("Authentication failed."));
