@@ -172,7 +172,7 @@ int createBareSparseFiles(const QString &root, const QList<SyncFileItem> &items)
             ++failed;
             continue;
         }
-        const QByteArray value = "cf2;1;0;0;1;" + QByteArray::number(item._modtime) + ';' + item._fileId;
+        const QByteArray value = "cf2;1;0;0;1;" + QByteArray::number(item._modtime) + ';' + item._fileId.toByteArray();
         bool ok = ::ftruncate(fd, item._size) == 0;
         ok = ok && ::fsetxattr(fd, name.constData(), value.constData(), value.size(), 0) == 0;
         const struct timespec times[2] = {{item._modtime, 0}, {item._modtime, 0}};
