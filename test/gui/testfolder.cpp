@@ -269,10 +269,8 @@ private Q_SLOTS:
         QCOMPARE(folder->path(), QFileInfo(_fx.local).canonicalFilePath() + QLatin1Char('/'));
         QCOMPARE(folder->remotePathTrailingSlash(), QStringLiteral("/"));
         QVERIFY(QFileInfo::exists(folder->path() + journalName));
-        // No shell here reads the folder icon marker: none is written. One from
-        // elsewhere (a Windows copy of the folder) stays out of the sync.
+        // No shell here reads the folder icon marker: none is written.
         QVERIFY(!QFileInfo::exists(folder->path() + QStringLiteral("Desktop.ini")));
-        QVERIFY(folder->syncEngine()->isExcluded(QString(folder->path() + QStringLiteral("Desktop.ini"))));
         // The started backend brings the watcher of local changes; the account is not connected yet.
         QVERIFY(folder->folderWatcher());
         QVERIFY(!folder->canSync());

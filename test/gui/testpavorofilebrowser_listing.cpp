@@ -31,6 +31,7 @@
 #include "support/testfiles.h"
 #include "support/testmain.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -630,7 +631,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<qint64>("bytes");
         QTest::addColumn<QDateTime>("moment");
-        QTest::addColumn<QString>("sizeText"); // in the C locale the tests run with
+        QTest::addColumn<QString>("sizeText");
         QTest::addColumn<QString>("shortDate");
         const QDateTime morning(QDate(2026, 12, 17), QTime(3, 6));
         QTest::newRow("1.38 KiB") << qint64(1413) << morning << QStringLiteral("1 kB") << QStringLiteral("12/17/26 3:06 AM");
@@ -645,8 +646,13 @@ private Q_SLOTS:
         QFETCH(QDateTime, moment);
         QFETCH(QString, sizeText);
         QFETCH(QString, shortDate);
+        // The program's default locale follows its language; English (United States) here.
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
         QCOMPARE(Utility::octetsToString(bytes), sizeText);
-        QCOMPARE(Utility::dateTimeToString(moment), shortDate);
+        const QString shown = Utility::dateTimeToString(moment);
+        QCOMPARE(QString(shown).replace(QChar(0x202F), QLatin1Char(' ')), shortDate);
 
         // The browser's listing row.
         auto browser = page(QStringLiteral("docs"));
@@ -656,7 +662,7 @@ private Q_SLOTS:
         const QModelIndex row = rowNamed(*browser, QStringLiteral("x.txt"));
         QVERIFY(row.isValid());
         QCOMPARE(row.siblingAtColumn(1).data().toString(), sizeText);
-        QCOMPARE(row.siblingAtColumn(2).data().toString(), shortDate);
+        QCOMPARE(row.siblingAtColumn(2).data().toString(), shown);
         QCOMPARE(row.siblingAtColumn(2).data(Qt::ToolTipRole).toString(), Utility::dateTimeToString(moment, QLocale::LongFormat));
 
         // The version rows of the details panel.
@@ -667,7 +673,7 @@ private Q_SLOTS:
 
         // The Activity tables' time column holds the moment; its painter writes it.
         ActivityItemDelegate delegate;
-        QCOMPARE(delegate.displayText(moment.toLocalTime(), QLocale()), shortDate);
+        QCOMPARE(delegate.displayText(moment.toLocalTime(), QLocale()), shown);
 
         // The link expiry editor writes the day in the same order, with the year in full.
         QCOMPARE(moment.date().toString(Utility::dateEditFormat()), moment.toString(QStringLiteral("M/d/yyyy")));

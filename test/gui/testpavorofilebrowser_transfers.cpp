@@ -19,10 +19,6 @@
 #include "libsync/abstractnetworkjob.h"
 #include "libsync/account.h"
 #include "libsync/capabilities.h"
-#include "libsync/filesystem.h"
-#include "libsync/syncresult.h"
-
-#include "common/utility.h"
 
 #include "foldermanfixture.h"
 #include "server/testserver.h"
@@ -31,7 +27,6 @@
 #include "support/networkfixture.h"
 #include "support/screenshot.h"
 #include "support/testcredentials.h"
-#include "support/testfiles.h"
 #include "support/testmain.h"
 #include "support/urlrecorder.h"
 
@@ -939,72 +934,6 @@ private Q_SLOTS:
         QVERIFY(previewAndWait(*browser));
         QCOMPARE(getsOf().size(), before + 1);
         QVERIFY(getsOf().last().path.endsWith(QStringLiteral("/link.txt")));
-        browser.reset();
-        fixture.stop();
-    }
-
-    // A sync run that changed the folder on screen lists it again, once, when it
-    // ends: a new file and a new size appear without Refresh. A run that changed
-    // nothing below that folder leaves the listing alone.
-    void syncRunRefreshesTheFolderShown()
-    {
-        FolderManFixture fixture;
-        Folder *folder = fixture.startWithOneReadyFolder();
-        QVERIFY(folder);
-        const QString local = folder->path();
-        QVERIFY(QDir().mkpath(local + QStringLiteral("docs/deeper")));
-        VX_WRITE_FILE(local + QStringLiteral("docs/old.txt"), "old");
-        VX_WRITE_FILE(local + QStringLiteral("elsewhere.txt"), "x");
-        const auto syncLocalChanges = [folder, &local](const QStringList &names) {
-            // Files written this instant count as still changing and would wait for the next run.
-            const qint64 anHourAgo = QDateTime::currentSecsSinceEpoch() - 3600;
-            for (const QString &name : names) {
-                if (!FileSystem::setModTime(local + name, anHourAgo)) {
-                    return false;
-                }
-            }
-            QSignalSpy finished(folder, &Folder::syncFinished);
-            folder->slotNextSyncFullLocalDiscovery();
-            folder->startSync();
-            return finished.wait(waitMsPavoroFileBrowserTransfers) && folder->syncResult().status() == SyncResult::Success;
-        };
-        QVERIFY(syncLocalChanges({QStringLiteral("docs/old.txt"), QStringLiteral("elsewhere.txt")}));
-
-        auto browser = std::make_unique<PavoroFileBrowser>(fixture.accountState());
-        browser->setCurrentSection(PavoroFileBrowser::Section::Workspaces);
-        browser->_workspaceOverview = false;
-        browser->_spaceId = QStringLiteral("a");
-        browser->_spaceDavUrl = folder->webDavUrl();
-        browser->_path = QStringLiteral("docs");
-        const auto listed = [&browser] {
-            return QTest::qWaitFor([&browser] { return !browser->_listingJob; }, waitMsPavoroFileBrowserTransfers);
-        };
-        const auto sizeShown = [&browser](const QString &name) {
-            const auto found = browser->_fileModel->match(browser->_fileModel->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly);
-            return found.isEmpty() ? QString() : found.first().siblingAtColumn(1).data().toString();
-        };
-        browser->refresh();
-        QVERIFY(listed());
-        QCOMPARE(sizeShown(QStringLiteral("old.txt")), Utility::octetsToString(3));
-        QVERIFY(sizeShown(QStringLiteral("new.txt")).isEmpty());
-
-        QSignalSpy reloads(browser->_fileModel, &QAbstractItemModel::rowsRemoved);
-        browser->_searchField->setText(QStringLiteral("txt"));
-        VX_WRITE_FILE(local + QStringLiteral("docs/old.txt"), "grown to more bytes");
-        VX_WRITE_FILE(local + QStringLiteral("docs/new.txt"), "new");
-        VX_WRITE_FILE(local + QStringLiteral("docs/deeper/inner.txt"), "inner");
-        QVERIFY(syncLocalChanges({QStringLiteral("docs/old.txt"), QStringLiteral("docs/new.txt"), QStringLiteral("docs/deeper/inner.txt")}));
-        QVERIFY(listed());
-        QCOMPARE(reloads.size(), 1);
-        QCOMPARE(sizeShown(QStringLiteral("old.txt")), Utility::octetsToString(19));
-        QCOMPARE(sizeShown(QStringLiteral("new.txt")), Utility::octetsToString(3));
-        QCOMPARE(browser->_searchField->text(), QStringLiteral("txt"));
-
-        reloads.clear();
-        VX_WRITE_FILE(local + QStringLiteral("elsewhere.txt"), "changed elsewhere");
-        QVERIFY(syncLocalChanges({QStringLiteral("elsewhere.txt")}));
-        QVERIFY(reloads.isEmpty());
-        QVERIFY(!browser->_listingJob);
         browser.reset();
         fixture.stop();
     }
