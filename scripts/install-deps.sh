@@ -25,8 +25,8 @@ PACKAGES=(
   # The QML views' ahead-of-time compiled form includes the engine's private headers.
   qt6-declarative-private-dev
   fonts-sil-mondulkiri qt6-translations-l10n
-  # The start-up bench: the X protocol library it watches the windows with, and a tray host.
-  libxcb1-dev trayer
+  # The start-up bench's tray host (it watches the windows with the X protocol library above).
+  trayer
 )
 
 missing=()
