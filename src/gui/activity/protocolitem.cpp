@@ -19,6 +19,11 @@ namespace {
     }
 }
 
+Folder *ProtocolItem::folder() const
+{
+    return _folder.data();
+}
+
 ProtocolItem::ProtocolItem(Folder *folder, const SyncFileItemPtr &item)
     : _path(item->destination())
     , _folder(folder)

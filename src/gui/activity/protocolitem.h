@@ -6,6 +6,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QMetaType>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 
 namespace VXS {
@@ -16,7 +17,8 @@ class Folder;
 /**
  * One row of the activity tables: what a table needs of a completed sync item,
  * copied when the row is made. The folder is not owned; the tables drop a
- * folder's rows before the folder goes.
+ * folder's rows when the folder is removed, and a row whose folder went some
+ * other way reads it as null (the tables also measure rows they do not show).
  */
 class TESSARYN_GUI_EXPORT ProtocolItem
 {
@@ -27,7 +29,7 @@ public:
     ProtocolItem(Folder *folder, const SyncFileItemPtr &item);
 
     QString path() const { return _path; }
-    Folder *folder() const { return _folder; }
+    Folder *folder() const;
     QDateTime timestamp() const { return _timestamp; }
     qint64 size() const { return _size; }
     SyncFileItem::Status status() const { return _status; }
@@ -43,7 +45,7 @@ public:
 
 private:
     QString _path;
-    Folder *_folder = nullptr;
+    QPointer<Folder> _folder;
     QDateTime _timestamp;
     qint64 _size = 0;
     SyncFileItem::Status _status = SyncFileItem::NoStatus;
