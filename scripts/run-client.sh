@@ -42,7 +42,8 @@ run_demo() {
   server_pid=$!
   trap 'kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true' EXIT
   for _ in $(seq 300); do
-    if [ -s "$run/server.json" ]; then break; fi
+    # The ready line is whole once it ends with its line feed.
+    if [ -s "$run/server.json" ] && [ -z "$(tail -c 1 "$run/server.json")" ]; then break; fi
     if ! kill -0 "$server_pid" 2>/dev/null; then
       echo "The test server did not start:" >&2
       cat "$run/server.log" >&2
