@@ -166,6 +166,14 @@ public:
      */
     void schedulePathForRemoteDiscovery(const QByteArray &fileName);
     void schedulePathForRemoteDiscovery(const QString &fileName) { schedulePathForRemoteDiscovery(fileName.toUtf8()); }
+    /**
+     * Only the directory itself is read from the server again: its stored ETag
+     * is invalidated, those of its ancestors stay. Every run lists the parent of
+     * a directory whose ETag is invalid (directoriesWithInvalidEtag).
+     */
+    void invalidateDirectoryEtag(const QString &path);
+    /** The directories whose stored ETag is invalid; their parents are listed on the server in every run. */
+    QByteArrayList directoriesWithInvalidEtag();
     /** Ends the effect of schedulePathForRemoteDiscovery on later writes; called at the start of every sync run. */
     void clearEtagStorageFilter();
     /** Virtual files below the path (every one for the empty path) are to be downloaded by the next sync. */

@@ -422,6 +422,36 @@ void SyncJournalDb::schedulePathForRemoteDiscovery(const QByteArray &fileName)
     _etagStorageFilter.append(path + '/');
 }
 
+void SyncJournalDb::invalidateDirectoryEtag(const QString &path)
+{
+    const QMutexLocker locker(&_mutex);
+    if (!checkConnect()) {
+        return;
+    }
+    SqlQuery query(_db);
+    if (query.prepare("UPDATE metadata SET md5='_invalid_' WHERE path == ?1 AND type == 2;", /*allow_failure=*/true) == SQLITE_OK) {
+        query.bindValue(1, path.toUtf8());
+        query.exec();
+    }
+}
+
+QByteArrayList SyncJournalDb::directoriesWithInvalidEtag()
+{
+    const QMutexLocker locker(&_mutex);
+    QByteArrayList paths;
+    if (!checkConnect()) {
+        return paths;
+    }
+    SqlQuery query(_db);
+    if (query.prepare("SELECT path FROM metadata WHERE type == 2 AND md5 == '_invalid_';", /*allow_failure=*/true) != SQLITE_OK || !query.exec()) {
+        return paths;
+    }
+    while (query.next().hasData) {
+        paths.append(query.baValue(0));
+    }
+    return paths;
+}
+
 void SyncJournalDb::clearEtagStorageFilter()
 {
     _etagStorageFilter.clear();

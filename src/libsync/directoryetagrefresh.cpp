@@ -71,6 +71,7 @@ void DirectoryEtagRefresh::takeListing(const QString &directory, const HttpResul
         if (record._etag != _ownEtag.toUtf8()) {
             record._etag = _ownEtag.toUtf8();
             if (_journal->setFileRecord(record)) {
+                qCDebug(lcEtagRefresh) << "Stored the server's ETag" << _ownEtag << "of" << directory;
                 _stored.append(directory);
             }
         }
@@ -87,14 +88,21 @@ bool DirectoryEtagRefresh::listingMatchesJournal(const QString &directory, const
     _journal->listFilesInPath(directory.toUtf8(), [&rows, &prefix](const SyncJournalFileRecord &row) {
         rows.insert(QString::fromUtf8(row._path).mid(prefix.size()), row);
     });
-    if (rows.size() != children.size()) {
-        return false;
-    }
-    return std::all_of(children.cbegin(), children.cend(), [&rows](const RemoteInfo &child) {
+    const bool childrenMatch = std::all_of(children.cbegin(), children.cend(), [&rows](const RemoteInfo &child) {
         const auto row = rows.constFind(child.name);
         return row != rows.cend() && row->isDirectory() == child.isDirectory && row->_etag == child.etag.toUtf8() && row->_fileId == child.fileId
             && row->_remotePerm == child.remotePerm;
     });
+    if (!childrenMatch) {
+        return false;
+    }
+    // A row the listing lacks is tolerated only for a directory with an invalid
+    // ETag (one the server removed and ignored files keep here): every run lists
+    // the parent of such a directory whatever the parent's ETag says.
+    for (const RemoteInfo &child : children) {
+        rows.remove(child.name);
+    }
+    return std::all_of(rows.cbegin(), rows.cend(), [](const SyncJournalFileRecord &row) { return row.isDirectory() && row._etag == "_invalid_"; });
 }
 
 } // namespace VXS

@@ -19,7 +19,9 @@ class SyncJournalDb;
  *
  * A directory's ETag vouches for everything below it, so it is stored only
  * when a listing taken now shows exactly what the journal holds for the
- * directory's children (same names, types, ETags, ids and permissions): a
+ * directory's children (same names, types, ETags, ids and permissions; a
+ * directory row with an invalid ETag may be missing, as every run lists the
+ * parent of such a row again): a
  * change that another client made meanwhile keeps the stored ETag as it was,
  * and the next run lists the directory and finds it. Directories are listed
  * one at a time, deepest first, so that a parent sees its children's stored

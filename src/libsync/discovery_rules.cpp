@@ -34,6 +34,11 @@ void ProcessDirectoryJob::processFileFinalize(
         item->setInstruction(CSYNC_INSTRUCTION_UPDATE_METADATA);
     }
     const bool removed = item->instruction() == CSYNC_INSTRUCTION_REMOVE;
+    if (recurseQueryServer == ParentNotChanged && path._original == path._target && path._original == path._server
+        && _discoveryData->mustListOnServer(path._original)) {
+        // A directory below has an invalid ETag: it is looked at in this listing.
+        recurseQueryServer = NormalQuery;
+    }
     if (checkPermissions(item) && (recurse || (item->_isRestoration && item->isDirectory()))) {
         if (journalStandsForSubtree(*item, path, recurseQueryLocal, recurseQueryServer)) {
             qCDebug(lcDiscovery) << "Unchanged on both sides, not looked into:" << item->_file;
@@ -361,9 +366,10 @@ void ProcessDirectoryJob::applyChildOutcome(const SyncFileItemPtr &item, bool ch
         if (_discoveryData) {
             _discoveryData->_removalsHeldBack.insert(item);
             if (dirItem._direction == SyncFileItem::Down) {
-                // The server has it no more, yet its row stays: the stored ETags of the
-                // directories above must not vouch for it in a later run.
-                _discoveryData->_statedb->schedulePathForRemoteDiscovery(dirItem._file);
+                // The server has it no more, yet its row stays: its invalid ETag has
+                // every run list its parent, which finds it gone again, while the
+                // ETags above stay what the server holds.
+                _discoveryData->_statedb->invalidateDirectoryEtag(dirItem._file);
             }
         }
     }

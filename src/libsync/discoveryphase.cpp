@@ -162,6 +162,21 @@ void DiscoveryPhase::setSelectiveSyncBlackList(const QStringList &list)
     _selectiveSyncBlackList = std::set<QString>(list.cbegin(), list.cend());
 }
 
+void DiscoveryPhase::setDirectoriesWithInvalidEtag(const QByteArrayList &directories)
+{
+    _listedWhateverTheirEtag.clear();
+    for (const QByteArray &directory : directories) {
+        QString path = QString::fromUtf8(directory);
+        for (auto slash = path.lastIndexOf(QLatin1Char('/')); slash > 0; slash = path.lastIndexOf(QLatin1Char('/'))) {
+            path.truncate(slash);
+            if (_listedWhateverTheirEtag.contains(path)) {
+                break; // and so are the directories above it
+            }
+            _listedWhateverTheirEtag.insert(path);
+        }
+    }
+}
+
 bool DiscoveryPhase::isInSelectiveSyncBlackList(const QString &path) const
 {
     if (_selectiveSyncBlackList.empty()) {

@@ -62,6 +62,14 @@ public:
     void setSelectiveSyncBlackList(const QStringList &list);
     bool isInSelectiveSyncBlackList(const QString &path) const;
 
+    /**
+     * The directories above those whose stored ETag is invalid: they are listed
+     * on the server even when their own ETag is unchanged, so that such a
+     * directory is looked at again without invalidating every ETag above it.
+     */
+    void setDirectoriesWithInvalidEtag(const QByteArrayList &directories);
+    bool mustListOnServer(const QString &path) const { return _listedWhateverTheirEtag.contains(path); }
+
     /** A folder whose WebDAV URL lies outside the account's own WebDAV tree. */
     bool isSpace() const;
 
@@ -79,6 +87,7 @@ public:
     QSet<SyncFileItemPtr> _removalsHeldBack;
     int _currentlyActiveJobs = 0;
     std::set<QString> _selectiveSyncBlackList;
+    QSet<QString> _listedWhateverTheirEtag;
     SyncOptions _syncOptions;
     QUrl _baseUrl;
     QString _localDir;

@@ -277,6 +277,7 @@ void SyncEngine::startDiscovery(const QStringList &selectiveSyncBlackList)
     _discoveryPhase->_remoteFolder = withTrailingSlash(_remotePath);
     _discoveryPhase->_shouldDiscoverLocally = [this](const QString &path) { return shouldDiscoverLocally(path); };
     _discoveryPhase->setSelectiveSyncBlackList(selectiveSyncBlackList);
+    _discoveryPhase->setDirectoriesWithInvalidEtag(_journal->directoriesWithInvalidEtag());
 
     bool ok = false;
     _journal->getSelectiveSyncList(SyncJournalDb::SelectiveSyncWhiteList, ok);
@@ -627,8 +628,14 @@ void SyncEngine::noteDirectoriesToRefresh(const SyncFileItem &item)
     const QString destination = item.destination();
     noteWithAncestors(item.isDirectory() ? destination : parentOf(destination));
     if (!item._originalFile.isEmpty() && item._originalFile != destination) {
-        // A move changed the directory it left as well.
+        // A move changed the directory it left as well: on the server, that is
+        // where the source lay when it moved, below directories the server or
+        // this run may have moved since the journal's row was written.
         noteWithAncestors(parentOf(item._originalFile));
+        noteWithAncestors(parentOf(item._file));
+        if (_propagator) {
+            noteWithAncestors(parentOf(_propagator->adjustRenamedPath(item._file)));
+        }
     }
 }
 

@@ -273,42 +273,15 @@ public:
         }
         const Tree local = treeOf(_folders.local);
         const Tree remote = treeOf(_folders.serverData);
-        // A directory the server removed stays locally while a conflict copy
-        // lies in it, and each run looks at it again: the metadata of it and
-        // of the directories above it alone is still taken in a second run.
-        // Left open as well: the test server gives the directories in and
-        // above a directory the first run moved there new ETags once more
-        // after the run, without a change.
-        QStringList moved;
-        for (const auto &item : first.completed) {
-            if (item->instruction() == CSYNC_INSTRUCTION_RENAME && item->isDirectory()) {
-                moved.append(item->destination());
-            }
-        }
-        const auto keptForConflictCopies = [&](const QString &path) {
-            for (auto it = local.lowerBound(path); it != local.cend() && isAtOrBelow(it.key(), path); ++it) {
-                if (it.value() == directoryMark && !remote.contains(it.key())) {
-                    return true;
-                }
-            }
-            return std::any_of(moved.cbegin(), moved.cend(), [&path](const QString &target) { return isAtOrBelow(path, target) || isAtOrBelow(target, path); });
-        };
         // Not even a directory's metadata: the first run stored what the server
         // held after its own changes.
         for (const auto &item : second.completed) {
             const auto instruction = item->instruction();
-            if (instruction == CSYNC_INSTRUCTION_UPDATE_METADATA && keptForConflictCopies(item->_file)) {
-                continue;
-            }
             if (instruction != CSYNC_INSTRUCTION_NONE && instruction != CSYNC_INSTRUCTION_IGNORE) {
                 problems.append(QStringLiteral("second run did %1 on %2").arg(instructionOf(item), item->_file));
             }
         }
-        const auto withoutKeptDirectories = [&](QStringList rows) {
-            rows.removeIf([&](const QString &row) { return keptForConflictCopies(row.section(QLatin1Char('|'), 0, 0)); });
-            return rows;
-        };
-        if (const QStringList after = journalRows(_folders.local); withoutKeptDirectories(after) != withoutKeptDirectories(journalBefore)) {
+        if (const QStringList after = journalRows(_folders.local); after != journalBefore) {
             problems.append(QStringLiteral("second run changed the journal: ") + difference(journalBefore, after).join(QStringLiteral("; ")));
         }
 

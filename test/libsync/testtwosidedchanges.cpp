@@ -1035,6 +1035,62 @@ private Q_SLOTS:
         QCOMPARE(local, TwoSides::files(sides.remote));
     }
 
+    // A directory the server removed stays locally while a conflict copy lies
+    // in it; the server's state of the directories above it is stored all the
+    // same, so the next run has nothing to do.
+    void nextRunIsQuietWithADirectoryKeptForAConflictCopy_data()
+    {
+        QTest::addColumn<QString>("kept"); // the directory the conflict copy keeps, below "P"
+        QTest::addColumn<bool>("parentComesBack"); // a local edit brings the server's removed "P" back
+        for (const QString &kept : {QStringLiteral("P/D"), QStringLiteral("P/D/sub")}) {
+            for (const bool comesBack : {false, true}) {
+                QTest::newRow(qPrintable(kept + (comesBack ? QStringLiteral(", P comes back") : QString()))) << kept << comesBack;
+            }
+        }
+    }
+
+    void nextRunIsQuietWithADirectoryKeptForAConflictCopy()
+    {
+        QFETCH(QString, kept);
+        QFETCH(bool, parentComesBack);
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("P/other.txt"), "stays"));
+        QVERIFY(TwoSides::write(sides.remote + kept + QStringLiteral("/a.txt"), "synced"));
+        QVERIFY(sides.run());
+        QVERIFY(TwoSides::write(sides.local + kept + QStringLiteral("/a (conflicted copy 2026-12-10 080638).txt"), "a conflict copy"));
+        QCOMPARE(sides.itemsOfTheRunAfterSettling(), QStringList());
+
+        if (parentComesBack) {
+            QVERIFY(QDir(sides.remote + QStringLiteral("P")).removeRecursively());
+            QVERIFY(TwoSides::write(sides.local + QStringLiteral("P/other.txt"), "edited locally") && FileSystem::setModTime(sides.local + QStringLiteral("P/other.txt"), oldMtime + 10));
+        } else {
+            QVERIFY(QDir(sides.remote + QStringLiteral("P/D")).removeRecursively());
+        }
+        QCOMPARE(sides.itemsOfTheRunAfterSettling(), QStringList());
+        QVERIFY(QFileInfo::exists(sides.local + kept + QStringLiteral("/a (conflicted copy 2026-12-10 080638).txt")));
+        QCOMPARE(TwoSides::files(sides.remote), (QMap<QString, QByteArray>{{QStringLiteral("P/other.txt"), parentComesBack ? "edited locally" : "stays"}}));
+    }
+
+    // The server moved a directory while a directory in it was moved out
+    // locally: the run's move on the server leaves the directory at its new
+    // place, whose ETag and those above it are stored, so the next run is quiet.
+    void nextRunIsQuietAfterAMoveOutOfADirectoryTheServerMoved()
+    {
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("S/a/f.txt"), "in a"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("S/s.txt"), "stays in S"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("P/p.txt"), "in P"));
+        QVERIFY(QDir(sides.remote).mkpath(QStringLiteral("R")));
+        QVERIFY(sides.run());
+
+        QVERIFY(QDir(sides.remote).rename(QStringLiteral("S"), QStringLiteral("P/Q")));
+        QVERIFY(QDir(sides.local).rename(QStringLiteral("S/a"), QStringLiteral("R/b")));
+        QCOMPARE(sides.itemsOfTheRunAfterSettling(), QStringList());
+        QCOMPARE(TwoSides::files(sides.remote),
+            (QMap<QString, QByteArray>{{QStringLiteral("P/Q/s.txt"), "stays in S"}, {QStringLiteral("P/p.txt"), "in P"}, {QStringLiteral("R/b/f.txt"), "in a"}}));
+        QCOMPARE(TwoSides::files(sides.local), TwoSides::files(sides.remote));
+    }
+
     // A local type change settles in the run and the follow-up it asks for; the
     // server's permissions of the replaced item say nothing about the new one.
     void localTypeChangeSettles_data()

@@ -184,6 +184,11 @@ void DirectoryVersions::takeNotifications(const QString &ownAttributeChange)
             at += sizeof(struct inotify_event) + event->len;
         }
     }
+    // A directory moved out of the tree: its arrival is not ours to see.
+    for (auto it = _movingOut.cbegin(); it != _movingOut.cend(); ++it) {
+        forgetBelow(*it);
+    }
+    _movingOut.clear();
     // Lost notifications, or a root that was removed or replaced: every
     // directory starts again with a new ETag.
     if (_inotify >= 0 && !_watchedAll) {
@@ -225,13 +230,55 @@ void DirectoryVersions::takeNotification(const ::inotify_event &event, const QSt
         return;
     }
     dropUpwards(directory);
-    if (isDirectory && (event.mask & (IN_DELETE | IN_MOVED_FROM | IN_CREATE | IN_MOVED_TO))) {
+    if (!isDirectory) {
+        return;
+    }
+    if (event.mask & IN_MOVED_FROM) {
+        // Nothing below a moved directory changes: its watches and ETags go
+        // with it when its arrival follows (the kernel queues both at once).
+        _movingOut.insert(event.cookie, child);
+        return;
+    }
+    if (event.mask & (IN_DELETE | IN_CREATE | IN_MOVED_TO)) {
         // A directory moved over another replaces it without a removal of its own.
         forgetBelow(child);
-        if (event.mask & (IN_CREATE | IN_MOVED_TO)) {
+        const auto from = _movingOut.constFind(event.cookie);
+        if ((event.mask & IN_MOVED_TO) && event.cookie != 0 && from != _movingOut.constEnd()) {
+            const QString source = *from;
+            _movingOut.erase(from);
+            moveBelow(source, child);
+        } else if (event.mask & (IN_CREATE | IN_MOVED_TO)) {
             watchBelow(child);
         }
     }
+}
+
+void DirectoryVersions::moveBelow(const QString &from, const QString &to)
+{
+    const auto moved = [&from, &to](const QString &path) -> QString { return to + QStringView(path).mid(from.size()); };
+    for (auto it = _watched.begin(); it != _watched.end(); ++it) {
+        if (isAtOrBelow(*it, from)) {
+            *it = moved(*it);
+        }
+    }
+    for (auto *kept : {&_etags, &_fingerprints}) {
+        QHash<QString, QByteArray> below;
+        for (auto it = kept->cbegin(); it != kept->cend(); ++it) {
+            if (isAtOrBelow(it.key(), from)) {
+                below.insert(moved(it.key()), it.value());
+            }
+        }
+        removeAtOrBelow(*kept, from);
+        kept->insert(below);
+    }
+    QHash<QString, qint64> sizes;
+    for (auto it = _sizes.cbegin(); it != _sizes.cend(); ++it) {
+        if (isAtOrBelow(it.key(), from)) {
+            sizes.insert(moved(it.key()), it.value());
+        }
+    }
+    removeAtOrBelow(_sizes, from);
+    _sizes.insert(sizes);
 }
 
 void DirectoryVersions::watchAll()

@@ -73,6 +73,7 @@ private:
     void watchAll();
     void watchBelow(const QString &relative);
     void forgetBelow(const QString &relative);
+    void moveBelow(const QString &from, const QString &to);
     void dropUpwards(QString relative);
     QByteArray nextEtag();
     QByteArray fingerprintOf(const QString &relative) const;
@@ -89,6 +90,7 @@ private:
     QHash<QString, QByteArray> _etags;
     QHash<QString, qint64> _sizes;
     QHash<QString, QByteArray> _fingerprints; // only without notifications: what each ETag was given for
+    QHash<quint32, QString> _movingOut; // notification cookie -> relative path of a directory moved away
 };
 
 } // namespace VXS::Test

@@ -409,6 +409,43 @@ private Q_SLOTS:
         QVERIFY(allNew(dirs));
     }
 
+    // Nothing below a moved directory changed: it and its subdirectories keep
+    // their ETags at the new place, on disk or by a request, while a change
+    // made below it right after the move still shows there.
+    void movedDirectoryKeepsItsEtags()
+    {
+        VX_WRITE_FILE(_root + QStringLiteral("/m/sub/deep/f.txt"), "F");
+        QVERIFY(QDir(_root).mkpath(QStringLiteral("s")));
+        const auto etagOf = [this](const QString &dir) {
+            const QString href = dir.isEmpty() ? encodedPrefix : encodedPrefix + dir + QLatin1Char('/');
+            return propfind(dir, "0", {QStringLiteral("getetag")}).found.value(href).value(QStringLiteral("getetag"));
+        };
+        const auto etagsBelow = [&](const QString &top) {
+            return QStringList{etagOf(top), etagOf(top + QStringLiteral("/sub")), etagOf(top + QStringLiteral("/sub/deep"))};
+        };
+        const QStringList before = etagsBelow(QStringLiteral("m"));
+        const QString rootBefore = etagOf(QString());
+        const QString sBefore = etagOf(QStringLiteral("s"));
+        QVERIFY(!before.contains(QString()));
+
+        QVERIFY(QDir(_root).rename(QStringLiteral("m"), QStringLiteral("s/m")));
+        QCOMPARE(etagsBelow(QStringLiteral("s/m")), before);
+        QVERIFY(etagOf(QString()) != rootBefore);
+        QVERIFY(etagOf(QStringLiteral("s")) != sBefore);
+
+        const Answer moved = send("MOVE", QStringLiteral("s/m"), {}, {{"Destination", _net->url(prefix + QStringLiteral("m2")).toEncoded()}});
+        QCOMPARE(moved.status, 201);
+        QCOMPARE(etagsBelow(QStringLiteral("m2")), before);
+
+        // Moved and changed below before the server looks again.
+        QVERIFY(QDir(_root).rename(QStringLiteral("m2"), QStringLiteral("s/m3")));
+        VX_WRITE_FILE(_root + QStringLiteral("/s/m3/sub/deep/f.txt"), "changed");
+        const QStringList after = etagsBelow(QStringLiteral("s/m3"));
+        for (int i = 0; i < before.size(); ++i) {
+            QVERIFY2(after.at(i) != before.at(i), qPrintable(after.join(QLatin1Char(' '))));
+        }
+    }
+
     void newFilesNeverTakeAnEarlierId()
     {
         // The kernel tends to hand a freed inode to the next new file; whatever
