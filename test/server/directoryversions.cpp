@@ -247,6 +247,8 @@ void DirectoryVersions::takeNotification(const ::inotify_event &event, const QSt
             const QString source = *from;
             _movingOut.erase(from);
             moveBelow(source, child);
+            // A directory made and moved before its creation was read has no watch yet.
+            watchBelow(child);
         } else if (event.mask & (IN_CREATE | IN_MOVED_TO)) {
             watchBelow(child);
         }

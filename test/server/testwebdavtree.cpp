@@ -444,6 +444,13 @@ private Q_SLOTS:
         for (int i = 0; i < before.size(); ++i) {
             QVERIFY2(after.at(i) != before.at(i), qPrintable(after.join(QLatin1Char(' '))));
         }
+
+        // Made and moved before the server looked: a file made in it later shows.
+        QVERIFY(QDir(_root).mkpath(QStringLiteral("s/fresh")));
+        QVERIFY(QDir(_root).rename(QStringLiteral("s/fresh"), QStringLiteral("fresh2")));
+        const QString fresh = etagOf(QStringLiteral("fresh2"));
+        VX_WRITE_FILE(_root + QStringLiteral("/fresh2/n.txt"), "N");
+        QVERIFY(etagOf(QStringLiteral("fresh2")) != fresh);
     }
 
     void newFilesNeverTakeAnEarlierId()
