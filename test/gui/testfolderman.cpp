@@ -15,6 +15,7 @@
 #include "common/utility.h"
 #include "libsync/account.h"
 #include "libsync/configfile.h"
+#include "libsync/graphapi/space.h"
 #include "libsync/graphapi/spacesmanager.h"
 #include "libsync/syncengine.h"
 #include "libsync/syncfilestatustracker.h"
@@ -123,8 +124,8 @@ class TestFolderMan : public QObject
         settings.setValue(QStringLiteral("Accounts/%1/url").arg(account()->groupIndex()), account()->url());
     }
 
-    /** Makes the account's spaces manager know the spaces, as the server lists them. */
-    bool knowSpaces(const QStringList &ids)
+    /** Makes the account's spaces manager know the spaces, as the server lists them; a root item id of its own when given. */
+    bool knowSpaces(const QStringList &ids, const QString &rootIdSuffix = {})
     {
         QList<GraphDrive> drives;
         for (const auto &id : ids) {
@@ -132,6 +133,7 @@ class TestFolderMan : public QObject
             drive.id = id;
             drive.name = id;
             drive.rootPath = QStringLiteral("/dav/spaces/%1/").arg(id);
+            drive.rootId = rootIdSuffix.isEmpty() ? QString() : id + rootIdSuffix;
             drives.append(drive);
         }
         _server->graphDrives().setDrives(drives);
@@ -228,6 +230,35 @@ private Q_SLOTS:
             QCOMPARE(listChanged.size(), 1);
             QCOMPARE(listChanged.first().at(0).toUuid(), account()->uuid());
         }
+    }
+
+    // The drive id is the key of a folder's space, also where the server gives
+    // the space's root item another id; settings written when the root item's
+    // id was the key still find their space.
+    void folderFindsItsSpaceByDriveId_data()
+    {
+        QTest::addColumn<QString>("storedKey");
+        QTest::newRow("drive id") << QStringLiteral("space-p");
+        QTest::newRow("root item id of older settings") << QStringLiteral("space-p$root");
+    }
+
+    void folderFindsItsSpaceByDriveId()
+    {
+        QFETCH(QString, storedKey);
+        addAccount();
+        QVERIFY(knowSpaces({QStringLiteral("space-p"), QStringLiteral("space-q")}, QStringLiteral("$root")));
+        QCOMPARE(account()->spacesManager()->space(QStringLiteral("space-p"))->id(), QStringLiteral("space-p$root"));
+        storeDefinition(definitionFor(localDir(QStringLiteral("p")), storedKey));
+        QCOMPARE(_folderMan->setupFoldersFromConfig(), std::optional<qint64>(1));
+
+        auto *folder = _folderMan->folders().value(0);
+        QVERIFY(folder);
+        QVERIFY(folder->space());
+        QCOMPARE(folder->space()->driveId(), QStringLiteral("space-p"));
+        QVERIFY(folder->isAvailable());
+        QCOMPARE(_folderMan->folderOf(folder->space()), folder);
+        QVERIFY(_folderMan->isSpaceSynced(folder->space()));
+        QVERIFY(!_folderMan->isSpaceSynced(account()->spacesManager()->space(QStringLiteral("space-q"))));
     }
 
     void secondDefinitionOnOnePlaceIsRefusedAtOnce()

@@ -112,7 +112,7 @@ void Folder::setUpEngine(bool ignoreHiddenFiles)
 
     if (auto *spaces = account->spacesManager()) {
         connect(spaces, &GraphApi::SpacesManager::spaceChanged, this, [this](GraphApi::Space *changed) {
-            if (changed->id() == _definition.spaceId()) {
+            if (changed->isKnownAs(_definition.spaceId())) {
                 Q_EMIT spaceChanged();
             }
         });

@@ -403,7 +403,17 @@ Folder *FolderMan::folderForPath(const QString &path, QString *relativePath) con
 
 bool FolderMan::isSpaceSynced(GraphApi::Space *space) const
 {
-    return space && folder(space->accountId(), space->id());
+    return folderOf(space) != nullptr;
+}
+
+Folder *FolderMan::folderOf(const GraphApi::Space *space) const
+{
+    if (!space) {
+        return nullptr;
+    }
+    // Folders set up before the drive id became the key hold the root item's id.
+    Folder *found = folder(space->accountId(), space->driveId());
+    return found ? found : folder(space->accountId(), space->id());
 }
 
 void FolderMan::setSyncEnabled(bool enabled)
@@ -542,7 +552,8 @@ void FolderMan::removeFolderFromGui(Folder *folder)
     Q_EMIT folderRemoved(account->uuid(), folder);
     if (folder->isAvailable()) {
         auto &unsynced = _unsyncedSpaces[account->uuid()];
-        unsynced.insert(folder->spaceId(), folder->space());
+        auto *space = folder->space();
+        unsynced.insert(space ? space->driveId() : folder->spaceId(), space);
         Q_EMIT unsyncedSpaceCountChanged(account->uuid(), static_cast<int>(unsynced.size()), spacesCountOf(account));
     }
     removeFolderSettings(folder);

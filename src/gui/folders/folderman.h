@@ -99,6 +99,8 @@ public:
     Folder *folder(const QUuid &accountId, const QString &spaceId) const;
     Folder *folderForPath(const QString &path, QString *relativePath = nullptr) const;
     bool isSpaceSynced(GraphApi::Space *space) const;
+    /** The folder that syncs the space, whether its settings name the space by drive id or, as older ones do, by root item id. */
+    Folder *folderOf(const GraphApi::Space *space) const;
 
     void setSyncEnabled(bool enabled);
     /** After a proxy change: every folder's account takes the application-wide proxy for its next requests. */

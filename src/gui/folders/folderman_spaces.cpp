@@ -91,10 +91,10 @@ void FolderMan::loadSpacesAndCreateFolders(AccountState *accountState, bool useV
     for (auto *space : spaces->spaces()) {
         const QString localPath = proposeSpaceFolder(account, space);
         if (localPath.isEmpty()) {
-            _unsyncedSpaces[account->uuid()].insert(space->id(), space);
+            _unsyncedSpaces[account->uuid()].insert(space->driveId(), space);
             continue;
         }
-        FolderDefinition definition(space->webDavUrl(), space->id(), space->displayName());
+        FolderDefinition definition(space->webDavUrl(), space->driveId(), space->displayName());
         definition.setPriority(space->sortPriority());
         definition.setLocalPath(localPath);
         definition.setTargetPath(QString());
@@ -149,10 +149,10 @@ void FolderMan::onSpacesAdded(const QUuid &accountId, const QList<GraphApi::Spac
     auto &unsynced = _unsyncedSpaces[accountId];
     QList<GraphApi::Space *> newSpaces;
     for (auto *space : spaces) {
-        if (unsynced.contains(space->id())) {
+        if (unsynced.contains(space->driveId())) {
             continue;
         }
-        if (auto *known = folder(accountId, space->id())) {
+        if (auto *known = folderOf(space)) {
             known->setAvailable(true);
             continue;
         }
@@ -160,7 +160,7 @@ void FolderMan::onSpacesAdded(const QUuid &accountId, const QList<GraphApi::Spac
     }
     if (!Theme::instance()->syncNewlyDiscoveredSpaces()) {
         for (auto *space : std::as_const(newSpaces)) {
-            unsynced.insert(space->id(), space);
+            unsynced.insert(space->driveId(), space);
         }
         newSpaces.clear();
     }
@@ -168,12 +168,12 @@ void FolderMan::onSpacesAdded(const QUuid &accountId, const QList<GraphApi::Spac
         qCInfo(lcFolderManSpaces) << "Adding sync connection for newly discovered space" << space->displayName();
         const QString localPath = proposeSpaceFolder(account, space);
         if (localPath.isEmpty()) {
-            _unsyncedSpaces[accountId].insert(space->id(), space);
+            _unsyncedSpaces[accountId].insert(space->driveId(), space);
             continue;
         }
         SyncConnectionDescription description;
         description.davUrl = space->webDavUrl();
-        description.spaceId = space->id();
+        description.spaceId = space->driveId();
         description.localPath = localPath;
         description.displayName = space->displayName();
         description.useVirtualFiles = Theme::instance()->showVirtualFilesOption();

@@ -90,7 +90,7 @@ FolderMan::SyncConnectionDescription FolderWizard::result()
     FolderMan::SyncConnectionDescription description;
     if (const auto *space = d->space()) {
         description.davUrl = d->davUrl();
-        description.spaceId = space->id();
+        description.spaceId = space->driveId();
         description.displayName = space->displayName();
         description.priority = space->sortPriority();
     }

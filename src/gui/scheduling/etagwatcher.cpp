@@ -93,10 +93,13 @@ void ETagWatcher::slotFolderListChanged(const QUuid &accountId, const QList<Fold
 
 void ETagWatcher::slotSpaceChanged(GraphApi::Space *space)
 {
-    const QString spaceId = space->id();
     const QUuid accountId = space->accountId();
-    if (watchedSpace(accountId, spaceId)) {
-        updateEtag(accountId, spaceId, Utility::normalizeEtag(space->eTag()));
+    // Folders set up before the drive id became the key hold the root item's id.
+    for (const QString &spaceId : {space->driveId(), space->id()}) {
+        if (watchedSpace(accountId, spaceId)) {
+            updateEtag(accountId, spaceId, Utility::normalizeEtag(space->eTag()));
+            return;
+        }
     }
 }
 

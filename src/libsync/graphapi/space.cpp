@@ -44,6 +44,11 @@ QString Space::driveId() const
     return _drive.getId();
 }
 
+bool Space::isKnownAs(const QString &key) const
+{
+    return !key.isEmpty() && (key == driveId() || key == id());
+}
+
 bool Space::isPersonal() const
 {
     return _drive.getDriveType() == QLatin1String("personal");

@@ -30,9 +30,15 @@ public:
     /** The fixed id under which the server lists the drive of the shares the user received. */
     static const QString sharesDriveId;
 
-    /** The id of the root item: the id by which the rest of the client knows the space. */
+    /** The id of the root item. */
     QString id() const;
+    /** The drive's own id: the key by which sync folders and the spaces manager know the space. */
     QString driveId() const;
+    /**
+     * Whether a sync folder's space key names this space: its drive id, or the
+     * root item's id that settings written before the drive id was the key hold.
+     */
+    bool isKnownAs(const QString &key) const;
     QUuid accountId() const { return _accountUuid; }
 
     /** "Personal" and "Shares" translated for the user's two own drives, unless the server has many personal spaces. */

@@ -9,6 +9,7 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 using namespace std::chrono_literals;
@@ -38,7 +39,11 @@ Space *SpacesManager::space(const QString &id) const
     if (id.isEmpty()) {
         return nullptr;
     }
-    return _spacesMap.value(id);
+    if (Space *space = _spacesMap.value(id)) {
+        return space;
+    }
+    const auto known = std::find_if(_spacesMap.cbegin(), _spacesMap.cend(), [&id](const Space *space) { return space->isKnownAs(id); });
+    return known == _spacesMap.cend() ? nullptr : *known;
 }
 
 void SpacesManager::refresh()

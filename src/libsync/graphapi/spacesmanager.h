@@ -37,7 +37,7 @@ public:
 
     Account *account() const { return _account; }
 
-    /** Null for an empty or unknown id. */
+    /** The space with that drive id (or, from older settings, root item id); null for an empty or unknown id. */
     Space *space(const QString &id) const;
     /** In no defined order; sort by sortPriority where an order is needed. */
     QList<Space *> spaces() const { return _spacesMap.values(); }
