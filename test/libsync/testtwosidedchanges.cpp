@@ -1069,6 +1069,11 @@ private Q_SLOTS:
         QCOMPARE(sides.itemsOfTheRunAfterSettling(), QStringList());
         QVERIFY(QFileInfo::exists(sides.local + kept + QStringLiteral("/a (conflicted copy 2026-12-10 080638).txt")));
         QCOMPARE(TwoSides::files(sides.remote), (QMap<QString, QByteArray>{{QStringLiteral("P/other.txt"), parentComesBack ? "edited locally" : "stays"}}));
+
+        // A file made in it later goes up, and the directory is made again on the server for it.
+        QVERIFY(TwoSides::write(sides.local + kept + QStringLiteral("/new.txt"), "new in the kept directory"));
+        QCOMPARE(sides.itemsOfTheRunAfterSettling(), QStringList());
+        QCOMPARE(TwoSides::files(sides.remote).value(kept + QStringLiteral("/new.txt")), QByteArray("new in the kept directory"));
     }
 
     // The server moved a directory while a directory in it was moved out

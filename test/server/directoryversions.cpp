@@ -44,6 +44,19 @@ namespace {
     {
         hash.removeIf([&relative](const auto &entry) { return isAtOrBelow(entry.key(), relative); });
     }
+
+    template <typename Value>
+    void moveKeysBelow(QHash<QString, Value> &hash, const QString &from, const QString &to)
+    {
+        QHash<QString, Value> moved;
+        for (auto it = hash.cbegin(); it != hash.cend(); ++it) {
+            if (isAtOrBelow(it.key(), from)) {
+                moved.insert(to + QStringView(it.key()).mid(from.size()), it.value());
+            }
+        }
+        removeAtOrBelow(hash, from);
+        hash.insert(moved);
+    }
 }
 
 DirectoryVersions::DirectoryVersions(const QString &root, const QString &hiddenPrefix)
@@ -257,30 +270,14 @@ void DirectoryVersions::takeNotification(const ::inotify_event &event, const QSt
 
 void DirectoryVersions::moveBelow(const QString &from, const QString &to)
 {
-    const auto moved = [&from, &to](const QString &path) -> QString { return to + QStringView(path).mid(from.size()); };
     for (auto it = _watched.begin(); it != _watched.end(); ++it) {
         if (isAtOrBelow(*it, from)) {
-            *it = moved(*it);
+            *it = to + QStringView(*it).mid(from.size());
         }
     }
-    for (auto *kept : {&_etags, &_fingerprints}) {
-        QHash<QString, QByteArray> below;
-        for (auto it = kept->cbegin(); it != kept->cend(); ++it) {
-            if (isAtOrBelow(it.key(), from)) {
-                below.insert(moved(it.key()), it.value());
-            }
-        }
-        removeAtOrBelow(*kept, from);
-        kept->insert(below);
-    }
-    QHash<QString, qint64> sizes;
-    for (auto it = _sizes.cbegin(); it != _sizes.cend(); ++it) {
-        if (isAtOrBelow(it.key(), from)) {
-            sizes.insert(moved(it.key()), it.value());
-        }
-    }
-    removeAtOrBelow(_sizes, from);
-    _sizes.insert(sizes);
+    moveKeysBelow(_etags, from, to);
+    moveKeysBelow(_fingerprints, from, to);
+    moveKeysBelow(_sizes, from, to);
 }
 
 void DirectoryVersions::watchAll()
