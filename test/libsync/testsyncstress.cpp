@@ -45,8 +45,9 @@
 //                     reports them (through the folder's tracker of touched
 //                     paths); the killed runs in child processes read all, as
 //                     a client that starts does
-// For example, a long run by hand:
-//   cd build && VX_STRESS_SEED=random VX_STRESS_ROUNDS=500 VX_STRESS_KILLS=1 ../test/run-test.sh test/bin/testsyncstress
+// For example, a long run by hand (Qt Test ends a test function after five
+// minutes unless QTEST_FUNCTION_TIMEOUT, in milliseconds, allows more):
+//   cd build && QTEST_FUNCTION_TIMEOUT=3600000 VX_STRESS_SEED=random VX_STRESS_ROUNDS=500 VX_STRESS_KILLS=1 ../test/run-test.sh test/bin/testsyncstress
 // A failing round prints the seed, the round and the operations of every
 // round; the same seed and round count make the same operations again (kills
 // by time aside, whose timing varies).
