@@ -13,7 +13,9 @@
 // The propagator's items are what the discovery of a first sync of a new folder
 // hands it: new local files whose server permissions nobody knows yet. Before
 // the timing, one counted run of each propagator side gives the requests it
-// costs per file (the server program counts them).
+// costs per file (the server program counts them) and the CPU it takes per
+// file, of the main thread (where the propagator's bookkeeping runs) and of the
+// whole process.
 
 #include "libsync/account.h"
 #include "libsync/filesystem.h"
@@ -25,6 +27,7 @@
 #include "support/testvfsbackend.h"
 
 #include "benchaccounts.h"
+#include "benchcpu.h"
 #include "benchfiles.h"
 #include "benchprocess.h"
 #include "benchtiming.h"
@@ -328,10 +331,13 @@ int main(int argc, char **argv)
         for (auto [side, label] : {std::pair{&tus, "tus"}, std::pair{&put, "put"}}) {
             prepareFor(QLatin1String(label) + QLatin1Char('-') + QLatin1String(name))();
             const QJsonObject before = serverRequestCounts(base);
+            const Bench::CpuSeconds cpuBefore = Bench::cpuNow();
             check(side->upload(), label);
+            const Bench::CpuSeconds cpu = Bench::cpuSince(cpuBefore);
             double total = 0;
             const QByteArray perFile = requestsPerFile(before, serverRequestCounts(base), side->fileCount(), &total);
-            std::printf("  %-7s %.2f requests per file (%s)\n", label, total, perFile.constData());
+            std::printf("  %-7s %.2f requests per file (%s), CPU per file %.3f ms on the main thread, %.3f ms in all threads\n", label, total,
+                perFile.constData(), cpu.thread * 1000 / side->fileCount(), cpu.process * 1000 / side->fileCount());
         }
         Bench::Rounds timing(rounds);
         timing.add("tus", [&] { check(tus.upload(), "the propagator over TUS"); }, prepareFor(QStringLiteral("tus-") + name));

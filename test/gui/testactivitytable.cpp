@@ -371,6 +371,23 @@ private Q_SLOTS:
         QCOMPARE(table.header->sectionSize(ProtocolItemModel::Account), fitted);
     }
 
+    // A sync run adds rows to tables nobody looks at: they are measured once the table is shown, not at every change.
+    void hiddenTableFitsItsRowsWhenShown()
+    {
+        auto model = activityColumns();
+        HeaderTable table(model.get(), 1600);
+        table.view.setItemDelegate(new ActivityItemDelegate(&table.view));
+        QVERIFY(QTest::qWaitForWindowExposed(&table.view));
+        table.view.hide();
+        const int unfitted = table.header->sectionSize(ProtocolItemModel::Account);
+        addDemoRows(model.get());
+        QTest::qWait(20);
+        QCOMPARE(table.header->sectionSize(ProtocolItemModel::Account), unfitted);
+
+        table.view.show();
+        QTRY_VERIFY(table.header->sectionSize(ProtocolItemModel::Account) > unfitted);
+    }
+
     void rowBackgrounds_data()
     {
         QTest::addColumn<bool>("dark");
