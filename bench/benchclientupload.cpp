@@ -20,6 +20,10 @@
 //   ratio client-<tus|put> ...              curl's time / the sync run's total
 //   ratio client-<tus|put>-from-start ...   curl's time / the time from the program's start
 //
+// VX_BENCH_CLIENT_UPLOAD_MODES ("tus,put") chooses the kinds of upload;
+// VX_BENCH_CLIENT_PREFIX names a command to run the client under, such as a
+// profiler (whose CPU the figures then show).
+//
 // It runs in a D-Bus session of its own with an unlocked keyring for the
 // account's refresh token, and the offscreen platform.
 
@@ -484,8 +488,12 @@ int runBench(const QStringList &args)
     Bench::Report report;
     int failures = 0;
     int runNumber = 0;
+    const QStringList modes = qEnvironmentVariable("VX_BENCH_CLIENT_UPLOAD_MODES", QStringLiteral("tus,put")).split(QLatin1Char(','));
     for (const bool tus : {true, false}) {
         const char *mode = tus ? "tus" : "put";
+        if (!modes.contains(QLatin1String(mode))) {
+            continue;
+        }
         const QString capabilitiesFile = dir.filePath(QStringLiteral("capabilities-%1.json").arg(QLatin1String(mode)));
         if (!writeCapabilities(capabilitiesFile, tus)) {
             return 1;
