@@ -12,9 +12,10 @@
 // sign-in would have left them) and a fresh copy of the files, all outside the
 // timing. A client run is timed from the start of the program to the end line
 // of the sync run, in the folder's sync-run log, after which the server's data
-// directory holds every file; the sync run's own total (from its start line)
-// and the CPU of the program's main thread and of all its threads during the
-// run are printed beside it. The client runs without a log file, as a user's
+// directory holds every file; the sync run's own total (from its start line),
+// the part of it before the propagation (discovery and reconcile), and the CPU
+// of the program's main thread and of all its threads from the start line to
+// the end line are printed beside it. The client runs without a log file, as a user's
 // does. curl's run is timed from its start to its end. The figures:
 //
 //   ratio client-<tus|put> ...              curl's time / the sync run's total
@@ -238,6 +239,7 @@ struct ClientFigures
 {
     double fromStart = 0;
     double syncRun = 0;
+    double discovery = 0;
     double mainThreadCpu = 0;
     double processCpu = 0;
     QByteArray requestsPerFile;
@@ -273,6 +275,8 @@ public:
     int finishedRuns() const { return _finishedRuns; }
     /** The total of the newest finished run, in ms. */
     qint64 lastRunTotalMs() const { return _lastTotalMs; }
+    /** The time from the newest run's start to its propagation, in ms: discovery and reconcile. */
+    qint64 lastDiscoveryMs() const { return _lastDiscoveryMs; }
 
 private:
     void readLine(const QByteArray &line)
@@ -280,6 +284,8 @@ private:
         static const QRegularExpression total(QStringLiteral("total: (\\d+) msec"));
         if (line.startsWith("#=#=#=# Syncrun started")) {
             _started = true;
+        } else if (line.startsWith("#=#=#=#=# Propagation starts")) {
+            _lastDiscoveryMs = total.match(QString::fromUtf8(line)).captured(1).toLongLong();
         } else if (line.startsWith("#=#=#=# Syncrun finished")) {
             ++_finishedRuns;
             _lastTotalMs = total.match(QString::fromUtf8(line)).captured(1).toLongLong();
@@ -291,6 +297,7 @@ private:
     bool _started = false;
     int _finishedRuns = 0;
     qint64 _lastTotalMs = 0;
+    qint64 _lastDiscoveryMs = 0;
 };
 
 /** Asks the running client to quit through a second copy, as a user's "pavoro --quit" does. */
@@ -377,7 +384,7 @@ std::optional<ClientFigures> runClient(const QString &runDirectory, const QStrin
         if (Bench::treeSum(data) != expectedSum) {
             return false;
         }
-        figures = ClientFigures{fromStart, double(log.lastRunTotalMs()) / 1000, mainThreadNow.value_or(0) - mainThreadAtStart.value_or(0),
+        figures = ClientFigures{fromStart, double(log.lastRunTotalMs()) / 1000, double(log.lastDiscoveryMs()) / 1000, mainThreadNow.value_or(0) - mainThreadAtStart.value_or(0),
             processNow.value_or(0) - processAtStart.value_or(0), server.requestsPerFile(expectedFiles)};
         return true;
     });
@@ -511,9 +518,9 @@ int runBench(const QStringList &args)
                         ++failures;
                         continue;
                     }
-                    std::printf("  client %s: %.3f s from the start, sync run %.3f s, CPU per file %.3f ms on the main thread, %.3f ms in all threads; "
-                                "requests per file: %s\n",
-                        mode, figures->fromStart, figures->syncRun, figures->mainThreadCpu * 1000 / count, figures->processCpu * 1000 / count,
+                    std::printf("  client %s: %.3f s from the start, sync run %.3f s (%.3f s to the propagation), CPU per file %.3f ms on the main "
+                                "thread, %.3f ms in all threads; requests per file: %s\n",
+                        mode, figures->fromStart, figures->syncRun, figures->discovery, figures->mainThreadCpu * 1000 / count, figures->processCpu * 1000 / count,
                         figures->requestsPerFile.constData());
                     if (round >= 0) {
                         clientRuns.append(*figures);
