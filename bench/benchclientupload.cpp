@@ -45,13 +45,11 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
-#include <QtCore/QThread>
 
 #include <cstdio>
 #include <functional>
 #include <optional>
 
-#include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -74,29 +72,6 @@ qint64 fileCountArgument(const QStringList &args)
     bool ok = false;
     const qint64 fromEnvironment = qEnvironmentVariable("VX_BENCH_UPLOAD_FILES").toLongLong(&ok);
     return ok ? fromEnvironment : 1000;
-}
-
-/** `count` files of 100 KB below `root`, a hundred a directory, as a folder of documents would hold them. */
-bool makeFiles(const QString &root, qint64 count)
-{
-    for (qint64 i = 0; i < count; ++i) {
-        const QString directory = root + QStringLiteral("/d%1").arg(i / 100, 3, 10, QLatin1Char('0'));
-        const QString path = directory + QStringLiteral("/f%1.bin").arg(i, 5, 10, QLatin1Char('0'));
-        QByteArray bytes(fileSize, Qt::Uninitialized);
-        for (qsizetype b = 0; b < bytes.size(); ++b) {
-            bytes[b] = static_cast<char>((i * 131 + b * 7) & 0xff);
-        }
-        QFile file(path);
-        if (!QDir().mkpath(directory) || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-            return false;
-        }
-        file.close();
-        const utimbuf times{sourceMtime, sourceMtime};
-        if (::utime(QFile::encodeName(path).constData(), &times) != 0) {
-            return false;
-        }
-    }
-    return true;
 }
 
 /** A copy of the files (with their times) into an empty folder. */
@@ -134,19 +109,6 @@ QByteArray readAllOf(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool waitFor(const std::function<bool()> &condition, int timeoutMs = waitMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QThread::msleep(5);
-    }
-    return true;
 }
 
 /** The settings and runtime places of one client run, under a directory of its own. */
@@ -198,7 +160,7 @@ public:
         _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         _process.start(QStringLiteral(VX_BIN_DIR "/vx-testserver"), {QStringLiteral("--account"), QStringLiteral("--user"), user,
                                                                         QStringLiteral("--capabilities"), capabilitiesFile, QStringLiteral("--count-requests"), QStringLiteral("0"), data});
-        if (!_process.waitForStarted() || !waitFor([this] { return _process.canReadLine() || (_process.waitForReadyRead(100) && _process.canReadLine()); })) {
+        if (!_process.waitForStarted() || !Bench::waitFor([this] { return _process.canReadLine() || (_process.waitForReadyRead(100) && _process.canReadLine()); }, waitMs)) {
             return false;
         }
         _readyLine = _process.readLine();
@@ -368,7 +330,7 @@ std::optional<ClientFigures> runClient(const QString &runDirectory, const QStrin
     int seenRuns = 0;
     std::optional<ClientFigures> figures;
     // A run that ends with the server not yet in sync is followed by another; the folder is in sync once one ends with it.
-    const bool inSync = waitFor([&] {
+    const bool inSync = Bench::waitFor([&] {
         log.poll();
         if (!mainThreadAtStart && log.started()) {
             mainThreadAtStart = cpuSecondsOf(pid, pid);
@@ -387,7 +349,7 @@ std::optional<ClientFigures> runClient(const QString &runDirectory, const QStrin
         figures = ClientFigures{fromStart, double(log.lastRunTotalMs()) / 1000, double(log.lastDiscoveryMs()) / 1000, mainThreadNow.value_or(0) - mainThreadAtStart.value_or(0),
             processNow.value_or(0) - processAtStart.value_or(0), server.requestsPerFile(expectedFiles)};
         return true;
-    });
+    }, waitMs);
     quitClient(client, environment);
     if (!inSync || !figures) {
         std::fprintf(stderr, "benchclientupload: the client did not bring the folder in sync (%d runs finished); it said:\n%s", seenRuns,
@@ -475,7 +437,7 @@ int runBench(const QStringList &args)
         return 2;
     }
     const QString source = dir.filePath(QStringLiteral("source"));
-    if (!makeFiles(source, count)) {
+    if (!Bench::writeSmallFiles(source, count, fileSize, sourceMtime)) {
         std::fprintf(stderr, "benchclientupload: cannot write the files below %s\n", qPrintable(source));
         return 1;
     }

@@ -208,32 +208,11 @@ bool writeCurlConfig(const QString &configFile, const QString &source, const QUr
     return config.flush();
 }
 
-/** `count` files of `size` bytes below `root`, a hundred a directory. */
-bool makeSmallFiles(const QString &root, qint64 count, qint64 size)
-{
-    for (qint64 i = 0; i < count; ++i) {
-        // A hundred files a directory, as a folder of documents would hold them.
-        const QString directory = root + QStringLiteral("/d%1").arg(i / 100, 3, 10, QLatin1Char('0'));
-        const QString path = directory + QStringLiteral("/f%1.bin").arg(i, 5, 10, QLatin1Char('0'));
-        QFile file(path);
-        QByteArray bytes(size, Qt::Uninitialized);
-        for (qsizetype b = 0; b < bytes.size(); ++b) {
-            bytes[b] = static_cast<char>((i * 131 + b * 7) & 0xff);
-        }
-        if (!QDir().mkpath(directory) || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-            return false;
-        }
-        file.close();
-        FileSystem::setModTime(path, sourceMtime);
-    }
-    return true;
-}
-
 bool makeSources(const QString &sources, qint64 smallCount, qint64 largeMebibytes)
 {
     const QString large = sources + QStringLiteral("/large");
-    if (!QDir().mkpath(large) || !makeSmallFiles(sources + QStringLiteral("/small"), smallCount, smallFileSize)
-        || !makeSmallFiles(sources + QStringLiteral("/medium"), smallCount, mediumFileSize)) {
+    if (!QDir().mkpath(large) || !Bench::writeSmallFiles(sources + QStringLiteral("/small"), smallCount, smallFileSize, sourceMtime)
+        || !Bench::writeSmallFiles(sources + QStringLiteral("/medium"), smallCount, mediumFileSize, sourceMtime)) {
         return false;
     }
     const QString largeFile = large + QStringLiteral("/large.bin");
