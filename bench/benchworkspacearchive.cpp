@@ -4,19 +4,22 @@
 //   benchworkspacearchive [size in MiB] [directory, default the temp dir]
 // The size comes from the argument, else from VX_BENCH_ARCHIVE_MIB, else 1024.
 // The archive is a sparse file that starts with a ZIP signature, served from
-// disk by the test server, which runs on a thread of its own in this process.
-// Each round writes into a fresh file on either side.
+// disk by the vx-testserver program as an account server, so that the memory
+// figures are the client's own. Each round writes into a fresh file on either side.
 
 #include "gui/accounts/accountstate.h"
 #include "gui/workspaces/pavoroworkspaceactions.h"
 
 #include "libsync/account.h"
 #include "libsync/capabilities.h"
+#include "libsync/theme.h"
 
-#include "server/testserver.h"
+#include "server/archiver.h"
+#include "server/ocsendpoints.h"
+#include "server/openidprovider.h"
 #include "support/testcredentials.h"
 
-#include "benchmemory.h"
+#include "benchprocess.h"
 #include "benchtiming.h"
 
 #include <QtCore/QCoreApplication>
@@ -24,11 +27,15 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
-#include <QtCore/QThread>
-#include <QtCore/QTimer>
+#include <QtCore/QUrlQuery>
+#include <QtCore/QUuid>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QSslConfiguration>
 
 #include <cstdio>
 #include <memory>
@@ -37,7 +44,8 @@ using namespace VXS;
 
 namespace {
 
-const QString driveId = QStringLiteral("p1");
+// The project workspace of the server program's account.
+const QString driveId = QStringLiteral("project-demo");
 
 qint64 sizeInMebibytes(const QStringList &args)
 {
@@ -56,10 +64,43 @@ bool writeSparseArchive(const QString &path, qint64 size)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write("PK\x03\x04", 4) == 4 && file.resize(size);
 }
 
-/** Runs the body on the server's thread and waits for it. */
-void onServerThread(Test::TestServer *server, const std::function<void()> &body)
+/** The server program as an account server whose archiver answers with the file; its ready line, empty when it did not start. */
+QJsonObject startArchiveServer(QProcess *server, const QTemporaryDir &dir, const QString &archive)
 {
-    QMetaObject::invokeMethod(server, body, Qt::BlockingQueuedConnection);
+    const QString replies = dir.filePath(QStringLiteral("replies.json"));
+    QFile file(replies);
+    const QJsonArray script{QJsonObject{{QStringLiteral("path"), Test::Archiver::path}, {QStringLiteral("bodyFile"), archive}}};
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(script).toJson()) <= 0 || !file.flush() || !QDir().mkpath(dir.filePath(QStringLiteral("files")))) {
+        return {};
+    }
+    server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server->start(QStringLiteral(VX_TESTSERVER_PROGRAM), {QStringLiteral("--account"), QStringLiteral("--replies"), replies, QStringLiteral("0"), dir.filePath(QStringLiteral("files"))});
+    if (!server->waitForStarted() || !server->waitForReadyRead(30000)) {
+        return {};
+    }
+    return QJsonDocument::fromJson(server->readLine()).object();
+}
+
+/** The access token the server's provider gives for its refresh token; empty when it gave none. */
+QByteArray fetchAccessToken(const QUrl &base, const QString &authority, const QString &refreshToken)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(base.resolved(QUrl(Test::OpenIdProvider::tokenPath)));
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(QSslCertificate::fromPath(authority));
+    request.setSslConfiguration(tls);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
+    QUrlQuery form;
+    form.addQueryItem(QStringLiteral("grant_type"), QStringLiteral("refresh_token"));
+    form.addQueryItem(QStringLiteral("refresh_token"), refreshToken);
+    form.addQueryItem(QStringLiteral("client_id"), Theme::instance()->oauthClientId());
+    form.addQueryItem(QStringLiteral("client_secret"), Theme::instance()->oauthClientSecret());
+    QNetworkReply *reply = manager.post(request, form.toString(QUrl::FullyEncoded).toUtf8());
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    reply->deleteLater();
+    return QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("access_token")).toString().toUtf8();
 }
 
 /** Spins the event loop until the condition holds or the time is up. */
@@ -127,37 +168,30 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    // The server answers on a thread of its own, as a server process would, while this thread waits in the client's event loop.
-    QThread serverThread;
-    serverThread.start();
-    auto *server = new Test::TestServer;
-    server->moveToThread(&serverThread);
-    bool started = false;
-    onServerThread(server, [&] {
-        started = bool(server->start());
-        server->setRecordedRequestLimit(0);
-        server->graphAdmin().addDemoDirectory(QStringLiteral("alice"), QString());
-        server->graphAdmin().grantEveryRootAction(QStringLiteral("user-alice"));
-        Test::GraphDrive project;
-        project.id = driveId;
-        project.name = QStringLiteral("Project");
-        project.rootPath = QStringLiteral("/dav/spaces/p1/");
-        server->graphDrives().setDrives({project});
-        server->setReply("GET", Test::Archiver::path, Test::HttpResponse::withFile(200, source));
-    });
-    const auto stopServer = [&] {
-        onServerThread(server, [server] { delete server; });
-        serverThread.quit();
-        serverThread.wait();
-    };
-    if (!started) {
+    QProcess server;
+    const QJsonObject ready = startArchiveServer(&server, dir, source);
+    const quint16 tlsPort = static_cast<quint16>(ready.value(QStringLiteral("https")).toInt());
+    if (tlsPort == 0) {
         std::fprintf(stderr, "benchworkspacearchive: the test server did not start\n");
-        stopServer();
         return 1;
     }
-
-    auto account = Test::makeTestAccount(*server, true);
-    const QUrl archiver = server->tlsUrl(Test::Archiver::path);
+    const QString authority = ready.value(QStringLiteral("authority")).toString();
+    QUrl base;
+    base.setScheme(QStringLiteral("https"));
+    base.setHost(QStringLiteral("127.0.0.1"));
+    base.setPort(tlsPort);
+    base.setPath(QStringLiteral("/"));
+    const QByteArray accessToken = fetchAccessToken(base, authority, ready.value(QStringLiteral("refreshToken")).toString());
+    if (accessToken.isEmpty()) {
+        std::fprintf(stderr, "benchworkspacearchive: the test server issued no access token\n");
+        return 1;
+    }
+    auto account = std::make_unique<Account>(QUuid::createUuid(), ready.value(QStringLiteral("user")).toString(), base);
+    auto *credentials = new Test::TestCredentials(account.get());
+    credentials->setBearerToken(accessToken);
+    account->setCredentials(credentials);
+    account->setApprovedCerts({QSslCertificate::fromPath(authority).value(0)});
+    const QUrl archiver = base.resolved(QUrl(Test::Archiver::path));
     QVariantMap capabilities = Test::OcsEndpoints::standardCapabilities().toVariantMap();
     capabilities.insert(QStringLiteral("files"), QVariantMap{{QStringLiteral("archivers"), QVariantList{Test::Archiver::capability(archiver.toString()).toVariantMap()}}});
     account->setCapabilities(Capabilities(account->url(), capabilities));
@@ -167,11 +201,10 @@ int main(int argc, char **argv)
         PavoroWorkspaceActions actions(&state);
         OpenAPI::OAIDrive drive;
         drive.fromJsonObject({{QStringLiteral("id"), driveId}, {QStringLiteral("driveType"), QStringLiteral("project")}, {QStringLiteral("name"), QStringLiteral("Project")},
-            {QStringLiteral("root"), QJsonObject{{QStringLiteral("id"), driveId}, {QStringLiteral("webDavUrl"), server->tlsUrl(QStringLiteral("/dav/spaces/p1/")).toString()}}}});
+            {QStringLiteral("root"), QJsonObject{{QStringLiteral("id"), driveId}, {QStringLiteral("webDavUrl"), base.resolved(QUrl(QStringLiteral("/dav/spaces/") + driveId + QLatin1Char('/'))).toString()}}}});
         actions.setWorkspaces({drive});
         if (!waitUntil([&] { return actions.can(QStringLiteral("download"), drive); }, 30000)) {
             std::fprintf(stderr, "benchworkspacearchive: the account may not download the workspace\n");
-            stopServer();
             return 1;
         }
         QUrl curlUrl = archiver;
@@ -206,7 +239,7 @@ int main(int argc, char **argv)
         timing.add(
             "curl",
             [&] {
-                if (!downloadWithCurl(curlUrl.toString(), server->authorityFile(), theirs, &curlPeakKiB) || QFileInfo(theirs).size() != size) {
+                if (!downloadWithCurl(curlUrl.toString(), authority, theirs, &curlPeakKiB) || QFileInfo(theirs).size() != size) {
                     failed("curl");
                 }
             },
@@ -218,13 +251,14 @@ int main(int argc, char **argv)
         for (const char *side : {"PavoroWorkspaceActions", "curl"}) {
             std::printf("%-24s %12.1f\n", side, mebibytes / timing.seconds(side).median);
         }
-        std::printf("peak resident memory during the downloads (client and server): %.1f MiB (%.1f MiB before them, growth %.1f MiB)\n", peak / 1024.0,
+        std::printf("peak resident memory of the client during the downloads: %.1f MiB (%.1f MiB before them, growth %.1f MiB)\n", peak / 1024.0,
             residentBefore / 1024.0, (peak - residentBefore) / 1024.0);
         std::printf("peak resident memory of curl: %.1f MiB\n", curlPeakKiB / 1024.0);
         Bench::Report report;
         report.add("archive", timing.ratio("PavoroWorkspaceActions", "curl"), "curl");
         report.print();
     }
-    stopServer();
+    server.terminate();
+    server.waitForFinished();
     return failures == 0 ? 0 : 1;
 }

@@ -47,6 +47,7 @@
 #include <optional>
 #include <cstdio>
 #include <execinfo.h>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -198,6 +199,12 @@ void countRequests(VXS::Test::TestServer *server, QJsonObject *counts)
 int main(int argc, char **argv)
 {
     reportCrashes();
+    // A large body goes out through the TLS socket's buffers block by block; a
+    // heap given back to the system after every block is faulted in anew for the
+    // next one, which made the server, not the client, set the pace of a
+    // download. The heap is kept up to this size.
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_TOP_PAD, 16 * 1024 * 1024);
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Loopback HTTP/HTTPS test server with a WebDAV tree."));
