@@ -6,6 +6,8 @@
 // The archive is a sparse file that starts with a ZIP signature, served from
 // disk by the vx-testserver program as an account server, so that the memory
 // figures are the client's own. Each round writes into a fresh file on either side.
+// The CPU that each of the client's threads spends per GiB is printed as well:
+// the thread at a whole second per second sets the pace.
 
 #include "gui/accounts/accountstate.h"
 #include "gui/workspaces/pavoroworkspaceactions.h"
@@ -23,9 +25,11 @@
 #include "benchtiming.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QHash>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QProcess>
@@ -39,6 +43,8 @@
 
 #include <cstdio>
 #include <memory>
+
+#include <unistd.h>
 
 using namespace VXS;
 
@@ -132,6 +138,27 @@ bool downloadWithActions(PavoroWorkspaceActions *actions, const OpenAPI::OAIDriv
     return ok;
 }
 
+/** CPU time so far of this process's threads, in clock ticks, summed by thread name. */
+QHash<QByteArray, qint64> threadTicks()
+{
+    QHash<QByteArray, qint64> ticks;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task + QStringLiteral("/stat")));
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (!stat.open(QIODevice::ReadOnly) || !comm.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        // The name in the stat line may hold spaces: the fields after it start behind its ")".
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12) {
+            ticks[comm.readAll().trimmed()] += fields.at(11).toLongLong() + fields.at(12).toLongLong();
+        }
+    }
+    return ticks;
+}
+
 bool downloadWithCurl(const QString &url, const QString &authority, const QString &target, qint64 *peakKiB)
 {
     QProcess curl;
@@ -221,13 +248,22 @@ int main(int argc, char **argv)
         const qint64 residentBefore = Bench::statusKiB("VmRSS");
         Bench::resetPeakMemory();
         qint64 curlPeakKiB = -1;
+        // Which of the client's threads sets the pace: the CPU each spends on the downloads.
+        QHash<QByteArray, qint64> clientTicks;
+        int clientDownloads = 0;
         Bench::Rounds timing(rounds);
         timing.add(
             "PavoroWorkspaceActions",
             [&] {
+                const QHash<QByteArray, qint64> before = threadTicks();
                 if (!downloadWithActions(&actions, drive, ours) || QFileInfo(ours).size() != size) {
                     failed("PavoroWorkspaceActions");
                 }
+                const QHash<QByteArray, qint64> after = threadTicks();
+                for (auto it = after.cbegin(); it != after.cend(); ++it) {
+                    clientTicks[it.key()] += it.value() - before.value(it.key());
+                }
+                ++clientDownloads;
             },
             [&] {
                 // The permissions count as fresh for a minute: every round reads them anew, untimed.
@@ -254,6 +290,13 @@ int main(int argc, char **argv)
         std::printf("peak resident memory of the client during the downloads: %.1f MiB (%.1f MiB before them, growth %.1f MiB)\n", peak / 1024.0,
             residentBefore / 1024.0, (peak - residentBefore) / 1024.0);
         std::printf("peak resident memory of curl: %.1f MiB\n", curlPeakKiB / 1024.0);
+        const double ticksPerSecond = double(sysconf(_SC_CLK_TCK));
+        for (auto it = clientTicks.cbegin(); it != clientTicks.cend(); ++it) {
+            if (it.value() > 0) {
+                std::printf("client thread %-24s %6.2f s of CPU per GiB\n", it.key().constData(),
+                    it.value() / ticksPerSecond / clientDownloads / (mebibytes / 1024.0));
+            }
+        }
         Bench::Report report;
         report.add("archive", timing.ratio("PavoroWorkspaceActions", "curl"), "curl");
         report.print();
