@@ -568,7 +568,8 @@ void PavoroFileBrowser::buildSharesControls(QVBoxLayout *page)
     _shareTypeCombo->setObjectName(BrowserNames::shareTypeFilter);
     _shareTypeCombo->setProperty(BrowserNames::comboProperty, true);
     _shareTypeCombo->addItems({tr("Share Type"), tr("Files"), tr("Folders")});
-    _shareTypeCombo->setMinimumWidth(110);
+    // Its items are fixed: the filter shows the whole of each (the sharers' list below may grow long instead).
+    _shareTypeCombo->keepItemsWhole(110);
     filterRow->addWidget(_shareTypeCombo, 0, Qt::AlignVCenter);
     _sharedByCombo = new PavoroComboBox(_sharesControls);
     _sharedByCombo->setObjectName(BrowserNames::shareByFilter);
