@@ -687,18 +687,7 @@ private Q_SLOTS:
                 if (!button->isVisible()) {
                     continue; // a chip the chosen list does not offer
                 }
-                QStyleOptionButton option;
-                option.initFrom(button);
-                option.text = button->text();
-                option.icon = button->icon();
-                option.iconSize = button->iconSize();
-                option.state |= QStyle::State_On;
-                QFont heavy = button->font();
-                heavy.setWeight(QFont::DemiBold);
-                const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
-                const int needed = QFontMetrics(heavy).horizontalAdvance(button->text()) + icon;
-                const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-                QVERIFY2(contents.width() >= needed, qPrintable(QStringLiteral("%1: %2 < %3").arg(name).arg(contents.width()).arg(needed)));
+                QVERIFY2(heavyTextFits(*button), qPrintable(name));
             }
             for (const QString &name : {BrowserNames::shareTypeFilter, BrowserNames::shareByFilter}) {
                 auto *combo = browser->findChild<QComboBox *>(name);
@@ -730,11 +719,34 @@ private Q_SLOTS:
                 }
             }
             QTRY_VERIFY_WITH_TIMEOUT(!browser->_secondaryListingJob && browser->_fileModel->rowCount() == 1, waitMsPavoroFileBrowserShares);
+            // The crumb of the place shown is drawn in that weight as well.
+            QVERIFY(browser->_rootButton->property(BrowserNames::breadcrumbCurrentProperty).toBool());
+            QVERIFY2(heavyTextFits(*browser->_rootButton), qPrintable(browser->_rootButton->text()));
             QVERIFY(!saveScreenshot(&window, QStringLiteral("shares-%1-%2x%3").arg(mode).arg(size.width()).arg(size.height())).isEmpty());
         }
     }
 
 private:
+    /** Whether the button's text and icon fit its contents in weight 600, as the style sheet draws a chosen tab, chip or crumb. */
+    static bool heavyTextFits(const QPushButton &button)
+    {
+        QStyleOptionButton option;
+        option.initFrom(&button);
+        option.text = button.text();
+        option.icon = button.icon();
+        option.iconSize = button.iconSize();
+        option.state |= QStyle::State_On;
+        QFont heavy = button.font();
+        heavy.setWeight(QFont::DemiBold);
+        const int icon = button.icon().isNull() ? 0 : button.iconSize().width() + 4;
+        const int needed = QFontMetrics(heavy).horizontalAdvance(button.text()) + icon;
+        const int room = button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button).width();
+        if (room < needed) {
+            qWarning() << button.objectName() << button.text() << room << "<" << needed;
+        }
+        return room >= needed;
+    }
+
     /** The width a combo box gives its current text in the look it is drawn in. */
     static int comboTextRoom(const QComboBox &combo)
     {

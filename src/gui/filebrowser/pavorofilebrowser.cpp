@@ -592,7 +592,9 @@ void PavoroFileBrowser::buildBreadcrumbs(QVBoxLayout *page)
     _breadcrumbs->setObjectName(BrowserNames::breadcrumbs);
     _breadcrumbs->setAccessibleName(tr("Folder path"));
     _breadcrumbLayout = rowOn(_breadcrumbs, 4);
-    _rootButton = new QPushButton(PavoroIcons::icon(4), tr("Personal"), _breadcrumbs);
+    // The style sheet draws the crumb of the folder shown in weight 600: measured in that weight, its name stays whole.
+    _rootButton = new WeightedPushButton(PavoroIcons::icon(4), tr("Personal"), QFont::DemiBold, _breadcrumbs);
+    _rootButton->setCheckable(false);
     _rootButton->setObjectName(BrowserNames::root);
     _rootButton->setAccessibleName(tr("Open space root"));
     _rootButton->setProperty(BrowserNames::breadcrumbProperty, true);
