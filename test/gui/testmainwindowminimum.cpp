@@ -170,6 +170,16 @@ private Q_SLOTS:
             QVERIFY2(room >= needed, qPrintable(QStringLiteral("%1: %2 < %3").arg(describe(part)).arg(room).arg(needed)));
             ++checked;
         }
+        // Each tab, chosen and so drawn heavier, is whole as well.
+        for (const QString &name : {BrowserNames::sharedWithOthersButton, BrowserNames::sharedViaLinkButton, BrowserNames::sharedWithMeButton}) {
+            auto *tab = browser->findChild<QPushButton *>(name);
+            tab->click();
+            QCoreApplication::processEvents();
+            QVERIFY2(page.contains(rectIn(tab, window())), qPrintable(describe(tab)));
+            const auto [needed, room] = textNeedAndRoom(tab);
+            QVERIFY2(room >= needed, qPrintable(QStringLiteral("%1: %2 < %3").arg(describe(tab)).arg(room).arg(needed)));
+        }
+        QTRY_VERIFY(controls->isVisible());
         QVERIFY(!saveScreenshot(window(), QStringLiteral("shares-minimum-%1").arg(QLatin1String(dark ? "dark" : "light"))).isEmpty());
         QVERIFY2(checked >= 8, qPrintable(QString::number(checked))); // icon, "Filter:", two chips, two filters, the search label and field
     }
