@@ -98,7 +98,10 @@ class TestMainWindowMinimum : public QObject
     /** Starts the client in the look and shows its main window at the window's own minimum size. */
     bool showAtMinimum(bool dark)
     {
-        ConfigFile().setThemeMode(dark ? ConfigFile::ThemeMode::Dark : ConfigFile::ThemeMode::Light);
+        const auto mode = dark ? ConfigFile::ThemeMode::Dark : ConfigFile::ThemeMode::Light;
+        ConfigFile().setThemeMode(mode);
+        // As the program does at its start.
+        Application::applyApplicationTheme(mode);
         _application = Application::createInstance(nullptr, QString(), false);
         if (!showActive(window())) {
             return false;
@@ -124,6 +127,7 @@ private Q_SLOTS:
     void cleanup()
     {
         _application.reset();
+        Application::applyApplicationTheme(ConfigFile::ThemeMode::System);
         _fixture.stop();
         ConfigFile::makeQSettings().remove(QStringLiteral("Pavoro"));
     }
@@ -195,6 +199,8 @@ private Q_SLOTS:
         auto *appearance = window()->findChild<AppearanceWidget *>(QStringLiteral("appearanceSection"));
         QVERIFY(appearance);
         QTRY_VERIFY(appearance->isVisible());
+        // The chosen look reaches the cards' colours on a later turn.
+        QTRY_COMPARE(appearance->card(ConfigFile::ThemeMode::Light)->isDarkScheme(), dark);
         QCoreApplication::processEvents();
         for (const auto mode : {ConfigFile::ThemeMode::Light, ConfigFile::ThemeMode::Dark, ConfigFile::ThemeMode::System}) {
             ThemeCardWidget *card = appearance->card(mode);
