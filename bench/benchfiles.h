@@ -11,6 +11,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <utime.h>
+
 namespace VXS::Bench {
 
 /** Writes `mebibytes` MiB of xorshift output to the file; false when it could not. */
@@ -35,6 +37,33 @@ inline bool writeTestFile(const QString &path, qint64 mebibytes)
         }
     }
     return file.flush();
+}
+
+/**
+ * `count` files of `size` bytes below `root`, a hundred a directory as a folder
+ * of documents would hold them ("d000/f00000.bin", ...), each with other bytes
+ * and the modification time `mtime`; false when one could not be written.
+ */
+inline bool writeSmallFiles(const QString &root, qint64 count, qint64 size, qint64 mtime)
+{
+    for (qint64 i = 0; i < count; ++i) {
+        const QString directory = root + QStringLiteral("/d%1").arg(i / 100, 3, 10, QLatin1Char('0'));
+        const QString path = directory + QStringLiteral("/f%1.bin").arg(i, 5, 10, QLatin1Char('0'));
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (qsizetype b = 0; b < bytes.size(); ++b) {
+            bytes[b] = static_cast<char>((i * 131 + b * 7) & 0xff);
+        }
+        QFile file(path);
+        if (!QDir().mkpath(directory) || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            return false;
+        }
+        file.close();
+        const utimbuf times{mtime, mtime};
+        if (::utime(QFile::encodeName(path).constData(), &times) != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 /** The files below the directory (those matching the name filters, when given), as sorted paths relative to it. */

@@ -3,7 +3,7 @@
 // measured as the growth of the process's peak resident size over its size
 // just before the run, per file. One run per process, so that no earlier run's
 // freed heap hides part of the growth. The process's whole peak per file is
-// printed beside it.
+// printed beside it, and the heap still in use once the run is over.
 //   benchfirstsyncmemory [directories, default 1000] [files per directory, default 100] [parent directory, default the temp dir]
 // The server is the vx-testserver program. The aim: at most 500 bytes per file
 // as the process's whole peak.
@@ -29,6 +29,8 @@
 #include <QtCore/QUuid>
 
 #include <cstdio>
+
+#include <malloc.h>
 
 using namespace VXS;
 
@@ -70,6 +72,7 @@ int main(int argc, char **argv)
         loop.quit();
     });
     const qint64 residentBefore = Bench::statusKiB("VmRSS");
+    const qint64 heapBeforeBytes = static_cast<qint64>(mallinfo2().uordblks);
     Bench::resetPeakMemory();
     QElapsedTimer clock;
     clock.start();
@@ -78,6 +81,10 @@ int main(int argc, char **argv)
     const qint64 peakKiB = Bench::statusKiB("VmHWM");
     const qint64 peakGrowthKiB = peakKiB - residentBefore;
     const double seconds = clock.nsecsElapsed() / 1e9;
+    // What the engine still holds once the run is over, with the events it left behind delivered.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    const qint64 heapAfterBytes = static_cast<qint64>(mallinfo2().uordblks);
     server.terminate();
     server.waitForFinished();
 
@@ -93,5 +100,7 @@ int main(int argc, char **argv)
         peakGrowthKiB / 1024.0, peakGrowthKiB * 1024.0 / files);
     std::printf("peak resident size of the process: %.1f MiB, %.0f bytes per file (%.1f MiB before the run)\n", peakKiB / 1024.0,
         peakKiB * 1024.0 / files, residentBefore / 1024.0);
+    std::printf("heap in use after the run: %.1f MiB, %.0f bytes per file (%.1f MiB before it)\n", heapAfterBytes / 1048576.0,
+        (heapAfterBytes - heapBeforeBytes) / double(files), heapBeforeBytes / 1048576.0);
     return complete ? 0 : 1;
 }

@@ -139,19 +139,6 @@ private:
     xcb_atom_t _deleteAtom = XCB_ATOM_NONE;
 };
 
-bool waitFor(const std::function<bool()> &condition, int timeoutMs = waitMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QThread::msleep(5);
-    }
-    return true;
-}
-
 /** One program under measurement: how it starts, opens its window and ends. */
 struct Subject
 {
@@ -183,7 +170,7 @@ std::optional<Figures> measure(const Subject &subject, XWindows &windows)
     const qint64 pid = process.processId();
     const QString pidText = QString::number(pid);
     Figures figures;
-    if (!waitFor([&] { return windows.hasDockedWindow(pid); })) {
+    if (!waitFor([&] { return windows.hasDockedWindow(pid); }, waitMs)) {
         std::fprintf(stderr, "benchstartup: %s showed no tray icon\n", qPrintable(subject.program));
         process.kill();
         process.waitForFinished();
@@ -195,7 +182,7 @@ std::optional<Figures> measure(const Subject &subject, XWindows &windows)
 
     subject.showWindow(process);
     QList<xcb_window_t> shown;
-    if (!waitFor([&] { return !(shown = windows.shownWindows(pid)).isEmpty(); })) {
+    if (!waitFor([&] { return !(shown = windows.shownWindows(pid)).isEmpty(); }, waitMs)) {
         std::fprintf(stderr, "benchstartup: %s showed no window\n", qPrintable(subject.program));
         process.kill();
         process.waitForFinished();
@@ -205,7 +192,7 @@ std::optional<Figures> measure(const Subject &subject, XWindows &windows)
     for (const xcb_window_t window : std::as_const(shown)) {
         windows.close(window);
     }
-    waitFor([&] { return windows.shownWindows(pid).isEmpty(); });
+    waitFor([&] { return windows.shownWindows(pid).isEmpty(); }, waitMs);
     QThread::msleep(settleMs);
     figures.afterWindowKiB = statusKiB("VmRSS", pidText);
 

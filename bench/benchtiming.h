@@ -17,6 +17,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QList>
+#include <QtCore/QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -57,6 +58,20 @@ inline int roundCount(int defaultCount)
     bool ok = false;
     const int fromEnvironment = qEnvironmentVariableIntValue("VX_BENCH_ROUNDS", &ok);
     return ok && fromEnvironment > 0 ? fromEnvironment : defaultCount;
+}
+
+/** Polls the condition every 5 ms until it holds (true) or `timeoutMs` have passed (false): for what another process does. */
+inline bool waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QThread::msleep(5);
+    }
+    return true;
 }
 
 struct Spread

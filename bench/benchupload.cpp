@@ -13,7 +13,9 @@
 // The propagator's items are what the discovery of a first sync of a new folder
 // hands it: new local files whose server permissions nobody knows yet. Before
 // the timing, one counted run of each propagator side gives the requests it
-// costs per file (the server program counts them).
+// costs per file (the server program counts them) and the CPU it takes per
+// file, of the main thread (where the propagator's bookkeeping runs) and of the
+// whole process.
 
 #include "libsync/account.h"
 #include "libsync/filesystem.h"
@@ -25,6 +27,7 @@
 #include "support/testvfsbackend.h"
 
 #include "benchaccounts.h"
+#include "benchcpu.h"
 #include "benchfiles.h"
 #include "benchprocess.h"
 #include "benchtiming.h"
@@ -205,32 +208,11 @@ bool writeCurlConfig(const QString &configFile, const QString &source, const QUr
     return config.flush();
 }
 
-/** `count` files of `size` bytes below `root`, a hundred a directory. */
-bool makeSmallFiles(const QString &root, qint64 count, qint64 size)
-{
-    for (qint64 i = 0; i < count; ++i) {
-        // A hundred files a directory, as a folder of documents would hold them.
-        const QString directory = root + QStringLiteral("/d%1").arg(i / 100, 3, 10, QLatin1Char('0'));
-        const QString path = directory + QStringLiteral("/f%1.bin").arg(i, 5, 10, QLatin1Char('0'));
-        QFile file(path);
-        QByteArray bytes(size, Qt::Uninitialized);
-        for (qsizetype b = 0; b < bytes.size(); ++b) {
-            bytes[b] = static_cast<char>((i * 131 + b * 7) & 0xff);
-        }
-        if (!QDir().mkpath(directory) || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-            return false;
-        }
-        file.close();
-        FileSystem::setModTime(path, sourceMtime);
-    }
-    return true;
-}
-
 bool makeSources(const QString &sources, qint64 smallCount, qint64 largeMebibytes)
 {
     const QString large = sources + QStringLiteral("/large");
-    if (!QDir().mkpath(large) || !makeSmallFiles(sources + QStringLiteral("/small"), smallCount, smallFileSize)
-        || !makeSmallFiles(sources + QStringLiteral("/medium"), smallCount, mediumFileSize)) {
+    if (!QDir().mkpath(large) || !Bench::writeSmallFiles(sources + QStringLiteral("/small"), smallCount, smallFileSize, sourceMtime)
+        || !Bench::writeSmallFiles(sources + QStringLiteral("/medium"), smallCount, mediumFileSize, sourceMtime)) {
         return false;
     }
     const QString largeFile = large + QStringLiteral("/large.bin");
@@ -328,10 +310,13 @@ int main(int argc, char **argv)
         for (auto [side, label] : {std::pair{&tus, "tus"}, std::pair{&put, "put"}}) {
             prepareFor(QLatin1String(label) + QLatin1Char('-') + QLatin1String(name))();
             const QJsonObject before = serverRequestCounts(base);
+            const Bench::CpuSeconds cpuBefore = Bench::cpuNow();
             check(side->upload(), label);
+            const Bench::CpuSeconds cpu = Bench::cpuSince(cpuBefore);
             double total = 0;
             const QByteArray perFile = requestsPerFile(before, serverRequestCounts(base), side->fileCount(), &total);
-            std::printf("  %-7s %.2f requests per file (%s)\n", label, total, perFile.constData());
+            std::printf("  %-7s %.2f requests per file (%s), CPU per file %.3f ms on the main thread, %.3f ms in all threads\n", label, total,
+                perFile.constData(), cpu.thread * 1000 / side->fileCount(), cpu.process * 1000 / side->fileCount());
         }
         Bench::Rounds timing(rounds);
         timing.add("tus", [&] { check(tus.upload(), "the propagator over TUS"); }, prepareFor(QStringLiteral("tus-") + name));

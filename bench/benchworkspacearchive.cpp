@@ -4,40 +4,54 @@
 //   benchworkspacearchive [size in MiB] [directory, default the temp dir]
 // The size comes from the argument, else from VX_BENCH_ARCHIVE_MIB, else 1024.
 // The archive is a sparse file that starts with a ZIP signature, served from
-// disk by the test server, which runs on a thread of its own in this process.
-// Each round writes into a fresh file on either side.
+// disk by the vx-testserver program as an account server, so that the memory
+// figures are the client's own. Each round writes into a fresh file on either side.
+// The CPU that each of the client's threads spends per GiB is printed as well:
+// the thread at a whole second per second sets the pace.
 
 #include "gui/accounts/accountstate.h"
 #include "gui/workspaces/pavoroworkspaceactions.h"
 
 #include "libsync/account.h"
 #include "libsync/capabilities.h"
+#include "libsync/theme.h"
 
-#include "server/testserver.h"
+#include "server/archiver.h"
+#include "server/ocsendpoints.h"
+#include "server/openidprovider.h"
 #include "support/testcredentials.h"
 
-#include "benchmemory.h"
+#include "benchprocess.h"
 #include "benchtiming.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QHash>
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
-#include <QtCore/QThread>
-#include <QtCore/QTimer>
+#include <QtCore/QUrlQuery>
+#include <QtCore/QUuid>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QSslConfiguration>
 
 #include <cstdio>
 #include <memory>
+
+#include <unistd.h>
 
 using namespace VXS;
 
 namespace {
 
-const QString driveId = QStringLiteral("p1");
+// The project workspace of the server program's account.
+const QString driveId = QStringLiteral("project-demo");
 
 qint64 sizeInMebibytes(const QStringList &args)
 {
@@ -56,10 +70,43 @@ bool writeSparseArchive(const QString &path, qint64 size)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write("PK\x03\x04", 4) == 4 && file.resize(size);
 }
 
-/** Runs the body on the server's thread and waits for it. */
-void onServerThread(Test::TestServer *server, const std::function<void()> &body)
+/** The server program as an account server whose archiver answers with the file; its ready line, empty when it did not start. */
+QJsonObject startArchiveServer(QProcess *server, const QTemporaryDir &dir, const QString &archive)
 {
-    QMetaObject::invokeMethod(server, body, Qt::BlockingQueuedConnection);
+    const QString replies = dir.filePath(QStringLiteral("replies.json"));
+    QFile file(replies);
+    const QJsonArray script{QJsonObject{{QStringLiteral("path"), Test::Archiver::path}, {QStringLiteral("bodyFile"), archive}}};
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(script).toJson()) <= 0 || !file.flush() || !QDir().mkpath(dir.filePath(QStringLiteral("files")))) {
+        return {};
+    }
+    server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server->start(QStringLiteral(VX_TESTSERVER_PROGRAM), {QStringLiteral("--account"), QStringLiteral("--replies"), replies, QStringLiteral("0"), dir.filePath(QStringLiteral("files"))});
+    if (!server->waitForStarted() || !server->waitForReadyRead(30000)) {
+        return {};
+    }
+    return QJsonDocument::fromJson(server->readLine()).object();
+}
+
+/** The access token the server's provider gives for its refresh token; empty when it gave none. */
+QByteArray fetchAccessToken(const QUrl &base, const QString &authority, const QString &refreshToken)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(base.resolved(QUrl(Test::OpenIdProvider::tokenPath)));
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(QSslCertificate::fromPath(authority));
+    request.setSslConfiguration(tls);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
+    QUrlQuery form;
+    form.addQueryItem(QStringLiteral("grant_type"), QStringLiteral("refresh_token"));
+    form.addQueryItem(QStringLiteral("refresh_token"), refreshToken);
+    form.addQueryItem(QStringLiteral("client_id"), Theme::instance()->oauthClientId());
+    form.addQueryItem(QStringLiteral("client_secret"), Theme::instance()->oauthClientSecret());
+    QNetworkReply *reply = manager.post(request, form.toString(QUrl::FullyEncoded).toUtf8());
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    reply->deleteLater();
+    return QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("access_token")).toString().toUtf8();
 }
 
 /** Spins the event loop until the condition holds or the time is up. */
@@ -89,6 +136,27 @@ bool downloadWithActions(PavoroWorkspaceActions *actions, const OpenAPI::OAIDriv
     }
     QObject::disconnect(connection);
     return ok;
+}
+
+/** CPU time so far of this process's threads, in clock ticks, summed by thread name. */
+QHash<QByteArray, qint64> threadTicks()
+{
+    QHash<QByteArray, qint64> ticks;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task + QStringLiteral("/stat")));
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (!stat.open(QIODevice::ReadOnly) || !comm.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        // The name in the stat line may hold spaces: the fields after it start behind its ")".
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12) {
+            ticks[comm.readAll().trimmed()] += fields.at(11).toLongLong() + fields.at(12).toLongLong();
+        }
+    }
+    return ticks;
 }
 
 bool downloadWithCurl(const QString &url, const QString &authority, const QString &target, qint64 *peakKiB)
@@ -127,37 +195,30 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    // The server answers on a thread of its own, as a server process would, while this thread waits in the client's event loop.
-    QThread serverThread;
-    serverThread.start();
-    auto *server = new Test::TestServer;
-    server->moveToThread(&serverThread);
-    bool started = false;
-    onServerThread(server, [&] {
-        started = bool(server->start());
-        server->setRecordedRequestLimit(0);
-        server->graphAdmin().addDemoDirectory(QStringLiteral("alice"), QString());
-        server->graphAdmin().grantEveryRootAction(QStringLiteral("user-alice"));
-        Test::GraphDrive project;
-        project.id = driveId;
-        project.name = QStringLiteral("Project");
-        project.rootPath = QStringLiteral("/dav/spaces/p1/");
-        server->graphDrives().setDrives({project});
-        server->setReply("GET", Test::Archiver::path, Test::HttpResponse::withFile(200, source));
-    });
-    const auto stopServer = [&] {
-        onServerThread(server, [server] { delete server; });
-        serverThread.quit();
-        serverThread.wait();
-    };
-    if (!started) {
+    QProcess server;
+    const QJsonObject ready = startArchiveServer(&server, dir, source);
+    const quint16 tlsPort = static_cast<quint16>(ready.value(QStringLiteral("https")).toInt());
+    if (tlsPort == 0) {
         std::fprintf(stderr, "benchworkspacearchive: the test server did not start\n");
-        stopServer();
         return 1;
     }
-
-    auto account = Test::makeTestAccount(*server, true);
-    const QUrl archiver = server->tlsUrl(Test::Archiver::path);
+    const QString authority = ready.value(QStringLiteral("authority")).toString();
+    QUrl base;
+    base.setScheme(QStringLiteral("https"));
+    base.setHost(QStringLiteral("127.0.0.1"));
+    base.setPort(tlsPort);
+    base.setPath(QStringLiteral("/"));
+    const QByteArray accessToken = fetchAccessToken(base, authority, ready.value(QStringLiteral("refreshToken")).toString());
+    if (accessToken.isEmpty()) {
+        std::fprintf(stderr, "benchworkspacearchive: the test server issued no access token\n");
+        return 1;
+    }
+    auto account = std::make_unique<Account>(QUuid::createUuid(), ready.value(QStringLiteral("user")).toString(), base);
+    auto *credentials = new Test::TestCredentials(account.get());
+    credentials->setBearerToken(accessToken);
+    account->setCredentials(credentials);
+    account->setApprovedCerts({QSslCertificate::fromPath(authority).value(0)});
+    const QUrl archiver = base.resolved(QUrl(Test::Archiver::path));
     QVariantMap capabilities = Test::OcsEndpoints::standardCapabilities().toVariantMap();
     capabilities.insert(QStringLiteral("files"), QVariantMap{{QStringLiteral("archivers"), QVariantList{Test::Archiver::capability(archiver.toString()).toVariantMap()}}});
     account->setCapabilities(Capabilities(account->url(), capabilities));
@@ -167,11 +228,10 @@ int main(int argc, char **argv)
         PavoroWorkspaceActions actions(&state);
         OpenAPI::OAIDrive drive;
         drive.fromJsonObject({{QStringLiteral("id"), driveId}, {QStringLiteral("driveType"), QStringLiteral("project")}, {QStringLiteral("name"), QStringLiteral("Project")},
-            {QStringLiteral("root"), QJsonObject{{QStringLiteral("id"), driveId}, {QStringLiteral("webDavUrl"), server->tlsUrl(QStringLiteral("/dav/spaces/p1/")).toString()}}}});
+            {QStringLiteral("root"), QJsonObject{{QStringLiteral("id"), driveId}, {QStringLiteral("webDavUrl"), base.resolved(QUrl(QStringLiteral("/dav/spaces/") + driveId + QLatin1Char('/'))).toString()}}}});
         actions.setWorkspaces({drive});
         if (!waitUntil([&] { return actions.can(QStringLiteral("download"), drive); }, 30000)) {
             std::fprintf(stderr, "benchworkspacearchive: the account may not download the workspace\n");
-            stopServer();
             return 1;
         }
         QUrl curlUrl = archiver;
@@ -188,13 +248,22 @@ int main(int argc, char **argv)
         const qint64 residentBefore = Bench::statusKiB("VmRSS");
         Bench::resetPeakMemory();
         qint64 curlPeakKiB = -1;
+        // Which of the client's threads sets the pace: the CPU each spends on the downloads.
+        QHash<QByteArray, qint64> clientTicks;
+        int clientDownloads = 0;
         Bench::Rounds timing(rounds);
         timing.add(
             "PavoroWorkspaceActions",
             [&] {
+                const QHash<QByteArray, qint64> before = threadTicks();
                 if (!downloadWithActions(&actions, drive, ours) || QFileInfo(ours).size() != size) {
                     failed("PavoroWorkspaceActions");
                 }
+                const QHash<QByteArray, qint64> after = threadTicks();
+                for (auto it = after.cbegin(); it != after.cend(); ++it) {
+                    clientTicks[it.key()] += it.value() - before.value(it.key());
+                }
+                ++clientDownloads;
             },
             [&] {
                 // The permissions count as fresh for a minute: every round reads them anew, untimed.
@@ -206,7 +275,7 @@ int main(int argc, char **argv)
         timing.add(
             "curl",
             [&] {
-                if (!downloadWithCurl(curlUrl.toString(), server->authorityFile(), theirs, &curlPeakKiB) || QFileInfo(theirs).size() != size) {
+                if (!downloadWithCurl(curlUrl.toString(), authority, theirs, &curlPeakKiB) || QFileInfo(theirs).size() != size) {
                     failed("curl");
                 }
             },
@@ -218,13 +287,21 @@ int main(int argc, char **argv)
         for (const char *side : {"PavoroWorkspaceActions", "curl"}) {
             std::printf("%-24s %12.1f\n", side, mebibytes / timing.seconds(side).median);
         }
-        std::printf("peak resident memory during the downloads (client and server): %.1f MiB (%.1f MiB before them, growth %.1f MiB)\n", peak / 1024.0,
+        std::printf("peak resident memory of the client during the downloads: %.1f MiB (%.1f MiB before them, growth %.1f MiB)\n", peak / 1024.0,
             residentBefore / 1024.0, (peak - residentBefore) / 1024.0);
         std::printf("peak resident memory of curl: %.1f MiB\n", curlPeakKiB / 1024.0);
+        const double ticksPerSecond = double(sysconf(_SC_CLK_TCK));
+        for (auto it = clientTicks.cbegin(); it != clientTicks.cend(); ++it) {
+            if (it.value() > 0) {
+                std::printf("client thread %-24s %6.2f s of CPU per GiB\n", it.key().constData(),
+                    it.value() / ticksPerSecond / clientDownloads / (mebibytes / 1024.0));
+            }
+        }
         Bench::Report report;
         report.add("archive", timing.ratio("PavoroWorkspaceActions", "curl"), "curl");
         report.print();
     }
-    stopServer();
+    server.terminate();
+    server.waitForFinished();
     return failures == 0 ? 0 : 1;
 }

@@ -49,6 +49,12 @@ TESSARYN_GUI_EXPORT QString vfsPinActionText();
  * tips). Sizes have theirs in octetsToString.
  */
 TESSARYN_GUI_EXPORT QString dateTimeToString(const QDateTime &dateTime, QLocale::FormatType format = QLocale::ShortFormat);
+/**
+ * The octets of what octetsToString calls a gigabyte (it counts in powers of
+ * 1024): quota fields take their "GB" in it, so that a figure typed reads back
+ * the same in every size shown.
+ */
+constexpr qint64 octetsPerGigabyte = qint64(1) << 30;
 /** A day in the same format. */
 TESSARYN_GUI_EXPORT QString dateToString(QDate date, QLocale::FormatType format = QLocale::ShortFormat);
 /** The display pattern of a date editor in the same format, with the year in full so that typing it cannot land in another century. */

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -177,9 +178,73 @@ QString Logger::loggerPattern()
         "%{time yy-MM-dd hh:mm:ss:zzz} [ %{type} %{category} ]%{if-debug}\t[ %{function} ]%{endif}:\t%{message}");
 }
 
+namespace {
+    QLatin1String typeName(QtMsgType type)
+    {
+        switch (type) {
+        case QtDebugMsg:
+            return QLatin1String("debug");
+        case QtInfoMsg:
+            return QLatin1String("info");
+        case QtWarningMsg:
+            return QLatin1String("warning");
+        case QtCriticalMsg:
+            return QLatin1String("critical");
+        case QtFatalMsg:
+            return QLatin1String("fatal");
+        }
+        return QLatin1String();
+    }
+
+    /** "yy-MM-dd hh:mm:ss" in local time: the same for every line of one second, so it is made once a second per thread. */
+    QString secondsOfTime(qint64 msecsSinceEpoch)
+    {
+        thread_local qint64 cachedSecond = std::numeric_limits<qint64>::min();
+        thread_local QString cachedText;
+        const qint64 second = msecsSinceEpoch >= 0 ? msecsSinceEpoch / 1000 : (msecsSinceEpoch - 999) / 1000;
+        if (second != cachedSecond) {
+            cachedText = QDateTime::fromMSecsSinceEpoch(second * 1000).toString(QStringLiteral("yy-MM-dd hh:mm:ss"));
+            cachedSecond = second;
+        }
+        return cachedText;
+    }
+
+    /** A pattern of the environment replaces the logger's in the toolkit's formatting; debug lines name their function, as the toolkit spells it. */
+    bool formatsItself(QtMsgType type)
+    {
+        static const bool patternOfEnvironment = qEnvironmentVariableIsSet("QT_MESSAGE_PATTERN");
+        return type != QtDebugMsg && !patternOfEnvironment;
+    }
+} // namespace
+
+QString Logger::formatLine(QtMsgType type, const QMessageLogContext &context, const QString &message, qint64 msecsSinceEpoch)
+{
+    const qint64 milliseconds = ((msecsSinceEpoch % 1000) + 1000) % 1000;
+    QString line;
+    line.reserve(40 + message.size());
+    line.append(secondsOfTime(msecsSinceEpoch));
+    line.append(QLatin1Char(':'));
+    line.append(QLatin1Char(char('0' + milliseconds / 100)));
+    line.append(QLatin1Char(char('0' + milliseconds / 10 % 10)));
+    line.append(QLatin1Char(char('0' + milliseconds % 10)));
+    line.append(QLatin1String(" [ "));
+    line.append(typeName(type));
+    line.append(QLatin1Char(' '));
+    if (context.category) {
+        line.append(QLatin1String(context.category));
+    }
+    line.append(QLatin1String(" ]:\t"));
+    line.append(message);
+    return line;
+}
+
 void Logger::doLog(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    const QString line = qFormatLogMessage(type, context, message) + QLatin1Char('\n');
+    // The toolkit's formatting parses the pattern's time format for every line,
+    // the larger part of a line's cost in a sync run that logs a few lines per file.
+    const QString line = (formatsItself(type) ? formatLine(type, context, message, QDateTime::currentMSecsSinceEpoch())
+                                              : qFormatLogMessage(type, context, message))
+        + QLatin1Char('\n');
 
     QMutexLocker lock(&_mutex);
     _crashLogIndex = (_crashLogIndex + 1) % CrashLogSize;

@@ -34,6 +34,12 @@ public:
     void doLog(QtMsgType type, const QMessageLogContext &context, const QString &message);
 
     static QString loggerPattern();
+    /**
+     * The line `loggerPattern` makes of a message logged at that moment (ms since
+     * the epoch), without the line feed: the same text as the toolkit's
+     * formatting, which parses the time format anew for every line.
+     */
+    static QString formatLine(QtMsgType type, const QMessageLogContext &context, const QString &message, qint64 msecsSinceEpoch);
 
     /** Closes the current log and, unless name is empty, logs into that file ("-": the console). */
     void setLogFile(const QString &name);

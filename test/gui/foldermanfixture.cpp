@@ -23,7 +23,10 @@
 
 namespace VXS::Test {
 
-FolderManFixture::FolderManFixture() = default;
+FolderManFixture::FolderManFixture(bool tls)
+    : _tls(tls)
+{
+}
 
 FolderManFixture::~FolderManFixture()
 {
@@ -45,7 +48,7 @@ bool FolderManFixture::start()
     _server->setReply("GET", QStringLiteral("/ocs/v2.php/cloud/user"), userReply(QStringLiteral("alice")));
     _server->serveDirectory(QStringLiteral("/remote.php/webdav"), path(QStringLiteral("server/dav"), true));
     _folderMan = FolderMan::createInstance();
-    _accountState = AccountManager::instance()->addAccount(makeTestAccount(*_server).release());
+    _accountState = AccountManager::instance()->addAccount(makeTestAccount(*_server, _tls).release());
     ConfigFile::makeQSettings().setValue(QStringLiteral("Accounts/%1/url").arg(account()->groupIndex()), account()->url());
     return true;
 }

@@ -27,7 +27,8 @@ class TestServer;
 class FolderManFixture
 {
 public:
-    FolderManFixture();
+    /** With tls set, the account uses the server's HTTPS address, as the file browser requires. */
+    explicit FolderManFixture(bool tls = false);
     ~FolderManFixture();
 
     /** False (with the test failed) when the server does not start. */
@@ -64,6 +65,7 @@ public:
     [[nodiscard]] bool serveDrives(const QList<GraphDrive> &drives);
 
 private:
+    bool _tls = false;
     std::unique_ptr<QTemporaryDir> _dir;
     std::unique_ptr<TestServer> _server;
     std::unique_ptr<FolderMan> _folderMan;

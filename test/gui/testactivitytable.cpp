@@ -19,6 +19,8 @@
 #include <QtGui/QAction>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPaintEngine>
+#include <QtGui/QPainter>
 #include <QtGui/QStandardItemModel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QTableView>
@@ -31,6 +33,66 @@ using namespace VXS;
 namespace {
 
 const QString headerName = QStringLiteral("ActivityListHeaderV2");
+
+/** A paint device that keeps the texts drawn on it, so that a test reads what a cell shows rather than a measure of it. */
+class DrawnTexts : public QPaintDevice
+{
+public:
+    QStringList texts() const { return _engine.texts; }
+    QPaintEngine *paintEngine() const override { return &_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+        case PdmHeight:
+            return 4000;
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return static_cast<int>(devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine
+    {
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override { }
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override { }
+        // Shapes are of no interest; the engine's own fallbacks would turn them into each other without end.
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override { }
+        void drawPath(const QPainterPath &) override { }
+        void drawTextItem(const QPointF &, const QTextItem &item) override { texts.append(item.text()); }
+        Type type() const override { return User; }
+        QStringList texts;
+    };
+    mutable Engine _engine;
+};
+
+/** The texts the delegate draws in one cell of the view. */
+QStringList drawnTexts(QAbstractItemView &view, const QModelIndex &index)
+{
+    DrawnTexts device;
+    QPainter painter(&device);
+    QStyleOptionViewItem option;
+    option.initFrom(view.viewport());
+    option.rect = view.visualRect(index);
+    view.itemDelegate()->paint(&painter, option, index);
+    painter.end();
+    return device.texts();
+}
 
 /** A table with the activity columns and an expanding header installed as the tables do. */
 struct HeaderTable
@@ -302,6 +364,7 @@ private Q_SLOTS:
         table.view.resize(1600, 1000);
         QVERIFY(QTest::qWaitForWindowExposed(&table.view));
         addDemoRows(model.get());
+        // A cell is whole when its text is drawn as it stands, and then it offers no tool tip either.
         const auto cutCells = [&table, &model] {
             QStringList cut;
             for (int row = 0; row < model->rowCount(); ++row) {
@@ -309,11 +372,12 @@ private Q_SLOTS:
                     if (table.header->isSectionHidden(column)) {
                         continue;
                     }
+                    const QModelIndex index = model->index(row, column);
                     QStyleOptionViewItem option;
                     option.initFrom(table.view.viewport());
-                    option.rect = table.view.visualRect(model->index(row, column));
-                    if (ActivityItemDelegate::isCut(option, model->index(row, column))) {
-                        cut.append(model->index(row, column).data().toString());
+                    option.rect = table.view.visualRect(index);
+                    if (!drawnTexts(table.view, index).contains(index.data().toString()) || ActivityItemDelegate::isCut(option, index)) {
+                        cut.append(index.data().toString());
                     }
                 }
             }
@@ -369,6 +433,23 @@ private Q_SLOTS:
 
         table.header->resizeColumns(true);
         QCOMPARE(table.header->sectionSize(ProtocolItemModel::Account), fitted);
+    }
+
+    // A sync run adds rows to tables nobody looks at: they are measured once the table is shown, not at every change.
+    void hiddenTableFitsItsRowsWhenShown()
+    {
+        auto model = activityColumns();
+        HeaderTable table(model.get(), 1600);
+        table.view.setItemDelegate(new ActivityItemDelegate(&table.view));
+        QVERIFY(QTest::qWaitForWindowExposed(&table.view));
+        table.view.hide();
+        const int unfitted = table.header->sectionSize(ProtocolItemModel::Account);
+        addDemoRows(model.get());
+        QTest::qWait(20);
+        QCOMPARE(table.header->sectionSize(ProtocolItemModel::Account), unfitted);
+
+        table.view.show();
+        QTRY_VERIFY(table.header->sectionSize(ProtocolItemModel::Account) > unfitted);
     }
 
     void rowBackgrounds_data()

@@ -1,6 +1,7 @@
 // Small widgets of the file browser on real widgets: the search field's
 // buttons and margins in both directions, the select-all box's clicks, the
-// eliding breadcrumb label and tooltips that show server text literally.
+// eliding breadcrumb label, tooltips that show server text literally and the
+// filter row that goes on onto further lines.
 
 #include "gui/filebrowser/breadcrumblabel.h"
 #include "gui/filebrowser/browsernames.h"
@@ -8,6 +9,7 @@
 #include "gui/filebrowser/selectallcheckbox.h"
 #include "gui/filebrowser/shareavatar.h"
 #include "gui/networkadapters/serverchecks.h"
+#include "gui/widgets/flowlayout.h"
 #include "gui/widgets/plaintooltip.h"
 
 #include "support/screenshot.h"
@@ -250,6 +252,50 @@ private Q_SLOTS:
         QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
         // Inside the circle, above the letters.
         QCOMPARE(image.pixelColor(30, 6), colour);
+    }
+
+    // Three filters of 100 x 30 and a trailing search block of 120 x 50 that stands on the line's bottom; the
+    // filters are centred on their own height there. Each line keeps its items' preferred widths.
+    void flowRowWrapsWhatDoesNotFit_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QList<QRect>>("expected");
+        QTest::addColumn<int>("height");
+        QTest::newRow("one line, search at the end")
+            << 600 << QList<QRect>{{0, 20, 100, 30}, {110, 20, 100, 30}, {220, 20, 100, 30}, {480, 0, 120, 50}} << 50;
+        QTest::newRow("search on the second line")
+            << 400 << QList<QRect>{{0, 0, 100, 30}, {110, 0, 100, 30}, {220, 0, 100, 30}, {280, 38, 120, 50}} << 88;
+        QTest::newRow("exactly wide enough") << 450 << QList<QRect>{{0, 20, 100, 30}, {110, 20, 100, 30}, {220, 20, 100, 30}, {330, 0, 120, 50}} << 50;
+        QTest::newRow("one item a line")
+            << 150 << QList<QRect>{{0, 0, 100, 30}, {0, 38, 100, 30}, {0, 76, 100, 30}, {30, 114, 120, 50}} << 164;
+    }
+    void flowRowWrapsWhatDoesNotFit()
+    {
+        QFETCH(int, width);
+        QFETCH(QList<QRect>, expected);
+        QFETCH(int, height);
+        QWidget row;
+        auto *layout = new FlowLayout(&row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setHorizontalSpacing(10);
+        layout->setVerticalSpacing(8);
+        QList<QWidget *> items;
+        for (int i = 0; i < 4; ++i) {
+            auto *item = new QWidget(&row);
+            item->setFixedSize(i < 3 ? QSize(100, 30) : QSize(120, 50));
+            items.append(item);
+        }
+        layout->addWidget(items[0]);
+        layout->addWidget(items[1]);
+        layout->addWidget(items[2]);
+        layout->addTrailingWidget(items[3], Qt::AlignBottom);
+        QCOMPARE(layout->sizeHint(), QSize(450, 50));
+        QCOMPARE(layout->minimumSize(), QSize(120, 50));
+        QCOMPARE(layout->heightForWidth(width), height);
+        layout->setGeometry(QRect(0, 0, width, height));
+        for (int i = 0; i < items.size(); ++i) {
+            QCOMPARE(items[i]->geometry(), expected[i]);
+        }
     }
 };
 

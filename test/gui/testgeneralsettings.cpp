@@ -515,10 +515,17 @@ private Q_SLOTS:
         shown.window.resize(windowWidth, 900);
         QTest::qWait(0);
         QCoreApplication::processEvents();
+        // 204 px high where the descriptions fit; narrow cards grow with their wrapped descriptions, all alike.
+        const int height = shown.card(ConfigFile::ThemeMode::Light)->height();
         for (const auto mode : {ConfigFile::ThemeMode::Light, ConfigFile::ThemeMode::Dark, ConfigFile::ThemeMode::System}) {
             const QSize size = shown.card(mode)->size();
             QVERIFY2(size.width() >= 180 && size.width() <= 248, qPrintable(QString::number(size.width())));
-            QCOMPARE(size.height(), 204);
+            QCOMPARE(size.height(), height);
+        }
+        if (windowWidth > 1000) {
+            QCOMPARE(height, 204);
+        } else {
+            QVERIFY2(height >= 204, qPrintable(QString::number(height)));
         }
     }
 };

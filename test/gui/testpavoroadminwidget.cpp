@@ -582,8 +582,8 @@ private Q_SLOTS:
         // The personal drive is neither listed nor counted.
         QCOMPARE(column(0), (QStringList{"Archive", "Project"}));
         QCOMPARE(column(1), (QStringList{"", "Plans"}));
-        QCOMPARE(column(2), (QStringList{"Unknown", QLocale().formattedDataSize(1610612736, 2, QLocale::DataSizeIecFormat)}));
-        QCOMPARE(column(2).last(), QStringLiteral("1.50 GiB"));
+        // Sizes in the units of every other window.
+        QCOMPARE(column(2), (QStringList{"Unknown", "1.50 GB"}));
         QCOMPARE(column(3), (QStringList{"Disabled", "Active"}));
         QCOMPARE(_page->_count->text(), QStringLiteral("2 entries"));
         QCOMPARE(table()->header()->sectionSize(4), 76);
@@ -1041,11 +1041,11 @@ private Q_SLOTS:
             return QJsonObject{{QStringLiteral("drive"), QJsonObject{{QStringLiteral("quota"), QJsonObject{{QStringLiteral("total"), total}}}}}};
         };
         const auto group = [](const char *name) { return QJsonObject{{QStringLiteral("displayName"), QString::fromLatin1(name)}}; };
-        QJsonObject member = withTotal(5000000000.0);
+        QJsonObject member = withTotal(5368709120.0);
         member.insert(QStringLiteral("memberOf"), QJsonArray{group("beta"), group("Alpha"), group("beta"), group("")});
 
-        QTest::newRow("whole gigabytes, groups") << member << QStringLiteral("5 GB") << QStringLiteral("Alpha, beta");
-        QTest::newRow("part of a gigabyte") << withTotal(5500000000.0) << QStringLiteral("5.50 GB") << QStringLiteral("No groups");
+        QTest::newRow("whole gigabytes, groups") << member << QStringLiteral("5.00 GB") << QStringLiteral("Alpha, beta");
+        QTest::newRow("part of a gigabyte") << withTotal(5905580032.0) << QStringLiteral("5.50 GB") << QStringLiteral("No groups");
         QTest::newRow("negative") << withTotal(-1.0) << QStringLiteral("Not available") << QStringLiteral("No groups");
         QTest::newRow("not a number") << withTotal(QStringLiteral("5000000000")) << QStringLiteral("Not available") << QStringLiteral("No groups");
         QTest::newRow("no drive") << QJsonObject() << QStringLiteral("Not available") << QStringLiteral("No groups");
@@ -1169,13 +1169,13 @@ private Q_SLOTS:
             << QVariantMap{{"adminEdit_mail", "  bob@example.org "}, {"adminEdit_displayName", " Bob B "}, {"adminEdit_passwordProfile", " s3cret "}} << QString()
             << QString() << QString() << QStringList{user + QStringLiteral(R"({"displayName":"Bob B","passwordProfile":{"password":" s3cret "}})")};
         QTest::newRow("largest quota") << QVariantMap{{"adminEditQuota", "9000000"}} << QString() << QString() << QString()
-                                       << QStringList{quota("9000000000000000")};
+                                       << QStringList{quota("9663676416000000")};
         QTest::newRow("quota too large") << QVariantMap{{"adminEditQuota", "9000000.1"}} << QString() << quotaError << QStringLiteral("adminEditQuota")
                                          << QStringList();
         QTest::newRow("quota empty") << QVariantMap{{"adminEditQuota", ""}} << QString() << quotaError << QStringLiteral("adminEditQuota") << QStringList();
         QTest::newRow("quota not a number") << QVariantMap{{"adminEditQuota", "5 GB"}} << QString() << quotaError << QStringLiteral("adminEditQuota")
                                             << QStringList();
-        QTest::newRow("quota fraction") << QVariantMap{{"adminEditQuota", " 1.5 "}} << QString() << QString() << QString() << QStringList{quota("1500000000")};
+        QTest::newRow("quota fraction") << QVariantMap{{"adminEditQuota", " 1.5 "}} << QString() << QString() << QString() << QStringList{quota("1610612736")};
         QTest::newRow("quota rounded to bytes") << QVariantMap{{"adminEditQuota", "0.0000000017"}} << QString() << QString() << QString() << QStringList{quota("2")};
         QTest::newRow("quota minus zero") << QVariantMap{{"adminEditQuota", "-0"}} << QString() << QString() << QString() << QStringList{quota("0")};
         QTest::newRow("no role chosen") << QVariantMap() << QStringLiteral("-") << QString() << QString() << QStringList();
@@ -1183,7 +1183,7 @@ private Q_SLOTS:
             << QVariantMap{{"adminEdit_onPremisesSamAccountName", "robert"}, {"adminEditLogin", "Allowed"}, {"adminEditQuota", "2"}} << QStringLiteral("User")
             << QString() << QString()
             << QStringList{user + QStringLiteral(R"({"onPremisesSamAccountName":"robert"})"), user + QStringLiteral(R"({"accountEnabled":true})"),
-                   quota("2000000000"),
+                   quota("2147483648"),
                    QStringLiteral(R"(POST /graph/v1.0/users/user-bob/appRoleAssignments {"appRoleId":"role-user","principalId":"user-bob","resourceId":"app-1"})")};
     }
 
@@ -1195,7 +1195,7 @@ private Q_SLOTS:
         QFETCH(QString, focus);
         QFETCH(QStringList, changes);
 
-        giveBobPersonalDrive(5000000000.0);
+        giveBobPersonalDrive(5368709120.0);
         makePage();
         openEditorFor(QStringLiteral("user-bob"));
         QCOMPARE(_page->_userQuotaEdit->text(), QStringLiteral("5"));
@@ -1372,13 +1372,13 @@ private Q_SLOTS:
                                                  << QStringList{newDrive + QStringLiteral(R"({"description":"","driveType":"project","name":"W"})")};
         QTest::newRow("workspace quota in whole bytes")
             << workspaces << QString() << QVariantMap{{"adminField_name", "W"}, {"adminField_quota", "1.0000000004"}} << QString() << QString()
-            << QStringList{newDrive + QStringLiteral(R"({"description":"","driveType":"project","name":"W","quota":{"total":1000000000}})")};
+            << QStringList{newDrive + QStringLiteral(R"({"description":"","driveType":"project","name":"W","quota":{"total":1073741824}})")};
         QTest::newRow("workspace quota invalid") << workspaces << QString() << QVariantMap{{"adminField_name", "W"}, {"adminField_quota", "-1"}}
                                                  << QStringLiteral("Enter a valid quota in GB.") << QStringLiteral("adminField_quota") << QStringList();
         QTest::newRow("unchanged edit") << workspaces << QStringLiteral("proj-1") << QVariantMap() << QString() << QString() << QStringList();
         QTest::newRow("quota only") << workspaces << QStringLiteral("proj-1") << QVariantMap{{"adminField_quota", "2"}} << QString() << QString()
-                                    << QStringList{QStringLiteral(R"(PATCH /graph/v1.0/drives/proj-1 {"quota":{"total":2000000000}})")};
-        QTest::newRow("same quota in other words") << workspaces << QStringLiteral("proj-1") << QVariantMap{{"adminField_quota", "1.6106127360"}} << QString()
+                                    << QStringList{QStringLiteral(R"(PATCH /graph/v1.0/drives/proj-1 {"quota":{"total":2147483648}})")};
+        QTest::newRow("same quota in other words") << workspaces << QStringLiteral("proj-1") << QVariantMap{{"adminField_quota", "1.50"}} << QString()
                                                    << QString() << QStringList();
     }
 
@@ -1441,7 +1441,7 @@ private Q_SLOTS:
         _server->clearRequests();
         QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save), Qt::LeftButton);
         QVERIFY(waitIdle());
-        QCOMPARE(changeRequests(), QStringList{QStringLiteral(R"(PATCH /graph/v1.0/drives/proj-1 {"quota":{"total":3000000000}})")});
+        QCOMPARE(changeRequests(), QStringList{QStringLiteral(R"(PATCH /graph/v1.0/drives/proj-1 {"quota":{"total":3221225472}})")});
     }
 
     void refusedStartAndClearedAccess()

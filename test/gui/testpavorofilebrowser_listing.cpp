@@ -492,9 +492,9 @@ private Q_SLOTS:
             grant({QStringLiteral("manager")}, QStringLiteral("user"), QString(), QStringLiteral("No id"))};
         QTest::newRow("manager through two permissions")
             << withRoot({{QStringLiteral("permissions"), people}}, {{QStringLiteral("quota"), QJsonObject{{QStringLiteral("remaining"), 999999}}}})
-            << QStringList{QStringLiteral("Anna, bea"), QStringLiteral("3"), QLocale().formattedDataSize(999999, 0, QLocale::DataSizeSIFormat)} << false;
-        QTest::newRow("a megabyte remaining") << withRoot({}, {{QStringLiteral("quota"), QJsonObject{{QStringLiteral("remaining"), 1000000}}}})
-                                              << QStringList{none, none, QLocale().formattedDataSize(1000000, 1, QLocale::DataSizeSIFormat)} << false;
+            << QStringList{QStringLiteral("Anna, bea"), QStringLiteral("3"), QStringLiteral("977 kB")} << false;
+        QTest::newRow("a megabyte and a half remaining") << withRoot({}, {{QStringLiteral("quota"), QJsonObject{{QStringLiteral("remaining"), 1572864}}}})
+                                                        << QStringList{none, none, QStringLiteral("1.5 MB")} << false;
         QTest::newRow("negative remaining") << withRoot({}, {{QStringLiteral("quota"), QJsonObject{{QStringLiteral("remaining"), -3}}}})
                                             << QStringList{none, none, none} << false;
     }

@@ -5,6 +5,7 @@
 // and the column layout of the section's overview.
 
 #include "gui/accounts/accountstate.h"
+#include "gui/app/application.h"
 #include "gui/filebrowser/browsernames.h"
 #include "gui/filebrowser/browserroles.h"
 #include "gui/filebrowser/filesproxy.h"
@@ -15,9 +16,11 @@
 #include "gui/networkadapters/serverchecks.h"
 #include "gui/widgets/pavorocombobox.h"
 #include "gui/widgets/plaintooltip.h"
+#include "gui/widgets/readablecolours.h"
 
 #include "libsync/abstractnetworkjob.h"
 #include "libsync/account.h"
+#include "libsync/configfile.h"
 #include "libsync/graphapi/spacesmanager.h"
 #include "libsync/networkjobs/jsonjob.h"
 
@@ -34,11 +37,15 @@
 #include <QtCore/QTimer>
 #include <QtGui/QStandardItemModel>
 #include <QtTest/QSignalSpy>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QStyleOption>
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QTreeView>
+
+#include <algorithm>
 
 using namespace VXS;
 using namespace VXS::Test;
@@ -644,15 +651,25 @@ private Q_SLOTS:
     }
 
     // The style sheet draws a chosen tab and a checked chip in weight 600: their text must fit in that weight.
+    // The browser sits in the main window's frame ("page" around the page "stack", the look's palette), whose
+    // background its transparent tabs show; there every tab reads on that background and no filter is cut.
     void checkedTabsAndChipsAreWhole()
     {
         QFETCH(bool, dark);
+        Application::applyApplicationTheme(dark ? ConfigFile::ThemeMode::Dark : ConfigFile::ThemeMode::Light);
+        auto systemLook = qScopeGuard([] { Application::applyApplicationTheme(ConfigFile::ThemeMode::System); });
         auto browser = pageWithList(0, QJsonArray{withMe(QStringLiteral("Documents"))});
         QWidget window;
+        window.setObjectName(QStringLiteral("page"));
         window.setStyleSheet(PavoroStyleSheet::styleSheet(dark));
-        browser->setParent(&window);
-        auto detach = qScopeGuard([&browser] { browser->setParent(nullptr); });
-        (new QVBoxLayout(&window))->addWidget(browser.get());
+        auto *stack = new QStackedWidget(&window);
+        stack->setObjectName(QStringLiteral("stack"));
+        stack->addWidget(browser.get());
+        auto detach = qScopeGuard([&browser, stack] {
+            stack->removeWidget(browser.get());
+            browser->setParent(nullptr);
+        });
+        (new QVBoxLayout(&window))->addWidget(stack);
         browser->setCurrentSection(PavoroFileBrowser::Section::Shares);
         const QString mode = QLatin1String(dark ? "dark" : "light");
         for (const QSize &size : {window.minimumSizeHint(), QSize(1600, 1000)}) {
@@ -670,18 +687,30 @@ private Q_SLOTS:
                 if (!button->isVisible()) {
                     continue; // a chip the chosen list does not offer
                 }
-                QStyleOptionButton option;
-                option.initFrom(button);
-                option.text = button->text();
-                option.icon = button->icon();
-                option.iconSize = button->iconSize();
-                option.state |= QStyle::State_On;
-                QFont heavy = button->font();
-                heavy.setWeight(QFont::DemiBold);
-                const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
-                const int needed = QFontMetrics(heavy).horizontalAdvance(button->text()) + icon;
-                const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-                QVERIFY2(contents.width() >= needed, qPrintable(QStringLiteral("%1: %2 < %3").arg(name).arg(contents.width()).arg(needed)));
+                QVERIFY2(heavyTextFits(*button), qPrintable(name));
+            }
+            for (const QString &name : {BrowserNames::shareTypeFilter, BrowserNames::shareByFilter}) {
+                auto *combo = browser->findChild<QComboBox *>(name);
+                QVERIFY2(combo, qPrintable(name));
+                QVERIFY2(combo->isVisible(), qPrintable(name));
+                const int room = comboTextRoom(*combo);
+                for (int item = 0; item < combo->count(); ++item) {
+                    const int needed = combo->fontMetrics().horizontalAdvance(combo->itemText(item));
+                    QVERIFY2(room >= needed, qPrintable(QStringLiteral("%1 \"%2\": %3 < %4").arg(name, combo->itemText(item)).arg(room).arg(needed)));
+                }
+            }
+            // Each tab's label stands out from the background it is drawn on, chosen or not.
+            for (const QString &name : {BrowserNames::sharedWithMeButton, BrowserNames::sharedWithOthersButton, BrowserNames::sharedViaLinkButton}) {
+                auto *tab = browser->findChild<QPushButton *>(name);
+                tab->click();
+                QCoreApplication::processEvents();
+                for (const QString &other : {BrowserNames::sharedWithMeButton, BrowserNames::sharedWithOthersButton, BrowserNames::sharedViaLinkButton}) {
+                    auto *shown = browser->findChild<QPushButton *>(other);
+                    const double contrast = labelContrast(*shown);
+                    // The chosen tab is body text; the others are muted, as large hints are.
+                    const double least = shown->isChecked() ? 4.5 : 3.0;
+                    QVERIFY2(contrast >= least, qPrintable(QStringLiteral("%1 %2 (chosen: %3): contrast %4 < %5").arg(mode, other, name).arg(contrast).arg(least)));
+                }
             }
             // The first tab again, as a user comes to the page.
             for (const QString &name : {BrowserNames::sharedWithMeButton, BrowserNames::shareFilterShares}) {
@@ -689,9 +718,63 @@ private Q_SLOTS:
                     button->click();
                 }
             }
-            QCoreApplication::processEvents();
+            QTRY_VERIFY_WITH_TIMEOUT(!browser->_secondaryListingJob && browser->_fileModel->rowCount() == 1, waitMsPavoroFileBrowserShares);
+            // The crumb of the place shown is drawn in that weight as well.
+            QVERIFY(browser->_rootButton->property(BrowserNames::breadcrumbCurrentProperty).toBool());
+            QVERIFY2(heavyTextFits(*browser->_rootButton), qPrintable(browser->_rootButton->text()));
             QVERIFY(!saveScreenshot(&window, QStringLiteral("shares-%1-%2x%3").arg(mode).arg(size.width()).arg(size.height())).isEmpty());
         }
+    }
+
+private:
+    /** Whether the button's text and icon fit its contents in weight 600, as the style sheet draws a chosen tab, chip or crumb. */
+    static bool heavyTextFits(const QPushButton &button)
+    {
+        QStyleOptionButton option;
+        option.initFrom(&button);
+        option.text = button.text();
+        option.icon = button.icon();
+        option.iconSize = button.iconSize();
+        option.state |= QStyle::State_On;
+        QFont heavy = button.font();
+        heavy.setWeight(QFont::DemiBold);
+        const int icon = button.icon().isNull() ? 0 : button.iconSize().width() + 4;
+        const int needed = QFontMetrics(heavy).horizontalAdvance(button.text()) + icon;
+        const int room = button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button).width();
+        if (room < needed) {
+            qWarning() << button.objectName() << button.text() << room << "<" << needed;
+        }
+        return room >= needed;
+    }
+
+    /** The width a combo box gives its current text in the look it is drawn in. */
+    static int comboTextRoom(const QComboBox &combo)
+    {
+        QStyleOptionComboBox option;
+        option.initFrom(&combo);
+        option.editable = combo.isEditable();
+        option.currentText = combo.currentText();
+        return combo.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo).width();
+    }
+
+    /**
+     * How far the label of a button stands out from what is drawn behind it:
+     * the contrast of its most distant pixel against the colour at the button's
+     * left edge, inside its padding.
+     */
+    static double labelContrast(QPushButton &button)
+    {
+        const QImage image = button.window()->grab().toImage();
+        const QRect area(button.mapTo(button.window(), QPoint(0, 0)) * image.devicePixelRatio(), button.size() * image.devicePixelRatio());
+        const QColor background = image.pixelColor(area.left() + 2, area.center().y());
+        double best = 1.0;
+        // The bottom rows hold the tab's underline, and the left half its icon; the right half holds only label.
+        for (int y = area.top(); y < area.bottom() - 4; ++y) {
+            for (int x = area.center().x(); x <= area.right() - 2; ++x) {
+                best = std::max(best, ReadableColours::contrastRatio(image.pixelColor(x, y), background));
+            }
+        }
+        return best;
     }
 };
 

@@ -9,6 +9,7 @@
 #include "gui/filebrowser/filesproxy.h"
 #include "gui/filebrowser/pavorofilebrowser.h"
 #include "gui/filebrowser/previewsessions.h"
+#include "gui/filebrowser/searchfield.h"
 
 #include "gui/folders/folder.h"
 #include "gui/networkadapters/serverchecks.h"
@@ -19,6 +20,11 @@
 #include "libsync/abstractnetworkjob.h"
 #include "libsync/account.h"
 #include "libsync/capabilities.h"
+#include "libsync/filesystem.h"
+#include "libsync/syncengine.h"
+#include "libsync/syncresult.h"
+
+#include "common/utility.h"
 
 #include "foldermanfixture.h"
 #include "server/testserver.h"
@@ -27,6 +33,7 @@
 #include "support/networkfixture.h"
 #include "support/screenshot.h"
 #include "support/testcredentials.h"
+#include "support/testfiles.h"
 #include "support/testmain.h"
 #include "support/urlrecorder.h"
 
@@ -934,6 +941,77 @@ private Q_SLOTS:
         QVERIFY(previewAndWait(*browser));
         QCOMPARE(getsOf().size(), before + 1);
         QVERIFY(getsOf().last().path.endsWith(QStringLiteral("/link.txt")));
+        browser.reset();
+        fixture.stop();
+    }
+
+    // A sync run of the space that changed items of the folder on screen lists that folder again when it
+    // ends, once however many items changed: an upload's new size and a download appear without Refresh,
+    // and what the user typed into the search stays. A run that changed nothing below it lists nothing.
+    void syncRunRefreshesTheFolderShown()
+    {
+        FolderManFixture fixture(true);
+        Folder *folder = fixture.startWithOneReadyFolder();
+        QVERIFY(folder);
+        const QString local = folder->path();
+        QVERIFY(QDir().mkpath(local + QStringLiteral("docs/deeper")));
+        VX_WRITE_FILE(local + QStringLiteral("docs/old.txt"), "old");
+        VX_WRITE_FILE(local + QStringLiteral("elsewhere.txt"), "x");
+        // The folder's own start reads the system exclude list beside the program, which the build does not
+        // place beside the tests: the run starts at the engine, as the folder starts it.
+        const auto syncWith = [folder, &local](const QStringList &localChanges) {
+            // Files written this instant count as still changing and would wait for the next run.
+            const qint64 anHourAgo = QDateTime::currentSecsSinceEpoch() - 3600;
+            for (const QString &name : localChanges) {
+                if (!FileSystem::setModTime(local + name, anHourAgo)) {
+                    return false;
+                }
+            }
+            QSignalSpy finished(folder, &Folder::syncFinished);
+            folder->syncEngine()->startSync();
+            return finished.wait(waitMsPavoroFileBrowserTransfers) && finished.size() == 1 && folder->syncResult().status() == SyncResult::Success;
+        };
+        QVERIFY(syncWith({QStringLiteral("docs/old.txt"), QStringLiteral("elsewhere.txt")}));
+
+        auto browser = std::make_unique<PavoroFileBrowser>(fixture.accountState());
+        browser->setCurrentSection(PavoroFileBrowser::Section::Workspaces);
+        browser->_workspaceOverview = false;
+        browser->_spaceId = QStringLiteral("a");
+        browser->_spaceDavUrl = folder->webDavUrl();
+        browser->_path = QStringLiteral("docs");
+        const auto listed = [&browser] {
+            return QTest::qWaitFor([&browser] { return !browser->_listingJob; }, waitMsPavoroFileBrowserTransfers);
+        };
+        const auto sizeShown = [&browser](const QString &name) {
+            const auto found = browser->_fileModel->match(browser->_fileModel->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly);
+            return found.isEmpty() ? QString() : found.first().siblingAtColumn(1).data().toString();
+        };
+        browser->refresh();
+        QVERIFY(listed());
+        QCOMPARE(sizeShown(QStringLiteral("old.txt")), Utility::octetsToString(3));
+        QVERIFY(sizeShown(QStringLiteral("new.txt")).isEmpty());
+        // Every listing of the folder starts by emptying the list.
+        QSignalSpy listings(browser->_fileModel, &QAbstractItemModel::rowsRemoved);
+
+        browser->_searchField->setText(QStringLiteral("txt"));
+        VX_WRITE_FILE(local + QStringLiteral("docs/old.txt"), "grown to more bytes");
+        VX_WRITE_FILE(local + QStringLiteral("docs/new.txt"), "new");
+        VX_WRITE_FILE(local + QStringLiteral("docs/deeper/inner.txt"), "inner");
+        QVERIFY(fixture.writeServerFiles(QStringLiteral("a"), {QStringLiteral("docs/fromserver.txt")}));
+        QVERIFY(syncWith({QStringLiteral("docs/old.txt"), QStringLiteral("docs/new.txt"), QStringLiteral("docs/deeper/inner.txt")}));
+        QVERIFY(QFileInfo::exists(local + QStringLiteral("docs/fromserver.txt")));
+        QVERIFY(listed());
+        QCOMPARE(listings.size(), 1);
+        QCOMPARE(sizeShown(QStringLiteral("old.txt")), Utility::octetsToString(19));
+        QCOMPARE(sizeShown(QStringLiteral("new.txt")), Utility::octetsToString(3));
+        QCOMPARE(sizeShown(QStringLiteral("fromserver.txt")), Utility::octetsToString(4));
+        QCOMPARE(browser->_searchField->text(), QStringLiteral("txt"));
+
+        VX_WRITE_FILE(local + QStringLiteral("elsewhere.txt"), "changed elsewhere");
+        QVERIFY(syncWith({QStringLiteral("elsewhere.txt")}));
+        QTest::qWait(50);
+        QVERIFY(!browser->_listingJob);
+        QCOMPARE(listings.size(), 1);
         browser.reset();
         fixture.stop();
     }

@@ -665,9 +665,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<qint64>("total");
         QTest::addColumn<QString>("text");
-        QTest::newRow("whole") << qint64(5000000000) << "5";
-        QTest::newRow("fraction") << qint64(1500000000) << "1.5";
-        QTest::newRow("three decimals") << qint64(1234567890) << "1.235";
+        QTest::newRow("whole") << qint64(5368709120) << "5";
+        QTest::newRow("fraction") << qint64(1610612736) << "1.5";
+        QTest::newRow("three decimals") << qint64(1325607081) << "1.235";
     }
 
     void quotaText()
@@ -693,9 +693,9 @@ private Q_SLOTS:
         QTest::newRow("too small") << "0.0005" << qint64(-1);
         QTest::newRow("too large") << "9000001" << qint64(-1);
         QTest::newRow("not a number") << "lots" << qint64(-1);
-        QTest::newRow("2.5") << "2.5" << qint64(2500000000);
-        QTest::newRow("smallest") << "0.001" << qint64(1000000);
-        QTest::newRow("largest, grouped") << "9,000,000" << qint64(9000000000000000);
+        QTest::newRow("2.5") << "2.5" << qint64(2684354560);
+        QTest::newRow("smallest") << "0.001" << qint64(1073742);
+        QTest::newRow("largest, grouped") << "9,000,000" << qint64(9663676416000000);
     }
 
     void quotaEntry()
@@ -723,7 +723,7 @@ private Q_SLOTS:
         QList<GraphDrive> drives;
         for (int n = 1; n <= 3; ++n) {
             GraphDrive drive = project(QStringLiteral("w%1").arg(n), QStringLiteral("Space %1").arg(n));
-            drive.quota = QJsonObject{{QStringLiteral("total"), qint64(n) * 1000000000}};
+            drive.quota = QJsonObject{{QStringLiteral("total"), qint64(n) * 1073741824}};
             drives.append(drive);
         }
         QVERIFY(serveWorkspaces(drives));
@@ -738,7 +738,7 @@ private Q_SLOTS:
         QCOMPARE(initial, first.right(1));
         QTRY_COMPARE_WITH_TIMEOUT(requestsOf("PATCH", QStringLiteral("/graph/")).size(), 3, waitMsPavoroFileBrowserWorkspaces);
         for (const RecordedRequest &request : requestsOf("PATCH", QStringLiteral("/graph/"))) {
-            QCOMPARE(bodyOf(request).value(QLatin1String("quota")).toObject().value(QLatin1String("total")).toInteger(), qint64(7000000000));
+            QCOMPARE(bodyOf(request).value(QLatin1String("quota")).toObject().value(QLatin1String("total")).toInteger(), qint64(7516192768));
         }
     }
 

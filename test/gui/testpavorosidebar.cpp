@@ -359,13 +359,13 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("quota");
         QTest::addColumn<QString>("label");
         QTest::addColumn<double>("fraction");
-        QTest::newRow("used of total") << QJsonObject{{"used", 1500000000.0}, {"total", 10000000000.0}} << QStringLiteral("1.5 GB of 10 GB used") << 0.15;
+        QTest::newRow("used of total") << QJsonObject{{"used", 1610612736.0}, {"total", 10737418240.0}} << QStringLiteral("1.50 GB of 10.00 GB used") << 0.15;
         QTest::newRow("nothing used, no total") << QJsonObject{{"used", 0}} << QStringLiteral("0 bytes used") << 0.0;
         QTest::newRow("above the total") << QJsonObject{{"used", 300}, {"total", 200}} << QStringLiteral("300 bytes of 200 bytes used") << 1.0;
         QTest::newRow("negative") << QJsonObject{{"used", -5}, {"total", 200}} << QStringLiteral("Storage information unavailable") << 0.0;
-        QTest::newRow("999999") << QJsonObject{{"used", 999999}} << QStringLiteral("1,000 kB used") << 0.0;
+        QTest::newRow("999999") << QJsonObject{{"used", 999999}} << QStringLiteral("977 kB used") << 0.0;
         QTest::newRow("1048576") << QJsonObject{{"used", 1048576}} << QStringLiteral("1.0 MB used") << 0.0;
-        QTest::newRow("2000000") << QJsonObject{{"used", 2000000}} << QStringLiteral("2 MB used") << 0.0;
+        QTest::newRow("2000000") << QJsonObject{{"used", 2000000}} << QStringLiteral("1.9 MB used") << 0.0;
     }
     void storage()
     {

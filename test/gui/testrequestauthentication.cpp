@@ -476,6 +476,13 @@ private Q_SLOTS:
                 QVERIFY(label);
                 QVERIFY2(strongest(label, background) >= 4.5, qPrintable(text));
             }
+            // A narrow page wraps its texts onto more lines and has the height for all of them.
+            for (const QLabel *label : page->findChildren<QLabel *>()) {
+                if (label->wordWrap() && !label->text().isEmpty()) {
+                    QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                        qPrintable(QStringLiteral("%1: %2 < %3").arg(label->text()).arg(label->height()).arg(label->heightForWidth(label->width()))));
+                }
+            }
             // The icon stands out from the button that holds it (3:1 is what a graphic needs).
             QPushButton *copy = copyButton(page);
             const QColor buttonFace = shot.pixelColor(copy->mapTo(&window, QPoint(3, 3)));

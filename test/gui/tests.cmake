@@ -362,6 +362,10 @@ vx_add_test(testadmindialogplacement XVFB)
 # on every page, palette, theme and language changes, the sidebar's stored state.
 vx_add_test(testsettingsdialoglook SOURCES foldermanfixture.cpp KEYRING)
 add_dependencies(testsettingsdialoglook Tessaryn_vfs_off)
+# The main window at its minimum size on a desktop-sized screen: the Shares
+# filter row and the appearance cards keep their texts whole.
+vx_add_test(testmainwindowminimum SOURCES foldermanfixture.cpp KEYRING ENV VX_TEST_SCREEN=1600x1000)
+add_dependencies(testmainwindowminimum Tessaryn_vfs_off)
 # The navigation sidebar and the workspace header: a real main window with
 # loopback accounts and drives, QML pixels from the framebuffer.
 vx_add_test(testpavorosidebar SOURCES foldermanfixture.cpp KEYRING)

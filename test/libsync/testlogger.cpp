@@ -163,6 +163,41 @@ private Q_SLOTS:
         QVERIFY(find(QStringLiteral("not shown")).isEmpty());
     }
 
+    void ownFormattingIsTheToolkits_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("category");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QDateTime>("time");
+        const QDateTime midsummer(QDate(2026, 6, 21), QTime(12, 30, 5, 7));
+        QTest::newRow("info") << int(QtInfoMsg) << QByteArray("sync.logtest") << QStringLiteral("an info line") << midsummer;
+        QTest::newRow("warning, last millisecond before midnight") << int(QtWarningMsg) << QByteArray("sync.logtest")
+                                                                     << QStringLiteral("two\nlines") << QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 999));
+        QTest::newRow("critical, first of a year") << int(QtCriticalMsg) << QByteArray("gui.x") << QStringLiteral("ünïcode ✓")
+                                                    << QDateTime(QDate(2027, 1, 1), QTime(0, 0, 0, 0));
+        QTest::newRow("no category, empty message") << int(QtInfoMsg) << QByteArray() << QString() << midsummer.addMSecs(990);
+        QTest::newRow("before 1970") << int(QtInfoMsg) << QByteArray("sync.logtest") << QStringLiteral("old") << QDateTime(QDate(1969, 7, 20), QTime(20, 17, 40, 250));
+    }
+
+    // The logger formats lines itself for speed; they must read as the toolkit's formatting with the logger's pattern makes them.
+    void ownFormattingIsTheToolkits()
+    {
+        QFETCH(int, type);
+        QFETCH(QByteArray, category);
+        QFETCH(QString, message);
+        QFETCH(QDateTime, time);
+        QMessageLogContext context(__FILE__, __LINE__, Q_FUNC_INFO, category.isNull() ? nullptr : category.constData());
+        const auto msgType = static_cast<QtMsgType>(type);
+        // The toolkit's line after its time field, which is as long as its format.
+        const QString timeFormat = QStringLiteral("yy-MM-dd hh:mm:ss:zzz");
+        const QString rest = qFormatLogMessage(msgType, context, message).mid(timeFormat.size());
+        // Twice: the second line of the same second comes from the kept text of the second.
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(Logger::formatLine(msgType, context, message, time.toMSecsSinceEpoch()), time.toString(timeFormat) + rest);
+        }
+        QVERIFY(rest.startsWith(QLatin1Char(' ')));
+    }
+
     void linesReachTheFilePromptly()
     {
         Logger *logger = Logger::instance();

@@ -19,7 +19,10 @@
 // the user from "Bob" and a link and a share with Bob of the user's own. The ready line then also holds "refreshToken" and "space" (the
 // drive's id); the caller keeps it private. --first-token-answer makes the
 // first token request get another answer: "missing-access-token" (a rotated
-// refresh token and no access token) or "invalid-grant".
+// refresh token and no access token) or "invalid-grant". --capabilities names a
+// JSON file whose object is merged into the account's OCS capabilities (an
+// object into an object, member by member), for runs against a server that
+// announces more, such as TUS uploads or content checksums.
 //
 // A program runs as long as its caller wants, so it keeps no record of the
 // requests it answered unless --keep-requests asks for the newest N.
@@ -35,6 +38,7 @@
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -47,6 +51,7 @@
 #include <optional>
 #include <cstdio>
 #include <execinfo.h>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -129,8 +134,18 @@ void plantDemoShares(VXS::Test::TestServer &server, const QString &user, const Q
     store.add(toBob);
 }
 
+/** `extra` merged into `base`: objects member by member, any other value replaced. */
+QJsonObject mergedJson(QJsonObject base, const QJsonObject &extra)
+{
+    for (auto it = extra.begin(); it != extra.end(); ++it) {
+        const QJsonValue current = base.value(it.key());
+        base.insert(it.key(), current.isObject() && it.value().isObject() ? QJsonValue(mergedJson(current.toObject(), it.value().toObject())) : QJsonValue(it.value()));
+    }
+    return base;
+}
+
 /** Serves the data directory's user as the account of a client; returns the refresh token it accepts. */
-QString serveAccount(VXS::Test::TestServer &server, const QString &user)
+QString serveAccount(VXS::Test::TestServer &server, const QString &user, const QJsonObject &extraCapabilities)
 {
     const auto *theme = VXS::Theme::instance();
     auto &provider = server.openId();
@@ -141,7 +156,7 @@ QString serveAccount(VXS::Test::TestServer &server, const QString &user)
     server.ocs().setUser(user, user);
     QJsonObject capabilities = VXS::Test::OcsEndpoints::standardCapabilities();
     capabilities.insert(QStringLiteral("files"), QJsonObject{{QStringLiteral("archivers"), QJsonArray{VXS::Test::Archiver::capability()}}});
-    server.ocs().setCapabilities(capabilities);
+    server.ocs().setCapabilities(mergedJson(capabilities, extraCapabilities));
     server.ocsShares().setOwner(user, user);
     server.ocsShares().setEnabled(true);
     VXS::Test::GraphDrive personal;
@@ -198,6 +213,12 @@ void countRequests(VXS::Test::TestServer *server, QJsonObject *counts)
 int main(int argc, char **argv)
 {
     reportCrashes();
+    // A large body goes out through the TLS socket's buffers block by block; a
+    // heap given back to the system after every block is faulted in anew for the
+    // next one, which made the server, not the client, set the pace of a
+    // download. The heap is kept up to this size.
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_TOP_PAD, 16 * 1024 * 1024);
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Loopback HTTP/HTTPS test server with a WebDAV tree."));
@@ -220,6 +241,9 @@ int main(int argc, char **argv)
     const QCommandLineOption firstTokenAnswerOption(
         QStringLiteral("first-token-answer"), QStringLiteral("How the first token request is answered (with --account)."), QStringLiteral("name"));
     parser.addOption(firstTokenAnswerOption);
+    const QCommandLineOption capabilitiesOption(
+        QStringLiteral("capabilities"), QStringLiteral("JSON file merged into the account's capabilities (with --account)."), QStringLiteral("file"));
+    parser.addOption(capabilitiesOption);
     parser.addPositionalArgument(QStringLiteral("port"), QStringLiteral("Port for HTTP (0: any)."));
     parser.addPositionalArgument(QStringLiteral("data-directory"), QStringLiteral("Directory served over WebDAV."));
     parser.process(app);
@@ -233,7 +257,7 @@ int main(int argc, char **argv)
     if (arguments.size() != 2 || !parsePort(arguments[0], &port) || !parsePort(parser.value(tlsPortOption), &tlsPort) || !keepRequestsValid
         || keepRequests < 0) {
         std::fprintf(stderr,
-            "usage: vx-testserver [--tls-port N] [--user NAME] [--account] [--first-token-answer NAME] [--replies FILE] [--drives FILE] [--keep-requests N] [--count-requests] "
+            "usage: vx-testserver [--tls-port N] [--user NAME] [--account] [--first-token-answer NAME] [--capabilities FILE] [--replies FILE] [--drives FILE] [--keep-requests N] [--count-requests] "
             "<port> <data-directory>\n");
         return 2;
     }
@@ -264,7 +288,18 @@ int main(int argc, char **argv)
     if (parser.isSet(countRequestsOption)) {
         countRequests(&server, &requestCounts);
     }
-    const QString refreshToken = parser.isSet(accountOption) ? serveAccount(server, user) : QString();
+    QJsonObject extraCapabilities;
+    if (parser.isSet(capabilitiesOption)) {
+        QFile file(parser.value(capabilitiesOption));
+        QJsonParseError parseError;
+        const QJsonDocument document = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll(), &parseError) : QJsonDocument();
+        if (!parser.isSet(accountOption) || !document.isObject()) {
+            std::fprintf(stderr, "vx-testserver: --capabilities takes a readable file of one JSON object, with --account\n");
+            return 2;
+        }
+        extraCapabilities = document.object();
+    }
+    const QString refreshToken = parser.isSet(accountOption) ? serveAccount(server, user, extraCapabilities) : QString();
     if (parser.isSet(firstTokenAnswerOption)) {
         const auto answer = tokenAnswerNamed(parser.value(firstTokenAnswerOption));
         if (!answer || !parser.isSet(accountOption)) {

@@ -17,6 +17,9 @@
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QToolTip>
 
+#include <algorithm>
+#include <cmath>
+
 namespace VXS {
 
 namespace {
@@ -70,22 +73,60 @@ namespace {
         return index.siblingAtColumn(ProtocolItemModel::Status).data(Models::UnderlyingDataRole).toInt();
     }
 
-    /** The text a cell draws and the width it takes whole: text, the icon or pill around it, the padding. */
+    /** What a text cell draws: its text in its font, and how far from the content's left edge the text starts. */
+    struct CellText
+    {
+        QFont font;
+        int indent = 0;
+        Qt::TextElideMode elide = Qt::ElideRight;
+    };
+
+    CellText cellText(const QStyleOptionViewItem &option, const QModelIndex &index)
+    {
+        switch (index.column()) {
+        case ProtocolItemModel::File:
+            return {sizedFont(option.font, 13, 500), 30, Qt::ElideMiddle};
+        case ProtocolItemModel::Action:
+            return {sizedFont(option.font, 13), index.data(Qt::DecorationRole).value<QIcon>().isNull() ? 0 : 24, Qt::ElideRight};
+        default:
+            return {sizedFont(option.font, 13), 0, Qt::ElideRight};
+        }
+    }
+
+    /** A cell's text as it is drawn: the time column holds the moment itself, which reads as every other date of the client. */
+    QString cellString(const QModelIndex &index)
+    {
+        const QVariant value = index.data(Qt::DisplayRole);
+        return value.userType() == QMetaType::QDateTime ? Utility::dateTimeToString(value.toDateTime()) : value.toString();
+    }
+
+    /** The whole width of a text: glyphs end at fractions of a pixel, which a width in whole pixels must not cut. */
+    int wholeWidth(const QFont &font, const QString &text)
+    {
+        return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+    }
+
+    /** The width a cell takes whole: text, the icon or pill around it, the padding. */
     int naturalWidth(const QStyleOptionViewItem &option, const QModelIndex &index)
     {
-        const QString text = index.data(Qt::DisplayRole).toString();
-        switch (index.column()) {
-        case ProtocolItemModel::Status:
-            return text.isEmpty() ? 2 * horizontalPadding : QFontMetrics(sizedFont(option.font, 11, 700)).horizontalAdvance(text) + 16 + 2 * horizontalPadding;
-        case ProtocolItemModel::File:
-            return QFontMetrics(sizedFont(option.font, 13, 500)).horizontalAdvance(text) + 30 + 2 * horizontalPadding;
-        case ProtocolItemModel::Action: {
-            const int icon = index.data(Qt::DecorationRole).value<QIcon>().isNull() ? 0 : 24;
-            return QFontMetrics(sizedFont(option.font, 13)).horizontalAdvance(text) + icon + 2 * horizontalPadding;
+        const QString text = cellString(index);
+        if (index.column() == ProtocolItemModel::Status) {
+            return text.isEmpty() ? 2 * horizontalPadding : wholeWidth(sizedFont(option.font, 11, 700), text) + 16 + 2 * horizontalPadding;
         }
-        default:
-            return QFontMetrics(sizedFont(option.font, 13)).horizontalAdvance(text) + 2 * horizontalPadding;
-        }
+        const CellText cell = cellText(option, index);
+        return wholeWidth(cell.font, text) + cell.indent + 2 * horizontalPadding;
+    }
+
+    /** The room the text of a cell has inside the cell's padding and behind its icon. */
+    QRect textRect(const QRect &content, const CellText &cell)
+    {
+        return QRect(content.left() + cell.indent, content.top(), std::max(content.width() - cell.indent, 0), content.height());
+    }
+
+    /** The text as the cell draws it: whole where it fits its room, elided where it does not. */
+    QString shownText(const CellText &cell, const QString &text, const QRect &room)
+    {
+        return QFontMetricsF(cell.font).elidedText(text, cell.elide, room.width());
     }
 
     void paintStatusPill(QPainter *painter, const QStyleOptionViewItem &option, const QRect &content, const QString &text, int status, bool dark)
@@ -102,44 +143,38 @@ namespace {
         painter->drawText(pill, Qt::AlignCenter, text);
     }
 
-    void paintFileCell(QPainter *painter, const QStyleOptionViewItem &option, const QRect &content, const QString &text, const QColor &primary)
+    void paintFileCell(QPainter *painter, const QStyleOptionViewItem &option, const QRect &content, const QModelIndex &index, const QColor &primary)
     {
+        const QString text = index.data(Qt::DisplayRole).toString();
         const QIcon icon = PavoroIcons::fileTypeIcon(text, false);
         icon.paint(painter, QRect(content.left(), option.rect.center().y() - 10, 20, 20), Qt::AlignCenter);
-        const QFont font = sizedFont(option.font, 13, 500);
-        painter->setFont(font);
+        const CellText cell = cellText(option, index);
+        const QRect room = textRect(content, cell);
+        painter->setFont(cell.font);
         painter->setPen(primary);
-        const QRect textRect(content.left() + 30, content.top(), content.width() - 30, content.height());
-        const QString elided = QFontMetrics(font).elidedText(text, Qt::ElideMiddle, textRect.width());
-        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, elided);
+        painter->drawText(room, Qt::AlignLeft | Qt::AlignVCenter, shownText(cell, text, room));
     }
 
     void paintActionCell(QPainter *painter, const QStyleOptionViewItem &option, const QRect &content, const QModelIndex &index, const QColor &primary)
     {
-        const QString text = index.data(Qt::DisplayRole).toString();
         const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
-        int x = content.left();
         if (!icon.isNull()) {
-            icon.paint(painter, QRect(x, option.rect.center().y() - 8, 16, 16), Qt::AlignCenter);
-            x += 24;
+            icon.paint(painter, QRect(content.left(), option.rect.center().y() - 8, 16, 16), Qt::AlignCenter);
         }
-        const QFont font = sizedFont(option.font, 13);
-        painter->setFont(font);
+        const CellText cell = cellText(option, index);
+        const QRect room = textRect(content, cell);
+        painter->setFont(cell.font);
         painter->setPen(primary);
-        const int width = content.right() - x;
-        const QRect textRect(x, content.top(), width < 1 ? 0 : width, content.height());
-        const QString elided = QFontMetrics(font).elidedText(text, Qt::ElideRight, textRect.width());
-        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, elided);
+        painter->drawText(room, Qt::AlignLeft | Qt::AlignVCenter, shownText(cell, index.data(Qt::DisplayRole).toString(), room));
     }
 
     void paintPlainCell(QPainter *painter, const QStyleOptionViewItem &option, const QRect &content, const QModelIndex &index, const QString &text, const QColor &colour)
     {
-        const QFont font = sizedFont(option.font, 13);
-        painter->setFont(font);
+        const CellText cell = cellText(option, index);
+        painter->setFont(cell.font);
         painter->setPen(colour);
-        const QString elided = QFontMetrics(font).elidedText(text, Qt::ElideRight, content.width());
         const Qt::Alignment horizontal = index.column() == ProtocolItemModel::Size ? Qt::AlignRight : Qt::AlignLeft;
-        painter->drawText(content, horizontal | Qt::AlignVCenter, elided);
+        painter->drawText(content, horizontal | Qt::AlignVCenter, shownText(cell, text, content));
     }
 }
 
@@ -222,7 +257,7 @@ void ActivityItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         break;
     }
     case ProtocolItemModel::File:
-        paintFileCell(painter, option, content, index.data(Qt::DisplayRole).toString(), primary);
+        paintFileCell(painter, option, content, index, primary);
         break;
     case ProtocolItemModel::Action:
         paintActionCell(painter, option, content, index, primary);
@@ -237,7 +272,6 @@ void ActivityItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
 
 QString ActivityItemDelegate::displayText(const QVariant &value, const QLocale &locale) const
 {
-    // The time column holds the moment itself; it reads as every other date of the client.
     if (value.userType() == QMetaType::QDateTime) {
         return Utility::dateTimeToString(value.toDateTime());
     }
@@ -255,7 +289,14 @@ QSize ActivityItemDelegate::sizeHint(const QStyleOptionViewItem &option, const Q
 
 bool ActivityItemDelegate::isCut(const QStyleOptionViewItem &option, const QModelIndex &index)
 {
-    return naturalWidth(option, index) > option.rect.width();
+    if (index.column() == ProtocolItemModel::Status) {
+        return naturalWidth(option, index) > option.rect.width();
+    }
+    // What paint() draws, not a measure of its own: a text one pixel short of its room is cut as well.
+    const QString text = cellString(index);
+    const CellText cell = cellText(option, index);
+    const QRect content = option.rect.adjusted(horizontalPadding, 0, -horizontalPadding, 0);
+    return shownText(cell, text, textRect(content, cell)) != text;
 }
 
 bool ActivityItemDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option, const QModelIndex &index)
@@ -264,7 +305,7 @@ bool ActivityItemDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     }
     // A cell drawn whole needs no tip; a cut one shows all of its text.
-    const QString text = index.data(Qt::DisplayRole).toString();
+    const QString text = cellString(index);
     if (text.isEmpty() || !isCut(option, index)) {
         QToolTip::hideText();
         return true;

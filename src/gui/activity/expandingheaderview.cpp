@@ -69,7 +69,15 @@ void ExpandingHeaderView::setModel(QAbstractItemModel *newModel)
         return;
     }
     // New or changed rows may be wider than their column: fit once the changes of this turn are in.
-    auto fitLater = [this] { _fitTimer->start(); };
+    // A hidden table would measure every row at each change of a sync run (the
+    // toolkit measures only the rows in sight of a shown one): it fits once shown.
+    auto fitLater = [this] {
+        if (isVisible()) {
+            _fitTimer->start();
+        } else {
+            _fitWhenShown = true;
+        }
+    };
     connect(newModel, &QAbstractItemModel::rowsInserted, _fitTimer, fitLater);
     connect(newModel, &QAbstractItemModel::modelReset, _fitTimer, fitLater);
     connect(newModel, &QAbstractItemModel::layoutChanged, _fitTimer, fitLater);
@@ -115,6 +123,14 @@ void ExpandingHeaderView::resizeColumns(bool reset)
 void ExpandingHeaderView::addResetAction(QMenu *menu)
 {
     connect(menu->addAction(tr("Reset column sizes")), &QAction::triggered, this, [this] { resizeColumns(true); });
+}
+
+void ExpandingHeaderView::showEvent(QShowEvent *event)
+{
+    QHeaderView::showEvent(event);
+    if (std::exchange(_fitWhenShown, false)) {
+        _fitTimer->start();
+    }
 }
 
 void ExpandingHeaderView::resizeEvent(QResizeEvent *event)

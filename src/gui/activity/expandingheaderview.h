@@ -15,7 +15,8 @@ namespace VXS {
  * The horizontal header of the activity tables: one section takes the width the
  * other visible sections leave. Every other section grows to show its content
  * (the header label and the rows' cells) up to a bound, unless the user has sized
- * it by hand since the last reset. Its state (section sizes and order) is restored
+ * it by hand since the last reset; rows that change while the header is hidden
+ * are measured once it is shown. Its state (section sizes and order) is restored
  * from the settings group named after the object name and saved there again when
  * the header goes.
  */
@@ -49,6 +50,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void onSectionCountChanged(int oldCount, int newCount);
@@ -59,6 +61,8 @@ private:
     bool _resizing = false;
     /** Coalesces the fits that row changes ask for into one. */
     QTimer *_fitTimer = nullptr;
+    /** Rows changed while the header was hidden: it fits when it is shown. */
+    bool _fitWhenShown = false;
 
     int _expandingColumn = 0;
     /** A restored state that waits for the model's sections. */

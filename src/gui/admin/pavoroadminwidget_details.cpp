@@ -6,6 +6,8 @@
 #include "gui/widgets/pavoroicons.h"
 #include "gui/widgets/plaintooltip.h"
 
+#include "common/utility.h"
+
 #include <QtCore/QLocale>
 #include <QtGui/QPainter>
 #include <QtWidgets/QFormLayout>
@@ -27,7 +29,6 @@ namespace {
 
     constexpr int detailsMaxWidth = 340;
     constexpr int detailsMarginFromWidth = 900;
-    constexpr qint64 detailsBytesPerGB = 1000000000;
 
     /** "Edit user" with a chevron at its right end. */
     class AdminDetailsEditButton : public QPushButton
@@ -81,8 +82,7 @@ QString personalQuotaText(const QJsonObject &user)
         return QObject::tr("Not available");
     }
     const qint64 bytes = total.toInteger(static_cast<qint64>(total.toDouble()));
-    const int decimals = bytes % detailsBytesPerGB == 0 ? 0 : 2;
-    return QLocale().formattedDataSize(bytes, decimals, QLocale::DataSizeSIFormat);
+    return Utility::octetsToString(bytes);
 }
 
 QString groupNamesText(const QJsonObject &user)

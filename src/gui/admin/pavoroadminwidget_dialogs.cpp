@@ -8,6 +8,7 @@
 #include "admindialog.h"
 
 #include "gui/accounts/accountstate.h"
+#include "gui/guiutility.h"
 #include "gui/widgets/pavorocombobox.h"
 #include "gui/widgets/pavoroicons.h"
 #include "gui/widgets/pavorotoast.h"
@@ -32,7 +33,7 @@ namespace VXS {
 
 namespace {
 
-    constexpr double bytesPerGB = 1e9;
+    constexpr auto bytesPerGB = static_cast<double>(Utility::octetsPerGigabyte);
 
     const QString passwordKey = QStringLiteral("passwordProfile");
 

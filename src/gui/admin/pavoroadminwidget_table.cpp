@@ -3,6 +3,8 @@
 
 #include "pavoroadminwidget.h"
 
+#include "common/utility.h"
+
 #include "gui/widgets/pavorocombobox.h"
 #include "gui/widgets/pavoroicons.h"
 #include "gui/widgets/pavoromenu.h"
@@ -307,7 +309,7 @@ namespace {
         if (!total.isDouble()) {
             return QObject::tr("Unknown", "workspace quota");
         }
-        return QLocale().formattedDataSize(static_cast<qint64>(total.toDouble()), 2, QLocale::DataSizeIecFormat);
+        return Utility::octetsToString(static_cast<qint64>(total.toDouble()));
     }
 
     bool hasElement(const QJsonArray &array, QLatin1String key, const QString &value)

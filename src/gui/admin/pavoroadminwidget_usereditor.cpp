@@ -4,6 +4,8 @@
 
 #include "pavoroadminwidget.h"
 
+#include "gui/guiutility.h"
+
 #include "gui/widgets/pavorocombobox.h"
 #include "gui/widgets/pavorotoast.h"
 
@@ -25,7 +27,7 @@ namespace VXS {
 
 namespace {
 
-    constexpr double editorBytesPerGB = 1e9;
+    constexpr auto editorBytesPerGB = static_cast<double>(Utility::octetsPerGigabyte);
     constexpr double maxQuotaGB = 9000000;
 
     const QString kindKey = QStringLiteral("kind");

@@ -18,6 +18,7 @@
 #include "workspacetabledelegate.h"
 
 #include "gui/accounts/accountstate.h"
+#include "gui/widgets/flowlayout.h"
 #include "gui/widgets/pavorocombobox.h"
 #include "gui/widgets/pavoroicons.h"
 #include "gui/widgets/weightedpushbutton.h"
@@ -75,34 +76,42 @@ namespace {
         return action;
     }
 
-    /** The block above a list of the Workspaces and Shares sections: a "Search" label over the filter row. */
-    QHBoxLayout *addFilterBlock(QWidget *block, QLineEdit *search)
+    /**
+     * The block above a list of the Workspaces and Shares sections: the filter row, which goes on onto a second
+     * line where the page is too narrow for it. The filters follow; finishFilterRow() ends it with the search field.
+     */
+    FlowLayout *addFilterBlock(QWidget *block)
     {
         auto *outer = new QVBoxLayout(block);
         outer->setContentsMargins(0, 8, 0, 0);
         outer->setSpacing(16);
-        auto *inner = new QVBoxLayout;
-        inner->setSpacing(4);
-        auto *labelRow = new QHBoxLayout;
-        labelRow->addStretch(1);
-        auto *searchLabel = new QLabel(QCoreApplication::translate("VXS::PavoroFileBrowser", "Search"), block);
-        searchLabel->setFixedWidth(224);
-        searchLabel->setBuddy(search);
-        labelRow->addWidget(searchLabel);
-        inner->addLayout(labelRow);
-        auto *filterRow = new QHBoxLayout;
-        filterRow->setSpacing(10);
-        filterRow->setAlignment(Qt::AlignVCenter);
+        auto *filterRow = new FlowLayout;
+        filterRow->setHorizontalSpacing(10);
+        filterRow->setVerticalSpacing(8);
         auto *filterIcon = new QLabel(block);
         filterIcon->setPixmap(PavoroIcons::icon(37).pixmap(22, 22));
-        filterRow->addWidget(filterIcon, 0, Qt::AlignVCenter);
-        filterRow->addWidget(new QLabel(QCoreApplication::translate("VXS::PavoroFileBrowser", "Filter:"), block), 0, Qt::AlignVCenter);
-        inner->addLayout(filterRow);
-        outer->addLayout(inner);
+        filterRow->addWidget(filterIcon);
+        filterRow->addWidget(new QLabel(QCoreApplication::translate("VXS::PavoroFileBrowser", "Filter:"), block));
+        outer->addLayout(filterRow);
+        return filterRow;
+    }
+
+    /** Ends the filter row with the search field under its "Search" label, at the right end of the line it falls on. */
+    void finishFilterRow(FlowLayout *filterRow, QWidget *block, QLineEdit *search)
+    {
+        auto *searchBlock = new QWidget(block);
+        auto *column = new QVBoxLayout(searchBlock);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(4);
+        auto *searchLabel = new QLabel(QCoreApplication::translate("VXS::PavoroFileBrowser", "Search"), searchBlock);
+        searchLabel->setBuddy(search);
+        column->addWidget(searchLabel);
+        search->setParent(searchBlock);
         search->setClearButtonEnabled(true);
         search->setMinimumHeight(30);
         search->setFixedWidth(224);
-        return filterRow;
+        column->addWidget(search);
+        filterRow->addTrailingWidget(searchBlock, Qt::AlignBottom);
     }
 
     /** The settings both tile views share: wrapped icon mode on a fixed grid, scrolled per pixel. */
@@ -507,16 +516,15 @@ void PavoroFileBrowser::buildWorkspaceControls(QVBoxLayout *page)
     _workspaceSearch = new QLineEdit(_workspaceControls);
     _workspaceSearch->setObjectName(BrowserNames::workspaceSearch);
     _workspaceSearch->setAccessibleName(tr("Search workspaces"));
-    auto *filterRow = addFilterBlock(_workspaceControls, _workspaceSearch);
+    auto *filterRow = addFilterBlock(_workspaceControls);
     _includeDisabledButton = new QPushButton(tr("Include disabled"), _workspaceControls);
     _includeDisabledButton->setObjectName(BrowserNames::includeDisabled);
     _includeDisabledButton->setCheckable(true);
     _includeDisabledButton->setAccessibleName(tr("Include disabled"));
     _includeDisabledButton->setIconSize(QSize(16, 16));
     _includeDisabledButton->setCursor(Qt::PointingHandCursor);
-    filterRow->addWidget(_includeDisabledButton, 0, Qt::AlignVCenter);
-    filterRow->addStretch(1);
-    filterRow->addWidget(_workspaceSearch, 0, Qt::AlignVCenter);
+    filterRow->addWidget(_includeDisabledButton);
+    finishFilterRow(filterRow, _workspaceControls, _workspaceSearch);
 
     _workspaceSelectionRow = new QWidget(_workspaceControls);
     auto *selectionRow = rowOn(_workspaceSelectionRow, 12);
@@ -551,13 +559,13 @@ void PavoroFileBrowser::buildSharesControls(QVBoxLayout *page)
     _shareSearch = new QLineEdit(_sharesControls);
     _shareSearch->setObjectName(BrowserNames::shareSearch);
     _shareSearch->setAccessibleName(tr("Search shares"));
-    auto *filterRow = addFilterBlock(_sharesControls, _shareSearch);
+    auto *filterRow = addFilterBlock(_sharesControls);
     const auto addToggle = [this, filterRow](const QString &text, const QString &objectName) {
         // The style sheet draws a checked chip in weight 600.
         auto *button = new WeightedPushButton(text, QFont::DemiBold, _sharesControls);
         button->setObjectName(objectName);
         button->setCursor(Qt::PointingHandCursor);
-        filterRow->addWidget(button, 0, Qt::AlignVCenter);
+        filterRow->addWidget(button);
         return button;
     };
     _sharesFilterButton = addToggle(tr("Shares"), BrowserNames::shareFilterShares);
@@ -568,17 +576,17 @@ void PavoroFileBrowser::buildSharesControls(QVBoxLayout *page)
     _shareTypeCombo->setObjectName(BrowserNames::shareTypeFilter);
     _shareTypeCombo->setProperty(BrowserNames::comboProperty, true);
     _shareTypeCombo->addItems({tr("Share Type"), tr("Files"), tr("Folders")});
-    _shareTypeCombo->setMinimumWidth(110);
-    filterRow->addWidget(_shareTypeCombo, 0, Qt::AlignVCenter);
+    // Its items are fixed: the filter shows the whole of each (the sharers' list below may grow long instead).
+    _shareTypeCombo->keepItemsWhole(110);
+    filterRow->addWidget(_shareTypeCombo);
     _sharedByCombo = new PavoroComboBox(_sharesControls);
     _sharedByCombo->setObjectName(BrowserNames::shareByFilter);
     _sharedByCombo->setProperty(BrowserNames::comboProperty, true);
     _sharedByCombo->setAccessibleName(tr("Shared By"));
     _sharedByCombo->addItem(tr("Anyone"), QString());
     _sharedByCombo->setMinimumWidth(110);
-    filterRow->addWidget(_sharedByCombo, 0, Qt::AlignVCenter);
-    filterRow->addStretch(1);
-    filterRow->addWidget(_shareSearch, 0, Qt::AlignVCenter);
+    filterRow->addWidget(_sharedByCombo);
+    finishFilterRow(filterRow, _sharesControls, _shareSearch);
 
     _sharesControls->layout()->addWidget(horizontalRule(_sharesControls, BrowserNames::sharesRule));
     _sharesControls->hide();
@@ -591,7 +599,9 @@ void PavoroFileBrowser::buildBreadcrumbs(QVBoxLayout *page)
     _breadcrumbs->setObjectName(BrowserNames::breadcrumbs);
     _breadcrumbs->setAccessibleName(tr("Folder path"));
     _breadcrumbLayout = rowOn(_breadcrumbs, 4);
-    _rootButton = new QPushButton(PavoroIcons::icon(4), tr("Personal"), _breadcrumbs);
+    // The style sheet draws the crumb of the folder shown in weight 600: measured in that weight, its name stays whole.
+    _rootButton = new WeightedPushButton(PavoroIcons::icon(4), tr("Personal"), QFont::DemiBold, _breadcrumbs);
+    _rootButton->setCheckable(false);
     _rootButton->setObjectName(BrowserNames::root);
     _rootButton->setAccessibleName(tr("Open space root"));
     _rootButton->setProperty(BrowserNames::breadcrumbProperty, true);

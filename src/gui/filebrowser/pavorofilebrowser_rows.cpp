@@ -64,7 +64,6 @@ namespace {
 
     /** The role id the server gives its Manager role, which some servers send in place of the name. */
     const QString managerRoleId = QStringLiteral("312c0871-5ef7-4b3a-85b6-0e4074c64049");
-    constexpr qint64 oneMegabyte = 1000000;
 
     bool isManagerPermission(const OpenAPI::OAIPermission &permission)
     {
@@ -250,7 +249,7 @@ void PavoroFileBrowser::appendWorkspace(const OpenAPI::OAIDrive &drive, const QS
     const OpenAPI::OAIQuota quota = drive.getQuota();
     const qint64 remaining = quota.getRemaining();
     if (quota.isRemainingValid() && remaining >= 0) {
-        quotaItem->setText(QLocale().formattedDataSize(remaining, remaining >= oneMegabyte ? 1 : 0, QLocale::DataSizeSIFormat));
+        quotaItem->setText(Utility::octetsToString(remaining));
         quotaItem->setData(remaining, SortKeyRole);
     }
 

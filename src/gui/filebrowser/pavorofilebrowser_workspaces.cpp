@@ -27,6 +27,8 @@
 #include "libsync/graphapi/spacesmanager.h"
 #include "libsync/openapi/oaidrive.h"
 
+#include "common/utility.h"
+
 #include <QtCore/QBuffer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonObject>
@@ -66,7 +68,7 @@ namespace {
     constexpr int workspaceIconSide = 128;
     constexpr int maximumIconUnits = 32;
     constexpr qint64 maximumDescriptionBytes = 1048576;
-    constexpr double bytesPerGigabyte = 1000000000.0;
+    constexpr auto bytesPerGigabyte = static_cast<double>(Utility::octetsPerGigabyte);
     constexpr double minimumQuotaGigabytes = 0.001;
     constexpr double maximumQuotaGigabytes = 9000000.0;
     constexpr int tableRowHeight = 48;
@@ -501,7 +503,7 @@ void PavoroFileBrowser::showWorkspaceDetails(const OpenAPI::OAIDrive &drive, boo
     }
     const OpenAPI::OAIQuota quota = drive.getQuota();
     if (quota.isTotalValid() && quota.getTotal() >= 0) {
-        addDetailsRow(tr("Total quota"), QLocale().formattedDataSize(quota.getTotal(), 1, QLocale::DataSizeSIFormat));
+        addDetailsRow(tr("Total quota"), Utility::octetsToString(quota.getTotal()));
     }
     addDetailsRow(tr("Workspace ID"), drive.getId());
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);

@@ -20,6 +20,8 @@
 #include "libsync/graphapi/spacesmanager.h"
 #include "resources/resources.h"
 
+#include "common/utility.h"
+
 #include <QtCore/QLocale>
 #include <QtQuick/QQuickItem>
 #include <QtWidgets/QHBoxLayout>
@@ -51,17 +53,6 @@ namespace {
             }
         }
         return spaces;
-    }
-
-    /** A size in SI units; one decimal only where it tells something from a mebibyte on. */
-    QString storageSize(qint64 bytes)
-    {
-        qint64 unit = 1;
-        while (unit <= bytes / 1000) {
-            unit *= 1000;
-        }
-        const int decimals = bytes >= 1048576 && bytes % unit != 0 ? 1 : 0;
-        return QLocale::system().formattedDataSize(bytes, decimals, QLocale::DataSizeSIFormat);
     }
 
     QQuickItem *findItem(QQuickItem *root, const QString &objectName)
@@ -248,9 +239,9 @@ QString SettingsDialog::storageLabel() const
         if (!quota.isUsedValid() || quota.getUsed() < 0) {
             continue;
         }
-        const QString used = storageSize(quota.getUsed());
+        const QString used = Utility::octetsToString(quota.getUsed());
         if (quota.isTotalValid() && quota.getTotal() > 0) {
-            return tr("%1 of %2 used").arg(used, storageSize(quota.getTotal()));
+            return tr("%1 of %2 used").arg(used, Utility::octetsToString(quota.getTotal()));
         }
         return tr("%1 used").arg(used);
     }

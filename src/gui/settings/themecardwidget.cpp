@@ -41,10 +41,12 @@ ThemeCardWidget::ThemeCardWidget(int mode, const QString &title, const QString &
 {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // A narrow card wraps its description onto more lines: the card grows with them (its layout's height for
+    // its width), so that the title stays below the picture.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     setMinimumWidth(minimumCardWidth);
     setMaximumWidth(maximumCardWidth);
-    setFixedHeight(cardHeight);
+    setMinimumHeight(cardHeight);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
@@ -65,6 +67,8 @@ ThemeCardWidget::ThemeCardWidget(int mode, const QString &title, const QString &
     textColumn->setSpacing(2);
     // Only the System title is rich text, and only through updateTitle.
     _titleLabel->setTextFormat(mode == int(ConfigFile::ThemeMode::Light) || mode == int(ConfigFile::ThemeMode::Dark) ? Qt::PlainText : Qt::RichText);
+    _titleLabel->setObjectName(QStringLiteral("themeCardTitle"));
+    _descriptionLabel->setObjectName(QStringLiteral("themeCardDescription"));
     setFontSize(_titleLabel, 13, true);
     _descriptionLabel->setWordWrap(true);
     setFontSize(_descriptionLabel, 11, false);

@@ -122,6 +122,11 @@ RequestAuthenticationWidget::RequestAuthenticationWidget(QWidget *parent)
 
     _stayLoggedOutButton->setEnabled(false);
     _signInButton->setEnabled(false);
+
+    _wrappedLabels = {description, _errorLabel};
+    for (QLabel *label : std::as_const(_wrappedLabels)) {
+        label->installEventFilter(this);
+    }
 }
 
 RequestAuthenticationWidget::~RequestAuthenticationWidget() = default;
@@ -188,6 +193,12 @@ void RequestAuthenticationWidget::setUrl(const QString &url)
 void RequestAuthenticationWidget::setErrorMessage(const QString &message)
 {
     _errorLabel->setText(message);
+    fitHeightToWidth(_errorLabel);
+}
+
+void RequestAuthenticationWidget::fitHeightToWidth(QLabel *label)
+{
+    label->setMinimumHeight(label->text().isEmpty() ? 0 : label->heightForWidth(label->width()));
 }
 
 QString RequestAuthenticationWidget::elidedUrl(int width) const
@@ -205,6 +216,13 @@ bool RequestAuthenticationWidget::eventFilter(QObject *watched, QEvent *event)
         if (resize->size().width() != resize->oldSize().width()) {
             _urlLabel->setText(elidedUrl(resize->size().width()));
         }
+        return false;
+    }
+    // The layouts around the page ask a wrapped label only for its one-line height; at the
+    // label's width it needs more, and the page (and with it the window) grows to give it.
+    if (auto *label = qobject_cast<QLabel *>(watched); label && _wrappedLabels.contains(label)
+        && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange)) {
+        fitHeightToWidth(label);
         return false;
     }
     return QWidget::eventFilter(watched, event);

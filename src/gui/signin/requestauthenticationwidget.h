@@ -2,6 +2,7 @@
 
 #include "gui/tessaryngui_export.h"
 
+#include <QtCore/QList>
 #include <QtGui/QIcon>
 #include <QtWidgets/QWidget>
 
@@ -45,10 +46,13 @@ private:
     QString elidedUrl(int width) const;
     void copyUrlToClipboard();
     void updateCopyButtonToolTip();
+    static void fitHeightToWidth(QLabel *label);
 
     QString _url;
     QLabel *_urlLabel = nullptr;
     QLabel *_errorLabel = nullptr;
+    /** The word-wrapped texts, whose height follows their width so that a narrow page adds lines instead of cutting them. */
+    QList<QLabel *> _wrappedLabels;
     QPushButton *_copyButton = nullptr;
     QIcon _copyIcon;
     QPushButton *_stayLoggedOutButton = nullptr;

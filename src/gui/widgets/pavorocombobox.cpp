@@ -26,6 +26,22 @@ PavoroComboBox::PavoroComboBox(QWidget *parent)
 {
 }
 
+void PavoroComboBox::keepItemsWhole(int leastWidth)
+{
+    _leastWholeWidth = leastWidth;
+    updateGeometry();
+}
+
+QSize PavoroComboBox::minimumSizeHint() const
+{
+    QSize hint = QComboBox::minimumSizeHint();
+    if (_leastWholeWidth >= 0) {
+        // The size hint measures the items in the style sheet's padding and arrow.
+        hint.setWidth(std::max({hint.width(), _leastWholeWidth, sizeHint().width()}));
+    }
+    return hint;
+}
+
 void PavoroComboBox::showPopup()
 {
     if (!property("pavoroCombo").toBool()) {

@@ -23,11 +23,20 @@ public:
     void showPopup() override;
     /** Sizes and places the open popup; does nothing while it is closed. */
     void placePopup();
+    /**
+     * Never narrower than the width, nor than its longest item needs in the
+     * look it is drawn in: a layout short of room takes it from its neighbours
+     * instead of cutting the item ("Share Ty").
+     */
+    void keepItemsWhole(int leastWidth);
+    QSize minimumSizeHint() const override;
 
 private:
     int popupHeight(QWidget *popup) const;
     /** The list drawn with square corners, for a window system that cannot show the rounded ones. */
     void squareListCorners();
+
+    int _leastWholeWidth = -1;
 };
 
 } // namespace VXS

@@ -8,9 +8,10 @@ namespace VXS {
 
 /**
  * A checkable push button whose style draws its checked state in a heavier
- * font weight (tabs, filter chips). The size is measured with that weight, so
- * the text is whole in both states; measured with the normal weight, the
- * heavier text loses its ends.
+ * font weight (tabs, filter chips), or one whose style draws another state so
+ * (the current crumb of a path; it is then made not checkable). The size is
+ * measured with that weight, so the text is whole in both states; measured
+ * with the normal weight, the heavier text loses its ends.
  */
 class TESSARYN_GUI_EXPORT WeightedPushButton : public QPushButton
 {
