@@ -520,7 +520,8 @@ private Q_SLOTS:
             if (targetBefore) {
                 lock = std::make_unique<VXS::Test::LockHolder>(target);
             } else {
-                VXS::Test::writeFile(target, local);
+                // The comparison after the run shows a write that failed.
+                [[maybe_unused]] const bool written = VXS::Test::writeFile(target, local);
             }
             return scripted(content);
         });
@@ -539,7 +540,7 @@ private Q_SLOTS:
         const bool caseInsensitive = Utility::fsCasePreservingButCaseInsensitive();
         const QString other = _fx.localPath(QStringLiteral("a.txt"));
         _fx.server->setHandler("GET", _fx.urlPath(QStringLiteral("A.txt")), [&](const RecordedRequest &) {
-            VXS::Test::writeFile(other, "the local file");
+            [[maybe_unused]] const bool written = VXS::Test::writeFile(other, "the local file");
             return scripted(content);
         });
 
