@@ -31,6 +31,7 @@
 #include "libsync/theme.h"
 
 #include "benchfiles.h"
+#include "bencharguments.h"
 #include "benchtiming.h"
 
 #include <QtCore/QCoreApplication>
@@ -63,16 +64,6 @@ constexpr qint64 fileSize = 100 * 1000;
 constexpr qint64 sourceMtime = 1700000000;
 constexpr int curlParallel = 6;
 const QString user = QStringLiteral("bench");
-
-qint64 fileCountArgument(const QStringList &args)
-{
-    if (args.size() > 1) {
-        return args.at(1).toLongLong();
-    }
-    bool ok = false;
-    const qint64 fromEnvironment = qEnvironmentVariable("VX_BENCH_UPLOAD_FILES").toLongLong(&ok);
-    return ok ? fromEnvironment : 1000;
-}
 
 /** A copy of the files (with their times) into an empty folder. */
 bool copyFiles(const QString &source, const QString &target)
@@ -426,7 +417,7 @@ bool writeCapabilities(const QString &path, bool tus)
 
 int runBench(const QStringList &args)
 {
-    const qint64 count = fileCountArgument(args);
+    const qint64 count = Bench::sizeArgument(args, "VX_BENCH_UPLOAD_FILES", 1000);
     QTemporaryDir dir(args.size() > 2 ? args.at(2) + QStringLiteral("/benchclientupload-XXXXXX") : QString());
     if (count <= 0 || !dir.isValid()) {
         std::fprintf(stderr, "usage: benchclientupload [file count] [directory]\n");

@@ -14,6 +14,7 @@
 
 #include "benchfiles.h"
 #include "benchprocess.h"
+#include "bencharguments.h"
 #include "benchtiming.h"
 
 #include <QtCore/QCoreApplication>
@@ -31,16 +32,6 @@ using namespace VXS;
 namespace {
 
 const QString remotePath = QStringLiteral("/remote.php/webdav/data.bin");
-
-qint64 sizeInMebibytes(const QStringList &args)
-{
-    if (args.size() > 1) {
-        return args.at(1).toLongLong();
-    }
-    bool ok = false;
-    const qint64 fromEnvironment = qEnvironmentVariable("VX_BENCH_DOWNLOAD_MIB").toLongLong(&ok);
-    return ok ? fromEnvironment : 64;
-}
 
 /** Runs one GETFileJob into the file; true when the whole body arrived without error. */
 bool downloadWithJob(Account *account, const QString &target, qint64 size)
@@ -83,7 +74,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const QStringList args = app.arguments();
-    const qint64 mebibytes = sizeInMebibytes(args);
+    const qint64 mebibytes = Bench::sizeArgument(args, "VX_BENCH_DOWNLOAD_MIB", 64);
     QTemporaryDir dir(args.size() > 2 ? args.at(2) + QStringLiteral("/benchdownload-XXXXXX") : QString());
     if (mebibytes <= 0 || !dir.isValid()) {
         std::fprintf(stderr, "usage: benchdownload [MiB] [directory]\n");

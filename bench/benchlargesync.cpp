@@ -20,6 +20,7 @@
 #include "benchaccounts.h"
 #include "benchfiles.h"
 #include "benchprocess.h"
+#include "bencharguments.h"
 #include "benchtiming.h"
 
 #include <QtCore/QCoreApplication>
@@ -45,16 +46,6 @@ namespace {
 const QString fileName = QStringLiteral("large.bin");
 // Old enough that no upload waits for the file to settle.
 constexpr qint64 sourceMtime = 1700000000;
-
-qint64 sizeInMebibytes(const QStringList &args)
-{
-    if (args.size() > 1) {
-        return args.at(1).toLongLong();
-    }
-    bool ok = false;
-    const qint64 fromEnvironment = qEnvironmentVariable("VX_BENCH_LARGE_MIB").toLongLong(&ok);
-    return ok ? fromEnvironment : 1024;
-}
 
 /**
  * A folder synced with one server folder, with a journal of its own that each
@@ -150,7 +141,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const QStringList args = app.arguments();
-    const qint64 mebibytes = sizeInMebibytes(args);
+    const qint64 mebibytes = Bench::sizeArgument(args, "VX_BENCH_LARGE_MIB", 1024);
     QTemporaryDir dir((args.size() > 2 ? args.at(2) : QDir::tempPath()) + QStringLiteral("/benchlargesync-XXXXXX"));
     if (mebibytes <= 0 || !dir.isValid()) {
         std::fprintf(stderr, "usage: benchlargesync [MiB] [parent directory]\n");

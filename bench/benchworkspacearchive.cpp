@@ -22,6 +22,7 @@
 #include "support/testcredentials.h"
 
 #include "benchprocess.h"
+#include "bencharguments.h"
 #include "benchtiming.h"
 
 #include <QtCore/QCoreApplication>
@@ -52,16 +53,6 @@ namespace {
 
 // The project workspace of the server program's account.
 const QString driveId = QStringLiteral("project-demo");
-
-qint64 sizeInMebibytes(const QStringList &args)
-{
-    if (args.size() > 1) {
-        return args.at(1).toLongLong();
-    }
-    bool ok = false;
-    const qint64 fromEnvironment = qEnvironmentVariable("VX_BENCH_ARCHIVE_MIB").toLongLong(&ok);
-    return ok ? fromEnvironment : 1024;
-}
 
 /** A sparse file of that size whose first bytes are a ZIP local file header's signature. */
 bool writeSparseArchive(const QString &path, qint64 size)
@@ -178,7 +169,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const QStringList args = app.arguments();
-    const qint64 mebibytes = sizeInMebibytes(args);
+    const qint64 mebibytes = Bench::sizeArgument(args, "VX_BENCH_ARCHIVE_MIB", 1024);
     QTemporaryDir dir(args.size() > 2 ? args.at(2) + QStringLiteral("/benchworkspacearchive-XXXXXX") : QString());
     if (mebibytes <= 0 || !dir.isValid()) {
         std::fprintf(stderr, "usage: benchworkspacearchive [MiB] [directory]\n");
