@@ -1303,7 +1303,8 @@ private Q_SLOTS:
         table->horizontalScrollBar()->setValue(100);
         QCOMPARE(box->x(), table->header()->sectionViewportPosition(0) + 8);
         QCOMPARE(box->x(), -92);
-        delete table;
+        // The page still points at its table and filters its viewport's events: the table goes with the page.
+        table->setParent(&browser);
     }
 
     void selectedIndexNeedsExactlyOneRow()
