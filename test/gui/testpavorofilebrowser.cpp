@@ -1028,6 +1028,34 @@ private Q_SLOTS:
         QVERIFY(delegate->showsAction(first, FileRowDelegate::MenuAction));
     }
 
+    // A table that goes while the pointer rests on a row, inside a window that stays: its viewport still hears
+    // the pointer leave after the table's own destructor has run, and the hover must not reach for the table then.
+    void hoveredTableGoesInsideItsWindow()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *view = new QTreeView(&window);
+        layout->addWidget(view);
+        QStandardItemModel model(0, 5);
+        model.appendRow(fileRow(QStringLiteral("a.txt"), QStringLiteral("a.txt"), false));
+        view->setModel(&model);
+        auto *delegate = new FileRowDelegate(view, [](const QModelIndex &, int) {}, [](const QModelIndex &, int) { return true; });
+        view->setItemDelegate(delegate);
+        view->setMouseTracking(true);
+        window.resize(900, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QModelIndex row = model.index(0, 4);
+        QTest::mouseMove(view->viewport(), view->visualRect(row).center());
+        QTRY_VERIFY(delegate->showsAction(row, FileRowDelegate::FavoriteAction));
+        QPointer<FileRowDelegate> watched(delegate);
+        delete view;
+        QVERIFY(watched.isNull());
+        QVERIFY(window.isVisible());
+        // Later views open where this one was: the pointer leaves the rows behind.
+        QTest::mouseMove(&window, QPoint(0, window.height() - 1));
+    }
+
     void actionIconClicks_data()
     {
         QTest::addColumn<int>("action");
@@ -1275,7 +1303,8 @@ private Q_SLOTS:
         table->horizontalScrollBar()->setValue(100);
         QCOMPARE(box->x(), table->header()->sectionViewportPosition(0) + 8);
         QCOMPARE(box->x(), -92);
-        delete table;
+        // The page still points at its table and filters its viewport's events: the table goes with the page.
+        table->setParent(&browser);
     }
 
     void selectedIndexNeedsExactlyOneRow()

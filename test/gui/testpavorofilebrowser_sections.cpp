@@ -269,10 +269,11 @@ private Q_SLOTS:
     void detachedSearchAlwaysShowsTheOverview()
     {
         QVERIFY(serveFourSpaces());
+        // The list outlives the page: the slots below write to it for as long as the page is connected to them.
+        QStringList signalNames;
         ShownPage shown(_fx.state.get());
         PavoroFileBrowser &page = *shown.page;
         std::unique_ptr<QWidget> field(page.takeToolbar());
-        QStringList signalNames;
         connect(&page, &PavoroFileBrowser::sectionChanged, &page, [&signalNames] { signalNames.append(QStringLiteral("section")); });
         connect(&page, &PavoroFileBrowser::creationAvailabilityChanged, &page, [&signalNames] { signalNames.append(QStringLiteral("creation")); });
         const auto signalsOf = [&signalNames](const std::function<void()> &call) {

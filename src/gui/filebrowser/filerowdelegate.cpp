@@ -201,7 +201,9 @@ void FileRowDelegate::followPointer(const QPoint &pos)
 
 bool FileRowDelegate::eventFilter(QObject *watched, QEvent *event)
 {
-    if (_view && watched == _view->viewport()) {
+    // A view deletes its viewport after its own destructor has run, and the viewport still hears the pointer leave
+    // then. Such a view is only a plain widget any more: qobject_cast no longer finds an item view in it.
+    if (_view && qobject_cast<QAbstractItemView *>(watched->parent()) == _view && watched == _view->viewport()) {
         if (event->type() == QEvent::MouseMove) {
             followPointer(static_cast<QMouseEvent *>(event)->position().toPoint());
         } else if (event->type() == QEvent::Leave) {

@@ -41,7 +41,9 @@ PavoroFileBrowser::~PavoroFileBrowser()
 {
     // Everything that may still report to the page ends while the page and its widgets are whole:
     // a cancelled workspace operation still shows its text, a download still announces its end.
-    // The action states are not worked out again for a page that goes.
+    // The action states are not worked out again for a page that goes, and it no longer says what may be created:
+    // a slot connected with the page as its context stays connected until the page's QObject part ends, and what
+    // such a slot captured may be gone by now.
     _tearingDown = true;
     closeSharePanel();
     _workspaceActions->cancel();
