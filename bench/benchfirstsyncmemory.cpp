@@ -13,8 +13,7 @@
 
 #include "common/syncjournaldb.h"
 
-#include "support/testcredentials.h"
-
+#include "benchcredentials.h"
 #include "benchfiles.h"
 #include "benchprocess.h"
 #include "benchtiming.h"
@@ -57,7 +56,7 @@ int main(int argc, char **argv)
         return 1;
     }
     Account account(QUuid::createUuid(), QStringLiteral("admin"), Bench::testServerUrl(port));
-    account.setCredentials(new Test::TestCredentials(&account));
+    account.setCredentials(new Bench::BenchCredentials(&account));
     const QString journalName = QStringLiteral(".sync_journal.db");
     SyncJournalDb journal(local + journalName);
     SyncEngine engine(&account, account.davUrl(), local, QString(), &journal);

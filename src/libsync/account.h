@@ -17,7 +17,7 @@
 #include <QtGui/QIcon>
 #include <QtNetwork/QNetworkRequest>
 #include <QtNetwork/QSslCertificate>
-#include <QtQml/qqmlregistration.h>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 class QIODevice;
 class QNetworkDiskCache;

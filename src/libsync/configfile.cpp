@@ -15,8 +15,6 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QStringDecoder>
 #include <QtCore/QStandardPaths>
-#include <QtWidgets/QHeaderView>
-#include <QtWidgets/QWidget>
 
 #include <utility>
 
@@ -569,41 +567,22 @@ void ConfigFile::setProxyType(QNetworkProxy::ProxyType type, const QString &host
     }
 }
 
-void ConfigFile::saveGeometry(QWidget *w)
+void ConfigFile::storeGeometryState(const QString &group, const QByteArray &state)
 {
-    VX_ASSERT(!w->objectName().isNull());
-    auto settings = settingsWithGroup(w->objectName());
+    auto settings = settingsWithGroup(group);
     if (mayWrite(*settings, geometryC)) {
-        settings->setValue(geometryC, w->saveGeometry());
+        settings->setValue(geometryC, state);
     }
 }
 
-void ConfigFile::restoreGeometry(QWidget *w)
+std::optional<QByteArray> ConfigFile::storedGeometryState(const QString &group)
 {
-    w->restoreGeometry(getValue(geometryC, w->objectName()).toByteArray());
-}
-
-void ConfigFile::saveGeometryHeader(QHeaderView *header)
-{
-    if (!header) {
-        return;
-    }
-    VX_ASSERT(!header->objectName().isEmpty());
-    auto settings = settingsWithGroup(header->objectName());
-    if (mayWrite(*settings, geometryC)) {
-        settings->setValue(geometryC, header->saveState());
-    }
-}
-
-bool ConfigFile::restoreGeometryHeader(QHeaderView *header)
-{
-    const auto settings = settingsWithGroup(header->objectName());
+    const auto settings = settingsWithGroup(group);
     warnWhenDamaged(*settings);
     if (!settings->contains(geometryC)) {
-        return false;
+        return std::nullopt;
     }
-    header->restoreState(settings->value(geometryC).toByteArray());
-    return true;
+    return settings->value(geometryC).toByteArray();
 }
 
 void ConfigFile::storeData(const QString &group, const QString &key, const QVariant &value)

@@ -1,6 +1,8 @@
 // The account model: names and their display, capabilities, its cache folder,
 // removal, and the access managers its credentials make.
 
+#include "gui/mainwindow/libsyncqmlmodule.h"
+
 #include "libsync/abstractnetworkjob.h"
 #include "libsync/accessmanager.h"
 #include "libsync/account.h"

@@ -5,7 +5,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QUrl>
 #include <QtGui/QIcon>
-#include <QtQml/qqmlregistration.h>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 namespace VXS {
 class Account;

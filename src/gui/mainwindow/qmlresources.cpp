@@ -1,6 +1,6 @@
 #include "qmlresources.h"
 
-#include "resources.h"
+#include "resources/resources.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -10,17 +10,17 @@
 namespace VXS {
 
 namespace {
-    constexpr char moduleUri[] = "org.Tessaryn.resources";
+    constexpr char resourcesModuleUri[] = "org.Tessaryn.resources";
 
     // Types are registered when an engine first imports the module, not before.
-    const QQmlModuleRegistration moduleRegistration(moduleUri, qml_register_types_org_Tessaryn_resources);
+    const QQmlModuleRegistration resourcesModuleRegistration(resourcesModuleUri, qml_register_types_org_Tessaryn_resources);
 }
 
 void qml_register_types_org_Tessaryn_resources()
 {
     qmlRegisterSingletonType<Resources::QMLResources>(
-        moduleUri, 1, 0, "QMLResources", [](QQmlEngine *, QJSEngine *) -> QObject * { return new Resources::QMLResources; });
-    qmlRegisterModule(moduleUri, 1, 0);
+        resourcesModuleUri, 1, 0, "QMLResources", [](QQmlEngine *, QJSEngine *) -> QObject * { return new Resources::QMLResources; });
+    qmlRegisterModule(resourcesModuleUri, 1, 0);
 }
 
 namespace Resources {
