@@ -9,6 +9,7 @@
 #include <QtCore/QLocale>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QSaveFile>
+#include <QtCore/QThread>
 #include <QtNetwork/QNetworkCookie>
 #include <QtNetwork/QNetworkCookieJar>
 #include <QtNetwork/QNetworkProxy>
@@ -248,7 +249,7 @@ bool ArchiveTransfer::setUp()
 
 void ArchiveTransfer::start()
 {
-    if (_worker.joinable()) {
+    if (_worker) {
         return;
     }
     if (!setUp()) {
@@ -265,7 +266,10 @@ void ArchiveTransfer::start()
         return;
     }
     _writtenBack = _destination->pos();
-    _worker = std::thread([this] { run(); });
+    _worker.reset(QThread::create([this] { run(); }));
+    // Named for the per-thread CPU figures of the bench and for debuggers.
+    _worker->setObjectName(QStringLiteral("archive"));
+    _worker->start();
 }
 
 void ArchiveTransfer::run()
@@ -399,7 +403,7 @@ bool ArchiveTransfer::writeToDestination(const char *data, size_t length)
 void ArchiveTransfer::abort()
 {
     _aborting.store(true);
-    if (_worker.joinable()) {
+    if (_worker) {
         curl_multi_wakeup(_multi);
         join();
     }
@@ -407,8 +411,8 @@ void ArchiveTransfer::abort()
 
 void ArchiveTransfer::join()
 {
-    if (_worker.joinable() && _worker.get_id() != std::this_thread::get_id()) {
-        _worker.join();
+    if (_worker && QThread::currentThread() != _worker.get()) {
+        _worker->wait();
     }
 }
 

@@ -11,9 +11,10 @@
 #include <atomic>
 #include <chrono>
 #include <optional>
-#include <thread>
+#include <memory>
 
 class QSaveFile;
+class QThread;
 struct curl_slist;
 
 namespace VXS {
@@ -69,6 +70,7 @@ public:
         /** An answer other than 200 grew past its limit. */
         TooLarge,
     };
+    Q_ENUM(Outcome)
 
     /**
      * The request for the account, or none when the account's rules cannot be
@@ -116,7 +118,7 @@ private:
     void *_easy = nullptr;
     void *_multi = nullptr;
     curl_slist *_headerList = nullptr;
-    std::thread _worker;
+    std::unique_ptr<QThread> _worker;
     std::atomic<bool> _aborting{false};
     bool _handBack = false;
 
