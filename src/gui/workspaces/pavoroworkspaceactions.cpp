@@ -1072,9 +1072,14 @@ bool PavoroWorkspaceActions::download(const QList<OAIDrive> &drives, const QStri
     }
     url.setQuery(query);
     if (!streamArchive(url)) {
-        request("GET", url, QByteArray(), QNetworkRequest(), [this](const Reply &reply) { saveArchive(reply); }, {200});
+        requestArchive(url);
     }
     return true;
+}
+
+void PavoroWorkspaceActions::requestArchive(const QUrl &url)
+{
+    request("GET", url, QByteArray(), QNetworkRequest(), [this](const Reply &reply) { saveArchive(reply); }, {200});
 }
 
 bool PavoroWorkspaceActions::streamArchive(const QUrl &url)
@@ -1111,7 +1116,7 @@ void PavoroWorkspaceActions::archiveTransferEnded(ArchiveTransfer *transfer, con
     const int status = transfer->status();
     switch (transfer->outcome()) {
     case ArchiveTransfer::Outcome::HandBack:
-        request("GET", url, QByteArray(), QNetworkRequest(), [this](const Reply &reply) { saveArchive(reply); }, {200});
+        requestArchive(url);
         return;
     case ArchiveTransfer::Outcome::Complete:
         if (status == 200) {

@@ -136,6 +136,7 @@ private:
 
     QUrl archiveUrl() const;
     bool streamArchive(const QUrl &url);
+    void requestArchive(const QUrl &url);
     void archiveTransferEnded(ArchiveTransfer *transfer, const QUrl &url);
     void dropArchiveTransfer();
     void saveArchive(const Reply &reply);
