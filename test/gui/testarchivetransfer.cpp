@@ -17,7 +17,6 @@
 #include <QtNetwork/QNetworkCookie>
 #include <QtNetwork/QNetworkCookieJar>
 #include <QtNetwork/QNetworkProxy>
-#include <QtNetwork/QSslSocket>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -163,7 +162,7 @@ private Q_SLOTS:
         if (certificates == QLatin1String("authority")) {
             approved.insert(_server->authority());
         } else if (certificates == QLatin1String("server")) {
-            approved.insert(serverCertificate());
+            approved.insert(_server->certificate());
             QVERIFY(!approved.values().first().isNull());
         }
         _account->setApprovedCerts(approved);
@@ -281,21 +280,6 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(file.fileName()).size(), size);
         // Held in memory it would be 256 MiB more; streamed, a few buffers.
         QVERIFY2(growth < 64 * 1024, qPrintable(QStringLiteral("resident memory grew by %1 KiB").arg(growth)));
-    }
-
-private:
-    /** The certificate the server presents, as a client that trusts its authority sees it. */
-    QSslCertificate serverCertificate() const
-    {
-        // The server answers on this thread: the handshake waits in an event loop.
-        QSslSocket socket;
-        socket.setSslConfiguration(_server->clientSslConfiguration());
-        QSignalSpy encrypted(&socket, &QSslSocket::encrypted);
-        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), _server->tlsPort());
-        if (!encrypted.wait(transferWaitMs)) {
-            return {};
-        }
-        return socket.peerCertificate();
     }
 };
 

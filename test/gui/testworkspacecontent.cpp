@@ -11,7 +11,6 @@
 
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
-#include <QtNetwork/QSslSocket>
 
 #include <csignal>
 
@@ -100,6 +99,18 @@ class TestWorkspaceContent : public WorkspaceActionsFixture
     static QJsonObject archiver(const QString &url, bool enabled = true)
     {
         return {{QStringLiteral("enabled"), enabled}, {QStringLiteral("archiver_url"), url}};
+    }
+
+    /** Shows p1 with the archiver on the server and the reply, ready for a download. */
+    OAIDrive readyForArchive(const HttpResponse &reply)
+    {
+        setServerDrives({QStringLiteral("p1")});
+        _server->setReply("GET", Archiver::path, reply);
+        makeActions();
+        setArchivers({archiver(withServer(QStringLiteral("{server}/archiver")))});
+        const OAIDrive shown = drive(QStringLiteral("p1"));
+        showAndRead({shown});
+        return shown;
     }
 
 private Q_SLOTS:
@@ -565,40 +576,13 @@ private Q_SLOTS:
             expected = QByteArray("PK\x03\x04", 4) + HttpResponse::pattern(0, fileSize - 4);
             reply = HttpResponse::withFile(200, writeFile(target, QStringLiteral("served.zip"), expected));
         }
-        setServerDrives({QStringLiteral("p1")});
-        _server->setReply("GET", Archiver::path, reply);
-        makeActions();
-        setArchivers({archiver(withServer(QStringLiteral("{server}/archiver")))});
-        const OAIDrive shown = drive(QStringLiteral("p1"));
-        showAndRead({shown});
+        const OAIDrive shown = readyForArchive(reply);
         const QString destination = writeFile(target, QStringLiteral("earlier.zip"), "earlier");
         QCOMPARE(runToEnd([&] { return _actions->download({shown}, destination); }), message);
         const bool saved = message == QLatin1String("Workspace archive saved.");
         QVERIFY(readFile(destination) == (saved ? expected : QByteArray("earlier")));
         // Nothing of the unfinished file is left beside it.
         QCOMPARE(QDir(target.path()).entryList(QDir::Files).size(), fileSize > 0 ? 2 : 1);
-    }
-
-    /** Shows p1 with the archiver on the server and the reply, ready for a download. */
-    OAIDrive readyForArchive(const HttpResponse &reply)
-    {
-        setServerDrives({QStringLiteral("p1")});
-        _server->setReply("GET", Archiver::path, reply);
-        makeActions();
-        setArchivers({archiver(withServer(QStringLiteral("{server}/archiver")))});
-        const OAIDrive shown = drive(QStringLiteral("p1"));
-        showAndRead({shown});
-        return shown;
-    }
-
-    /** The certificate the server presents, read in an event loop: the server answers on this thread. */
-    QSslCertificate serverCertificate() const
-    {
-        QSslSocket socket;
-        socket.setSslConfiguration(_server->clientSslConfiguration());
-        QSignalSpy encrypted(&socket, &QSslSocket::encrypted);
-        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), _server->tlsPort());
-        return encrypted.wait(waitMs) ? socket.peerCertificate() : QSslCertificate();
     }
 
     void archiveTrust_data()
@@ -621,7 +605,7 @@ private Q_SLOTS:
         if (approved == QLatin1String("authority")) {
             certificates.insert(_server->authority());
         } else if (approved == QLatin1String("server")) {
-            certificates.insert(serverCertificate());
+            certificates.insert(_server->certificate());
         }
         _account->setApprovedCerts(certificates);
         _server->clearRequests();
