@@ -131,11 +131,11 @@ bool downloadWithActions(PavoroWorkspaceActions *actions, const OpenAPI::OAIDriv
     return ok;
 }
 
-/** CPU time so far of this process, threads that ended included, in seconds. */
-double processCpuSeconds()
+/** CPU time so far of this process (threads that ended included), or of its reaped children, in seconds. */
+double processCpuSeconds(int who = RUSAGE_SELF)
 {
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    getrusage(who, &usage);
     const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
@@ -253,6 +253,8 @@ int main(int argc, char **argv)
         // Which of the client's threads sets the pace: the CPU each spends on the downloads.
         QHash<QByteArray, qint64> clientTicks;
         double clientCpuSeconds = 0;
+        double curlCpuSeconds = 0;
+        int curlDownloads = 0;
         int clientDownloads = 0;
         Bench::Rounds timing(rounds);
         timing.add(
@@ -280,9 +282,12 @@ int main(int argc, char **argv)
         timing.add(
             "curl",
             [&] {
+                const double cpuBefore = processCpuSeconds(RUSAGE_CHILDREN);
                 if (!downloadWithCurl(curlUrl.toString(), authority, theirs, &curlPeakKiB) || QFileInfo(theirs).size() != size) {
                     failed("curl");
                 }
+                curlCpuSeconds += processCpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
+                ++curlDownloads;
             },
             [&] { QFile::remove(theirs); });
         timing.run();
@@ -297,6 +302,7 @@ int main(int argc, char **argv)
         std::printf("peak resident memory of curl: %.1f MiB\n", curlPeakKiB / 1024.0);
         const double ticksPerSecond = double(sysconf(_SC_CLK_TCK));
         std::printf("client in all %-24s %6.2f s of CPU per GiB\n", "", clientCpuSeconds / clientDownloads / (mebibytes / 1024.0));
+        std::printf("curl          %-24s %6.2f s of CPU per GiB\n", "", curlCpuSeconds / curlDownloads / (mebibytes / 1024.0));
         for (auto it = clientTicks.cbegin(); it != clientTicks.cend(); ++it) {
             if (it.value() > 0) {
                 std::printf("client thread %-24s %6.2f s of CPU per GiB\n", it.key().constData(),
