@@ -5,16 +5,13 @@
 
 #include "libsync/capabilities.h"
 
+#include "support/scopedfilesizelimit.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
 #include "workspaceactionsfixture.h"
 
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
-
-#include <csignal>
-
-#include <sys/resource.h>
 
 using namespace VXS;
 using namespace VXS::Test;
@@ -677,15 +674,10 @@ private Q_SLOTS:
         QTemporaryDir target;
         const QString destination = writeFile(target, QStringLiteral("earlier.zip"), "earlier");
         // Files of this process may not grow past 64 KiB meanwhile: a write fails as on a full disk.
-        rlimit previous{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = previous;
-        limited.rlim_cur = 64 * 1024;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        ScopedFileSizeLimit limit(64 * 1024);
+        QVERIFY(limit.active());
         const QString message = runToEnd([&] { return _actions->download({shown}, destination); });
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
+        limit.lift();
         QCOMPARE(message, QStringLiteral("File too large"));
         QCOMPARE(readFile(destination), QByteArray("earlier"));
         QCOMPARE(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("earlier.zip")});
