@@ -6,8 +6,9 @@
 // The archive is a sparse file that starts with a ZIP signature, served from
 // disk by the vx-testserver program as an account server, so that the memory
 // figures are the client's own. Each round writes into a fresh file on either side.
-// The CPU that each of the client's threads spends per GiB is printed as well:
-// the thread at a whole second per second sets the pace.
+// The CPU that the client spends per GiB is printed as well, in all and by
+// thread (of the threads still there at the end of a round: the archive's
+// transfer thread ends with it and counts only in the sum).
 
 #include "gui/accounts/accountstate.h"
 #include "gui/workspaces/pavoroworkspaceactions.h"
@@ -45,6 +46,7 @@
 #include <cstdio>
 #include <memory>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace VXS;
@@ -127,6 +129,15 @@ bool downloadWithActions(PavoroWorkspaceActions *actions, const OpenAPI::OAIDriv
     }
     QObject::disconnect(connection);
     return ok;
+}
+
+/** CPU time so far of this process (threads that ended included), or of its reaped children, in seconds. */
+double processCpuSeconds(int who = RUSAGE_SELF)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 /** CPU time so far of this process's threads, in clock ticks, summed by thread name. */
@@ -241,15 +252,20 @@ int main(int argc, char **argv)
         qint64 curlPeakKiB = -1;
         // Which of the client's threads sets the pace: the CPU each spends on the downloads.
         QHash<QByteArray, qint64> clientTicks;
+        double clientCpuSeconds = 0;
+        double curlCpuSeconds = 0;
+        int curlDownloads = 0;
         int clientDownloads = 0;
         Bench::Rounds timing(rounds);
         timing.add(
             "PavoroWorkspaceActions",
             [&] {
                 const QHash<QByteArray, qint64> before = threadTicks();
+                const double cpuBefore = processCpuSeconds();
                 if (!downloadWithActions(&actions, drive, ours) || QFileInfo(ours).size() != size) {
                     failed("PavoroWorkspaceActions");
                 }
+                clientCpuSeconds += processCpuSeconds() - cpuBefore;
                 const QHash<QByteArray, qint64> after = threadTicks();
                 for (auto it = after.cbegin(); it != after.cend(); ++it) {
                     clientTicks[it.key()] += it.value() - before.value(it.key());
@@ -266,9 +282,12 @@ int main(int argc, char **argv)
         timing.add(
             "curl",
             [&] {
+                const double cpuBefore = processCpuSeconds(RUSAGE_CHILDREN);
                 if (!downloadWithCurl(curlUrl.toString(), authority, theirs, &curlPeakKiB) || QFileInfo(theirs).size() != size) {
                     failed("curl");
                 }
+                curlCpuSeconds += processCpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
+                ++curlDownloads;
             },
             [&] { QFile::remove(theirs); });
         timing.run();
@@ -282,6 +301,8 @@ int main(int argc, char **argv)
             residentBefore / 1024.0, (peak - residentBefore) / 1024.0);
         std::printf("peak resident memory of curl: %.1f MiB\n", curlPeakKiB / 1024.0);
         const double ticksPerSecond = double(sysconf(_SC_CLK_TCK));
+        std::printf("client in all %-24s %6.2f s of CPU per GiB\n", "", clientCpuSeconds / clientDownloads / (mebibytes / 1024.0));
+        std::printf("curl          %-24s %6.2f s of CPU per GiB\n", "", curlCpuSeconds / curlDownloads / (mebibytes / 1024.0));
         for (auto it = clientTicks.cbegin(); it != clientTicks.cend(); ++it) {
             if (it.value() > 0) {
                 std::printf("client thread %-24s %6.2f s of CPU per GiB\n", it.key().constData(),

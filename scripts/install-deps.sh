@@ -18,6 +18,8 @@ PACKAGES=(
   # Whether an X11 screen has a compositing manager (rounded popups need one).
   libxcb1-dev
   attr util-linux binutils curl
+  # The workspace archive's transfer (libcurl, OpenSSL flavour).
+  libcurl4-openssl-dev
   rclone
   # The test server's archives are checked by an independent reader.
   unzip

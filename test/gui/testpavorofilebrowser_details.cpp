@@ -18,6 +18,7 @@
 #include "server/testserver.h"
 #include "support/modalanswer.h"
 #include "support/networkfixture.h"
+#include "support/scopedfilesizelimit.h"
 #include "support/screenshot.h"
 #include "support/testcredentials.h"
 #include "support/testmain.h"
@@ -42,8 +43,6 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace VXS;
 using namespace VXS::Test;
@@ -699,17 +698,12 @@ private Q_SLOTS:
         ModalAnswer answer(ModalAnswer::lookThen([&](QWidget *modal) { qobject_cast<QFileDialog *>(modal)->selectFile(destination); }, ModalAnswer::accept()));
 
         // Files of this process may not grow past 4 KiB meanwhile: a write fails as on a full disk.
-        rlimit previous{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = previous;
-        limited.rlim_cur = 4096;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        ScopedFileSizeLimit limit(4096);
+        QVERIFY(limit.active());
         browser.downloadVersion(version, QStringLiteral("big.bin"));
         const bool answered = answer.wait();
         const bool reported = QTest::qWaitFor([&] { return browser._statusLabel->text().startsWith(QLatin1String("Could not")); }, waitMsPavoroFileBrowserDetails);
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
+        limit.lift();
 
         QVERIFY(answered);
         QVERIFY(reported);

@@ -345,6 +345,9 @@ add_dependencies(testgeneralsettings Tessaryn_vfs_off)
 vx_add_test_variant(testgeneralsettings khmer ENV LANGUAGE=km_KH KEYRING)
 # Workspace creation, duplication, readme and image, and the archive download against the loopback server.
 vx_add_test(testworkspacecontent LIBS TessarynOpenApiModels)
+# The archive's libcurl transfer: trust, the account's headers, answers handed
+# back or reported, an abort in a stalled body, a large archive as it comes.
+vx_add_test(testarchivetransfer)
 # The new-account model, and its builder registering accounts against the
 # loopback server with their secrets in a real Secret Service.
 vx_add_test(testnewaccountmodel)

@@ -5,6 +5,7 @@
 
 #include "libsync/capabilities.h"
 
+#include "support/scopedfilesizelimit.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
 #include "workspaceactionsfixture.h"
@@ -95,6 +96,18 @@ class TestWorkspaceContent : public WorkspaceActionsFixture
     static QJsonObject archiver(const QString &url, bool enabled = true)
     {
         return {{QStringLiteral("enabled"), enabled}, {QStringLiteral("archiver_url"), url}};
+    }
+
+    /** Shows p1 with the archiver on the server and the reply, ready for a download. */
+    OAIDrive readyForArchive(const HttpResponse &reply)
+    {
+        setServerDrives({QStringLiteral("p1")});
+        _server->setReply("GET", Archiver::path, reply);
+        makeActions();
+        setArchivers({archiver(withServer(QStringLiteral("{server}/archiver")))});
+        const OAIDrive shown = drive(QStringLiteral("p1"));
+        showAndRead({shown});
+        return shown;
     }
 
 private Q_SLOTS:
@@ -541,6 +554,10 @@ private Q_SLOTS:
         QTest::newRow("empty body") << HttpResponse::make(200) << qint64(0) << unsaved;
         QTest::newRow("three bytes") << HttpResponse::make(200, "PK\x03") << qint64(0) << unsaved;
         QTest::newRow("403") << HttpResponse::make(403, "denied") << qint64(0) << QStringLiteral("Permission denied by the server.");
+        // Both go the account's own way: a second attempt after the challenge, no redirect followed.
+        QTest::newRow("401") << HttpResponse::make(401, "sign in") << qint64(0) << QStringLiteral("Workspace operation failed (HTTP 401).");
+        QTest::newRow("redirect") << HttpResponse::make(302).setHeader("Location", "https://127.0.0.1:1/other.zip") << qint64(0)
+                                  << QStringLiteral("Workspace operation failed (HTTP 302).");
         QTest::newRow("error page over 8 MiB") << HttpResponse::withPattern(500, 8388609) << qint64(0) << QStringLiteral("The workspace response is too large.");
     }
 
@@ -556,18 +573,114 @@ private Q_SLOTS:
             expected = QByteArray("PK\x03\x04", 4) + HttpResponse::pattern(0, fileSize - 4);
             reply = HttpResponse::withFile(200, writeFile(target, QStringLiteral("served.zip"), expected));
         }
-        setServerDrives({QStringLiteral("p1")});
-        _server->setReply("GET", Archiver::path, reply);
-        makeActions();
-        setArchivers({archiver(withServer(QStringLiteral("{server}/archiver")))});
-        const OAIDrive shown = drive(QStringLiteral("p1"));
-        showAndRead({shown});
+        const OAIDrive shown = readyForArchive(reply);
         const QString destination = writeFile(target, QStringLiteral("earlier.zip"), "earlier");
         QCOMPARE(runToEnd([&] { return _actions->download({shown}, destination); }), message);
         const bool saved = message == QLatin1String("Workspace archive saved.");
         QVERIFY(readFile(destination) == (saved ? expected : QByteArray("earlier")));
         // Nothing of the unfinished file is left beside it.
         QCOMPARE(QDir(target.path()).entryList(QDir::Files).size(), fileSize > 0 ? 2 : 1);
+    }
+
+    void archiveTrust_data()
+    {
+        QTest::addColumn<QString>("approved");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the server's authority") << QStringLiteral("authority") << QStringLiteral("Workspace archive saved.");
+        // Neither way accepts the server's certificate without its authority.
+        QTest::newRow("only the server's own certificate") << QStringLiteral("server") << QStringLiteral("Workspace operation failed (HTTP 0).");
+        QTest::newRow("nothing") << QString() << QStringLiteral("Workspace operation failed (HTTP 0).");
+    }
+
+    void archiveTrust()
+    {
+        QFETCH(QString, approved);
+        QFETCH(QString, message);
+        const QByteArray archive = QByteArray("PK\x03\x04", 4) + HttpResponse::pattern(0, 1000);
+        const OAIDrive shown = readyForArchive(HttpResponse::make(200, archive));
+        QSet<QSslCertificate> certificates;
+        if (approved == QLatin1String("authority")) {
+            certificates.insert(_server->authority());
+        } else if (approved == QLatin1String("server")) {
+            certificates.insert(_server->certificate());
+        }
+        _account->setApprovedCerts(certificates);
+        _server->clearRequests();
+        QTemporaryDir target;
+        const QString destination = writeFile(target, QStringLiteral("earlier.zip"), "earlier");
+        QCOMPARE(runToEnd([&] { return _actions->download({shown}, destination); }), message);
+        const bool saved = message == QLatin1String("Workspace archive saved.");
+        QVERIFY(readFile(destination) == (saved ? archive : QByteArray("earlier")));
+        QCOMPARE(requestsOf("GET").size(), saved ? 1 : 0);
+        QCOMPARE(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("earlier.zip")});
+    }
+
+    void archiveAfterAChallenge()
+    {
+        // The archive's own transfer hands a challenge back; the account's request
+        // path authenticates again and gets the archive.
+        const QByteArray archive = QByteArray("PK\x03\x04", 4) + HttpResponse::pattern(0, 1000);
+        const OAIDrive shown = readyForArchive(HttpResponse::make(200, archive));
+        int answered = 0;
+        _server->setHandler("GET", Archiver::path, [&](const RecordedRequest &) {
+            return ++answered == 1 ? HttpResponse::make(401, "sign in") : HttpResponse::make(200, archive);
+        });
+        QTemporaryDir target;
+        const QString destination = target.filePath(QStringLiteral("a.zip"));
+        QCOMPARE(runToEnd([&] { return _actions->download({shown}, destination); }), QStringLiteral("Workspace archive saved."));
+        QCOMPARE(readFile(destination), archive);
+        QCOMPARE(answered, 2);
+        QCOMPARE(_signals, (QStringList{QStringLiteral("busy"), QStringLiteral("busy"), QStringLiteral("finished:true:Workspace archive saved.")}));
+    }
+
+    void archiveStoppedMidStream_data()
+    {
+        QTest::addColumn<bool>("destroyed");
+        QTest::newRow("cancel") << false;
+        QTest::newRow("destruction") << true;
+    }
+
+    void archiveStoppedMidStream()
+    {
+        QFETCH(bool, destroyed);
+        HttpResponse stalling = HttpResponse::withPattern(200, 64 << 20);
+        stalling.fault = HttpResponse::Fault::StallInBody;
+        stalling.faultOffset = 8 << 20;
+        const OAIDrive shown = readyForArchive(stalling);
+        QTemporaryDir target;
+        const QString destination = writeFile(target, QStringLiteral("earlier.zip"), "earlier");
+        QVERIFY(_actions->download({shown}, destination));
+        QTRY_VERIFY_WITH_TIMEOUT(requestsOf("GET").size() == 1, waitMs);
+        // The server sends the first 8 MiB and stalls: they go into the unfinished file meanwhile.
+        QTest::qWait(200);
+        if (destroyed) {
+            _actions.reset();
+            QCOMPARE(_signals, QStringList{QStringLiteral("busy")});
+        } else {
+            _actions->cancel();
+            QCOMPARE(_signals, (QStringList{QStringLiteral("busy"), QStringLiteral("busy"),
+                                   QStringLiteral("finished:false:Operation canceled. Refresh to check the server.")}));
+            QVERIFY(!_actions->busy());
+        }
+        QTest::qWait(100);
+        QCOMPARE(readFile(destination), QByteArray("earlier"));
+        QCOMPARE(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("earlier.zip")});
+        QCOMPARE(_signals.size(), destroyed ? 1 : 3);
+    }
+
+    void archiveWriteError()
+    {
+        const OAIDrive shown = readyForArchive(HttpResponse::withPattern(200, 4 << 20));
+        QTemporaryDir target;
+        const QString destination = writeFile(target, QStringLiteral("earlier.zip"), "earlier");
+        // Files of this process may not grow past 64 KiB meanwhile: a write fails as on a full disk.
+        ScopedFileSizeLimit limit(64 * 1024);
+        QVERIFY(limit.active());
+        const QString message = runToEnd([&] { return _actions->download({shown}, destination); });
+        limit.lift();
+        QCOMPARE(message, QStringLiteral("File too large"));
+        QCOMPARE(readFile(destination), QByteArray("earlier"));
+        QCOMPARE(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("earlier.zip")});
     }
 
     void unopenableDestination()

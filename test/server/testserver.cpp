@@ -81,6 +81,7 @@ Result<void, QString> TestServer::start(quint16 port, quint16 tlsPort)
     }
     _clientSsl = certificates->clientConfiguration();
     _authority = certificates->authority();
+    _certificate = certificates->serverConfiguration().localCertificate();
     _authorityFile = certificates->authorityFile();
 
     _http = new QTcpServer(this);

@@ -89,6 +89,8 @@ public:
     QSslConfiguration clientSslConfiguration() const;
     /** The certificate authority that signed the server's certificate (null before start()). */
     QSslCertificate authority() const { return _authority; }
+    /** The certificate the server presents, signed by authority() (null before start()). */
+    QSslCertificate certificate() const { return _certificate; }
     QString authorityFile() const;
 
     /**
@@ -268,6 +270,7 @@ private:
     QTimer *_acceptRetry = nullptr;
     QSslConfiguration _clientSsl;
     QSslCertificate _authority;
+    QSslCertificate _certificate;
     QString _authorityFile;
     QHash<QPair<QByteArray, QString>, Route> _routes;
     QHash<QPair<QByteArray, QString>, StagedFault> _faults;

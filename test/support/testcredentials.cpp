@@ -47,6 +47,11 @@ AccessManager *TestCredentials::createAccessManager() const
     return new BearerAccessManager(_token);
 }
 
+QByteArray TestCredentials::authorizationHeader() const
+{
+    return _token.isEmpty() ? QByteArray() : "Bearer " + _token;
+}
+
 void TestCredentials::fetchFromKeychain()
 {
     _calls.append(QStringLiteral("fetchFromKeychain"));

@@ -53,6 +53,7 @@ public:
     void clearCalls() { _calls.clear(); }
 
     AccessManager *createAccessManager() const override;
+    QByteArray authorizationHeader() const override;
     bool ready() const override { return _ready; }
     void fetchFromKeychain() override;
     void askFromUser() override;

@@ -46,6 +46,11 @@ AccessManager *Credentials::createAccessManager() const
     return accessManager;
 }
 
+QByteArray Credentials::authorizationHeader() const
+{
+    return _accessToken.isEmpty() ? QByteArray() : "Bearer " + _accessToken.toUtf8();
+}
+
 bool Credentials::ready() const
 {
     return _ready;

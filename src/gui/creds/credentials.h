@@ -59,6 +59,7 @@ public:
     void setRefreshRetryDelay(std::chrono::milliseconds delay) { _refreshRetryDelay = delay; }
 
     AccessManager *createAccessManager() const override;
+    QByteArray authorizationHeader() const override;
     bool ready() const override;
     void fetchFromKeychain() override;
     void askFromUser() override;

@@ -86,10 +86,7 @@ void CredentialsAccessManager::applyAuthorization(QNetworkRequest &request) cons
 {
     static const QByteArray authorization("Authorization");
     if (sameHost(request.url(), _credentials->account()->url())) {
-        request.setRawHeader(authorization, QByteArray());
-        if (_credentials && !_credentials->accessToken().isEmpty()) {
-            request.setRawHeader(authorization, "Bearer " + _credentials->accessToken().toUtf8());
-        }
+        request.setRawHeader(authorization, _credentials->authorizationHeader());
         return;
     }
     if (request.rawHeader(authorization).startsWith("Bearer ")) {

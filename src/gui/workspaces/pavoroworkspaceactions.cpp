@@ -1,5 +1,7 @@
 #include "pavoroworkspaceactions.h"
 
+#include "archivetransfer.h"
+
 #include "gui/accounts/accountstate.h"
 #include "gui/networkadapters/adminjob.h"
 #include "gui/networkadapters/pavoroadminapi.h"
@@ -42,6 +44,7 @@ namespace {
     constexpr qint64 archiveReadBuffer = 1024 * 1024;
 
     const QString canceledText = QStringLiteral("Operation canceled. Refresh to check the server.");
+    const QString tooLargeText = QStringLiteral("The workspace response is too large.");
 
     const QString manageRoot = QStringLiteral("ostrand/driveItem/permissions/delete");
     const QString readMembers = QStringLiteral("ostrand/driveItem/permissions/read");
@@ -201,6 +204,8 @@ PavoroWorkspaceActions::~PavoroWorkspaceActions()
             job->abort();
         }
     }
+    // Its worker writes into _archive, which goes before the children do.
+    delete _archiveTransfer.data();
 }
 
 QUrl PavoroWorkspaceActions::accountUrl() const
@@ -310,7 +315,7 @@ void PavoroWorkspaceActions::guardReply(AdminJob *job, QNetworkReply *reply)
             }
         }
     } else if (reply->bytesAvailable() > maxWorkspaceReplyBytes) {
-        _pendingError = QStringLiteral("The workspace response is too large.");
+        _pendingError = tooLargeText;
         job->abort();
     }
 }
@@ -337,6 +342,11 @@ void PavoroWorkspaceActions::handleReply(AdminJob *job, const QByteArray &verb, 
         onSuccess(Reply{status, body, reply->rawHeader("VX-FileId")});
         return;
     }
+    failRequest(status);
+}
+
+void PavoroWorkspaceActions::failRequest(int status)
+{
     finish(false, _pendingError.isEmpty() ? workspaceFailureText(status) : _pendingError);
     if (status == 401 || status == 403) {
         _accessApi->clear();
@@ -362,6 +372,7 @@ void PavoroWorkspaceActions::finish(bool success, const QString &message)
     _copyNames.clear();
     _specialItems.clear();
     _newNames.clear();
+    dropArchiveTransfer();
     if (_archive) {
         _archive->cancelWriting();
         _archive.reset();
@@ -1060,8 +1071,79 @@ bool PavoroWorkspaceActions::download(const QList<OAIDrive> &drives, const QStri
         query.addQueryItem(QStringLiteral("id"), QString::fromLatin1(QUrl::toPercentEncoding(drive.getRoot().getId())));
     }
     url.setQuery(query);
-    request("GET", url, QByteArray(), QNetworkRequest(), [this](const Reply &reply) { saveArchive(reply); }, {200});
+    if (!streamArchive(url)) {
+        requestArchive(url);
+    }
     return true;
+}
+
+void PavoroWorkspaceActions::requestArchive(const QUrl &url)
+{
+    request("GET", url, QByteArray(), QNetworkRequest(), [this](const Reply &reply) { saveArchive(reply); }, {200});
+}
+
+bool PavoroWorkspaceActions::streamArchive(const QUrl &url)
+{
+    // Whatever the archive's own transfer cannot do as the account's requests
+    // do goes the way of every other request (refused URLs included, so that
+    // they are reported in one place).
+    if (!canUseAccount() || !acceptableUrl(url, accountUrl())) {
+        return false;
+    }
+    const auto archiveRequest = ArchiveTransfer::requestFor(_accountState->account(), url, workspaceOperationTimeout, maxWorkspaceReplyBytes);
+    if (!archiveRequest) {
+        return false;
+    }
+    auto *transfer = new ArchiveTransfer(*archiveRequest, _archive.get(), this);
+    _archiveTransfer = transfer;
+    connect(transfer, &ArchiveTransfer::finished, this, [this, transfer, url] { archiveTransferEnded(transfer, url); });
+    transfer->start();
+    return true;
+}
+
+void PavoroWorkspaceActions::archiveTransferEnded(ArchiveTransfer *transfer, const QUrl &url)
+{
+    if (_archiveTransfer != transfer) {
+        return;
+    }
+    _archiveTransfer.clear();
+    transfer->deleteLater();
+    if (!canUseAccount()) {
+        cancel();
+        return;
+    }
+    _archiveMagic = transfer->signature();
+    const int status = transfer->status();
+    switch (transfer->outcome()) {
+    case ArchiveTransfer::Outcome::HandBack:
+        requestArchive(url);
+        return;
+    case ArchiveTransfer::Outcome::Complete:
+        if (status == 200) {
+            saveArchive(Reply{status, QByteArray(), QByteArray()});
+            return;
+        }
+        break;
+    case ArchiveTransfer::Outcome::WriteFailed:
+        _pendingError = transfer->errorString();
+        break;
+    case ArchiveTransfer::Outcome::TooLarge:
+        _pendingError = tooLargeText;
+        break;
+    case ArchiveTransfer::Outcome::NetworkError:
+        break;
+    }
+    failRequest(status);
+}
+
+void PavoroWorkspaceActions::dropArchiveTransfer()
+{
+    if (ArchiveTransfer *transfer = _archiveTransfer.data()) {
+        _archiveTransfer.clear();
+        // Returns once the worker has let go of the destination.
+        transfer->abort();
+        transfer->deleteLater();
+    }
 }
 
 void PavoroWorkspaceActions::saveArchive(const Reply &reply)

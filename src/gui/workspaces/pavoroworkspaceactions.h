@@ -26,6 +26,7 @@ namespace VXS {
 
 class AbstractNetworkJob;
 class AdminJob;
+class ArchiveTransfer;
 class AccountState;
 class PavoroAdminApi;
 
@@ -99,6 +100,7 @@ private:
         const QList<int> &acceptedStatus);
     void guardReply(AdminJob *job, QNetworkReply *reply);
     void handleReply(AdminJob *job, const QByteArray &verb, const QList<int> &acceptedStatus, const Continuation &onSuccess);
+    void failRequest(int status);
     void finish(bool success, const QString &message);
     bool canUseAccount() const;
     bool beginBatch(const QList<OpenAPI::OAIDrive> &drives);
@@ -133,6 +135,10 @@ private:
     void fileId(const OpenAPI::OAIDrive &drive, const QString &path, const std::function<void(const QString &)> &then);
 
     QUrl archiveUrl() const;
+    bool streamArchive(const QUrl &url);
+    void requestArchive(const QUrl &url);
+    void archiveTransferEnded(ArchiveTransfer *transfer, const QUrl &url);
+    void dropArchiveTransfer();
     void saveArchive(const Reply &reply);
 
     QPointer<AccountState> _accountState;
@@ -159,6 +165,8 @@ private:
     QList<OpenAPI::OAIDriveItem> _specialItems;
     // Nothing reaches the destination until the whole archive is committed.
     std::unique_ptr<QSaveFile> _archive;
+    // The archive's own transfer while one runs: it writes into _archive from its worker thread.
+    QPointer<ArchiveTransfer> _archiveTransfer;
     QByteArray _archiveMagic;
     QByteArray _archiveBuffer;
     // Found while a reply arrived; it replaces the text the status would give.

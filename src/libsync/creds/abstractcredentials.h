@@ -33,6 +33,12 @@ public:
 public Q_SLOTS:
     /** A new access manager without parent whose requests carry these credentials. */
     virtual AccessManager *createAccessManager() const = 0;
+    /**
+     * The value of the "Authorization" header that requests to the account's
+     * own host carry now; empty when they carry none. For transfers that do
+     * not go through an access manager.
+     */
+    virtual QByteArray authorizationHeader() const = 0;
     /** A request sent now can be authenticated. */
     virtual bool ready() const = 0;
     /** Obtains usable credentials; ends with `fetched` whatever the outcome. */
