@@ -20,6 +20,8 @@ public:
     }
 
     AccessManager *createAccessManager() const override { return new AccessManager; }
+    // The bench's server asks for no token.
+    QByteArray authorizationHeader() const override { return {}; }
     bool ready() const override { return true; }
     void fetchFromKeychain() override
     {
