@@ -1,25 +1,20 @@
 #include "iconlabel.h"
 
-#include <QtGui/QPainter>
-
 namespace VXS {
 
 IconLabel::IconLabel(const QIcon &icon, const QSize &size, QWidget *parent)
-    : QWidget(parent)
+    : QLabel(parent)
     , _icon(icon)
 {
     setFixedSize(size);
 }
 
-QSize IconLabel::sizeHint() const
+void IconLabel::paintEvent(QPaintEvent *event)
 {
-    return size();
-}
-
-void IconLabel::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    _icon.paint(&painter, rect(), Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    if (pixmap().isNull()) {
+        setPixmap(_icon.pixmap(size()));
+    }
+    QLabel::paintEvent(event);
 }
 
 } // namespace VXS

@@ -3,24 +3,22 @@
 #include "gui/tessaryngui_export.h"
 
 #include <QtGui/QIcon>
-#include <QtWidgets/QWidget>
+#include <QtWidgets/QLabel>
 
 namespace VXS {
 
 /**
- * An icon at the widget's size, drawn from the icon whenever the widget is
- * painted. Unlike a label given the icon's pixmap, it asks the icon for no
- * picture before it is drawn: a window built but never shown reads none.
+ * A label that shows an icon as a pixmap of a fixed size, taken from the icon
+ * when the label is first drawn: a window built but never shown asks its icons
+ * for no picture. (Measuring a label polishes it, and windows are measured
+ * while they are built.)
  */
-class TESSARYN_GUI_EXPORT IconLabel : public QWidget
+class TESSARYN_GUI_EXPORT IconLabel : public QLabel
 {
     Q_OBJECT
 
 public:
     IconLabel(const QIcon &icon, const QSize &size, QWidget *parent = nullptr);
-
-    QIcon icon() const { return _icon; }
-    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
