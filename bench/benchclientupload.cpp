@@ -15,7 +15,9 @@
 // directory holds every file; the sync run's own total (from its start line),
 // the part of it before the propagation (discovery and reconcile), and the CPU
 // of the program's main thread and of all its threads from the start line to
-// the end line are printed beside it. The client runs without a log file, as a user's
+// the end line are printed beside it, with the main thread's CPU before the
+// start line (the program's start-up) and the server's CPU over the same time
+// (over curl's run on curl's side). The client runs without a log file, as a user's
 // does. curl's run is timed from its start to its end. The figures:
 //
 //   ratio client-<tus|put> ...              curl's time / the sync run's total
@@ -160,6 +162,7 @@ public:
     }
 
     QByteArray readyLine() const { return _readyLine; }
+    qint64 processId() const { return _process.processId(); }
     QString authority() const { return _ready.value(QStringLiteral("authority")).toString(); }
     QString refreshToken() const { return _ready.value(QStringLiteral("refreshToken")).toString(); }
     QString davUrl() const { return QStringLiteral("https://127.0.0.1:%1/remote.php/dav/files/%2/").arg(_ready.value(QStringLiteral("https")).toInt()).arg(user); }
@@ -191,10 +194,12 @@ private:
 struct ClientFigures
 {
     double fromStart = 0;
+    double startMainThreadCpu = 0;
     double syncRun = 0;
     double discovery = 0;
     double mainThreadCpu = 0;
     double processCpu = 0;
+    double serverCpu = 0;
     QByteArray requestsPerFile;
 };
 
@@ -318,6 +323,7 @@ std::optional<ClientFigures> runClient(const QString &runDirectory, const QStrin
     const qint64 pid = client.processId();
     std::optional<double> mainThreadAtStart;
     std::optional<double> processAtStart;
+    std::optional<double> serverAtStart;
     int seenRuns = 0;
     std::optional<ClientFigures> figures;
     // A run that ends with the server not yet in sync is followed by another; the folder is in sync once one ends with it.
@@ -326,6 +332,7 @@ std::optional<ClientFigures> runClient(const QString &runDirectory, const QStrin
         if (!mainThreadAtStart && log.started()) {
             mainThreadAtStart = cpuSecondsOf(pid, pid);
             processAtStart = cpuSecondsOf(pid);
+            serverAtStart = cpuSecondsOf(server.processId());
         }
         if (log.finishedRuns() == seenRuns) {
             return client.state() == QProcess::NotRunning;
@@ -333,12 +340,13 @@ std::optional<ClientFigures> runClient(const QString &runDirectory, const QStrin
         const double fromStart = double(sinceStart.nsecsElapsed()) / 1e9;
         const auto mainThreadNow = cpuSecondsOf(pid, pid);
         const auto processNow = cpuSecondsOf(pid);
+        const auto serverNow = cpuSecondsOf(server.processId());
         seenRuns = log.finishedRuns();
         if (Bench::treeSum(data) != expectedSum) {
             return false;
         }
-        figures = ClientFigures{fromStart, double(log.lastRunTotalMs()) / 1000, double(log.lastDiscoveryMs()) / 1000, mainThreadNow.value_or(0) - mainThreadAtStart.value_or(0),
-            processNow.value_or(0) - processAtStart.value_or(0), server.requestsPerFile(expectedFiles)};
+        figures = ClientFigures{fromStart, mainThreadAtStart.value_or(0), double(log.lastRunTotalMs()) / 1000, double(log.lastDiscoveryMs()) / 1000, mainThreadNow.value_or(0) - mainThreadAtStart.value_or(0),
+            processNow.value_or(0) - processAtStart.value_or(0), serverNow.value_or(0) - serverAtStart.value_or(0), server.requestsPerFile(expectedFiles)};
         return true;
     }, waitMs);
     quitClient(client, environment);
@@ -367,8 +375,14 @@ QByteArray accessToken(const ServerRun &server)
     return QJsonDocument::fromJson(reply).object().value(QStringLiteral("access_token")).toString().toUtf8();
 }
 
-/** curl's PUTs of the same files into a fresh server's folder (which it finds made); its seconds, nothing on failure. */
-std::optional<double> runCurlUpload(const QString &runDirectory, const QString &source, const QString &capabilitiesFile, const QByteArray &expectedSum)
+struct CurlFigures
+{
+    double seconds = 0;
+    double serverCpu = 0;
+};
+
+/** curl's PUTs of the same files into a fresh server's folder (which it finds made); nothing on failure. */
+std::optional<CurlFigures> runCurlUpload(const QString &runDirectory, const QString &source, const QString &capabilitiesFile, const QByteArray &expectedSum)
 {
     const QString data = runDirectory + QStringLiteral("/server");
     const QStringList files = Bench::filesBelow(source);
@@ -391,17 +405,19 @@ std::optional<double> runCurlUpload(const QString &runDirectory, const QString &
         config += "url = \"" + QUrl(server.davUrl() + relative).toEncoded() + "\"\n";
         config += "output = \"/dev/null\"\n";
     }
+    const auto serverAtStart = cpuSecondsOf(server.processId());
     QElapsedTimer timer;
     timer.start();
     const bool ok = runCurl({QStringLiteral("--silent"), QStringLiteral("--no-progress-meter"), QStringLiteral("--fail"), QStringLiteral("--parallel"), QStringLiteral("--parallel-max"),
                                 QString::number(curlParallel)},
         config);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    const auto serverNow = cpuSecondsOf(server.processId());
     if (!ok || Bench::treeSum(data) != expectedSum) {
         std::fprintf(stderr, "benchclientupload: curl's upload failed\n");
         return std::nullopt;
     }
-    return seconds;
+    return CurlFigures{seconds, serverNow.value_or(0) - serverAtStart.value_or(0)};
 }
 
 bool writeCapabilities(const QString &path, bool tus)
@@ -471,22 +487,22 @@ int runBench(const QStringList &args)
                         ++failures;
                         continue;
                     }
-                    std::printf("  client %s: %.3f s from the start, sync run %.3f s (%.3f s to the propagation), CPU per file %.3f ms on the main "
-                                "thread, %.3f ms in all threads; requests per file: %s\n",
-                        mode, figures->fromStart, figures->syncRun, figures->discovery, figures->mainThreadCpu * 1000 / count, figures->processCpu * 1000 / count,
-                        figures->requestsPerFile.constData());
+                    std::printf("  client %s: %.3f s from the start (%.3f s CPU of the main thread before the sync run), sync run %.3f s (%.3f s to the propagation), CPU per file %.3f ms on the main "
+                                "thread, %.3f ms in all threads, %.3f ms in the server; requests per file: %s\n",
+                        mode, figures->fromStart, figures->startMainThreadCpu, figures->syncRun, figures->discovery, figures->mainThreadCpu * 1000 / count, figures->processCpu * 1000 / count,
+                        figures->serverCpu * 1000 / count, figures->requestsPerFile.constData());
                     if (round >= 0) {
                         clientRuns.append(*figures);
                     }
                 } else {
-                    const auto seconds = runCurlUpload(runDirectory, source, capabilitiesFile, expectedSum);
-                    if (!seconds) {
+                    const auto curl = runCurlUpload(runDirectory, source, capabilitiesFile, expectedSum);
+                    if (!curl) {
                         ++failures;
                         continue;
                     }
-                    std::printf("  curl:       %.3f s\n", *seconds);
+                    std::printf("  curl:       %.3f s, CPU per file %.3f ms in the server\n", curl->seconds, curl->serverCpu * 1000 / count);
                     if (round >= 0) {
-                        curlRuns.append(*seconds);
+                        curlRuns.append(curl->seconds);
                     }
                 }
                 std::fflush(stdout);

@@ -10,6 +10,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QHash>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QThread>
 #include <QtCore/QThreadPool>
@@ -209,11 +210,34 @@ namespace {
         return cachedText;
     }
 
-    /** A pattern of the environment replaces the logger's in the toolkit's formatting; debug lines name their function, as the toolkit spells it. */
-    bool formatsItself(QtMsgType type)
+    /** A pattern of the environment replaces the logger's in the toolkit's formatting. */
+    bool formatsItself()
     {
         static const bool patternOfEnvironment = qEnvironmentVariableIsSet("QT_MESSAGE_PATTERN");
-        return type != QtDebugMsg && !patternOfEnvironment;
+        return !patternOfEnvironment;
+    }
+
+    /**
+     * The function a debug line names, as the toolkit's formatting spells it (it
+     * shortens the signature to the qualified name): taken once per function and
+     * thread from the toolkit's own line, as the signature text of a function
+     * stays where it is for the life of the program.
+     */
+    QString functionOfDebugLine(const QMessageLogContext &context)
+    {
+        thread_local QHash<const char *, QString> names;
+        const auto known = names.constFind(context.function);
+        if (known != names.cend()) {
+            return *known;
+        }
+        // "<time> [ debug <category> ]\t[ <function> ]:\t" for an empty message.
+        const QString probe = qFormatLogMessage(QtDebugMsg, context, QString());
+        const QLatin1String opening("]\t[ ");
+        const QLatin1String closing(" ]:\t");
+        const qsizetype start = probe.indexOf(opening);
+        const qsizetype end = probe.lastIndexOf(closing);
+        const QString name = start >= 0 && end >= start + opening.size() ? probe.mid(start + opening.size(), end - start - opening.size()) : QString();
+        return *names.insert(context.function, name);
     }
 } // namespace
 
@@ -233,7 +257,13 @@ QString Logger::formatLine(QtMsgType type, const QMessageLogContext &context, co
     if (context.category) {
         line.append(QLatin1String(context.category));
     }
-    line.append(QLatin1String(" ]:\t"));
+    line.append(QLatin1String(" ]"));
+    if (type == QtDebugMsg) {
+        line.append(QLatin1String("\t[ "));
+        line.append(functionOfDebugLine(context));
+        line.append(QLatin1String(" ]"));
+    }
+    line.append(QLatin1String(":\t"));
     line.append(message);
     return line;
 }
@@ -242,7 +272,7 @@ void Logger::doLog(QtMsgType type, const QMessageLogContext &context, const QStr
 {
     // The toolkit's formatting parses the pattern's time format for every line,
     // the larger part of a line's cost in a sync run that logs a few lines per file.
-    const QString line = (formatsItself(type) ? formatLine(type, context, message, QDateTime::currentMSecsSinceEpoch())
+    const QString line = (formatsItself() ? formatLine(type, context, message, QDateTime::currentMSecsSinceEpoch())
                                               : qFormatLogMessage(type, context, message))
         + QLatin1Char('\n');
 

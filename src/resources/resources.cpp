@@ -1,6 +1,7 @@
 #include "resources.h"
 
 #include "fontfallback.h"
+#include "lazyiconengine.h"
 #include "template.h"
 #include "themewatcher.h"
 
@@ -12,6 +13,7 @@
 #include <QtGui/QPalette>
 #include <QtGui/QPixmap>
 
+#include <algorithm>
 #include <array>
 
 Q_LOGGING_CATEGORY(lcResources, "sync.resources", QtInfoMsg)
@@ -58,11 +60,16 @@ namespace {
         return exists;
     }
 
+    QString sizedBitmap(const QString &key, int size)
+    {
+        return QStringLiteral("%1-%2.png").arg(key, QString::number(size));
+    }
+
     void addSizedBitmaps(QIcon &icon, const QString &key)
     {
         QString largestFound;
         for (const int size : bitmapSizes) {
-            const QString file = QStringLiteral("%1-%2.png").arg(key, QString::number(size));
+            const QString file = sizedBitmap(key, size);
             if (QFileInfo::exists(file)) {
                 largestFound = file;
                 icon.addFile(file, QSize(size, size), QIcon::Normal, QIcon::Off);
@@ -73,6 +80,17 @@ namespace {
                 icon.addPixmap(scaled, QIcon::Normal, QIcon::Off);
             }
         }
+    }
+
+    bool hasSizedBitmaps(const QString &key)
+    {
+        return std::any_of(bitmapSizes.cbegin(), bitmapSizes.cend(), [&key](int size) { return QFileInfo::exists(sizedBitmap(key, size)); });
+    }
+
+    /** An icon of existing picture files, read when a picture of it is first asked for: windows and menus built but not shown read none. */
+    QIcon lazyIcon(LazyIconEngine::Loader loader)
+    {
+        return QIcon(new LazyIconEngine(std::move(loader)));
     }
 }
 
@@ -89,14 +107,20 @@ QIcon loadIcon(const QString &flavor, const QString &name, IconType iconType)
     const QString svg = key + QStringLiteral(".svg");
     const QString png = key + QStringLiteral(".png");
     if (QFileInfo::exists(svg)) {
-        cached = QIcon(svg);
+        cached = lazyIcon([svg] { return QIcon(svg); });
         return cached;
     }
     if (QFileInfo::exists(png)) {
-        cached = QIcon(png);
+        cached = lazyIcon([png] { return QIcon(png); });
         return cached;
     }
-    addSizedBitmaps(cached, key);
+    if (hasSizedBitmaps(key)) {
+        cached = lazyIcon([key] {
+            QIcon icon;
+            addSizedBitmaps(icon, key);
+            return icon;
+        });
+    }
     if (cached.isNull()) {
         if (!vanilla && iconType == BrandedIconWithFallbackToVanillaIcon) {
             return loadIcon(flavor, name, VanillaIcon);

@@ -251,6 +251,8 @@ vx_add_test(testpavoroinputdialog)
 vx_add_test(testpavoromenu)
 vx_add_test(testpavoroemojidialog)
 vx_add_test(testbrowserwidgets)
+# The header logo: a label that takes its picture when polished.
+vx_add_test(testiconlabel)
 vx_test_group(gui_filebrowser)
 # The file browser page: its widget tree, guards, cancel members, preferences,
 # recently opened files, row icons and opening items, on the loopback server.

@@ -169,14 +169,28 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("category");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QDateTime>("time");
+        QTest::addColumn<QByteArray>("function");
         const QDateTime midsummer(QDate(2026, 6, 21), QTime(12, 30, 5, 7));
-        QTest::newRow("info") << int(QtInfoMsg) << QByteArray("sync.logtest") << QStringLiteral("an info line") << midsummer;
-        QTest::newRow("warning, last millisecond before midnight") << int(QtWarningMsg) << QByteArray("sync.logtest")
-                                                                     << QStringLiteral("two\nlines") << QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 999));
+        const QByteArray here(Q_FUNC_INFO);
+        QTest::newRow("info") << int(QtInfoMsg) << QByteArray("sync.logtest") << QStringLiteral("an info line") << midsummer << here;
+        QTest::newRow("warning, last millisecond before midnight") << int(QtWarningMsg) << QByteArray("sync.logtest") << QStringLiteral("two\nlines")
+                                                                     << QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 999)) << here;
         QTest::newRow("critical, first of a year") << int(QtCriticalMsg) << QByteArray("gui.x") << QStringLiteral("ünïcode ✓")
-                                                    << QDateTime(QDate(2027, 1, 1), QTime(0, 0, 0, 0));
-        QTest::newRow("no category, empty message") << int(QtInfoMsg) << QByteArray() << QString() << midsummer.addMSecs(990);
-        QTest::newRow("before 1970") << int(QtInfoMsg) << QByteArray("sync.logtest") << QStringLiteral("old") << QDateTime(QDate(1969, 7, 20), QTime(20, 17, 40, 250));
+                                                    << QDateTime(QDate(2027, 1, 1), QTime(0, 0, 0, 0)) << here;
+        QTest::newRow("no category, empty message") << int(QtInfoMsg) << QByteArray() << QString() << midsummer.addMSecs(990) << here;
+        QTest::newRow("before 1970") << int(QtInfoMsg) << QByteArray("sync.logtest") << QStringLiteral("old") << QDateTime(QDate(1969, 7, 20), QTime(20, 17, 40, 250))
+                                     << here;
+        // Debug lines name their function, shortened as the toolkit does.
+        QTest::newRow("debug of a member function") << int(QtDebugMsg) << QByteArray("sync.propagator.upload.tus") << QStringLiteral("offset: 0 chunk: 100000")
+                                                    << midsummer << QByteArray("void VXS::PropagateUploadFileTUS::startNextChunk()");
+        QTest::newRow("debug of a function with arguments and a return type")
+            << int(QtDebugMsg) << QByteArray("sync.logtest") << QStringLiteral("[ brackets ]:\t in the message") << midsummer
+            << QByteArray("static QString VXS::Logger::formatLine(QtMsgType, const QMessageLogContext&, const QString&, qint64)");
+        QTest::newRow("debug of a lambda") << int(QtDebugMsg) << QByteArray("gui.netinfo") << QStringLiteral("backend") << midsummer
+                                           << QByteArray("VXS::{anonymous}::loadBackend()::<lambda(const QString&)>");
+        QTest::newRow("debug of a template") << int(QtDebugMsg) << QByteArray("sync.logtest") << QStringLiteral("t") << midsummer
+                                             << QByteArray("void VXS::f(T) [with T = QMap<QString, int>]");
+        QTest::newRow("debug without a function") << int(QtDebugMsg) << QByteArray("sync.logtest") << QStringLiteral("none") << midsummer << QByteArray();
     }
 
     // The logger formats lines itself for speed; they must read as the toolkit's formatting with the logger's pattern makes them.
@@ -186,12 +200,13 @@ private Q_SLOTS:
         QFETCH(QByteArray, category);
         QFETCH(QString, message);
         QFETCH(QDateTime, time);
-        QMessageLogContext context(__FILE__, __LINE__, Q_FUNC_INFO, category.isNull() ? nullptr : category.constData());
+        QFETCH(QByteArray, function);
+        QMessageLogContext context(__FILE__, __LINE__, function.isNull() ? nullptr : function.constData(), category.isNull() ? nullptr : category.constData());
         const auto msgType = static_cast<QtMsgType>(type);
         // The toolkit's line after its time field, which is as long as its format.
         const QString timeFormat = QStringLiteral("yy-MM-dd hh:mm:ss:zzz");
         const QString rest = qFormatLogMessage(msgType, context, message).mid(timeFormat.size());
-        // Twice: the second line of the same second comes from the kept text of the second.
+        // Twice: the second line of the same second comes from the kept text of the second (and of the function).
         for (int i = 0; i < 2; ++i) {
             QCOMPARE(Logger::formatLine(msgType, context, message, time.toMSecsSinceEpoch()), time.toString(timeFormat) + rest);
         }

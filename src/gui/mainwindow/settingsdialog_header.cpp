@@ -5,6 +5,7 @@
 #include "settingsdialog.h"
 #include "ui_settingsdialog.h"
 
+#include "gui/widgets/iconlabel.h"
 #include "gui/widgets/pavoroicons.h"
 #include "notificationbadgebutton.h"
 
@@ -147,10 +148,12 @@ QWidget *SettingsDialog::createBrand(QWidget *header)
     auto *homeLayout = new QHBoxLayout(home);
     homeLayout->setContentsMargins(4, 4, 8, 4);
     homeLayout->setSpacing(8);
-    auto *logo = new QLabel(home);
+    // Drawn from the icon when shown: the main window is built at start-up, and
+    // the application icon is a large bitmap that a user who never opens the
+    // window does not need decoded.
+    auto *logo = new IconLabel(Resources::themeUniversalIcon(QStringLiteral("pavoro-icon"), Resources::BrandedIconWithFallbackToVanillaIcon), QSize(30, 30), home);
+    logo->setObjectName(QStringLiteral("pavoroLogo"));
     logo->setAttribute(Qt::WA_TransparentForMouseEvents);
-    logo->setPixmap(Resources::themeUniversalIcon(QStringLiteral("pavoro-icon"), Resources::BrandedIconWithFallbackToVanillaIcon).pixmap(30, 30));
-    logo->setFixedSize(30, 30);
     homeLayout->addWidget(logo);
     auto *name = new QLabel(home);
     name->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -923,7 +923,11 @@ bool PavoroPdfPreview::eventFilter(QObject *watched, QEvent *event)
 void PavoroPdfPreview::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (isPaletteChange(event) && _toolbar && _canvas) {
+    // The style sheets depend on nothing but the light or dark choice; setting
+    // the same ones again restyles every widget of the page, and the page's own
+    // palette changes whenever it moves under another style sheet (the main
+    // window builds its pages so).
+    if (isPaletteChange(event) && _toolbar && _canvas && applicationPaletteIsDark() != _darkStyle) {
         applyStyle();
     }
 }
