@@ -9,6 +9,9 @@
 // The CPU that the client spends per GiB is printed as well, in all and by
 // thread (of the threads still there at the end of a round: the archive's
 // transfer thread ends with it and counts only in the sum).
+// The client's save file puts the archive on disk before it takes the
+// destination's name, which curl never does: a second anchor, curl followed by
+// fdatasync of its output, does the same work, and gets a ratio line of its own.
 
 #include "gui/accounts/accountstate.h"
 #include "gui/workspaces/pavoroworkspaceactions.h"
@@ -171,6 +174,13 @@ bool downloadWithCurl(const QString &url, const QString &authority, const QStrin
     return curl.exitStatus() == QProcess::NormalExit && curl.exitCode() == 0;
 }
 
+/** Waits until the file's data is on disk, as a save file's commit does. */
+bool writeToDisk(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && ::fdatasync(file.handle()) == 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -290,11 +300,19 @@ int main(int argc, char **argv)
                 ++curlDownloads;
             },
             [&] { QFile::remove(theirs); });
+        timing.add(
+            "curl, then on disk",
+            [&] {
+                if (!downloadWithCurl(curlUrl.toString(), authority, theirs, &curlPeakKiB) || QFileInfo(theirs).size() != size || !writeToDisk(theirs)) {
+                    failed("curl, then on disk");
+                }
+            },
+            [&] { QFile::remove(theirs); });
         timing.run();
         const qint64 peak = Bench::statusKiB("VmHWM");
 
         std::printf("%-24s %12s\n", "side", "median MiB/s");
-        for (const char *side : {"PavoroWorkspaceActions", "curl"}) {
+        for (const char *side : {"PavoroWorkspaceActions", "curl", "curl, then on disk"}) {
             std::printf("%-24s %12.1f\n", side, mebibytes / timing.seconds(side).median);
         }
         std::printf("peak resident memory of the client during the downloads: %.1f MiB (%.1f MiB before them, growth %.1f MiB)\n", peak / 1024.0,
@@ -311,6 +329,7 @@ int main(int argc, char **argv)
         }
         Bench::Report report;
         report.add("archive", timing.ratio("PavoroWorkspaceActions", "curl"), "curl");
+        report.add("archive-on-disk", timing.ratio("PavoroWorkspaceActions", "curl, then on disk"), "curl-then-fdatasync");
         report.print();
     }
     server.terminate();
