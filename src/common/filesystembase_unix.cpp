@@ -6,6 +6,7 @@
 
 #include "filesystembase_p.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QStorageInfo>
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace VXS::FileSystem {
@@ -125,6 +127,59 @@ namespace {
         return ::unlink(src.constData()) == 0;
     }
 
+    /**
+     * Whether the kernel's table of held locks (/proc/locks: flock, record and
+     * open-file-description locks, leases) names one on the file that the lock
+     * asked for would conflict with: any, for an exclusive one; a write lock
+     * otherwise. Waiting requests ("->") hold nothing yet.
+     */
+    bool heldLockConflicts(const struct stat &st, bool exclusive)
+    {
+        QFile table(QStringLiteral("/proc/locks"));
+        if (!table.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            return false;
+        }
+        const QByteArray file = QByteArray::number(major(st.st_dev), 16).rightJustified(2, '0') + ':'
+            + QByteArray::number(minor(st.st_dev), 16).rightJustified(2, '0') + ':' + QByteArray::number(quint64(st.st_ino));
+        for (QByteArray line = table.readLine(); !line.isEmpty(); line = table.readLine()) {
+            // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() < 6 || fields.at(1) == "->" || fields.at(5) != file) {
+                continue;
+            }
+            if (exclusive || fields.at(3) != "READ") {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    /**
+     * The lock test of a file of this user's that its mode closes to the open the
+     * test needs (a read-only file opened for writing; a placeholder whose content
+     * is not on disk, which keeps no permission bits): it cannot be opened to try
+     * a lock, so the locks held on it are looked up. An open handle without access
+     * when none conflicts; nothing, with EWOULDBLOCK, when one does. Another
+     * user's file stays refused (EACCES).
+     */
+    Utility::Handle lockTestOfClosedOwnFile(const QByteArray &file, LockMode mode)
+    {
+        struct stat st = {};
+        if (::stat(file.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+            errno = EACCES;
+            return {};
+        }
+        if (heldLockConflicts(st, mode == LockMode::Exclusive)) {
+            errno = EWOULDBLOCK;
+            return {};
+        }
+        const int fd = retryOnInterrupt([&file] { return ::open(file.constData(), O_PATH | O_CLOEXEC); });
+        if (fd == -1) {
+            return {};
+        }
+        return Utility::Handle(fd);
+    }
+
     QString normalizedFileSystemName(const QByteArray &type)
     {
         if (type == "vfat") {
@@ -172,7 +227,7 @@ Utility::Handle Platform::lockFile(const QString &path, LockMode mode)
         }
     }
     if (fd == -1) {
-        return {};
+        return errno == EACCES && !isDirectory ? lockTestOfClosedOwnFile(file, mode) : Utility::Handle();
     }
     Utility::Handle handle(fd);
 

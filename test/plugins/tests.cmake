@@ -62,3 +62,5 @@ vx_add_test(testcfapiplaceholders LIBS TessarynCfApi)
 vx_add_test(testvfswinhydration LIBS Tessaryn_vfs_wincfapi_core)
 vx_add_test(testvfswinplaceholders LIBS Tessaryn_vfs_wincfapi_core)
 vx_add_test(testvfswinsync LIBS Tessaryn_vfs_wincfapi_core)
+# A folder that leaves virtual files gets the backend of full sync from its plug-in.
+add_dependencies(testvfswinsync Tessaryn_vfs_off)

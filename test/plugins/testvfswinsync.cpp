@@ -1,11 +1,13 @@
 // A folder synchronised in virtual-files mode by SyncEngine with the Windows
 // backend against the loopback server: new remote files stay placeholders,
 // pins decide what the next run downloads or frees, and a placeholder that was
-// in use is written again at the end of the run.
+// in use is written again at the end of the run. What another program may do
+// with the files is tried as an unprivileged user, to whom the modes apply.
 
 #include "plugins/vfs/win/vfs_win.h"
 
 #include "plugins/vfs/win/cfapi/cfapitestcontrol.h"
+#include "plugins/vfs/win/cfapi/cfdriver.h"
 #include "plugins/vfs/win/cfapi/placeholderstate.h"
 
 #include "libsync/account.h"
@@ -18,16 +20,222 @@
 #include "support/testfiles.h"
 #include "support/testmain.h"
 #include "plugins/vfswinfixture.h"
+#include "plugins/vfswinsyncfolder.h"
+#include "support/childprocess.h"
+#include "support/logcapture.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
+#include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtTest/QSignalSpy>
+
+#include <cstdio>
+#include <thread>
+
+#include <sys/stat.h>
 
 using namespace VXS;
 using CfApiTestControl::Call;
 
 namespace {
 constexpr int waitMs = 30000;
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
+/** What this process reads of the file; a null array when it is refused. */
+QByteArray readAsThisUser(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A child scenario's checks: each failed one is printed and makes the exit code 1.
+// Files another user should or should not read are printed for the parent, which
+// may switch to that user.
+class ScenarioChecks
+{
+public:
+    void operator()(bool ok, const QString &what)
+    {
+        if (!ok) {
+            _failed.append(what);
+        }
+    }
+
+    void anotherUserReads(const QString &path) { std::printf("readable %s\n", qPrintable(path)); }
+    void anotherUserIsRefused(const QString &path) { std::printf("refused %s\n", qPrintable(path)); }
+
+    int end()
+    {
+        for (const QString &what : std::as_const(_failed)) {
+            std::printf("check failed: %s\n", qPrintable(what));
+        }
+        std::fflush(stdout);
+        return _failed.isEmpty() ? 0 : 1;
+    }
+
+private:
+    QStringList _failed;
+};
+
+/** The warnings of a refused permission, one line each, for a failed check. */
+QString permissionWarnings(const Test::LogCapture &log)
+{
+    QStringList warnings;
+    for (const auto &entry : log.entries()) {
+        if (entry.type >= QtWarningMsg && entry.message.contains(QLatin1String("Permission denied"))) {
+            warnings.append(entry.message);
+        }
+    }
+    return warnings.join(QLatin1Char('\n'));
+}
+
+/**
+ * A folder for a child scenario, kept when the child ends and open to every
+ * user's look-ups, so that the parent can try the files as another user.
+ */
+bool initSharedFolder(Test::VfsWinSyncFolder &f)
+{
+    ::umask(022);
+    if (!f.init()) {
+        return false;
+    }
+    f.fx.dir->setAutoRemove(false);
+    std::printf("kept %s\n", qPrintable(f.fx.dir->path()));
+    return ::chmod(QFile::encodeName(f.fx.dir->path()).constData(), 0755) == 0;
+}
+
+/** Runs the work on a thread of its own while this one serves events, as the platform's requests arrive. */
+template <typename Work>
+auto fromAnotherThread(Work work)
+{
+    decltype(work()) result;
+    QEventLoop loop;
+    std::thread thread([&] {
+        result = work();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    thread.join();
+    return result;
+}
+
+const qint64 anHourAgo = QDateTime::currentSecsSinceEpoch() - 3600;
+}
+
+// As the files' owner, to whom a mode refuses what it refuses: a pin fills a
+// placeholder readable in the mode it kept, freeing closes it again without its
+// data and keeps its server time, and a later pin or a hydration request opens
+// it in its kept mode again, with no refused call of the client's own.
+VX_CHILD_SCENARIO(fillingAndFreeingKeepModes)
+{
+    QCoreApplication app(argc, argv);
+    const Test::LogCapture log;
+    ScenarioChecks check;
+    Test::VfsWinSyncFolder f;
+    if (!initSharedFolder(f)) {
+        check(false, QStringLiteral("folder set up"));
+        return check.end();
+    }
+    const QStringList names{QStringLiteral("kept.txt"), QStringLiteral("freed.txt"), QStringLiteral("private.txt"), QStringLiteral("requested.txt")};
+    const auto content = [](const QString &name) { return QByteArray(64 * 1024, name.at(0).toLatin1()); };
+    for (const QString &name : names) {
+        check(f.serve(name, content(name), anHourAgo), QStringLiteral("served ") + name);
+    }
+    check(f.run(), QStringLiteral("first run: ") + f.errors.join(QLatin1Char(',')));
+    for (const QString &name : names) {
+        check(modeOf(f.local(name)) == 0, QStringLiteral("placeholder closed: ") + name);
+    }
+
+    const QStringList pinned{QStringLiteral("kept.txt"), QStringLiteral("freed.txt"), QStringLiteral("private.txt")};
+    for (const QString &name : pinned) {
+        f.vfs->setPinState(name, PinState::AlwaysLocal);
+    }
+    check(f.run(), QStringLiteral("pinning run: ") + f.errors.join(QLatin1Char(',')));
+    for (const QString &name : pinned) {
+        check(readAsThisUser(f.local(name)) == content(name), QStringLiteral("pinned file read: ") + name);
+        check(modeOf(f.local(name)) == 0644, QStringLiteral("pinned file in its kept mode: %1 %2").arg(name).arg(modeOf(f.local(name)), 0, 8));
+        check(f.record(name)._type == ItemTypeFile, QStringLiteral("pinned file recorded on disk: ") + name);
+    }
+    check(permissionWarnings(log).isEmpty(), QStringLiteral("no permission refused while filling: ") + permissionWarnings(log));
+
+    // The owner's own choice of mode is what the file keeps while it is freed.
+    ::chmod(QFile::encodeName(f.local(QStringLiteral("private.txt"))).constData(), 0600);
+    const QStringList freed{QStringLiteral("freed.txt"), QStringLiteral("private.txt")};
+    for (const QString &name : freed) {
+        f.vfs->setPinState(name, PinState::OnlineOnly);
+    }
+    check(f.run(), QStringLiteral("freeing run: ") + f.errors.join(QLatin1Char(',')));
+    for (const QString &name : freed) {
+        const QString path = f.local(name);
+        check(modeOf(path) == 0, QStringLiteral("freed file closed: ") + name);
+        check(Test::allocatedBytes(path) <= 4096, QStringLiteral("freed file without its data: %1 %2").arg(name).arg(Test::allocatedBytes(path)));
+        check(QFileInfo(path).size() == 64 * 1024, QStringLiteral("freed file keeps its size: ") + name);
+        check(QFileInfo(path).lastModified().toSecsSinceEpoch() == anHourAgo, QStringLiteral("freed file keeps the server's time: ") + name);
+        check(f.vfs->isDehydratedPlaceholder(path) && f.record(name).isVirtualFile(), QStringLiteral("freed file is a placeholder: ") + name);
+    }
+    check(f.run() && f.completed == 0, QStringLiteral("nothing to do after freeing: %1 items %2").arg(f.completed).arg(f.errors.join(QLatin1Char(','))));
+    check(QDir(f.fx.local).entryList(QDir::Files).size() == names.size(), QStringLiteral("no conflict copy: ") + QDir(f.fx.local).entryList(QDir::Files).join(QLatin1Char(',')));
+
+    f.vfs->setPinState(QStringLiteral("private.txt"), PinState::AlwaysLocal);
+    check(f.run(), QStringLiteral("pinning again: ") + f.errors.join(QLatin1Char(',')));
+    const QString again = f.local(QStringLiteral("private.txt"));
+    check(readAsThisUser(again) == content(QStringLiteral("private.txt")), QStringLiteral("pinned again, read"));
+    check(modeOf(again) == 0600, QStringLiteral("pinned again, the kept mode is back: %1").arg(modeOf(again), 0, 8));
+
+    const QString requested = f.local(QStringLiteral("requested.txt"));
+    const auto hydration = fromAnotherThread([&requested] { return CfDriver::hydrate(requested); });
+    check(hydration.succeeded(), QStringLiteral("hydration request served"));
+    check(readAsThisUser(requested) == content(QStringLiteral("requested.txt")), QStringLiteral("requested file read"));
+    check(modeOf(requested) == 0644, QStringLiteral("requested file in its kept mode: %1").arg(modeOf(requested), 0, 8));
+    check(permissionWarnings(log).isEmpty(), QStringLiteral("no permission refused: ") + permissionWarnings(log));
+
+    check.anotherUserReads(f.local(QStringLiteral("kept.txt")));
+    check.anotherUserReads(requested);
+    check.anotherUserIsRefused(f.local(QStringLiteral("freed.txt")));
+    check.anotherUserIsRefused(again);
+    return check.end();
+}
+
+// A space that leaves virtual files: every file, filled or not before, ends
+// readable with the server's content.
+VX_CHILD_SCENARIO(leavingVirtualFilesLeavesEveryFileReadable)
+{
+    QCoreApplication app(argc, argv);
+    const Test::LogCapture log;
+    ScenarioChecks check;
+    Test::VfsWinSyncFolder f;
+    if (!initSharedFolder(f)) {
+        check(false, QStringLiteral("folder set up"));
+        return check.end();
+    }
+    const QStringList names{QStringLiteral("online.txt"), QStringLiteral("dir/inside.txt"), QStringLiteral("pinned.txt"), QStringLiteral("freed.txt")};
+    const auto content = [](const QString &name) { return name.toUtf8().repeated(1000); };
+    for (const QString &name : names) {
+        check(f.serve(name, content(name), anHourAgo), QStringLiteral("served ") + name);
+    }
+    check(f.run(), QStringLiteral("first run: ") + f.errors.join(QLatin1Char(',')));
+    f.vfs->setPinState(QStringLiteral("pinned.txt"), PinState::AlwaysLocal);
+    f.vfs->setPinState(QStringLiteral("freed.txt"), PinState::AlwaysLocal);
+    check(f.run(), QStringLiteral("pinning run: ") + f.errors.join(QLatin1Char(',')));
+    f.vfs->setPinState(QStringLiteral("freed.txt"), PinState::OnlineOnly);
+    check(f.run(), QStringLiteral("freeing run: ") + f.errors.join(QLatin1Char(',')));
+
+    check(f.switchToFullSync(), QStringLiteral("full sync started"));
+    check(f.run(), QStringLiteral("full sync run: ") + f.errors.join(QLatin1Char(',')));
+    for (const QString &name : names) {
+        const QString path = f.local(name);
+        check(readAsThisUser(path) == content(name), QStringLiteral("read after leaving virtual files: ") + name);
+        check(modeOf(path) == 0644, QStringLiteral("mode after leaving virtual files: %1 %2").arg(name).arg(modeOf(path), 0, 8));
+        check.anotherUserReads(path);
+    }
+    check(permissionWarnings(log).isEmpty(), QStringLiteral("no permission refused: ") + permissionWarnings(log));
+    return check.end();
 }
 
 class TestVfsWinSync : public QObject
@@ -69,6 +277,50 @@ class TestVfsWinSync : public QObject
     void serve(const QString &relative, const QByteArray &content)
     {
         VX_WRITE_FILE(remote(relative), content);
+    }
+
+    /**
+     * Runs the scenario as the unprivileged user, then tries its files as yet
+     * another user (root only can switch to one): what the scenario printed as
+     * readable must read as the owner reads it, what it printed as refused must
+     * not open.
+     */
+    void runAsOwnerThenAsAnotherUser(const QString &scenario)
+    {
+        const auto outcome = Test::ChildProcess::runUnprivileged(scenario, {}, {}, 120000);
+        QVERIFY(outcome.started);
+        const QList<QByteArray> lines = outcome.standardOutput.split('\n');
+        const auto removeKept = qScopeGuard([&lines] {
+            for (const QByteArray &line : lines) {
+                if (line.startsWith("kept ")) {
+                    QDir(QString::fromLocal8Bit(line.mid(5))).removeRecursively();
+                }
+            }
+        });
+        QVERIFY2(outcome.exitCode == 0, QByteArray(outcome.standardOutput + outcome.standardError.right(20000)).constData());
+        if (::geteuid() != 0) {
+            qInfo("not run as root: another user's access is not tried");
+            return;
+        }
+        int tried = 0;
+        for (const QByteArray &line : lines) {
+            const bool readable = line.startsWith("readable ");
+            if (!readable && !line.startsWith("refused ")) {
+                continue;
+            }
+            const QString path = QString::fromLocal8Bit(line.mid(line.indexOf(' ') + 1));
+            QProcess cat;
+            cat.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65533"), QStringLiteral("--regid=65533"), QStringLiteral("--clear-groups"),
+                                                     QStringLiteral("cat"), path});
+            QVERIFY(cat.waitForFinished(waitMs));
+            const bool read = cat.exitStatus() == QProcess::NormalExit && cat.exitCode() == 0;
+            QVERIFY2(read == readable, qPrintable(path));
+            if (readable) {
+                QCOMPARE(cat.readAllStandardOutput(), Test::readFile(path));
+            }
+            ++tried;
+        }
+        QVERIFY(tried > 0);
     }
 
 private Q_SLOTS:
@@ -183,6 +435,72 @@ private Q_SLOTS:
         QCOMPARE(record(QStringLiteral("mine.bin"))._type, ItemTypeVirtualFile);
         // Freeing is local only.
         QCOMPARE(Test::readFile(remote(QStringLiteral("mine.bin"))), QByteArray(64 * 1024, 'm'));
+    }
+
+    void fillingAndFreeingKeepModes() { runAsOwnerThenAsAnotherUser(QStringLiteral("fillingAndFreeingKeepModes")); }
+
+    void leavingVirtualFilesLeavesEveryFileReadable() { runAsOwnerThenAsAnotherUser(QStringLiteral("leavingVirtualFilesLeavesEveryFileReadable")); }
+
+    // Freed, a downloaded file is a placeholder as it was made: no data, the
+    // server's time. A time of its own would make every later run take it for one
+    // another program wrote into, and copy its bytes aside once more each time.
+    void freedFileIsAPlaceholderWithTheServersTime()
+    {
+        const qint64 serverTime = QDateTime::currentSecsSinceEpoch() - 3600;
+        serve(QStringLiteral("f.txt"), QByteArray(64 * 1024, 'f'));
+        QVERIFY(FileSystem::setModTime(remote(QStringLiteral("f.txt")), serverTime));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->setPinState(QStringLiteral("f.txt"), PinState::AlwaysLocal));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(Test::readFile(local(QStringLiteral("f.txt"))), QByteArray(64 * 1024, 'f'));
+
+        QVERIFY(_vfs->setPinState(QStringLiteral("f.txt"), PinState::OnlineOnly));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        for (int i = 0; i < 2; ++i) {
+            QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+            QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+            QCOMPARE(completed.count(), 0);
+        }
+        QCOMPARE(QDir(_fx.local).entryList(QDir::Files), QStringList{QStringLiteral("f.txt")});
+        const QString path = local(QStringLiteral("f.txt"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(path));
+        QVERIFY(Test::allocatedBytes(path) <= 4096);
+        QCOMPARE(QFileInfo(path).size(), 64 * 1024);
+        QCOMPARE(QFileInfo(path).lastModified().toSecsSinceEpoch(), serverTime);
+        QCOMPARE(record(QStringLiteral("f.txt"))._modtime, serverTime);
+    }
+
+    // An empty file on the server is an empty file here; filled on the server, it
+    // stands for content that is not here yet: never the new size in zeros that
+    // every program reads, and that a person could delete for the server's file.
+    void serverFillingAnEmptyFileLeavesAPlaceholder()
+    {
+        serve(QStringLiteral("empty.txt"), QByteArray());
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString path = local(QStringLiteral("empty.txt"));
+        QCOMPARE(QFileInfo(path).size(), 0);
+
+        const QByteArray filled(10000, 'x');
+        serve(QStringLiteral("empty.txt"), filled);
+        const qint64 serverTime = QDateTime::currentSecsSinceEpoch() + 60;
+        QVERIFY(FileSystem::setModTime(remote(QStringLiteral("empty.txt")), serverTime));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(path));
+        QCOMPARE(modeOf(path), mode_t(0));
+        QCOMPARE(QFileInfo(path).size(), filled.size());
+        QCOMPARE(QFileInfo(path).lastModified().toSecsSinceEpoch(), serverTime);
+        QVERIFY(Test::allocatedBytes(path) <= 4096);
+        QVERIFY(record(QStringLiteral("empty.txt")).isVirtualFile());
+
+        // Nothing more to do; pinned, it fills with the server's bytes in the mode it had.
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY(run());
+        QCOMPARE(completed.count(), 0);
+        QVERIFY(_vfs->setPinState(QStringLiteral("empty.txt"), PinState::AlwaysLocal));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(Test::readFile(path), filled);
+        QVERIFY(modeOf(path) & S_IRUSR);
+        QVERIFY(!_vfs->isDehydratedPlaceholder(path));
     }
 
     void alwaysLocalOnAFolderDownloadsItsFiles()

@@ -1,6 +1,7 @@
 #include "vfs_win.h"
 
 #include "connectionmutex.h"
+#include "vfswinplatform.h"
 #include "vfswinprivate.h"
 
 #include "utility.h"
@@ -155,6 +156,7 @@ namespace {
         }
         if (!replacesFile.isEmpty()) {
             propagatePinState(longPath, replacesFile);
+            VfsWinPlatform::takeOverReplacedFileAccess(path, replacesFile);
         }
         return Vfs::ConvertToPlaceholderResult::Ok;
     }

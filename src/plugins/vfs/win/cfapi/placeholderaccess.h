@@ -41,6 +41,17 @@ TESSARYN_CFAPI_EXPORT int openData(const QString &path, int flags);
 /** chmod(2) of the file at path (or fchmod through fd when it is one), noted as the client's own. */
 TESSARYN_CFAPI_EXPORT int setMode(const QByteArray &file, int fd, mode_t mode);
 
+/** The permission bits a file gets that a program of this process creates (0666 less the umask). */
+TESSARYN_CFAPI_EXPORT mode_t newFileMode();
+
+/**
+ * Gives file, which takes the place of the placeholder replaced, the mode that
+ * placeholder kept for its content; nothing when it kept none (its own mode was
+ * the file's then). The file that replaces a placeholder is made with the
+ * placeholder's permission bits, which are none while its content is not on disk.
+ */
+TESSARYN_CFAPI_EXPORT void takeOverKeptMode(const QString &file, const QString &replaced);
+
 /** Notes a change of the file's attributes as the client's own. */
 TESSARYN_CFAPI_EXPORT void noteOwnChange(const struct stat &st);
 

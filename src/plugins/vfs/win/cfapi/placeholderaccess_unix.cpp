@@ -1,5 +1,7 @@
 #include "placeholderaccess.h"
 
+#include "placeholderstate.h"
+
 #include "common/ownattributechanges.h"
 
 #include <QtCore/QFile>
@@ -63,6 +65,43 @@ ssize_t withOwnerAccess(const QByteArray &file, const std::function<ssize_t()> &
     setMode(file, -1, mode);
     errno = error;
     return result;
+}
+
+mode_t newFileMode()
+{
+    // Read, not set and put back: umask(2) would change it for every thread meanwhile.
+    QFile status(QStringLiteral("/proc/self/status"));
+    constexpr mode_t fallbackUmask = 022;
+    mode_t mask = fallbackUmask;
+    if (status.open(QIODevice::ReadOnly)) {
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+                mask = ok ? mode_t(value) : fallbackUmask;
+                break;
+            }
+        }
+    }
+    return 0666 & ~mask;
+}
+
+void takeOverKeptMode(const QString &file, const QString &replaced)
+{
+    const auto replacedState = PlaceholderState::read(replaced);
+    if (!replacedState || replacedState->onDisk || replacedState->hydratedMode < 0) {
+        return;
+    }
+    const auto fileState = PlaceholderState::read(file);
+    if (fileState && !fileState->onDisk) {
+        return; // closed itself: its own record keeps the mode for its filling
+    }
+    const QByteArray path = QFile::encodeName(file);
+    struct stat st = {};
+    const mode_t kept = mode_t(replacedState->hydratedMode) & 07777;
+    if (::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) != kept) {
+        setMode(path, -1, kept);
+    }
 }
 
 int openData(const QString &path, int flags)

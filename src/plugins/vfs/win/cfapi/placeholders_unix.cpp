@@ -241,6 +241,8 @@ namespace {
         return file.isEmpty() ? HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE) : writeState(state, stored, file);
     }
 
+    // Freeing the data is no change of the file: it keeps its times, or the next
+    // run would take the placeholder for one another program wrote into.
     HRESULT dehydrate(const QString &path)
     {
         const int fd = PlaceholderAccess::openData(path, O_WRONLY);
@@ -251,6 +253,9 @@ namespace {
         HRESULT hr = S_OK;
         if (::fstat(fd, &st) != 0 || (st.st_size > 0 && ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, st.st_size) != 0)) {
             hr = lastErrno();
+        } else if (st.st_size > 0) {
+            const struct timespec times[2] = {st.st_atim, st.st_mtim};
+            hr = ::futimens(fd, times) == 0 ? S_OK : lastErrno();
         }
         ::close(fd);
         return hr;
@@ -413,6 +418,7 @@ HRESULT CfUpdatePlaceholder(HANDLE fileHandle, const CF_FS_METADATA *fsMetadata,
     }
     const bool isFolder = S_ISDIR(st.st_mode);
     HRESULT hr = S_OK;
+    bool dropData = (updateFlags & CF_UPDATE_FLAG_DEHYDRATE) && !isFolder;
     if (fsMetadata) {
         const bool resized = fsMetadata->BasicInfo.LastWriteTime.QuadPart != 0 && !isFolder && st.st_size != fsMetadata->FileSize.QuadPart;
         // A resize moves the modification time; times the file already holds are not written again.
@@ -423,6 +429,15 @@ HRESULT CfUpdatePlaceholder(HANDLE fileHandle, const CF_FS_METADATA *fsMetadata,
         }
         if (resized) {
             hr = resize(path.get(), fsMetadata->FileSize.QuadPart);
+            // The bytes on disk are no longer the file's: with a size the placeholder
+            // stands for content that is not here, and an empty one is complete.
+            if (fsMetadata->FileSize.QuadPart > 0) {
+                dropData = dropData || stored.onDisk;
+                state.partial = true;
+                state.onDisk = false;
+            } else {
+                state.onDisk = true;
+            }
         }
         if (SUCCEEDED(hr) && retimed) {
             hr = setTimes(path.get(), fsMetadata->BasicInfo);
@@ -434,7 +449,7 @@ HRESULT CfUpdatePlaceholder(HANDLE fileHandle, const CF_FS_METADATA *fsMetadata,
             state.birthTime = unixSeconds(fsMetadata->BasicInfo.CreationTime);
         }
     }
-    if (SUCCEEDED(hr) && (updateFlags & CF_UPDATE_FLAG_DEHYDRATE) && !isFolder) {
+    if (SUCCEEDED(hr) && dropData) {
         if (path.get().isEmpty()) {
             return HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE);
         }

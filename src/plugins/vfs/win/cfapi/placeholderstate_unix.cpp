@@ -272,14 +272,18 @@ namespace {
         }
     };
 
-    /** The mode a regular file takes with this state; nothing when it keeps its own. */
+    /**
+     * The mode a regular file takes with this state; nothing when it keeps its own.
+     * A file whose content is on disk is never left closed to everyone: without a
+     * kept mode it opens as a new file would.
+     */
     std::optional<mode_t> modeFor(const PlaceholderState &state, mode_t current)
     {
         if (!state.onDisk) {
             return PlaceholderAccess::dehydratedMode;
         }
-        if (current == PlaceholderAccess::dehydratedMode && state.hydratedMode >= 0) {
-            return mode_t(state.hydratedMode);
+        if (current == PlaceholderAccess::dehydratedMode) {
+            return state.hydratedMode >= 0 ? mode_t(state.hydratedMode) : PlaceholderAccess::newFileMode();
         }
         return {};
     }
