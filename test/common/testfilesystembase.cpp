@@ -91,6 +91,23 @@ private:
     bool _held = false;
 };
 
+// Who holds a file, and whether the lock test in each mode then finds it locked.
+struct LockRow
+{
+    const char *name;
+    Holder holder;
+    bool shared, exclusive, sharedRead;
+};
+
+const LockRow lockRows[] = {
+    {"no holder", Holder::None, false, false, false},
+    {"holder shares all", Holder::SharesAll, false, true, false},
+    {"holder shares nothing", Holder::SharesNothing, true, true, true},
+    {"holder locks a byte range", Holder::ByteRange, true, true, true},
+    // Readers' range locks (databases take these) keep out only a writer that shares nothing.
+    {"holder read-locks a byte range", Holder::ReadByteRange, false, true, false},
+};
+
 // A directory the unprivileged user can read but not write into, holding one
 // file it may not open.
 struct RootOwnedFixture
@@ -138,6 +155,34 @@ VX_CHILD_SCENARIO(unprivilegedFileSystem)
     out << "renamed=" << FileSystem::rename(fileInClosedDir, fileInClosedDir + QStringLiteral(".new"), &renameError) << "\n";
     out << "renameError=" << renameError << "\n";
     out << "renameWarning=" << log.contains(QtWarningMsg, QStringLiteral("Error renaming file")) << "\n";
+    return 0;
+}
+
+// The lock test of the user's own file whose mode lets nobody open it (as a
+// placeholder without its content here): held while another opener, who opened
+// it before, holds it; prints "<holder>,<mode>=<locked>" lines and the warnings.
+VX_CHILD_SCENARIO(lockTestOfOwnClosedFile)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    Test::LogCapture log;
+    QTextStream out(stdout);
+    const QString target = dir.filePath(QStringLiteral("closed.bin"));
+    for (const auto &row : lockRows) {
+        QFile file(target);
+        if (!file.open(QIODevice::WriteOnly) || file.write("0123456789") != 10) {
+            return 1;
+        }
+        file.close();
+        const LockHolder hold(target, row.holder);
+        ::chmod(QFile::encodeName(target).constData(), 0000);
+        for (const auto &[mode, name] : {std::pair(LockMode::Shared, "Shared"), std::pair(LockMode::Exclusive, "Exclusive"),
+                 std::pair(LockMode::SharedRead, "SharedRead")}) {
+            out << row.name << ',' << name << '=' << FileSystem::isFileLocked(target, mode) << '\n';
+        }
+        QFile::remove(target);
+    }
+    out << "warnings=" << log.dump() << '\n';
     return 0;
 }
 
@@ -227,20 +272,7 @@ private Q_SLOTS:
         QTest::addColumn<LockMode>("mode");
         QTest::addColumn<bool>("locked");
 
-        const struct
-        {
-            const char *name;
-            Holder holder;
-            bool shared, exclusive, sharedRead;
-        } rows[] = {
-            {"no holder", Holder::None, false, false, false},
-            {"holder shares all", Holder::SharesAll, false, true, false},
-            {"holder shares nothing", Holder::SharesNothing, true, true, true},
-            {"holder locks a byte range", Holder::ByteRange, true, true, true},
-            // Readers' range locks (databases take these) keep out only a writer that shares nothing.
-            {"holder read-locks a byte range", Holder::ReadByteRange, false, true, false},
-        };
-        for (const auto &row : rows) {
+        for (const auto &row : lockRows) {
             QTest::addRow("%s, Shared", row.name) << false << row.holder << LockMode::Shared << row.shared;
             QTest::addRow("%s, Exclusive", row.name) << false << row.holder << LockMode::Exclusive << row.exclusive;
             QTest::addRow("%s, SharedRead", row.name) << false << row.holder << LockMode::SharedRead << row.sharedRead;
@@ -314,6 +346,21 @@ private Q_SLOTS:
             qPrintable(report));
         QCOMPARE(readFile(fixture.fileInClosedDir), QByteArray("keep me"));
         QVERIFY(!QFile::exists(fixture.fileInClosedDir + QStringLiteral(".new")));
+    }
+
+    // Its owner cannot open it to try a lock either: the locks held on it answer, without a warning.
+    void ownClosedFileIsLockedOnlyByItsHolders()
+    {
+        const auto outcome = Test::ChildProcess::runUnprivileged(QStringLiteral("lockTestOfOwnClosedFile"));
+        QVERIFY2(outcome.started && !outcome.crashed && outcome.exitCode == 0, outcome.standardError.constData());
+        const QString report = QString::fromUtf8(outcome.standardOutput);
+        for (const auto &row : lockRows) {
+            for (const auto &[name, locked] : {std::pair("Shared", row.shared), std::pair("Exclusive", row.exclusive), std::pair("SharedRead", row.sharedRead)}) {
+                const QString line = QStringLiteral("%1,%2=%3\n").arg(QLatin1String(row.name), QLatin1String(name)).arg(int(locked));
+                QVERIFY2(report.contains(line), qPrintable(line + report));
+            }
+        }
+        QVERIFY2(report.endsWith(QStringLiteral("warnings=\n")), qPrintable(report));
     }
 
     void renameNeverReplaces()
