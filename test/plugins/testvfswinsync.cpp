@@ -193,6 +193,13 @@ VX_CHILD_SCENARIO(fillingAndFreeingKeepModes)
     check(hydration.succeeded(), QStringLiteral("hydration request served"));
     check(readAsThisUser(requested) == content(QStringLiteral("requested.txt")), QStringLiteral("requested file read"));
     check(modeOf(requested) == 0644, QStringLiteral("requested file in its kept mode: %1").arg(modeOf(requested), 0, 8));
+
+    // A new version on the server of a file kept here arrives in the file's mode.
+    const QByteArray newVersion("the second version");
+    check(f.serve(QStringLiteral("kept.txt"), newVersion, anHourAgo + 60), QStringLiteral("second version served"));
+    check(f.run(), QStringLiteral("new version run: ") + f.errors.join(QLatin1Char(',')));
+    check(readAsThisUser(f.local(QStringLiteral("kept.txt"))) == newVersion, QStringLiteral("new version read"));
+    check(modeOf(f.local(QStringLiteral("kept.txt"))) == 0644, QStringLiteral("new version in the file's mode"));
     check(permissionWarnings(log).isEmpty(), QStringLiteral("no permission refused: ") + permissionWarnings(log));
 
     check.anotherUserReads(f.local(QStringLiteral("kept.txt")));
