@@ -207,8 +207,10 @@ void RequestAuthenticationWidget::setErrorMessage(const QString &message)
 
 void RequestAuthenticationWidget::setSignInNotStoredLastTime(bool notStored)
 {
+    // Fitted to its width once the layout has given it one: the width it has
+    // before that is no width it will be shown at.
+    _notStoredLabel->setMinimumHeight(0);
     _notStoredLabel->setVisible(notStored);
-    fitHeightToWidth(_notStoredLabel);
 }
 
 void RequestAuthenticationWidget::fitHeightToWidth(QLabel *label)
