@@ -726,6 +726,19 @@ private Q_SLOTS:
         QCOMPARE(linkLabel->accessibleName(), QStringLiteral("Sign in URL"));
         QCOMPARE(linkLabel->textFormat(), Qt::PlainText);
         QVERIFY(linkLabel->text().startsWith(second.toString(QUrl::FullyEncoded).left(20)));
+        // How to finish without a browser window stands beside the copy button, with or without an error.
+        wizard.dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wizard.dialog));
+        auto *hint = wizard.signInPage->findChild<QLabel *>(QStringLiteral("SignInLinkHint"));
+        QVERIFY(hint && hint->isVisible());
+        QCOMPARE(hint->text(), QStringLiteral("If no browser window opened, copy the link and open it in a browser"));
+        auto *copy = wizard.signInPage->findChild<QPushButton *>(QStringLiteral("CopyUrlToClipboardButton"));
+        const QRect button(copy->mapTo(wizard.signInPage, QPoint()), copy->size());
+        const QRect hintArea(hint->mapTo(wizard.signInPage, QPoint()), hint->size());
+        QVERIFY2(hintArea.top() >= button.bottom() && hintArea.top() - button.bottom() <= 16,
+            qPrintable(QStringLiteral("button %1, hint at %2").arg(button.bottom()).arg(hintArea.top())));
+        QVERIFY(hintArea.right() >= button.right() - 1);
+        QVERIFY(hint->heightForWidth(hint->width()) <= hint->height());
         QCoreApplication::processEvents();
         QVERIFY(!Test::saveScreenshot(&wizard.dialog, QStringLiteral("signinpage-link")).isEmpty());
 
@@ -746,7 +759,9 @@ private Q_SLOTS:
 
         QVERIFY(!wizard.signIn->validate());
         QTRY_COMPARE_WITH_TIMEOUT(failures.size(), 1, 20000);
-        QVERIFY(Wizard::errorLabel(wizard.signInPage)->text().startsWith(QStringLiteral("Unable to open browser with provided URL.")));
+        // Not an error report for support: what to do to finish.
+        QCOMPARE(Wizard::errorLabel(wizard.signInPage)->text(),
+            QStringLiteral("Unable to open browser with provided URL. Copy the link with the button above and open it in a browser."));
 
         // The user copies the link and opens it in a browser by hand: the attempt is still waiting for it.
         QTest::mouseClick(wizard.signInPage->findChild<QPushButton *>(QStringLiteral("CopyUrlToClipboardButton")), Qt::LeftButton);

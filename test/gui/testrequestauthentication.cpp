@@ -19,6 +19,7 @@
 #include "gui/signin/requestauthenticationwidget.h"
 #include "gui/widgets/readablecolours.h"
 #include "libsync/account.h"
+#include "libsync/configfile.h"
 #include "libsync/creds/credentialjob.h"
 #include "libsync/creds/credentialmanager.h"
 #include "libsync/theme.h"
@@ -31,6 +32,7 @@
 #include "support/screenshot.h"
 #include "support/testmain.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -257,6 +259,75 @@ private Q_SLOTS:
         QCOMPARE(_state->account()->credentials()->ready(), true);
         QVERIFY(provider().refreshToken() != QStringLiteral("revoked"));
         QTRY_COMPARE_WITH_TIMEOUT(storedRefreshToken(), provider().refreshToken(), waitMsRequestAuthentication);
+    }
+
+    void signInThatCannotBeStored()
+    {
+        PromptOverWindow prompt(window());
+        addAccountWithRefusedRefresh(false);
+        auto *page = this->page();
+        QVERIFY(page);
+        QVERIFY(!page->findChild<QLabel *>(RequestAuthenticationWidget::notStoredLabelName)->isVisible());
+        QVERIFY(QTest::qWaitFor([page] { return buttonsEnabled(page); }, waitMsRequestAuthentication));
+        // The store refuses every write, as one that is missing or locked does.
+        CredentialManager::setWriteErrorForTesting(QKeychain::AccessDenied);
+        const auto restore = qScopeGuard([] { CredentialManager::setWriteErrorForTesting(QKeychain::NoError); });
+        buttonRequestAuthentication(page, QStringLiteral("Sign in"))->click();
+        QCOMPARE(_browser.visit(nextLink())->error(), QNetworkReply::NoError);
+        QVERIFY(QTest::qWaitFor([this] { return _state->isConnected(); }, waitMsRequestAuthentication));
+
+        // Syncing goes on; the account says once why the next start asks again.
+        QVERIFY(QTest::qWaitFor([this] { return _state->signInNotStored(); }, waitMsRequestAuthentication));
+        QTest::qWait(300);
+        const auto told = prompt.asked(Test::RecordingPrompt::Kind::TrayMessage);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().title.endsWith(QLatin1Char('@') + _state->account()->url().host() + QLatin1Char(':') + QString::number(_state->account()->url().port())),
+            qPrintable(told.first().title));
+        QCOMPARE(told.first().text, AccountState::signInNotStoredNotice());
+        auto *status = view()->findChild<QLabel *>(QStringLiteral("connectionStatusLabel"));
+        QVERIFY2(status->text().startsWith(QStringLiteral("Connected\n")) && status->text().endsWith(QLatin1Char('\n') + AccountState::signInNotStoredNotice()),
+            qPrintable(status->text()));
+        QVERIFY(Credentials::lastTokenWriteUnfinished(_state->account()));
+        QVERIFY(storedRefreshToken().isEmpty());
+        window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        QVERIFY(!Test::saveScreenshot(window(), QStringLiteral("sign-in-not-stored-status")).isEmpty());
+    }
+
+    // The mark that the last write did not reach the store, as a start finds it after a session whose store was locked.
+    void reasonOnThePageUntilAStoreAnswers()
+    {
+        PromptOverWindow prompt(window());
+        addAccountWithRefusedRefresh(false);
+        {
+            auto settings = ConfigFile::settingsWithGroup(QStringLiteral("Accounts"));
+            settings->setValue(_state->account()->groupIndex() + QStringLiteral("/lastTokenWriteUnfinished"), true);
+        }
+        QVERIFY(Credentials::lastTokenWriteUnfinished(_state->account()));
+        auto *page = this->page();
+        QVERIFY(page);
+        QVERIFY(QTest::qWaitFor([page] { return buttonsEnabled(page); }, waitMsRequestAuthentication));
+        auto *reason = page->findChild<QLabel *>(RequestAuthenticationWidget::notStoredLabelName);
+        QVERIFY(reason->isVisible());
+        QCOMPARE(reason->text(),
+            QStringLiteral("Your sign-in could not be stored last time: the system's credential store was not available or was locked."));
+        // All of its lines, and no empty band above and below them.
+        QVERIFY(reason->height() >= reason->heightForWidth(reason->width()));
+        QVERIFY2(reason->height() <= reason->heightForWidth(reason->width()) + 4,
+            qPrintable(QStringLiteral("%1 for %2").arg(reason->height()).arg(reason->heightForWidth(reason->width()))));
+        window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        QVERIFY(!Test::saveScreenshot(window(), QStringLiteral("sign-in-required-not-stored")).isEmpty());
+
+        buttonRequestAuthentication(page, QStringLiteral("Sign in"))->click();
+        QCOMPARE(_browser.visit(nextLink())->error(), QNetworkReply::NoError);
+        QVERIFY(QTest::qWaitFor([this] { return _state->isConnected(); }, waitMsRequestAuthentication));
+        // This store answers: the mark goes, and nothing is told.
+        QTRY_VERIFY_WITH_TIMEOUT(!Credentials::lastTokenWriteUnfinished(_state->account()), waitMsRequestAuthentication);
+        QCOMPARE(storedRefreshToken(), provider().refreshToken());
+        QVERIFY(!_state->signInNotStored());
+        QVERIFY(prompt.asked(Test::RecordingPrompt::Kind::TrayMessage).isEmpty());
+        QVERIFY(!view()->findChild<QLabel *>(QStringLiteral("connectionStatusLabel"))->text().contains(AccountState::signInNotStoredNotice()));
     }
 
     void errorStaysWhileTheNextAttemptRuns()

@@ -68,6 +68,10 @@ vx_add_test(testcredentialsaccessmanager)
 # The OAuth credentials of an account: refresh, retry table, log-outs and the
 # browser sign-in, against the loopback provider and a real Secret Service.
 vx_add_test(testoauthcredentials KEYRING)
+# A sign-in that the credential store does not keep: client sessions in child
+# processes on session buses of the test's own whose Secret Service is missing,
+# locked or never answers.
+vx_add_test(testunstoredsignin)
 
 vx_test_group(gui_folders)
 # The folder manager on a real settings file with folders on the off backend and

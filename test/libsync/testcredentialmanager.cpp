@@ -11,6 +11,7 @@
 
 #include <QtCore/QCborValue>
 #include <QtGui/QGuiApplication>
+#include <QtTest/QSignalSpy>
 
 #include <memory>
 
@@ -264,12 +265,17 @@ private Q_SLOTS:
         CredentialManager *manager = account->credentialManager();
         QCOMPARE(waitFor(manager->set(QStringLiteral("kept"), QStringLiteral("old"))).error, QKeychain::NoError);
 
+        QSignalSpy unfinished(manager, &CredentialManager::writeUnfinished);
         CredentialManager::setWriteErrorForTesting(QKeychain::AccessDenied);
         const StoreOutcome overwrite = waitFor(manager->set(QStringLiteral("kept"), QStringLiteral("new")));
         const StoreOutcome fresh = waitFor(manager->set(QStringLiteral("fresh"), QStringLiteral("new")));
         CredentialManager::setWriteErrorForTesting(QKeychain::NoError);
         QCOMPARE(overwrite.error, QKeychain::AccessDenied);
         QCOMPARE(fresh.error, QKeychain::AccessDenied);
+        // One report per failed write, after the list was mended.
+        QCOMPARE(unfinished.size(), 2);
+        QCOMPARE(unfinished.at(0).first().toString(), QStringLiteral("kept"));
+        QCOMPARE(unfinished.at(1).first().toString(), QStringLiteral("fresh"));
         // The store was never reached: the old value stays, the new key is unlisted and absent.
         QCOMPARE(waitFor(manager->get(QStringLiteral("kept"))).data, QVariant(QStringLiteral("old")));
         QVERIFY(!manager->contains(QStringLiteral("fresh")));
@@ -277,6 +283,7 @@ private Q_SLOTS:
 
         QCOMPARE(waitFor(manager->set(QStringLiteral("fresh"), QStringLiteral("again"))).error, QKeychain::NoError);
         QCOMPARE(waitFor(manager->get(QStringLiteral("fresh"))).data, QVariant(QStringLiteral("again")));
+        QCOMPARE(unfinished.size(), 2);
     }
 
     void accountWithoutHostKeepsNothing_data()

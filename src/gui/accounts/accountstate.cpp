@@ -1,6 +1,7 @@
 #include "accountstate.h"
 
 #include "fetchserversettingsjob.h"
+#include "gui/creds/credentials.h"
 #include "gui/folders/folderman.h"
 #include "gui/socketapi/socketapi.h"
 #include "gui/userprompt.h"
@@ -56,7 +57,36 @@ AccountState::AccountState(Account *account)
     if (_account && _account->credentials()) {
         connect(_account->credentials(), &AbstractCredentials::requestLogout, this, [this] { setState(SignedOut); });
     }
+    connectCredentialStoreNotices();
     registerWithShellIntegration();
+}
+
+QString AccountState::signInNotStoredNotice()
+{
+    return tr("Your sign-in cannot be stored: the system's credential store is not available or is locked. "
+              "You will be asked to sign in again at the next start.");
+}
+
+void AccountState::connectCredentialStoreNotices()
+{
+    auto *credentials = _account ? qobject_cast<Credentials *>(_account->credentials()) : nullptr;
+    if (!credentials) {
+        return;
+    }
+    connect(credentials, &Credentials::tokenNotStored, this, [this] {
+        // One notice per write that does not arrive; the store's log keeps warning meanwhile.
+        UserPrompt::current().showOptionalTrayMessage(accountName(), signInNotStoredNotice());
+        setSignInNotStored(true);
+    });
+    connect(credentials, &Credentials::tokenStored, this, [this] { setSignInNotStored(false); });
+}
+
+void AccountState::setSignInNotStored(bool notStored)
+{
+    if (_signInNotStored != notStored) {
+        _signInNotStored = notStored;
+        Q_EMIT signInNotStoredChanged(notStored);
+    }
 }
 
 void AccountState::registerWithShellIntegration()

@@ -92,6 +92,14 @@ public:
     /** A new root ETag of one of the account's spaces was seen at that time. */
     void tagLastSuccessfulETagRequest(const QDateTime &time);
 
+    /**
+     * A write of the account's sign-in has not reached the credential store in
+     * this session (and none has since): the account's status says so until one does.
+     */
+    bool signInNotStored() const { return _signInNotStored; }
+    /** What the user is told of a sign-in that cannot be stored, in the tray and in the account's status. */
+    static QString signInNotStoredNotice();
+
     /** The wait after a server outage, drawn once per state. */
     std::chrono::milliseconds reconnectDelay() const { return _reconnectDelay; }
     /** Test hook: a shorter wait after an outage. */
@@ -101,6 +109,7 @@ Q_SIGNALS:
     void stateChanged(VXS::AccountState::State state);
     void isConnectedChanged();
     void isSettingUpChanged(bool settingUp);
+    void signInNotStoredChanged(bool notStored);
 
 protected Q_SLOTS:
     void slotConnectionValidatorResult(VXS::ConnectionValidator::Status status, const QStringList &errors);
@@ -138,6 +147,8 @@ private:
     /** Skips the requests when the check that led to Connected has just fetched the settings itself. */
     void startServerSettingsRefresh(State oldState, bool settingsJustFetched);
     void showAppProviderError(const QString &message);
+    void connectCredentialStoreNotices();
+    void setSignInNotStored(bool notStored);
 
     QPointer<Account> _account;
     /** Dropped unreleased when the account, and with it the queue, is gone. */
@@ -148,6 +159,7 @@ private:
     bool _waitingForNewCredentials = false;
     QDateTime _timeOfLastETagCheck;
     bool _settingUp = false;
+    bool _signInNotStored = false;
     ConnectionValidator *_connectionValidator = nullptr;
     ConnectionValidator::ValidationMode _checkMode = ConnectionValidator::ValidationMode::ValidateAuthAndUpdate;
     // Set by a check that fetched the server settings, taken by the next move to Connected.

@@ -6,12 +6,16 @@
 
 #include "libsync/account.h"
 #include "libsync/config/appconfig.h"
+#include "libsync/configfile.h"
 #include "libsync/creds/credentialjob.h"
 #include "libsync/creds/credentialmanager.h"
 
+#include <QtCore/QSettings>
 #include <QtCore/QTimer>
 #include <QtNetwork/QAuthenticator>
 #include <QtNetwork/QNetworkInformation>
+
+#include <memory>
 
 namespace VXS {
 
@@ -21,6 +25,19 @@ namespace {
     const QString refreshTokenKey = QStringLiteral("http/oauthtoken");
     const QString refreshTokenGroup = QStringLiteral("http");
     constexpr int maxFailedRefreshes = 3;
+    const QString accountsGroup = QStringLiteral("Accounts");
+    const QString tokenWriteUnfinishedKey = QStringLiteral("lastTokenWriteUnfinished");
+
+    /** The settings with the account's group begun; null while the account has no group yet. */
+    std::unique_ptr<QSettings> accountSettings(const Account *account)
+    {
+        if (!account || account->groupIndex().isEmpty()) {
+            return nullptr;
+        }
+        auto settings = ConfigFile::settingsWithGroup(accountsGroup);
+        settings->beginGroup(account->groupIndex());
+        return settings;
+    }
 }
 
 Credentials::Credentials(const QString &accessToken, const QString &refreshToken, Account *account)
@@ -30,6 +47,13 @@ Credentials::Credentials(const QString &accessToken, const QString &refreshToken
     , _ready(!accessToken.isEmpty() && !refreshToken.isEmpty())
     , _openIdConfig(AppConfig().openIdConfig())
 {
+    if (account) {
+        connect(account->credentialManager(), &CredentialManager::writeUnfinished, this, [this](const QString &key) {
+            if (key == refreshTokenKey) {
+                Q_EMIT tokenNotStored();
+            }
+        });
+    }
 }
 
 Credentials::Credentials(Account *account)
@@ -289,7 +313,38 @@ void Credentials::persist()
     if (_refreshToken.isEmpty() || !_account) {
         return;
     }
-    _account->credentialManager()->set(refreshTokenKey, _refreshToken);
+    auto *write = _account->credentialManager()->set(refreshTokenKey, _refreshToken);
+    if (!write) {
+        return;
+    }
+    const quint64 thisWrite = ++_tokenWrites;
+    setTokenWriteUnfinishedMark(true);
+    connect(write, &QKeychain::Job::finished, this, [this, thisWrite](QKeychain::Job *job) {
+        // An older write that ends late says nothing about what the store holds now.
+        if (job->error() == QKeychain::NoError && thisWrite == _tokenWrites) {
+            setTokenWriteUnfinishedMark(false);
+            Q_EMIT tokenStored();
+        }
+    });
+}
+
+void Credentials::setTokenWriteUnfinishedMark(bool unfinished)
+{
+    auto settings = accountSettings(_account.data());
+    if (!settings) {
+        return;
+    }
+    if (unfinished) {
+        settings->setValue(tokenWriteUnfinishedKey, true);
+    } else {
+        settings->remove(tokenWriteUnfinishedKey);
+    }
+}
+
+bool Credentials::lastTokenWriteUnfinished(const Account *account)
+{
+    const auto settings = accountSettings(account);
+    return settings && settings->value(tokenWriteUnfinishedKey, false).toBool();
 }
 
 void Credentials::invalidateToken()

@@ -69,6 +69,22 @@ public:
     void forgetSensitiveData() override;
     bool refreshAccessToken() override;
 
+    /**
+     * True while the account's settings mark that the newest write of its
+     * refresh token has not reached the credential store (a store that is
+     * missing or locked): the sign-in the user gave then lasts only until the
+     * program ends. The mark is set when a write starts and cleared when the
+     * newest write succeeds, so a program that ends while the store still
+     * waits leaves it set for the next start.
+     */
+    static bool lastTokenWriteUnfinished(const Account *account);
+
+Q_SIGNALS:
+    /** A write of the refresh token has not reached the store; once per write. The token is never kept elsewhere. */
+    void tokenNotStored();
+    /** The newest write of the refresh token reached the store. */
+    void tokenStored();
+
 protected:
     /** The read of the stored refresh token; null when the account is gone or nothing is stored. */
     virtual CredentialJob *createKeychainReadJob();
@@ -97,6 +113,7 @@ private:
     void scheduleRefreshRetry(std::chrono::milliseconds delay);
     void dropRefreshJob();
     void dropAuthController();
+    void setTokenWriteUnfinishedMark(bool unfinished);
 
     QString _accessToken;
     QString _refreshToken;
@@ -106,6 +123,7 @@ private:
     QPointer<AccountBasedOAuth> _refreshJob;
     QPointer<SignInPrompt> _authController;
     qint64 _generation = 0;
+    quint64 _tokenWrites = 0;
     std::chrono::milliseconds _refreshRetryDelay = std::chrono::seconds(30);
 };
 

@@ -94,6 +94,7 @@ AccountView::AccountView(AccountState *accountState, QWidget *parent)
 
     _ui->connectionStatusLabel->clear();
     connect(_accountState, &AccountState::stateChanged, this, &AccountView::slotAccountStateChanged);
+    connect(_accountState, &AccountState::signInNotStoredChanged, this, [this] { slotAccountStateChanged(_accountState->state()); });
     slotAccountStateChanged(_accountState->state());
 
     buildManageAccountMenu();
@@ -190,8 +191,16 @@ void AccountView::slotAccountStateChanged(AccountState::State state)
     }
 }
 
-void AccountView::showConnectionLabel(const QString &message, StatusIcon icon, const QStringList &errors)
+void AccountView::showConnectionLabel(const QString &message, StatusIcon icon, const QStringList &shownErrors)
 {
+    QStringList errors = shownErrors;
+    // Syncing goes on, but the next start asks for the sign-in again: the status says why.
+    if (_accountState && _accountState->signInNotStored() && !_accountState->isSignedOut()) {
+        errors.append(AccountState::signInNotStoredNotice());
+        if (icon != Offline) {
+            icon = Warning;
+        }
+    }
     if (errors.isEmpty()) {
         _ui->connectionStatusLabel->setText(message);
     } else {

@@ -74,6 +74,16 @@ void OAuthPageController::buildPage()
     linkRow->addWidget(_copyButton);
     layout->addLayout(linkRow);
 
+    // A browser program that starts and shows nothing gives no error to wait
+    // for: how to finish without it is always there, next to the button it names.
+    auto *hint = new QLabel(tr("If no browser window opened, copy the link and open it in a browser"), _page);
+    hint->setObjectName(QStringLiteral("SignInLinkHint"));
+    hint->setWordWrap(true);
+    hint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    hint->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    WizardPageFrame::setFontPixelSize(hint, 12);
+    layout->addWidget(hint);
+
     _errorLabel = WizardPageFrame::createErrorLabel(_page);
     layout->addWidget(_errorLabel);
 
@@ -148,7 +158,7 @@ void OAuthPageController::handleOAuthResult(OAuth::Result result, const QString 
     switch (result) {
     case OAuth::NotSupported:
         // The attempt goes on: the copied link, opened in a browser by hand, still signs in.
-        setErrorMessage(tr("Unable to open browser with provided URL. %1").arg(hint));
+        setErrorMessage(tr("Unable to open browser with provided URL. %1").arg(tr("Copy the link with the button above and open it in a browser.")));
         return;
     case OAuth::Error:
         setErrorMessage(tr("Error while trying to log in to OAuth2-enabled server. %1").arg(hint));

@@ -1,6 +1,7 @@
 #include "requestauthenticationcontroller.h"
 
 #include "gui/creds/accountbasedoauth.h"
+#include "gui/creds/credentials.h"
 #include "requestauthenticationwidget.h"
 
 #include "gui/accounts/connectionvalidator.h"
@@ -81,6 +82,8 @@ void RequestAuthenticationController::showPage(Account *account)
         delete _widget.data();
         return;
     }
+    // The page asks again at every start while the store keeps nothing: it says why.
+    _widget->setSignInNotStoredLastTime(Credentials::lastTokenWriteUnfinished(account));
     connect(_widget, &RequestAuthenticationWidget::connectClicked, this, &RequestAuthenticationController::handleSignIn);
     connect(_widget, &RequestAuthenticationWidget::stayLoggedOutClicked, this, &RequestAuthenticationController::handleLogOut);
     _modalWidget = new AccountModalWidget(QString(), _widget, view);

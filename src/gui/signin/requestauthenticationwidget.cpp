@@ -59,6 +59,14 @@ RequestAuthenticationWidget::RequestAuthenticationWidget(QWidget *parent)
     description->setFont(fontOfPixelSize(description->font(), 14));
     description->setWordWrap(true);
 
+    _notStoredLabel = centredLabel(this);
+    _notStoredLabel->setObjectName(notStoredLabelName);
+    _notStoredLabel->setText(
+        tr("Your sign-in could not be stored last time: the system's credential store was not available or was locked."));
+    _notStoredLabel->setFont(fontOfPixelSize(_notStoredLabel->font(), 14));
+    _notStoredLabel->setWordWrap(true);
+    _notStoredLabel->setVisible(false);
+
     _urlLabel = new QLabel(this);
     _urlLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     _urlLabel->setAccessibleName(tr("Sign in URL"));
@@ -103,6 +111,7 @@ RequestAuthenticationWidget::RequestAuthenticationWidget(QWidget *parent)
     layout->addSpacing(16);
     layout->addWidget(title);
     layout->addWidget(description);
+    layout->addWidget(_notStoredLabel);
     auto *urlRow = new QHBoxLayout;
     urlRow->setContentsMargins(0, 0, 0, 0);
     urlRow->setSpacing(0);
@@ -123,7 +132,7 @@ RequestAuthenticationWidget::RequestAuthenticationWidget(QWidget *parent)
     _stayLoggedOutButton->setEnabled(false);
     _signInButton->setEnabled(false);
 
-    _wrappedLabels = {description, _errorLabel};
+    _wrappedLabels = {description, _notStoredLabel, _errorLabel};
     for (QLabel *label : std::as_const(_wrappedLabels)) {
         label->installEventFilter(this);
     }
@@ -194,6 +203,14 @@ void RequestAuthenticationWidget::setErrorMessage(const QString &message)
 {
     _errorLabel->setText(message);
     fitHeightToWidth(_errorLabel);
+}
+
+void RequestAuthenticationWidget::setSignInNotStoredLastTime(bool notStored)
+{
+    // Fitted to its width once the layout has given it one: the width it has
+    // before that is no width it will be shown at.
+    _notStoredLabel->setMinimumHeight(0);
+    _notStoredLabel->setVisible(notStored);
 }
 
 void RequestAuthenticationWidget::fitHeightToWidth(QLabel *label)

@@ -28,9 +28,12 @@ public:
     /** Shows a new sign-in link; an equal one changes nothing. */
     void setUrl(const QString &url);
     void setErrorMessage(const QString &message);
+    /** Adds to the page why the account asks again: its last sign-in could not be stored. */
+    void setSignInNotStoredLastTime(bool notStored);
 
     static inline const QString copyButtonName = QStringLiteral("requestAuthenticationCopyButton");
     static inline const QString errorLabelName = QStringLiteral("requestAuthenticationError");
+    static inline const QString notStoredLabelName = QStringLiteral("requestAuthenticationNotStored");
     /** The page's own colours, which hold inside windows that colour their labels and buttons otherwise. */
     static QString pageStyleSheet(const QPalette &palette);
 
@@ -51,6 +54,7 @@ private:
     QString _url;
     QLabel *_urlLabel = nullptr;
     QLabel *_errorLabel = nullptr;
+    QLabel *_notStoredLabel = nullptr;
     /** The word-wrapped texts, whose height follows their width so that a narrow page adds lines instead of cutting them. */
     QList<QLabel *> _wrappedLabels;
     QPushButton *_copyButton = nullptr;

@@ -14,6 +14,8 @@
 #include <QtCore/QTimer>
 
 #include <chrono>
+#include <memory>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -170,10 +172,18 @@ QKeychain::WritePasswordJob *CredentialManager::set(const QString &key, const QV
     auto *watchdog = new QTimer(writeJob);
     watchdog->setInterval(writeWatchdogInterval);
     const Utility::ChronoElapsedTimer elapsed;
-    connect(watchdog, &QTimer::timeout, writeJob, [writeJob, elapsed] {
+    // The log warns every interval; whoever tells the user hears of a write once.
+    auto reported = std::make_shared<bool>(false);
+    const auto reportUnfinished = [this, key, reported] {
+        if (!std::exchange(*reported, true)) {
+            Q_EMIT writeUnfinished(key);
+        }
+    };
+    connect(watchdog, &QTimer::timeout, this, [writeJob, elapsed, reportUnfinished] {
         qCWarning(lcCredentialManager) << "set" << writeJob->key() << "has not yet finished." << elapsed.duration();
+        reportUnfinished();
     });
-    connect(writeJob, &QKeychain::Job::finished, this, [this, key, generation, wasListed, elapsed](QKeychain::Job *job) {
+    connect(writeJob, &QKeychain::Job::finished, this, [this, key, generation, wasListed, elapsed, reportUnfinished](QKeychain::Job *job) {
         if (job->error() == QKeychain::NoError) {
             qCInfo(lcCredentialManager) << "added" << job->key() << "after" << elapsed.duration();
             return;
@@ -183,6 +193,7 @@ QKeychain::WritePasswordJob *CredentialManager::set(const QString &key, const QV
         if (_keyGeneration.value(key) == generation && !wasListed) {
             credentialsList()->remove(key);
         }
+        reportUnfinished();
     });
 
     writeJob->setBinaryData(QCborValue::fromVariant(data).toCbor());

@@ -65,6 +65,15 @@ public:
      */
     static void setWriteErrorForTesting(QKeychain::Error error);
 
+Q_SIGNALS:
+    /**
+     * A write has not reached the store: emitted once per write, at its first
+     * "has not yet finished" warning or at its failure, whichever comes first.
+     * A store that is missing fails at once; a locked one may wait for ever
+     * for someone to unlock it.
+     */
+    void writeUnfinished(const QString &key);
+
 protected:
     QString scope() const;
     QString scopedKey(const QString &key) const;
