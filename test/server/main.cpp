@@ -1,6 +1,6 @@
 // The loopback test server as a program, for end-to-end runs and manual tests:
 //   vx-testserver [--tls-port N] [--user NAME] [--account] [--first-token-answer NAME] [--replies FILE] [--drives FILE] [--keep-requests N] [--count-requests] <port> <data-directory>
-// Serves the data directory over WebDAV and TUS 1.0.0 uploads as the files of
+// Serves the data directory (made when missing) over WebDAV and TUS 1.0.0 uploads as the files of
 // the user, plus "status.php" and, with --drives, the Graph API's drives list,
 // on 127.0.0.1;
 // scripted replies from the file come first. Once
@@ -245,7 +245,7 @@ int main(int argc, char **argv)
         QStringLiteral("capabilities"), QStringLiteral("JSON file merged into the account's capabilities (with --account)."), QStringLiteral("file"));
     parser.addOption(capabilitiesOption);
     parser.addPositionalArgument(QStringLiteral("port"), QStringLiteral("Port for HTTP (0: any)."));
-    parser.addPositionalArgument(QStringLiteral("data-directory"), QStringLiteral("Directory served over WebDAV."));
+    parser.addPositionalArgument(QStringLiteral("data-directory"), QStringLiteral("Directory served over WebDAV (made when missing)."));
     parser.process(app);
 
     const QStringList arguments = parser.positionalArguments();
@@ -266,8 +266,9 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString dataDirectory = arguments[1];
-    if (!QDir(dataDirectory).exists()) {
-        std::fprintf(stderr, "vx-testserver: no directory %s\n", qPrintable(dataDirectory));
+    // A first run names a directory that is not there yet.
+    if (!QDir().mkpath(dataDirectory)) {
+        std::fprintf(stderr, "vx-testserver: cannot make the data directory %s\n", qPrintable(dataDirectory));
         return 2;
     }
 

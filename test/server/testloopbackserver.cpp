@@ -799,6 +799,43 @@ private Q_SLOTS:
         QVERIFY2(error.contains(message), error.constData());
     }
 
+    void programMakesItsDataDirectory_data()
+    {
+        QTest::addColumn<QString>("below");
+        QTest::addColumn<bool>("serves");
+        // A first run names a directory that is not there yet, even its parent.
+        QTest::newRow("missing") << QStringLiteral("new/data") << true;
+        // Below a file no directory can be made: a clear error, and the file stays.
+        QTest::newRow("below a file") << QStringLiteral("file.txt/data") << false;
+    }
+
+    void programMakesItsDataDirectory()
+    {
+        QFETCH(QString, below);
+        QFETCH(bool, serves);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        VX_WRITE_FILE(dir.filePath(QStringLiteral("file.txt")), "kept");
+        const QString data = dir.filePath(below);
+        QProcess program;
+        program.start(QStringLiteral(VX_BIN_DIR "/vx-testserver"), {QStringLiteral("--account"), QStringLiteral("0"), data});
+        QVERIFY(program.waitForStarted(waitMs));
+        if (!serves) {
+            QVERIFY(program.waitForFinished(waitMs));
+            QCOMPARE(program.exitCode(), 2);
+            const QByteArray error = program.readAllStandardError();
+            QVERIFY2(error.contains(QByteArray(QByteArray("cannot make the data directory ") + QFile::encodeName(data))), error.constData());
+            QCOMPARE(readFile(dir.filePath(QStringLiteral("file.txt"))), QByteArray("kept"));
+            return;
+        }
+        QVERIFY(program.waitForReadyRead(waitMs));
+        QVERIFY(QJsonDocument::fromJson(program.readLine()).object().value(QStringLiteral("https")).toInt() > 0);
+        QVERIFY(QFileInfo(data).isDir());
+        program.terminate();
+        QVERIFY(program.waitForFinished(waitMs));
+        QCOMPARE(program.exitCode(), 0);
+    }
+
     void programServesGraphDrives()
     {
         QTemporaryDir data;

@@ -2,6 +2,7 @@
 // user, the event loop, and the teardown in reverse order.
 
 #include "commandlineoptions.h"
+#include "quickbackend.h"
 #include "singleinstance.h"
 
 #include "common/restartmanager.h"
@@ -137,6 +138,8 @@ int runPrimary(Platform &platform, SingleInstance &instance, const CommandLineOp
         return -1;
     }
     setupLogging(options);
+    // Before the main window makes its QML views.
+    chooseQuickBackend();
     NetworkInformation::instance();
     platform.setApplication(qApp);
 
