@@ -24,6 +24,12 @@ namespace {
     const QByteArray errorStringHeader = QByteArrayLiteral("VX-ErrorString");
     const QByteArray connectionValidatorHeader = QByteArrayLiteral("VX-Connection-Validator");
 
+    /** The server's own text for the failure; a header without words tells a person nothing and is passed over. */
+    QString serverErrorString(const QNetworkReply &reply)
+    {
+        return QString::fromUtf8(reply.rawHeader(errorStringHeader)).trimmed();
+    }
+
     /** The positive number of seconds TESSARYN_TIMEOUT holds, or nothing. */
     std::optional<std::chrono::seconds> timeoutFromEnvironment()
     {
@@ -334,8 +340,8 @@ QString AbstractNetworkJob::errorString() const
         return tr("Connection timed out");
     }
     if (_reply) {
-        if (_reply->hasRawHeader(errorStringHeader)) {
-            return QString::fromUtf8(_reply->rawHeader(errorStringHeader));
+        if (const QString serverText = serverErrorString(*_reply); !serverText.isEmpty()) {
+            return serverText;
         }
         return networkReplyErrorString(*_reply);
     }
@@ -355,7 +361,7 @@ QString AbstractNetworkJob::errorStringParsingBody(QByteArray *body)
     if (body) {
         *body = replyBody;
     }
-    if (_reply->hasRawHeader(errorStringHeader)) {
+    if (!serverErrorString(*_reply).isEmpty()) {
         return base;
     }
     return errorMessage(base, replyBody);

@@ -34,9 +34,12 @@ void ProcessDirectoryJob::processFileFinalize(
         item->setInstruction(CSYNC_INSTRUCTION_UPDATE_METADATA);
     }
     const bool removed = item->instruction() == CSYNC_INSTRUCTION_REMOVE;
-    if (recurseQueryServer == ParentNotChanged && path._original == path._target && path._original == path._server
-        && _discoveryData->mustListOnServer(path._original)) {
-        // A directory below has an invalid ETag: it is looked at in this listing.
+    if (recurseQueryServer == ParentNotChanged && _discoveryData->mustListOnServer(path._original)) {
+        // A directory below has an invalid ETag: it is looked at in this
+        // listing. That holds for a moved directory too, whose rows below would
+        // otherwise all move along as if the server had them: a directory that
+        // stayed only locally (for a conflict copy, say) would then count as
+        // moved on the server, and nothing would make it there.
         recurseQueryServer = NormalQuery;
     }
     if (checkPermissions(item) && (recurse || (item->_isRestoration && item->isDirectory()))) {

@@ -117,7 +117,8 @@ void PropagateRemoteMkdir::permissionsMissing()
         return;
     }
     leaveActiveJobs();
-    done(SyncFileItem::NormalError);
+    // The folder is there on the server, yet without its permissions no record is written: the next run tries again.
+    done(SyncFileItem::NormalError, tr("The folder %1 was created on the server, but its permissions could not be read").arg(_item->_file));
 }
 
 void PropagateRemoteMkdir::success()

@@ -201,6 +201,8 @@ private:
     void reportFirstJobOutcome();
     /** The item as the directory's record is written once its content is done. */
     SyncFileItem recordedState() const;
+    /** What the directory's item says when its content failed: which item below to look at. */
+    QString contentFailureText() const;
 
     bool _deferredContent = false;
 };

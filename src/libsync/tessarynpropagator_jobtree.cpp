@@ -11,6 +11,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QThread>
@@ -43,6 +44,12 @@ namespace {
         default:
             return false;
         }
+    }
+
+    /** A failure a person is shown as an error; a message is none. */
+    bool isError(SyncFileItem::Status status)
+    {
+        return status != SyncFileItem::Message && isFailure(status);
     }
 
     bool letsContentRun(SyncFileItem::Status status)
@@ -552,10 +559,28 @@ void PropagateDirectory::slotSubJobsFinished(SyncFileItem::Status status)
     _state = Finished;
     Q_EMIT finished(status);
     if (_item->_directoryStepDone) {
-        // The directory is reported with the failure of its content.
+        // The directory is reported with the failure of its content, and says
+        // where to look: a failure without words tells a person nothing.
         _item->_status = status;
+        if (isError(status) && _item->_errorString.isEmpty()) {
+            _item->_errorString = contentFailureText();
+        }
         Q_EMIT propagator()->itemCompleted(_item);
     }
+}
+
+QString PropagateDirectory::contentFailureText() const
+{
+    const auto &failures = _subJobs._errors;
+    if (failures.isEmpty()) {
+        return tr("The folder is not fully synced");
+    }
+    // The greatest path is the one whose failure the directory took on.
+    const QString failed = QDir::toNativeSeparators(failures.lastKey());
+    if (failures.size() == 1) {
+        return tr("The folder is not fully synced: %1 could not be synced").arg(failed);
+    }
+    return tr("The folder is not fully synced: %1 and %n more item(s) could not be synced", nullptr, int(failures.size() - 1)).arg(failed);
 }
 
 SyncFileItem PropagateDirectory::recordedState() const

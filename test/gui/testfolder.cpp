@@ -21,6 +21,7 @@
 #include "plugins/vfswinfixture.h"
 #include "server/graphdrives.h"
 #include "server/testserver.h"
+#include "support/errortextcheck.h"
 #include "support/logcapture.h"
 #include "support/syncfolderfixture.h"
 #include "support/testfiles.h"
@@ -148,6 +149,7 @@ class TestFolder : public QObject
         if (auto *engine = _folder->syncEngine()) {
             engine->addManualExclude(QStringLiteral(".sync_*.db*"));
             engine->addManualExclude(QStringLiteral(".tessarynsync.log*"));
+            VXS::Test::failOnErrorsWithoutText(engine);
         }
         return _folder.get();
     }
@@ -659,6 +661,7 @@ private Q_SLOTS:
             Q_EMIT folder->syncEngine()->itemCompleted(item);
             item = SyncFileItemPtr::create(*item);
             item->_status = SyncFileItem::NormalError;
+            item->_errorString = QStringLiteral("the server refused it");
             Q_EMIT folder->syncEngine()->itemCompleted(item);
         }
         QCOMPARE(items.size(), 2);

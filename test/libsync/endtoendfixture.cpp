@@ -11,6 +11,7 @@
 #include "common/utility.h"
 
 #include "support/childprocess.h"
+#include "support/errortextcheck.h"
 #include "support/rawjournaldb.h"
 #include "support/testcredentials.h"
 #include "support/testfiles.h"
@@ -119,6 +120,7 @@ RunResult syncOnce(const ClientSetup &setup, Halfway halfway, SyncJournalDb *ope
     // What the exclude list installed with the client holds for the temporary
     // files of downloads ("]": removable with their directory).
     engine.addManualExclude(QStringLiteral("]*.~*"));
+    VXS::Test::failOnErrorsWithoutText(&engine);
     RunResult result;
     const auto step = [&result, &setup] {
         if (++result.steps == setup.killAtStep) {

@@ -587,6 +587,10 @@ private Q_SLOTS:
                                   << QStringLiteral("Server replied \"403 Forbidden\" to \"GET %1\" (Not in this folder)");
         QTest::newRow("not found") << HttpResponse::make(404, "nothing", "text/plain") << QStringLiteral("Server replied \"404 Not Found\" to \"GET %1\"")
                                    << QStringLiteral("Server replied \"404 Not Found\" to \"GET %1\"");
+        // A server text without words is passed over: an error is never shown without one.
+        QTest::newRow("blank server text") << HttpResponse::make(403, xml, "application/xml").setHeader("VX-ErrorString", " ")
+                                           << QStringLiteral("Server replied \"403 Forbidden\" to \"GET %1\"")
+                                           << QStringLiteral("Server replied \"403 Forbidden\" to \"GET %1\" (Not in this folder)");
     }
 
     void errorTexts()

@@ -12,6 +12,7 @@
 
 #include "common/syncjournaldb.h"
 
+#include "support/errortextcheck.h"
 #include "support/logcapture.h"
 #include "support/syncfolderfixture.h"
 #include "support/testfiles.h"
@@ -53,6 +54,7 @@ struct PartialRunHarness : Test::SyncFolderFixture
         journal = std::make_unique<SyncJournalDb>(local + QStringLiteral(".sync_journal.db"));
         engine = std::make_unique<SyncEngine>(account.get(), account->davUrl(), local, QString(), journal.get());
         engine->addManualExclude(QStringLiteral(".sync_journal.db*"));
+        Test::failOnErrorsWithoutText(engine.get());
         QObject::connect(engine.get(), &SyncEngine::itemCompleted, &tracker, &LocalDiscoveryTracker::slotItemCompleted);
         QObject::connect(engine.get(), &SyncEngine::finished, &tracker, &LocalDiscoveryTracker::slotSyncFinished);
         QObject::connect(engine.get(), &SyncEngine::aboutToPropagate, engine.get(),

@@ -554,6 +554,9 @@ private Q_SLOTS:
             QStringList({QStringLiteral("start n"), QStringLiteral("start n/a"), QStringLiteral("completed n/a"), QStringLiteral("start n/b"),
                 QStringLiteral("completed n/b"), QStringLiteral("completed n")}));
         QCOMPARE(dir->_status, SyncFileItem::Status(childStatus));
+        // A failed directory names the item below it that failed.
+        QCOMPARE(dir->_errorString,
+            childStatus == SyncFileItem::Success ? QString() : QStringLiteral("The folder is not fully synced: n/b could not be synced"));
         SyncJournalFileRecord record;
         QVERIFY(h.journal->getFileRecord(QStringLiteral("n"), &record));
         QCOMPARE(record.isValid(), childStatus == SyncFileItem::Success);
@@ -610,6 +613,8 @@ private Q_SLOTS:
         h.start({dir, makeItemPropagator(QStringLiteral("p/a"), CSYNC_INSTRUCTION_NEW), makeItemPropagator(QStringLiteral("p/b"), CSYNC_INSTRUCTION_NEW),
             makeItemPropagator(QStringLiteral("p/c"), CSYNC_INSTRUCTION_NEW)});
         QCOMPARE(h.completedItem(QStringLiteral("p"))->_status, SyncFileItem::Status(second));
+        QCOMPARE(h.completedItem(QStringLiteral("p"))->_errorString,
+            QStringLiteral("The folder is not fully synced: p/b and 1 more item(s) could not be synced"));
     }
 
     // The run succeeds only when every item did what it was to do, wherever the

@@ -438,10 +438,12 @@ private Q_SLOTS:
 
         QTest::newRow("MKCOL 200") << QByteArray("MKCOL") << HttpResponse::make(200)
                                    << QStringLiteral("Wrong HTTP code returned by server. Expected 201, but received \"200 OK\".");
-        QTest::newRow("PROPFIND 500") << QByteArray("PROPFIND") << HttpResponse::make(500) << QString();
+        // The folder is made, yet no record can be written without its permissions: the failure still says why.
+        const QString permissionsUnread = QStringLiteral("The folder new was created on the server, but its permissions could not be read");
+        QTest::newRow("PROPFIND 500") << QByteArray("PROPFIND") << HttpResponse::make(500) << permissionsUnread;
         // A listing without any entry ends the job like a failed one.
         QTest::newRow("PROPFIND 207 empty") << QByteArray("PROPFIND") << HttpResponse::make(207, multistatus({}), "application/xml; charset=utf-8")
-                                            << QString();
+                                            << permissionsUnread;
     }
 
     void mkcolFailures()

@@ -11,6 +11,7 @@
 #include "common/utility.h"
 
 #include "server/testserver.h"
+#include "support/errortextcheck.h"
 #include "support/rawjournaldb.h"
 #include "support/syncfolderfixture.h"
 #include "support/testfiles.h"
@@ -48,6 +49,7 @@ struct EngineHarness : VXS::Test::SyncFolderFixture
         engine = std::make_unique<SyncEngine>(account.get(), account->davUrl(), local, QString(), journal.get());
         engine->addManualExclude(QStringLiteral(".sync_journal.db*"));
         engine->setSyncOptions(options);
+        VXS::Test::failOnErrorsWithoutText(engine.get());
         record();
         return true;
     }

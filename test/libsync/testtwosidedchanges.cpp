@@ -13,6 +13,7 @@
 #include "common/utility.h"
 
 #include "server/testserver.h"
+#include "support/errortextcheck.h"
 #include "support/lockholder.h"
 #include "support/testcredentials.h"
 #include "support/testfiles.h"
@@ -74,6 +75,7 @@ struct TwoSides
         journal = std::make_unique<SyncJournalDb>(local + QStringLiteral(".sync_journal.db"));
         engine = std::make_unique<SyncEngine>(account.get(), account->davUrl(), local, QString(), journal.get());
         engine->addManualExclude(QStringLiteral(".sync_journal.db*"));
+        VXS::Test::failOnErrorsWithoutText(engine.get());
         SyncOptions options(nullptr);
         // One listing at a time: the directories are visited in name order.
         options._parallelNetworkJobs = 1;
@@ -1074,6 +1076,58 @@ private Q_SLOTS:
         QVERIFY(TwoSides::write(sides.local + kept + QStringLiteral("/new.txt"), "new in the kept directory"));
         QCOMPARE(sides.itemsOfTheRunAfterSettling(), QStringList());
         QCOMPARE(TwoSides::files(sides.remote).value(kept + QStringLiteral("/new.txt")), QByteArray("new in the kept directory"));
+    }
+
+    void localMoveAboveADirectoryKeptForAConflictCopy_data()
+    {
+        QTest::addColumn<QString>("kept"); // the directory the conflict copy keeps, below "P"
+        QTest::addColumn<bool>("movedOut"); // the server's "P" went out of the folder, else it was removed
+        for (const QString &kept : {QStringLiteral("G"), QStringLiteral("G/sub")}) {
+            for (const bool movedOut : {true, false}) {
+                QTest::newRow(qPrintable(QStringLiteral("P/") + kept + (movedOut ? QStringLiteral(", P moved out") : QStringLiteral(", P removed"))))
+                    << kept << movedOut;
+            }
+        }
+    }
+
+    // The server lost a directory while a local file made it come back, and a
+    // directory in it stays locally for a conflict copy, which the server has
+    // not got. The directory is then moved locally and a file is written into
+    // the kept one: one run makes the kept directory on the server at its new
+    // place and uploads the file, without an error, and the next run is quiet.
+    void localMoveAboveADirectoryKeptForAConflictCopy()
+    {
+        QFETCH(QString, kept);
+        QFETCH(bool, movedOut);
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("P/") + kept + QStringLiteral("/a.txt"), "synced"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("P/f.txt"), "f"));
+        QVERIFY(sides.run());
+
+        const QString conflictCopy = kept + QStringLiteral("/a (conflicted copy 2026-01-01 000000).txt");
+        QVERIFY(TwoSides::write(sides.local + QStringLiteral("P/") + conflictCopy, "a conflict copy"));
+        QVERIFY(TwoSides::write(sides.local + QStringLiteral("P/new.txt"), "new in P"));
+        if (movedOut) {
+            QVERIFY(QDir().rename(sides.remote + QStringLiteral("P"), sides.dir.filePath(QStringLiteral("moved-away"))));
+        } else {
+            QVERIFY(QDir(sides.remote + QStringLiteral("P")).removeRecursively());
+        }
+        QVERIFY(sides.run());
+        QCOMPARE(TwoSides::files(sides.remote), (QMap<QString, QByteArray>{{QStringLiteral("P/new.txt"), "new in P"}}));
+        QVERIFY(QFileInfo::exists(sides.local + QStringLiteral("P/") + conflictCopy));
+
+        QVERIFY(QDir(sides.local).rename(QStringLiteral("P"), QStringLiteral("Q")));
+        const QString written = QStringLiteral("Q/") + kept + QStringLiteral("/n.txt");
+        QVERIFY(TwoSides::write(sides.local + written, "new in the kept directory"));
+        QStringList transferred;
+        QVERIFY(sides.run(&transferred));
+        QVERIFY2(transferred.contains(written), qPrintable(transferred.join(QLatin1Char(','))));
+        const QMap<QString, QByteArray> expected{{QStringLiteral("Q/new.txt"), "new in P"}, {written, "new in the kept directory"}};
+        QCOMPARE(TwoSides::files(sides.remote), expected);
+        auto local = TwoSides::files(sides.local);
+        QCOMPARE(local.take(QStringLiteral("Q/") + conflictCopy), QByteArray("a conflict copy"));
+        QCOMPARE(local, expected);
+        QCOMPARE(sides.transfersOfNextRun(), QStringList());
     }
 
     // The server moved a directory while a directory in it was moved out

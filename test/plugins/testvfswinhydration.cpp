@@ -17,6 +17,7 @@
 
 #include "server/httpresponse.h"
 #include "server/testserver.h"
+#include "support/errortextcheck.h"
 #include "support/logcapture.h"
 #include "support/syncfolderfixture.h"
 #include "support/testfiles.h"
@@ -154,6 +155,7 @@ private Q_SLOTS:
         const QString root = _fx.local;
         _engine = std::make_unique<SyncEngine>(_fx.account.get(), _fx.account->url(), root, QStringLiteral("/"), _journal.get());
         _engine->addManualExclude(QStringLiteral("*.tmp"));
+        failOnErrorsWithoutText(_engine.get());
 
         VfsSetupParams params(_fx.account.get(), _fx.account->url(), _engine.get());
         params.localRootPath = root;

@@ -16,6 +16,7 @@
 
 #include "common/syncjournaldb.h"
 
+#include "support/errortextcheck.h"
 #include "support/syncfolderfixture.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
@@ -342,6 +343,7 @@ private Q_SLOTS:
 
         _engine = std::make_unique<SyncEngine>(_fx.account.get(), _fx.account->davUrl(), _fx.local, QString(), _journal.get());
         _engine->setSyncOptions(SyncOptions(_vfs));
+        Test::failOnErrorsWithoutText(_engine.get());
         connect(_engine.get(), &SyncEngine::syncError, this, [this](const QString &message) { _errors.append(message); });
         connect(_engine.get(), &SyncEngine::itemCompleted, this, [this](const SyncFileItemPtr &item) {
             if (item->_status != SyncFileItem::Success && item->_status != SyncFileItem::NoStatus) {

@@ -255,10 +255,12 @@ void DirectoryVersions::takeNotification(const ::inotify_event &event, const QSt
     if (event.mask & (IN_DELETE | IN_CREATE | IN_MOVED_TO)) {
         // A directory moved over another replaces it without a removal of its own.
         forgetBelow(child);
-        const auto from = _movingOut.constFind(event.cookie);
-        if ((event.mask & IN_MOVED_TO) && event.cookie != 0 && from != _movingOut.constEnd()) {
-            const QString source = *from;
-            _movingOut.erase(from);
+        const QString source = (event.mask & IN_MOVED_TO) && event.cookie != 0 ? _movingOut.take(event.cookie) : QString();
+        // A directory moved away earlier in this batch had this name: its
+        // watches went just now. Whatever stands here from now on is another
+        // directory, whose watches must outlast the end of the batch.
+        _movingOut.removeIf([&child](const auto &movedAway) { return isAtOrBelow(movedAway.value(), child); });
+        if (!source.isNull()) {
             moveBelow(source, child);
             // A directory made and moved before its creation was read has no watch yet.
             watchBelow(child);

@@ -453,6 +453,45 @@ private Q_SLOTS:
         QVERIFY(etagOf(QStringLiteral("fresh2")) != fresh);
     }
 
+    // A directory moved out of the tree and made again under its name before
+    // the server looked is a new directory: what is written into it later
+    // changes its ETag each time, as it does for any other directory.
+    void directoryMadeAgainAfterAMoveOutKeepsChanging_data()
+    {
+        QTest::addColumn<bool>("movedIn"); // the new directory is moved in rather than made in place
+        QTest::newRow("made") << false;
+        QTest::newRow("moved in") << true;
+    }
+
+    void directoryMadeAgainAfterAMoveOutKeepsChanging()
+    {
+        QFETCH(bool, movedIn);
+        const QString listed = encodedPrefix + QStringLiteral("d/x/");
+        const auto etagInListing = [&] {
+            return propfind(QStringLiteral("d/"), "1", {QStringLiteral("getetag")}).found.value(listed).value(QStringLiteral("getetag"));
+        };
+        VX_WRITE_FILE(_root + QStringLiteral("/d/x/b.txt"), "B");
+        QVERIFY(QDir(_root).mkpath(QStringLiteral("other")));
+        const QString first = etagInListing();
+        QVERIFY(!first.isEmpty());
+
+        QVERIFY(QDir().rename(_root + QStringLiteral("/d/x"), _base->filePath(QStringLiteral("outside"))));
+        if (movedIn) {
+            QVERIFY(QDir(_root).rename(QStringLiteral("other"), QStringLiteral("d/x")));
+        } else {
+            QVERIFY(QDir(_root).mkpath(QStringLiteral("d/x")));
+        }
+        const QString madeAgain = etagInListing();
+        QVERIFY(!madeAgain.isEmpty() && madeAgain != first);
+        QStringList seen{first, madeAgain};
+        for (const QString &name : {QStringLiteral("c.txt"), QStringLiteral("d.txt")}) {
+            VX_WRITE_FILE(_root + QStringLiteral("/d/x/") + name, "written into the new directory");
+            const QString etag = etagInListing();
+            QVERIFY2(!seen.contains(etag), qPrintable(name + QStringLiteral(" left the ETag at ") + etag));
+            seen.append(etag);
+        }
+    }
+
     void newFilesNeverTakeAnEarlierId()
     {
         // The kernel tends to hand a freed inode to the next new file; whatever
