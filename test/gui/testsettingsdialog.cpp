@@ -20,7 +20,7 @@
 #include "libsync/account.h"
 #include "libsync/configfile.h"
 #include "libsync/theme.h"
-#include "gui/mainwindow/qmlresources.h"
+#include "resources/qmlresources.h"
 
 #include "server/testserver.h"
 #include "support/childprocess.h"
