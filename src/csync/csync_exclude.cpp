@@ -206,8 +206,6 @@ QList<GlobToken> tokenize(QStringView pattern)
             case u'*':
             case u'?':
             case u'[':
-            // A leading "]" marks a deletable pattern: "\]" is how a pattern starts with a literal one.
-            case u']':
             case u'\\':
                 appendLiteral(pattern.mid(i + 1, 1));
                 break;

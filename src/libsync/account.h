@@ -17,7 +17,7 @@
 #include <QtGui/QIcon>
 #include <QtNetwork/QNetworkRequest>
 #include <QtNetwork/QSslCertificate>
-#include <QtQmlIntegration/qqmlintegration.h>
+#include <QtQml/qqmlregistration.h>
 
 class QIODevice;
 class QNetworkDiskCache;

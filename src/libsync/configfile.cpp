@@ -15,6 +15,8 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QStringDecoder>
 #include <QtCore/QStandardPaths>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QWidget>
 
 #include <utility>
 
@@ -567,22 +569,41 @@ void ConfigFile::setProxyType(QNetworkProxy::ProxyType type, const QString &host
     }
 }
 
-void ConfigFile::storeGeometryState(const QString &group, const QByteArray &state)
+void ConfigFile::saveGeometry(QWidget *w)
 {
-    auto settings = settingsWithGroup(group);
+    VX_ASSERT(!w->objectName().isNull());
+    auto settings = settingsWithGroup(w->objectName());
     if (mayWrite(*settings, geometryC)) {
-        settings->setValue(geometryC, state);
+        settings->setValue(geometryC, w->saveGeometry());
     }
 }
 
-std::optional<QByteArray> ConfigFile::storedGeometryState(const QString &group)
+void ConfigFile::restoreGeometry(QWidget *w)
 {
-    const auto settings = settingsWithGroup(group);
+    w->restoreGeometry(getValue(geometryC, w->objectName()).toByteArray());
+}
+
+void ConfigFile::saveGeometryHeader(QHeaderView *header)
+{
+    if (!header) {
+        return;
+    }
+    VX_ASSERT(!header->objectName().isEmpty());
+    auto settings = settingsWithGroup(header->objectName());
+    if (mayWrite(*settings, geometryC)) {
+        settings->setValue(geometryC, header->saveState());
+    }
+}
+
+bool ConfigFile::restoreGeometryHeader(QHeaderView *header)
+{
+    const auto settings = settingsWithGroup(header->objectName());
     warnWhenDamaged(*settings);
     if (!settings->contains(geometryC)) {
-        return std::nullopt;
+        return false;
     }
-    return settings->value(geometryC).toByteArray();
+    header->restoreState(settings->value(geometryC).toByteArray());
+    return true;
 }
 
 void ConfigFile::storeData(const QString &group, const QString &key, const QVariant &value)

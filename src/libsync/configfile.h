@@ -127,8 +127,6 @@ public:
     void setProxyType(QNetworkProxy::ProxyType type, const QString &host = {}, int port = 0, bool needsAuth = false,
         const QString &user = {});
 
-    // The four geometry members are built in the user-interface library, which
-    // links the widgets: a process that only syncs does not load them.
     void saveGeometry(QWidget *widget);
     void restoreGeometry(QWidget *widget);
     void saveGeometryHeader(QHeaderView *header);
@@ -141,10 +139,6 @@ protected:
     bool dataExists(const QString &group, const QString &key) const;
 
 private:
-    // What the geometry members keep, under "geometry" in the widget's group.
-    static void storeGeometryState(const QString &group, const QByteArray &state);
-    static std::optional<QByteArray> storedGeometryState(const QString &group);
-
     QVariant getValue(const QString &key, const QString &group = {}, const QVariant &defaultValue = {}) const;
     void setValue(const QString &key, const QVariant &value);
     QString connectionGroup(const QString &connection) const;

@@ -14,10 +14,10 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
-#include <QtCore/QLibrary>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QThread>
 #include <QtGui/QGuiApplication>
+#include <QtQuickControls2/QQuickStyle>
 
 #include <atomic>
 #include <condition_variable>
@@ -35,22 +35,6 @@ Q_LOGGING_CATEGORY(lcPlatform, "sync.platform.windows", QtDebugMsg)
 namespace VXS {
 
 namespace {
-    // The QML controls (and the QML and Quick libraries below them) are not
-    // linked: a process that only syncs would carry their pages for nothing. A
-    // GUI application, which has them loaded already, gets the one call through
-    // the exported symbol of QQuickStyle::setStyle(const QString &).
-    void selectQuickControlsStyle(const QString &style)
-    {
-        QLibrary controls(QStringLiteral("Qt6QuickControls2"), QT_VERSION_MAJOR);
-        using SetStyle = void (*)(const QString &);
-        const auto setStyle = reinterpret_cast<SetStyle>(controls.resolve("_ZN11QQuickStyle8setStyleERK7QString"));
-        if (!setStyle) {
-            qCWarning(lcPlatform) << "The QML controls keep their default style:" << controls.errorString();
-            return;
-        }
-        setStyle(style);
-    }
-
     constexpr int watchedSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
     // Written by the signal handler: it may do no more than write(2) a byte.
@@ -244,7 +228,7 @@ void WinPlatform::setApplication(QCoreApplication *application)
     }
 
     if (qobject_cast<QGuiApplication *>(application)) {
-        selectQuickControlsStyle(QStringLiteral("Fusion"));
+        QQuickStyle::setStyle(QStringLiteral("Fusion"));
     }
 }
 

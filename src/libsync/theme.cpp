@@ -17,6 +17,9 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPalette>
 #include <QtNetwork/QSslSocket>
+#include <QtQml/QJSEngine>
+#include <QtQml/QQmlEngine>
+#include <QtQml/qqmlmoduleregistration.h>
 
 namespace VXS {
 
@@ -38,6 +41,14 @@ Theme *Theme::instance()
         connect(watcher, &Resources::ThemeWatcher::themeChanged, _instance, &Theme::themeChanged);
     }
     return _instance;
+}
+
+Theme *Theme::create(QQmlEngine *, QJSEngine *)
+{
+    Theme *theme = instance();
+    // The theme outlives every engine.
+    QJSEngine::setObjectOwnership(theme, QJSEngine::CppOwnership);
+    return theme;
 }
 
 Theme::Theme(QObject *parent)
@@ -507,6 +518,22 @@ QList<QmlUrlButton> Theme::qmlUrlButtons() const
         buttons.append({QStringLiteral("urlIcons/%1").arg(icon), name, url});
     }
     return buttons;
+}
+
+namespace {
+    // The views import the module in programs that never call the registration themselves.
+    const QQmlModuleRegistration libSyncModuleRegistration("org.Tessaryn.libsync", registerLibSyncQmlTypes);
+}
+
+void registerLibSyncQmlTypes()
+{
+    static const bool registered = [] {
+        const char uri[] = "org.Tessaryn.libsync";
+        qmlRegisterTypesAndRevisions<Theme, QmlButtonColor, QmlUrlButton, Account, GraphApi::Space, GraphApi::SpaceImage>(uri, 1);
+        qmlRegisterModule(uri, 1, 0);
+        return true;
+    }();
+    Q_UNUSED(registered);
 }
 
 } // namespace VXS

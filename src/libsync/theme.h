@@ -11,7 +11,7 @@
 #include <QtCore/QUrl>
 #include <QtGui/QColor>
 #include <QtGui/QIcon>
-#include <QtQmlIntegration/qqmlintegration.h>
+#include <QtQml/qqmlregistration.h>
 
 #include <tuple>
 
@@ -212,5 +212,8 @@ private:
 
     bool _mono = false;
 };
+
+/** Registers the QML module org.Tessaryn.libsync 1.0: the Theme singleton, its value types, the account and its spaces. */
+TESSARYN_SYNC_EXPORT void registerLibSyncQmlTypes();
 
 } // namespace VXS

@@ -89,6 +89,18 @@ class TestExcludedFiles : public QObject
 {
     Q_OBJECT
 
+    /** What the patterns alone say of a file's name, past the built-in rules the walk applies first. */
+    static CSYNC_EXCLUDE_TYPE patternVerdictOnName(const ExcludedFiles &excludes, const QString &name)
+    {
+        const auto rules = excludes.rules();
+        ExcludedFiles::PatternMatch match = ExcludedFiles::nameIndexMatch(*rules, name, false);
+        const ExcludedFiles::PatternMatch expressionMatch = excludes.firstMatch(rules->nameTriggerRegexFile, rules->caseInsensitive, name);
+        if (expressionMatch.precedes(match)) {
+            match = expressionMatch;
+        }
+        return match.reason();
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -305,8 +317,10 @@ private Q_SLOTS:
         row("escaped [ is literal", "\\[ab]", QStringLiteral("[ab]"), file, P, true);
         row("escaped ? is a wildcard", "\\?x", QStringLiteral("ax"), file, P, true);
         row("escaped quote", "it\\'s", QStringLiteral("it's"), file, P, true);
-        row("escaped ] starts a kept pattern", "\\]draft", QStringLiteral("]draft"), file, P, true);
-        row("escaped ] is no deletable mark", "\\]draft", QStringLiteral("draft"), file, N, false);
+        // A backslash before "]" escapes nothing outside a class: both stay.
+        row("backslash and ] stay", "a\\]b", QStringLiteral("a]b"), file, N, false);
+        row("leading ] marks a deletable pattern", "]x", QStringLiteral("x"), file, R, true);
+        row("leading ] is no character of the pattern", "]x", QStringLiteral("]x"), file, N, false);
         row("deletable pattern starting with ]", "]]draft", QStringLiteral("]draft"), file, R, true);
         // Case follows the file system.
         row("case", "*.TMP", QStringLiteral("a.tmp"), file, caseInsensitive() ? P : N, caseInsensitive());
@@ -358,6 +372,49 @@ private Q_SLOTS:
             manual.addManualExclude(QString::fromUtf8(excludeFile));
             manual.setWildcardsMatchSlash(wildcardsMatchSlash);
             QCOMPARE(match(manual, path, isDir), traversal);
+        }
+    }
+
+    // How a line reads a backslash and a "]", seen on the names themselves. A name
+    // holding a backslash is one Windows refuses, which the built-in rules answer
+    // before any pattern, so the patterns' own verdict is asked for here, from the
+    // name lookups, the expressions and the step-by-step matcher alike.
+    void backslashAndClosingBracket_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<CSYNC_EXCLUDE_TYPE>("verdict");
+        const auto P = CSYNC_EXCLUDE_PATTERN;
+        const auto R = CSYNC_EXCLUDE_REMOVABLE;
+        const auto N = CSYNC_EXCLUDE_NONE;
+        QTest::newRow("a\\]b, itself") << QByteArray("a\\]b") << QStringLiteral("a\\]b") << P;
+        QTest::newRow("a\\]b, without the backslash") << QByteArray("a\\]b") << QStringLiteral("a]b") << N;
+        QTest::newRow("a\\]*, itself and more") << QByteArray("a\\]*") << QStringLiteral("a\\]bc") << P;
+        QTest::newRow("a\\qb, any other character") << QByteArray("a\\qb") << QStringLiteral("a\\qb") << P;
+        QTest::newRow("[\\]]x, kept") << QByteArray("[\\]]x") << QStringLiteral("]x") << P;
+        QTest::newRow("[\\]]x, not x") << QByteArray("[\\]]x") << QStringLiteral("x") << N;
+        QTest::newRow("]x, deletable") << QByteArray("]x") << QStringLiteral("x") << R;
+        QTest::newRow("]x, not ]x") << QByteArray("]x") << QStringLiteral("]x") << N;
+        QTest::newRow("\\]x, not ]x") << QByteArray("\\]x") << QStringLiteral("]x") << N;
+        QTest::newRow("\\]x, itself") << QByteArray("\\]x") << QStringLiteral("\\]x") << P;
+    }
+
+    void backslashAndClosingBracket()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, name);
+        QFETCH(CSYNC_EXCLUDE_TYPE, verdict);
+
+        QTemporaryDir dir;
+        ExcludedFiles indexed;
+        ExcludedFiles expressionsOnly;
+        expressionsOnly._useNameIndex = false;
+        ExcludedFiles stepByStep;
+        stepByStep._useNameIndex = false;
+        stepByStep._matchStepByStep = true;
+        for (ExcludedFiles *excludes : {&indexed, &expressionsOnly, &stepByStep}) {
+            QVERIFY(loadExcludeFile(*excludes, dir, line));
+            QCOMPARE(patternVerdictOnName(*excludes, name), verdict);
         }
     }
 

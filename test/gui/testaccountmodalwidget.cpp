@@ -3,8 +3,8 @@
 // the colours by palette and account names that look like markup.
 
 #include "gui/app/application.h"
-#include "gui/mainwindow/accountmodalwidget.h"
 #include "gui/mainwindow/confirmremoveaccountdialog.h"
+#include "gui/widgets/accountmodalwidget.h"
 
 #include "support/modalanswer.h"
 #include "support/screenshot.h"

@@ -231,7 +231,8 @@ private Q_SLOTS:
         QTest::newRow("comments travel with their pattern")
             << QByteArray("#!version < 3.0\n\n# old builds\n]*.bak\n#!readonly\nfixed.txt\n\\#literal\nplain\n# after the last\n\n")
             << QByteArray("#!version < 3.0\n\n# old builds\n]*.bak\n#!readonly\nfixed.txt\n\\#literal\nplain\n# after the last\n\n");
-        QTest::newRow("escaped ] and deletable ]") << QByteArray("\\]kept\n]]gone\n") << QByteArray("\\]kept\n]]gone\n");
+        QTest::newRow("] in a class, deletable ], backslash and ]")
+            << QByteArray("[\\]]kept\n]]gone\na\\]b\n") << QByteArray("[\\]]kept\n]]gone\na\\]b\n");
         QTest::newRow("last line without line feed") << QByteArray("a\n]b c") << QByteArray("a\n]b c\n");
         QTest::newRow("carriage return stays in the line") << QByteArray("dos\r\n") << QByteArray("dos\r\n");
         QTest::newRow("only comments") << QByteArray("# nothing\n\n") << QByteArray("# nothing\n\n");
@@ -275,7 +276,7 @@ private Q_SLOTS:
         QVERIFY(addThroughDialog(&editor, QStringLiteral("]scratch")));
         tableOf(&editor)->item(7, 1)->setCheckState(Qt::Checked);
         pressOk(&editor);
-        QCOMPARE(readFile(userExcludeFile()), QByteArray("# trailing notes follow\nfirst\n\\]draft\n]]scratch\n# the end\n"));
+        QCOMPARE(readFile(userExcludeFile()), QByteArray("# trailing notes follow\nfirst\n[\\]]draft\n]]scratch\n# the end\n"));
 
         // The exclude engine reads the file as the user typed it: "]draft" kept out, "]scratch" deletable.
         ExcludedFiles excludes;
@@ -288,9 +289,9 @@ private Q_SLOTS:
 
         // The editor reads the same rows back and writes the same file again.
         IgnoreListEditor again;
-        QCOMPARE(rowsOf(&again).mid(5), (QStringList{QStringLiteral("first|0|1"), QStringLiteral("\\]draft|0|1"), QStringLiteral("]scratch|1|1")}));
+        QCOMPARE(rowsOf(&again).mid(5), (QStringList{QStringLiteral("first|0|1"), QStringLiteral("[\\]]draft|0|1"), QStringLiteral("]scratch|1|1")}));
         pressOk(&again);
-        QCOMPARE(readFile(userExcludeFile()), QByteArray("# trailing notes follow\nfirst\n\\]draft\n]]scratch\n# the end\n"));
+        QCOMPARE(readFile(userExcludeFile()), QByteArray("# trailing notes follow\nfirst\n[\\]]draft\n]]scratch\n# the end\n"));
     }
 
     void cancelWritesNothing()

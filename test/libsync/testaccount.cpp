@@ -1,8 +1,6 @@
 // The account model: names and their display, capabilities, its cache folder,
 // removal, and the access managers its credentials make.
 
-#include "gui/mainwindow/libsyncqmlmodule.h"
-
 #include "libsync/abstractnetworkjob.h"
 #include "libsync/accessmanager.h"
 #include "libsync/account.h"

@@ -2,8 +2,6 @@
 // request, the spaces manager's cycle and signals, the spaces' names and
 // images, and the resources cache the images are kept in.
 
-#include "gui/mainwindow/libsyncqmlmodule.h"
-
 #include "libsync/accessmanager.h"
 #include "libsync/account.h"
 #include "libsync/capabilities.h"

@@ -2,8 +2,6 @@
 // texts, state and tray icons, and the QML singleton.
 // Registered once more with TESSARYN_OVERRIDE_SERVER_URL set (read once per process).
 
-#include "gui/mainwindow/libsyncqmlmodule.h"
-
 #include "libsync/pavorotheme.h"
 #include "libsync/syncresult.h"
 #include "libsync/tessaryntheme.h"

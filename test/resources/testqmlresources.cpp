@@ -1,8 +1,8 @@
 // The QML module org.Tessaryn.resources: image URLs, their decoding and the
 // image provider behind them.
 
-#include "gui/mainwindow/coreimageprovider.h"
-#include "gui/mainwindow/qmlresources.h"
+#include "resources/coreimageprovider.h"
+#include "resources/qmlresources.h"
 #include "resources/resources.h"
 #include "resources/resourcesloader.h"
 

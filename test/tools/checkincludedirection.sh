@@ -4,7 +4,8 @@
 # the plug-ins sit below gui. Inside the user-interface library the code that
 # is no window (accounts, folders, scheduling, the shell channel, the server
 # requests, the credentials) includes no widget header and nothing of a window
-# folder, and the window folders keep to their own rules (below).
+# folder, and the window folders keep to their own rules (below): only app/ and
+# mainwindow/ reach the application object and the main window's room.
 # Usage: checkincludedirection.sh <src-dir>
 set -u
 src=${1:?usage: checkincludedirection.sh <src-dir>}
@@ -39,6 +40,11 @@ for folder in $window_folders; do
   case $folder in app|mainwindow) continue ;; esac
   rules+=("$folder|an include of the application object outside app/, mainwindow/ and main/|${include}\"gui/app/")
 done
+# The main window's rooms are its own: the other windows reach it through the application's.
+for folder in $window_folders; do
+  case $folder in app|mainwindow|widgets) continue ;; esac
+  rules+=("$folder|an include of the main window's room outside app/ and mainwindow/|${include}\"gui/mainwindow/")
+done
 rules+=("widgets|a shared widget including a window folder|${include}\"gui/($(alternation $(printf '%s\n' $window_folders | grep -vx widgets)))/")
 rules+=("filebrowser|an include between the browser, the administration page and workspaces|${include}\"gui/(admin|workspaces)/")
 rules+=("admin|an include between the browser, the administration page and workspaces|${include}\"gui/(filebrowser|workspaces)/")
@@ -55,6 +61,9 @@ declare -A allowed=(
   # and opens the log window that the tray object owns.
   [settings/generalsettings.cpp:gui/app/application.h]=1
   [settings/generalsettings.cpp:gui/app/tessaryngui.h]=1
+  # The re-authentication prompt shows its page in the account's view, which it finds through the main window.
+  [signin/requestauthenticationcontroller.cpp:gui/mainwindow/accountview.h]=1
+  [signin/requestauthenticationcontroller.cpp:gui/mainwindow/settingsdialog.h]=1
 )
 # The browser opens previews, thumbnails and workspace actions from its own menus and rows.
 for f in "$src"/gui/filebrowser/*; do

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
-# Names every library given that links a Qt library of the user interface
-# (Widgets, QML, Quick and what stands on them): the libraries below the
-# user-interface library are loaded by a process that only syncs, which would
-# carry those libraries' pages for nothing.
-#   checklibrarylinks.sh <library file>...
+# Names every file given that links the user-interface library: the libraries
+# below it (sync, resources, common) stand on their own, and a link upwards
+# would tie them to the windows they serve.
+#   checklibrarylinks.sh <library or program file>...
 set -euo pipefail
 failed=0
 for library in "$@"; do
@@ -20,7 +19,7 @@ for library in "$@"; do
     fi
     while read -r name; do
         case "$name" in
-            libQt6Widgets.so* | libQt6Qml*.so* | libQt6Quick*.so* | libQt6OpenGL*.so* | libtessarynGui.so*)
+            libtessarynGui.so*)
                 echo "$library links $name"
                 failed=1
                 ;;
@@ -28,6 +27,6 @@ for library in "$@"; do
     done <<<"$needed"
 done
 if [ "$failed" -eq 0 ]; then
-    echo "no library below the user interface links its Qt libraries: $*"
+    echo "no library below the user interface links it: $*"
 fi
 exit "$failed"

@@ -24,7 +24,7 @@ class Folder;
 class TESSARYN_GUI_EXPORT AccountFoldersController : public QObject
 {
     Q_OBJECT
-    Q_MOC_INCLUDE("gui/mainwindow/accountmodalwidget.h")
+    Q_MOC_INCLUDE("gui/widgets/accountmodalwidget.h")
     Q_MOC_INCLUDE("gui/folders/folder.h")
 
 public:

@@ -22,11 +22,13 @@ class WidgetPrompt;
  * process-wide settings, owns the tray object and wires accounts, folders, the
  * shell channel and the tray object together; at quit it tears them down in
  * order. It installs the prompt through which code that is no window asks and
- * tells the user (UserPrompt::current()). Every window reaches the main window
- * through it:
+ * tells the user (UserPrompt::current()). Only the application's own rooms
+ * (app/, mainwindow/ and the program in main/) include it or reach the main
+ * window through it; every other window asks the installed prompt for the
+ * window its dialogs belong to and for bringing the main window to the front:
  *
- *     tessarynGui::raise();
- *     QDialog dialog(vxApp()->gui()->settingsDialog());
+ *     UserPrompt::current().raiseMainWindow();
+ *     QDialog dialog(UserPrompt::current().dialogParent());
  *
  * Create it after FolderMan::createInstance and AccountManager::restore, delete
  * it after the event loop has returned and before the folder manager.

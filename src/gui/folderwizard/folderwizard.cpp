@@ -7,7 +7,6 @@
 #include "common/asserts.h"
 #include "common/filesystembase.h"
 #include "gui/accounts/accountstate.h"
-#include "gui/mainwindow/settingsdialog.h"
 #include "gui/userprompt.h"
 #include "libsync/account.h"
 #include "libsync/graphapi/space.h"

@@ -1,7 +1,6 @@
 #include "accountview.h"
 #include "ui_accountview.h"
 
-#include "accountmodalwidget.h"
 #include "confirmremoveaccountdialog.h"
 #include "gui/accounts/accountmanager.h"
 #include "gui/accounts/networkinformation.h"
@@ -11,6 +10,7 @@
 #include "gui/FoldersGui/accountfolderscontroller.h"
 #include "gui/folderwizard/folderwizard.h"
 #include "gui/userprompt.h"
+#include "gui/widgets/accountmodalwidget.h"
 #include "gui/widgets/pavoroicons.h"
 #include "settingsdialog.h"
 

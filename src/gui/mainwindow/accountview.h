@@ -25,7 +25,7 @@ namespace Ui {
 class TESSARYN_GUI_EXPORT AccountView : public QWidget
 {
     Q_OBJECT
-    Q_MOC_INCLUDE("gui/mainwindow/accountmodalwidget.h")
+    Q_MOC_INCLUDE("gui/widgets/accountmodalwidget.h")
 
 public:
     enum ModalWidgetSizePolicy { Minimum = 1, Expanding = 7 };

@@ -4,7 +4,7 @@
 #include "gui/accounts/accountstate.h"
 
 #include "libsync/account.h"
-#include "qmlresources.h"
+#include "resources/qmlresources.h"
 #include "resources/resources.h"
 
 namespace VXS {

@@ -1,6 +1,6 @@
 #include "vxquickwidget.h"
 
-#include "coreimageprovider.h"
+#include "resources/coreimageprovider.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QTimer>

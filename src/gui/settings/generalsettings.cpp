@@ -6,7 +6,6 @@
 #include "gui/app/tessaryngui.h"
 #include "gui/folders/folderman.h"
 #include "gui/guiutility.h"
-#include "gui/mainwindow/settingsdialog.h"
 #include "gui/translations.h"
 #include "gui/userprompt.h"
 #include "gui/widgets/pavorotoast.h"

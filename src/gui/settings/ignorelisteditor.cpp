@@ -19,6 +19,8 @@ namespace {
     constexpr QChar deletablePrefix = QLatin1Char(']');
     constexpr QChar escapePrefix = QLatin1Char('\\');
     constexpr QChar commentStart = QLatin1Char('#');
+    // A class that holds only "]": the exclude engine reads a backslash-escaped "]" inside brackets.
+    constexpr QLatin1String literalClosingBracket("[\\]]");
 
     /** The line as read, without its ending line feed. */
     QString withoutLineFeed(const QByteArray &line)
@@ -39,9 +41,13 @@ namespace {
         QString line = pattern;
         if (deletable) {
             line.prepend(deletablePrefix);
-        } else if (pattern.startsWith(commentStart) || pattern.startsWith(deletablePrefix)) {
-            // Read back unescaped it would be a comment, or a deletable pattern without its first character.
+        } else if (pattern.startsWith(commentStart)) {
+            // Read back unescaped it would be a comment.
             line.prepend(escapePrefix);
+        } else if (pattern.startsWith(deletablePrefix)) {
+            // Read back as it stands it would be a deletable pattern without its first character. A
+            // backslash before "]" stays a backslash of the pattern, so the "]" goes into a class of its own.
+            line.remove(0, 1).prepend(literalClosingBracket);
         }
         return line.toUtf8() + '\n';
     }

@@ -5,10 +5,10 @@
 #include "requestauthenticationwidget.h"
 
 #include "gui/accounts/connectionvalidator.h"
-#include "gui/mainwindow/accountmodalwidget.h"
 #include "gui/mainwindow/accountview.h"
 #include "gui/mainwindow/settingsdialog.h"
 #include "gui/userprompt.h"
+#include "gui/widgets/accountmodalwidget.h"
 #include "libsync/account.h"
 #include "libsync/config/appconfig.h"
 

@@ -5,7 +5,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QUrl>
 #include <QtGui/QIcon>
-#include <QtQmlIntegration/qqmlintegration.h>
+#include <QtQml/qqmlregistration.h>
 
 namespace VXS {
 class Account;

@@ -1124,7 +1124,7 @@ This action will abort any currently running synchronization.</source>
 <context>
     <name>VXS::AccountModalWidget</name>
     <message>
-        <location filename="../../gui/mainwindow/accountmodalwidget.ui" line="+14"/>
+        <location filename="../../gui/widgets/accountmodalwidget.ui" line="+14"/>
         <source>Form</source>
         <translation type="unfinished"></translation>
     </message>

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "gui/tessaryngui_export.h"
+#include "tessarynresourceslib.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QUrl>
 #include <QtCore/QVariantMap>
-#include <QtQmlIntegration/qqmlintegration.h>
+#include <QtQml/qqmlregistration.h>
 
 namespace VXS {
 
 /** Registers the types of the QML module org.Tessaryn.resources; the module's registration object calls it on first import. */
-TESSARYN_GUI_EXPORT void qml_register_types_org_Tessaryn_resources();
+TESSARYN_RESOURCES_EXPORT void qml_register_types_org_Tessaryn_resources();
 
 namespace Resources {
 
@@ -20,7 +20,7 @@ namespace Resources {
      * icon's name, whether it is enabled and the current light or dark mode
      * (so that a mode change changes the URL and QML loads the icon again).
      */
-    class TESSARYN_GUI_EXPORT QMLResources : public QObject
+    class TESSARYN_RESOURCES_EXPORT QMLResources : public QObject
     {
         Q_OBJECT
         QML_ELEMENT

@@ -1,6 +1,6 @@
 #include "qmlresources.h"
 
-#include "resources/resources.h"
+#include "resources.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -10,17 +10,17 @@
 namespace VXS {
 
 namespace {
-    constexpr char resourcesModuleUri[] = "org.Tessaryn.resources";
+    constexpr char moduleUri[] = "org.Tessaryn.resources";
 
     // Types are registered when an engine first imports the module, not before.
-    const QQmlModuleRegistration resourcesModuleRegistration(resourcesModuleUri, qml_register_types_org_Tessaryn_resources);
+    const QQmlModuleRegistration moduleRegistration(moduleUri, qml_register_types_org_Tessaryn_resources);
 }
 
 void qml_register_types_org_Tessaryn_resources()
 {
     qmlRegisterSingletonType<Resources::QMLResources>(
-        resourcesModuleUri, 1, 0, "QMLResources", [](QQmlEngine *, QJSEngine *) -> QObject * { return new Resources::QMLResources; });
-    qmlRegisterModule(resourcesModuleUri, 1, 0);
+        moduleUri, 1, 0, "QMLResources", [](QQmlEngine *, QJSEngine *) -> QObject * { return new Resources::QMLResources; });
+    qmlRegisterModule(moduleUri, 1, 0);
 }
 
 namespace Resources {

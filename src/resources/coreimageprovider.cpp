@@ -1,7 +1,7 @@
 #include "coreimageprovider.h"
 
 #include "qmlresources.h"
-#include "resources/resources.h"
+#include "resources.h"
 
 namespace VXS::Resources {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/tessaryngui_export.h"
+#include "tessarynresourceslib.h"
 
 #include <QtQuick/QQuickImageProvider>
 
@@ -11,7 +11,7 @@ namespace VXS::Resources {
  * "universal" from the branded universal images, anything else from the
  * themed icons in the flavour that suits the current mode.
  */
-class TESSARYN_GUI_EXPORT CoreImageProvider : public QQuickImageProvider
+class TESSARYN_RESOURCES_EXPORT CoreImageProvider : public QQuickImageProvider
 {
     Q_OBJECT
 
