@@ -24,6 +24,11 @@
 #include "libsync/syncengine.h"
 #include "libsync/syncresult.h"
 
+#include "common/syncjournaldb.h"
+#include "common/syncjournalfilerecord.h"
+
+#include "plugins/vfswinfixture.h"
+
 #include "common/utility.h"
 
 #include "foldermanfixture.h"
@@ -50,6 +55,7 @@
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QStackedWidget>
 
@@ -941,6 +947,79 @@ private Q_SLOTS:
         QVERIFY(previewAndWait(*browser));
         QCOMPARE(getsOf().size(), before + 1);
         QVERIFY(getsOf().last().path.endsWith(QStringLiteral("/link.txt")));
+        browser.reset();
+        fixture.stop();
+    }
+
+    // In a virtual-files folder a file whose content is not on disk yet is fetched from the server for a
+    // preview, never read from its placeholder; once its content is on disk it is shown from there.
+    void placeholdersArePreviewedFromTheServer()
+    {
+        CfApiSandbox layer;
+        FolderManFixture fixture(true);
+        Folder *folder = fixture.startWithOneReadyFolder(Vfs::WindowsCfApi);
+        QVERIFY(folder);
+        QCOMPARE(folder->vfs().mode(), Vfs::WindowsCfApi);
+        const QString serverTree = fixture.path(QStringLiteral("server/a"));
+        const QByteArray text("Text from the server\n");
+        const QByteArray pdf("%PDF-1.4\n% the server's document\n%%EOF\n");
+        VX_WRITE_FILE(serverTree + QStringLiteral("/notes.txt"), text);
+        VX_WRITE_FILE(serverTree + QStringLiteral("/report.pdf"), pdf);
+        VX_WRITE_FILE(serverTree + QStringLiteral("/kept.txt"), "Kept on disk\n");
+        const auto sync = [folder] {
+            QSignalSpy finished(folder, &Folder::syncFinished);
+            folder->syncEngine()->startSync();
+            return finished.wait(waitMsPavoroFileBrowserTransfers) && folder->syncResult().status() == SyncResult::Success;
+        };
+        QVERIFY(sync());
+        for (const QString name : {QStringLiteral("notes.txt"), QStringLiteral("report.pdf"), QStringLiteral("kept.txt")}) {
+            QVERIFY2(folder->vfs().isDehydratedPlaceholder(folder->path() + name), qPrintable(name));
+        }
+        QVERIFY(folder->vfs().setPinState(QStringLiteral("kept.txt"), PinState::AlwaysLocal));
+        QVERIFY(sync());
+        QVERIFY(!folder->vfs().isDehydratedPlaceholder(folder->path() + QStringLiteral("kept.txt")));
+
+        auto browser = std::make_unique<PavoroFileBrowser>(fixture.accountState());
+        browser->_spaceDavUrl = folder->webDavUrl();
+        browser->resize(900, 600);
+        const auto getsOf = [&fixture] { return fileGets(*fixture.server()).size(); };
+        const auto etagOf = [&fixture, &folder](const QString &name) {
+            // The listing's form: the journal keeps the tag without its quotes.
+            SyncJournalFileRecord record;
+            return folder->journalDb()->getFileRecord(name, &record) && !record._etag.isEmpty()
+                ? QStringLiteral("\"%1\"").arg(QString::fromUtf8(record._etag))
+                : QString();
+        };
+        const auto *shownText = browser->_filePreview->findChild<QPlainTextEdit *>(QStringLiteral("previewText"));
+        QVERIFY(shownText);
+
+        const qsizetype before = getsOf();
+        QVERIFY(browser->localSyncedCopy(QStringLiteral("notes.txt"), QUrl()).isEmpty());
+        selectFile(*browser, QStringLiteral("notes.txt"), etagOf(QStringLiteral("notes.txt")));
+        QVERIFY(previewAndWait(*browser));
+        QCOMPARE(getsOf(), before + 1);
+        QCOMPARE(browser->_pageStack->currentWidget(), browser->_filePreview);
+        QCOMPARE(shownText->toPlainText().toUtf8(), text);
+        QVERIFY(!saveScreenshot(browser.get(), QStringLiteral("placeholder-text-preview")).isEmpty());
+
+        QVERIFY(browser->localSyncedCopy(QStringLiteral("report.pdf"), QUrl()).isEmpty());
+        selectFile(*browser, QStringLiteral("report.pdf"), etagOf(QStringLiteral("report.pdf")));
+        QVERIFY(previewAndWait(*browser, true));
+        QCOMPARE(getsOf(), before + 2);
+        QCOMPARE(browser->_pageStack->currentWidget(), browser->_pdfPreview);
+        const QString pdfCopy = browser->_previewCopies.value(browser->previewCopyKey(browser->selectedIndex())).localPath;
+        QVERIFY(!pdfCopy.startsWith(folder->path()));
+        QCOMPARE(readAll(pdfCopy), pdf);
+        // Neither preview filled or changed the placeholders.
+        QVERIFY(folder->vfs().isDehydratedPlaceholder(folder->path() + QStringLiteral("notes.txt")));
+        QVERIFY(folder->vfs().isDehydratedPlaceholder(folder->path() + QStringLiteral("report.pdf")));
+
+        const QString kept = folder->path() + QStringLiteral("kept.txt");
+        QCOMPARE(browser->localSyncedCopy(QStringLiteral("kept.txt"), QUrl()), QFileInfo(kept).canonicalFilePath());
+        selectFile(*browser, QStringLiteral("kept.txt"), etagOf(QStringLiteral("kept.txt")));
+        QVERIFY(previewAndWait(*browser));
+        QCOMPARE(getsOf(), before + 2);
+        QCOMPARE(shownText->toPlainText(), QStringLiteral("Kept on disk\n"));
         browser.reset();
         fixture.stop();
     }
