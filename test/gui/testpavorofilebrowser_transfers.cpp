@@ -59,6 +59,8 @@
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QStackedWidget>
 
+#include <cstdio>
+
 using namespace VXS;
 using namespace VXS::Test;
 
@@ -280,6 +282,52 @@ public:
         QFile::setPermissions(local.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         fputs(qPrintable(text), stdout);
         return ok ? 1 : nothingLeft ? 0 : 2;
+    }
+
+    /**
+     * For a child process of an unprivileged user, who may not read a placeholder whose content is not
+     * on disk: previews a text file and a PDF that are such placeholders in a virtual-files folder. Prints
+     * the text shown, whether the PDF page holds the server's document, the downloads and whether the
+     * placeholders stayed closed.
+     */
+    static int previewPlaceholdersAsAnotherUser()
+    {
+        CfApiSandbox layer;
+        QTemporaryDir cache;
+        Account::setCommonCacheDirectory(cache.path());
+        FolderManFixture fixture(true);
+        Folder *folder = fixture.startWithOneReadyFolder(Vfs::WindowsCfApi);
+        if (!folder || !cache.isValid()) {
+            return 3;
+        }
+        const QString serverTree = fixture.path(QStringLiteral("server/a"));
+        const QByteArray pdf("%PDF-1.4\n% the server's document\n%%EOF\n");
+        if (!writeFile(serverTree + QStringLiteral("/notes.txt"), "Text from the server\n") || !writeFile(serverTree + QStringLiteral("/report.pdf"), pdf)) {
+            return 4;
+        }
+        QSignalSpy finished(folder, &Folder::syncFinished);
+        folder->syncEngine()->startSync();
+        if (!finished.wait(waitMsPavoroFileBrowserTransfers) || folder->syncResult().status() != SyncResult::Success) {
+            return 5;
+        }
+        const QString notes = folder->path() + QStringLiteral("notes.txt");
+        const QString report = folder->path() + QStringLiteral("report.pdf");
+        const auto closed = [folder, &notes, &report] {
+            return folder->vfs().isDehydratedPlaceholder(notes) && folder->vfs().isDehydratedPlaceholder(report) && !QFileInfo(notes).isReadable();
+        };
+        const bool closedBefore = closed();
+        PavoroFileBrowser browser(fixture.accountState());
+        browser._spaceDavUrl = folder->webDavUrl();
+        selectFile(browser, QStringLiteral("notes.txt"));
+        const bool textShown = previewAndWait(browser);
+        const QString shownText = browser._filePreview->findChild<QPlainTextEdit *>(QStringLiteral("previewText"))->toPlainText().trimmed();
+        const QString status = browser._filePreview->findChild<QLabel *>(QStringLiteral("previewStatus"))->text();
+        selectFile(browser, QStringLiteral("report.pdf"));
+        const bool pdfShown = previewAndWait(browser, true) && browser._pageStack->currentWidget() == browser._pdfPreview && browser._pendingPreviewSession
+            && readAll(browser._pendingPreviewSession->filePath(QStringLiteral("preview.pdf"))) == pdf;
+        std::printf("%s|%s|%d|%lld|%d|%d\n", qPrintable(status), qPrintable(shownText), pdfShown,
+            static_cast<long long>(fileGets(*fixture.server()).size()), closedBefore, closed());
+        return textShown ? 0 : 6;
     }
 
 private Q_SLOTS:
@@ -1024,6 +1072,15 @@ private Q_SLOTS:
         fixture.stop();
     }
 
+    // As a user who may not read a closed placeholder, which root always may.
+    void placeholdersArePreviewedFromTheServerAsAnotherUser()
+    {
+        const auto outcome = ChildProcess::runUnprivileged(QStringLiteral("previewPlaceholdersAsAnotherUser"));
+        QVERIFY2(outcome.started && !outcome.crashed, outcome.standardError.constData());
+        QVERIFY2(outcome.exitCode == 0, outcome.standardError.right(4000).constData());
+        QCOMPARE(QString::fromUtf8(outcome.standardOutput).trimmed(), QStringLiteral("Read-only text preview|Text from the server|1|2|1|1"));
+    }
+
     // A sync run of the space that changed items of the folder on screen lists that folder again when it
     // ends, once however many items changed: an upload's new size and a download appear without Refresh,
     // and what the user typed into the search stays. A run that changed nothing below it lists nothing.
@@ -1220,6 +1277,21 @@ VX_CHILD_SCENARIO(saveIntoReadOnlyFolder)
 {
     QApplication app(argc, argv);
     return TestPavoroFileBrowserTransfers::saveIntoReadOnlyFolder();
+}
+
+VX_CHILD_SCENARIO(previewPlaceholdersAsAnotherUser)
+{
+    // A home and settings of this user's own: the test's belong to the user who started it.
+    QTemporaryDir own;
+    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString dir = own.filePath(QString::fromLatin1(name));
+        QDir().mkpath(dir);
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv(name, QFile::encodeName(dir));
+    }
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    QApplication app(argc, argv);
+    return TestPavoroFileBrowserTransfers::previewPlaceholdersAsAnotherUser();
 }
 
 VX_TEST_MAIN(TestPavoroFileBrowserTransfers)
