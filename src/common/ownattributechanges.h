@@ -25,6 +25,11 @@ public:
 
     static void note(quint64 device, quint64 inode);
     static bool isOwn(quint64 device, quint64 inode);
+    /**
+     * How many files the table holds: each file noted within the window before
+     * the latest note; a note forgets every file noted earlier than that.
+     */
+    static qsizetype filesRemembered();
 };
 
 } // namespace VXS

@@ -10,6 +10,8 @@ vx_add_test_variant(testuploadchecksumswitch empty ENV TESSARYN_DISABLE_CHECKSUM
 vx_add_test_variant(testuploadchecksumswitch zero ENV TESSARYN_DISABLE_CHECKSUM_UPLOAD=0 VX_TEST_UPLOAD_CHECKSUM=disabled)
 vx_add_test_variant(testuploadchecksumswitch one ENV TESSARYN_DISABLE_CHECKSUM_UPLOAD=1 VX_TEST_UPLOAD_CHECKSUM=disabled)
 vx_add_test(testsyncfilestatus)
+# The record of the client's own attribute changes, which waits out its window once.
+vx_add_test(testownattributechanges)
 # The journal and its SQLite layer.
 vx_test_group(journal)
 vx_add_test(testownsql LIBS SQLite::SQLite3)

@@ -112,15 +112,16 @@ bool FolderManFixture::writeServerFiles(const QString &spaceId, const QStringLis
     return true;
 }
 
-Folder *FolderManFixture::addFolder(const QString &name, const QString &spaceId)
+Folder *FolderManFixture::addFolder(const QString &name, const QString &spaceId, Vfs::Mode mode)
 {
     FolderDefinition definition(account()->davUrl(), spaceId, name);
     definition.setLocalPath(path(name, true));
     definition.setJournalPath(QStringLiteral(".sync_%1.db").arg(spaceId));
+    definition.setVirtualFilesMode(mode);
     return _folderMan->addFolder(_accountState, definition);
 }
 
-Folder *FolderManFixture::startWithOneReadyFolder()
+Folder *FolderManFixture::startWithOneReadyFolder(Vfs::Mode mode)
 {
     if (!start()) {
         return nullptr;
@@ -130,7 +131,7 @@ Folder *FolderManFixture::startWithOneReadyFolder()
     if (!connectAccount() || !serveDrives({drive(QStringLiteral("a"))})) {
         return nullptr;
     }
-    Folder *folder = addFolder(QStringLiteral("a"), QStringLiteral("a"));
+    Folder *folder = addFolder(QStringLiteral("a"), QStringLiteral("a"), mode);
     if (!folder || !QTest::qWaitFor([folder] { return folder->isReady() && folder->canSync(); }, 30000)) {
         return nullptr;
     }

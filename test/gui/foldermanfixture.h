@@ -2,6 +2,8 @@
 
 #include "server/graphdrives.h"
 
+#include "common/vfs.h"
+
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QTemporaryDir>
@@ -50,14 +52,14 @@ public:
     /** Writes each file (a path below the space's server tree) with a few bytes; false when one cannot be written. */
     [[nodiscard]] bool writeServerFiles(const QString &spaceId, const QStringList &files) const;
     /** Registers a folder of the account on the directory name (made) for the space. */
-    Folder *addFolder(const QString &name, const QString &spaceId);
+    Folder *addFolder(const QString &name, const QString &spaceId, Vfs::Mode mode = Vfs::Off);
 
     /**
      * Starts, connects the account with metered pausing and the folder manager's
-     * own runs off, serves one drive "a" and waits until its folder "a" can sync;
-     * null (with the test failed) otherwise.
+     * own runs off, serves one drive "a" and waits until its folder "a" (of that
+     * mode) can sync; null (with the test failed) otherwise.
      */
-    [[nodiscard]] Folder *startWithOneReadyFolder();
+    [[nodiscard]] Folder *startWithOneReadyFolder(Vfs::Mode mode = Vfs::Off);
 
     /** A project drive with its own tree on the server, named like its id unless a name is given. */
     GraphDrive drive(const QString &id, const QString &name = {}) const;

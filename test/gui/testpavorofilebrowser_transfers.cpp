@@ -24,6 +24,11 @@
 #include "libsync/syncengine.h"
 #include "libsync/syncresult.h"
 
+#include "common/syncjournaldb.h"
+#include "common/syncjournalfilerecord.h"
+
+#include "plugins/vfswinfixture.h"
+
 #include "common/utility.h"
 
 #include "foldermanfixture.h"
@@ -50,8 +55,11 @@
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QStackedWidget>
+
+#include <cstdio>
 
 using namespace VXS;
 using namespace VXS::Test;
@@ -274,6 +282,52 @@ public:
         QFile::setPermissions(local.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         fputs(qPrintable(text), stdout);
         return ok ? 1 : nothingLeft ? 0 : 2;
+    }
+
+    /**
+     * For a child process of an unprivileged user, who may not read a placeholder whose content is not
+     * on disk: previews a text file and a PDF that are such placeholders in a virtual-files folder. Prints
+     * the text shown, whether the PDF page holds the server's document, the downloads and whether the
+     * placeholders stayed closed.
+     */
+    static int previewPlaceholdersAsAnotherUser()
+    {
+        CfApiSandbox layer;
+        QTemporaryDir cache;
+        Account::setCommonCacheDirectory(cache.path());
+        FolderManFixture fixture(true);
+        Folder *folder = fixture.startWithOneReadyFolder(Vfs::WindowsCfApi);
+        if (!folder || !cache.isValid()) {
+            return 3;
+        }
+        const QString serverTree = fixture.path(QStringLiteral("server/a"));
+        const QByteArray pdf("%PDF-1.4\n% the server's document\n%%EOF\n");
+        if (!writeFile(serverTree + QStringLiteral("/notes.txt"), "Text from the server\n") || !writeFile(serverTree + QStringLiteral("/report.pdf"), pdf)) {
+            return 4;
+        }
+        QSignalSpy finished(folder, &Folder::syncFinished);
+        folder->syncEngine()->startSync();
+        if (!finished.wait(waitMsPavoroFileBrowserTransfers) || folder->syncResult().status() != SyncResult::Success) {
+            return 5;
+        }
+        const QString notes = folder->path() + QStringLiteral("notes.txt");
+        const QString report = folder->path() + QStringLiteral("report.pdf");
+        const auto closed = [folder, &notes, &report] {
+            return folder->vfs().isDehydratedPlaceholder(notes) && folder->vfs().isDehydratedPlaceholder(report) && !QFileInfo(notes).isReadable();
+        };
+        const bool closedBefore = closed();
+        PavoroFileBrowser browser(fixture.accountState());
+        browser._spaceDavUrl = folder->webDavUrl();
+        selectFile(browser, QStringLiteral("notes.txt"));
+        const bool textShown = previewAndWait(browser);
+        const QString shownText = browser._filePreview->findChild<QPlainTextEdit *>(QStringLiteral("previewText"))->toPlainText().trimmed();
+        const QString status = browser._filePreview->findChild<QLabel *>(QStringLiteral("previewStatus"))->text();
+        selectFile(browser, QStringLiteral("report.pdf"));
+        const bool pdfShown = previewAndWait(browser, true) && browser._pageStack->currentWidget() == browser._pdfPreview && browser._pendingPreviewSession
+            && readAll(browser._pendingPreviewSession->filePath(QStringLiteral("preview.pdf"))) == pdf;
+        std::printf("%s|%s|%d|%lld|%d|%d\n", qPrintable(status), qPrintable(shownText), pdfShown,
+            static_cast<long long>(fileGets(*fixture.server()).size()), closedBefore, closed());
+        return textShown ? 0 : 6;
     }
 
 private Q_SLOTS:
@@ -945,6 +999,88 @@ private Q_SLOTS:
         fixture.stop();
     }
 
+    // In a virtual-files folder a file whose content is not on disk yet is fetched from the server for a
+    // preview, never read from its placeholder; once its content is on disk it is shown from there.
+    void placeholdersArePreviewedFromTheServer()
+    {
+        CfApiSandbox layer;
+        FolderManFixture fixture(true);
+        Folder *folder = fixture.startWithOneReadyFolder(Vfs::WindowsCfApi);
+        QVERIFY(folder);
+        QCOMPARE(folder->vfs().mode(), Vfs::WindowsCfApi);
+        const QString serverTree = fixture.path(QStringLiteral("server/a"));
+        const QByteArray text("Text from the server\n");
+        const QByteArray pdf("%PDF-1.4\n% the server's document\n%%EOF\n");
+        VX_WRITE_FILE(serverTree + QStringLiteral("/notes.txt"), text);
+        VX_WRITE_FILE(serverTree + QStringLiteral("/report.pdf"), pdf);
+        VX_WRITE_FILE(serverTree + QStringLiteral("/kept.txt"), "Kept on disk\n");
+        const auto sync = [folder] {
+            QSignalSpy finished(folder, &Folder::syncFinished);
+            folder->syncEngine()->startSync();
+            return finished.wait(waitMsPavoroFileBrowserTransfers) && folder->syncResult().status() == SyncResult::Success;
+        };
+        QVERIFY(sync());
+        for (const QString name : {QStringLiteral("notes.txt"), QStringLiteral("report.pdf"), QStringLiteral("kept.txt")}) {
+            QVERIFY2(folder->vfs().isDehydratedPlaceholder(folder->path() + name), qPrintable(name));
+        }
+        QVERIFY(folder->vfs().setPinState(QStringLiteral("kept.txt"), PinState::AlwaysLocal));
+        QVERIFY(sync());
+        QVERIFY(!folder->vfs().isDehydratedPlaceholder(folder->path() + QStringLiteral("kept.txt")));
+
+        auto browser = std::make_unique<PavoroFileBrowser>(fixture.accountState());
+        browser->_spaceDavUrl = folder->webDavUrl();
+        browser->resize(900, 600);
+        const auto getsOf = [&fixture] { return fileGets(*fixture.server()).size(); };
+        const auto etagOf = [&fixture, &folder](const QString &name) {
+            // The listing's form: the journal keeps the tag without its quotes.
+            SyncJournalFileRecord record;
+            return folder->journalDb()->getFileRecord(name, &record) && !record._etag.isEmpty()
+                ? QStringLiteral("\"%1\"").arg(QString::fromUtf8(record._etag))
+                : QString();
+        };
+        const auto *shownText = browser->_filePreview->findChild<QPlainTextEdit *>(QStringLiteral("previewText"));
+        QVERIFY(shownText);
+
+        const qsizetype before = getsOf();
+        QVERIFY(browser->localSyncedCopy(QStringLiteral("notes.txt"), QUrl()).isEmpty());
+        selectFile(*browser, QStringLiteral("notes.txt"), etagOf(QStringLiteral("notes.txt")));
+        QVERIFY(previewAndWait(*browser));
+        QCOMPARE(getsOf(), before + 1);
+        QCOMPARE(browser->_pageStack->currentWidget(), browser->_filePreview);
+        QCOMPARE(shownText->toPlainText().toUtf8(), text);
+        QVERIFY(!saveScreenshot(browser.get(), QStringLiteral("placeholder-text-preview")).isEmpty());
+
+        QVERIFY(browser->localSyncedCopy(QStringLiteral("report.pdf"), QUrl()).isEmpty());
+        selectFile(*browser, QStringLiteral("report.pdf"), etagOf(QStringLiteral("report.pdf")));
+        QVERIFY(previewAndWait(*browser, true));
+        QCOMPARE(getsOf(), before + 2);
+        QCOMPARE(browser->_pageStack->currentWidget(), browser->_pdfPreview);
+        const QString pdfCopy = browser->_previewCopies.value(browser->previewCopyKey(browser->selectedIndex())).localPath;
+        QVERIFY(!pdfCopy.startsWith(folder->path()));
+        QCOMPARE(readAll(pdfCopy), pdf);
+        // Neither preview filled or changed the placeholders.
+        QVERIFY(folder->vfs().isDehydratedPlaceholder(folder->path() + QStringLiteral("notes.txt")));
+        QVERIFY(folder->vfs().isDehydratedPlaceholder(folder->path() + QStringLiteral("report.pdf")));
+
+        const QString kept = folder->path() + QStringLiteral("kept.txt");
+        QCOMPARE(browser->localSyncedCopy(QStringLiteral("kept.txt"), QUrl()), QFileInfo(kept).canonicalFilePath());
+        selectFile(*browser, QStringLiteral("kept.txt"), etagOf(QStringLiteral("kept.txt")));
+        QVERIFY(previewAndWait(*browser));
+        QCOMPARE(getsOf(), before + 2);
+        QCOMPARE(shownText->toPlainText(), QStringLiteral("Kept on disk\n"));
+        browser.reset();
+        fixture.stop();
+    }
+
+    // As a user who may not read a closed placeholder, which root always may.
+    void placeholdersArePreviewedFromTheServerAsAnotherUser()
+    {
+        const auto outcome = ChildProcess::runUnprivileged(QStringLiteral("previewPlaceholdersAsAnotherUser"));
+        QVERIFY2(outcome.started && !outcome.crashed, outcome.standardError.constData());
+        QVERIFY2(outcome.exitCode == 0, outcome.standardError.right(4000).constData());
+        QCOMPARE(QString::fromUtf8(outcome.standardOutput).trimmed(), QStringLiteral("Read-only text preview|Text from the server|1|2|1|1"));
+    }
+
     // A sync run of the space that changed items of the folder on screen lists that folder again when it
     // ends, once however many items changed: an upload's new size and a download appear without Refresh,
     // and what the user typed into the search stays. A run that changed nothing below it lists nothing.
@@ -1141,6 +1277,21 @@ VX_CHILD_SCENARIO(saveIntoReadOnlyFolder)
 {
     QApplication app(argc, argv);
     return TestPavoroFileBrowserTransfers::saveIntoReadOnlyFolder();
+}
+
+VX_CHILD_SCENARIO(previewPlaceholdersAsAnotherUser)
+{
+    // A home and settings of this user's own: the test's belong to the user who started it.
+    QTemporaryDir own;
+    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString dir = own.filePath(QString::fromLatin1(name));
+        QDir().mkpath(dir);
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv(name, QFile::encodeName(dir));
+    }
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    QApplication app(argc, argv);
+    return TestPavoroFileBrowserTransfers::previewPlaceholdersAsAnotherUser();
 }
 
 VX_TEST_MAIN(TestPavoroFileBrowserTransfers)

@@ -289,9 +289,10 @@ vx_add_test(testpavorofilebrowser_favorites)
 # The file browser's changes on the server: the operation gate, replies, the
 # empty-trash run and the confirmations, against the loopback server over TLS.
 vx_add_test(testpavorofilebrowser_operations)
-# Uploads, downloads and previews of the file browser page.
-vx_add_test(testpavorofilebrowser_transfers SOURCES foldermanfixture.cpp KEYRING)
-add_dependencies(testpavorofilebrowser_transfers Tessaryn_vfs_off)
+# Uploads, downloads and previews of the file browser page, also from sync
+# folders of both modes.
+vx_add_test(testpavorofilebrowser_transfers SOURCES foldermanfixture.cpp LIBS TessarynCfApi KEYRING)
+add_dependencies(testpavorofilebrowser_transfers Tessaryn_vfs_off Tessaryn_vfs_wincfapi)
 
 # The move dialog's folder tree, refusals and new folders, against the loopback server over TLS.
 vx_add_test(testpavoromovedialog)

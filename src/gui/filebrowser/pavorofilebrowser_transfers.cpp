@@ -692,8 +692,12 @@ QString PavoroFileBrowser::localSyncedCopy(const QString &path, const QUrl &base
         const QString root = QFileInfo(folder->path()).canonicalFilePath();
         const QFileInfo candidate(root + QLatin1Char('/') + itemPath.mid(prefix.size()));
         const QString file = candidate.canonicalFilePath();
-        // A link that leads out of the sync folder counts as no local copy.
-        if (!root.isEmpty() && file.startsWith(root + QLatin1Char('/')) && QFileInfo(file).isFile()) {
+        // A link that leads out of the sync folder counts as no local copy. So does a
+        // placeholder whose content is not on disk yet, and a file this user may not
+        // read: its content comes from the server instead.
+        const QFileInfo found(file);
+        if (!root.isEmpty() && file.startsWith(root + QLatin1Char('/')) && found.isFile() && found.isReadable()
+            && folder->hasContentOnDisk(file)) {
             return file;
         }
     }

@@ -307,6 +307,11 @@ Vfs &Folder::vfs() const
     return *_vfs;
 }
 
+bool Folder::hasContentOnDisk(const QString &filePath) const
+{
+    return _vfs && !_vfs->isDehydratedPlaceholder(filePath);
+}
+
 QDateTime Folder::lastSyncTime() const
 {
     return QDateTime::currentDateTime().addMSecs(-_sinceLastSyncTimer.elapsed());

@@ -124,6 +124,12 @@ public:
     SyncEngine *syncEngine() const { return _engine.get(); }
     SyncJournalDb *journalDb() { return &_journal; }
     Vfs &vfs() const;
+    /**
+     * Whether the file at filePath (a file of this folder) holds its content: false
+     * for a placeholder whose content is not all on disk, and while the folder has
+     * no backend to ask.
+     */
+    bool hasContentOnDisk(const QString &filePath) const;
     QDateTime lastSyncTime() const;
     std::chrono::milliseconds msecSinceLastSync() const { return std::chrono::milliseconds(_sinceLastSyncTimer.elapsed()); }
     std::chrono::milliseconds msecLastSyncDuration() const { return _lastSyncDuration; }
