@@ -165,6 +165,9 @@ inline QString tooltipFault(QWidget *widget)
 /** tooltipFault for the widget and each widget inside it that is shown, one line each. */
 inline QStringList tooltipFaultsWithin(QWidget *root)
 {
+    if (!root->isVisible()) {
+        return {root->objectName() + QStringLiteral(": not shown, so no tooltip to look at")};
+    }
     QStringList faults;
     QList<QWidget *> widgets{root};
     widgets += root->findChildren<QWidget *>();
