@@ -6,6 +6,7 @@
 
 #include "libsync/theme.h"
 
+#include "support/readability.h"
 #include "support/screenshot.h"
 #include "support/testmain.h"
 #include "support/urlrecorder.h"
@@ -142,7 +143,7 @@ private Q_SLOTS:
         AboutDialog dialog;
         QCOMPARE(dialog.palette().color(QPalette::Window).lightness(), lightness);
         auto *appName = dialog.findChild<QLabel *>(QStringLiteral("aboutAppName"));
-        QCOMPARE(appName->styleSheet(), QStringLiteral("font-size: 26px; font-weight: 700; color: %1;").arg(primaryText));
+        QCOMPARE(appName->styleSheet(), QStringLiteral("#aboutAppName { font-size: 26px; font-weight: 700; color: %1; }").arg(primaryText));
         // The accent is the same in both columns.
         auto *aboutText = dialog.findChild<QLabel *>(QStringLiteral("aboutText"));
         QCOMPARE(aboutText->text().count(QStringLiteral("<span style='color: #00856B; font-weight: bold;'>•</span>")), 3);
@@ -211,6 +212,28 @@ private Q_SLOTS:
         QCOMPARE(recorder.urls.last(), QUrl(QStringLiteral("https://example.invalid/commit/abc123")));
         Q_EMIT versionInfo->anchorClicked(QUrl(QStringLiteral("file:///etc/passwd")));
         QCOMPARE(recorder.urls.size(), 5);
+    }
+
+    void tooltipsAreOpaqueAndReadable_data()
+    {
+        QTest::addColumn<int>("lightness");
+        QTest::newRow("dark") << 32;
+        QTest::newRow("light") << 255;
+    }
+
+    // No style sheet of the dialog reaches the tooltip windows shown over its widgets, on either tab.
+    void tooltipsAreOpaqueAndReadable()
+    {
+        QFETCH(int, lightness);
+        ScopedWindowColour colour(QColor::fromHsl(0, 0, lightness));
+        AboutDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QStringList faults = Test::tooltipFaultsWithin(&dialog);
+        button(&dialog, QStringLiteral("tabBtnDiag"))->click();
+        faults += Test::tooltipFaultsWithin(&dialog);
+        faults.removeDuplicates();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 };
 

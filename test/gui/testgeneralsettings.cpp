@@ -26,6 +26,7 @@
 
 #include "foldermanfixture.h"
 #include "support/modalanswer.h"
+#include "support/readability.h"
 #include "support/scopedtheme.h"
 #include "support/screenshot.h"
 #include "support/testmain.h"
@@ -494,6 +495,9 @@ private Q_SLOTS:
         QTRY_COMPARE(title(), QStringLiteral("System <span style='font-size:11px; font-weight:normal; color:#9BA3AF;'>(Dark)</span>"));
         QVERIFY(shown.card(ConfigFile::ThemeMode::Light)->isDarkScheme());
         QVERIFY(!saveScreenshot(&shown.window, QStringLiteral("page-dark")).isEmpty());
+        // The recoloured labels' style sheets stay on the labels: a tooltip over any widget of the page draws itself.
+        const QStringList faults = tooltipFaultsWithin(&shown.window);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 
         Application::applyApplicationTheme(ConfigFile::ThemeMode::Light);
         QTRY_COMPARE(title(), QStringLiteral("System <span style='font-size:11px; font-weight:normal; color:#9BA3AF;'>(Light)</span>"));

@@ -7,6 +7,7 @@
 
 #include "libsync/configfile.h"
 #include "libsync/logger.h"
+#include "support/readability.h"
 #include "support/screenshot.h"
 #include "support/testmain.h"
 #include "support/urlrecorder.h"
@@ -218,12 +219,15 @@ private Q_SLOTS:
         ConfigFile().setThemeMode(mode);
         LogBrowser window;
         QVERIFY(window.styleSheet().startsWith(QStringLiteral("QDialog { background: %1; }").arg(background)));
-        QVERIFY(window.styleSheet().contains(QStringLiteral("QFrame#privacyCard QLabel { color: %1; }").arg(privacyText)));
+        QVERIFY(window.styleSheet().contains(QStringLiteral("QFrame#privacyCard .QLabel { color: %1; }").arg(privacyText)));
         QVERIFY(!window.findChild<QLabel *>(QStringLiteral("warningIcon"))->pixmap().isNull());
         QVERIFY(!window.findChild<QPushButton *>(QStringLiteral("openFolderButton"))->icon().isNull());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(!VXS::Test::saveScreenshot(&window, QString::fromLatin1(QTest::currentDataTag())).isEmpty());
+        // The plain labels' rule is not one of a tooltip's label: a tooltip over any widget draws itself.
+        const QStringList faults = VXS::Test::tooltipFaultsWithin(&window);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
     void closeButtonClosesTheWindow()

@@ -551,7 +551,7 @@ private Q_SLOTS:
             QCOMPARE(hint->isVisible(), missing);
             QVERIFY(shown.host()->styleSheet().isEmpty());
         } else {
-            QCOMPARE(shown.host()->styleSheet(), missing ? QStringLiteral("border: 1px solid red") : QString());
+            QCOMPARE(shown.host()->styleSheet(), missing ? QStringLiteral("#hostLineEdit { border: 1px solid red }") : QString());
             QVERIFY(!hint->isVisible());
             QVERIFY(!shown.host()->property("proxyHostMissing").isValid());
         }

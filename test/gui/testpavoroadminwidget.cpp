@@ -16,6 +16,7 @@
 #include "resources/resourcesloader.h"
 
 #include "server/testserver.h"
+#include "support/readability.h"
 #include "support/logcapture.h"
 #include "support/menuactions.h"
 #include "support/screenshot.h"
@@ -1730,6 +1731,9 @@ private Q_SLOTS:
         _host->setObjectName(QStringLiteral("stack"));
         _host->setStyleSheet(QStringLiteral("QWidget#stack { background: #292929; }"));
         QVERIFY(!saveScreenshot(_host.get(), QStringLiteral("users-dark")).isEmpty());
+        // The page's rules for plain labels are not a tooltip's: a tooltip over any widget of the page draws itself.
+        const QStringList faults = tooltipFaultsWithin(_host.get());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
         QApplication::setPalette(light);
         QCOMPARE(_page->styleSheet(), adminStyleSheet(false));
     }

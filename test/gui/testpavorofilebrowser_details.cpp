@@ -4,20 +4,24 @@
 // the loopback server over TLS.
 
 #include "gui/accounts/accountstate.h"
+#include "gui/app/application.h"
 #include "gui/filebrowser/browsernames.h"
 #include "gui/filebrowser/browserroles.h"
 #include "gui/filebrowser/filedetailsactionbutton.h"
 #include "gui/filebrowser/filesproxy.h"
 #include "gui/filebrowser/pavorofilebrowser.h"
 #include "gui/filebrowser/versionitemwidget.h"
+#include "gui/mainwindow/pavorostylesheet.h"
 
 #include "common/utility.h"
 #include "libsync/abstractnetworkjob.h"
 #include "libsync/account.h"
+#include "libsync/configfile.h"
 
 #include "server/testserver.h"
 #include "support/modalanswer.h"
 #include "support/networkfixture.h"
+#include "support/readability.h"
 #include "support/scopedfilesizelimit.h"
 #include "support/screenshot.h"
 #include "support/testcredentials.h"
@@ -25,6 +29,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QLocale>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimeZone>
 #include <QtGui/QAction>
@@ -149,6 +154,111 @@ class TestPavoroFileBrowserDetails : public QObject
     {
         browser.showFileVersions(true, false);
         return QTest::qWaitFor([&browser] { return !browser._versionsJob; }, waitMsPavoroFileBrowserDetails);
+    }
+
+    /** The main window's frame around the page, in the light or dark look: what lies under the panel. */
+    struct LookedWindow
+    {
+        QWidget frame;
+        QStackedWidget *stack = nullptr;
+        QWidget *page = nullptr;
+
+        explicit LookedWindow(bool dark)
+        {
+            frame.setObjectName(QStringLiteral("page"));
+            stack = new QStackedWidget(&frame);
+            stack->setObjectName(QStringLiteral("stack"));
+            (new QVBoxLayout(&frame))->addWidget(stack);
+            setDark(dark);
+        }
+        ~LookedWindow()
+        {
+            if (page) {
+                stack->removeWidget(page);
+                page->setParent(nullptr);
+            }
+        }
+        void setDark(bool dark) { frame.setStyleSheet(PavoroStyleSheet::styleSheet(dark)); }
+        void show(QWidget &browser)
+        {
+            page = &browser;
+            stack->addWidget(&browser);
+            frame.resize(1200, 760);
+            frame.show();
+        }
+    };
+
+    /** Light, dark, or the system's own scheme ("system-light", "system-dark") under the System choice, as the toolkit sets it. */
+    static void applyLook(const QString &look)
+    {
+        if (look == QLatin1String("light")) {
+            Application::applyApplicationTheme(ConfigFile::ThemeMode::Light);
+        } else if (look == QLatin1String("dark")) {
+            Application::applyApplicationTheme(ConfigFile::ThemeMode::Dark);
+        } else {
+            Application::applyApplicationTheme(ConfigFile::ThemeMode::System);
+            const bool dark = look.endsWith(QLatin1String("dark"));
+            const QColor window = dark ? QColor(0x20, 0x20, 0x20) : QColor(0xF5, 0xF5, 0xF5);
+            const QColor text = dark ? QColor(0xE8, 0xE8, 0xE8) : QColor(0x20, 0x20, 0x20);
+            QPalette palette = QGuiApplication::palette();
+            for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::ToolTipBase}) {
+                palette.setColor(role, window);
+            }
+            for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText}) {
+                palette.setColor(role, text);
+            }
+            QApplication::setPalette(palette);
+            QEvent themeChange(QEvent::ThemeChange);
+            QCoreApplication::sendEvent(qApp, &themeChange);
+        }
+    }
+
+    static QList<PavoroFileBrowser::FileVersionItem> twoVersions()
+    {
+        QList<PavoroFileBrowser::FileVersionItem> versions;
+        for (int i = 1; i <= 2; ++i) {
+            PavoroFileBrowser::FileVersionItem version;
+            version.href = QStringLiteral("/remote.php/dav/meta/1/v/%1").arg(i);
+            version.url = QUrl(QStringLiteral("https://127.0.0.1/remote.php/dav/meta/1/v/%1").arg(i));
+            version.size = 1024 * i;
+            version.lastModified = QDateTime::currentDateTimeUtc().addDays(-i);
+            versions.append(version);
+        }
+        return versions;
+    }
+
+    /** The shown labels and action buttons of the panel whose text stands out less than 4.5:1 from what lies under it. */
+    static QStringList unreadableLabels(LookedWindow &window, PavoroFileBrowser &browser)
+    {
+        QCoreApplication::processEvents();
+        const QImage image = window.frame.grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        QStringList faults;
+        const auto check = [&](QWidget *widget, const QRect &textArea, const QString &text, double least = 4.5) {
+            const QRect area(widget->mapTo(&window.frame, textArea.topLeft()) * ratio, textArea.size() * ratio);
+            const double contrast = textContrast(image, area);
+            if (contrast < least) {
+                faults.append(QStringLiteral("%1 \"%2\": %3 on %4").arg(widget->objectName(), text).arg(contrast).arg(dominantColour(image, area).name()));
+            }
+        };
+        const auto labels = browser._detailsScroll->findChildren<QLabel *>();
+        for (QLabel *label : labels) {
+            if (label->isVisible() && !label->text().isEmpty()) {
+                check(label, label->rect(), label->text());
+            } else if (label->isVisible() && label->objectName() == BrowserNames::detailsSectionIcon) {
+                // A symbol needs 3:1.
+                check(label, label->rect(), QStringLiteral("icon"), 3.0);
+            }
+        }
+        const auto buttons = browser._detailsScroll->findChildren<QPushButton *>();
+        for (QPushButton *button : buttons) {
+            // The text of an action button, right of its icon; a version row's button holds its icon in its left 28 pixels.
+            if (button->isVisible() && !button->text().isEmpty() && button->isEnabled()) {
+                const int left = qobject_cast<FileDetailsActionButton *>(button) ? 44 : 28;
+                check(button, QRect(left, 0, qMax(1, button->width() - left - 4), button->height()), button->text());
+            }
+        }
+        return faults;
     }
 
     static void showBrowser(PavoroFileBrowser &browser, int width = 1200)
@@ -821,6 +931,109 @@ private Q_SLOTS:
         QCOMPARE(image.pixelColor(14, 50), QColor(226, 232, 240));
         QVERIFY(image.pixelColor(14, 100) != QColor(226, 232, 240));
         QCOMPARE(image.pixelColor(14, 14), QColor(209, 213, 219));
+    }
+
+    void panelFollowsTheLook_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("open");
+        for (const bool open : {true, false}) {
+            const char *state = open ? "open" : "closed";
+            QTest::addRow("light to dark, %s", state) << QStringLiteral("light") << QStringLiteral("dark") << open;
+            QTest::addRow("dark to light, %s", state) << QStringLiteral("dark") << QStringLiteral("light") << open;
+            QTest::addRow("system light to dark, %s", state) << QStringLiteral("system-light") << QStringLiteral("system-dark") << open;
+            QTest::addRow("system dark to light, %s", state) << QStringLiteral("system-dark") << QStringLiteral("system-light") << open;
+        }
+    }
+
+    // A change of look reaches the panel at once, open or closed: every label of it (the version rows
+    // made before the change too) stands out from what lies under it, and its card takes the new colours.
+    void panelFollowsTheLook()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(bool, open);
+        auto systemLook = qScopeGuard([] { Application::applyApplicationTheme(ConfigFile::ThemeMode::System); });
+        applyLook(from);
+        LookedWindow window(from.endsWith(QLatin1String("dark")));
+        PavoroFileBrowser browser(_state.get());
+        window.show(browser);
+        QVERIFY(QTest::qWaitForWindowExposed(&window.frame));
+        addAndSelect(browser, fileRowPavoroFileBrowserDetails(QStringLiteral("report.txt"), false, QStringLiteral("2 KB"), QStringLiteral("Yesterday")));
+        QVERIFY(showVersions(browser));
+        browser.setVersions(twoVersions(), QStringLiteral("report.txt"), QStringLiteral("report.txt"), _net.tlsUrl(filesPrefix), true);
+        QCOMPARE(versionRowCount(browser), 2);
+        if (!open) {
+            browser.findChild<QToolButton *>(BrowserNames::detailsClose)->click();
+            QVERIFY(browser._detailsScroll->isHidden());
+        }
+
+        const bool dark = to.endsWith(QLatin1String("dark"));
+        applyLook(to);
+        window.setDark(dark);
+        // The look arrives as the toolkit's events, which the panel answers on the next turn of the event loop.
+        QCoreApplication::processEvents();
+        if (!open) {
+            browser._detailsAction->trigger();
+        }
+        QVERIFY(browser._detailsScroll->isVisible());
+
+        const QString shot = QStringLiteral("look-%1-to-%2-%3").arg(from, to, QLatin1String(open ? "open" : "closed"));
+        // The versions page first: its rows were made in the look before.
+        browser._detailsStack->setCurrentWidget(browser._versionsPage);
+        browser._detailsTitle->show();
+        QStringList faults = unreadableLabels(window, browser);
+        QVERIFY(!saveScreenshot(&window.frame, shot + QStringLiteral("-versions")).isEmpty());
+        browser.showVersionsStatus(QStringLiteral("No previous versions available."));
+        faults += unreadableLabels(window, browser);
+        browser.showFileDetails(false);
+        faults += unreadableLabels(window, browser);
+        QVERIFY(!saveScreenshot(&window.frame, shot).isEmpty());
+        browser.showFileActions(true, false);
+        faults += unreadableLabels(window, browser);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+
+        browser.showFileDetails(false);
+        auto *card = browser._detailsScroll->findChild<QFrame *>(BrowserNames::detailsCard);
+        const QImage image = window.frame.grab().toImage();
+        const QColor cardColour = image.pixelColor(card->mapTo(&window.frame, QPoint(12, 12)) * image.devicePixelRatio());
+        QVERIFY2(dark ? cardColour.lightness() < 80 : cardColour.lightness() > 200, qPrintable(cardColour.name()));
+    }
+
+    void tooltipsOverThePanelAreOpaqueAndReadable_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    // Without a compositor a tooltip window with a transparent background shows black: no style sheet
+    // of the page or its panel may reach the tooltips shown over their widgets.
+    void tooltipsOverThePanelAreOpaqueAndReadable()
+    {
+        QFETCH(bool, dark);
+        auto systemLook = qScopeGuard([] { Application::applyApplicationTheme(ConfigFile::ThemeMode::System); });
+        Application::applyApplicationTheme(dark ? ConfigFile::ThemeMode::Dark : ConfigFile::ThemeMode::Light);
+        LookedWindow window(dark);
+        PavoroFileBrowser browser(_state.get());
+        window.show(browser);
+        QVERIFY(QTest::qWaitForWindowExposed(&window.frame));
+        addAndSelect(browser, fileRowPavoroFileBrowserDetails(QStringLiteral("report.txt"), false, QStringLiteral("2 KB"), QStringLiteral("Yesterday")));
+        QVERIFY(showVersions(browser));
+        browser.setVersions(twoVersions(), QStringLiteral("report.txt"), QStringLiteral("report.txt"), _net.tlsUrl(filesPrefix), true);
+        QStringList faults = tooltipFaultsWithin(&window.frame);
+        browser.showFileActions(true, false);
+        faults += tooltipFaultsWithin(browser._detailsScroll);
+        browser.showFileDetails(false);
+        faults += tooltipFaultsWithin(browser._detailsScroll);
+        faults.removeDuplicates();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+
+        // The tooltip a person meets first: the one of the close button.
+        auto *close = browser._detailsScroll->findChild<QToolButton *>(BrowserNames::detailsClose);
+        const QImage tip = tooltipImageOver(close, close->toolTip());
+        QVERIFY(!saveScreenshot(tip, QStringLiteral("close-tooltip-%1").arg(QLatin1String(dark ? "dark" : "light"))).isEmpty());
     }
 };
 

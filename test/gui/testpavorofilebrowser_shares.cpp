@@ -16,7 +16,6 @@
 #include "gui/networkadapters/serverchecks.h"
 #include "gui/widgets/pavorocombobox.h"
 #include "gui/widgets/plaintooltip.h"
-#include "gui/widgets/readablecolours.h"
 
 #include "libsync/abstractnetworkjob.h"
 #include "libsync/account.h"
@@ -26,6 +25,7 @@
 
 #include "server/testserver.h"
 #include "support/networkfixture.h"
+#include "support/readability.h"
 #include "support/screenshot.h"
 #include "support/testcredentials.h"
 #include "support/testmain.h"
@@ -706,7 +706,7 @@ private Q_SLOTS:
                 QCoreApplication::processEvents();
                 for (const QString &other : {BrowserNames::sharedWithMeButton, BrowserNames::sharedWithOthersButton, BrowserNames::sharedViaLinkButton}) {
                     auto *shown = browser->findChild<QPushButton *>(other);
-                    const double contrast = labelContrast(*shown);
+                    const double contrast = buttonLabelContrast(*shown);
                     // The chosen tab is body text; the others are muted, as large hints are.
                     const double least = shown->isChecked() ? 4.5 : 3.0;
                     QVERIFY2(contrast >= least, qPrintable(QStringLiteral("%1 %2 (chosen: %3): contrast %4 < %5").arg(mode, other, name).arg(contrast).arg(least)));
@@ -755,26 +755,6 @@ private:
         option.editable = combo.isEditable();
         option.currentText = combo.currentText();
         return combo.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo).width();
-    }
-
-    /**
-     * How far the label of a button stands out from what is drawn behind it:
-     * the contrast of its most distant pixel against the colour at the button's
-     * left edge, inside its padding.
-     */
-    static double labelContrast(QPushButton &button)
-    {
-        const QImage image = button.window()->grab().toImage();
-        const QRect area(button.mapTo(button.window(), QPoint(0, 0)) * image.devicePixelRatio(), button.size() * image.devicePixelRatio());
-        const QColor background = image.pixelColor(area.left() + 2, area.center().y());
-        double best = 1.0;
-        // The bottom rows hold the tab's underline, and the left half its icon; the right half holds only label.
-        for (int y = area.top(); y < area.bottom() - 4; ++y) {
-            for (int x = area.center().x(); x <= area.right() - 2; ++x) {
-                best = std::max(best, ReadableColours::contrastRatio(image.pixelColor(x, y), background));
-            }
-        }
-        return best;
     }
 };
 

@@ -23,6 +23,7 @@
 #include "libsync/configfile.h"
 
 #include "server/testserver.h"
+#include "support/readability.h"
 #include "support/screenshot.h"
 #include "support/testcredentials.h"
 #include "support/testmain.h"
@@ -181,8 +182,11 @@ private Q_SLOTS:
         QVERIFY(showActive(window()));
         window()->setCurrentPage(Page::Files);
         addAccounts({QStringLiteral("Anna")});
+        // No style sheet of the window reaches a tooltip shown over one of its widgets.
+        QStringList faults = tooltipFaultsWithin(window());
         auto *accounts = openAccountPopup();
         QVERIFY(accounts);
+        faults += tooltipFaultsWithin(accounts);
         QVERIFY(accounts->grab().toImage().pixelColor(accounts->width() / 2, 6).lightness() < 96);
         QVERIFY(!saveScreenshot(accounts, QStringLiteral("account-popup-dark")).isEmpty());
         accounts->close();
@@ -194,6 +198,8 @@ private Q_SLOTS:
         QCOMPARE(notifications->rows().size(), 2);
         QVERIFY(notifications->grab().toImage().pixelColor(notifications->width() / 2, 6).lightness() < 96);
         QVERIFY(!saveScreenshot(notifications, QStringLiteral("notification-popup-dark")).isEmpty());
+        faults += tooltipFaultsWithin(notifications);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
     void listSize_data()

@@ -21,6 +21,7 @@
 
 #include "server/testserver.h"
 #include "support/logcapture.h"
+#include "support/readability.h"
 #include "support/screenshot.h"
 #include "support/testcredentials.h"
 #include "support/testmain.h"
@@ -367,7 +368,8 @@ private Q_SLOTS:
         label->setStyleSheet(QStringLiteral("color: #EF4444; font-size: 12px;"));
         QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("shareUserInput")), text);
         QCOMPARE(label->text(), status);
-        QCOMPARE(label->styleSheet(), embedded == 1 ? QStringLiteral("font-size: 12px;") : QStringLiteral("font-size: 12px; min-height: 16px;"));
+        QCOMPARE(label->styleSheet(),
+            embedded == 1 ? QStringLiteral("#shareStatusLabel { font-size: 12px; }") : QStringLiteral("#shareStatusLabel { font-size: 12px; min-height: 16px; }"));
         const auto timers = dialog->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
         QCOMPARE(timers.size(), 1);
         QCOMPARE(timers[0]->interval(), 300);
@@ -387,6 +389,10 @@ private Q_SLOTS:
         QVERIFY(roleView->styleSheet().contains(QLatin1String("background: #1F2023; border: 1px solid #3E4146;")));
         dialog->resize(520, dialog->sizeHint().height());
         QVERIFY(!saveScreenshot(dialog.get(), QStringLiteral("dark")).isEmpty());
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        const QStringList faults = tooltipFaultsWithin(dialog.get());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 
         QApplication::setPalette(paletteOf("#F6F7F9"));
         QCOMPARE(dialog->styleSheet(), sheet);
@@ -402,12 +408,17 @@ private Q_SLOTS:
             QLatin1String("}QDialog#pavoroShareDialog { background: transparent; }QWidget#sharePeopleCard, QWidget#sharePublicLinksCard { ")));
         QVERIFY(dialog->styleSheet().endsWith(QLatin1String("QPushButton#shareConfirmButton:disabled { background: rgba(255, 255, 255, 0.05); color: #9BA3AF; }")));
         QWidget panel;
-        panel.setStyleSheet(QStringLiteral("background: #1E1F22;"));
+        panel.setObjectName(QStringLiteral("panel"));
+        panel.setStyleSheet(QStringLiteral("QWidget#panel { background: #1E1F22; }"));
         auto *layout = new QVBoxLayout(&panel);
         layout->addWidget(dialog.release());
         panel.resize(360, 560);
         panel.show();
         QVERIFY(!saveScreenshot(&panel, QStringLiteral("embedded-dark")).isEmpty());
+        // The embedded dialog's rules stay on its own widgets: a tooltip over any of them draws itself.
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        const QStringList faults = tooltipFaultsWithin(&panel);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
     void pathRules_data()
@@ -514,7 +525,7 @@ private Q_SLOTS:
         QCOMPARE(stored.size(), 1);
         QCOMPARE(QGuiApplication::clipboard()->text(), _server->tlsUrl(QStringLiteral("/s/") + stored[0].token).toString());
         QVERIFY(dialog->accessChanged());
-        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("shareStatusLabel"))->styleSheet(), QStringLiteral("color: #22C55E; font-size: 12px;"));
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("shareStatusLabel"))->styleSheet(), QStringLiteral("#shareStatusLabel { color: #22C55E; font-size: 12px; }"));
         QVERIFY(addLink(dialog.get())->isEnabled());
         // The list is asked again, and shows the new link.
         QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, waitMsPavoroShareDialog);
@@ -553,7 +564,7 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
         QCOMPARE(dialog->accessChanged(), success);
         QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("shareStatusLabel"))->styleSheet(),
-            success ? QStringLiteral("color: #22C55E; font-size: 12px;") : QStringLiteral("color: #EF4444; font-size: 12px;"));
+            success ? QStringLiteral("#shareStatusLabel { color: #22C55E; font-size: 12px; }") : QStringLiteral("#shareStatusLabel { color: #EF4444; font-size: 12px; }"));
         QVERIFY(addLink(dialog.get())->isEnabled());
         QTest::qWait(200);
         QCOMPARE(shareRequests("GET").size(), success ? 1 : 0);
@@ -894,7 +905,7 @@ private Q_SLOTS:
         dialog->updatePermissions(id, 15);
         QTRY_COMPARE_WITH_TIMEOUT(statusLabel(dialog.get())->text(), QStringLiteral("Could not load shares: Server busy"), waitMsPavoroShareDialog);
         QVERIFY(statusLabel(dialog.get())->isVisible());
-        QCOMPARE(statusLabel(dialog.get())->styleSheet(), QStringLiteral("color: #EF4444; font-size: 12px;"));
+        QCOMPARE(statusLabel(dialog.get())->styleSheet(), QStringLiteral("#shareStatusLabel { color: #EF4444; font-size: 12px; }"));
         QCOMPARE(comboTexts(dialog.get(), QStringLiteral("sharePersonRoleCombo")), QStringList{"Can view"});
         QCOMPARE(dialog->findChildren<QPushButton *>(QStringLiteral("shareRemovePerson")).size(), 1);
     }
@@ -929,13 +940,13 @@ private Q_SLOTS:
         } else {
             dialog->findChild<QPushButton *>(QStringLiteral("shareRemovePerson"))->click();
             QCOMPARE(statusLabel(dialog.get())->text(), QStringLiteral("Revoking access…"));
-            QCOMPARE(statusLabel(dialog.get())->styleSheet(), QStringLiteral("color: #3B82F6; font-size: 12px;"));
+            QCOMPARE(statusLabel(dialog.get())->styleSheet(), QStringLiteral("#shareStatusLabel { color: #3B82F6; font-size: 12px; }"));
         }
         QTRY_VERIFY_WITH_TIMEOUT(!toastText(dialog.get()).isEmpty(), waitMsPavoroShareDialog);
         QCOMPARE(requestsTo("DELETE", id).size(), 1);
         QCOMPARE(toastText(dialog.get()), fails ? QStringLiteral("Failed to revoke: Only the owner can unshare") : QStringLiteral("Access removed."));
         QCOMPARE(statusLabel(dialog.get())->styleSheet(),
-            fails ? QStringLiteral("color: #EF4444; font-size: 12px;") : QStringLiteral("color: #22C55E; font-size: 12px;"));
+            fails ? QStringLiteral("#shareStatusLabel { color: #EF4444; font-size: 12px; }") : QStringLiteral("#shareStatusLabel { color: #22C55E; font-size: 12px; }"));
         QCOMPARE(dialog->accessChanged(), !fails);
         QCOMPARE(_server->shareStore().shares().size(), fails ? 1 : 0);
         if (!fails) {
@@ -1151,7 +1162,7 @@ private Q_SLOTS:
         dialog->updatePublicLinkPermissions(id, 15);
         QTRY_COMPARE_WITH_TIMEOUT(toastText(dialog.get()), QStringLiteral("Could not update link permissions. Try again."), waitMsPavoroShareDialog);
         QCOMPARE(statusLabel(dialog.get())->toolTip(), detail);
-        QCOMPARE(statusLabel(dialog.get())->styleSheet(), QStringLiteral("color: #EF4444; font-size: 12px;"));
+        QCOMPARE(statusLabel(dialog.get())->styleSheet(), QStringLiteral("#shareStatusLabel { color: #EF4444; font-size: 12px; }"));
         QVERIFY(!dialog->accessChanged());
         // The row goes back to the role the server kept.
         QTRY_COMPARE_WITH_TIMEOUT(shareRequests("GET").size(), 1, waitMsPavoroShareDialog);
@@ -1720,7 +1731,7 @@ private Q_SLOTS:
         editor->reject();
         QVERIFY(value->text().isEmpty());
         QCOMPARE(statusLabel(dialog.get())->text(), QStringLiteral("Update cancelled."));
-        QCOMPARE(statusLabel(dialog.get())->styleSheet(), QStringLiteral("font-size: 12px;"));
+        QCOMPARE(statusLabel(dialog.get())->styleSheet(), QStringLiteral("#shareStatusLabel { font-size: 12px; }"));
         QVERIFY(addLink(dialog.get())->isEnabled());
         _server->releaseHeldReplies();
         QTest::qWait(200);

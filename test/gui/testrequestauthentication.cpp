@@ -26,6 +26,7 @@
 
 #include "server/ocsendpoints.h"
 #include "server/testserver.h"
+#include "support/readability.h"
 #include "support/browserstandin.h"
 #include "support/networkfixture.h"
 #include "support/recordingprompt.h"
@@ -560,6 +561,9 @@ private Q_SLOTS:
             QVERIFY2(strongest(copy, buttonFace) >= 3, qPrintable(buttonFace.name()));
             QVERIFY(!Test::saveScreenshot(&window, QStringLiteral("sync-page-%1-%2x%3").arg(QLatin1String(dark ? "dark" : "light")).arg(size.width()).arg(size.height())).isEmpty());
         }
+        // Neither the page's rules nor the sync page's reach a tooltip, such as the copy button's.
+        const QStringList faults = Test::tooltipFaultsWithin(&window);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
     void noGapWithoutOrganisationLogo()

@@ -23,8 +23,11 @@ namespace {
     // %6 primary hover, %7 error and danger, %8 hover and selection, %9 combo box arrow image.
     const char *const dialogRules[] = {
         "QDialog { background: %1; color: %2; }",
-        "QWidget#adminDialogHeader, QWidget#adminFormFields, QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget { background: transparent; }",
-        "QLabel, QCheckBox { color: %2; background: transparent; }",
+        // No rule reaches a tooltip window: plain labels (".QLabel") are not the class of a tooltip's label, and the scroll
+        // areas' own widgets go by name.
+        "QWidget#adminDialogHeader, QWidget#adminFormFields, QScrollArea, QScrollArea > QWidget#qt_scrollarea_viewport,"
+        " QWidget#qt_scrollarea_viewport > QWidget { background: transparent; }",
+        ".QLabel, QCheckBox { color: %2; background: transparent; }",
         "QLabel#adminDialogDescription { color: %4; }",
         "QLabel#adminFormError { color: %7; }",
         "QLineEdit, QComboBox, QListWidget { color: %2; background: %1; border: 1px solid %3; border-radius: 7px; padding: 9px 11px; }",

@@ -28,7 +28,7 @@ namespace {
 
     // Placeholders: %1 panel, %2 text, %3 line, %4 tint, %5 muted, %6 field border, %7 accent, %8 field background, %9 page background.
     const char *const rules = R"(
-#pavoroAdminPage, #pavoroAdminPage QLabel { background: transparent; color: %2; }
+#pavoroAdminPage, #pavoroAdminPage .QLabel { background: transparent; color: %2; }
 #pavoroAdminPage QPushButton[pavoroToolbarButton="true"] { min-height: 32px; padding: 0 10px; border: 1px solid transparent; border-radius: 8px; background: transparent; color: %2; font-size: 13px; font-weight: 500; }
 #pavoroAdminPage QPushButton[pavoroToolbarButton="true"]:hover, #pavoroAdminPage QPushButton[pavoroToolbarButton="true"]:pressed { background: %4; }
 #pavoroAdminPage QPushButton[pavoroToolbarButton="true"]:focus { border-color: %7; }

@@ -147,6 +147,13 @@ inline const QString detailsVersionsPage = QStringLiteral("browserDetailsVersion
 inline const QString versionsStatus = QStringLiteral("browserVersionsStatus");
 inline const QString versionsScroll = QStringLiteral("browserVersionsScroll");
 inline const QString versionsList = QStringLiteral("browserVersionsList");
+// Widgets of the panel that share a look, each kind under one name.
+inline const QString detailsContent = QStringLiteral("browserDetailsContent");
+inline const QString detailsCaption = QStringLiteral("browserDetailsCaption");
+inline const QString detailsSeparator = QStringLiteral("browserDetailsSeparator");
+inline const QString detailsSectionIcon = QStringLiteral("browserDetailsSectionIcon");
+inline const QString detailsSectionTitle = QStringLiteral("browserDetailsSectionTitle");
+inline const QString detailsChevron = QStringLiteral("browserDetailsChevron");
 inline constexpr char detailsSizedProperty[] = "pavoroDetailsSized";
 
 // Workspace actions menu and dialogs.

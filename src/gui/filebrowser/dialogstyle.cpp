@@ -18,7 +18,7 @@ void styleDialog(QWidget *dialog)
     }
     const bool dark = darkDialogTheme();
     dialog->setStyleSheet(QStringLiteral("QDialog { background: %1; color: %2; }"
-                                         "QLabel { color: %2; }"
+                                         ".QLabel { color: %2; }"
                                          "QPlainTextEdit { background: %3; color: %2; border: 1px solid %4; border-radius: 8px; padding: 12px; }"
                                          "QPlainTextEdit:focus { border-color: #22C55E; }"
                                          "QPushButton { background: %3; color: %2; border: 1px solid %4; border-radius: 8px; padding: 8px 16px; }"

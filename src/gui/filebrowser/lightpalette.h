@@ -8,8 +8,9 @@ namespace VXS {
 
 /**
  * Whether the browser's widgets take their light colours: the application
- * palette's window colour has an HSL lightness above 127 (0 to 255). Read once
- * when a widget is built; later palette changes do not restyle it.
+ * palette's window colour has an HSL lightness above 127 (0 to 255). It tells
+ * the look of now: a widget that follows later changes asks again when its
+ * LookWatcher reports one.
  */
 TESSARYN_GUI_EXPORT bool paletteIsLight();
 

@@ -22,6 +22,7 @@
 #include <QtWidgets/QWidget>
 
 #include <memory>
+#include <optional>
 
 class QAbstractItemView;
 class QAction;
@@ -456,10 +457,13 @@ private:
     void buildItemActions();
     void buildDetailsPanel(QSplitter *content);
     struct DetailsColours;
-    void buildDetailsHeader(QWidget *content, QVBoxLayout *layout, const DetailsColours &colours);
-    QWidget *buildDetailsOverview(const DetailsColours &colours);
-    QWidget *buildDetailsActions(const DetailsColours &colours);
-    QWidget *buildDetailsVersions(const DetailsColours &colours);
+    static DetailsColours detailsColours(bool light);
+    void buildDetailsHeader(QWidget *content, QVBoxLayout *layout);
+    QWidget *buildDetailsOverview();
+    QWidget *buildDetailsActions();
+    QWidget *buildDetailsVersions();
+    /** Colours the panel for the application's look of now; a panel that has them already is left alone. */
+    void applyDetailsLook();
     void showDetailsPage(int page, const QString &title, const QString &accessibleName, bool focus);
     void fillDetailsOverview(const QModelIndex &row);
     QString detailsOwnerText(const QModelIndex &row) const;
@@ -702,6 +706,8 @@ private:
     QScrollArea *_versionsList = nullptr;
     QVBoxLayout *_versionsLayout = nullptr;
     bool _detailsRequested = false;
+    // The look the panel's colours are for: unset until it is first coloured.
+    std::optional<bool> _detailsLight;
     QPersistentModelIndex _detailsIndex;
     QPointer<AbstractNetworkJob> _itemPropertiesJob;
     QToolButton *_detailsBackButton = nullptr;

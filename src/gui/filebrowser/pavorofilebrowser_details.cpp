@@ -14,6 +14,7 @@
 #include "versionitemwidget.h"
 
 #include "gui/accounts/accountstate.h"
+#include "gui/widgets/lookwatcher.h"
 #include "gui/widgets/pavoroicons.h"
 #include "gui/workspaces/pavorofilepreview.h"
 
@@ -46,7 +47,7 @@
 
 namespace VXS {
 
-/** The panel's colours, chosen once when it is built. */
+/** The panel's colours for one look. */
 struct PavoroFileBrowser::DetailsColours
 {
     QString text;
@@ -72,15 +73,18 @@ namespace {
     constexpr int detailsMaximumWidth = 360;
     constexpr std::chrono::seconds versionDownloadTimeout(120);
     const QString noDetailValue = QString(QChar(0x2014));
+    constexpr char sectionIconKindProperty[] = "pavoroIconKind";
 
+    // Every style sheet of the panel names its own widget: a rule without one would reach the
+    // tooltip windows shown over the panel too, which then lose their own background and text colour.
     const QString actionButtonStyle = QStringLiteral(
-        "QPushButton { background: transparent; color: %1; border: 1px solid transparent; border-radius: 6px; padding: 0; min-width: 0;"
-        " min-height: 42px; max-height: 42px; font-size: 13px; }QPushButton:hover { background: %2; }QPushButton:focus { border: 1px solid #00856B; }"
-        "QPushButton:disabled { color: %3; }");
+        "QPushButton#%4 { background: transparent; color: %1; border: 1px solid transparent; border-radius: 6px; padding: 0; min-width: 0;"
+        " min-height: 42px; max-height: 42px; font-size: 13px; }QPushButton#%4:hover { background: %2; }QPushButton#%4:focus { border: 1px solid #00856B; }"
+        "QPushButton#%4:disabled { color: %3; }");
 
     const QString sectionButtonStyle = QStringLiteral(
-        "QPushButton {    border: 1px solid transparent;    border-radius: 8px;    padding: 0;    min-height: 42px; max-height: 42px;"
-        "    background: transparent;}QPushButton:hover {    background: %1;}QPushButton:focus { border-color: #00856B; }");
+        "QPushButton#%2 {    border: 1px solid transparent;    border-radius: 8px;    padding: 0;    min-height: 42px; max-height: 42px;"
+        "    background: transparent;}QPushButton#%2:hover {    background: %1;}QPushButton#%2:focus { border-color: #00856B; }");
 
     bool detailsJobSucceeded(AbstractNetworkJob *job)
     {
@@ -94,23 +98,23 @@ namespace {
         return a.scheme() == b.scheme() && a.host(QUrl::FullyDecoded) == b.host(QUrl::FullyDecoded) && a.port(0) == b.port(0);
     }
 
-    QFrame *separatorLine(QWidget *parent, const QString &colour)
+    QFrame *separatorLine(QWidget *parent)
     {
         auto *line = new QFrame(parent);
+        line->setObjectName(BrowserNames::detailsSeparator);
         line->setFrameShape(QFrame::HLine);
         line->setFixedHeight(1);
-        line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(colour));
         return line;
     }
 
-    QLabel *makeDetailsCaption(QWidget *page, const QString &text, const QString &mutedColour)
+    QLabel *makeDetailsCaption(QWidget *page, const QString &text)
     {
         auto *label = new QLabel(text, page);
-        label->setStyleSheet(QStringLiteral("QLabel { font-size: 12px; font-weight: 500; color: %1; background: transparent; }").arg(mutedColour));
+        label->setObjectName(BrowserNames::detailsCaption);
         return label;
     }
 
-    QLabel *makeDetailsValue(QWidget *page, const QString &objectName, const QString &textColour)
+    QLabel *makeDetailsValue(QWidget *page, const QString &objectName)
     {
         auto *label = new QLabel(page);
         label->setObjectName(objectName);
@@ -118,46 +122,42 @@ namespace {
         label->setWordWrap(true);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         label->setMinimumWidth(0);
-        label->setStyleSheet(QStringLiteral("QLabel { font-size: 12px; font-weight: 400; color: %1; background: transparent; }").arg(textColour));
         return label;
     }
 
-    QLabel *sectionLabel(QWidget *button, const QString &text, const QString &style)
+    QLabel *sectionLabel(QWidget *button, const QString &text, const QString &objectName)
     {
         auto *label = new QLabel(text, button);
-        label->setStyleSheet(style);
+        label->setObjectName(objectName);
         // The button under the labels takes every click.
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         return label;
     }
 
     /** A separator above a flat button with an icon, the title and a chevron, appended to the layout. */
-    QPushButton *makeDetailsSection(QWidget *page, QVBoxLayout *layout, int iconKind, const QString &title, const QString &objectName,
-        const QStringList &colours /* text, muted, border, hover */)
+    QPushButton *makeDetailsSection(QWidget *page, QVBoxLayout *layout, int iconKind, const QString &title, const QString &objectName)
     {
         auto *container = new QWidget(page);
         auto *box = new QVBoxLayout(container);
         box->setContentsMargins(0, 0, 0, 0);
         box->setSpacing(4);
-        box->addWidget(separatorLine(container, colours.at(2)));
+        box->addWidget(separatorLine(container));
 
         auto *button = new QPushButton(container);
         button->setObjectName(objectName);
         button->setAccessibleName(title);
         button->setFixedHeight(44);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(sectionButtonStyle.arg(colours.at(3)));
         auto *row = new QHBoxLayout(button);
         row->setContentsMargins(10, 0, 10, 0);
         row->setSpacing(8);
-        auto *icon = sectionLabel(button, QString(), QString());
-        icon->setPixmap(PavoroIcons::icon(iconKind).pixmap(16, 16));
+        auto *icon = sectionLabel(button, QString(), BrowserNames::detailsSectionIcon);
+        // Drawn again in the colours of each new look.
+        icon->setProperty(sectionIconKindProperty, iconKind);
         row->addWidget(icon);
-        row->addWidget(sectionLabel(button, title,
-            QStringLiteral("QLabel { border: none; background: transparent; color: %1; font-size: 13px; font-weight: 500; }").arg(colours.at(0))));
+        row->addWidget(sectionLabel(button, title, BrowserNames::detailsSectionTitle));
         row->addStretch(1);
-        row->addWidget(sectionLabel(button, QString(QChar(0x203A)),
-            QStringLiteral("QLabel { border: none; background: transparent; color: %1; font-size: 15px; font-weight: bold; }").arg(colours.at(1))));
+        row->addWidget(sectionLabel(button, QString(QChar(0x203A)), BrowserNames::detailsChevron));
         box->addWidget(button);
         layout->addWidget(container);
         return button;
@@ -172,11 +172,10 @@ namespace {
         button->setToolTip(action->toolTip());
     }
 
-    FileDetailsActionButton *makeActionPageButton(QWidget *page, QVBoxLayout *layout, const QString &objectName, const QString &style)
+    FileDetailsActionButton *makeActionPageButton(QWidget *page, QVBoxLayout *layout, const QString &objectName)
     {
         auto *button = new FileDetailsActionButton(page);
         button->setObjectName(objectName);
-        button->setStyleSheet(style);
         button->setCursor(Qt::PointingHandCursor);
         button->setFixedHeight(44);
         button->setIconSize(QSize(20, 20));
@@ -185,9 +184,9 @@ namespace {
     }
 
     /** A button of the actions page that shows its action's state now and after every change, and triggers it. */
-    FileDetailsActionButton *makeDetailsActionButton(QWidget *page, QVBoxLayout *layout, QAction *action, const QString &objectName, const QString &style)
+    FileDetailsActionButton *makeDetailsActionButton(QWidget *page, QVBoxLayout *layout, QAction *action, const QString &objectName)
     {
-        auto *button = makeActionPageButton(page, layout, objectName, style);
+        auto *button = makeActionPageButton(page, layout, objectName);
         if (!action) {
             button->hide();
             return button;
@@ -196,6 +195,15 @@ namespace {
         QObject::connect(action, &QAction::changed, button, [button, action] { syncActionButton(button, action); });
         QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
         return button;
+    }
+
+    /** One rule for each widget of the list, by its object name: "<type>#<name> { <declarations> }". */
+    template<typename Widget>
+    void styleEach(const QList<Widget *> &widgets, const QString &type, const QString &declarations)
+    {
+        for (Widget *widget : widgets) {
+            widget->setStyleSheet(QStringLiteral("%1#%2 { %3 }").arg(type, widget->objectName(), declarations));
+        }
     }
 
     void writeVersionChunk(QNetworkReply *reply, QSaveFile &file, QString &error)
@@ -222,15 +230,17 @@ namespace {
     }
 }
 
+PavoroFileBrowser::DetailsColours PavoroFileBrowser::detailsColours(bool light)
+{
+    if (light) {
+        return {QStringLiteral("#111827"), QStringLiteral("#6B7280"), QStringLiteral("#E5E7EB"), QStringLiteral("#F3F4F6"), QStringLiteral("rgba(0, 0, 0, 0.05)")};
+    }
+    return {QStringLiteral("#FFFFFF"), QStringLiteral("#9CA3AF"), QStringLiteral("rgba(255, 255, 255, 0.08)"), QStringLiteral("rgba(255, 255, 255, 0.04)"),
+        QStringLiteral("rgba(255, 255, 255, 0.06)")};
+}
+
 void PavoroFileBrowser::buildDetailsPanel(QSplitter *content)
 {
-    const bool light = paletteIsLight();
-    const DetailsColours colours = light
-        ? DetailsColours{QStringLiteral("#111827"), QStringLiteral("#6B7280"), QStringLiteral("#E5E7EB"), QStringLiteral("#F3F4F6"),
-            QStringLiteral("rgba(0, 0, 0, 0.05)")}
-        : DetailsColours{QStringLiteral("#FFFFFF"), QStringLiteral("#9CA3AF"), QStringLiteral("rgba(255, 255, 255, 0.08)"),
-            QStringLiteral("rgba(255, 255, 255, 0.04)"), QStringLiteral("rgba(255, 255, 255, 0.06)")};
-
     _detailsScroll = new QScrollArea(this);
     _detailsScroll->setObjectName(BrowserNames::fileDetails);
     _detailsScroll->setAccessibleName(tr("File details"));
@@ -240,28 +250,27 @@ void PavoroFileBrowser::buildDetailsPanel(QSplitter *content)
     _detailsScroll->setMinimumWidth(detailsMinimumWidth);
     _detailsScroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     _detailsScroll->viewport()->setAutoFillBackground(false);
-    _detailsScroll->viewport()->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-    _detailsScroll->setStyleSheet(QStringLiteral("QScrollArea#%1 { background: transparent; border: none; border-left: 1px solid %2; }"
-                                                 "QScrollArea#%1 > QWidget, QScrollArea#%1 > QWidget > QWidget { background: transparent; }")
-                                      .arg(BrowserNames::fileDetails, colours.border));
 
     auto *contentWidget = new QWidget(_detailsScroll);
-    contentWidget->setStyleSheet(QStringLiteral("background: transparent;"));
+    contentWidget->setObjectName(BrowserNames::detailsContent);
     auto *layout = new QVBoxLayout(contentWidget);
     layout->setContentsMargins(12, 12, 12, 16);
     layout->setSpacing(10);
-    buildDetailsHeader(contentWidget, layout, colours);
+    buildDetailsHeader(contentWidget, layout);
 
     _detailsStack = new QStackedWidget(contentWidget);
     _detailsStack->setObjectName(BrowserNames::detailsPages);
     layout->addWidget(_detailsStack, 1);
-    _detailsStack->addWidget(buildDetailsOverview(colours));
-    _detailsStack->addWidget(buildDetailsActions(colours));
-    _detailsStack->addWidget(buildDetailsVersions(colours));
+    _detailsStack->addWidget(buildDetailsOverview());
+    _detailsStack->addWidget(buildDetailsActions());
+    _detailsStack->addWidget(buildDetailsVersions());
 
     _detailsScroll->setWidget(contentWidget);
     content->addWidget(_detailsScroll);
     content->setStretchFactor(1, 0);
+    applyDetailsLook();
+    // The panel follows a new look at once, open or closed, as the rest of the window does.
+    connect(new LookWatcher(this), &LookWatcher::lookChanged, this, &PavoroFileBrowser::applyDetailsLook);
 
     connect(_detailsAction, &QAction::triggered, this, [this] {
         _detailsRequested = true;
@@ -274,7 +283,73 @@ void PavoroFileBrowser::buildDetailsPanel(QSplitter *content)
     _detailsScroll->hide();
 }
 
-void PavoroFileBrowser::buildDetailsHeader(QWidget *content, QVBoxLayout *layout, const DetailsColours &colours)
+void PavoroFileBrowser::applyDetailsLook()
+{
+    if (!_detailsScroll) {
+        return;
+    }
+    const bool light = paletteIsLight();
+    // A new style sheet sends palette events of its own: only a new look restyles.
+    if (_detailsLight == light) {
+        return;
+    }
+    _detailsLight = light;
+    const DetailsColours colours = detailsColours(light);
+
+    _detailsScroll->setStyleSheet(QStringLiteral("QScrollArea#%1 { background: transparent; border: none; border-left: 1px solid %2; }"
+                                                 "QScrollArea#%1 > QWidget#qt_scrollarea_viewport { background: transparent; border: none; }"
+                                                 "QWidget#%3 { background: transparent; }")
+                                      .arg(BrowserNames::fileDetails, colours.border, BrowserNames::detailsContent));
+    _detailsTitle->setStyleSheet(QStringLiteral("QLabel#%1 { font-size: 14px; font-weight: 600; color: %2; }").arg(BrowserNames::detailsTitle, colours.text));
+    if (auto *close = _detailsScroll->findChild<QToolButton *>(BrowserNames::detailsClose)) {
+        close->setStyleSheet(QStringLiteral("QToolButton#%1 { border: none; border-radius: 4px; background: transparent; padding: 3px; }"
+                                            "QToolButton#%1:hover { background: %2; }")
+                                 .arg(BrowserNames::detailsClose, colours.hover));
+    }
+    _detailsName->setStyleSheet(QStringLiteral("QLabel#%1 { font-size: 14px; font-weight: 600; color: %2; margin-top: 4px; margin-bottom: 2px; }")
+                                    .arg(BrowserNames::detailsName, colours.text));
+    if (auto *card = _detailsScroll->findChild<QFrame *>(BrowserNames::detailsCard)) {
+        card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
+                                .arg(BrowserNames::detailsCard, colours.card, colours.border));
+    }
+    _detailsPeople->setStyleSheet(
+        QStringLiteral("QLabel#%1 { font-size: 13px; color: %2; padding: 2px 0px 4px 0px; }").arg(BrowserNames::detailsPeople, colours.muted));
+    styleEach(_detailsScroll->findChildren<QLabel *>(BrowserNames::detailsCaption), QStringLiteral("QLabel"),
+        QStringLiteral("font-size: 12px; font-weight: 500; color: %1; background: transparent;").arg(colours.muted));
+    styleEach(QList<QLabel *>{_detailsModified, _detailsOwner, _detailsSize, _detailsLocation}, QStringLiteral("QLabel"),
+        QStringLiteral("font-size: 12px; font-weight: 400; color: %1; background: transparent;").arg(colours.text));
+    styleEach(_detailsScroll->findChildren<QFrame *>(BrowserNames::detailsSeparator), QStringLiteral("QFrame"),
+        QStringLiteral("background: %1; border: none;").arg(colours.border));
+
+    for (const QString &name : {BrowserNames::detailsActions, BrowserNames::detailsShares, BrowserNames::detailsVersions}) {
+        if (auto *section = _detailsScroll->findChild<QPushButton *>(name)) {
+            section->setStyleSheet(sectionButtonStyle.arg(colours.hover, name));
+        }
+    }
+    const auto sectionIcons = _detailsScroll->findChildren<QLabel *>(BrowserNames::detailsSectionIcon);
+    styleEach(sectionIcons, QStringLiteral("QLabel"), QStringLiteral("border: none; background: transparent;"));
+    for (QLabel *icon : sectionIcons) {
+        icon->setPixmap(PavoroIcons::icon(icon->property(sectionIconKindProperty).toInt()).pixmap(16, 16));
+    }
+    styleEach(_detailsScroll->findChildren<QLabel *>(BrowserNames::detailsSectionTitle), QStringLiteral("QLabel"),
+        QStringLiteral("border: none; background: transparent; color: %1; font-size: 13px; font-weight: 500;").arg(colours.text));
+    styleEach(_detailsScroll->findChildren<QLabel *>(BrowserNames::detailsChevron), QStringLiteral("QLabel"),
+        QStringLiteral("border: none; background: transparent; color: %1; font-size: 15px; font-weight: bold;").arg(colours.muted));
+
+    const auto actionButtons = _detailsScroll->findChildren<FileDetailsActionButton *>();
+    for (auto *button : actionButtons) {
+        button->setStyleSheet(actionButtonStyle.arg(colours.text, colours.hover, colours.muted, button->objectName()));
+    }
+
+    _versionsStatusLabel->setStyleSheet(
+        QStringLiteral("QLabel#%1 { color: %2; font-size: 13px; padding: 32px 16px; }").arg(BrowserNames::versionsStatus, colours.muted));
+    const auto versionRows = _detailsScroll->findChildren<VersionItemWidget *>();
+    for (auto *row : versionRows) {
+        row->applyLook(light);
+    }
+}
+
+void PavoroFileBrowser::buildDetailsHeader(QWidget *content, QVBoxLayout *layout)
 {
     auto *header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
@@ -292,7 +367,6 @@ void PavoroFileBrowser::buildDetailsHeader(QWidget *content, QVBoxLayout *layout
     header->addStretch(1);
     _detailsTitle = new QLabel(tr("Actions"), content);
     _detailsTitle->setObjectName(BrowserNames::detailsTitle);
-    _detailsTitle->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: %1;").arg(colours.text));
     header->addWidget(_detailsTitle);
     header->addStretch(1);
 
@@ -304,9 +378,6 @@ void PavoroFileBrowser::buildDetailsHeader(QWidget *content, QVBoxLayout *layout
     close->setAutoRaise(true);
     close->setCursor(Qt::PointingHandCursor);
     close->setFixedSize(26, 26);
-    close->setStyleSheet(QStringLiteral("QToolButton#%1 { border: none; border-radius: 4px; background: transparent; padding: 3px; }"
-                                        "QToolButton#%1:hover { background: %2; }")
-                             .arg(BrowserNames::detailsClose, colours.hover));
     connect(close, &QToolButton::clicked, this, [this] {
         _detailsRequested = false;
         showFileActions(false, false);
@@ -327,13 +398,11 @@ void PavoroFileBrowser::buildDetailsHeader(QWidget *content, QVBoxLayout *layout
     _detailsName->setWordWrap(true);
     _detailsName->setMinimumWidth(0);
     _detailsName->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    _detailsName->setStyleSheet(QStringLiteral("QLabel#%1 { font-size: 14px; font-weight: 600; color: %2; margin-top: 4px; margin-bottom: 2px; }")
-                                    .arg(BrowserNames::detailsName, colours.text));
     nameRow->addWidget(_detailsName, 1);
     layout->addLayout(nameRow);
 }
 
-QWidget *PavoroFileBrowser::buildDetailsOverview(const DetailsColours &colours)
+QWidget *PavoroFileBrowser::buildDetailsOverview()
 {
     auto *page = new QWidget(_detailsStack);
     page->setObjectName(BrowserNames::detailsOverview);
@@ -344,15 +413,13 @@ QWidget *PavoroFileBrowser::buildDetailsOverview(const DetailsColours &colours)
     auto *card = new QFrame(page);
     card->setObjectName(BrowserNames::detailsCard);
     card->setFixedHeight(140);
-    card->setStyleSheet(
-        QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }").arg(BrowserNames::detailsCard, colours.card, colours.border));
     auto *cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(6, 6, 6, 6);
     cardLayout->setAlignment(Qt::AlignCenter);
     _detailsIcon = new QLabel(card);
     _detailsIcon->setObjectName(BrowserNames::detailsIcon);
     _detailsIcon->setAlignment(Qt::AlignCenter);
-    _detailsIcon->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    _detailsIcon->setStyleSheet(QStringLiteral("QLabel#%1 { background: transparent; border: none; }").arg(BrowserNames::detailsIcon));
     cardLayout->addWidget(_detailsIcon, 0, Qt::AlignCenter);
     layout->addWidget(card);
 
@@ -360,8 +427,6 @@ QWidget *PavoroFileBrowser::buildDetailsOverview(const DetailsColours &colours)
     _detailsPeople->setObjectName(BrowserNames::detailsPeople);
     _detailsPeople->setTextFormat(Qt::PlainText);
     _detailsPeople->setWordWrap(true);
-    _detailsPeople->setStyleSheet(
-        QStringLiteral("QLabel#%1 { font-size: 13px; color: %2; padding: 2px 0px 4px 0px; }").arg(BrowserNames::detailsPeople, colours.muted));
     layout->addWidget(_detailsPeople);
 
     auto *grid = new QGridLayout;
@@ -372,8 +437,8 @@ QWidget *PavoroFileBrowser::buildDetailsOverview(const DetailsColours &colours)
     grid->setColumnStretch(1, 1);
     const auto addRow = [&](const QString &caption, const QString &objectName) {
         const int row = grid->rowCount();
-        grid->addWidget(makeDetailsCaption(page, caption, colours.muted), row, 0, Qt::AlignLeft | Qt::AlignTop);
-        QLabel *value = makeDetailsValue(page, objectName, colours.text);
+        grid->addWidget(makeDetailsCaption(page, caption), row, 0, Qt::AlignLeft | Qt::AlignTop);
+        QLabel *value = makeDetailsValue(page, objectName);
         grid->addWidget(value, row, 1, Qt::AlignLeft | Qt::AlignTop);
         return value;
     };
@@ -383,20 +448,19 @@ QWidget *PavoroFileBrowser::buildDetailsOverview(const DetailsColours &colours)
     _detailsLocation = addRow(tr("Location"), BrowserNames::detailsLocation);
     layout->addLayout(grid);
 
-    const QStringList sectionColours{colours.text, colours.muted, colours.border, colours.hover};
-    auto *actions = makeDetailsSection(page, layout, 5, tr("Actions"), BrowserNames::detailsActions, sectionColours);
+    auto *actions = makeDetailsSection(page, layout, 5, tr("Actions"), BrowserNames::detailsActions);
     connect(actions, &QPushButton::clicked, this, [this] { showFileActions(true, true); });
-    auto *shares = makeDetailsSection(page, layout, 34, tr("Shares"), BrowserNames::detailsShares, sectionColours);
+    auto *shares = makeDetailsSection(page, layout, 34, tr("Shares"), BrowserNames::detailsShares);
     connect(shares, &QPushButton::clicked, _shareAction, &QAction::trigger);
-    _versionsSectionButton = makeDetailsSection(page, layout, 14, tr("Versions"), BrowserNames::detailsVersions, sectionColours);
+    _versionsSectionButton = makeDetailsSection(page, layout, 14, tr("Versions"), BrowserNames::detailsVersions);
     connect(_versionsSectionButton, &QPushButton::clicked, this, [this] { showFileVersions(true, true); });
 
-    layout->addWidget(separatorLine(page, colours.border));
+    layout->addWidget(separatorLine(page));
     layout->addStretch(1);
     return page;
 }
 
-QWidget *PavoroFileBrowser::buildDetailsActions(const DetailsColours &colours)
+QWidget *PavoroFileBrowser::buildDetailsActions()
 {
     auto *page = new QWidget(_detailsStack);
     page->setObjectName(BrowserNames::detailsActionsPage);
@@ -404,27 +468,26 @@ QWidget *PavoroFileBrowser::buildDetailsActions(const DetailsColours &colours)
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 12, 0, 0);
     layout->setSpacing(6);
-    const QString style = actionButtonStyle.arg(colours.text, colours.hover, colours.muted);
 
     // The Open button names what opening does for the item, so updateInfoPanel gives it text and icon.
-    _detailsOpenButton = makeActionPageButton(page, layout, BrowserNames::detailsOpen, style);
+    _detailsOpenButton = makeActionPageButton(page, layout, BrowserNames::detailsOpen);
     connect(_detailsOpenButton, &QPushButton::clicked, this, &PavoroFileBrowser::activateItem);
 
     auto *downloadEntry = _actionsMenu->findChild<QAction *>(BrowserNames::menuDownload);
-    _detailsDownloadButton = makeDetailsActionButton(page, layout, downloadEntry, BrowserNames::detailsDownload, style);
-    makeDetailsActionButton(page, layout, _trashAction, BrowserNames::detailsDelete, style);
-    makeDetailsActionButton(page, layout, _moveAction, BrowserNames::detailsMove, style);
-    makeDetailsActionButton(page, layout, _copyAction, BrowserNames::detailsCopy, style);
-    _detailsRenameButton = makeDetailsActionButton(page, layout, _renameAction, BrowserNames::detailsRename, style);
-    makeDetailsActionButton(page, layout, _favoriteAction, BrowserNames::detailsFavorite, style);
-    _detailsShareButton = makeDetailsActionButton(page, layout, _shareAction, BrowserNames::detailsShare, style);
-    _detailsWebButton = makeDetailsActionButton(page, layout, _openOnWebAction, BrowserNames::detailsWeb, style);
-    makeDetailsActionButton(page, layout, _versionsAction, BrowserNames::detailsVersionsAction, style);
+    _detailsDownloadButton = makeDetailsActionButton(page, layout, downloadEntry, BrowserNames::detailsDownload);
+    makeDetailsActionButton(page, layout, _trashAction, BrowserNames::detailsDelete);
+    makeDetailsActionButton(page, layout, _moveAction, BrowserNames::detailsMove);
+    makeDetailsActionButton(page, layout, _copyAction, BrowserNames::detailsCopy);
+    _detailsRenameButton = makeDetailsActionButton(page, layout, _renameAction, BrowserNames::detailsRename);
+    makeDetailsActionButton(page, layout, _favoriteAction, BrowserNames::detailsFavorite);
+    _detailsShareButton = makeDetailsActionButton(page, layout, _shareAction, BrowserNames::detailsShare);
+    _detailsWebButton = makeDetailsActionButton(page, layout, _openOnWebAction, BrowserNames::detailsWeb);
+    makeDetailsActionButton(page, layout, _versionsAction, BrowserNames::detailsVersionsAction);
     layout->addStretch(1);
     return page;
 }
 
-QWidget *PavoroFileBrowser::buildDetailsVersions(const DetailsColours &colours)
+QWidget *PavoroFileBrowser::buildDetailsVersions()
 {
     _versionsPage = new QWidget(_detailsStack);
     _versionsPage->setObjectName(BrowserNames::detailsVersionsPage);
@@ -432,24 +495,25 @@ QWidget *PavoroFileBrowser::buildDetailsVersions(const DetailsColours &colours)
     auto *layout = new QVBoxLayout(_versionsPage);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(separatorLine(_versionsPage, colours.border));
+    layout->addWidget(separatorLine(_versionsPage));
 
     _versionsStatusLabel = new QLabel(_versionsPage);
     _versionsStatusLabel->setObjectName(BrowserNames::versionsStatus);
     _versionsStatusLabel->setAlignment(Qt::AlignCenter);
     _versionsStatusLabel->setWordWrap(true);
     _versionsStatusLabel->setTextFormat(Qt::PlainText);
-    _versionsStatusLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; padding: 32px 16px;").arg(colours.muted));
     layout->addWidget(_versionsStatusLabel);
 
     _versionsList = new QScrollArea(_versionsPage);
     _versionsList->setObjectName(BrowserNames::versionsScroll);
     _versionsList->setWidgetResizable(true);
     _versionsList->setFrameShape(QFrame::NoFrame);
-    _versionsList->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    _versionsList->setStyleSheet(QStringLiteral("QScrollArea#%1 { background: transparent; border: none; }"
+                                                "QScrollArea#%1 > QWidget#qt_scrollarea_viewport { background: transparent; border: none; }"
+                                                "QWidget#%2 { background: transparent; }")
+                                     .arg(BrowserNames::versionsScroll, BrowserNames::versionsList));
     auto *list = new QWidget(_versionsList);
     list->setObjectName(BrowserNames::versionsList);
-    list->setStyleSheet(QStringLiteral("background: transparent;"));
     _versionsLayout = new QVBoxLayout(list);
     _versionsLayout->setContentsMargins(0, 8, 0, 8);
     _versionsLayout->setSpacing(0);
@@ -881,7 +945,8 @@ void PavoroFileBrowser::confirmRestoreVersion(const FileVersionItem &version, co
     dialog->setModal(true);
     dialog->setMinimumWidth(400);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setStyleSheet(QStringLiteral("QDialog#restoreConfirmDialog { background-color: %1; border-radius: 12px; }QLabel { background: transparent; }")
+    dialog->setStyleSheet(QStringLiteral("QDialog#restoreConfirmDialog { background-color: %1; border-radius: 12px; }"
+                                         "QLabel#restoreConfirmTitle, QLabel#restoreConfirmDesc { background: transparent; }")
                               .arg(light ? QStringLiteral("#FFFFFF") : QStringLiteral("#23272B")));
     auto *layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(24, 24, 24, 20);
@@ -890,19 +955,23 @@ void PavoroFileBrowser::confirmRestoreVersion(const FileVersionItem &version, co
     title->setObjectName(QStringLiteral("restoreConfirmTitle"));
     title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
-    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600; color: %1;").arg(light ? QStringLiteral("#1F2328") : QStringLiteral("#EDEEF0")));
+    title->setStyleSheet(QStringLiteral("QLabel#restoreConfirmTitle { font-size: 16px; font-weight: 600; color: %1; }")
+                             .arg(light ? QStringLiteral("#1F2328") : QStringLiteral("#EDEEF0")));
     layout->addWidget(title);
     auto *description = new QLabel(tr("The current file will be replaced with the version from %1.").arg(Utility::timeAgoInWords(version.lastModified)), dialog);
     description->setObjectName(QStringLiteral("restoreConfirmDesc"));
     description->setTextFormat(Qt::PlainText);
     description->setWordWrap(true);
-    description->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(light ? QStringLiteral("#656D76") : QStringLiteral("#939D97")));
+    description->setStyleSheet(QStringLiteral("QLabel#restoreConfirmDesc { font-size: 13px; color: %1; }")
+                                   .arg(light ? QStringLiteral("#656D76") : QStringLiteral("#939D97")));
     layout->addWidget(description);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, dialog);
     auto *restore = buttons->addButton(tr("Restore"), QDialogButtonBox::AcceptRole);
+    restore->setObjectName(QStringLiteral("restoreConfirmButton"));
     restore->setIcon(PavoroIcons::icon(13));
-    restore->setStyleSheet(QStringLiteral("QPushButton { background: #00856B; color: white; border: none; border-radius: 6px; padding: 6px 16px; font-weight: 600;"
-                                          " font-size: 13px; }QPushButton:hover { background: #00705A; }"));
+    restore->setStyleSheet(
+        QStringLiteral("QPushButton#restoreConfirmButton { background: #00856B; color: white; border: none; border-radius: 6px; padding: 6px 16px;"
+                       " font-weight: 600; font-size: 13px; }QPushButton#restoreConfirmButton:hover { background: #00705A; }"));
     connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     layout->addWidget(buttons);

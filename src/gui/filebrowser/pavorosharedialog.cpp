@@ -9,6 +9,7 @@
 #include "shareroleitemdelegate.h"
 
 #include "gui/accounts/accountstate.h"
+#include "gui/widgets/ownstylesheet.h"
 #include "gui/widgets/pavorocombobox.h"
 #include "gui/widgets/pavoroicons.h"
 
@@ -74,9 +75,8 @@ namespace {
     void makeTransparent(QScrollArea *area)
     {
         area->setFrameShape(QFrame::NoFrame);
-        const QString transparent = QStringLiteral("background: transparent; border: none;");
-        area->setStyleSheet(transparent);
-        area->viewport()->setStyleSheet(transparent);
+        area->setStyleSheet(QStringLiteral("QScrollArea#%1, QScrollArea#%1 > QWidget#qt_scrollarea_viewport { background: transparent; border: none; }")
+                                .arg(area->objectName()));
     }
 }
 
@@ -230,7 +230,8 @@ QString PavoroShareDialog::embeddedStyleSheet() const
         {"QDialog#pavoroShareDialog", "background: transparent;"},
         {"QWidget#sharePeopleCard, QWidget#sharePublicLinksCard", "background: transparent; border: none; border-radius: 0;"},
         {"QWidget#sharePublicLinksCard", "border-top: 1px solid %2;"},
-        {"QLabel", "color: %3; background: transparent;"},
+        // Plain labels only: the tooltip windows over the panel are labels of a class of their own.
+        {".QLabel", "color: %3; background: transparent;"},
         {"QLabel#shareSectionTitle", "margin: 0;"},
         {"QLabel#shareStatusLabel", "color: %5; font-weight: 400;"},
         {"QLineEdit#shareUserInput", "min-width: 0; background: transparent; border-color: %2;"},
@@ -320,7 +321,7 @@ void PavoroShareDialog::buildInputRow(QVBoxLayout *content)
     if (_embedded) {
         auto *search = new QLabel(tr("Search"), this);
         search->setObjectName(QStringLiteral("shareSearchLabel"));
-        search->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 500;").arg(dialogColours(_light)[3]));
+        setOwnStyleSheet(search, QStringLiteral("color: %1; font-size: 12px; font-weight: 500;").arg(dialogColours(_light)[3]));
         content->addWidget(search);
     }
     _recipientInput = new QLineEdit(this);
@@ -373,7 +374,7 @@ void PavoroShareDialog::buildPeopleList(QVBoxLayout *content)
     _statusLabel->setObjectName(QStringLiteral("shareStatusLabel"));
     _statusLabel->setTextFormat(Qt::PlainText);
     _statusLabel->setWordWrap(true);
-    _statusLabel->setStyleSheet(neutralStatusStyle());
+    setStatusStyle(neutralStatusStyle());
     content->addWidget(_statusLabel);
 
     QString title;

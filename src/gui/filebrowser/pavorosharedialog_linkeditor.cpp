@@ -7,6 +7,7 @@
 #include "gui/networkadapters/serverchecks.h"
 #include "publiclinkerrors.h"
 
+#include "gui/widgets/ownstylesheet.h"
 #include "gui/widgets/pavoroicons.h"
 
 #include <QtCore/QDate>
@@ -161,12 +162,12 @@ void PavoroShareDialog::editPublicLink(const QString &shareId, const QJsonObject
     errorTitle->setObjectName(QStringLiteral("publicLinkEditErrorTitle"));
     errorTitle->setTextFormat(Qt::PlainText);
     errorTitle->setWordWrap(true);
-    errorTitle->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 13px; color: %1;").arg(dark ? "#F87171" : "#DC2626"));
+    setOwnStyleSheet(errorTitle, QStringLiteral("font-weight: 600; font-size: 13px; color: %1;").arg(dark ? "#F87171" : "#DC2626"));
     auto *errorDetails = new QLabel(error);
     errorDetails->setObjectName(QStringLiteral("publicLinkEditErrorDetails"));
     errorDetails->setTextFormat(Qt::PlainText);
     errorDetails->setWordWrap(true);
-    errorDetails->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(dark ? "#D1D5DB" : "#4B5563"));
+    setOwnStyleSheet(errorDetails, QStringLiteral("font-size: 12px; color: %1;").arg(dark ? "#D1D5DB" : "#4B5563"));
     errorLayout->addWidget(errorTitle);
     errorLayout->addWidget(errorDetails);
     error->hide();

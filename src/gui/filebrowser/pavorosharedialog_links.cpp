@@ -176,7 +176,8 @@ void PavoroShareDialog::onLinkPermissionsUpdated(
     if (completion) {
         // The editor shows the failure; the dialog's own line goes back to what it said.
         setStatus(previousStatus);
-        setStatusStyle(previousStyle);
+        // The label's sheet as it was, its selector included.
+        _statusLabel->setStyleSheet(previousStyle);
         completion(false, error);
         return;
     }

@@ -6,6 +6,7 @@
 
 #include "gui/guiutility.h"
 #include "gui/widgets/pavoromenu.h"
+#include "gui/widgets/ownstylesheet.h"
 #include "gui/widgets/plaintooltip.h"
 #include "lightpalette.h"
 #include "shareavatar.h"
@@ -69,12 +70,13 @@ namespace {
         return QDate::fromString(share.value(QLatin1String("expiration")).toString().left(10), Qt::ISODate);
     }
 
-    QLabel *plainLabel(const QString &text, const QString &styleSheet, bool wrap)
+    QLabel *plainLabel(const QString &text, const QString &objectName, const QString &declarations, bool wrap)
     {
         auto *label = new QLabel(text);
+        label->setObjectName(objectName);
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(wrap);
-        label->setStyleSheet(styleSheet);
+        setOwnStyleSheet(label, declarations);
         return label;
     }
 
@@ -82,9 +84,9 @@ namespace {
      * A card's title stays on one line; it gives way to the row's buttons
      * instead of widening the list, which would push them out of sight.
      */
-    QLabel *cardTitle(const QString &title, const RowColours &colours)
+    QLabel *cardTitle(const QString &title, const QString &objectName, const RowColours &colours)
     {
-        QLabel *label = plainLabel(title, QStringLiteral("font-weight: 600; font-size: 13px; color: %1;").arg(colours.text), false);
+        QLabel *label = plainLabel(title, objectName, QStringLiteral("font-weight: 600; font-size: 13px; color: %1;").arg(colours.text), false);
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         return label;
     }
@@ -217,7 +219,7 @@ void PavoroShareDialog::addPersonRow(const QString &shareId, const QString &titl
 
     if (card) {
         QVBoxLayout *column = textColumn();
-        column->addWidget(cardTitle(title, colours));
+        column->addWidget(cardTitle(title, QStringLiteral("sharePersonName"), colours));
         styleCardRoleCombo(combo);
         connect(combo, &QComboBox::currentIndexChanged, this, [this, combo] { fitPersonRoleCombo(combo); });
         column->addWidget(combo, 0, Qt::AlignLeft);
@@ -235,7 +237,7 @@ void PavoroShareDialog::addPersonRow(const QString &shareId, const QString &titl
         more->setMenu(menu);
         layout->addWidget(more, 0, Qt::AlignVCenter);
     } else {
-        QLabel *name = plainLabel(title, QStringLiteral("font-weight: 500; font-size: 13px;"), true);
+        QLabel *name = plainLabel(title, QStringLiteral("sharePersonName"), QStringLiteral("font-weight: 500; font-size: 13px;"), true);
         name->setMinimumWidth(0);
         layout->addWidget(name, 1);
         QFont font = combo->font();
@@ -244,8 +246,7 @@ void PavoroShareDialog::addPersonRow(const QString &shareId, const QString &titl
         layout->addWidget(combo);
         remove->setAccessibleName(tr("Remove access for %1").arg(title));
         remove->setCursor(Qt::PointingHandCursor);
-        remove->setStyleSheet(
-            QStringLiteral("color: #EF4444; border: none; background: transparent; font-size: 12px; font-weight: 500; padding: 2px 6px;"));
+        setOwnStyleSheet(remove, QStringLiteral("color: #EF4444; border: none; background: transparent; font-size: 12px; font-weight: 500; padding: 2px 6px;"));
         layout->addWidget(remove);
     }
     _sharesLayout->addWidget(row);
@@ -293,14 +294,15 @@ void PavoroShareDialog::addLinkRow(const QString &shareId, const QJsonObject &sh
     if (card) {
         icon->setFixedSize(36, 36);
         icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 18px;").arg(colours.badge));
+        icon->setObjectName(QStringLiteral("publicLinkBadge"));
+        setOwnStyleSheet(icon, QStringLiteral("background: %1; border-radius: 18px;").arg(colours.badge));
         icon->setPixmap(PavoroIcons::icon(17, false, QColor(colours.text)).pixmap(18, 18));
         layout->addWidget(icon, 0, Qt::AlignVCenter);
         QVBoxLayout *column = textColumn();
-        name = cardTitle(title, colours);
+        name = cardTitle(title, QStringLiteral("publicLinkName"), colours);
         column->addWidget(name);
         if (!details.isEmpty()) {
-            status = plainLabel(details.join(QStringLiteral(" \u00B7 ")), statusSheet, false);
+            status = plainLabel(details.join(QStringLiteral(" \u00B7 ")), QStringLiteral("publicLinkStatus"), statusSheet, false);
             column->addWidget(status);
         }
         styleCardRoleCombo(combo);
@@ -310,11 +312,11 @@ void PavoroShareDialog::addLinkRow(const QString &shareId, const QJsonObject &sh
     } else {
         icon->setPixmap(PavoroIcons::icon(17).pixmap(16, 16));
         layout->addWidget(icon);
-        name = plainLabel(title, QStringLiteral("font-weight: 500; font-size: 13px;"), true);
+        name = plainLabel(title, QStringLiteral("publicLinkName"), QStringLiteral("font-weight: 500; font-size: 13px;"), true);
         name->setMinimumWidth(0);
         layout->addWidget(name, 1);
         if (!details.isEmpty()) {
-            status = plainLabel(details.join(QStringLiteral(" \u00B7 ")), statusSheet, true);
+            status = plainLabel(details.join(QStringLiteral(" \u00B7 ")), QStringLiteral("publicLinkStatus"), statusSheet, true);
             layout->addWidget(status);
         }
         layout->addWidget(combo);
@@ -382,7 +384,8 @@ void PavoroShareDialog::finishAccessLists(int people, int links)
                                          : QStringLiteral("color: #9BA3AF; font-size: 12px; font-style: italic;");
     const auto addEmptyText = [&emptySheet](QWidget *list, QVBoxLayout *layout, const QString &text) {
         auto *label = new QLabel(text, list);
-        label->setStyleSheet(emptySheet);
+        label->setObjectName(QStringLiteral("shareEmptyText"));
+        setOwnStyleSheet(label, emptySheet);
         layout->addWidget(label);
     };
     if (people == 0) {

@@ -5,6 +5,7 @@
 #include "sharerequests.h"
 
 #include "gui/accounts/accountstate.h"
+#include "gui/widgets/ownstylesheet.h"
 #include "gui/widgets/pavorotoast.h"
 
 #include <QtWidgets/QLabel>
@@ -41,7 +42,7 @@ void PavoroShareDialog::showResult(const QString &message, bool success)
 
 void PavoroShareDialog::setStatusStyle(const QString &styleSheet)
 {
-    _statusLabel->setStyleSheet(styleSheet);
+    _statusLabel->setStyleSheet(ownStyleSheet(_statusLabel, styleSheet));
 }
 
 QString PavoroShareDialog::neutralStatusStyle() const

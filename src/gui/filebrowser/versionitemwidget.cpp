@@ -22,9 +22,10 @@ namespace {
     constexpr qreal dotRadius = 4;
     constexpr qreal dotOutline = 1.5;
 
+    // By name, so that the rules stay on the button and never reach its tooltip.
     const QString buttonStyle = QStringLiteral(
-        "QPushButton {    background: transparent;    border: none;    border-radius: 4px;    color: %1;    font-size: 13px;    font-weight: 500;"
-        "    padding: 3px 6px;    text-align: left;}QPushButton:hover {    background: %2;}QPushButton:disabled {    opacity: 0.5;    color: #9CA3AF;}");
+        "QPushButton#%3 {    background: transparent;    border: none;    border-radius: 4px;    color: %1;    font-size: 13px;    font-weight: 500;"
+        "    padding: 3px 6px;    text-align: left;}QPushButton#%3:hover {    background: %2;}QPushButton#%3:disabled {    opacity: 0.5;    color: #9CA3AF;}");
 }
 
 VersionItemWidget::VersionItemWidget(const PavoroFileBrowser::FileVersionItem &version, bool isLast, bool canRestore, const Action &onRestore,
@@ -33,36 +34,44 @@ VersionItemWidget::VersionItemWidget(const PavoroFileBrowser::FileVersionItem &v
     , _version(version)
     , _isLast(isLast)
 {
-    const bool light = paletteIsLight();
-    _textColour = light ? QStringLiteral("#111827") : QStringLiteral("#F9FAFB");
-    const QString muted = light ? QStringLiteral("#6B7280") : QStringLiteral("#9CA3AF");
-    _hoverColour = light ? QStringLiteral("rgba(0, 0, 0, 0.05)") : QStringLiteral("rgba(255, 255, 255, 0.08)");
-
     auto *layout = new QVBoxLayout(this);
     // The wide left margin leaves room for the timeline.
     layout->setContentsMargins(28, 4, 8, 16);
     layout->setSpacing(4);
 
-    auto *label = new QLabel(labelText(version, _textColour, muted), this);
-    label->setObjectName(QStringLiteral("versionLabel"));
-    label->setTextFormat(Qt::RichText);
-    label->setToolTip(Utility::dateTimeToString(version.lastModified, QLocale::LongFormat));
-    layout->addWidget(label);
+    _label = new QLabel(this);
+    _label->setObjectName(QStringLiteral("versionLabel"));
+    _label->setTextFormat(Qt::RichText);
+    _label->setToolTip(Utility::dateTimeToString(version.lastModified, QLocale::LongFormat));
+    layout->addWidget(_label);
 
-    auto *restore = createButton(13, PavoroFileBrowser::tr("Restore"), onRestore);
-    restore->setObjectName(QStringLiteral("versionRestoreBtn"));
+    _restoreButton = createButton(13, PavoroFileBrowser::tr("Restore"), onRestore);
+    _restoreButton->setObjectName(QStringLiteral("versionRestoreBtn"));
     if (canRestore) {
-        restore->setToolTip(PavoroFileBrowser::tr("Restore this version to replace the active file"));
+        _restoreButton->setToolTip(PavoroFileBrowser::tr("Restore this version to replace the active file"));
     } else {
-        restore->setEnabled(false);
-        restore->setToolTip(PavoroFileBrowser::tr("You need edit permission to restore this file"));
+        _restoreButton->setEnabled(false);
+        _restoreButton->setToolTip(PavoroFileBrowser::tr("You need edit permission to restore this file"));
     }
-    layout->addWidget(restore, 0, Qt::AlignLeft);
+    layout->addWidget(_restoreButton, 0, Qt::AlignLeft);
 
-    auto *download = createButton(6, PavoroFileBrowser::tr("Download"), onDownload);
-    download->setObjectName(QStringLiteral("versionDownloadBtn"));
-    download->setToolTip(PavoroFileBrowser::tr("Download and save this version locally"));
-    layout->addWidget(download, 0, Qt::AlignLeft);
+    _downloadButton = createButton(6, PavoroFileBrowser::tr("Download"), onDownload);
+    _downloadButton->setObjectName(QStringLiteral("versionDownloadBtn"));
+    _downloadButton->setToolTip(PavoroFileBrowser::tr("Download and save this version locally"));
+    layout->addWidget(_downloadButton, 0, Qt::AlignLeft);
+    applyLook(paletteIsLight());
+}
+
+void VersionItemWidget::applyLook(bool light)
+{
+    const QString text = light ? QStringLiteral("#111827") : QStringLiteral("#F9FAFB");
+    const QString muted = light ? QStringLiteral("#6B7280") : QStringLiteral("#9CA3AF");
+    const QString hover = light ? QStringLiteral("rgba(0, 0, 0, 0.05)") : QStringLiteral("rgba(255, 255, 255, 0.08)");
+    _label->setText(labelText(_version, text, muted));
+    for (QPushButton *button : {_restoreButton, _downloadButton}) {
+        button->setStyleSheet(buttonStyle.arg(text, hover, button->objectName()));
+    }
+    update();
 }
 
 QString VersionItemWidget::labelText(const PavoroFileBrowser::FileVersionItem &version, const QString &textColour, const QString &mutedColour)
@@ -84,7 +93,6 @@ QPushButton *VersionItemWidget::createButton(int iconKind, const QString &text, 
     button->setIconSize(QSize(16, 16));
     button->setCursor(Qt::PointingHandCursor);
     button->setFlat(true);
-    button->setStyleSheet(buttonStyle.arg(_textColour, _hoverColour));
     connect(button, &QPushButton::clicked, this, [action] {
         if (action) {
             action();

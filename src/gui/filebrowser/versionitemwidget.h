@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QLabel;
 class QPushButton;
 
 namespace VXS {
@@ -30,6 +31,9 @@ public:
     const PavoroFileBrowser::FileVersionItem &version() const { return _version; }
     bool isLast() const { return _isLast; }
 
+    /** Colours the row for the light or the dark look. */
+    void applyLook(bool light);
+
     /** The text of the age line: the escaped age, and the escaped size when it is known. */
     static QString labelText(const PavoroFileBrowser::FileVersionItem &version, const QString &textColour, const QString &mutedColour);
 
@@ -41,8 +45,9 @@ private:
 
     PavoroFileBrowser::FileVersionItem _version;
     bool _isLast = false;
-    QString _textColour;
-    QString _hoverColour;
+    QLabel *_label = nullptr;
+    QPushButton *_restoreButton = nullptr;
+    QPushButton *_downloadButton = nullptr;
 };
 
 } // namespace VXS

@@ -115,14 +115,14 @@ NotificationRowWidget::NotificationRowWidget(const IncomingShareItem &item, cons
     message->setTextFormat(Qt::RichText);
     message->setWordWrap(true);
     message->setAttribute(Qt::WA_TransparentForMouseEvents);
-    message->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(colours.title.name()));
+    message->setStyleSheet(QStringLiteral("QLabel#pavoroNotificationMessage { color: %1; font-size: 13px; }").arg(colours.title.name()));
     column->addWidget(message);
 
     _timeLabel = new QLabel(this);
     _timeLabel->setObjectName(QStringLiteral("pavoroNotificationTime"));
     _timeLabel->setTextFormat(Qt::PlainText);
     _timeLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    _timeLabel->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 12px; }").arg(colours.time.name()));
+    _timeLabel->setStyleSheet(QStringLiteral("QLabel#pavoroNotificationTime { color: %1; font-size: 12px; }").arg(colours.time.name()));
     if (_sharedAt.isValid()) {
         _timeLabel->setToolTip(Utility::dateTimeToString(_sharedAt, QLocale::LongFormat));
     }

@@ -49,15 +49,16 @@ void PavoroNotificationPopup::setupUI()
     headerLayout->setSpacing(8);
     auto *title = new QLabel(tr("Notifications"), header);
     title->setObjectName(QStringLiteral("pavoroNotificationTitle"));
-    title->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 16px; font-weight: 700; }").arg(colours.title.name()));
+    title->setStyleSheet(QStringLiteral("QLabel#pavoroNotificationTitle { color: %1; font-size: 16px; font-weight: 700; }").arg(colours.title.name()));
     headerLayout->addWidget(title);
     headerLayout->addStretch(1);
     auto *markAll = new QPushButton(tr("Mark all as read"), header);
     markAll->setObjectName(QStringLiteral("pavoroNotificationMarkAll"));
     markAll->setFlat(true);
     markAll->setCursor(Qt::PointingHandCursor);
-    markAll->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: %1; font-size: 13px; font-weight: 500; padding: 2px 4px; }"
-                                          "QPushButton:hover { color: %2; }QPushButton:disabled { color: %3; }")
+    markAll->setStyleSheet(QStringLiteral("QPushButton#pavoroNotificationMarkAll { background: transparent; border: none; color: %1; font-size: 13px;"
+                                          " font-weight: 500; padding: 2px 4px; }QPushButton#pavoroNotificationMarkAll:hover { color: %2; }"
+                                          "QPushButton#pavoroNotificationMarkAll:disabled { color: %3; }")
                                .arg(colours.markAll.name(), colours.markAllHover.name(), colours.markAllDisabled.name()));
     markAll->setEnabled(_notifier && _notifier->unreadCount() > 0);
     connect(markAll, &QPushButton::clicked, this, [this, markAll] { markAllRead(markAll); });
@@ -67,7 +68,7 @@ void PavoroNotificationPopup::setupUI()
     auto *divider = new QFrame(this);
     divider->setObjectName(QStringLiteral("pavoroNotificationDivider"));
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(colours.divider.name()));
+    divider->setStyleSheet(QStringLiteral("QFrame#pavoroNotificationDivider { background: %1; border: none; }").arg(colours.divider.name()));
     layout->addWidget(divider);
 
     const auto items = _notifier ? _notifier->notifications().mid(0, maximumRows) : QList<IncomingShareItem>();
@@ -75,9 +76,11 @@ void PavoroNotificationPopup::setupUI()
     list->setObjectName(QStringLiteral("pavoroNotificationList"));
     list->setWidgetResizable(true);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    // Each rule names its widget: a bare one would reach the tooltips over the rows too.
+    list->setStyleSheet(QStringLiteral("QScrollArea#pavoroNotificationList, QScrollArea#pavoroNotificationList > QWidget#qt_scrollarea_viewport,"
+                                       " QWidget#pavoroNotificationRows { background: transparent; border: none; }"));
     auto *contents = new QWidget(list);
-    contents->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    contents->setObjectName(QStringLiteral("pavoroNotificationRows"));
     auto *rowsLayout = new QVBoxLayout(contents);
     rowsLayout->setContentsMargins(0, 4, 0, 4);
     rowsLayout->setSpacing(2);
@@ -101,7 +104,7 @@ void PavoroNotificationPopup::setupUI()
         auto *empty = new QLabel(tr("No notifications"), contents);
         empty->setObjectName(QStringLiteral("pavoroNotificationEmpty"));
         empty->setAlignment(Qt::AlignCenter);
-        empty->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; padding: 36px 16px; }").arg(colours.time.name()));
+        empty->setStyleSheet(QStringLiteral("QLabel#pavoroNotificationEmpty { color: %1; font-size: 13px; padding: 36px 16px; }").arg(colours.time.name()));
         rowsLayout->addWidget(empty);
         list->setFixedHeight(120);
     } else {

@@ -243,7 +243,7 @@ namespace {
         "QWidget[pavoroSync=\"true\"] { background: transparent; color: %2; }",
         "QWidget[pavoroSync=\"true\"] QFrame#workspaceHeader { border: none; background: transparent; }",
         "QWidget[pavoroSync=\"true\"] QWidget#accountStatus { border: none; background: transparent; }",
-        "QWidget[pavoroSync=\"true\"] QLabel { background: transparent; color: %2; }",
+        "QWidget[pavoroSync=\"true\"] .QLabel { background: transparent; color: %2; }",
         "QWidget[pavoroSync=\"true\"] QLabel#workspaceDescription { color: %5; }",
         "QLabel#syncSectionDescription { color: %5; font-size: 13px; }",
         "QLabel#syncedFolderCount { color: %5; font-size: 13px; }",
@@ -257,7 +257,7 @@ namespace {
 
         // The administration page.
         "QWidget#pavoroAdministration { background: transparent; color: %2; }",
-        "QWidget#pavoroAdministration QLabel { background: transparent; color: %2; }",
+        "QWidget#pavoroAdministration .QLabel { background: transparent; color: %2; }",
         "QTreeView#pavoroAdminTable { border: 1px solid %3; border-radius: 12px; background: %1; color: %2; outline: none; }",
         "QTreeView#pavoroAdminTable::item { padding: 6px 8px; border-bottom: 1px solid %3; }",
         "QTreeView#pavoroAdminTable::item:selected { background: %4; color: %2; }",

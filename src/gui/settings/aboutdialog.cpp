@@ -2,6 +2,7 @@
 
 #include "aboutbranding.h"
 #include "gui/guiutility.h"
+#include "gui/widgets/ownstylesheet.h"
 
 #include "common/utility.h"
 #include "common/version.h"
@@ -44,11 +45,11 @@ namespace {
         "QPushButton#aboutOkButton:pressed { background-color: #005C49; }"
         "QPushButton#aboutOkButton:focus { border: 2px solid #22C55E; }");
     const auto linkButtonStyle = QStringLiteral(
-        "QPushButton {    background: transparent;    color: #22C55E;    border: none;    padding: 4px 2px;    font-size: 13px;"
-        "    font-weight: 500;}QPushButton:hover {    text-decoration: underline;}");
+        "QPushButton#aboutLinkButton {    background: transparent;    color: #22C55E;    border: none;    padding: 4px 2px;    font-size: 13px;"
+        "    font-weight: 500;}QPushButton#aboutLinkButton:hover {    text-decoration: underline;}");
     const auto restartButtonStyle = QStringLiteral(
-        "QPushButton { background: #00856B; color: white; border: none; border-radius: 6px; padding: 4px 12px; font-size: 12px; "
-        "font-weight: 600; }QPushButton:hover { background: #00705A; }");
+        "QPushButton#aboutRestartButton { background: #00856B; color: white; border: none; border-radius: 6px; padding: 4px 12px; font-size: 12px; "
+        "font-weight: 600; }QPushButton#aboutRestartButton:hover { background: #00705A; }");
     const auto copyButtonStyle = QStringLiteral(
         "QPushButton#aboutCopyDiagBtn {    background: %1;    color: %2;    border: 1px solid %3;    border-radius: 6px;    padding: 5px 14px;"
         "    font-size: 12px;    font-weight: 600;}"
@@ -56,7 +57,7 @@ namespace {
     const auto tabContainerStyle = QStringLiteral(
         "QFrame#aboutTabContainer {    background: %1;    border: 1px solid %2;    border-radius: 8px;    padding: 2px;}");
     const auto versionInfoStyle = QStringLiteral(
-        "QTextBrowser {    background-color: %1;    border: 1px solid %2;    border-radius: 8px;    color: %3;    font-size: 12px;"
+        "QTextBrowser#versionInfo {    background-color: %1;    border: 1px solid %2;    border-radius: 8px;    color: %3;    font-size: 12px;"
         "    padding: 10px 12px;}");
     const auto activeTabStyle = QStringLiteral(
         "QPushButton { background: %1; color: %2; font-weight: 600; font-size: 13px; border: none; border-radius: 6px; padding: 6px 16px; }");
@@ -78,10 +79,12 @@ namespace {
         return button;
     }
 
-    QLabel *styledLabel(const QString &text, const QString &styleSheet, QWidget *parent)
+    /** A label whose style sheet stays on it (by its object name), so that it never reaches a tooltip window. */
+    QLabel *styledLabel(const QString &objectName, const QString &text, const QString &declarations, QWidget *parent)
     {
         auto *label = new QLabel(text, parent);
-        label->setStyleSheet(styleSheet);
+        label->setObjectName(objectName);
+        setOwnStyleSheet(label, declarations);
         return label;
     }
 }
@@ -117,7 +120,8 @@ AboutDialog::AboutDialog(QWidget *parent)
 
     auto *divider = new QFrame(this);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(_colours.border));
+    divider->setObjectName(QStringLiteral("aboutDivider"));
+    setOwnStyleSheet(divider, QStringLiteral("background: %1; border: none;").arg(_colours.border));
     cardLayout->addWidget(divider);
     cardLayout->addLayout(buildFooter());
 
@@ -142,15 +146,13 @@ QLayout *AboutDialog::buildHeader()
 {
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(10);
-    auto *appName = styledLabel(
-        Theme::instance()->appNameGUI(), QStringLiteral("font-size: 26px; font-weight: 700; color: %1;").arg(_colours.primaryText), this);
-    appName->setObjectName(QStringLiteral("aboutAppName"));
+    auto *appName = styledLabel(QStringLiteral("aboutAppName"), Theme::instance()->appNameGUI(),
+        QStringLiteral("font-size: 26px; font-weight: 700; color: %1;").arg(_colours.primaryText), this);
     titleRow->addWidget(appName);
-    auto *versionBadge = styledLabel(Version::displayString(),
+    auto *versionBadge = styledLabel(QStringLiteral("aboutVersionBadge"), Version::displayString(),
         QStringLiteral("color: %1;font-size: 15px;font-weight: 500;background: transparent;border: none;padding: 6px 0 0 2px;")
             .arg(_colours.secondaryText),
         this);
-    versionBadge->setObjectName(QStringLiteral("aboutVersionBadge"));
     titleRow->addWidget(versionBadge);
     titleRow->addStretch(1);
     auto *onlineButton = pointingButton(tr("Open Pavoro online"), this);
@@ -162,9 +164,8 @@ QLayout *AboutDialog::buildHeader()
     auto *header = new QVBoxLayout;
     header->setSpacing(8);
     header->addLayout(titleRow);
-    auto *tagline = styledLabel(tr("Pavoro brings your Brastow Labs files to your desktop."),
+    auto *tagline = styledLabel(QStringLiteral("aboutTagline"), tr("Pavoro brings your Brastow Labs files to your desktop."),
         QStringLiteral("font-size: 13px; color: %1;").arg(_colours.secondaryText), this);
-    tagline->setObjectName(QStringLiteral("aboutTagline"));
     header->addWidget(tagline);
     return header;
 }
@@ -206,8 +207,7 @@ QWidget *AboutDialog::buildAboutPage()
                     .arg(_colours.accent, _colours.primaryText)
             + heading + QStringLiteral("</b> <span style='color: %1;'>").arg(_colours.secondaryText) + value + QStringLiteral("</span></p>");
     }
-    auto *aboutText = styledLabel(text, QStringLiteral("font-size: 13px;"), page);
-    aboutText->setObjectName(QStringLiteral("aboutText"));
+    auto *aboutText = styledLabel(QStringLiteral("aboutText"), text, QStringLiteral("font-size: 13px;"), page);
     aboutText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(aboutText);
 
@@ -225,9 +225,11 @@ QWidget *AboutDialog::buildAboutPage()
     auto *updaterLayout = new QHBoxLayout(_updaterWidget);
     updaterLayout->setContentsMargins(0, 4, 0, 0);
     updaterLayout->setSpacing(10);
-    _updaterStatusLabel = styledLabel(QString(), QStringLiteral("font-size: 12px; color: %1;").arg(_colours.secondaryText), _updaterWidget);
+    _updaterStatusLabel =
+        styledLabel(QStringLiteral("aboutUpdaterStatus"), QString(), QStringLiteral("font-size: 12px; color: %1;").arg(_colours.secondaryText), _updaterWidget);
     updaterLayout->addWidget(_updaterStatusLabel, 1);
     _restartButton = pointingButton(tr("Restart & Update"), _updaterWidget);
+    _restartButton->setObjectName(QStringLiteral("aboutRestartButton"));
     _restartButton->setStyleSheet(restartButtonStyle);
     _restartButton->hide();
     updaterLayout->addWidget(_restartButton);
@@ -247,7 +249,8 @@ QWidget *AboutDialog::buildVersionsPage()
     auto *headerRow = new QHBoxLayout;
     headerRow->setSpacing(10);
     headerRow->addWidget(
-        styledLabel(tr("ENVIRONMENT & RUNTIME"), QStringLiteral("font-size: 11px; font-weight: 700; color: %1;").arg(_colours.tertiaryText), page));
+        styledLabel(QStringLiteral("aboutSectionHeading"), tr("ENVIRONMENT & RUNTIME"),
+            QStringLiteral("font-size: 11px; font-weight: 700; color: %1;").arg(_colours.tertiaryText), page));
     headerRow->addStretch(1);
     _copyButton = pointingButton(tr("Copy System Info"), page);
     _copyButton->setObjectName(QStringLiteral("aboutCopyDiagBtn"));
@@ -272,7 +275,7 @@ QWidget *AboutDialog::buildVersionsPage()
     facts->addLayout(right, 1);
     layout->addLayout(facts);
 
-    layout->addWidget(styledLabel(tr("BUILD & RUNTIME LOG"),
+    layout->addWidget(styledLabel(QStringLiteral("aboutLogHeading"), tr("BUILD & RUNTIME LOG"),
         QStringLiteral("font-size: 11px; font-weight: 700; color: %1; margin-top: 10px;").arg(_colours.tertiaryText), page));
 
     auto *versionInfo = new QTextBrowser(page);
@@ -295,7 +298,8 @@ QLayout *AboutDialog::buildFooter()
 {
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(0, 0, 0, 0);
-    footer->addWidget(styledLabel(tr("Brastow Labs Desktop"), QStringLiteral("font-size: 12px; color: %1;").arg(_colours.tertiaryText), this));
+    footer->addWidget(
+        styledLabel(QStringLiteral("aboutFooter"), tr("Brastow Labs Desktop"), QStringLiteral("font-size: 12px; color: %1;").arg(_colours.tertiaryText), this));
     footer->addStretch(1);
     auto *okButton = pointingButton(tr("OK"), this);
     okButton->setObjectName(QStringLiteral("aboutOkButton"));
@@ -310,6 +314,7 @@ QPushButton *AboutDialog::linkButton(const QString &text, const QString &url)
 {
     // A button reads "&" as a shortcut mark; a link shows it as written.
     auto *button = pointingButton(QString(text).replace(QLatin1Char('&'), QLatin1String("&&")), this);
+    button->setObjectName(QStringLiteral("aboutLinkButton"));
     button->setStyleSheet(linkButtonStyle);
     connect(button, &QPushButton::clicked, this, [this, url] { openBrowser(url); });
     return button;
@@ -317,12 +322,13 @@ QPushButton *AboutDialog::linkButton(const QString &text, const QString &url)
 
 QLabel *AboutDialog::linkSeparator()
 {
-    return styledLabel(QStringLiteral("•"), QStringLiteral("color: %1; font-size: 13px; font-weight: bold;").arg(_colours.tertiaryText), this);
+    return styledLabel(
+        QStringLiteral("aboutLinkSeparator"), QStringLiteral("•"), QStringLiteral("color: %1; font-size: 13px; font-weight: bold;").arg(_colours.tertiaryText), this);
 }
 
 QLabel *AboutDialog::fact(const QString &name, const QString &value)
 {
-    auto *label = styledLabel(QStringLiteral("<span style='color: %1; font-weight: bold;'>•</span> <b style='color: %2;'>%3:</b> "
+    auto *label = styledLabel(QStringLiteral("aboutFact"), QStringLiteral("<span style='color: %1; font-weight: bold;'>•</span> <b style='color: %2;'>%3:</b> "
                                              "<span style='color: %4;'>%5</span>")
                                   .arg(_colours.accent, _colours.primaryText, name, _colours.secondaryText, value),
         QStringLiteral("font-size: 13px;"), this);

@@ -1,5 +1,6 @@
 #include "appearancewidget.h"
 
+#include "gui/widgets/ownstylesheet.h"
 #include "gui/guiutility.h"
 #include "themecardwidget.h"
 
@@ -30,6 +31,8 @@ AppearanceWidget::AppearanceWidget(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 14);
     layout->setSpacing(4);
 
+    _titleLabel->setObjectName(QStringLiteral("appearanceTitle"));
+    _subtitleLabel->setObjectName(QStringLiteral("appearanceSubtitle"));
     QFont titleFont = _titleLabel->font();
     titleFont.setPointSize(16);
     titleFont.setWeight(QFont::Bold);
@@ -88,8 +91,8 @@ void AppearanceWidget::updateColorScheme()
 void AppearanceWidget::applyColors()
 {
     const bool dark = Utility::hasDarkApplicationPalette();
-    _titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(titleColor(dark)));
-    _subtitleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(subtitleColor(dark)));
+    setOwnStyleSheet(_titleLabel, QStringLiteral("color: %1;").arg(titleColor(dark)));
+    setOwnStyleSheet(_subtitleLabel, QStringLiteral("color: %1;").arg(subtitleColor(dark)));
     for (ThemeCardWidget *card : std::as_const(_cards)) {
         card->applyColors();
     }

@@ -1,4 +1,5 @@
 #include "networksettings.h"
+#include "gui/widgets/ownstylesheet.h"
 #include "ui_networksettings.h"
 
 #include "gui/accounts/accountmanager.h"
@@ -286,7 +287,7 @@ void NetworkSettings::checkEmptyProxyHost()
     QLineEdit *host = _ui->hostLineEdit;
     if (!usesEditionLook()) {
         const bool missing = host->isEnabled() && host->text().isEmpty();
-        host->setStyleSheet(missing ? QStringLiteral("border: 1px solid red") : QString());
+        host->setStyleSheet(missing ? ownStyleSheet(host, QStringLiteral("border: 1px solid red")) : QString());
         return;
     }
     const bool missing = host->isEnabled() && host->text().trimmed().isEmpty();

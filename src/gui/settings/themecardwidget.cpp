@@ -1,5 +1,6 @@
 #include "themecardwidget.h"
 
+#include "gui/widgets/ownstylesheet.h"
 #include "themebadgeiconwidget.h"
 #include "themepreviewwidget.h"
 
@@ -106,8 +107,8 @@ void ThemeCardWidget::setDarkScheme(bool dark)
 
 void ThemeCardWidget::applyColors()
 {
-    _titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(_darkScheme ? QStringLiteral("#EDEEF0") : QStringLiteral("#202923")));
-    _descriptionLabel->setStyleSheet(QStringLiteral("color: %1;").arg(_darkScheme ? QStringLiteral("#9BA3AF") : QStringLiteral("#5D6B62")));
+    setOwnStyleSheet(_titleLabel, QStringLiteral("color: %1;").arg(_darkScheme ? QStringLiteral("#EDEEF0") : QStringLiteral("#202923")));
+    setOwnStyleSheet(_descriptionLabel, QStringLiteral("color: %1;").arg(_darkScheme ? QStringLiteral("#9BA3AF") : QStringLiteral("#5D6B62")));
     update();
 }
 

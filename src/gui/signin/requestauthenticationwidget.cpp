@@ -179,7 +179,7 @@ QString RequestAuthenticationWidget::pageStyleSheet(const QPalette &palette)
     const auto rgba = [](const QColor &colour) {
         return QStringLiteral("rgba(%1, %2, %3, %4)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(colour.alphaF(), 0, 'f', 2);
     };
-    return QStringLiteral("QLabel { color: %1; background: transparent; }"
+    return QStringLiteral(".QLabel { color: %1; background: transparent; }"
                           "QLabel#%2 { color: %3; }"
                           "QPushButton#%4 { background: transparent; border: 1px solid %5; border-radius: 6px; padding: 0; }"
                           "QPushButton#%4:hover, QPushButton#%4:pressed { background: %6; }")

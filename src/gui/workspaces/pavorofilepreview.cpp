@@ -285,7 +285,7 @@ void PavoroFilePreview::buildMediaView()
     _timeLabel->setObjectName(QStringLiteral("previewTime"));
     _timeLabel->setTextFormat(Qt::PlainText);
     _timeLabel->setStyleSheet(QStringLiteral(
-        "QLabel { color: #f0f0f0; font-size: 11px; font-weight: 500; padding: 0 8px; background: transparent; }"));
+        "QLabel#previewTime { color: #f0f0f0; font-size: 11px; font-weight: 500; padding: 0 8px; background: transparent; }"));
 
     auto *buttonRow = new QHBoxLayout;
     buttonRow->setContentsMargins(0, 0, 0, 0);
