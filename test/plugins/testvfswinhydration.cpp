@@ -85,20 +85,6 @@ qint64 bytesRetrieved()
     return total;
 }
 
-/** Runs the work on a thread of its own while the main thread serves events, as the platform's requests arrive. */
-template <typename Work>
-auto fromTestThread(Work work)
-{
-    decltype(work()) result;
-    QEventLoop loop;
-    std::thread thread([&] {
-        result = work();
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    thread.join();
-    return result;
-}
 }
 
 class TestVfsWinHydration : public QObject
@@ -143,7 +129,7 @@ class TestVfsWinHydration : public QObject
 
     CfDriver::HydrateOutcome hydrate(const QString &name, const CfDriver::HydrateOptions &options = {})
     {
-        return fromTestThread([path = localPath(name), options] { return CfDriver::hydrate(path, options); });
+        return Test::fromAnotherThread([path = localPath(name), options] { return CfDriver::hydrate(path, options); });
     }
 
 private Q_SLOTS:
@@ -425,7 +411,7 @@ private Q_SLOTS:
             return record.call == Call::CfExecute && record.detail.startsWith(QLatin1String("operation=TRANSFER_DATA, status=0x0, offset=0, length=5000"));
         }));
 
-        QVERIFY(fromTestThread([path = localPath(QStringLiteral("x.bin"))] { return CfDriver::dehydrate(path); }) == S_OK);
+        QVERIFY(Test::fromAnotherThread([path = localPath(QStringLiteral("x.bin"))] { return CfDriver::dehydrate(path); }) == S_OK);
         LogCapture log;
         CfApiTestControl::setFailure(Call::CfExecute, E_FAIL);
         CfDriver::HydrateOptions options;
@@ -463,7 +449,7 @@ private Q_SLOTS:
             file.write("data");
         }
         LogCapture log;
-        const auto outcome = fromTestThread([&] { return CfDriver::rename(source, localPath(target)); });
+        const auto outcome = Test::fromAnotherThread([&] { return CfDriver::rename(source, localPath(target)); });
         QCOMPARE(outcome.status, status);
         QCOMPARE(QFile::exists(localPath(target)), status == STATUS_SUCCESS);
         QCOMPARE(QFile::exists(source), status != STATUS_SUCCESS);
@@ -509,7 +495,7 @@ private Q_SLOTS:
         const auto pin = PlaceholderState::read(path)->pinState;
 
         LogCapture log;
-        QCOMPARE(fromTestThread([&] { return CfDriver::dehydrate(path, CF_CALLBACK_DEHYDRATION_REASON_SYSTEM_LOW_SPACE); }), S_OK);
+        QCOMPARE(Test::fromAnotherThread([&] { return CfDriver::dehydrate(path, CF_CALLBACK_DEHYDRATION_REASON_SYSTEM_LOW_SPACE); }), S_OK);
         QVERIFY(log.contains(QStringLiteral("requested, reason  CF_CALLBACK_DEHYDRATION_REASON_SYSTEM_LOW_SPACE")));
         QVERIFY(log.contains(QStringLiteral("completed, reason  CF_CALLBACK_DEHYDRATION_REASON_SYSTEM_LOW_SPACE")));
         QVERIFY(!onDisk(path));

@@ -111,20 +111,6 @@ bool initSharedFolder(Test::VfsWinSyncFolder &f)
     return ::chmod(QFile::encodeName(f.fx.dir->path()).constData(), 0755) == 0;
 }
 
-/** Runs the work on a thread of its own while this one serves events, as the platform's requests arrive. */
-template <typename Work>
-auto fromAnotherThread(Work work)
-{
-    decltype(work()) result;
-    QEventLoop loop;
-    std::thread thread([&] {
-        result = work();
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    thread.join();
-    return result;
-}
 
 const qint64 anHourAgo = QDateTime::currentSecsSinceEpoch() - 3600;
 }
@@ -190,7 +176,7 @@ VX_CHILD_SCENARIO(fillingAndFreeingKeepModes)
     check(modeOf(again) == 0600, QStringLiteral("pinned again, the kept mode is back: %1").arg(modeOf(again), 0, 8));
 
     const QString requested = f.local(QStringLiteral("requested.txt"));
-    const auto hydration = fromAnotherThread([&requested] { return CfDriver::hydrate(requested); });
+    const auto hydration = Test::fromAnotherThread([&requested] { return CfDriver::hydrate(requested); });
     check(hydration.succeeded(), QStringLiteral("hydration request served"));
     check(readAsThisUser(requested) == content(QStringLiteral("requested.txt")), QStringLiteral("requested file read"));
     check(modeOf(requested) == 0644, QStringLiteral("requested file in its kept mode: %1").arg(modeOf(requested), 0, 8));

@@ -10,6 +10,7 @@
 #include <QtCore/QTimer>
 
 #include <memory>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -96,6 +97,21 @@ inline bool startVfsAndWait(Vfs &vfs, const VfsSetupParams &params, int timeoutM
     vfs.start(params);
     loop.exec();
     return started;
+}
+
+/** Runs the work on a thread of its own while this one serves events, as the platform's requests arrive. */
+template <typename Work>
+auto fromAnotherThread(Work work)
+{
+    decltype(work()) result;
+    QEventLoop loop;
+    std::thread thread([&] {
+        result = work();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    thread.join();
+    return result;
 }
 
 } // namespace VXS::Test
