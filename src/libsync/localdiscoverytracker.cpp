@@ -38,8 +38,13 @@ bool LocalDiscoveryTracker::isSettled(const SyncFileItem &item)
     case SyncFileItem::Conflict:
     case SyncFileItem::FileIgnored:
     case SyncFileItem::Restoration:
-    case SyncFileItem::Message:
         return true;
+    // A message puts the item off for a later run (written too recently to be
+    // uploaded, locked on the server): that run must read the file again, or
+    // a partial run takes the stale row from the journal and the edit waits
+    // for the next full discovery.
+    case SyncFileItem::Message:
+        return false;
     case SyncFileItem::NoStatus:
         return item.instruction() == CSYNC_INSTRUCTION_NONE || item.instruction() == CSYNC_INSTRUCTION_UPDATE_METADATA;
     default:

@@ -1,6 +1,7 @@
 // A sync folder's local changes and notices with a real journal, a real watcher
 // and the loopback server: the spurious rule, UnLock, hydration requests,
-// partial and full local discovery in real runs, and what the user is told.
+// partial and full local discovery in real runs (an upload put off for a
+// follow-up run among them), and what the user is told.
 
 #include "gui/accounts/accountstate.h"
 #include "gui/app/application.h"
@@ -405,6 +406,51 @@ private Q_SLOTS:
         QVERIFY(runFolder());
         QVERIFY(log.contains(QStringLiteral("Forbidding local discovery to read from the database")));
         QVERIFY(QFileInfo::exists(_fx.remote + QStringLiteral("/quiet/silent.txt")));
+    }
+
+    void editWrittenJustBeforeARunGoesUpInTheFollowUpRun()
+    {
+        if (!inCopyBesideExcludeList("editWrittenJustBeforeARunGoesUpInTheFollowUpRun")) {
+            return;
+        }
+        // Below the root, which a run may list for other reasons.
+        QVERIFY(QDir().mkpath(_fx.remotePath(QStringLiteral("docs"))));
+        VX_WRITE_FILE(_fx.remotePath(QStringLiteral("docs/Welcome.txt")), "served\n");
+        QVERIFY(connectAccount());
+        auto *folder = readyFolder();
+        // The test starts every run itself, the follow-up too once it is asked for.
+        FolderMan::instance()->scheduler()->stop();
+        QVERIFY(QTest::qWaitFor([folder] { return folder->canSync(); }, waitMs));
+        auto *watcher = folder->folderWatcher();
+        QVERIFY(QTest::qWaitFor([watcher] { return watcher->isWatching(); }, waitMs));
+        QVERIFY(runFolder());
+        QCOMPARE(Test::readFile(local(QStringLiteral("docs/Welcome.txt"))), QByteArray("served\n"));
+        // A quiet run takes the watcher's notices of that download.
+        QTest::qWait(300);
+        QVERIFY(runFolder());
+
+        // Appended a moment before the run: too young to be uploaded in it.
+        QSignalSpy external(folder, &Folder::watchedFileChangedExternally);
+        {
+            QFile file(local(QStringLiteral("docs/Welcome.txt")));
+            QVERIFY(file.open(QIODevice::Append));
+            QVERIFY(file.write("appended\n") == 9);
+        }
+        QVERIFY(external.wait(waitMs));
+        // Every notice of the write has arrived before the run takes them.
+        QTest::qWait(300);
+        QVERIFY(runFolder());
+        QCOMPARE(Test::readFile(_fx.remotePath(QStringLiteral("docs/Welcome.txt"))), QByteArray("served\n"));
+
+        // The follow-up run the folder asks for once the file is old enough,
+        // with nothing new from the watcher.
+        QVERIFY(folder->syncEngine()->isAnotherSyncNeeded());
+        QTest::qWait(int(std::chrono::milliseconds(SyncEngine::minimumFileAgeForUpload).count()) + 200);
+        QVERIFY(watcher->popChangeSet().isEmpty());
+        LogCapture log;
+        QVERIFY(runFolder());
+        QVERIFY(log.contains(QStringLiteral("Allowing local discovery to read from the database")));
+        QCOMPARE(Test::readFile(_fx.remotePath(QStringLiteral("docs/Welcome.txt"))), QByteArray("served\nappended\n"));
     }
 
     void runSummaryNotices_data()

@@ -51,7 +51,7 @@ private Q_SLOTS:
         QTest::newRow("conflict settles") << int(SyncFileItem::Conflict) << sync << false << "b,c";
         QTest::newRow("ignored settles") << int(SyncFileItem::FileIgnored) << sync << false << "b,c";
         QTest::newRow("restoration settles") << int(SyncFileItem::Restoration) << sync << false << "b,c";
-        QTest::newRow("message settles") << int(SyncFileItem::Message) << sync << false << "b,c";
+        QTest::newRow("message, put off for later, retried") << int(SyncFileItem::Message) << sync << true << "a";
         QTest::newRow("no status, metadata settles") << int(SyncFileItem::NoStatus) << int(CSYNC_INSTRUCTION_UPDATE_METADATA) << false << "b,c";
         QTest::newRow("no status, none settles") << int(SyncFileItem::NoStatus) << none << false << "b,c";
         QTest::newRow("no status, new retried") << int(SyncFileItem::NoStatus) << int(CSYNC_INSTRUCTION_NEW) << true << "a";

@@ -4,7 +4,7 @@
 // journal without being looked into, and what makes a folder read a path again
 // (a full local discovery, a report of the path, an earlier run that failed on
 // it, a download requested in the journal) finds a change below such a
-// directory. Real engine, journal and tree, against the loopback server.
+// directory; an upload put off for a later run is read again by that run. Real engine, journal and tree, against the loopback server.
 
 #include "libsync/filesystem.h"
 #include "libsync/localdiscoverytracker.h"
@@ -171,6 +171,46 @@ private Q_SLOTS:
         QVERIFY(h.run(style));
         QCOMPARE(Test::readFile(h.remotePath(changedFile)), QByteArray("edited b1"));
         QCOMPARE(Test::readFile(h.remotePath(QStringLiteral("c/c1.txt"))), QByteArray("edited c1"));
+    }
+
+    void uploadPutOffForLaterIsReadAgainByTheFollowUpRun_data()
+    {
+        QTest::addColumn<QString>("reason");
+        // Both end the item "for later" and ask for a follow-up run that reads
+        // only the paths it is told of: the edit must not be forgotten.
+        QTest::newRow("written just before the run") << QStringLiteral("young");
+        QTest::newRow("file locked on the server") << QStringLiteral("locked");
+    }
+
+    void uploadPutOffForLaterIsReadAgainByTheFollowUpRun()
+    {
+        QFETCH(QString, reason);
+        PartialRunHarness h;
+        QVERIFY(h.init());
+        if (reason == QLatin1String("young")) {
+            VX_WRITE_FILE(h.localPath(changedFile), "appended just now\n");
+        } else {
+            QVERIFY(h.editLocally(changedFile, "appended just now\n"));
+            h.server->setReply("PUT", h.account->davPath() + changedFile, Test::HttpResponse::make(423));
+        }
+        h.tracker.addTouchedPath(changedFile);
+
+        // Whether a run that leaves work for later counts as a success is not
+        // what is tested here.
+        h.run(LocalDiscoveryStyle::ReadDatabaseAndFilesystem);
+        const auto putOff = h.propagatedItem(changedFile);
+        QVERIFY(putOff);
+        QCOMPARE(putOff->_status, SyncFileItem::Message);
+        QVERIFY(h.engine->isAnotherSyncNeeded());
+        QCOMPARE(Test::readFile(h.remotePath(changedFile)), "served " + changedFile.toUtf8());
+
+        // The follow-up run, once the file is old enough and the lock is gone;
+        // the watcher has nothing new to report.
+        h.server->clearReplies();
+        QVERIFY(FileSystem::setModTime(h.localPath(changedFile), QDateTime::currentSecsSinceEpoch() - 60));
+        QVERIFY(h.run(LocalDiscoveryStyle::ReadDatabaseAndFilesystem));
+        QCOMPARE(Test::readFile(h.remotePath(changedFile)), QByteArray("appended just now\n"));
+        QVERIFY(!h.engine->isAnotherSyncNeeded());
     }
 
     void directoryGoneFromServerKeepsWhatTheJournalDoesNotHold()
