@@ -288,7 +288,8 @@ public:
      * For a child process of an unprivileged user, who may not read a placeholder whose content is not
      * on disk: previews a text file and a PDF that are such placeholders in a virtual-files folder. Prints
      * the text shown, whether the PDF page holds the server's document, the downloads and whether the
-     * placeholders stayed closed.
+     * placeholders stayed closed; then whether a file pinned and filled opens from disk for this user,
+     * with no further download.
      */
     static int previewPlaceholdersAsAnotherUser()
     {
@@ -302,12 +303,16 @@ public:
         }
         const QString serverTree = fixture.path(QStringLiteral("server/a"));
         const QByteArray pdf("%PDF-1.4\n% the server's document\n%%EOF\n");
-        if (!writeFile(serverTree + QStringLiteral("/notes.txt"), "Text from the server\n") || !writeFile(serverTree + QStringLiteral("/report.pdf"), pdf)) {
+        if (!writeFile(serverTree + QStringLiteral("/notes.txt"), "Text from the server\n") || !writeFile(serverTree + QStringLiteral("/report.pdf"), pdf)
+            || !writeFile(serverTree + QStringLiteral("/kept.txt"), "Kept on disk\n")) {
             return 4;
         }
-        QSignalSpy finished(folder, &Folder::syncFinished);
-        folder->syncEngine()->startSync();
-        if (!finished.wait(waitMsPavoroFileBrowserTransfers) || folder->syncResult().status() != SyncResult::Success) {
+        const auto sync = [folder] {
+            QSignalSpy finished(folder, &Folder::syncFinished);
+            folder->syncEngine()->startSync();
+            return finished.wait(waitMsPavoroFileBrowserTransfers) && folder->syncResult().status() == SyncResult::Success;
+        };
+        if (!sync() || !folder->vfs().setPinState(QStringLiteral("kept.txt"), PinState::AlwaysLocal) || !sync()) {
             return 5;
         }
         const QString notes = folder->path() + QStringLiteral("notes.txt");
@@ -316,6 +321,7 @@ public:
             return folder->vfs().isDehydratedPlaceholder(notes) && folder->vfs().isDehydratedPlaceholder(report) && !QFileInfo(notes).isReadable();
         };
         const bool closedBefore = closed();
+        const qsizetype getsOfTheRuns = fileGets(*fixture.server()).size();
         PavoroFileBrowser browser(fixture.accountState());
         browser._spaceDavUrl = folder->webDavUrl();
         selectFile(browser, QStringLiteral("notes.txt"));
@@ -325,8 +331,15 @@ public:
         selectFile(browser, QStringLiteral("report.pdf"));
         const bool pdfShown = previewAndWait(browser, true) && browser._pageStack->currentWidget() == browser._pdfPreview && browser._pendingPreviewSession
             && readAll(browser._pendingPreviewSession->filePath(QStringLiteral("preview.pdf"))) == pdf;
-        std::printf("%s|%s|%d|%lld|%d|%d\n", qPrintable(status), qPrintable(shownText), pdfShown,
-            static_cast<long long>(fileGets(*fixture.server()).size()), closedBefore, closed());
+        const qsizetype getsForPlaceholders = fileGets(*fixture.server()).size();
+        const QString kept = folder->path() + QStringLiteral("kept.txt");
+        const bool keptOpensFromDisk = QFileInfo(kept).isReadable() && browser.localSyncedCopy(QStringLiteral("kept.txt"), QUrl()) == QFileInfo(kept).canonicalFilePath();
+        selectFile(browser, QStringLiteral("kept.txt"));
+        const bool keptShown = previewAndWait(browser)
+            && browser._filePreview->findChild<QPlainTextEdit *>(QStringLiteral("previewText"))->toPlainText() == QStringLiteral("Kept on disk\n");
+        std::printf("%s|%s|%d|%lld|%d|%d|%d|%d|%lld\n", qPrintable(status), qPrintable(shownText), pdfShown,
+            static_cast<long long>(getsForPlaceholders - getsOfTheRuns), closedBefore, closed(), keptOpensFromDisk, keptShown,
+            static_cast<long long>(fileGets(*fixture.server()).size() - getsForPlaceholders));
         return textShown ? 0 : 6;
     }
 
@@ -1078,7 +1091,7 @@ private Q_SLOTS:
         const auto outcome = ChildProcess::runUnprivileged(QStringLiteral("previewPlaceholdersAsAnotherUser"));
         QVERIFY2(outcome.started && !outcome.crashed, outcome.standardError.constData());
         QVERIFY2(outcome.exitCode == 0, outcome.standardError.right(4000).constData());
-        QCOMPARE(QString::fromUtf8(outcome.standardOutput).trimmed(), QStringLiteral("Read-only text preview|Text from the server|1|2|1|1"));
+        QCOMPARE(QString::fromUtf8(outcome.standardOutput).trimmed(), QStringLiteral("Read-only text preview|Text from the server|1|2|1|1|1|1|0"));
     }
 
     // A sync run of the space that changed items of the folder on screen lists that folder again when it
