@@ -5,9 +5,10 @@
 namespace VXS {
 
 /**
- * The program's pages: each render runs under the renderer's budget of CPU time
- * and memory, and only while the client that started the program is there. A
- * page over the budget is answered with a page error, and the program ends.
+ * The program's pages: each request, from the page look-up to the rendered
+ * image, runs under the renderer's budget of wall time, CPU time and memory, and
+ * only while the client that started the program is there. A page over the
+ * budget is answered with a page error, and the program ends.
  */
 class BudgetedPageRenderer : public PdfPageRenderer
 {
@@ -17,6 +18,8 @@ public:
     int pageCount() const override;
     QSizeF pageSize(int page) const override;
     QImage renderPage(int page, const QSize &pixelSize) const override;
+    void beginRequest() const override;
+    void endRequest() const override;
 
 private:
     const PdfPageRenderer &_pages;

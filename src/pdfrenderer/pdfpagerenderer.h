@@ -30,6 +30,14 @@ public:
      * a null image on any failure.
      */
     virtual QImage renderPage(int page, const QSize &pixelSize) const = 0;
+
+    /**
+     * Bracket the whole work of one valid request, from the page look-up to the
+     * rendered image, before its reply is written. A hostile page tree makes the
+     * look-up as costly as any drawing, so the program bounds both together.
+     */
+    virtual void beginRequest() const { }
+    virtual void endRequest() const { }
 };
 
 } // namespace VXS

@@ -94,6 +94,23 @@ namespace {
         return QObject::tr("This PDF page cannot be rendered.");
     }
 
+    // Holds a renderer's request bracket open for as long as it lives.
+    class RequestBracket
+    {
+    public:
+        explicit RequestBracket(const PdfPageRenderer &renderer)
+            : _renderer(renderer)
+        {
+            _renderer.beginRequest();
+        }
+        ~RequestBracket() { _renderer.endRequest(); }
+        RequestBracket(const RequestBracket &) = delete;
+        RequestBracket &operator=(const RequestBracket &) = delete;
+
+    private:
+        const PdfPageRenderer &_renderer;
+    };
+
     Reply answerRequest(const RenderRequest &request, const PdfPageRenderer *renderer, const QString &loadError)
     {
         Reply reply;
@@ -102,6 +119,7 @@ namespace {
             reply.documentError = true;
             return reply;
         }
+        const RequestBracket bracket(*renderer);
         reply.pages = renderer->pageCount();
         const QSizeF page = request.page <= reply.pages ? renderer->pageSize(request.page) : QSizeF(-1, -1);
         if (!isUsablePdfPageSize(page)) {

@@ -24,9 +24,11 @@ bool parentIsTheStarter();
 void limitMemory();
 
 /**
- * Guards one render: over its CPU budget, or out of memory, the program writes
- * the matching reply (a complete header line) to standard output and ends with
- * PdfBudgetExitCode. disarmRequestBudget() ends the guard once the render returns.
+ * Guards one request: over its budget of wall time or CPU time, or out of
+ * memory, the program writes the matching reply (a complete header line) to
+ * standard output and ends with PdfBudgetExitCode. The first request's wall
+ * time counts from the program's start, as the client's clock for its reply
+ * does. disarmRequestBudget() ends the guard once the request is answered.
  */
 void armRequestBudget(const QByteArray &overTimeReply, const QByteArray &outOfMemoryReply);
 void disarmRequestBudget();

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace VXS {
@@ -17,10 +20,12 @@ namespace {
     // Twice the data segment of the largest document measured: a 100 MiB file
     // whose page is rendered at 4096 x 4096 pixels peaks below 400 MiB.
     constexpr rlim_t DataLimitBytes = rlim_t(1024) * 1024 * 1024;
-    // CPU seconds per page: a page of the largest document takes about 2 s. The
-    // client gives up a reply after 5 s; the budget ends the render before that,
-    // with a reply the client can show.
+    // A page of the largest document takes about 2 s of CPU. The client gives up
+    // a reply 5 s after it asked for it, however busy the machine is; the budget
+    // ends the request before that, with a reply the client can show: 4 s of
+    // wall time or of CPU time, whichever comes first.
     constexpr time_t RequestCpuSeconds = 4;
+    constexpr long long RequestWallMilliseconds = 4000;
 
     enum GuardState : int { Idle, Rendering, Expired };
     std::atomic<int> guardState{Idle};
@@ -33,6 +38,7 @@ namespace {
     size_t outOfMemoryLength = 0;
 
     pid_t startingParent = 0;
+    bool firstRequest = true;
 
     void writeAllOut(const char *data, size_t length)
     {
@@ -57,8 +63,8 @@ namespace {
             }
             return;
         }
-        // Nothing of the page reply has been written: the render has not returned.
-        if (signal == SIGXCPU) {
+        // Nothing of the page reply has been written: the request has not been answered.
+        if (signal == SIGXCPU || signal == SIGALRM) {
             writeAllOut(overTimeLine, overTimeLength);
         } else {
             writeAllOut(outOfMemoryLine, outOfMemoryLength);
@@ -70,6 +76,65 @@ namespace {
     {
         *length = std::min(size_t(reply.size()), size_t(4096));
         std::memcpy(line, reply.constData(), *length);
+    }
+
+    long long millisecondsOf(const timespec &time)
+    {
+        return static_cast<long long>(time.tv_sec) * 1000 + time.tv_nsec / 1'000'000;
+    }
+
+    /**
+     * How long ago the kernel created this process, in milliseconds; -1 when
+     * unknown. The client starts its clock for the first reply before it starts
+     * the program, so loading the libraries and the document count too.
+     */
+    long long millisecondsSinceProcessStart()
+    {
+        char stat[1024];
+        const int file = ::open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+        if (file < 0) {
+            return -1;
+        }
+        const ssize_t size = ::read(file, stat, sizeof stat - 1);
+        ::close(file);
+        if (size <= 0) {
+            return -1;
+        }
+        stat[size] = '\0';
+        // The command name (field 2) may hold spaces and parentheses; the start
+        // time (field 22) follows the 20th space after its closing parenthesis.
+        const char *field = std::strrchr(stat, ')');
+        for (int space = 0; space < 20 && field; ++space) {
+            field = std::strchr(field + 1, ' ');
+        }
+        const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+        timespec now{};
+        if (!field || ticksPerSecond <= 0 || ::clock_gettime(CLOCK_BOOTTIME, &now) != 0) {
+            return -1;
+        }
+        const unsigned long long startTicks = std::strtoull(field + 1, nullptr, 10);
+        return std::max(0LL, millisecondsOf(now) - static_cast<long long>(startTicks * 1000 / ticksPerSecond));
+    }
+
+    /** Raises SIGALRM after this many milliseconds of wall time; 0 cancels it. */
+    void setWallAlarm(long long milliseconds)
+    {
+        itimerval alarm{};
+        alarm.it_value.tv_sec = static_cast<time_t>(milliseconds / 1000);
+        alarm.it_value.tv_usec = static_cast<suseconds_t>(milliseconds % 1000 * 1000);
+        ::setitimer(ITIMER_REAL, &alarm, nullptr);
+    }
+
+    /** The wall time left for the request being armed: the first one has spent the program's start and load. */
+    long long wallMillisecondsLeft()
+    {
+        long long spent = 0;
+        if (firstRequest) {
+            firstRequest = false;
+            spent = std::max(0LL, millisecondsSinceProcessStart());
+        }
+        // A budget spent before the request began still gets its reply, at once.
+        return std::max(1LL, RequestWallMilliseconds - spent);
     }
 
     void setCpuSoftLimit(rlim_t seconds)
@@ -123,15 +188,20 @@ void armRequestBudget(const QByteArray &overTimeReply, const QByteArray &outOfMe
     keep(overTimeReply, overTimeLine, &overTimeLength);
     keep(outOfMemoryReply, outOfMemoryLine, &outOfMemoryLength);
     std::signal(SIGXCPU, onBudgetSignal);
+    std::signal(SIGALRM, onBudgetSignal);
+    const long long wallLeft = wallMillisecondsLeft();
     timespec used{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
     guardState.store(Rendering);
     // The limit counts whole seconds of the process: the budget is between RequestCpuSeconds - 1 and RequestCpuSeconds.
     setCpuSoftLimit(rlim_t(used.tv_sec + RequestCpuSeconds));
+    setWallAlarm(wallLeft);
 }
 
 void disarmRequestBudget()
 {
+    // Both clocks stop before the guard ends: a signal that still arrives finds it idle.
+    setWallAlarm(0);
     setCpuSoftLimit(RLIM_INFINITY);
     if (guardState.exchange(Idle) == Expired) {
         // The handler is writing its reply on another thread and ends the program.

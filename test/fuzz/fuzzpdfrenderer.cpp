@@ -51,6 +51,28 @@ bool isWellFormed(const VXS::Test::PdfReply &reply)
         && reply.pixels.size() == width * height * 4;
 }
 
+// Each request answered from the document runs inside one bracket, closed before the next opens.
+bool bracketsPaired(const QStringList &calls)
+{
+    bool open = false;
+    for (const QString &call : calls) {
+        if (call == QLatin1String("begin")) {
+            if (open) {
+                return false;
+            }
+            open = true;
+        } else if (call.startsWith(QLatin1String("end"))) {
+            if (!open) {
+                return false;
+            }
+            open = false;
+        } else if (!open) {
+            return false;
+        }
+    }
+    return !open;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -71,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QBuffer output;
     output.open(QIODevice::WriteOnly);
     const int exitCode = VXS::servePdfRequests(input, output, loaded ? &renderer : nullptr, loaded ? QString() : loadErrorFor(scenario >> 5));
-    if (exitCode != 0 && exitCode != 2) {
+    if ((exitCode != 0 && exitCode != 2) || !bracketsPaired(renderer.calls)) {
         std::abort();
     }
     bool complete = false;

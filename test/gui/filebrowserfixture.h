@@ -44,6 +44,12 @@ public:
         if (auto *connectivityTimer = state->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly)) {
             connectivityTimer->stop();
         }
+        // Nor does the account read its drives again 30 s after its last read: on a
+        // slow machine that read lands inside a test and rebuilds the page under it.
+        // A test that changes the drives reads them itself (serveDrives).
+        if (auto *drivesTimer = account->spacesManager()->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly)) {
+            QObject::disconnect(drivesTimer, &QTimer::timeout, nullptr, nullptr);
+        }
     }
 
     void release()

@@ -93,10 +93,10 @@ MenuRun runMenu(const std::function<void()> &open, const QString &choice = QStri
         menu->close();
     });
     poll.start();
-    // A menu that never opens must not leave the poll running into the next case.
-    QTimer::singleShot(2000, &poll, &QTimer::stop);
+    // The page runs its menus modally: open() returns once the menu has closed,
+    // or at once when none opened, however long the menu took to show.
     open();
-    QTest::qWait(0);
+    poll.stop();
     return run;
 }
 
@@ -123,6 +123,31 @@ QImage iconImage(const QIcon &icon)
 {
     return icon.pixmap(20, 20).toImage();
 }
+
+/**
+ * Every notice shown while it lives, as "kind: message". A success notice
+ * closes and deletes itself six seconds after it shows, which a slow reload
+ * after it can outlast: the record keeps it.
+ */
+class ShownToasts : public QObject
+{
+public:
+    ShownToasts() { qApp->installEventFilter(this); }
+    ~ShownToasts() override { qApp->removeEventFilter(this); }
+
+    QStringList shown;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto *toast = qobject_cast<PavoroToast *>(watched)) {
+                shown.append(toast->property("noticeKind").toString() + QStringLiteral(": ") + toast->accessibleName());
+            }
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -830,7 +855,7 @@ private Q_SLOTS:
         const QPoint pos = action >= 0 ? actionRect(cell, action, true).center() : QPoint(cell.left() + 4, cell.center().y());
         QHelpEvent help(QEvent::ToolTip, pos, table()->viewport()->mapToGlobal(pos));
         QApplication::sendEvent(table()->viewport(), &help);
-        QTRY_COMPARE(renderedToolTip(QToolTip::text()), toolTip);
+        QTRY_COMPARE_WITH_TIMEOUT(renderedToolTip(QToolTip::text()), toolTip, waitMs);
         QToolTip::hideText();
     }
 
@@ -1110,10 +1135,10 @@ private Q_SLOTS:
         _host->resize(width, 600);
         selectIds({QStringLiteral("user-bob")});
         _page->showDetails();
-        QTest::qWait(0);
-        QCOMPARE(_page->width(), width);
+        // The window system applies the new size, then the layout follows it.
+        QTRY_COMPARE_WITH_TIMEOUT(_page->width(), width, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(_page->_details->geometry(), QRect(width - 340, 0, 340, _page->height()), waitMs);
         QCOMPARE(_page->layout()->contentsMargins().right(), margin);
-        QCOMPARE(_page->_details->geometry(), QRect(width - 340, 0, 340, _page->height()));
         _page->closeDetails();
         QCOMPARE(_page->layout()->contentsMargins().right(), 0);
     }
@@ -1218,12 +1243,12 @@ private Q_SLOTS:
         }
         _server->clearRequests();
         QSignalSpy loaded(_page->api(), &PavoroAdminApi::recordsLoaded);
+        const ShownToasts toasts;
         saveEditor();
 
         QCOMPARE(changeRequests(), changes);
         QCOMPARE(_page->_userEditorError->isVisibleTo(_page.get()), !error.isEmpty());
         QCOMPARE(_page->_userEditorError->text(), error);
-        auto *toast = _page->window()->findChild<PavoroToast *>();
         if (!error.isEmpty()) {
             QVERIFY(_page->_userEditorOpen);
             QCOMPARE(_page->window()->focusWidget() ? _page->window()->focusWidget()->objectName() : QString(), focus);
@@ -1231,11 +1256,10 @@ private Q_SLOTS:
             // Nothing to send: back to the details view, quietly.
             QVERIFY(!_page->_userEditorOpen);
             QVERIFY(_page->_detailsOpen);
-            QVERIFY(!toast || !toast->isVisible());
+            QCOMPARE(toasts.shown, QStringList());
         } else {
             QVERIFY(loaded.count() > 0 || loaded.wait(waitMs));
-            QVERIFY(toast && toast->isVisible());
-            QCOMPARE(toast->accessibleName(), QStringLiteral("Changes saved."));
+            QCOMPARE(toasts.shown, QStringList{QStringLiteral("success: Changes saved.")});
             // The page reloads and shows the user again.
             QVERIFY(_page->_detailsOpen);
             QCOMPARE(selectedIds(), QStringList{QStringLiteral("user-bob")});
@@ -1419,7 +1443,7 @@ private Q_SLOTS:
             QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("adminFormError"))->text(), error);
             QCOMPARE(dialog->focusWidget() ? dialog->focusWidget()->objectName() : QString(), focus);
         } else {
-            QTRY_VERIFY(!dialog);
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog, waitMs);
         }
     }
 
@@ -1464,7 +1488,7 @@ private Q_SLOTS:
         QVERIFY(waitIdle());
         QVERIFY(!saveScreenshot(dialog, QStringLiteral("edit-group-refused")).isEmpty());
         _page->api()->clear();
-        QTRY_VERIFY(!dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, waitMs);
     }
 
     /** The members dialog of the group "group-dev" once its members are listed; null when it did not get there. */
@@ -1538,7 +1562,7 @@ private Q_SLOTS:
         QPointer<QDialog> dialog = devMembersDialog();
         QVERIFY(dialog);
         auto *list = dialog->findChild<QListWidget *>(QStringLiteral("adminMembersList"));
-        QTRY_COMPARE(list->count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, waitMs);
         QCOMPARE(renderedToolTip(list->item(0)->toolTip()), QStringLiteral("<b>x"));
         dialog->reject();
     }
@@ -1603,7 +1627,7 @@ private Q_SLOTS:
         QVERIFY(save->isEnabled());
         _server->clearRequests();
         QTest::mouseClick(save, Qt::LeftButton);
-        QTRY_VERIFY(!dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, waitMs);
         QVERIFY(waitIdle());
         QCOMPARE(changeRequests().value(0),
             QStringLiteral(R"(POST /graph/v1.0/users/user-carol/appRoleAssignments {"appRoleId":"role-user","principalId":"user-carol","resourceId":"app-1"})"));
@@ -1650,7 +1674,7 @@ private Q_SLOTS:
         QVERIFY(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->isDefault());
         _server->clearRequests();
         QTest::mouseClick(button, Qt::LeftButton);
-        QTRY_VERIFY(!dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, waitMs);
         QVERIFY(waitIdle());
         QCOMPARE(changeRequests().value(0), change);
     }
@@ -1671,7 +1695,7 @@ private Q_SLOTS:
         QVERIFY(!saveScreenshot(dialog, QStringLiteral("block-sign-in")).isEmpty());
         _server->clearRequests();
         QTest::keyClick(dialog, Qt::Key_Return);
-        QTRY_VERIFY(!dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, waitMs);
         QCOMPARE(changeRequests(), QStringList());
 
         // Allowing: Save is the default.
@@ -1684,7 +1708,7 @@ private Q_SLOTS:
         QVERIFY(save->isDefault());
         QCOMPARE(save->property("dialogAction").toString(), QStringLiteral("primary"));
         QTest::mouseClick(save, Qt::LeftButton);
-        QTRY_VERIFY(!dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, waitMs);
         QVERIFY(waitIdle());
         QCOMPARE(changeRequests(), QStringList{QStringLiteral(R"(PATCH /graph/v1.0/users/user-bob {"accountEnabled":true})")});
     }

@@ -327,7 +327,7 @@ private Q_SLOTS:
         QTest::qWait(50);
         QVERIFY(!_page->findChild<PavoroShareDialog *>());
         clickMembers(rowNamed(QStringLiteral("Alpha")));
-        QTRY_VERIFY(_page->findChild<PavoroShareDialog *>());
+        QTRY_VERIFY_WITH_TIMEOUT(_page->findChild<PavoroShareDialog *>(), waitMsPavoroFileBrowserWorkspaces);
         auto *dialog = _page->findChild<PavoroShareDialog *>();
         QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("shareConfirmButton"))->text(), QStringLiteral("Add member"));
         QVERIFY(dialog->testAttribute(Qt::WA_DeleteOnClose));
@@ -412,7 +412,7 @@ private Q_SLOTS:
 
         QHeaderView *header = _page->_workspaceTable->header();
         _page->setWorkspaceViewMode(true, false);
-        QTRY_VERIFY(header->isVisible() && header->sectionSize(5) > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(header->isVisible() && header->sectionSize(5) > 0, waitMsPavoroFileBrowserWorkspaces);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(5) + 20, header->height() / 2));
         QCOMPARE(names(), (QStringList{"Alpha", "Beta", "Gamma"}));
         QCOMPARE(header->sortIndicatorSection(), 0);
@@ -438,7 +438,7 @@ private Q_SLOTS:
         _page->_workspaceTiles->viewport()->setMinimumWidth(0);
         _page->_workspaceTiles->viewport()->setMaximumWidth(QWIDGETSIZE_MAX);
         _window->resize(1100, 1000);
-        QTRY_VERIFY(_page->_workspaceTiles->viewport()->width() > 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(_page->_workspaceTiles->viewport()->width() > 1000, waitMsPavoroFileBrowserWorkspaces);
         select({QStringLiteral("Space 2")});
         QTest::qWait(100);
         QVERIFY(!saveScreenshot(_window.get(), QStringLiteral("workspace-overview-cards")).isEmpty());
@@ -459,8 +459,10 @@ private Q_SLOTS:
         QVERIFY(!button->icon().isNull());
         QTRY_VERIFY_WITH_TIMEOUT(!requestsOf("POST", GraphAdmin::settingsPath).isEmpty(), waitMsPavoroFileBrowserWorkspaces);
         QTRY_COMPARE_WITH_TIMEOUT(_page->_workspaceModel->rowCount(), 2, waitMsPavoroFileBrowserWorkspaces);
+        // Both reads of the account's permissions (the catalogue's and the actions')
+        // have ended once the disabled row's own permissions are known.
+        QTRY_VERIFY_WITH_TIMEOUT(_page->_workspaceActions->can(QStringLiteral("delete"), driveNamed(QStringLiteral("Old"))), waitMsPavoroFileBrowserWorkspaces);
         QTRY_VERIFY_WITH_TIMEOUT(!_page->_workspaceActions->busy(), waitMsPavoroFileBrowserWorkspaces);
-        QTest::qWait(100);
         server().clearRequests();
         button->click();
         QCOMPARE(button->text(), QStringLiteral("Include disabled"));
@@ -600,9 +602,9 @@ private Q_SLOTS:
         const QJsonObject recipient{{QStringLiteral("objectId"), QStringLiteral("group-staff")}, {QStringLiteral("@ostrand.recipient.type"), QStringLiteral("group")}};
         QCOMPARE(bodyOf(invitation), (QJsonObject{{QStringLiteral("recipients"), QJsonArray{recipient}}, {QStringLiteral("roles"), QJsonArray{editor}}}));
         QVERIFY(invitation.body.contains('\n'));
-        auto *toast = dialog->findChild<QLabel *>(QStringLiteral("pavoroToastMessage"));
-        QTRY_VERIFY_WITH_TIMEOUT(toast, waitMsPavoroFileBrowserWorkspaces);
-        QCOMPARE(toast->text(), added ? QStringLiteral("Workspace member added.") : QStringLiteral("Could not add workspace member. Try again."));
+        // The server has the request before the dialog has its reply.
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->findChild<QLabel *>(QStringLiteral("pavoroToastMessage")), waitMsPavoroFileBrowserWorkspaces);
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("pavoroToastMessage"))->text(), added ? QStringLiteral("Workspace member added.") : QStringLiteral("Could not add workspace member. Try again."));
         QTRY_VERIFY_WITH_TIMEOUT(input->isEnabled(), waitMsPavoroFileBrowserWorkspaces);
         // A failure keeps the choice, so that Add member can be pressed again; success forgets it after reloading.
         QCOMPARE(input->text().isEmpty(), added);
@@ -1041,8 +1043,8 @@ private Q_SLOTS:
         QVERIFY(details);
 
         _fx.state->signOutByUi();
-        QTRY_VERIFY(!details);
-        QTRY_VERIFY(!description);
+        QTRY_VERIFY_WITH_TIMEOUT(!details, waitMsPavoroFileBrowserWorkspaces);
+        QTRY_VERIFY_WITH_TIMEOUT(!description, waitMsPavoroFileBrowserWorkspaces);
     }
 };
 

@@ -154,6 +154,27 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!processRuns(pid), 2000);
     }
 
+    // A page tree so deep that finding its one page takes minutes: the renderer
+    // refuses the page within its budget, before the viewer's own wait for the
+    // reply ends, so the document stays open with the page's own text.
+    void pageTooDeepInItsTreeIsRefusedAsThatPage()
+    {
+        const QString deep = _dir.filePath(QStringLiteral("deep.pdf"));
+        VX_WRITE_FILE(deep, VXS::Test::pdfWithDeepPageTree(400000));
+        Test::PdfViewer viewer;
+        auto &[preview, parts, rendered, failed] = viewer;
+        preview.openFile(deep, QStringLiteral("deep.pdf"), nullptr);
+        QVERIFY(failed.wait(30000));
+        const QString refused = QStringLiteral("This PDF page took too long to render.");
+        QCOMPARE(failed.first().first().toString(), refused);
+        QVERIFY(parts.waitUntilIdle());
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(parts.status->text(), refused);
+        QCOMPARE(parts.pageCount->text(), QStringLiteral("/ 1"));
+        QVERIFY(parts.zoom->isEnabled());
+        QVERIFY(rendered.isEmpty());
+    }
+
     // One renderer serves the document through a zoom change; none outlives
     // clear or the page itself.
     void rendererLivesWithTheDocument()

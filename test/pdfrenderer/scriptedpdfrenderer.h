@@ -2,7 +2,9 @@
 
 #include "pdfrenderer/pdfpagerenderer.h"
 
+#include <QtCore/QIODevice>
 #include <QtCore/QList>
+#include <QtCore/QStringList>
 #include <QtGui/QColor>
 
 namespace VXS::Test {
@@ -18,13 +20,29 @@ public:
     QSizeF size = QSizeF(800, 600);
     bool renderFails = false;
     mutable QList<QSize> renderedSizes;
+    // Every call in order; "end" is "end after output" once `output` holds bytes.
+    mutable QStringList calls;
+    const QIODevice *output = nullptr;
 
-    int pageCount() const override { return pages; }
+    int pageCount() const override
+    {
+        calls.append(QStringLiteral("count"));
+        return pages;
+    }
 
-    QSizeF pageSize(int) const override { return size; }
+    QSizeF pageSize(int) const override
+    {
+        calls.append(QStringLiteral("size"));
+        return size;
+    }
+
+    void beginRequest() const override { calls.append(QStringLiteral("begin")); }
+
+    void endRequest() const override { calls.append(output && output->size() > 0 ? QStringLiteral("end after output") : QStringLiteral("end")); }
 
     QImage renderPage(int page, const QSize &pixelSize) const override
     {
+        calls.append(QStringLiteral("render"));
         renderedSizes.append(pixelSize);
         if (renderFails) {
             return {};

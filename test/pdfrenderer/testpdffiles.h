@@ -84,4 +84,30 @@ inline QByteArray pdfWithTinyTiling()
             + QByteArray::number(cell.size()) + " >>\nstream\n" + cell + "\nendstream"});
 }
 
+// One page below `depth` nested page-tree nodes, each the only kid of the one
+// above: finding the page walks every node.
+inline QByteArray pdfWithDeepPageTree(int depth)
+{
+    const int objects = depth + 2; // the catalogue, the nodes, the page
+    QByteArray pdf = "%PDF-1.4\n";
+    pdf.reserve(qsizetype(objects) * 90 + 100);
+    QList<qsizetype> offsets;
+    offsets.reserve(objects);
+    const auto addObject = [&pdf, &offsets](const QByteArray &body) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    addObject("<< /Type /Catalog /Pages 2 0 R >>");
+    for (int node = 2; node < objects; ++node) {
+        addObject("<< /Type /Pages /Kids [" + QByteArray::number(node + 1) + " 0 R] /Count 1 >>");
+    }
+    addObject("<< /Type /Page /Parent " + QByteArray::number(objects - 1) + " 0 R /MediaBox [0 0 600 450] >>");
+    const QByteArray xrefOffset = QByteArray::number(pdf.size());
+    pdf += "xref\n0 " + QByteArray::number(objects + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : std::as_const(offsets)) {
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    }
+    return pdf + "trailer\n<< /Size " + QByteArray::number(objects + 1) + " /Root 1 0 R >>\nstartxref\n" + xrefOffset + "\n%%EOF\n";
+}
+
 } // namespace VXS::Test

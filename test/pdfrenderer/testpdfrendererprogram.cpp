@@ -5,11 +5,17 @@
 #include "pdfrenderer/testpdffiles.h"
 #include "support/testmain.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QTemporaryDir>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -22,6 +28,9 @@ const QString Renderer = QStringLiteral(VX_BIN_DIR "/pavoro-pdf-renderer");
 const QString PageErrorTextPdfRendererProgram = QStringLiteral("This PDF page cannot be rendered.");
 const QString UnreadableText = QStringLiteral("This PDF is unreadable or password protected. Download it to open it on your computer.");
 const QString TooLargeTextPdfRendererProgram = QStringLiteral("This PDF is too large to preview (maximum 100 MiB). Download it to open it on your computer.");
+const QStringList BudgetTexts{QStringLiteral("This PDF page took too long to render."), QStringLiteral("This PDF page needs too much memory to render.")};
+// The viewer gives up a reply this long after it asked for it, and fails the whole preview.
+constexpr qint64 ClientWatchdogMs = 5000;
 
 QByteArray requestLinePdfRendererProgram(int page, int zoom = 100, double dpr = 1.0)
 {
@@ -70,6 +79,67 @@ bool writeFile(const QString &path, const QByteArray &data)
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
+
+/**
+ * One CPU of this process shared by busy loops, as on a machine with far more
+ * work than cores; the loops end with the object.
+ */
+class StarvedCpu
+{
+public:
+    explicit StarvedCpu(int loops)
+    {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+            for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+                if (CPU_ISSET(cpu, &allowed)) {
+                    _cpu = cpu;
+                }
+            }
+        }
+        for (int n = 0; n < loops; ++n) {
+            auto loop = std::make_unique<QProcess>();
+            pin(*loop);
+            loop->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+            _loops.push_back(std::move(loop));
+        }
+    }
+
+    ~StarvedCpu()
+    {
+        for (const auto &loop : _loops) {
+            loop->kill();
+            loop->waitForFinished();
+        }
+    }
+
+    StarvedCpu(const StarvedCpu &) = delete;
+    StarvedCpu &operator=(const StarvedCpu &) = delete;
+
+    bool loopsRun() const
+    {
+        return std::all_of(_loops.cbegin(), _loops.cend(), [](const auto &loop) { return loop->waitForStarted() && loop->state() == QProcess::Running; });
+    }
+
+    /** Runs the process on the shared CPU alone. */
+    void pin(QProcess &process) const
+    {
+        const int cpu = _cpu;
+        process.setChildProcessModifier([cpu] {
+            cpu_set_t only;
+            CPU_ZERO(&only);
+            CPU_SET(cpu, &only);
+            if (::sched_setaffinity(0, sizeof only, &only) != 0) {
+                ::_exit(127);
+            }
+        });
+    }
+
+private:
+    int _cpu = 0;
+    std::vector<std::unique_ptr<QProcess>> _loops;
+};
 
 } // namespace
 
@@ -299,8 +369,7 @@ private Q_SLOTS:
         QVERIFY(run.complete);
         QCOMPARE(run.replies.size(), 1);
         const QJsonObject header = run.replies.at(0).header;
-        const QStringList budgetTexts{QStringLiteral("This PDF page took too long to render."), QStringLiteral("This PDF page needs too much memory to render.")};
-        QVERIFY2(budgetTexts.contains(header.value(QStringLiteral("error")).toString()), qPrintable(header.value(QStringLiteral("error")).toString()));
+        QVERIFY2(BudgetTexts.contains(header.value(QStringLiteral("error")).toString()), qPrintable(header.value(QStringLiteral("error")).toString()));
         QCOMPARE(header.value(QStringLiteral("pages")).toInt(), 2);
         QCOMPARE(header.value(QStringLiteral("bytes")).toInt(), 0);
         QCOMPARE(header.value(QStringLiteral("documentError")).toBool(), false);
@@ -308,6 +377,47 @@ private Q_SLOTS:
         rusage children{};
         QCOMPARE(::getrusage(RUSAGE_CHILDREN, &children), 0);
         QVERIFY2(children.ru_maxrss < 1200 * 1024, qPrintable(QString::number(children.ru_maxrss)));
+    }
+
+    // A page that takes too long is answered as that page before the viewer gives
+    // up on the reply: a page tree so deep that finding the page takes minutes,
+    // and heavy pages on a CPU shared with busy loops, where CPU time runs slowly
+    // against the clock. The first request also pays for the program's start.
+    void slowPageAnsweredBeforeTheClientGivesUp_data()
+    {
+        QTest::addColumn<QByteArray>("pdf");
+        QTest::addColumn<int>("busyLoops");
+        QTest::addColumn<int>("pages");
+        const QByteArray deepTree = VXS::Test::pdfWithDeepPageTree(400000);
+        QTest::newRow("deep page tree") << deepTree << 0 << 1;
+        QTest::newRow("deep page tree, starved CPU") << deepTree << 3 << 1;
+        QTest::newRow("nested saves, starved CPU") << VXS::Test::pdfWithNestedSaves() << 3 << 2;
+    }
+
+    void slowPageAnsweredBeforeTheClientGivesUp()
+    {
+        QFETCH(QByteArray, pdf);
+        QFETCH(int, busyLoops);
+        QFETCH(int, pages);
+        const QString file = path(QStringLiteral("slow.pdf"));
+        QVERIFY(writeFile(file, pdf));
+        StarvedCpu cpu(busyLoops);
+        QVERIFY(cpu.loopsRun());
+        QProcess renderer;
+        cpu.pin(renderer);
+        QElapsedTimer sinceRequest;
+        sinceRequest.start();
+        const Run run = runRenderer({file}, requestLinePdfRendererProgram(1) + requestLinePdfRendererProgram(1, 50), &renderer);
+        const qint64 elapsed = sinceRequest.elapsed();
+        QCOMPARE(run.exitCode, 3);
+        QVERIFY(run.complete);
+        QCOMPARE(run.replies.size(), 1);
+        const QJsonObject header = run.replies.at(0).header;
+        QVERIFY2(BudgetTexts.contains(header.value(QStringLiteral("error")).toString()), qPrintable(header.value(QStringLiteral("error")).toString()));
+        QCOMPARE(header.value(QStringLiteral("pages")).toInt(), pages);
+        QCOMPARE(header.value(QStringLiteral("documentError")).toBool(), false);
+        // The program ends right after its reply; the viewer waits 5 s for it.
+        QVERIFY2(elapsed < ClientWatchdogMs, qPrintable(QString::number(elapsed)));
     }
 
     void nonAsciiPath()

@@ -264,6 +264,33 @@ private Q_SLOTS:
         QCOMPARE(served.replies.at(1).pixels, QByteArray::fromHex("030000ff").repeated(8 * 6));
     }
 
+    // The program's budget spans the whole request, page look-up included, and
+    // ends before the reply goes out.
+    void requestIsBracketed_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("rendered") << ValidRequest << QSizeF(800, 600) << QStringList{"begin", "count", "size", "render", "end"};
+        QTest::newRow("beyond the last page") << requestLine(2, 100) << QSizeF(800, 600) << QStringList{"begin", "count", "end"};
+        QTest::newRow("too large at the zoom") << requestLine(1, 300) << QSizeF(20000, 100) << QStringList{"begin", "count", "size", "end"};
+        QTest::newRow("invalid request") << requestLine(1, 10) << QSizeF(800, 600) << QStringList();
+    }
+
+    void requestIsBracketed()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QSizeF, size);
+        QFETCH(QStringList, calls);
+        ScriptedPdfRenderer renderer;
+        renderer.size = size;
+        QBuffer output;
+        output.open(QIODevice::WriteOnly);
+        renderer.output = &output;
+        serve(line, &renderer, QString(), &output);
+        QCOMPARE(renderer.calls, calls);
+    }
+
     // A load error answers every valid request; an invalid one still ends the loop.
     void documentErrorRepeated()
     {
