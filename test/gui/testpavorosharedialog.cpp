@@ -402,8 +402,10 @@ private Q_SLOTS:
         QCOMPARE(dialog->styleSheet(), light->styleSheet());
         QVERIFY(roleView->styleSheet().contains(QLatin1String("background: #FFFFFF; border: 1px solid #D0D7DE;")));
         QCOMPARE(roleView->palette().color(QPalette::Base), QColor("#FFFFFF"));
-        const auto *recipients = dialog->findChild<QLineEdit *>(QStringLiteral("shareUserInput"))->findChild<QCompleter *>();
-        QVERIFY(!recipients || recipients->popup()->styleSheet().contains(QLatin1String("background: #FFFFFF;")));
+        auto *suggestions = qobject_cast<SharePopupListView *>(dialog->findChild<QCompleter *>()->popup());
+        QVERIFY(suggestions);
+        QVERIFY(suggestions->styleSheet().startsWith(QLatin1String("QListView#shareRecipientPopup { background: #FFFFFF; border: 1px solid #D0D7DE;")));
+        QCOMPARE(suggestions->palette().color(QPalette::Base), QColor("#FFFFFF"));
     }
 
     void lookChangeRestylesInPlace_data()
