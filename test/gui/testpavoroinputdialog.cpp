@@ -196,6 +196,24 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QVERIFY(!VXS::Test::saveScreenshot(&dialog, lightness > 127 ? QStringLiteral("light") : QStringLiteral("dark")).isEmpty());
     }
+
+    // An open dialog takes a new look at once, keeping what was typed.
+    void followsALookChange()
+    {
+        PavoroInputDialog dialog(QStringLiteral("Rename"), QStringLiteral("New name"), QStringLiteral("report.pdf"), QString(), nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QString before = dialog.styleSheet();
+        for (const int lightness : {40, 240}) {
+            ScopedWindowColour colour(QColor::fromHsl(200, 30, lightness));
+            QCoreApplication::processEvents();
+            QVERIFY(dialog.styleSheet().startsWith(
+                QStringLiteral("QDialog#pavoroInputDialog { background-color: %1; }").arg(lightness > 127 ? "#FFFFFF" : "#242528")));
+            QCOMPARE(dialog.findChild<QLineEdit *>()->text(), QStringLiteral("report.pdf"));
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(dialog.styleSheet(), before);
+    }
 };
 
 VX_TEST_MAIN(TestPavoroInputDialog)

@@ -377,7 +377,7 @@ private Q_SLOTS:
         QCOMPARE(timers[0]->isActive(), scheduled);
     }
 
-    void darkSchemeChosenOnce()
+    void schemeFollowsTheLook()
     {
         QApplication::setPalette(paletteOf("#1E1F22"));
         auto dialog = makeDialog(QStringLiteral("Docs/a.txt"), spaceIdPavoroShareDialog, 0, 0, signInLink());
@@ -394,10 +394,111 @@ private Q_SLOTS:
         const QStringList faults = tooltipFaultsWithin(dialog.get());
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 
+        // The open dialog takes the new look on the next turn of the event loop, and the same sheet a new dialog gets.
         QApplication::setPalette(paletteOf("#F6F7F9"));
-        QCOMPARE(dialog->styleSheet(), sheet);
-        auto light = makeDialog();
+        QCoreApplication::processEvents();
+        auto light = makeDialog(QStringLiteral("Docs/a.txt"), spaceIdPavoroShareDialog, 0, 0, signInLink());
         QVERIFY(light->styleSheet().contains(QLatin1String("image: url(:/pavoro/icons/chevron-light.svg)")));
+        QCOMPARE(dialog->styleSheet(), light->styleSheet());
+        QVERIFY(roleView->styleSheet().contains(QLatin1String("background: #FFFFFF; border: 1px solid #D0D7DE;")));
+        QCOMPARE(roleView->palette().color(QPalette::Base), QColor("#FFFFFF"));
+        auto *suggestions = qobject_cast<SharePopupListView *>(dialog->findChild<QCompleter *>()->popup());
+        QVERIFY(suggestions);
+        QVERIFY(suggestions->styleSheet().startsWith(QLatin1String("QListView#shareRecipientPopup { background: #FFFFFF; border: 1px solid #D0D7DE;")));
+        QCOMPARE(suggestions->palette().color(QPalette::Base), QColor("#FFFFFF"));
+    }
+
+    void lookChangeRestylesInPlace_data()
+    {
+        QTest::addColumn<int>("embedded");
+        QTest::addColumn<bool>("toDark");
+        QTest::newRow("dialog, light to dark") << 0 << true;
+        QTest::newRow("dialog, dark to light") << 0 << false;
+        QTest::newRow("panel, light to dark") << 1 << true;
+        QTest::newRow("panel, dark to light") << 1 << false;
+    }
+
+    // A change of look with the dialog open keeps its rows, an open link editor with what was typed
+    // in it and the status line, and every text of it stays readable on what lies under it.
+    void lookChangeRestylesInPlace()
+    {
+        QFETCH(int, embedded);
+        QFETCH(bool, toDark);
+        const auto panelSheet = [](bool dark) { return QStringLiteral("QWidget#panel { background: %1; }").arg(dark ? "#1E1F22" : "#FFFFFF"); };
+        QApplication::setPalette(paletteOf(toDark ? "#F6F7F9" : "#1E1F22"));
+        const QString person = storePerson(QStringLiteral("Ann"), 1);
+        const QString link = storeLink(QStringLiteral("2099-01-01 00:00:00"), true);
+        // The details panel draws the background under an embedded dialog.
+        QWidget panel;
+        panel.setObjectName(QStringLiteral("panel"));
+        panel.setStyleSheet(panelSheet(!toDark));
+        auto *dialog = new PavoroShareDialog(_state.get(), QStringLiteral("a.txt"), false, QStringLiteral("Docs/a.txt"), signInLink(),
+            spaceIdPavoroShareDialog, embedded == 1 ? &panel : nullptr, 0, embedded);
+        std::unique_ptr<PavoroShareDialog> ownedDialog(embedded == 1 ? nullptr : dialog);
+        QSignalSpy loaded(dialog, &PavoroShareDialog::accessListLoaded);
+        QWidget *window = dialog;
+        if (embedded == 1) {
+            (new QVBoxLayout(&panel))->addWidget(dialog);
+            panel.resize(360, 640);
+            window = &panel;
+        } else {
+            dialog->resize(520, dialog->sizeHint().height());
+        }
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, waitMsPavoroShareDialog);
+        // A failed reload leaves a status in the failure colour over the rows.
+        _server->setReply("GET", OcsShares::path, ocsReply(200, 997, "Server busy"));
+        dialog->updatePermissions(person, 15);
+        QTRY_COMPARE_WITH_TIMEOUT(statusLabel(dialog)->text(), QStringLiteral("Could not load shares: Server busy"), waitMsPavoroShareDialog);
+        const QString statusSheet = statusLabel(dialog)->styleSheet();
+        dialog->editPublicLink(link, QJsonObject{{"name", "Link"}}, QStringLiteral("name"));
+        auto *editor = dialog->findChild<QDialog *>(QStringLiteral("publicLinkEditDialog"));
+        QVERIFY(editor);
+        auto *value = editor->findChild<QLineEdit *>(QStringLiteral("publicLinkEditValue"));
+        value->selectAll();
+        QTest::keyClicks(value, QStringLiteral("Typed name"));
+        QCOMPARE(value->text(), QStringLiteral("Typed name"));
+        const auto rowsBefore = dialog->findChildren<QLabel *>(QStringLiteral("sharePersonName")) + dialog->findChildren<QLabel *>(QStringLiteral("publicLinkName"));
+        QCOMPARE(rowsBefore.size(), 2);
+
+        QApplication::setPalette(paletteOf(toDark ? "#1E1F22" : "#F6F7F9"));
+        panel.setStyleSheet(panelSheet(toDark));
+        QCoreApplication::processEvents();
+
+        QVERIFY(dialog->styleSheet().startsWith(QStringLiteral("QDialog#pavoroShareDialog { background-color: %1; }").arg(toDark ? "#242528" : "#FFFFFF")));
+        const auto rowsAfter = dialog->findChildren<QLabel *>(QStringLiteral("sharePersonName")) + dialog->findChildren<QLabel *>(QStringLiteral("publicLinkName"));
+        QCOMPARE(rowsAfter, rowsBefore);
+        QCOMPARE(dialog->findChild<QDialog *>(QStringLiteral("publicLinkEditDialog")), editor);
+        QCOMPARE(value->text(), QStringLiteral("Typed name"));
+        QVERIFY(editor->isVisible());
+        QCOMPARE(statusLabel(dialog)->text(), QStringLiteral("Could not load shares: Server busy"));
+        QCOMPARE(statusLabel(dialog)->styleSheet(), statusSheet);
+        QVERIFY(statusLabel(dialog)->isVisible());
+
+        QStringList faults;
+        const auto checkLabels = [&faults](QWidget *root, const QList<QLabel *> &labels) {
+            const QImage image = root->grab().toImage();
+            for (QLabel *label : labels) {
+                // The status colours are fixed: what a change of look must keep is their meaning.
+                if (!label->isVisible() || label->text().isEmpty() || label->objectName() == QLatin1String("shareStatusLabel")) {
+                    continue;
+                }
+                const double contrast = textContrastInWindow(image, *label);
+                if (contrast < 4.5) {
+                    faults.append(QStringLiteral("%1 \"%2\": %3").arg(label->objectName(), label->text()).arg(contrast));
+                }
+            }
+        };
+        checkLabels(window, window->findChildren<QLabel *>());
+        checkLabels(editor, editor->findChildren<QLabel *>());
+        const QString shot = QStringLiteral("look-%1-to-%2").arg(embedded == 1 ? "panel" : "dialog", toDark ? "dark" : "light");
+        QVERIFY(!saveScreenshot(window, shot).isEmpty());
+        QVERIFY(!saveScreenshot(editor, shot + QStringLiteral("-editor")).isEmpty());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        // The editor's field shows the typed text in the new look.
+        const QColor field = editor->grab().toImage().pixelColor(value->mapTo(editor, QPoint(4, value->height() / 2)));
+        QVERIFY2(toDark ? field.lightness() < 80 : field.lightness() > 200, qPrintable(field.name()));
     }
 
     void embeddedOverlayDark()

@@ -1,5 +1,7 @@
 #include "deleteconfirmdialog.h"
 
+#include "gui/widgets/lookwatcher.h"
+
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPalette>
 #include <QtWidgets/QHBoxLayout>
@@ -53,7 +55,10 @@ DeleteConfirmDialog::DeleteConfirmDialog(const QString &itemName, bool isFolder,
     setModal(true);
     setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::Dialog);
     setMinimumWidth(440);
-    setStyleSheet(styleSheetFor(QGuiApplication::palette().color(QPalette::Window).lightness() >= lightThreshold));
+    const auto applyLook = [this] { setStyleSheet(styleSheetFor(QGuiApplication::palette().color(QPalette::Window).lightness() >= lightThreshold)); };
+    applyLook();
+    // A change of look while the question is open must not leave its texts in the old colours.
+    connect(new LookWatcher(this), &LookWatcher::lookChanged, this, applyLook);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 16);

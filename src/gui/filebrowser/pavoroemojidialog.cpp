@@ -1,5 +1,7 @@
 #include "pavoroemojidialog.h"
 
+#include "gui/widgets/lookwatcher.h"
+
 #include "emojicatalogue.h"
 #include "lightpalette.h"
 
@@ -59,6 +61,7 @@ PavoroEmojiDialog::PavoroEmojiDialog(const QString &itemName, QWidget *parent)
     setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::Dialog);
     setFixedSize(380, 500);
     setStyleSheet(styleSheetFor(paletteIsLight()));
+    connect(new LookWatcher(this), &LookWatcher::lookChanged, this, [this] { setStyleSheet(styleSheetFor(paletteIsLight())); });
 
     auto *mainLayout = new QVBoxLayout(this);
     mainLayout->setContentsMargins(18, 16, 18, 16);

@@ -1,5 +1,7 @@
 #include "pavoroinputdialog.h"
 
+#include "gui/widgets/lookwatcher.h"
+
 #include "lightpalette.h"
 
 #include <QtWidgets/QBoxLayout>
@@ -31,6 +33,7 @@ PavoroInputDialog::PavoroInputDialog(
     setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::Dialog);
     setFixedWidth(400);
     setStyleSheet(styleSheetFor(paletteIsLight()));
+    connect(new LookWatcher(this), &LookWatcher::lookChanged, this, [this] { setStyleSheet(styleSheetFor(paletteIsLight())); });
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 22, 24, 20);

@@ -1,5 +1,7 @@
 #include "pavoromovedialog.h"
 
+#include "gui/widgets/lookwatcher.h"
+
 #include "dialogstyle.h"
 #include "fileactionjob.h"
 #include "gui/networkadapters/serverchecks.h"
@@ -56,6 +58,7 @@ PavoroMoveDialog::PavoroMoveDialog(AccountState *accountState, const QUrl &davUr
     resize(480, 420);
     setMinimumSize(420, 360);
     setStyleSheet(styleSheetFor(!darkDialogTheme()));
+    connect(new LookWatcher(this), &LookWatcher::lookChanged, this, [this] { setStyleSheet(styleSheetFor(!darkDialogTheme())); });
     buildLayout();
 
     _rootItem = new QTreeWidgetItem(_tree);

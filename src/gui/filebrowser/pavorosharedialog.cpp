@@ -9,6 +9,7 @@
 #include "shareroleitemdelegate.h"
 
 #include "gui/accounts/accountstate.h"
+#include "gui/widgets/lookwatcher.h"
 #include "gui/widgets/ownstylesheet.h"
 #include "gui/widgets/pavorocombobox.h"
 #include "gui/widgets/pavoroicons.h"
@@ -146,6 +147,7 @@ PavoroShareDialog::PavoroShareDialog(AccountState *accountState, const QString &
     }
     connect(_confirmButton, &QPushButton::clicked, this, &PavoroShareDialog::shareWithRecipient);
     connect(this, &QDialog::finished, this, &PavoroShareDialog::onDialogFinished);
+    connect(new LookWatcher(this), &LookWatcher::lookChanged, this, &PavoroShareDialog::applyLook);
     connectAccountState();
     if (!_embedded) {
         setStatus(tr("Type at least 2 characters to find a user or group."));
@@ -303,7 +305,6 @@ void PavoroShareDialog::buildSectionTitleRow(QVBoxLayout *content)
     if (_embedded) {
         auto *help = new QLabel(this);
         help->setObjectName(QStringLiteral("shareHelpIcon"));
-        help->setPixmap(PavoroIcons::icon(41, false, QColor(dialogColours(_light)[3])).pixmap(14, 14));
         help->setToolTip(tr("Share directly with people or groups in your organization."));
         row->addWidget(help);
     }
@@ -321,8 +322,8 @@ void PavoroShareDialog::buildInputRow(QVBoxLayout *content)
     if (_embedded) {
         auto *search = new QLabel(tr("Search"), this);
         search->setObjectName(QStringLiteral("shareSearchLabel"));
-        setOwnStyleSheet(search, QStringLiteral("color: %1; font-size: 12px; font-weight: 500;").arg(dialogColours(_light)[3]));
         content->addWidget(search);
+        styleSearchHeader();
     }
     _recipientInput = new QLineEdit(this);
     _recipientInput->setObjectName(QStringLiteral("shareUserInput"));
@@ -474,8 +475,7 @@ void PavoroShareDialog::setUpCompleter()
     _completer->setCompletionRole(ShareRecipientDelegate::LabelRole);
     _completer->setMaxVisibleItems(ShareRecipientPopup::visibleRows);
 
-    const QColor background(_light ? "#FFFFFF" : "#1F2023");
-    auto *popup = new ShareRecipientPopup(_recipientInput, background);
+    auto *popup = new ShareRecipientPopup(_recipientInput, QColor(_light ? "#FFFFFF" : "#1F2023"));
     popup->setObjectName(QStringLiteral("shareRecipientPopup"));
     popup->setAccessibleName(tr("Matching users and groups"));
     popup->setFrameShape(QFrame::NoFrame);
@@ -485,6 +485,32 @@ void PavoroShareDialog::setUpCompleter()
     popup->setTextElideMode(Qt::ElideRight);
     popup->setSpacing(2);
     popup->setMouseTracking(true);
+    _completer->setPopup(popup);
+    _completer->setWidget(_recipientInput);
+    popup->setItemDelegate(new ShareRecipientDelegate(popup));
+    styleRecipientPopup();
+    connect(_completer, qOverload<const QModelIndex &>(&QCompleter::activated), this, &PavoroShareDialog::selectRecipient);
+}
+
+void PavoroShareDialog::styleSearchHeader()
+{
+    // Built only in the details panel.
+    if (auto *help = findChild<QLabel *>(QStringLiteral("shareHelpIcon"))) {
+        help->setPixmap(PavoroIcons::icon(41, false, QColor(dialogColours(_light)[3])).pixmap(14, 14));
+    }
+    if (auto *search = findChild<QLabel *>(QStringLiteral("shareSearchLabel"))) {
+        setOwnStyleSheet(search, QStringLiteral("color: %1; font-size: 12px; font-weight: 500;").arg(dialogColours(_light)[3]));
+    }
+}
+
+void PavoroShareDialog::styleRecipientPopup()
+{
+    auto *popup = qobject_cast<SharePopupListView *>(_completer->popup());
+    if (!popup) {
+        return;
+    }
+    const QColor background(_light ? "#FFFFFF" : "#1F2023");
+    popup->setBackground(background);
     popup->setStyleSheet(QStringLiteral("QListView#shareRecipientPopup { background: %1; border: 1px solid %2; border-radius: 10px; padding: 4px; "
                                         "outline: none; }"
                                         "QListView#shareRecipientPopup QScrollBar:vertical { border: none; background: transparent; width: 6px; "
@@ -495,10 +521,24 @@ void PavoroShareDialog::setUpCompleter()
                                         "QListView#shareRecipientPopup QScrollBar::sub-line:vertical { height: 0px; }")
                              .arg(background.name(QColor::HexRgb).toUpper(), dialogColours(_light)[1],
                                  _light ? QStringLiteral("#C4C9D0") : QStringLiteral("#4A4D54")));
-    _completer->setPopup(popup);
-    _completer->setWidget(_recipientInput);
-    popup->setItemDelegate(new ShareRecipientDelegate(popup));
-    connect(_completer, qOverload<const QModelIndex &>(&QCompleter::activated), this, &PavoroShareDialog::selectRecipient);
+}
+
+void PavoroShareDialog::applyLook()
+{
+    const bool light = paletteIsLight();
+    // A new style sheet sends palette events of its own: only a new look restyles.
+    if (light == _light) {
+        return;
+    }
+    _light = light;
+    setStyleSheet(_embedded ? mainStyleSheet() + embeddedStyleSheet() : mainStyleSheet());
+    styleSearchHeader();
+    styleRecipientPopup();
+    restyleRoleCombos();
+    restyleAccessRows();
+    for (auto *editor : findChildren<QDialog *>(QStringLiteral("publicLinkEditDialog"))) {
+        styleLinkEditor(editor, !light);
+    }
 }
 
 void PavoroShareDialog::connectAccountState()

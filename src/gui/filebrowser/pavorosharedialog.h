@@ -120,6 +120,13 @@ private:
     void fitRoleCombo();
     void onRecipientTextEdited();
     bool hasUsableSignInLink() const;
+
+    // look: everything built is restyled in place, so rows, typed text and status stay as they are
+    void applyLook();
+    void styleSearchHeader();
+    void styleRecipientPopup();
+    void restyleAccessRows();
+    void restyleRoleCombos();
     bool targetValid() const;
 
     // status
@@ -175,6 +182,8 @@ private:
     void onPublicLinkCreated(JsonApiJob *job);
     // The link editor; its widgets are found by their object names, its state is in its properties.
     void setUpLinkCalendar(QDateEdit *dateEdit, QCheckBox *remove, bool dark);
+    void styleLinkEditor(QDialog *editor, bool dark);
+    static void styleLinkCalendar(QDateEdit *dateEdit, bool dark);
     void updateLinkEditButtons(QDialog *editor);
     void saveLinkEdit(QDialog *editor);
     void onLinkEditDone(QDialog *editor, bool ok, const QString &error);
@@ -247,9 +256,9 @@ private:
     QWidget *_linksContainer = nullptr;
     QVBoxLayout *_linksLayout = nullptr;
 
-    // The colours of the scheme chosen at construction.
+    // The colours of the look the dialog is drawn in; a change of look restyles the dialog in place.
     bool _light = true;
-    // The scheme of the access rows, read again for every list.
+    // The look of the access rows, read again for every list and at every change of look.
     bool _rowsLight = true;
 };
 

@@ -111,8 +111,6 @@ void PavoroShareDialog::editPublicLink(const QString &shareId, const QJsonObject
     editor->setProperty(linkSavingProperty, false);
     editor->setProperty(linkFieldProperty, field);
     editor->setProperty(linkShareIdProperty, shareId);
-    styleDialog(editor);
-    editor->setStyleSheet(editor->styleSheet() + linkEditorStyleSheet(dark));
 
     auto *layout = new QVBoxLayout(editor);
     layout->setContentsMargins(20, 20, 20, 20);
@@ -162,12 +160,10 @@ void PavoroShareDialog::editPublicLink(const QString &shareId, const QJsonObject
     errorTitle->setObjectName(QStringLiteral("publicLinkEditErrorTitle"));
     errorTitle->setTextFormat(Qt::PlainText);
     errorTitle->setWordWrap(true);
-    setOwnStyleSheet(errorTitle, QStringLiteral("font-weight: 600; font-size: 13px; color: %1;").arg(dark ? "#F87171" : "#DC2626"));
     auto *errorDetails = new QLabel(error);
     errorDetails->setObjectName(QStringLiteral("publicLinkEditErrorDetails"));
     errorDetails->setTextFormat(Qt::PlainText);
     errorDetails->setWordWrap(true);
-    setOwnStyleSheet(errorDetails, QStringLiteral("font-size: 12px; color: %1;").arg(dark ? "#D1D5DB" : "#4B5563"));
     errorLayout->addWidget(errorTitle);
     errorLayout->addWidget(errorDetails);
     error->hide();
@@ -192,12 +188,44 @@ void PavoroShareDialog::editPublicLink(const QString &shareId, const QJsonObject
     connect(editor, &QDialog::finished, this, [this, guard] { onLinkEditorClosed(guard); });
     connect(this, &QDialog::finished, editor, &QDialog::reject);
 
+    styleLinkEditor(editor, dark);
     updateLinkEditButtons(editor);
     editor->adjustSize();
     editor->open();
     if (!expiry) {
         lineEdit->setFocus();
     }
+}
+
+void PavoroShareDialog::styleLinkEditor(QDialog *editor, bool dark)
+{
+    styleDialog(editor);
+    editor->setStyleSheet(editor->styleSheet() + linkEditorStyleSheet(dark));
+    if (auto *title = editor->findChild<QLabel *>(QStringLiteral("publicLinkEditErrorTitle"))) {
+        setOwnStyleSheet(title, QStringLiteral("font-weight: 600; font-size: 13px; color: %1;").arg(dark ? "#F87171" : "#DC2626"));
+    }
+    if (auto *details = editor->findChild<QLabel *>(QStringLiteral("publicLinkEditErrorDetails"))) {
+        setOwnStyleSheet(details, QStringLiteral("font-size: 12px; color: %1;").arg(dark ? "#D1D5DB" : "#4B5563"));
+    }
+    auto *dateEdit = editor->findChild<QDateEdit *>(QStringLiteral("publicLinkExpirationDate"));
+    // The calendar is set up only for an expiration date.
+    if (dateEdit && dateEdit->calendarPopup() && !dateEdit->isHidden()) {
+        styleLinkCalendar(dateEdit, dark);
+    }
+}
+
+void PavoroShareDialog::styleLinkCalendar(QDateEdit *dateEdit, bool dark)
+{
+    auto *calendar = dateEdit->calendarWidget();
+    calendar->setStyleSheet(linkCalendarStyleSheet(dark));
+    QTextCharFormat weekend;
+    weekend.setForeground(QColor(dark ? "#EDEDED" : "#1F2328"));
+    calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
+    calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
+    QTextCharFormat header;
+    header.setForeground(QColor(dark ? "#9BA3AF" : "#6B7280"));
+    header.setFontWeight(600);
+    calendar->setHeaderTextFormat(header);
 }
 
 void PavoroShareDialog::setUpLinkCalendar(QDateEdit *dateEdit, QCheckBox *remove, bool dark)
@@ -207,18 +235,10 @@ void PavoroShareDialog::setUpLinkCalendar(QDateEdit *dateEdit, QCheckBox *remove
     calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
     calendar->setGridVisible(false);
     calendar->setMinimumSize(320, 310);
-    calendar->setStyleSheet(linkCalendarStyleSheet(dark));
     if (auto *table = calendar->findChild<QTableView *>()) {
         table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     }
-    QTextCharFormat weekend;
-    weekend.setForeground(calendar->palette().color(QPalette::Text));
-    calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
-    calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
-    QTextCharFormat header;
-    header.setForeground(QColor(dark ? "#9BA3AF" : "#6B7280"));
-    header.setFontWeight(600);
-    calendar->setHeaderTextFormat(header);
+    styleLinkCalendar(dateEdit, dark);
     const QList<QPair<const char *, int>> arrows{{"qt_calendar_prevmonth", 20}, {"qt_calendar_nextmonth", 21}};
     for (const auto &[name, kind] : arrows) {
         if (auto *button = calendar->findChild<QToolButton *>(QLatin1String(name))) {

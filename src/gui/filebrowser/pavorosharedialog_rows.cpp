@@ -84,9 +84,31 @@ namespace {
      * A card's title stays on one line; it gives way to the row's buttons
      * instead of widening the list, which would push them out of sight.
      */
+    QString cardTitleSheet(const RowColours &colours)
+    {
+        return QStringLiteral("font-weight: 600; font-size: 13px; color: %1;").arg(colours.text);
+    }
+
+    QString linkStatusSheet(const RowColours &colours)
+    {
+        return QStringLiteral("font-size: 12px; color: %1;").arg(colours.secondary);
+    }
+
+    QString emptyTextSheet(bool embedded, bool light)
+    {
+        return embedded ? QStringLiteral("color: %1; font-size: 12px; font-weight: 400;").arg(rowColours(light).secondary)
+                        : QStringLiteral("color: #9BA3AF; font-size: 12px; font-style: italic;");
+    }
+
+    void styleLinkBadge(QLabel *badge, const RowColours &colours)
+    {
+        setOwnStyleSheet(badge, QStringLiteral("background: %1; border-radius: 18px;").arg(colours.badge));
+        badge->setPixmap(PavoroIcons::icon(17, false, QColor(colours.text)).pixmap(18, 18));
+    }
+
     QLabel *cardTitle(const QString &title, const QString &objectName, const RowColours &colours)
     {
-        QLabel *label = plainLabel(title, objectName, QStringLiteral("font-weight: 600; font-size: 13px; color: %1;").arg(colours.text), false);
+        QLabel *label = plainLabel(title, objectName, cardTitleSheet(colours), false);
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         return label;
     }
@@ -286,7 +308,7 @@ void PavoroShareDialog::addLinkRow(const QString &shareId, const QJsonObject &sh
     auto *icon = new QLabel;
     QLabel *name = nullptr;
     QLabel *status = nullptr;
-    const QString statusSheet = QStringLiteral("font-size: 12px; color: %1;").arg(colours.secondary);
+    const QString statusSheet = linkStatusSheet(colours);
     PavoroComboBox *combo = makeRowRoleCombo(QStringLiteral("publicLinkRoleCombo"), roleIndex);
     connect(combo, &QComboBox::activated, this,
         [this, shareId, combo](int index) { updatePublicLinkPermissions(shareId, combo->itemData(index).toInt()); });
@@ -295,8 +317,7 @@ void PavoroShareDialog::addLinkRow(const QString &shareId, const QJsonObject &sh
         icon->setFixedSize(36, 36);
         icon->setAlignment(Qt::AlignCenter);
         icon->setObjectName(QStringLiteral("publicLinkBadge"));
-        setOwnStyleSheet(icon, QStringLiteral("background: %1; border-radius: 18px;").arg(colours.badge));
-        icon->setPixmap(PavoroIcons::icon(17, false, QColor(colours.text)).pixmap(18, 18));
+        styleLinkBadge(icon, colours);
         layout->addWidget(icon, 0, Qt::AlignVCenter);
         QVBoxLayout *column = textColumn();
         name = cardTitle(title, QStringLiteral("publicLinkName"), colours);
@@ -310,6 +331,7 @@ void PavoroShareDialog::addLinkRow(const QString &shareId, const QJsonObject &sh
         column->addWidget(combo, 0, Qt::AlignLeft);
         layout->addLayout(column, 1);
     } else {
+        icon->setObjectName(QStringLiteral("publicLinkIcon"));
         icon->setPixmap(PavoroIcons::icon(17).pixmap(16, 16));
         layout->addWidget(icon);
         name = plainLabel(title, QStringLiteral("publicLinkName"), QStringLiteral("font-weight: 500; font-size: 13px;"), true);
@@ -380,8 +402,7 @@ void PavoroShareDialog::addLinkEditAction(
 
 void PavoroShareDialog::finishAccessLists(int people, int links)
 {
-    const QString emptySheet = _embedded ? QStringLiteral("color: %1; font-size: 12px; font-weight: 400;").arg(rowColours(paletteIsLight()).secondary)
-                                         : QStringLiteral("color: #9BA3AF; font-size: 12px; font-style: italic;");
+    const QString emptySheet = emptyTextSheet(_embedded, paletteIsLight());
     const auto addEmptyText = [&emptySheet](QWidget *list, QVBoxLayout *layout, const QString &text) {
         auto *label = new QLabel(text, list);
         label->setObjectName(QStringLiteral("shareEmptyText"));
@@ -400,6 +421,50 @@ void PavoroShareDialog::finishAccessLists(int people, int links)
     }
     if (_embedded) {
         fitEmbeddedListHeights();
+    }
+}
+
+void PavoroShareDialog::restyleRoleCombos()
+{
+    for (auto *combo : findChildren<PavoroComboBox *>()) {
+        styleRolePopup(combo);
+    }
+}
+
+void PavoroShareDialog::restyleAccessRows()
+{
+    _rowsLight = _light;
+    const RowColours colours = rowColours(_rowsLight);
+    for (QWidget *list : {_sharesContainer, _linksContainer}) {
+        if (!list) {
+            continue;
+        }
+        for (auto *label : list->findChildren<QLabel *>()) {
+            const QString name = label->objectName();
+            if (_embedded && (name == QLatin1String("sharePersonName") || name == QLatin1String("publicLinkName"))) {
+                setOwnStyleSheet(label, cardTitleSheet(colours));
+            } else if (name == QLatin1String("publicLinkStatus")) {
+                setOwnStyleSheet(label, linkStatusSheet(colours));
+            } else if (name == QLatin1String("publicLinkBadge")) {
+                styleLinkBadge(label, colours);
+            } else if (name == QLatin1String("publicLinkIcon")) {
+                label->setPixmap(PavoroIcons::icon(17).pixmap(16, 16));
+            } else if (name == QLatin1String("shareEmptyText")) {
+                setOwnStyleSheet(label, emptyTextSheet(_embedded, _rowsLight));
+            }
+        }
+        if (_embedded) {
+            for (auto *combo : list->findChildren<PavoroComboBox *>()) {
+                styleCardRoleCombo(combo);
+            }
+        }
+        for (auto *menu : list->findChildren<QMenu *>()) {
+            if (menu->objectName() == QLatin1String("sharePersonMenu")) {
+                menu->setStyleSheet(cardMenuSheet(colours, false));
+            } else if (menu->objectName() == QLatin1String("publicLinkMenu")) {
+                menu->setStyleSheet(_embedded ? cardMenuSheet(colours, true) : compactMenuSheet(_rowsLight));
+            }
+        }
     }
 }
 

@@ -6,10 +6,17 @@ namespace VXS {
 
 SharePopupListView::SharePopupListView(QWidget *parent, const QColor &background)
     : QListView(parent)
-    , _background(background)
 {
     setWindowFlag(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground, false);
+    setBackground(background);
+    viewport()->setAutoFillBackground(true);
+}
+
+void SharePopupListView::setBackground(const QColor &background)
+{
+    _background = background;
+    // The row delegates choose their light or dark colours from this palette.
     QPalette filled = palette();
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         filled.setBrush(group, QPalette::Base, background);
@@ -17,7 +24,7 @@ SharePopupListView::SharePopupListView(QWidget *parent, const QColor &background
     }
     setPalette(filled);
     viewport()->setPalette(filled);
-    viewport()->setAutoFillBackground(true);
+    viewport()->update();
 }
 
 QSize SharePopupListView::sizeHint() const

@@ -29,6 +29,9 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    /** Fills the list and its rows' palette with another colour, for a new look. */
+    void setBackground(const QColor &background);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

@@ -119,12 +119,23 @@ bool ShareRoleItemDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view
     return true;
 }
 
-void configureRoleCombo(QComboBox *combo)
+void styleRolePopup(QComboBox *combo)
 {
+    auto *view = qobject_cast<SharePopupListView *>(combo->view());
+    if (!view) {
+        return;
+    }
     const bool light = paletteIsLight();
     const QColor background(light ? "#FFFFFF" : "#1F2023");
     const QString border = light ? QStringLiteral("#D0D7DE") : QStringLiteral("#3E4146");
-    auto *view = new SharePopupListView(combo, background);
+    view->setBackground(background);
+    view->setStyleSheet(QStringLiteral("QListView#shareRolePopup { background: %1; border: 1px solid %2; border-radius: 10px; padding: 4px; outline: none; }")
+                            .arg(background.name(QColor::HexRgb).toUpper(), border));
+}
+
+void configureRoleCombo(QComboBox *combo)
+{
+    auto *view = new SharePopupListView(combo, paletteIsLight() ? QColor("#FFFFFF") : QColor("#1F2023"));
     view->setObjectName(QStringLiteral("shareRolePopup"));
     view->setFrameShape(QFrame::NoFrame);
     view->setUniformItemSizes(true);
@@ -135,11 +146,10 @@ void configureRoleCombo(QComboBox *combo)
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Wide enough for the longer description with the check mark beside it, inside the list's padding and border.
     view->setMinimumWidth(std::max<int>(SharePopupListView::popupWidth, ShareRoleItemDelegate::widestRow(combo->font()) + 2 * (4 + 1)));
-    view->setStyleSheet(QStringLiteral("QListView#shareRolePopup { background: %1; border: 1px solid %2; border-radius: 10px; padding: 4px; outline: none; }")
-                            .arg(background.name(QColor::HexRgb).toUpper(), border));
     combo->setProperty("pavoroOpaquePopup", true);
     combo->setCursor(Qt::PointingHandCursor);
     combo->setView(view);
+    styleRolePopup(combo);
     combo->setItemDelegate(new ShareRoleItemDelegate(combo));
     combo->setMaxVisibleItems(2);
 }

@@ -41,5 +41,7 @@ public:
  * the "pavoroCombo" property (see PavoroComboBox).
  */
 TESSARYN_GUI_EXPORT void configureRoleCombo(QComboBox *combo);
+/** Gives the popup of a combo set up by configureRoleCombo the colours of the current look. */
+TESSARYN_GUI_EXPORT void styleRolePopup(QComboBox *combo);
 
 } // namespace VXS

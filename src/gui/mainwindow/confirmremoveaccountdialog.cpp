@@ -1,5 +1,7 @@
 #include "confirmremoveaccountdialog.h"
 
+#include "gui/widgets/lookwatcher.h"
+
 #include "common/utility.h"
 
 #include <QtGui/QGuiApplication>
@@ -21,6 +23,7 @@ ConfirmRemoveAccountDialog::ConfirmRemoveAccountDialog(const QString &accountNam
     setMinimumWidth(440);
     applyStyle();
     buildLayout(accountName);
+    connect(new LookWatcher(this), &LookWatcher::lookChanged, this, &ConfirmRemoveAccountDialog::applyStyle);
 }
 
 void ConfirmRemoveAccountDialog::applyStyle()
