@@ -8,6 +8,7 @@
 #include "support/testfiles.h"
 #include "support/testmain.h"
 
+#include <array>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QTemporaryDir>
@@ -88,6 +89,23 @@ void verifyWorkingPatterns(const ExcludedFiles &excludes)
 class TestExcludedFiles : public QObject
 {
     Q_OBJECT
+
+    /**
+     * The three ways of matching a list: through the name index, by the expressions alone, and step
+     * by step (the matcher for patterns the expression engine gives up on), each for every pattern.
+     */
+    struct EveryMatcher {
+        ExcludedFiles indexed;
+        ExcludedFiles expressionsOnly;
+        ExcludedFiles stepByStep;
+        EveryMatcher()
+        {
+            expressionsOnly._useNameIndex = false;
+            stepByStep._useNameIndex = false;
+            stepByStep._matchStepByStep = true;
+        }
+        std::array<ExcludedFiles *, 3> all() { return {&indexed, &expressionsOnly, &stepByStep}; }
+    };
 
     /** What the patterns alone say of a file's name, past the built-in rules the walk applies first. */
     static CSYNC_EXCLUDE_TYPE patternVerdictOnName(const ExcludedFiles &excludes, const QString &name)
@@ -406,13 +424,8 @@ private Q_SLOTS:
         QFETCH(CSYNC_EXCLUDE_TYPE, verdict);
 
         QTemporaryDir dir;
-        ExcludedFiles indexed;
-        ExcludedFiles expressionsOnly;
-        expressionsOnly._useNameIndex = false;
-        ExcludedFiles stepByStep;
-        stepByStep._useNameIndex = false;
-        stepByStep._matchStepByStep = true;
-        for (ExcludedFiles *excludes : {&indexed, &expressionsOnly, &stepByStep}) {
+        EveryMatcher matchers;
+        for (ExcludedFiles *excludes : matchers.all()) {
             QVERIFY(loadExcludeFile(*excludes, dir, line));
             QCOMPARE(patternVerdictOnName(*excludes, name), verdict);
         }
@@ -835,14 +848,11 @@ private Q_SLOTS:
             for (int n = 1 + random.bounded(30); n > 0; --n) {
                 patterns.append(randomPattern());
             }
-            ExcludedFiles indexed;
-            ExcludedFiles expressionsOnly;
-            expressionsOnly._useNameIndex = false;
-            // The matcher for patterns the expression engine gives up on, for every pattern.
-            ExcludedFiles stepByStep;
-            stepByStep._useNameIndex = false;
-            stepByStep._matchStepByStep = true;
-            for (ExcludedFiles *excludes : {&indexed, &expressionsOnly, &stepByStep}) {
+            EveryMatcher matchers;
+            ExcludedFiles &indexed = matchers.indexed;
+            ExcludedFiles &expressionsOnly = matchers.expressionsOnly;
+            ExcludedFiles &stepByStep = matchers.stepByStep;
+            for (ExcludedFiles *excludes : matchers.all()) {
                 excludes->setWildcardsMatchSlash(wildcardsMatchSlash);
                 setPatterns(*excludes, patterns);
             }

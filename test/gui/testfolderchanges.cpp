@@ -93,6 +93,21 @@ class TestFolderChanges : public QObject
     std::unique_ptr<Folder> _folder;
     PinnedVfs *_vfs = nullptr;
 
+    /** A connected, ready folder whose watcher watches, with the scheduler stopped: the test starts every run. */
+    Folder *watchedFolderRunByTheTest()
+    {
+        if (!connectAccount()) {
+            return nullptr;
+        }
+        Folder *folder = readyFolder();
+        FolderMan::instance()->scheduler()->stop();
+        if (!QTest::qWaitFor([folder] { return folder->canSync(); }, waitMs)
+            || !QTest::qWaitFor([folder] { return folder->folderWatcher()->isWatching(); }, waitMs)) {
+            return nullptr;
+        }
+        return folder;
+    }
+
     Folder *readyFolder()
     {
         FolderDefinition definition(_fx.account->davUrl(), QStringLiteral("space-1"), QString());
@@ -351,13 +366,10 @@ private Q_SLOTS:
         if (!inCopyBesideExcludeList("runsReadTheTouchedPathsUntilChangesAreLost")) {
             return;
         }
-        QVERIFY(connectAccount());
-        auto *folder = readyFolder();
         // The test starts every run itself: a queued change must wait for it.
-        FolderMan::instance()->scheduler()->stop();
-        QVERIFY(QTest::qWaitFor([folder] { return folder->canSync(); }, waitMs));
+        Folder *folder = watchedFolderRunByTheTest();
+        QVERIFY(folder);
         auto *watcher = folder->folderWatcher();
-        QVERIFY(QTest::qWaitFor([watcher] { return watcher->isWatching(); }, waitMs));
         {
             // Its notice must reach the folder before the first run, which takes it.
             LogCapture delivered;
@@ -416,13 +428,10 @@ private Q_SLOTS:
         // Below the root, which a run may list for other reasons.
         QVERIFY(QDir().mkpath(_fx.remotePath(QStringLiteral("docs"))));
         VX_WRITE_FILE(_fx.remotePath(QStringLiteral("docs/Welcome.txt")), "served\n");
-        QVERIFY(connectAccount());
-        auto *folder = readyFolder();
         // The test starts every run itself, the follow-up too once it is asked for.
-        FolderMan::instance()->scheduler()->stop();
-        QVERIFY(QTest::qWaitFor([folder] { return folder->canSync(); }, waitMs));
+        Folder *folder = watchedFolderRunByTheTest();
+        QVERIFY(folder);
         auto *watcher = folder->folderWatcher();
-        QVERIFY(QTest::qWaitFor([watcher] { return watcher->isWatching(); }, waitMs));
         QVERIFY(runFolder());
         QCOMPARE(Test::readFile(local(QStringLiteral("docs/Welcome.txt"))), QByteArray("served\n"));
         // A quiet run takes the watcher's notices of that download.
