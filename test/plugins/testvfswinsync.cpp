@@ -161,7 +161,7 @@ VX_CHILD_SCENARIO(fillingAndFreeingKeepModes)
     for (const QString &name : freed) {
         const QString path = f.local(name);
         check(modeOf(path) == 0, QStringLiteral("freed file closed: ") + name);
-        check(Test::allocatedBytes(path) <= 4096, QStringLiteral("freed file without its data: %1 %2").arg(name).arg(Test::allocatedBytes(path)));
+        check(Test::allocatedBytes(path) == 0, QStringLiteral("freed file without its data: %1 %2").arg(name).arg(Test::allocatedBytes(path)));
         check(QFileInfo(path).size() == 64 * 1024, QStringLiteral("freed file keeps its size: ") + name);
         check(QFileInfo(path).lastModified().toSecsSinceEpoch() == anHourAgo, QStringLiteral("freed file keeps the server's time: ") + name);
         check(f.vfs->isDehydratedPlaceholder(path) && f.record(name).isVirtualFile(), QStringLiteral("freed file is a placeholder: ") + name);
@@ -371,7 +371,7 @@ private Q_SLOTS:
             QCOMPARE(rec._type, ItemTypeVirtualFile);
             QCOMPARE(state->identity, rec._fileId);
         }
-        QVERIFY(Test::allocatedBytes(local(QStringLiteral("a.txt"))) <= 4096);
+        QVERIFY(Test::allocatedBytes(local(QStringLiteral("a.txt"))) == 0);
         QCOMPARE(record(QStringLiteral("dir"))._type, ItemTypeDirectory);
         QCOMPARE(*_vfs->availability(QStringLiteral("dir")), VfsItemAvailability::AllDehydrated);
 

@@ -251,7 +251,13 @@ namespace {
         }
         struct stat st = {};
         HRESULT hr = S_OK;
-        if (::fstat(fd, &st) != 0 || (st.st_size > 0 && ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, st.st_size) != 0)) {
+        // The hole runs to the end of the last block: a hole that stops at the size leaves that
+        // block allocated, zeroed only, and a small file would keep all of its space.
+        const auto wholeBlocks = [](const struct stat &st) {
+            const off_t block = st.st_blksize > 0 ? st.st_blksize : 4096;
+            return (st.st_size + block - 1) / block * block;
+        };
+        if (::fstat(fd, &st) != 0 || (st.st_size > 0 && ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, wholeBlocks(st)) != 0)) {
             hr = lastErrno();
         } else if (st.st_size > 0) {
             const struct timespec times[2] = {st.st_atim, st.st_mtim};
