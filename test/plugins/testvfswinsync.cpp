@@ -442,12 +442,12 @@ private Q_SLOTS:
     void freedFileIsAPlaceholderWithTheServersTime()
     {
         const qint64 serverTime = QDateTime::currentSecsSinceEpoch() - 3600;
-        serve(QStringLiteral("f.txt"), QByteArray(64 * 1024, 'f'));
+        serve(QStringLiteral("f.txt"), QByteArray(64 * 1024 + 100, 'f'));
         QVERIFY(FileSystem::setModTime(remote(QStringLiteral("f.txt")), serverTime));
         QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
         QVERIFY(_vfs->setPinState(QStringLiteral("f.txt"), PinState::AlwaysLocal));
         QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
-        QCOMPARE(Test::readFile(local(QStringLiteral("f.txt"))), QByteArray(64 * 1024, 'f'));
+        QCOMPARE(Test::readFile(local(QStringLiteral("f.txt"))), QByteArray(64 * 1024 + 100, 'f'));
 
         QVERIFY(_vfs->setPinState(QStringLiteral("f.txt"), PinState::OnlineOnly));
         QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
@@ -459,8 +459,8 @@ private Q_SLOTS:
         QCOMPARE(QDir(_fx.local).entryList(QDir::Files), QStringList{QStringLiteral("f.txt")});
         const QString path = local(QStringLiteral("f.txt"));
         QVERIFY(_vfs->isDehydratedPlaceholder(path));
-        QVERIFY(Test::allocatedBytes(path) <= 4096);
-        QCOMPARE(QFileInfo(path).size(), 64 * 1024);
+        QVERIFY(Test::allocatedBytes(path) == 0);
+        QCOMPARE(QFileInfo(path).size(), 64 * 1024 + 100);
         QCOMPARE(QFileInfo(path).lastModified().toSecsSinceEpoch(), serverTime);
         QCOMPARE(record(QStringLiteral("f.txt"))._modtime, serverTime);
     }
