@@ -7,15 +7,32 @@
 #include <QtCore/QFile>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace VXS::FileSystem {
 
 bool holdsDataOnDisk(const QString &filename)
 {
+    const QByteArray file = QFile::encodeName(filename);
     struct stat st = {};
-    return ::lstat(QFile::encodeName(filename).constData(), &st) == 0 && st.st_blocks > 0;
+    if (::lstat(file.constData(), &st) != 0 || st.st_blocks == 0) {
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return true;
+    }
+    // Blocks may also hold the file's attributes: only the data counts. A file
+    // this process may not open is taken to hold some.
+    const int fd = ::open(file.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return true;
+    }
+    const bool noData = ::lseek(fd, 0, SEEK_DATA) < 0 && errno == ENXIO;
+    ::close(fd);
+    return !noData;
 }
 
 namespace {
