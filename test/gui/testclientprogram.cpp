@@ -241,6 +241,32 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(settingsFile()));
     }
 
+    void answersWithoutADisplay_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("File synchronization desktop utility.");
+        QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0 << VXS::Version::displayString();
+        QTest::newRow("logfile with logdir") << QStringList{QStringLiteral("--logfile"), QStringLiteral("a.log"), QStringLiteral("--logdir"), QStringLiteral("d")}
+                                             << 1 << QStringLiteral("--logfile and --logdir are mutually exclusive\n");
+    }
+    void answersWithoutADisplay()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, printed);
+        // As from a console without a graphical session: no platform chosen, no display.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString &name : {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY")}) {
+            environment.remove(name);
+        }
+        const Outcome outcome = finish(Test::ProgramProcess::start(pavoroPath, arguments, hookLog(QStringLiteral("console")), environment).get());
+        QVERIFY2(outcome.exitCode == exitCode, qPrintable(QString::number(outcome.exitCode) + outcome.err));
+        QVERIFY2(outcome.out.contains(printed), qPrintable(outcome.out));
+        QVERIFY(!QFileInfo::exists(settingsFile()));
+    }
+
     void commandLineErrors_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -442,6 +468,26 @@ private Q_SLOTS:
             [this] { return hookLines(QStringLiteral("primary")).contains(QStringList{QStringLiteral("shown"), QStringLiteral("VXS::SettingsDialog")}); },
             waitMs));
         QCOMPARE(quitPrimary(primary.get()), 0);
+    }
+
+    void quitWhileTheWizardWaitsForAnAnswer()
+    {
+        // No account: the wizard opens, and nobody answers it or any question over it.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VX_HOOK_KEEP_MODALS"), QStringLiteral("1"));
+        QFile::remove(logFile());
+        auto primary = Test::ProgramProcess::start(
+            pavoroPath, {QStringLiteral("--logflush"), QStringLiteral("--logfile"), logFile()}, hookLog(QStringLiteral("primary")), environment);
+        const QStringList wizardOpen{QStringLiteral("dialog"), QStringLiteral("VXS::NewAccountWizard")};
+        QVERIFY(QTest::qWaitFor([this, &wizardOpen] { return hookLines(QStringLiteral("primary")).contains(wizardOpen); }, waitMs));
+
+        // The request is taken at once and carried out without a question that could keep the client.
+        const Outcome second = run({QStringLiteral("--quit")});
+        QVERIFY2(second.exitCode == 0, qPrintable(second.err));
+        QCOMPARE(finish(primary.get()).exitCode, 0);
+        QList<QStringList> seen = hookLines(QStringLiteral("primary"));
+        seen.removeIf([](const QStringList &line) { return line.first() == QLatin1String("shown"); });
+        QCOMPARE(seen, (QList<QStringList>{wizardOpen, {QStringLiteral("aboutToQuit")}}));
     }
 
     void twoDefinitionsOnOneFolderStartAtOnce()

@@ -242,6 +242,18 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([page] { return buttonsEnabled(page); }, waitMsRequestAuthentication));
         QVERIFY(shownUrl(page).startsWith(_net.tlsUrl().toString(QUrl::StripTrailingSlash)));
         QVERIFY(_browser.links.isEmpty());
+        // How to go on when no browser window opens stands under the copy button, whole.
+        window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        auto *hint = page->findChild<QLabel *>(QStringLiteral("SignInLinkHint"));
+        QVERIFY(hint && hint->isVisible());
+        QCOMPARE(hint->text(), QStringLiteral("If no browser window opened, copy the link and open it in a browser"));
+        const QRect button(copyButton(page)->mapTo(page, QPoint()), copyButton(page)->size());
+        const QRect hintArea(hint->mapTo(page, QPoint()), hint->size());
+        QVERIFY2(hintArea.top() > button.bottom() && hintArea.top() - button.bottom() <= 16,
+            qPrintable(QStringLiteral("button %1, hint at %2").arg(button.bottom()).arg(hintArea.top())));
+        QVERIFY(hintArea.right() >= button.right() - 1);
+        QVERIFY(hint->height() >= hint->heightForWidth(hint->width()));
         QVERIFY(!Test::saveScreenshot(window(), QStringLiteral("sign-in-required")).isEmpty());
 
         // Each press opens the same link.
@@ -543,7 +555,8 @@ private Q_SLOTS:
                 }
                 return best;
             };
-            for (const QString &text : {QStringLiteral("Sign in required"), QStringLiteral("Authentication failed.")}) {
+            for (const QString &text : {QStringLiteral("Sign in required"), QStringLiteral("Authentication failed."),
+                     QStringLiteral("If no browser window opened, copy the link and open it in a browser")}) {
                 QLabel *label = labelWithText(page, text);
                 QVERIFY(label);
                 QVERIFY2(strongest(label, background) >= 4.5, qPrintable(text));
