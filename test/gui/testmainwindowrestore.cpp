@@ -98,7 +98,7 @@ private:
         QList<quint32> result;
         if (reply && reply->format == 32) {
             const auto *data = static_cast<const quint32 *>(xcb_get_property_value(reply.get()));
-            result.assign(data, data + xcb_get_property_value_length(reply.get()) / 4);
+            result = QList<quint32>(data, data + xcb_get_property_value_length(reply.get()) / 4);
         }
         return result;
     }

@@ -12,7 +12,6 @@
 #include "gui/creds/credentials.h"
 #include "gui/folders/folderman.h"
 #include "gui/mainwindow/accountview.h"
-#include "gui/mainwindow/pavorostylesheet.h"
 #include "gui/mainwindow/settingsdialog.h"
 #include "gui/signin/requestauthenticationcontroller.h"
 #include "gui/signin/requestauthenticationwidget.h"
@@ -30,6 +29,7 @@
 #include "support/browserstandin.h"
 #include "support/networkfixture.h"
 #include "support/recordingprompt.h"
+#include "mainwindowlook.h"
 #include "support/screenshot.h"
 #include "support/testmain.h"
 
@@ -525,15 +525,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, dark);
         QWidget window;
-        window.setStyleSheet(PavoroStyleSheet::styleSheet(dark));
-        auto *stack = new QStackedWidget(&window);
-        stack->setObjectName(QStringLiteral("stack"));
-        auto *syncPage = new QWidget(stack);
-        syncPage->setProperty("pavoroSync", true);
-        stack->addWidget(syncPage);
+        QWidget *syncPage = Test::syncPageIn(window, dark);
         auto *page = new RequestAuthenticationWidget(syncPage);
         (new QVBoxLayout(syncPage))->addWidget(page);
-        (new QVBoxLayout(&window))->addWidget(stack);
         page->setUrl(QStringLiteral("https://127.0.0.1/authorize?state=1"));
         page->setErrorMessage(QStringLiteral("Authentication failed."));
 
