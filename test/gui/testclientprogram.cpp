@@ -455,7 +455,7 @@ private Q_SLOTS:
         QCOMPARE(primary->state(), QProcess::Running);
         const QString socket = QStringLiteral("%1/Tessaryn.socket").arg(qEnvironmentVariable("XDG_RUNTIME_DIR"));
         QVERIFY(SingleInstance::sendMessageTo(socket, message, 10s));
-        // Acknowledged after the handler ran: had it ended the copy, the copy would be ending now.
+        // Acknowledged as soon as it arrived: had the handler ended the copy, it would have ended within this second.
         QVERIFY(!primary->waitForFinished(1000));
         QCOMPARE(primary->state(), QProcess::Running);
         QVERIFY2(hookLines(QStringLiteral("primary")).isEmpty(), Test::readFileIfPresent(hookLog(QStringLiteral("primary"))).constData());
@@ -554,7 +554,7 @@ private Q_SLOTS:
         const QString socket = primary.instance->socketPath();
 
         QCOMPARE(Test::ChildProcess::run(QStringLiteral("sendToPrimary"), {socket}).exitCode, 0);
-        QCOMPARE(primary.received.load(), 1);
+        QTRY_COMPARE(primary.received.load(), 1);
 
         // Open the way for the other user: only the credentials of the connection refuse it.
         QVERIFY(::chmod(QFile::encodeName(primary.runtime.path()).constData(), 0711) == 0);
@@ -573,7 +573,7 @@ private Q_SLOTS:
         ThreadedPrimary primary(QStringLiteral("stale"), runtime.path());
         QVERIFY(primary.instance->isPrimary());
         QVERIFY(SingleInstance::sendMessageTo(primary.instance->socketPath(), "after the crash", 10s));
-        QCOMPARE(primary.received.load(), 1);
+        QTRY_COMPARE(primary.received.load(), 1);
 
         // The lock is held: a second instance of the name is no primary.
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
