@@ -29,6 +29,8 @@ PACKAGES=(
   fonts-sil-mondulkiri qt6-translations-l10n
   # The start-up bench's tray host (it watches the windows with the X protocol library above).
   trayer
+  # A window manager on the virtual X server: minimizing and restoring the main window.
+  openbox
 )
 
 missing=()

@@ -231,7 +231,9 @@ bool hasLaunchOnStartup(const QString &appName)
 
 bool hasSystemLaunchOnStartup(const QString &appName)
 {
-    return isEnabledAutostartEntry(systemAutostartFile(appName));
+    // Most machines have no entry for the client: nothing to open then.
+    const QString file = systemAutostartFile(appName);
+    return !file.isEmpty() && isEnabledAutostartEntry(file);
 }
 
 bool hasDarkSystray()

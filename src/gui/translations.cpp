@@ -8,7 +8,7 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
 #include <QtCore/QTranslator>
-#include <QtWidgets/QApplication>
+#include <QtCore/QCoreApplication>
 
 Q_LOGGING_CATEGORY(lcTranslations, "gui.translations", QtInfoMsg)
 
@@ -54,7 +54,7 @@ namespace {
     }
 
     /** Installs the first of the (file name, directory) candidates that loads with texts; null when none does. */
-    QTranslator *installFirstLoadable(QApplication *app, const QList<std::pair<QString, QString>> &candidates)
+    QTranslator *installFirstLoadable(QCoreApplication *app, const QList<std::pair<QString, QString>> &candidates)
     {
         auto *translator = new QTranslator(app);
         for (const auto &[fileName, directory] : candidates) {
@@ -70,10 +70,10 @@ namespace {
     }
 }
 
-QString installLanguage(const QString &language, QApplication *app)
+QString installLanguage(const QString &language, QCoreApplication *app)
 {
     if (!app) {
-        app = qobject_cast<QApplication *>(QCoreApplication::instance());
+        app = QCoreApplication::instance();
         if (!app) {
             return {};
         }

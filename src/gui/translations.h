@@ -5,7 +5,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
-class QApplication;
+class QCoreApplication;
 
 namespace VXS::Translations {
 
@@ -15,7 +15,7 @@ namespace VXS::Translations {
  * and makes it the default locale. Returns the language code in force after
  * the edition's mapping, or an empty text when there is no application.
  */
-TESSARYN_GUI_EXPORT QString installLanguage(const QString &language, QApplication *app = nullptr);
+TESSARYN_GUI_EXPORT QString installLanguage(const QString &language, QCoreApplication *app = nullptr);
 
 /** The language codes for which the client has a translation file. */
 TESSARYN_GUI_EXPORT QSet<QString> listAvailableTranslations();

@@ -66,6 +66,12 @@ public:
     /** A notice through the tray, shown only when the user wants optional notifications; a null icon: the tray's own. */
     virtual void showOptionalTrayMessage(const QString &title, const QString &text, const QIcon &icon = QIcon()) = 0;
     /**
+     * A warning through the tray, shown only when the user wants optional
+     * notifications; the tray's information notices do not take its place
+     * while it is shown. A prompt that knows no kinds shows it as any notice.
+     */
+    virtual void showOptionalTrayWarning(const QString &title, const QString &text) { showOptionalTrayMessage(title, text); }
+    /**
      * Waits for the user's answer whether to trust the certificates that failed
      * verification for the host: over the window given, else over the main
      * window; the main window comes to the front either way.

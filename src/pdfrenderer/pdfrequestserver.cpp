@@ -75,16 +75,28 @@ namespace {
         return heightScale < widthScale ? heightScale : widthScale;
     }
 
+    /**
+     * The whole pixels that hold the extent. A page fitted to 218 pixels is
+     * 800 * (218 / 800) wide, which the floating-point product puts a rounding
+     * step above 218: an extent that close to a whole number is that number,
+     * not one pixel more (which would make the page wider than the view).
+     */
+    double pixelsHolding(double extent)
+    {
+        const double nearest = std::round(extent);
+        return std::abs(extent - nearest) <= 1e-9 * std::max(1.0, extent) ? nearest : std::ceil(extent);
+    }
+
     int ceilingAtLeastOne(double extent)
     {
-        return std::max(1, static_cast<int>(std::ceil(extent)));
+        return std::max(1, static_cast<int>(pixelsHolding(extent)));
     }
 
     QSize renderSizeFor(const QSizeF &page, double scale, double dpr)
     {
         const double renderScale = std::min(PdfMaxPixelSide / std::max(page.width(), page.height()), scale * dpr);
         const auto side = [renderScale](double extent) {
-            return std::clamp(static_cast<int>(std::ceil(extent * renderScale)), 1, PdfMaxPixelSide);
+            return std::clamp(static_cast<int>(pixelsHolding(extent * renderScale)), 1, PdfMaxPixelSide);
         };
         return QSize(side(page.width()), side(page.height()));
     }

@@ -5,6 +5,7 @@
 
 #include "support/testmain.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
 
 #include <fcntl.h>
@@ -168,6 +169,8 @@ private Q_SLOTS:
         QFETCH(QString, second);
         QFETCH(bool, relativeFirst);
         QFETCH(bool, expected);
+        // Looking is quiet, also where there is nothing to find.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("No file name specified")));
         QTemporaryDir dir;
         const auto writeEntry = [](const QString &folder, const QString &kind) {
             if (kind == QLatin1String("absent")) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/mainwindow/notificationbadgebutton.h"
+#include "gui/mainwindow/pavorostylesheet.h"
 #include "gui/mainwindow/settingsdialog.h"
 
 #include <QtGui/QPalette>
@@ -9,6 +10,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QVBoxLayout>
 
 namespace VXS::Test {
 
@@ -33,6 +35,23 @@ inline NotificationBadgeButton *bellOf(const SettingsDialog *window)
         }
     }
     return nullptr;
+}
+
+/**
+ * Makes the window a stand-in for the main window around its Sync page: the
+ * main window's sheet, the page stack, and in it the page (returned), so that
+ * what is laid on the page looks as it does there.
+ */
+inline QWidget *syncPageIn(QWidget &window, bool dark)
+{
+    window.setStyleSheet(PavoroStyleSheet::styleSheet(dark));
+    auto *stack = new QStackedWidget(&window);
+    stack->setObjectName(QStringLiteral("stack"));
+    auto *syncPage = new QWidget(stack);
+    syncPage->setProperty("pavoroSync", true);
+    stack->addWidget(syncPage);
+    (new QVBoxLayout(&window))->addWidget(stack);
+    return syncPage;
 }
 
 /** Shows the window at its usual size and waits until it is active, so that its shortcuts and focus work. */

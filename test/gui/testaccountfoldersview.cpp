@@ -19,6 +19,7 @@
 #include "libsync/configfile.h"
 #include "resources/resources.h"
 
+#include "mainwindowlook.h"
 #include "support/screenshot.h"
 #include "support/testmain.h"
 
@@ -220,6 +221,54 @@ private Q_SLOTS:
         QVERIFY(button->isVisible());
         QVERIFY2(tree->visualRect(tree->currentIndex()).contains(button->geometry().center()), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5,%6 %7x%8").arg(button->x()).arg(button->y()).arg(button->width()).arg(button->height()).arg(tree->visualRect(tree->currentIndex()).x()).arg(tree->visualRect(tree->currentIndex()).y()).arg(tree->visualRect(tree->currentIndex()).width()).arg(tree->visualRect(tree->currentIndex()).height())));
         QCOMPARE(recorder.focusIns, 0);
+    }
+
+    void optionsButtonWholeInTheMainWindowsLook_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::newRow("light, clicked") << false << false;
+        QTest::newRow("light, back by keyboard") << false << true;
+        QTest::newRow("dark, back by keyboard") << true << true;
+    }
+    void optionsButtonWholeInTheMainWindowsLook()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, byKeyboard);
+        FolderModelController controller(accountId(), nullptr);
+        controller.onFolderListChanged(accountId(), addFolders({QStringLiteral("a"), QStringLiteral("b")}));
+        // The list on the Sync page of the main window's page stack, under its sheet.
+        QWidget window;
+        QWidget *syncPage = syncPageIn(window, dark);
+        auto *before = new QPushButton(QStringLiteral("Account settings"), syncPage);
+        auto *view = new AccountFoldersView(syncPage);
+        auto *pageLayout = new QVBoxLayout(syncPage);
+        pageLayout->addWidget(before);
+        pageLayout->addWidget(view);
+        view->setModels(controller.itemModel(), controller.selectionModel());
+        window.resize(700, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTreeView *tree = view->treeView();
+        QPushButton *button = view->buttonDelegate()->button();
+
+        // A click on the row opens its button; back from another control by keyboard, the button opens again.
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(controller.itemModel()->index(0, 0)).center());
+        if (byKeyboard) {
+            QTRY_VERIFY(button->isVisible());
+            before->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(before, Qt::Key_Tab);
+        }
+        QTRY_VERIFY(button->isVisible() && button->hasFocus());
+        QCoreApplication::processEvents();
+        const QRect cell = tree->visualRect(tree->currentIndex());
+        const QString where = QStringLiteral("button %1,%2 %3x%4 (hint %5), cell %6,%7 %8x%9, viewport width %10")
+                                  .arg(button->x()).arg(button->y()).arg(button->width()).arg(button->height()).arg(button->sizeHint().width())
+                                  .arg(cell.x()).arg(cell.y()).arg(cell.width()).arg(cell.height()).arg(tree->viewport()->width());
+        QVERIFY2(cell.contains(button->geometry()), qPrintable(where));
+        QVERIFY2(tree->viewport()->rect().contains(button->geometry()), qPrintable(where));
+        QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(where));
+        QVERIFY(!saveScreenshot(&window, QStringLiteral("options-button-%1-%2").arg(QLatin1String(dark ? "dark" : "light"), QLatin1String(byKeyboard ? "keyboard" : "click"))).isEmpty());
     }
 
     void contextMenuOnlyForFolderRows()

@@ -241,6 +241,32 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(settingsFile()));
     }
 
+    void answersWithoutADisplay_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("File synchronization desktop utility.");
+        QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0 << VXS::Version::displayString();
+        QTest::newRow("logfile with logdir") << QStringList{QStringLiteral("--logfile"), QStringLiteral("a.log"), QStringLiteral("--logdir"), QStringLiteral("d")}
+                                             << 1 << QStringLiteral("--logfile and --logdir are mutually exclusive\n");
+    }
+    void answersWithoutADisplay()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, printed);
+        // As from a console without a graphical session: no platform chosen, no display.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString &name : {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY")}) {
+            environment.remove(name);
+        }
+        const Outcome outcome = finish(Test::ProgramProcess::start(pavoroPath, arguments, hookLog(QStringLiteral("console")), environment).get());
+        QVERIFY2(outcome.exitCode == exitCode, qPrintable(QString::number(outcome.exitCode) + outcome.err));
+        QVERIFY2(outcome.out.contains(printed), qPrintable(outcome.out));
+        QVERIFY(!QFileInfo::exists(settingsFile()));
+    }
+
     void commandLineErrors_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -429,7 +455,7 @@ private Q_SLOTS:
         QCOMPARE(primary->state(), QProcess::Running);
         const QString socket = QStringLiteral("%1/Tessaryn.socket").arg(qEnvironmentVariable("XDG_RUNTIME_DIR"));
         QVERIFY(SingleInstance::sendMessageTo(socket, message, 10s));
-        // Acknowledged after the handler ran: had it ended the copy, the copy would be ending now.
+        // Acknowledged as soon as it arrived: had the handler ended the copy, it would have ended within this second.
         QVERIFY(!primary->waitForFinished(1000));
         QCOMPARE(primary->state(), QProcess::Running);
         QVERIFY2(hookLines(QStringLiteral("primary")).isEmpty(), Test::readFileIfPresent(hookLog(QStringLiteral("primary"))).constData());
@@ -442,6 +468,26 @@ private Q_SLOTS:
             [this] { return hookLines(QStringLiteral("primary")).contains(QStringList{QStringLiteral("shown"), QStringLiteral("VXS::SettingsDialog")}); },
             waitMs));
         QCOMPARE(quitPrimary(primary.get()), 0);
+    }
+
+    void quitWhileTheWizardWaitsForAnAnswer()
+    {
+        // No account: the wizard opens, and nobody answers it or any question over it.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VX_HOOK_KEEP_MODALS"), QStringLiteral("1"));
+        QFile::remove(logFile());
+        auto primary = Test::ProgramProcess::start(
+            pavoroPath, {QStringLiteral("--logflush"), QStringLiteral("--logfile"), logFile()}, hookLog(QStringLiteral("primary")), environment);
+        const QStringList wizardOpen{QStringLiteral("dialog"), QStringLiteral("VXS::NewAccountWizard")};
+        QVERIFY(QTest::qWaitFor([this, &wizardOpen] { return hookLines(QStringLiteral("primary")).contains(wizardOpen); }, waitMs));
+
+        // The request is taken at once and carried out without a question that could keep the client.
+        const Outcome second = run({QStringLiteral("--quit")});
+        QVERIFY2(second.exitCode == 0, qPrintable(second.err));
+        QCOMPARE(finish(primary.get()).exitCode, 0);
+        QList<QStringList> seen = hookLines(QStringLiteral("primary"));
+        seen.removeIf([](const QStringList &line) { return line.first() == QLatin1String("shown"); });
+        QCOMPARE(seen, (QList<QStringList>{wizardOpen, {QStringLiteral("aboutToQuit")}}));
     }
 
     void twoDefinitionsOnOneFolderStartAtOnce()
@@ -508,7 +554,7 @@ private Q_SLOTS:
         const QString socket = primary.instance->socketPath();
 
         QCOMPARE(Test::ChildProcess::run(QStringLiteral("sendToPrimary"), {socket}).exitCode, 0);
-        QCOMPARE(primary.received.load(), 1);
+        QTRY_COMPARE(primary.received.load(), 1);
 
         // Open the way for the other user: only the credentials of the connection refuse it.
         QVERIFY(::chmod(QFile::encodeName(primary.runtime.path()).constData(), 0711) == 0);
@@ -527,7 +573,7 @@ private Q_SLOTS:
         ThreadedPrimary primary(QStringLiteral("stale"), runtime.path());
         QVERIFY(primary.instance->isPrimary());
         QVERIFY(SingleInstance::sendMessageTo(primary.instance->socketPath(), "after the crash", 10s));
-        QCOMPARE(primary.received.load(), 1);
+        QTRY_COMPARE(primary.received.load(), 1);
 
         // The lock is held: a second instance of the name is no primary.
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));

@@ -11,6 +11,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 
+#include <cmath>
 #include <cstdio>
 #include <QtTest/QSignalSpy>
 
@@ -123,6 +124,29 @@ private Q_SLOTS:
         QCOMPARE(parts.spin->value(), 2);
         QCOMPARE(parts.vertical()->value(), 648);
         QVERIFY(failed.isEmpty());
+    }
+
+    void fitWidthNeedsNoSidewaysScrolling()
+    {
+        Test::PdfViewer viewer(QSize(900, 700), -1);
+        auto &[preview, parts, rendered, failed] = viewer;
+        // A page width at which 800 * (width / 800) lands a rounding step above the width.
+        const auto aboveTheWidth = [](int width) { return std::ceil(800.0 * (double(width) / 800.0)) > width; };
+        int pageWidth = 600;
+        while (!aboveTheWidth(pageWidth)) {
+            ++pageWidth;
+        }
+        // The page is fitted to the view less its margin of 48 pixels.
+        const int besideTheView = preview.width() - parts.canvas->viewport()->width();
+        preview.resize(pageWidth + 48 + besideTheView, 700);
+        QTRY_COMPARE(parts.canvas->viewport()->width(), pageWidth + 48);
+
+        QVERIFY(viewer.showFirstPage(_onePage, QStringLiteral("one.pdf")));
+        QVERIFY(parts.waitUntilIdle());
+        QCOMPARE(parts.pageImage->width(), pageWidth);
+        QCOMPARE(parts.canvas->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(!parts.canvas->horizontalScrollBar()->isVisible());
+        QVERIFY(!Test::saveScreenshot(&preview, QStringLiteral("fit-width")).isEmpty());
     }
 
     void onePageKeepsPagingDisabled()

@@ -12,7 +12,6 @@
 #include "gui/creds/credentials.h"
 #include "gui/folders/folderman.h"
 #include "gui/mainwindow/accountview.h"
-#include "gui/mainwindow/pavorostylesheet.h"
 #include "gui/mainwindow/settingsdialog.h"
 #include "gui/signin/requestauthenticationcontroller.h"
 #include "gui/signin/requestauthenticationwidget.h"
@@ -30,6 +29,7 @@
 #include "support/browserstandin.h"
 #include "support/networkfixture.h"
 #include "support/recordingprompt.h"
+#include "mainwindowlook.h"
 #include "support/screenshot.h"
 #include "support/testmain.h"
 
@@ -242,6 +242,18 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([page] { return buttonsEnabled(page); }, waitMsRequestAuthentication));
         QVERIFY(shownUrl(page).startsWith(_net.tlsUrl().toString(QUrl::StripTrailingSlash)));
         QVERIFY(_browser.links.isEmpty());
+        // How to go on when no browser window opens stands under the copy button, whole.
+        window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        auto *hint = page->findChild<QLabel *>(QStringLiteral("SignInLinkHint"));
+        QVERIFY(hint && hint->isVisible());
+        QCOMPARE(hint->text(), QStringLiteral("If no browser window opened, copy the link and open it in a browser"));
+        const QRect button(copyButton(page)->mapTo(page, QPoint()), copyButton(page)->size());
+        const QRect hintArea(hint->mapTo(page, QPoint()), hint->size());
+        QVERIFY2(hintArea.top() > button.bottom() && hintArea.top() - button.bottom() <= 16,
+            qPrintable(QStringLiteral("button %1, hint at %2").arg(button.bottom()).arg(hintArea.top())));
+        QVERIFY(hintArea.right() >= button.right() - 1);
+        QVERIFY(hint->height() >= hint->heightForWidth(hint->width()));
         QVERIFY(!Test::saveScreenshot(window(), QStringLiteral("sign-in-required")).isEmpty());
 
         // Each press opens the same link.
@@ -513,15 +525,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, dark);
         QWidget window;
-        window.setStyleSheet(PavoroStyleSheet::styleSheet(dark));
-        auto *stack = new QStackedWidget(&window);
-        stack->setObjectName(QStringLiteral("stack"));
-        auto *syncPage = new QWidget(stack);
-        syncPage->setProperty("pavoroSync", true);
-        stack->addWidget(syncPage);
+        QWidget *syncPage = Test::syncPageIn(window, dark);
         auto *page = new RequestAuthenticationWidget(syncPage);
         (new QVBoxLayout(syncPage))->addWidget(page);
-        (new QVBoxLayout(&window))->addWidget(stack);
         page->setUrl(QStringLiteral("https://127.0.0.1/authorize?state=1"));
         page->setErrorMessage(QStringLiteral("Authentication failed."));
 
@@ -543,7 +549,8 @@ private Q_SLOTS:
                 }
                 return best;
             };
-            for (const QString &text : {QStringLiteral("Sign in required"), QStringLiteral("Authentication failed.")}) {
+            for (const QString &text : {QStringLiteral("Sign in required"), QStringLiteral("Authentication failed."),
+                     QStringLiteral("If no browser window opened, copy the link and open it in a browser")}) {
                 QLabel *label = labelWithText(page, text);
                 QVERIFY(label);
                 QVERIFY2(strongest(label, background) >= 4.5, qPrintable(text));

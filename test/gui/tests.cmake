@@ -151,6 +151,10 @@ add_dependencies(testclientdemo pavoro vx-testserver vx-clientsetup)
 # main window with its QML sidebar draw.
 vx_add_test(testclientwithoutopengl XVFB LIBS PkgConfig::XCB)
 add_dependencies(testclientwithoutopengl pavoro)
+# The minimized main window brought back by the tray and by a second copy, under
+# a window manager (openbox) on a virtual X server.
+vx_add_test(testmainwindowrestore XVFB SOURCES foldermanfixture.cpp LIBS PkgConfig::XCB)
+add_dependencies(testmainwindowrestore pavoro vx_boxanswer Tessaryn_vfs_off)
 vx_test_group(gui_application)
 # The application object: theme palettes, the wiring of accounts, folders and
 # tray, the clean-up at quit with a restart in a child process, and stale

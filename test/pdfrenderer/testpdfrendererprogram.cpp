@@ -240,8 +240,9 @@ private Q_SLOTS:
         const auto request = [](int zoom, int width, double dpr) {
             return QStringLiteral("{\"dpr\":%1,\"height\":700,\"page\":1,\"width\":%2,\"zoom\":%3}\n").arg(dpr).arg(width).arg(zoom).toUtf8();
         };
-        QTest::newRow("fit width") << request(-1, 1000, 1) << QSize(1001, 1295);
-        QTest::newRow("fit width, dpr 2") << request(-1, 1000, 2) << QSize(2001, 2589);
+        // Fitted to 1000 pixels, the page is 1000 pixels wide, though 816 * (1000 / 816) lands a rounding step above 1000.
+        QTest::newRow("fit width") << request(-1, 1000, 1) << QSize(1000, 1295);
+        QTest::newRow("fit width, dpr 2") << request(-1, 1000, 2) << QSize(2000, 2589);
         QTest::newRow("zoom 75, dpr 1.25") << request(75, 800, 1.25) << QSize(765, 990);
         QTest::newRow("fit page") << request(-2, 333, 1) << QSize(333, 431);
     }

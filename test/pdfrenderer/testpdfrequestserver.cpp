@@ -174,6 +174,9 @@ private Q_SLOTS:
                                          << QString();
         QTest::newRow("fit width, dpr 1.5") << landscape << requestLine(1, -1, 1000, 600, 1.5) << QSize(1000, 750)
                                             << QSize(1500, 1125) << QString();
+        // 800 * (218 / 800) is a rounding step above 218: still 218 pixels, not a page wider than the view.
+        QTest::newRow("fit width, product just above the width") << landscape << requestLine(1, -1, 218, 600, 1) << QSize(218, 164)
+                                                                << QSize(218, 164) << QString();
         QTest::newRow("fit page") << landscape << requestLine(1, -2, 1000, 500, 1) << QSize(667, 500) << QSize(667, 500) << QString();
         QTest::newRow("fit page, equal scales") << landscape << requestLine(1, -2, 400, 300, 1) << QSize(400, 300) << QSize(400, 300)
                                                 << QString();

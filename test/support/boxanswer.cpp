@@ -6,6 +6,8 @@
 //   dialog <class>            another modal dialog, ended as rejected
 //   shown <class>             a top-level window was shown
 //   aboutToQuit               the program's event loop ended
+// With VX_HOOK_KEEP_MODALS=1 no box or dialog is answered: each is recorded once
+// and left open, as a person who has not answered yet leaves it.
 // Nothing of it is part of the program itself.
 
 #include <QtCore/QCoreApplication>
@@ -29,8 +31,26 @@ void record(const QStringList &fields)
     log.write(fields.join(QLatin1Char('\t')).replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8() + '\n');
 }
 
+/** Records a modal window once and leaves it open; false when this run answers modal windows. */
+bool keptOpen(QWidget *modal)
+{
+    if (qEnvironmentVariableIntValue("VX_HOOK_KEEP_MODALS") != 1) {
+        return false;
+    }
+    if (!modal->property("vxHookSeen").toBool()) {
+        modal->setProperty("vxHookSeen", true);
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        record(box ? QStringList{QStringLiteral("box"), box->windowTitle(), box->text()}
+                   : QStringList{QStringLiteral("dialog"), QString::fromLatin1(modal->metaObject()->className())});
+    }
+    return true;
+}
+
 void answer(QWidget *modal)
 {
+    if (keptOpen(modal)) {
+        return;
+    }
     if (auto *box = qobject_cast<QMessageBox *>(modal)) {
         record({QStringLiteral("box"), box->windowTitle(), box->text()});
         QAbstractButton *button = box->defaultButton() ? static_cast<QAbstractButton *>(box->defaultButton()) : box->buttons().value(0);

@@ -10,6 +10,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyle>
 
 namespace VXS {
 
@@ -26,8 +27,6 @@ ButtonDelegate::ButtonDelegate(const QString &text, QObject *parent)
     _button->setAccessibleName(QStyledItemDelegate::tr("%1 options button").arg(CommonStrings::spaceLabel()));
     _button->setAccessibleDescription(
         QStyledItemDelegate::tr("Menu button with %1 options. Use the space key to show the menu").arg(CommonStrings::spaceNoun()));
-    // A window's default size until now; the cell would place it by that size.
-    _button->resize(_button->sizeHint());
     _button->hide();
 }
 
@@ -91,8 +90,11 @@ void ButtonDelegate::destroyEditor(QWidget *, const QModelIndex &) const
 
 void ButtonDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const
 {
-    const QRect cell = option.rect;
-    editor->move(cell.left() + (cell.width() - editor->width()) / 2, cell.top() + (cell.height() - editor->height()) / 2);
+    // The size the button has in the look it has now: the window's style sheet
+    // gives it a smaller one than it had on its own, and the column is made for
+    // that one. Never larger than its cell, so that the whole of it shows.
+    const QSize size = editor->sizeHint().boundedTo(option.rect.size());
+    editor->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, option.rect));
 }
 
 bool ButtonDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index)

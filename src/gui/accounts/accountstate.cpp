@@ -75,7 +75,7 @@ void AccountState::connectCredentialStoreNotices()
     }
     connect(credentials, &Credentials::tokenNotStored, this, [this] {
         // One notice per write that does not arrive; the store's log keeps warning meanwhile.
-        UserPrompt::current().showOptionalTrayMessage(accountName(), signInNotStoredNotice());
+        UserPrompt::current().showOptionalTrayWarning(accountName(), signInNotStoredNotice());
         setSignInNotStored(true);
     });
     connect(credentials, &Credentials::tokenStored, this, [this] { setSignInNotStored(false); });

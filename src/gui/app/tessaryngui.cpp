@@ -27,6 +27,7 @@
 #include "resources/resources.h"
 
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QTimer>
 #include <QtCore/QUrlQuery>
 #include <QtGui/QDesktopServices>
 #include <QtWidgets/QApplication>
@@ -34,6 +35,7 @@
 #include <QtWidgets/QMessageBox>
 
 #include <chrono>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -50,8 +52,19 @@ tessarynGui::tessarynGui(Application *parent)
     , _tray(new QSystemTrayIcon(this))
     , _settingsDialog(std::make_unique<SettingsDialog>(this))
     , _app(parent)
+    , _warningShown(new QTimer(this))
 {
     connect(_tray, &QSystemTrayIcon::activated, this, &tessarynGui::slotTrayClicked);
+    _warningShown->setSingleShot(true);
+    _warningShown->setInterval(trayMessageDuration);
+    connect(_warningShown, &QTimer::timeout, this, &tessarynGui::showHeldNotice);
+    // A click takes the balloon away before its time.
+    connect(_tray, &QSystemTrayIcon::messageClicked, this, [this] {
+        if (_warningShown->isActive()) {
+            _warningShown->stop();
+            showHeldNotice();
+        }
+    });
     setupTrayContextMenu();
     // Usually there is no folder yet: the icon starts offline.
     slotComputeOverallSyncStatus();
@@ -77,6 +90,11 @@ void tessarynGui::raise()
     // No foreground-window steps here: the window system gives the focus to an
     // activated window of the client.
     auto *window = gui->settingsDialog();
+    // Shown and raised, a minimized window stays minimized: it comes back in the
+    // state it had before (maximized stays maximized).
+    if (window->isMinimized()) {
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    }
     window->show();
     window->raise();
     window->activateWindow();
@@ -195,7 +213,7 @@ void tessarynGui::slotOpenSettingsDialog()
         runAccountWizard();
         return;
     }
-    if (QApplication::activeWindow() == _settingsDialog.get()) {
+    if (QApplication::activeWindow() == _settingsDialog.get() && !_settingsDialog->isMinimized()) {
         _settingsDialog->close();
         return;
     }
@@ -234,9 +252,35 @@ void tessarynGui::handleAccountSetupError(const QString &error)
 
 void tessarynGui::slotShowTrayMessage(const QString &title, const QString &message, const QIcon &icon)
 {
-    const QIcon shown = icon.isNull() ? Resources::getCoreIcon(QStringLiteral("states/information")) : icon;
-    _tray->showMessage(title, message, shown, static_cast<int>(std::chrono::milliseconds(trayMessageDuration).count()));
-    Q_EMIT showTrayMessageRequested(title, message, shown);
+    const TrayNotice notice{title, message, icon.isNull() ? Resources::getCoreIcon(QStringLiteral("states/information")) : icon};
+    // A balloon replaces the one shown: a warning stays for its time, so that it can be read.
+    if (_warningShown->isActive()) {
+        _heldNotice = notice;
+        return;
+    }
+    showBalloon(notice);
+}
+
+void tessarynGui::slotShowOptionalTrayWarning(const QString &title, const QString &message)
+{
+    if (!ConfigFile().optionalDesktopNotifications()) {
+        return;
+    }
+    showBalloon({title, message, Resources::getCoreIcon(QStringLiteral("states/warning"))});
+    _warningShown->start();
+}
+
+void tessarynGui::showBalloon(const TrayNotice &notice)
+{
+    _tray->showMessage(notice.title, notice.message, notice.icon, static_cast<int>(std::chrono::milliseconds(trayMessageDuration).count()));
+    Q_EMIT showTrayMessageRequested(notice.title, notice.message, notice.icon);
+}
+
+void tessarynGui::showHeldNotice()
+{
+    if (const std::optional<TrayNotice> held = std::exchange(_heldNotice, std::nullopt)) {
+        showBalloon(*held);
+    }
 }
 
 void tessarynGui::slotShowOptionalTrayMessage(const QString &title, const QString &message, const QIcon &icon)

@@ -10,8 +10,10 @@
 #include <QtWidgets/QSystemTrayIcon>
 
 #include <memory>
+#include <optional>
 
 class QMenu;
+class QTimer;
 
 namespace VXS {
 
@@ -43,7 +45,7 @@ public:
     /** The main window; never null while the tray object lives. */
     SettingsDialog *settingsDialog() const;
 
-    /** Shows the main window, raises it and activates it. */
+    /** Shows the main window (un-minimized, when it was minimized), raises it and activates it. */
     static void raise();
 
     /** Runs the new-account wizard modally over the main window and builds the account it describes. */
@@ -63,10 +65,16 @@ public Q_SLOTS:
     void setupTrayContextMenu();
     /** Recomputes the tray icon from the worst status over all folders; offline without any folder. */
     void slotComputeOverallSyncStatus();
-    /** A balloon for 10 s; without an icon it shows the information icon. */
+    /**
+     * A balloon for 10 s; without an icon it shows the information icon. While
+     * a warning is shown it waits until the warning's time is over (or the
+     * warning was clicked away); of several that wait, the last one is shown.
+     */
     void slotShowTrayMessage(const QString &title, const QString &message, const QIcon &icon = QIcon());
     /** Shows the notice when the user has optional desktop notifications switched on. */
     void slotShowOptionalTrayMessage(const QString &title, const QString &message, const QIcon &icon = QIcon());
+    /** A warning balloon for 10 s, when the user has optional desktop notifications switched on. */
+    void slotShowOptionalTrayWarning(const QString &title, const QString &message);
     void slotShowSettings();
     /** Closes the main window. */
     void slotShutdown();
@@ -87,13 +95,26 @@ public Q_SLOTS:
     void handleAccountSetupError(const QString &error);
 
 private:
+    struct TrayNotice
+    {
+        QString title;
+        QString message;
+        QIcon icon;
+    };
+
     QIcon getTrayStatusIcon(SyncResult::Status status) const;
     void addDebugActions(QMenu *menu);
+    void showBalloon(const TrayNotice &notice);
+    void showHeldNotice();
 
     QSystemTrayIcon *_tray;
     std::unique_ptr<SettingsDialog> _settingsDialog;
     Application *_app;
     QPointer<AboutDialog> _aboutDialog;
+    /** Runs while a warning balloon is shown. */
+    QTimer *_warningShown;
+    /** The information notice that came while a warning was shown. */
+    std::optional<TrayNotice> _heldNotice;
 };
 
 } // namespace VXS

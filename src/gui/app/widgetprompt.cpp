@@ -50,6 +50,13 @@ void WidgetPrompt::showOptionalTrayMessage(const QString &title, const QString &
     }
 }
 
+void WidgetPrompt::showOptionalTrayWarning(const QString &title, const QString &text)
+{
+    if (_gui) {
+        _gui->slotShowOptionalTrayWarning(title, text);
+    }
+}
+
 bool WidgetPrompt::trustCertificates(const QList<QSslError> &errors, const QString &host, QWidget *parent)
 {
     QWidget *mainWindow = raisedMainWindow();

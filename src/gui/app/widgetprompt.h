@@ -27,6 +27,7 @@ public:
     Button ask(const Question &question) override;
     void showNotice(const QString &title, const QString &text) override;
     void showOptionalTrayMessage(const QString &title, const QString &text, const QIcon &icon = QIcon()) override;
+    void showOptionalTrayWarning(const QString &title, const QString &text) override;
     bool trustCertificates(const QList<QSslError> &errors, const QString &host, QWidget *parent = nullptr) override;
     QString askSaveFileName(const QString &title, const QString &proposal) override;
     void raiseMainWindow() override;

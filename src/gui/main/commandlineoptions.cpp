@@ -8,6 +8,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 
 #include <cstdio>
@@ -117,6 +118,10 @@ void displayCommandLineMessage(const QString &message)
     Logger::instance()->attacheToConsole();
     std::fputs(message.toUtf8().append('\n').constData(), stdout);
     std::fflush(stdout);
+    // Without a display (no widget application could start) the console is all there is.
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        return;
+    }
     // The blank second line keeps the box wide enough for the message.
     QMessageBox box(QMessageBox::Information, Theme::instance()->appNameGUI(),
         QStringLiteral("<qt><pre style='white-space:pre-wrap'>") + message.toHtmlEscaped() + QStringLiteral("</pre><pre>") + QString(80, QLatin1Char(' '))

@@ -26,7 +26,7 @@ struct CommandLineOptions
  */
 CommandLineOptions parseOptions(const QStringList &arguments);
 
-/** Shows a command-line message on the starting console and in a message box. */
+/** Shows a command-line message on the starting console and, where a display is, in a message box. */
 void displayCommandLineMessage(const QString &message);
 
 /** What a running copy takes from the arguments of a second copy. */

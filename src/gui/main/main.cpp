@@ -23,6 +23,7 @@
 #include "resources/resources.h"
 #include "resources/resourcesloader.h"
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QTimer>
@@ -83,9 +84,79 @@ void setupLogging(const CommandLineOptions &options)
     qCInfo(lcMain) << "Arguments:" << QCoreApplication::arguments();
 }
 
-QString setupTranslations(QApplication *application)
+QString setupTranslations(QCoreApplication *application)
 {
     return Translations::installLanguage(ConfigFile().uiLanguage(), application);
+}
+
+/**
+ * Every name comes first: the first settings read fixes the settings directory
+ * for the whole run, and it is named from the application name.
+ */
+void nameApplication()
+{
+    QCoreApplication::setOrganizationDomain(Theme::instance()->orgDomainName());
+    QCoreApplication::setApplicationName(Theme::instance()->appName());
+    QCoreApplication::setApplicationVersion(Theme::instance()->versionSwitchOutput());
+}
+
+/** The value of a toolkit option given on the command line ("-name value" or "--name value"); null when absent. */
+QString toolkitOption(int argc, char **argv, const char *name)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        const char *argument = argv[i][0] == '-' && argv[i][1] == '-' ? argv[i] + 1 : argv[i];
+        if (argument[0] == '-' && qstrcmp(argument + 1, name) == 0) {
+            return QString::fromLocal8Bit(argv[i + 1]);
+        }
+    }
+    return {};
+}
+
+/**
+ * Whether the toolkit will find a screen to start on: the X11 and Wayland
+ * platforms need their display; any other platform (offscreen, a frame buffer)
+ * brings its own.
+ */
+bool displayAvailable(int argc, char **argv)
+{
+    QString platforms = toolkitOption(argc, argv, "platform");
+    if (platforms.isNull()) {
+        platforms = qEnvironmentVariable("QT_QPA_PLATFORM");
+    }
+    if (platforms.isEmpty()) {
+        platforms = QStringLiteral("xcb;wayland");
+    }
+    for (const QString &platform : platforms.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString name = platform.section(QLatin1Char(':'), 0, 0);
+        if (name == QLatin1String("xcb")) {
+            if (!toolkitOption(argc, argv, "display").isEmpty() || !qEnvironmentVariableIsEmpty("DISPLAY")) {
+                return true;
+            }
+        } else if (name.startsWith(QLatin1String("wayland"))) {
+            if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+                || QFileInfo::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/wayland-0"))) {
+                return true;
+            }
+        } else {
+            return true;
+        }
+    }
+    return false;
+}
+
+/**
+ * Without a screen the toolkit's application cannot start. Help, version and a
+ * command line in error are answered on the console all the same, and end the
+ * process there; for anything else the start goes on, and the toolkit says why
+ * it cannot show the client.
+ */
+void answerCommandLineWithoutDisplay(int argc, char **argv)
+{
+    int consoleArgc = argc;
+    QCoreApplication console(consoleArgc, argv);
+    nameApplication();
+    setupTranslations(&console);
+    parseOptions(QCoreApplication::arguments());
 }
 
 /**
@@ -112,7 +183,10 @@ void onSecondaryInstanceMessage(Application &application, const QByteArray &mess
         application.gui()->slotShowSettings();
     }
     if (request.quit) {
-        QCoreApplication::quit();
+        // Ends every event loop, a modal window's too, without asking the
+        // windows to close: a window that asks before it closes (the account
+        // wizard) would keep the client running on a "No".
+        QCoreApplication::exit(0);
     }
 }
 
@@ -181,19 +255,18 @@ int mainImpl(int argc, char **argv)
 {
     ResourcesLoader resources;
     std::unique_ptr<Platform> platform = Platform::create();
+    if (!displayAvailable(argc, argv)) {
+        answerCommandLineWithoutDisplay(argc, argv);
+    }
     QApplication app(argc, argv);
 
-    // Every name comes first: the first settings read below fixes the settings
-    // directory for the whole run, and it is named from the application name.
-    QCoreApplication::setOrganizationDomain(Theme::instance()->orgDomainName());
-    QCoreApplication::setApplicationName(Theme::instance()->appName());
+    nameApplication();
     QGuiApplication::setApplicationDisplayName(Theme::instance()->appNameGUI());
     if (Theme::instance()->appNameGUI() == QLatin1String("Pavoro")) {
         Resources::loadPavoroFonts();
         Application::applyApplicationTheme(ConfigFile().themeMode());
     }
     QGuiApplication::setWindowIcon(Theme::instance()->applicationIcon());
-    QCoreApplication::setApplicationVersion(Theme::instance()->versionSwitchOutput());
 
     const QString displayLanguage = setupTranslations(&app);
     const CommandLineOptions options = parseOptions(QCoreApplication::arguments());

@@ -73,6 +73,9 @@ void SingleInstance::accept()
             continue;
         }
         QTimer::singleShot(framePatience, socket, [socket] {
+            if (socket->property("vxDone").toBool()) {
+                return;
+            }
             qCWarning(lcSingleInstance) << "A peer sent no complete message in time";
             socket->abort();
         });
@@ -99,10 +102,13 @@ void SingleInstance::readFrame(QLocalSocket *socket)
     socket->read(headerSize);
     const QByteArray message = socket->read(size);
     socket->setProperty("vxDone", true);
-    Q_EMIT messageReceived(message);
+    // Acknowledged before anyone acts on it: a receiver may ask the user and
+    // wait, and the sender must not wait for that answer nor count it as a
+    // message that did not arrive.
     socket->write(&acknowledgement, 1);
     socket->flush();
     socket->disconnectFromServer();
+    Q_EMIT messageReceived(message);
 }
 
 bool SingleInstance::sendMessage(const QByteArray &message, std::chrono::milliseconds timeout) const

@@ -24,8 +24,9 @@ namespace VXS {
  *     connect(&instance, &SingleInstance::messageReceived, ...);
  *
  * A message is one frame (a 4-byte big-endian length, then the bytes); it counts
- * as delivered once the primary acknowledged it with one byte, after its
- * receivers ran. Connections of another user are refused.
+ * as delivered once the primary acknowledged it with one byte, which it sends
+ * as soon as the frame is read, before its receivers run. Connections of
+ * another user are refused.
  */
 class SingleInstance : public QObject
 {
@@ -48,7 +49,7 @@ public:
     static bool sendMessageTo(const QString &socketPath, const QByteArray &message, std::chrono::milliseconds timeout);
 
 Q_SIGNALS:
-    /** A message of a secondary copy; it is acknowledged once the receivers returned. */
+    /** A message of a secondary copy; it was acknowledged before the receivers run. */
     void messageReceived(const QByteArray &message);
 
 private:

@@ -6,6 +6,7 @@
 #include "gui/networkadapters/fetchcapabilitiesadapter.h"
 #include "gui/networkadapters/userinfoadapter.h"
 #include "gui/networkadapters/webfingerlookupadapter.h"
+#include "gui/signin/signinlinkhint.h"
 
 #include "libsync/accessmanager.h"
 #include "libsync/config/appconfig.h"
@@ -74,15 +75,7 @@ void OAuthPageController::buildPage()
     linkRow->addWidget(_copyButton);
     layout->addLayout(linkRow);
 
-    // A browser program that starts and shows nothing gives no error to wait
-    // for: how to finish without it is always there, next to the button it names.
-    auto *hint = new QLabel(tr("If no browser window opened, copy the link and open it in a browser"), _page);
-    hint->setObjectName(QStringLiteral("SignInLinkHint"));
-    hint->setWordWrap(true);
-    hint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    hint->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    WizardPageFrame::setFontPixelSize(hint, 12);
-    layout->addWidget(hint);
+    layout->addWidget(SignInLinkHint::create(_page));
 
     _errorLabel = WizardPageFrame::createErrorLabel(_page);
     layout->addWidget(_errorLabel);

@@ -1,5 +1,7 @@
 #include "requestauthenticationwidget.h"
 
+#include "signinlinkhint.h"
+
 #include "gui/widgets/errorlabel.h"
 #include "gui/widgets/readablecolours.h"
 
@@ -118,6 +120,8 @@ RequestAuthenticationWidget::RequestAuthenticationWidget(QWidget *parent)
     urlRow->addWidget(_urlLabel, 1);
     urlRow->addWidget(_copyButton);
     layout->addLayout(urlRow);
+    auto *hint = SignInLinkHint::create(this);
+    layout->addWidget(hint);
     layout->addWidget(_errorLabel);
     if (organisationLogo) {
         layout->addWidget(organisationLogo);
@@ -132,7 +136,7 @@ RequestAuthenticationWidget::RequestAuthenticationWidget(QWidget *parent)
     _stayLoggedOutButton->setEnabled(false);
     _signInButton->setEnabled(false);
 
-    _wrappedLabels = {description, _notStoredLabel, _errorLabel};
+    _wrappedLabels = {description, _notStoredLabel, hint, _errorLabel};
     for (QLabel *label : std::as_const(_wrappedLabels)) {
         label->installEventFilter(this);
     }
