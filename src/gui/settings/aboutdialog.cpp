@@ -15,6 +15,7 @@
 #include <QtCore/QUrl>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QTextDocument>
 #include <QtNetwork/QSslSocket>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
@@ -135,11 +136,11 @@ AboutDialog::Colours AboutDialog::coloursFor(const QPalette &palette)
 {
     if (palette.color(QPalette::Window).lightness() >= lightPaletteLightness) {
         return {QStringLiteral("#F8FAFC"), QStringLiteral("#E2E8F0"), QStringLiteral("#0F172A"), QStringLiteral("#64748B"),
-            QStringLiteral("#94A3B8"), QStringLiteral("#00856B"), QStringLiteral("#F1F5F9"), QStringLiteral("#FFFFFF")};
+            QStringLiteral("#94A3B8"), QStringLiteral("#00856B"), QStringLiteral("#F1F5F9"), QStringLiteral("#FFFFFF"), QStringLiteral("#047857")};
     }
     return {QStringLiteral("rgba(255, 255, 255, 0.04)"), QStringLiteral("rgba(255, 255, 255, 0.08)"), QStringLiteral("#FFFFFF"),
         QStringLiteral("#94A3B8"), QStringLiteral("#64748B"), QStringLiteral("#00856B"), QStringLiteral("#16181B"),
-        QStringLiteral("#2A2D33")};
+        QStringLiteral("#2A2D33"), QStringLiteral("#40D979")};
 }
 
 QLayout *AboutDialog::buildHeader()
@@ -282,6 +283,8 @@ QWidget *AboutDialog::buildVersionsPage()
     versionInfo->setObjectName(QStringLiteral("versionInfo"));
     versionInfo->setOpenLinks(false);
     versionInfo->setOpenExternalLinks(false);
+    // Without a colour of its own a link takes the system's, a dark blue that vanishes on the dark panel.
+    versionInfo->document()->setDefaultStyleSheet(QStringLiteral("a { color: %1; }").arg(_colours.link));
     versionInfo->setHtml(Theme::instance()->aboutVersions(Theme::RichText));
     versionInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     versionInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
