@@ -30,7 +30,6 @@
 using namespace VXS;
 using namespace VXS::Test;
 using Page = SettingsDialog::SettingsPage;
-using Mode = ConfigFile::ThemeMode;
 
 namespace {
 const QList<std::pair<Page, const char *>> sweptPages{{Page::Files, "Files"}, {Page::Workspaces, "Workspaces"}, {Page::Shares, "Shares"},
@@ -56,7 +55,7 @@ class TestReadabilitySweep : public QObject
         return true;
     }
 
-    void switchLook(Mode mode)
+    void switchLook(ConfigFile::ThemeMode mode)
     {
         // As the settings page does when the person picks a look.
         ConfigFile().setThemeMode(mode);
@@ -147,7 +146,7 @@ private Q_SLOTS:
     void cleanup()
     {
         _application.reset();
-        Application::applyApplicationTheme(Mode::System);
+        Application::applyApplicationTheme(ConfigFile::ThemeMode::System);
         _fixture.stop();
         ConfigFile::makeQSettings().remove(QStringLiteral("Pavoro"));
     }
@@ -165,8 +164,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, darkFirst);
         QFETCH(bool, darkShown);
-        const Mode first = darkFirst ? Mode::Dark : Mode::Light;
-        const Mode shown = darkShown ? Mode::Dark : Mode::Light;
+        const ConfigFile::ThemeMode first = darkFirst ? ConfigFile::ThemeMode::Dark : ConfigFile::ThemeMode::Light;
+        const ConfigFile::ThemeMode shown = darkShown ? ConfigFile::ThemeMode::Dark : ConfigFile::ThemeMode::Light;
         ConfigFile().setThemeMode(first);
         // As the program does at its start.
         Application::applyApplicationTheme(first);
