@@ -1869,7 +1869,7 @@ private Q_SLOTS:
         QDialog dialog;
         styleDialog(&dialog);
         QVERIFY2(dialog.styleSheet().startsWith(background), qPrintable(dialog.styleSheet()));
-        QVERIFY(dialog.styleSheet().contains(QStringLiteral("QPushButton:default { background: #22C55E; color: white; border-color: #22C55E; }")));
+        QVERIFY(dialog.styleSheet().contains(QStringLiteral("QPushButton:default { background: #22C55E; color: #12351D; border-color: #22C55E; }")));
     }
 
     void personRowWrapping()

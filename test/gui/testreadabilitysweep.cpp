@@ -134,6 +134,8 @@ class TestReadabilitySweep : public QObject
         sweep.checkWindow(editor, QStringLiteral("link password dialog"));
         QVERIFY(!saveScreenshot(editor, QStringLiteral("link-password-%1").arg(look)).isEmpty());
         sweep.checkWholeAtMinimum(editor, QStringLiteral("link password dialog"));
+        editor->findChild<QLineEdit *>(QStringLiteral("publicLinkEditValue"))->setText(QStringLiteral("secret"));
+        sweep.checkWindow(editor, QStringLiteral("link password dialog, a password typed"));
         editor->reject();
     }
 

@@ -223,7 +223,7 @@ public:
     void checkWindow(QWidget *window, const QString &name)
     {
         _windows.append(name);
-        QCoreApplication::processEvents();
+        waitUntilStill(window);
         checkShown(window, name);
         const auto areas = window->findChildren<QScrollArea *>();
         for (QScrollArea *area : areas) {
@@ -304,6 +304,20 @@ public:
     }
 
 private:
+    /** Waits, a second at most, until the window draws the same picture twice: a page that is still filling is read once it has come to rest. */
+    static void waitUntilStill(QWidget *window)
+    {
+        QImage previous;
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            QTest::qWait(50);
+            const QImage current = window->grab().toImage();
+            if (current == previous) {
+                return;
+            }
+            previous = current;
+        }
+    }
+
     static QRect pixels(const QRect &rect, qreal ratio) { return QRect(rect.topLeft() * ratio, rect.size() * ratio); }
 
     static QString describe(const QRect &rect) { return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height()); }
@@ -454,6 +468,10 @@ private:
         noteWidget(where, widget, image, area, disabledRatio);
         widget->setEnabled(true);
         QCoreApplication::processEvents();
+        // A control its window disables again at once (a page still busy) shows no enabled self to compare with.
+        if (!widget->isEnabled()) {
+            return;
+        }
         const QImage enabledImage = widget->window()->grab().toImage();
         widget->setEnabled(false);
         QCoreApplication::processEvents();
