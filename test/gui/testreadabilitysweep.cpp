@@ -1,10 +1,11 @@
 // One sweep over the windows a person meets, in the light and the dark look and
-// after a switch each way: the main window's pages, the About box with its
-// versions, the log window, the tray menu, the share dialog with its link
-// password editor. Every shown text, icon and arrow stands out from what lies
-// under it, a disabled control looks disabled, no strip of another colour runs
-// along a window's bottom, and nothing is cut at a window's smallest size. A
-// real client with a loopback account over TLS.
+// after a switch each way: the main window's pages, the header's account and
+// notification popups, the About box with its versions, the log window, the
+// tray menu, the share dialog with its link password editor. Every shown text,
+// icon and arrow stands out from what lies under it, a disabled control looks
+// disabled, no strip of another colour runs along a window's bottom, and
+// nothing is cut at a window's smallest size. A real client with a loopback
+// account over TLS.
 
 #include "foldermanfixture.h"
 #include "mainwindowlook.h"
@@ -24,6 +25,7 @@
 #include "support/testmain.h"
 
 #include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QSystemTrayIcon>
 
@@ -78,6 +80,23 @@ class TestReadabilitySweep : public QObject
         window()->setCurrentPage(Page::Files);
         QCoreApplication::processEvents();
         sweep.checkWholeAtMinimum(window(), QStringLiteral("main window, Files page"));
+    }
+
+    /** The header's popups: the account popup under the profile button and the notifications under the bell. */
+    void sweepHeaderPopups(ReadabilitySweep &sweep)
+    {
+        window()->findChild<QPushButton *>(QStringLiteral("pavoroProfile"))->click();
+        auto *accounts = window()->findChild<QFrame *>(QStringLiteral("pavoroAccountPopup"));
+        QVERIFY(accounts);
+        QVERIFY(QTest::qWaitForWindowExposed(accounts));
+        sweep.checkWindow(accounts, QStringLiteral("account popup"));
+        accounts->hide();
+        bellOf(window())->click();
+        auto *notifications = window()->findChild<QFrame *>(QStringLiteral("pavoroNotificationPopup"));
+        QVERIFY(notifications);
+        QVERIFY(QTest::qWaitForWindowExposed(notifications));
+        sweep.checkWindow(notifications, QStringLiteral("notification popup"));
+        notifications->hide();
     }
 
     void sweepAbout(ReadabilitySweep &sweep, const QString &look)
@@ -180,6 +199,7 @@ private Q_SLOTS:
         const QString look = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
         ReadabilitySweep sweep(QString::fromLatin1(QTest::currentDataTag()));
         sweepMainWindow(sweep);
+        sweepHeaderPopups(sweep);
         sweepAbout(sweep, look);
         sweepLogWindow(sweep, look);
         sweepTrayMenu(sweep);

@@ -575,9 +575,11 @@ private:
             return;
         }
         const QColor background = dominantColour(image, QRect(0, height - 16, image.width(), 10));
+        // An outline drawn all round (a popup's) is a frame, not a strip.
+        const QColor top = dominantColour(image, QRect(0, 0, image.width(), 1));
         for (int row = height - 4; row < height; ++row) {
             const QColor edge = dominantColour(image, QRect(0, row, image.width(), 1));
-            if (ReadableColours::contrastRatio(edge, background) >= 1.15) {
+            if (ReadableColours::contrastRatio(edge, background) >= 1.15 && ReadableColours::contrastRatio(edge, top) >= 1.15) {
                 _faults.append(QStringLiteral("%1, %2: a strip of %3 along the bottom on the %4 background (row %5 of %6)")
                                    .arg(_look, name, edge.name(), background.name())
                                    .arg(row)
