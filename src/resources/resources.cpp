@@ -177,9 +177,11 @@ QIcon getCoreIcon(const QString &iconName)
     if (iconName.isEmpty()) {
         return {};
     }
-    QIcon &cached = iconCache()[iconName];
+    // One picture per look: one drawn for the light look is near invisible on the dark one.
+    const bool dark = isUsingDarkTheme();
+    QIcon &cached = iconCache()[iconName + (dark ? QStringLiteral("|dark") : QStringLiteral("|light"))];
     if (cached.isNull()) {
-        const QString colour = isUsingDarkTheme() ? QStringLiteral("#ADACAB") : QStringLiteral("#435671");
+        const QString colour = dark ? QStringLiteral("#ADACAB") : QStringLiteral("#435671");
         const QString svg = Template::renderTemplateFromFile(
             QStringLiteral(":/client/resources/core/%1.svg").arg(iconName), {{QStringLiteral("color"), colour}});
         QPixmap rendered;

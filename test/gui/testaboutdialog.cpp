@@ -131,22 +131,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("lightness");
         QTest::addColumn<QString>("primaryText");
-        QTest::newRow("127 is dark") << 127 << QStringLiteral("#FFFFFF");
-        QTest::newRow("128 is light") << 128 << QStringLiteral("#0F172A");
+        QTest::addColumn<QString>("accent");
+        QTest::newRow("127 is dark") << 127 << QStringLiteral("#FFFFFF") << QStringLiteral("#40D979");
+        QTest::newRow("128 is light") << 128 << QStringLiteral("#0F172A") << QStringLiteral("#00856B");
     }
 
     void paletteLightnessChoosesTheColumn()
     {
         QFETCH(int, lightness);
         QFETCH(QString, primaryText);
+        QFETCH(QString, accent);
         ScopedWindowColour colour(QColor::fromHsl(0, 0, lightness));
         AboutDialog dialog;
         QCOMPARE(dialog.palette().color(QPalette::Window).lightness(), lightness);
         auto *appName = dialog.findChild<QLabel *>(QStringLiteral("aboutAppName"));
         QCOMPARE(appName->styleSheet(), QStringLiteral("#aboutAppName { font-size: 26px; font-weight: 700; color: %1; }").arg(primaryText));
-        // The accent is the same in both columns.
+        // The bullets take the column's accent, a lighter green on the dark panel.
         auto *aboutText = dialog.findChild<QLabel *>(QStringLiteral("aboutText"));
-        QCOMPARE(aboutText->text().count(QStringLiteral("<span style='color: #00856B; font-weight: bold;'>•</span>")), 3);
+        QCOMPARE(aboutText->text().count(QStringLiteral("<span style='color: %1; font-weight: bold;'>•</span>").arg(accent)), 3);
         QVERIFY(aboutText->text().contains(QStringLiteral("<b style='color: %1;'>").arg(primaryText)));
     }
 

@@ -500,7 +500,7 @@ private Q_SLOTS:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 
         Application::applyApplicationTheme(ConfigFile::ThemeMode::Light);
-        QTRY_COMPARE(title(), QStringLiteral("System <span style='font-size:11px; font-weight:normal; color:#9BA3AF;'>(Light)</span>"));
+        QTRY_COMPARE(title(), QStringLiteral("System <span style='font-size:11px; font-weight:normal; color:#5D6B62;'>(Light)</span>"));
         QCOMPARE(shown.card(ConfigFile::ThemeMode::Dark)->findChildren<QLabel *>().first()->text(), QStringLiteral("Dark"));
         QVERIFY(!saveScreenshot(&shown.window, QStringLiteral("page-light")).isEmpty());
     }

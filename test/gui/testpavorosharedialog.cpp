@@ -384,7 +384,7 @@ private Q_SLOTS:
         const QString sheet = dialog->styleSheet();
         QVERIFY(sheet.startsWith(QLatin1String("QDialog#pavoroShareDialog { background-color: #242528; }")));
         QVERIFY(sheet.contains(QLatin1String("image: url(:/pavoro/icons/chevron-dark.svg)")));
-        QVERIFY(sheet.contains(QLatin1String("QPushButton#shareConfirmButton:disabled { background-color: #2A4733; color: #587864; }")));
+        QVERIFY(sheet.contains(QLatin1String("QPushButton#shareConfirmButton:disabled { background-color: #2E3033; color: #9AA19D; }")));
         auto *roleView = dialog->findChild<SharePopupListView *>(QStringLiteral("shareRolePopup"));
         QVERIFY(roleView->styleSheet().contains(QLatin1String("background: #1F2023; border: 1px solid #3E4146;")));
         dialog->resize(520, dialog->sizeHint().height());
@@ -626,7 +626,7 @@ private Q_SLOTS:
         QCOMPARE(stored.size(), 1);
         QCOMPARE(QGuiApplication::clipboard()->text(), _server->tlsUrl(QStringLiteral("/s/") + stored[0].token).toString());
         QVERIFY(dialog->accessChanged());
-        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("shareStatusLabel"))->styleSheet(), QStringLiteral("#shareStatusLabel { color: #22C55E; font-size: 12px; }"));
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("shareStatusLabel"))->styleSheet(), QStringLiteral("#shareStatusLabel { color: #15803D; font-size: 12px; }"));
         QVERIFY(addLink(dialog.get())->isEnabled());
         // The list is asked again, and shows the new link.
         QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, waitMsPavoroShareDialog);
@@ -665,7 +665,7 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
         QCOMPARE(dialog->accessChanged(), success);
         QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("shareStatusLabel"))->styleSheet(),
-            success ? QStringLiteral("#shareStatusLabel { color: #22C55E; font-size: 12px; }") : QStringLiteral("#shareStatusLabel { color: #EF4444; font-size: 12px; }"));
+            success ? QStringLiteral("#shareStatusLabel { color: #15803D; font-size: 12px; }") : QStringLiteral("#shareStatusLabel { color: #B91C1C; font-size: 12px; }"));
         QVERIFY(addLink(dialog.get())->isEnabled());
         QTest::qWait(200);
         QCOMPARE(shareRequests("GET").size(), success ? 1 : 0);
@@ -1006,7 +1006,7 @@ private Q_SLOTS:
         dialog->updatePermissions(id, 15);
         QTRY_COMPARE_WITH_TIMEOUT(statusLabel(dialog.get())->text(), QStringLiteral("Could not load shares: Server busy"), waitMsPavoroShareDialog);
         QVERIFY(statusLabel(dialog.get())->isVisible());
-        QCOMPARE(statusLabel(dialog.get())->styleSheet(), QStringLiteral("#shareStatusLabel { color: #EF4444; font-size: 12px; }"));
+        QCOMPARE(statusLabel(dialog.get())->styleSheet(), QStringLiteral("#shareStatusLabel { color: #B91C1C; font-size: 12px; }"));
         QCOMPARE(comboTexts(dialog.get(), QStringLiteral("sharePersonRoleCombo")), QStringList{"Can view"});
         QCOMPARE(dialog->findChildren<QPushButton *>(QStringLiteral("shareRemovePerson")).size(), 1);
     }
@@ -1041,13 +1041,13 @@ private Q_SLOTS:
         } else {
             dialog->findChild<QPushButton *>(QStringLiteral("shareRemovePerson"))->click();
             QCOMPARE(statusLabel(dialog.get())->text(), QStringLiteral("Revoking access…"));
-            QCOMPARE(statusLabel(dialog.get())->styleSheet(), QStringLiteral("#shareStatusLabel { color: #3B82F6; font-size: 12px; }"));
+            QCOMPARE(statusLabel(dialog.get())->styleSheet(), QStringLiteral("#shareStatusLabel { color: #1D4ED8; font-size: 12px; }"));
         }
         QTRY_VERIFY_WITH_TIMEOUT(!toastText(dialog.get()).isEmpty(), waitMsPavoroShareDialog);
         QCOMPARE(requestsTo("DELETE", id).size(), 1);
         QCOMPARE(toastText(dialog.get()), fails ? QStringLiteral("Failed to revoke: Only the owner can unshare") : QStringLiteral("Access removed."));
         QCOMPARE(statusLabel(dialog.get())->styleSheet(),
-            fails ? QStringLiteral("#shareStatusLabel { color: #EF4444; font-size: 12px; }") : QStringLiteral("#shareStatusLabel { color: #22C55E; font-size: 12px; }"));
+            fails ? QStringLiteral("#shareStatusLabel { color: #B91C1C; font-size: 12px; }") : QStringLiteral("#shareStatusLabel { color: #15803D; font-size: 12px; }"));
         QCOMPARE(dialog->accessChanged(), !fails);
         QCOMPARE(_server->shareStore().shares().size(), fails ? 1 : 0);
         if (!fails) {
@@ -1263,7 +1263,7 @@ private Q_SLOTS:
         dialog->updatePublicLinkPermissions(id, 15);
         QTRY_COMPARE_WITH_TIMEOUT(toastText(dialog.get()), QStringLiteral("Could not update link permissions. Try again."), waitMsPavoroShareDialog);
         QCOMPARE(statusLabel(dialog.get())->toolTip(), detail);
-        QCOMPARE(statusLabel(dialog.get())->styleSheet(), QStringLiteral("#shareStatusLabel { color: #EF4444; font-size: 12px; }"));
+        QCOMPARE(statusLabel(dialog.get())->styleSheet(), QStringLiteral("#shareStatusLabel { color: #B91C1C; font-size: 12px; }"));
         QVERIFY(!dialog->accessChanged());
         // The row goes back to the role the server kept.
         QTRY_COMPARE_WITH_TIMEOUT(shareRequests("GET").size(), 1, waitMsPavoroShareDialog);
@@ -1869,7 +1869,7 @@ private Q_SLOTS:
         QDialog dialog;
         styleDialog(&dialog);
         QVERIFY2(dialog.styleSheet().startsWith(background), qPrintable(dialog.styleSheet()));
-        QVERIFY(dialog.styleSheet().contains(QStringLiteral("QPushButton:default { background: #22C55E; color: white; border-color: #22C55E; }")));
+        QVERIFY(dialog.styleSheet().contains(QStringLiteral("QPushButton:default { background: #22C55E; color: #12351D; border-color: #22C55E; }")));
     }
 
     void personRowWrapping()

@@ -384,6 +384,11 @@ add_dependencies(testsettingsdialoglook Tessaryn_vfs_off)
 # filter row and the appearance cards keep their texts whole.
 vx_add_test(testmainwindowminimum SOURCES foldermanfixture.cpp KEYRING ENV VX_TEST_SCREEN=1600x1000)
 add_dependencies(testmainwindowminimum Tessaryn_vfs_off)
+# One sweep over the client's windows, pages, dialogs and menus in both looks
+# and after a switch each way: contrast of every text, icon and arrow, disabled
+# controls, the windows' bottom edges and their smallest sizes.
+vx_add_test(testreadabilitysweep SOURCES foldermanfixture.cpp KEYRING ENV VX_TEST_SCREEN=1600x1000)
+add_dependencies(testreadabilitysweep Tessaryn_vfs_off)
 # The navigation sidebar and the workspace header: a real main window with
 # loopback accounts and drives, QML pixels from the framebuffer.
 vx_add_test(testpavorosidebar SOURCES foldermanfixture.cpp KEYRING)

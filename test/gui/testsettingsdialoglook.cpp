@@ -265,7 +265,7 @@ private Q_SLOTS:
         startApplication();
         QCOMPARE(look(), QStringLiteral("dark"));
         QVERIFY(!PavoroStyleSheet::styleSheetTemplate().contains(QLatin1Char('@')));
-        QCOMPARE(PavoroStyleSheet::ruleCount(), 225);
+        QCOMPARE(PavoroStyleSheet::ruleCount(), 227);
         auto *browser = window()->findChild<PavoroFileBrowser *>();
         QVERIFY(browser);
 

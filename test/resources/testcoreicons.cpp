@@ -111,9 +111,12 @@ private Q_SLOTS:
         const QColor light(QStringLiteral("#435671"));
         const QColor dark(QStringLiteral("#ADACAB"));
         QCOMPARE(drawnColour(getCoreIcon(QStringLiteral("states/ok"))), light);
-        // Without a theme change the cached icon stays as it was.
+        // The client's own choice of look changes the palette alone, without a theme change: the icon follows it all the same.
         QPalette palette = QGuiApplication::palette();
         palette.setColor(QPalette::Base, Qt::black);
+        QGuiApplication::setPalette(palette);
+        QCOMPARE(drawnColour(getCoreIcon(QStringLiteral("states/ok"))), dark);
+        palette.setColor(QPalette::Base, Qt::white);
         QGuiApplication::setPalette(palette);
         QCOMPARE(drawnColour(getCoreIcon(QStringLiteral("states/ok"))), light);
         Test::setDarkMode(true);

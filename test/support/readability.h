@@ -9,9 +9,22 @@
 #include <QtCore/QtMath>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextDocument>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QAbstractSpinBox>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyleOptionComboBox>
+#include <QtWidgets/QStyleOptionSpinBox>
+#include <QtWidgets/QTextEdit>
 #include <QtWidgets/QToolTip>
 
 #include <algorithm>
@@ -181,5 +194,405 @@ inline QStringList tooltipFaultsWithin(QWidget *root)
     }
     return faults;
 }
+
+/**
+ * Reads what a person sees in windows, pages, dialogs and menus, and notes
+ * every text, icon or arrow that does not stand out from what lies under it
+ * (texts 4.5:1, icons and arrows 3:1), every disabled control that is not
+ * readable (3:1) or looks like its enabled self, strips of another colour
+ * along a window's bottom edge, and controls cut at a window's smallest size.
+ * Each fault is a line naming the look, the window and the widget.
+ */
+class ReadabilitySweep
+{
+public:
+    static constexpr double textRatio = 4.5;
+    static constexpr double iconRatio = 3.0;
+    static constexpr double disabledRatio = 3.0;
+
+    explicit ReadabilitySweep(const QString &look)
+        : _look(look)
+    {
+    }
+
+    QStringList faults() const { return _faults; }
+    int checkedWidgets() const { return _checked; }
+    QStringList windowNames() const { return _windows; }
+
+    /** Checks every shown widget of the window, the whole of each scrolled area paged through, and the window's bottom edge. */
+    void checkWindow(QWidget *window, const QString &name)
+    {
+        _windows.append(name);
+        waitUntilStill(window);
+        checkShown(window, name);
+        const auto areas = window->findChildren<QScrollArea *>();
+        for (QScrollArea *area : areas) {
+            QScrollBar *bar = area->verticalScrollBar();
+            if (!area->isVisible() || bar->maximum() == 0) {
+                continue;
+            }
+            const int start = bar->value();
+            for (int value = bar->minimum() + bar->pageStep(); value < bar->maximum() + bar->pageStep(); value += bar->pageStep()) {
+                bar->setValue(std::min(value, bar->maximum()));
+                QCoreApplication::processEvents();
+                checkShown(window, name);
+            }
+            bar->setValue(start);
+        }
+        checkBottomEdge(window->grab().toImage(), name);
+    }
+
+    /** Checks each entry of an open menu: its text, or its icon when it has none. */
+    void checkMenu(QMenu *menu, const QString &name)
+    {
+        _windows.append(name);
+        const QImage image = menu->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        const auto actions = menu->actions();
+        for (QAction *action : actions) {
+            if (action->isSeparator() || !action->isVisible()) {
+                continue;
+            }
+            ++_checked;
+            const QRect area = pixels(menu->actionGeometry(action), ratio);
+            const double needed = !action->isEnabled() ? disabledRatio : action->text().isEmpty() ? iconRatio : textRatio;
+            note(name, QStringLiteral("menu entry \"%1\"").arg(action->text()), image, area, needed);
+        }
+    }
+
+    /**
+     * Shrinks the window to its smallest size and notes each shown control or
+     * text cut by the window, by a parent (other than a scrolled area) or by
+     * a size below the one its content needs. The window's size is put back.
+     */
+    void checkWholeAtMinimum(QWidget *window, const QString &name)
+    {
+        const QSize before = window->size();
+        window->resize(window->minimumSize().isEmpty() ? window->minimumSizeHint() : window->minimumSize());
+        QCoreApplication::processEvents();
+        const QString where = QStringLiteral("%1 at its minimum %2x%3").arg(name).arg(window->width()).arg(window->height());
+        const auto widgets = window->findChildren<QWidget *>();
+        for (QWidget *widget : widgets) {
+            if (!widget->isVisible() || widget->isWindow() || !showsContent(widget) || insideScrolledContent(widget)) {
+                continue;
+            }
+            ++_checked;
+            const QRect whole(widget->mapTo(window, QPoint(0, 0)), widget->size());
+            if (shownRect(widget) != whole) {
+                addFault(where, widget, QStringLiteral("cut off: shown %1 of %2").arg(describe(shownRect(widget)), describe(whole)));
+                continue;
+            }
+            const QSize needed = neededSize(widget);
+            if (widget->width() < needed.width() || widget->height() < needed.height()) {
+                addFault(where, widget, QStringLiteral("%1x%2, smaller than the %3x%4 its content needs")
+                                             .arg(widget->width()).arg(widget->height()).arg(needed.width()).arg(needed.height()));
+            }
+        }
+        window->resize(before);
+        QCoreApplication::processEvents();
+    }
+
+    /** The part of the widget inside each of its parents up to its window, in the window's coordinates. */
+    static QRect shownRect(const QWidget *widget)
+    {
+        QWidget *window = widget->window();
+        QRect rect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+        for (const QWidget *parent = widget->parentWidget(); parent && !parent->isWindow(); parent = parent->parentWidget()) {
+            rect &= QRect(parent->mapTo(window, QPoint(0, 0)), parent->size());
+        }
+        return rect & window->rect();
+    }
+
+private:
+    /** Waits, a second at most, until the window draws the same picture twice: a page that is still filling is read once it has come to rest. */
+    static void waitUntilStill(QWidget *window)
+    {
+        QImage previous;
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            QTest::qWait(50);
+            const QImage current = window->grab().toImage();
+            if (current == previous) {
+                return;
+            }
+            previous = current;
+        }
+    }
+
+    static QRect pixels(const QRect &rect, qreal ratio) { return QRect(rect.topLeft() * ratio, rect.size() * ratio); }
+
+    static QString describe(const QRect &rect) { return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height()); }
+
+    static QString textOf(const QWidget *widget)
+    {
+        if (auto *label = qobject_cast<const QLabel *>(widget)) {
+            return label->text();
+        }
+        if (auto *button = qobject_cast<const QAbstractButton *>(widget)) {
+            return button->text();
+        }
+        if (auto *edit = qobject_cast<const QLineEdit *>(widget)) {
+            return edit->text().isEmpty() ? edit->placeholderText() : edit->text();
+        }
+        if (auto *combo = qobject_cast<const QComboBox *>(widget)) {
+            return combo->currentText();
+        }
+        return QString();
+    }
+
+    static bool hasIcon(const QWidget *widget)
+    {
+        if (auto *label = qobject_cast<const QLabel *>(widget)) {
+            return !label->pixmap().isNull();
+        }
+        if (auto *button = qobject_cast<const QAbstractButton *>(widget)) {
+            return !button->icon().isNull();
+        }
+        return false;
+    }
+
+    /** The product's name drawn as its logo, which keeps the brand's colours (logotypes need no contrast). */
+    static bool isWordmark(const QWidget *widget)
+    {
+        for (const QWidget *parent = widget; parent; parent = parent->parentWidget()) {
+            if (parent->objectName() == QLatin1String("pavoroBrand")) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    /** Texts, pictures and controls: what a person reads or uses, as against the frames that hold them. */
+    static bool showsContent(const QWidget *widget)
+    {
+        return !textOf(widget).trimmed().isEmpty() || hasIcon(widget) || qobject_cast<const QAbstractSpinBox *>(widget)
+            || qobject_cast<const QComboBox *>(widget);
+    }
+
+    /** Inside the scrolled content of an area (a list, a text, a scrolled page), which shows the rest when scrolled to. */
+    static bool insideScrolledContent(const QWidget *widget)
+    {
+        for (const QWidget *parent = widget->parentWidget(); parent && !parent->isWindow(); parent = parent->parentWidget()) {
+            if (auto *area = qobject_cast<const QAbstractScrollArea *>(parent->parentWidget()); area && area->viewport() == parent) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    /** The size the widget's content needs: the whole text of a label or button on one line, or the lines a wrapped label takes. */
+    static QSize neededSize(const QWidget *widget)
+    {
+        if (auto *label = qobject_cast<const QLabel *>(widget)) {
+            if (label->wordWrap()) {
+                return QSize(0, label->heightForWidth(label->width()));
+            }
+            return label->minimumSizeHint();
+        }
+        if (auto *button = qobject_cast<const QAbstractButton *>(widget); button && !button->text().isEmpty()) {
+            return widget->minimumSizeHint();
+        }
+        return QSize(0, 0);
+    }
+
+    static QString nameOf(const QWidget *widget)
+    {
+        QString text = textOf(widget).simplified();
+        if (text.size() > 40) {
+            text = text.left(39) + QChar(0x2026);
+        }
+        return QStringLiteral("%1#%2 \"%3\"").arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName(), text);
+    }
+
+    void addFault(const QString &where, const QWidget *widget, const QString &what)
+    {
+        _faults.append(QStringLiteral("%1, %2: %3: %4").arg(_look, where, nameOf(widget), what));
+    }
+
+    /** Notes the area's ink when it stands out less than needed from the area's own background. */
+    bool note(const QString &where, const QString &who, const QImage &image, const QRect &area, double needed)
+    {
+        const double contrast = textContrast(image, area);
+        if (contrast + 0.005 >= needed) {
+            return true;
+        }
+        _faults.append(QStringLiteral("%1, %2: %3: contrast %4 < %5 on %6")
+                           .arg(_look, where, who)
+                           .arg(contrast, 0, 'f', 2)
+                           .arg(needed)
+                           .arg(dominantColour(image, area).name()));
+        return false;
+    }
+
+    bool noteWidget(const QString &where, const QWidget *widget, const QImage &image, const QRect &area, double needed)
+    {
+        const double contrast = textContrast(image, area);
+        if (contrast + 0.005 >= needed) {
+            return true;
+        }
+        addFault(where, widget, QStringLiteral("contrast %1 < %2 on %3").arg(contrast, 0, 'f', 2).arg(needed).arg(dominantColour(image, area).name()));
+        return false;
+    }
+
+    /** The colours a rich text gives its own runs, each against the background. */
+    void checkRichText(const QString &where, const QWidget *widget, const QTextDocument &document, const QColor &background, double needed)
+    {
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                const QTextCharFormat format = fragment.charFormat();
+                if (fragment.text().trimmed().isEmpty() || format.foreground().style() == Qt::NoBrush) {
+                    continue;
+                }
+                const QColor ink = format.foreground().color();
+                const double contrast = ReadableColours::contrastRatio(ink, background);
+                if (contrast + 0.005 < needed) {
+                    addFault(where, widget, QStringLiteral("text \"%1\" in %2 on %3: contrast %4 < %5")
+                                                .arg(fragment.text().simplified().left(30), ink.name(), background.name())
+                                                .arg(contrast, 0, 'f', 2)
+                                                .arg(needed));
+                }
+            }
+        }
+    }
+
+    static QColor colourBeside(const QImage &image, const QRect &area)
+    {
+        const int y = qBound(0, area.center().y(), image.height() - 1);
+        const int x = area.left() >= 3 ? area.left() - 3 : std::min(area.right() + 3, image.width() - 1);
+        return image.pixelColor(x, y);
+    }
+
+    /** A disabled control is readable and unlike its enabled self: a filled control loses its fill, a plain one its ink's strength. */
+    void checkDisabled(const QString &where, QWidget *widget, const QImage &image, const QRect &whole, const QRect &area)
+    {
+        noteWidget(where, widget, image, area, disabledRatio);
+        widget->setEnabled(true);
+        QCoreApplication::processEvents();
+        // A control its window disables again at once (a page still busy) shows no enabled self to compare with.
+        if (!widget->isEnabled()) {
+            return;
+        }
+        const QImage enabledImage = widget->window()->grab().toImage();
+        widget->setEnabled(false);
+        QCoreApplication::processEvents();
+        const QColor around = colourBeside(image, whole);
+        const QColor enabledFill = dominantColour(enabledImage, area);
+        const QColor disabledFill = dominantColour(image, area);
+        const bool filled = ReadableColours::contrastRatio(enabledFill, around) >= 1.2
+            || std::abs(enabledFill.hsvSaturation() - around.hsvSaturation()) >= 80;
+        if (filled) {
+            const bool fillChanged = ReadableColours::contrastRatio(enabledFill, disabledFill) >= 1.2
+                || std::abs(enabledFill.hsvSaturation() - disabledFill.hsvSaturation()) >= 80;
+            if (!fillChanged) {
+                addFault(where, widget, QStringLiteral("looks enabled: disabled on %1 as enabled on %2").arg(disabledFill.name(), enabledFill.name()));
+            }
+        } else if (textContrast(image, area) > 0.8 * textContrast(enabledImage, area)) {
+            addFault(where, widget, QStringLiteral("looks enabled: ink %1 disabled, %2 enabled")
+                                        .arg(textContrast(image, area), 0, 'f', 2)
+                                        .arg(textContrast(enabledImage, area), 0, 'f', 2));
+        }
+    }
+
+    void checkShown(QWidget *window, const QString &name)
+    {
+        const QImage image = window->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        const auto widgets = window->findChildren<QWidget *>();
+        for (QWidget *widget : widgets) {
+            if (!widget->isVisible() || widget->isWindow() || isWordmark(widget)) {
+                continue;
+            }
+            const QRect shown = shownRect(widget);
+            if (shown.width() < 4 || shown.height() < 4) {
+                continue;
+            }
+            // Controls with a frame are read inside it, clear of their border and rounded corners.
+            const bool framed = qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLineEdit *>(widget) || qobject_cast<QComboBox *>(widget);
+            const QRect area = pixels(framed && shown.height() > 12 ? shown.adjusted(3, 3, -3, -3) : shown, ratio);
+            const QString text = textOf(widget).trimmed();
+            const bool disabled = !widget->isEnabled();
+            if (disabled && widget->parentWidget() && widget->parentWidget()->isEnabled() && (!text.isEmpty() || hasIcon(widget))) {
+                ++_checked;
+                checkDisabled(name, widget, image, pixels(shown, ratio), area);
+                continue;
+            }
+            if (disabled) {
+                continue;
+            }
+            if (!text.isEmpty()) {
+                ++_checked;
+                noteWidget(name, widget, image, area, textRatio);
+            } else if (hasIcon(widget)) {
+                ++_checked;
+                noteWidget(name, widget, image, area, iconRatio);
+            }
+            if (auto *label = qobject_cast<QLabel *>(widget);
+                label && (label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))) {
+                QTextDocument document;
+                document.setDefaultFont(label->font());
+                document.setHtml(label->text());
+                checkRichText(name, widget, document, dominantColour(image, area), textRatio);
+            }
+            if (auto *edit = qobject_cast<QTextEdit *>(widget)) {
+                ++_checked;
+                const QRect viewport = pixels(shownRect(edit->viewport()), ratio);
+                checkRichText(name, widget, *edit->document(), dominantColour(image, viewport), textRatio);
+            }
+            if (auto *spin = qobject_cast<QAbstractSpinBox *>(widget); spin && spin->buttonSymbols() != QAbstractSpinBox::NoButtons) {
+                QStyleOptionSpinBox option;
+                option.initFrom(spin);
+                option.buttonSymbols = spin->buttonSymbols();
+                option.frame = spin->hasFrame();
+                option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField;
+                option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+                for (const auto control : {QStyle::SC_SpinBoxUp, QStyle::SC_SpinBoxDown}) {
+                    ++_checked;
+                    const QRect arrow = spin->style()->subControlRect(QStyle::CC_SpinBox, &option, control, spin);
+                    const QRect inWindow(spin->mapTo(window, arrow.topLeft()), arrow.size());
+                    note(name, nameOf(spin) + (control == QStyle::SC_SpinBoxUp ? QStringLiteral(" up arrow") : QStringLiteral(" down arrow")), image,
+                        pixels(inWindow & shown, ratio), iconRatio);
+                }
+            }
+            if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+                QStyleOptionComboBox option;
+                option.initFrom(combo);
+                option.editable = combo->isEditable();
+                option.currentText = combo->currentText();
+                option.subControls = QStyle::SC_All;
+                ++_checked;
+                const QRect arrow = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo);
+                const QRect inWindow(combo->mapTo(window, arrow.topLeft()), arrow.size());
+                note(name, nameOf(combo) + QStringLiteral(" arrow"), image, pixels(inWindow & shown, ratio), iconRatio);
+            }
+        }
+    }
+
+    /** The last rows of the window are of its background's colour, not a strip of another. */
+    void checkBottomEdge(const QImage &image, const QString &name)
+    {
+        const int height = image.height();
+        if (height < 24) {
+            return;
+        }
+        const QColor background = dominantColour(image, QRect(0, height - 16, image.width(), 10));
+        // An outline drawn all round (a popup's) is a frame, not a strip.
+        const QColor top = dominantColour(image, QRect(0, 0, image.width(), 1));
+        for (int row = height - 4; row < height; ++row) {
+            const QColor edge = dominantColour(image, QRect(0, row, image.width(), 1));
+            if (ReadableColours::contrastRatio(edge, background) >= 1.15 && ReadableColours::contrastRatio(edge, top) >= 1.15) {
+                _faults.append(QStringLiteral("%1, %2: a strip of %3 along the bottom on the %4 background (row %5 of %6)")
+                                   .arg(_look, name, edge.name(), background.name())
+                                   .arg(row)
+                                   .arg(height));
+                return;
+            }
+        }
+    }
+
+    QString _look;
+    QStringList _faults;
+    QStringList _windows;
+    int _checked = 0;
+};
 
 } // namespace VXS::Test

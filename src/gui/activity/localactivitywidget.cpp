@@ -12,6 +12,7 @@
 #include "gui/guiutility.h"
 #include "gui/openfilemanager.h"
 #include "gui/scheduling/syncscheduler.h"
+#include "gui/widgets/lookwatcher.h"
 #include "gui/widgets/pavoroicons.h"
 #include "models.h"
 #include "protocolitemmodel.h"
@@ -125,6 +126,8 @@ LocalActivityWidget::LocalActivityWidget(QWidget *parent)
     ActivityTableParts::setUpTable(table);
     _stack = ActivityTableParts::stackTable(this, _ui->verticalLayout, table, &_empty);
     ActivityTableParts::followRowChanges(_sortModel, this, [this] { updateEmptyState(); });
+    // The empty page's picture is drawn in the colours of the look.
+    connect(new LookWatcher(this), &LookWatcher::lookChanged, this, [this] { updateEmptyState(); });
 
     setUpHeader();
 

@@ -8,6 +8,7 @@
 #include "gui/commonstrings.h"
 #include "gui/folders/folder.h"
 #include "gui/folders/folderman.h"
+#include "gui/widgets/lookwatcher.h"
 #include "gui/widgets/pavoroicons.h"
 #include "localactivitywidget.h"
 #include "models.h"
@@ -91,6 +92,8 @@ SyncErrorWidget::SyncErrorWidget(QWidget *parent)
     ActivityTableParts::setUpTable(table);
     _stack = ActivityTableParts::stackTable(this, _ui->verticalLayout, table, &_empty);
     ActivityTableParts::followRowChanges(_statusSortFilterProxy, this, [this] { updateEmptyState(); });
+    // The empty page's picture is drawn in the colours of the look.
+    connect(new LookWatcher(this), &LookWatcher::lookChanged, this, [this] { updateEmptyState(); });
 
     auto *header = new ExpandingHeaderView(QStringLiteral("ActivityErrorListHeaderV2"), table);
     table->setHorizontalHeader(header);
@@ -227,7 +230,7 @@ void SyncErrorWidget::updateEmptyState()
             PavoroIcons::icon(19, false, QColor(dark ? QStringLiteral("#939D97") : QStringLiteral("#7D8781"))), tr("No matching issues"),
             tr("No sync issues match your active filter settings."));
     } else {
-        ActivityTableParts::showEmptyState(_stack, _empty, PavoroIcons::icon(1, false, QColor(QStringLiteral("#40D979"))),
+        ActivityTableParts::showEmptyState(_stack, _empty, PavoroIcons::icon(1, false, QColor(dark ? QStringLiteral("#40D979") : QStringLiteral("#00856B"))),
             tr("All files are in sync"), tr("There are no sync errors or conflicts. Your files are up to date."));
     }
 }

@@ -64,6 +64,13 @@ namespace {
         "QLineEdit, QSpinBox { background: %1; color: %3; border: 1px solid %5; border-radius: 7px; padding: 7px 10px; "
         "font-size: 13px; selection-background-color: #2E6445; selection-color: white; }"
         "QLineEdit:focus, QSpinBox:focus { border-color: #40D979; }"
+        // A styled spin box draws no arrows of its own: they are pictures in the text colour of the look.
+        "QSpinBox { padding-right: 28px; }"
+        "QSpinBox::up-button, QSpinBox::down-button { subcontrol-origin: border; width: 24px; border: none; background: transparent; }"
+        "QSpinBox::up-button { subcontrol-position: top right; margin-top: 3px; }"
+        "QSpinBox::down-button { subcontrol-position: bottom right; margin-bottom: 3px; }"
+        "QSpinBox::up-arrow { image: url(:/pavoro/icons/chevron-up-%9.svg); width: 12px; height: 12px; }"
+        "QSpinBox::down-arrow { image: url(:/pavoro/icons/chevron-%9.svg); width: 12px; height: 12px; }"
         "QPushButton { background: %2; color: %3; border: 1px solid %5; border-radius: 8px; padding: 8px 16px; min-height: 20px; "
         "font-size: 13px; font-weight: 500; }"
         "QPushButton:hover { border-color: #40D979; }"
@@ -121,6 +128,7 @@ void LogBrowser::applyEditionLook()
     for (const auto &colour : colours.styleArguments) {
         styleSheet = styleSheet.arg(colour);
     }
+    styleSheet = styleSheet.arg(dark ? QStringLiteral("dark") : QStringLiteral("light"));
     setStyleSheet(styleSheet);
 
     _ui->warningIcon->setPixmap(PavoroIcons::icon(padlockIcon, false, colours.padlock).pixmap(QSize(24, 24), devicePixelRatioF()));

@@ -19,6 +19,7 @@
 
 #include "gui/accounts/accountstate.h"
 #include "gui/widgets/flowlayout.h"
+#include "gui/widgets/iconlabel.h"
 #include "gui/widgets/pavorocombobox.h"
 #include "gui/widgets/pavoroicons.h"
 #include "gui/widgets/weightedpushbutton.h"
@@ -88,9 +89,7 @@ namespace {
         auto *filterRow = new FlowLayout;
         filterRow->setHorizontalSpacing(10);
         filterRow->setVerticalSpacing(8);
-        auto *filterIcon = new QLabel(block);
-        filterIcon->setPixmap(PavoroIcons::icon(37).pixmap(22, 22));
-        filterRow->addWidget(filterIcon);
+        filterRow->addWidget(new IconLabel(PavoroIcons::icon(37), QSize(22, 22), block));
         filterRow->addWidget(new QLabel(QCoreApplication::translate("VXS::PavoroFileBrowser", "Filter:"), block));
         outer->addLayout(filterRow);
         return filterRow;

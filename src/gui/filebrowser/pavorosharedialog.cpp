@@ -40,10 +40,10 @@ namespace {
     QStringList accentColours(bool light)
     {
         if (light) {
-            return {QStringLiteral("#A3E4B8"), QStringLiteral("#FFFFFF"), QStringLiteral("chevron-light"), QStringLiteral("#E7F7ED"),
+            return {QStringLiteral("#EEF1EF"), QStringLiteral("#6A736E"), QStringLiteral("chevron-light"), QStringLiteral("#E7F7ED"),
                 QStringLiteral("#007C58")};
         }
-        return {QStringLiteral("#2A4733"), QStringLiteral("#587864"), QStringLiteral("chevron-dark"), QStringLiteral("#2E4436"),
+        return {QStringLiteral("#2E3033"), QStringLiteral("#9AA19D"), QStringLiteral("chevron-dark"), QStringLiteral("#2E4436"),
             QStringLiteral("#63E493")};
     }
 

@@ -99,9 +99,9 @@ Q_SIGNALS:
     void accessListLoaded(const QStringList &people, int publicLinks);
 
 private:
-    static constexpr auto progressStatusStyle = "color: #3B82F6; font-size: 12px;";
-    static constexpr auto successStatusStyle = "color: #22C55E; font-size: 12px;";
-    static constexpr auto failureStatusStyle = "color: #EF4444; font-size: 12px;";
+    enum class StatusKind { Progress, Success, Failure };
+    /** The style of a status text of that kind, in a colour that reads on the dialog's background in its look. */
+    QString statusStyle(StatusKind kind) const;
 
     // construction
     QString mainStyleSheet() const;

@@ -90,7 +90,7 @@ void PavoroShareDialog::onSharesReply(JsonApiJob *job)
         const QString text = failureText(job);
         if (!text.isEmpty()) {
             setStatus(tr("Could not load shares: %1").arg(text));
-            setStatusStyle(QLatin1String(failureStatusStyle));
+            setStatusStyle(statusStyle(StatusKind::Failure));
         }
         return;
     }
@@ -179,7 +179,7 @@ void PavoroShareDialog::revokeShare(const QString &shareId)
     }
     if (!_embedded) {
         setStatus(tr("Revoking access…"));
-        setStatusStyle(QLatin1String(progressStatusStyle));
+        setStatusStyle(statusStyle(StatusKind::Progress));
     }
     if (!_revocationJob) {
         startRevocation(shareId);
@@ -206,10 +206,10 @@ void PavoroShareDialog::onAccessRevoked(JsonApiJob *job)
         _accessChanged = true;
         _reloadAfterRevocations = true;
         showResult(tr("Access removed."), true);
-        setStatusStyle(QLatin1String(successStatusStyle));
+        setStatusStyle(statusStyle(StatusKind::Success));
     } else {
         showResult(tr("Failed to revoke: %1").arg(failureText(job)), false);
-        setStatusStyle(QLatin1String(failureStatusStyle));
+        setStatusStyle(statusStyle(StatusKind::Failure));
     }
     if (!_queuedRevocations.isEmpty()) {
         startRevocation(_queuedRevocations.takeFirst());

@@ -40,7 +40,7 @@ void PavoroShareDialog::copyPermanentLink()
     }
     QGuiApplication::clipboard()->setText(_signInLink.toString());
     showResult(tr("Sign-in link copied to clipboard."), true);
-    setStatusStyle(QLatin1String(successStatusStyle));
+    setStatusStyle(statusStyle(StatusKind::Success));
 }
 
 void PavoroShareDialog::copyPublicLink(const QString &link)
@@ -50,7 +50,7 @@ void PavoroShareDialog::copyPublicLink(const QString &link)
     }
     QGuiApplication::clipboard()->setText(link);
     showResult(tr("Public link copied to clipboard."), true);
-    setStatusStyle(QLatin1String(successStatusStyle));
+    setStatusStyle(statusStyle(StatusKind::Success));
 }
 
 void PavoroShareDialog::createPublicLink()
@@ -60,7 +60,7 @@ void PavoroShareDialog::createPublicLink()
     }
     _busy = true;
     setStatus(tr("Creating public link…"));
-    setStatusStyle(QLatin1String(progressStatusStyle));
+    setStatusStyle(statusStyle(StatusKind::Progress));
     _addLinkButton->setEnabled(false);
     _confirmButton->setEnabled(false);
 
@@ -86,7 +86,7 @@ void PavoroShareDialog::onPublicLinkCreated(JsonApiJob *job)
     if (!job->ocsSuccess()) {
         const QString detail = job->ocsMessage().isEmpty() ? job->errorString() : job->ocsMessage();
         showResult(tr("Failed to create public link: %1").arg(detail), false);
-        setStatusStyle(QLatin1String(failureStatusStyle));
+        setStatusStyle(statusStyle(StatusKind::Failure));
         return;
     }
     _accessChanged = true;
@@ -97,7 +97,7 @@ void PavoroShareDialog::onPublicLinkCreated(JsonApiJob *job)
     } else {
         showResult(tr("Public link created."), true);
     }
-    setStatusStyle(QLatin1String(successStatusStyle));
+    setStatusStyle(statusStyle(StatusKind::Success));
     fetchShares();
 }
 
@@ -165,7 +165,7 @@ void PavoroShareDialog::onLinkPermissionsUpdated(
     if (job->ocsSuccess()) {
         _accessChanged = true;
         showResult(key == QLatin1String("permissions") ? tr("Public link permissions updated.") : tr("Public link updated."), true);
-        setStatusStyle(QLatin1String(successStatusStyle));
+        setStatusStyle(statusStyle(StatusKind::Success));
         if (completion) {
             completion(true, QString());
         }
@@ -183,7 +183,7 @@ void PavoroShareDialog::onLinkPermissionsUpdated(
     }
     showResult(tr("Could not update link permissions. Try again."), false);
     _statusLabel->setToolTip(error);
-    setStatusStyle(QLatin1String(failureStatusStyle));
+    setStatusStyle(statusStyle(StatusKind::Failure));
     // The row goes back to the role the server kept.
     fetchShares();
 }

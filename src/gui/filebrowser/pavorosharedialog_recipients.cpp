@@ -165,7 +165,7 @@ void PavoroShareDialog::shareWithRecipient()
         widget->setEnabled(false);
     }
     setStatus(tr("Sharing with %1…").arg(label));
-    setStatusStyle(QLatin1String(progressStatusStyle));
+    setStatusStyle(statusStyle(StatusKind::Progress));
     // The combo's position decides, so that a relabelled item can never send another role.
     const bool editor = _roleCombo->currentIndex() == 1;
     auto *job = shareRequests().create(requestPath(),
@@ -189,13 +189,13 @@ void PavoroShareDialog::onShareCreated(JsonApiJob *job, const QString &label)
     if (!job->ocsSuccess()) {
         // The recipient stays chosen, so that Share can simply be pressed again.
         showResult(tr("Failed to share: %1").arg(failureText(job)), false);
-        setStatusStyle(QLatin1String(failureStatusStyle));
+        setStatusStyle(statusStyle(StatusKind::Failure));
         return;
     }
     _accessChanged = true;
     _recipientInput->clear();
     showResult(tr("Successfully shared with %1").arg(label), true);
-    setStatusStyle(QLatin1String(successStatusStyle));
+    setStatusStyle(statusStyle(StatusKind::Success));
     fetchShares();
 }
 

@@ -45,6 +45,24 @@ void PavoroShareDialog::setStatusStyle(const QString &styleSheet)
     _statusLabel->setStyleSheet(ownStyleSheet(_statusLabel, styleSheet));
 }
 
+QString PavoroShareDialog::statusStyle(StatusKind kind) const
+{
+    // The bright blue, green and red of the edition read at 4.5:1 on neither background: each look has its own shade.
+    QString colour;
+    switch (kind) {
+    case StatusKind::Progress:
+        colour = _light ? QStringLiteral("#1D4ED8") : QStringLiteral("#60A5FA");
+        break;
+    case StatusKind::Success:
+        colour = _light ? QStringLiteral("#15803D") : QStringLiteral("#4ADE80");
+        break;
+    case StatusKind::Failure:
+        colour = _light ? QStringLiteral("#B91C1C") : QStringLiteral("#F87171");
+        break;
+    }
+    return QStringLiteral("color: %1; font-size: 12px;").arg(colour);
+}
+
 QString PavoroShareDialog::neutralStatusStyle() const
 {
     return _embedded ? QStringLiteral("font-size: 12px;") : QStringLiteral("font-size: 12px; min-height: 16px;");

@@ -9,6 +9,7 @@
 #include "gui/folders/folderman.h"
 #include "gui/FoldersGui/accountfolderscontroller.h"
 #include "gui/folderwizard/folderwizard.h"
+#include "gui/widgets/lookwatcher.h"
 #include "gui/userprompt.h"
 #include "gui/widgets/accountmodalwidget.h"
 #include "gui/widgets/pavoroicons.h"
@@ -113,6 +114,12 @@ AccountView::AccountView(AccountState *accountState, QWidget *parent)
     connect(_accountState, &AccountState::isSettingUpChanged, this, &AccountView::accountSettingUpChanged);
 
     connect(_ui->stackedWidget, &QStackedWidget::currentChanged, this, &AccountView::applyPageRule);
+    // The status picture is drawn in the colours of the look.
+    connect(new LookWatcher(this), &LookWatcher::lookChanged, this, [this] {
+        if (_accountState) {
+            slotAccountStateChanged(_accountState->state());
+        }
+    });
     _ui->stackedWidget->setCurrentWidget(_ui->accountFoldersView);
 }
 

@@ -38,10 +38,10 @@ namespace {
 NotificationColours NotificationColours::forPalette(const QPalette &palette)
 {
     if (palette.color(QPalette::Window).lightness() < 128) {
-        return {QColor(0x2B2D2F), QColor(0x464B48), QColor(0xEDEEF0), QColor(0xAFB8B2), QColor(0x40D979), QColor(0x63E493), QColor(0x6B7280),
+        return {QColor(0x2B2D2F), QColor(0x464B48), QColor(0xEDEEF0), QColor(0xAFB8B2), QColor(0x40D979), QColor(0x63E493), QColor(0x7E8682),
             QColor(0x404642), QColor(0x383A3C)};
     }
-    return {QColor(0xFFFFFF), QColor(0xDFE6E1), QColor(0x24332C), QColor(0x64776B), QColor(0x00856B), QColor(0x006E4E), QColor(0x9CA3AF),
+    return {QColor(0xFFFFFF), QColor(0xDFE6E1), QColor(0x24332C), QColor(0x64776B), QColor(0x00856B), QColor(0x006E4E), QColor(0x8A9390),
         QColor(0xE3EAE6), QColor(0xF0F4F2)};
 }
 

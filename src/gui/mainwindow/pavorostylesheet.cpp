@@ -165,6 +165,11 @@ namespace {
         "{ width: 24px; border: none; subcontrol-position: center right; }",
         "QWidget#@sharesControls@ QComboBox#@shareTypeFilter@::down-arrow, QWidget#@sharesControls@ QComboBox#@shareByFilter@::down-arrow "
         "{ image: url(:/pavoro/icons/%7.svg); width: 12px; height: 12px; }",
+        // A filter that does not apply to the list shown is greyed, as the other disabled controls are.
+        "QWidget#@sharesControls@ QComboBox#@shareTypeFilter@:disabled, QWidget#@sharesControls@ QComboBox#@shareByFilter@:disabled "
+        "{ background: %6; color: %5; }",
+        "QWidget#@sharesControls@ QComboBox#@shareTypeFilter@::down-arrow:disabled, QWidget#@sharesControls@ QComboBox#@shareByFilter@::down-arrow:disabled "
+        "{ image: url(:/pavoro/icons/chevron-disabled.svg); }",
         "QFrame#@sharesRule@ { background: %3; border: none; max-height: 1px; }",
         "QWidget#@emptyState@ { background: transparent; }",
         "QLabel#@emptyText@ { color: %5; font-size: 14px; }",
@@ -317,11 +322,12 @@ namespace {
         "QLabel#activityEmptySubtitle { color: %5; font-size: 13px; }",
         "QLabel#_tooManyIssuesWarning, QLabel#_conflictHelp { color: #E53E3E; font-size: 12px; padding: 4px 0; }",
     };
-    static_assert(rules.size() == 225, "the look is made of 225 rules");
+    static_assert(rules.size() == 227, "the look is made of 227 rules");
 
     const std::array<const char *, 12> dark = {"#292929", "#EDEEF0", "#414141", "#323E35", "#939D97", "#303431", "chevron-dark", "#202020",
         "#303330", "#535A56", "#40D979", "#383838"};
-    const std::array<const char *, 12> light = {"#FFFFFF", "#2B3035", "#E1E5E8", "#EAF8EF", "#7D8781", "#F3F5F4", "chevron-light", "#F6F7F8",
+    // The light look's secondary text is a darker grey than its disabled text, so that it reads at 4.5:1 on every page white.
+    const std::array<const char *, 12> light = {"#FFFFFF", "#2B3035", "#E1E5E8", "#EAF8EF", "#636D67", "#F3F5F4", "chevron-light", "#F6F7F8",
         "#FAFCFB", "#CCD4CE", "#007C58", "#F4F5F4"};
 
     /**

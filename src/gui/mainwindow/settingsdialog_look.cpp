@@ -9,6 +9,7 @@
 #include "gui/guiutility.h"
 #include "pavorostylesheet.h"
 
+#include "gui/filebrowser/browsernames.h"
 #include "gui/filebrowser/pavorofilebrowser.h"
 #include "libsync/configfile.h"
 #include "libsync/theme.h"
@@ -17,6 +18,7 @@
 #include <QtCore/QTimer>
 #include <QtQml/QQmlEngine>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QStackedWidget>
 
 namespace VXS {
@@ -72,6 +74,15 @@ void SettingsDialog::updatePavoroAppearance()
     const bool dark = lookIsDark();
     _ui->quickWidget->setClearColor(PavoroStyleSheet::clearColour(dark));
     _ui->page->setStyleSheet(PavoroStyleSheet::styleSheet(dark));
+    // A style sheet's text colour would give the hint of a search field half its strength, too faint to read, and the
+    // same whether the field can be used or not: the hint takes the secondary grey, and a lighter one when disabled.
+    for (auto *field : findChildren<QLineEdit *>(BrowserNames::search)) {
+        QPalette palette = field->palette();
+        palette.setColor(QPalette::Active, QPalette::PlaceholderText, QColor(dark ? QStringLiteral("#939D97") : QStringLiteral("#636D67")));
+        palette.setColor(QPalette::Inactive, QPalette::PlaceholderText, QColor(dark ? QStringLiteral("#939D97") : QStringLiteral("#636D67")));
+        palette.setColor(QPalette::Disabled, QPalette::PlaceholderText, QColor(dark ? QStringLiteral("#707873") : QStringLiteral("#7D8781")));
+        field->setPalette(palette);
+    }
     if (_darkLook != dark) {
         _darkLook = dark;
         Q_EMIT darkLookChanged();

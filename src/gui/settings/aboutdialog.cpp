@@ -15,6 +15,7 @@
 #include <QtCore/QUrl>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QTextDocument>
 #include <QtNetwork/QSslSocket>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
@@ -35,7 +36,7 @@ namespace {
     constexpr int lightPaletteLightness = 128;
 
     const auto onlineButtonStyle = QStringLiteral(
-        "QPushButton#aboutOnlineBtn {    background: rgba(34, 197, 94, 0.10);    color: #22C55E;    border: 1px solid rgba(34, 197, 94, 0.25);"
+        "QPushButton#aboutOnlineBtn {    background: rgba(34, 197, 94, 0.10);    color: %1;    border: 1px solid rgba(34, 197, 94, 0.25);"
         "    border-radius: 6px;    padding: 5px 14px;    font-size: 12px;    font-weight: 600;}"
         "QPushButton#aboutOnlineBtn:hover {    background: rgba(34, 197, 94, 0.20);    border-color: rgba(34, 197, 94, 0.40);}");
     const auto okButtonStyle = QStringLiteral(
@@ -45,7 +46,7 @@ namespace {
         "QPushButton#aboutOkButton:pressed { background-color: #005C49; }"
         "QPushButton#aboutOkButton:focus { border: 2px solid #22C55E; }");
     const auto linkButtonStyle = QStringLiteral(
-        "QPushButton#aboutLinkButton {    background: transparent;    color: #22C55E;    border: none;    padding: 4px 2px;    font-size: 13px;"
+        "QPushButton#aboutLinkButton {    background: transparent;    color: %1;    border: none;    padding: 4px 2px;    font-size: 13px;"
         "    font-weight: 500;}QPushButton#aboutLinkButton:hover {    text-decoration: underline;}");
     const auto restartButtonStyle = QStringLiteral(
         "QPushButton#aboutRestartButton { background: #00856B; color: white; border: none; border-radius: 6px; padding: 4px 12px; font-size: 12px; "
@@ -131,15 +132,16 @@ AboutDialog::AboutDialog(QWidget *parent)
 
 AboutDialog::~AboutDialog() = default;
 
+// Every text stands out from its panel by 4.5:1 at least, the small grey ones and the green ones too.
 AboutDialog::Colours AboutDialog::coloursFor(const QPalette &palette)
 {
     if (palette.color(QPalette::Window).lightness() >= lightPaletteLightness) {
-        return {QStringLiteral("#F8FAFC"), QStringLiteral("#E2E8F0"), QStringLiteral("#0F172A"), QStringLiteral("#64748B"),
-            QStringLiteral("#94A3B8"), QStringLiteral("#00856B"), QStringLiteral("#F1F5F9"), QStringLiteral("#FFFFFF")};
+        return {QStringLiteral("#F8FAFC"), QStringLiteral("#E2E8F0"), QStringLiteral("#0F172A"), QStringLiteral("#5B6A7E"),
+            QStringLiteral("#6B7280"), QStringLiteral("#00856B"), QStringLiteral("#F1F5F9"), QStringLiteral("#FFFFFF"), QStringLiteral("#047857")};
     }
     return {QStringLiteral("rgba(255, 255, 255, 0.04)"), QStringLiteral("rgba(255, 255, 255, 0.08)"), QStringLiteral("#FFFFFF"),
-        QStringLiteral("#94A3B8"), QStringLiteral("#64748B"), QStringLiteral("#00856B"), QStringLiteral("#16181B"),
-        QStringLiteral("#2A2D33")};
+        QStringLiteral("#94A3B8"), QStringLiteral("#8B95A5"), QStringLiteral("#40D979"), QStringLiteral("#16181B"),
+        QStringLiteral("#2A2D33"), QStringLiteral("#40D979")};
 }
 
 QLayout *AboutDialog::buildHeader()
@@ -157,7 +159,7 @@ QLayout *AboutDialog::buildHeader()
     titleRow->addStretch(1);
     auto *onlineButton = pointingButton(tr("Open Pavoro online"), this);
     onlineButton->setObjectName(QStringLiteral("aboutOnlineBtn"));
-    onlineButton->setStyleSheet(onlineButtonStyle);
+    onlineButton->setStyleSheet(onlineButtonStyle.arg(_colours.link));
     connect(onlineButton, &QPushButton::clicked, this, [this] { openBrowser(QStringLiteral(TESSARYN_ABOUT_ONLINE_URL)); });
     titleRow->addWidget(onlineButton);
 
@@ -282,6 +284,8 @@ QWidget *AboutDialog::buildVersionsPage()
     versionInfo->setObjectName(QStringLiteral("versionInfo"));
     versionInfo->setOpenLinks(false);
     versionInfo->setOpenExternalLinks(false);
+    // Without a colour of its own a link takes the system's, a dark blue that vanishes on the dark panel.
+    versionInfo->document()->setDefaultStyleSheet(QStringLiteral("a { color: %1; }").arg(_colours.link));
     versionInfo->setHtml(Theme::instance()->aboutVersions(Theme::RichText));
     versionInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     versionInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -315,7 +319,7 @@ QPushButton *AboutDialog::linkButton(const QString &text, const QString &url)
     // A button reads "&" as a shortcut mark; a link shows it as written.
     auto *button = pointingButton(QString(text).replace(QLatin1Char('&'), QLatin1String("&&")), this);
     button->setObjectName(QStringLiteral("aboutLinkButton"));
-    button->setStyleSheet(linkButtonStyle);
+    button->setStyleSheet(linkButtonStyle.arg(_colours.link));
     connect(button, &QPushButton::clicked, this, [this, url] { openBrowser(url); });
     return button;
 }

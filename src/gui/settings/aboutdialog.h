@@ -37,6 +37,8 @@ private:
         QString accent;
         QString tabContainerBackground;
         QString activeTabBackground;
+        /** Links inside texts: the accent is too faint for small text on either panel. */
+        QString link;
     };
     static Colours coloursFor(const QPalette &palette);
 

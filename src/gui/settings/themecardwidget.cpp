@@ -119,7 +119,9 @@ void ThemeCardWidget::updateTitle(bool dark)
         return;
     }
     const QString scheme = dark ? tr("Dark") : tr("Light");
-    _titleLabel->setText(tr("System <span style='font-size:11px; font-weight:normal; color:#9BA3AF;'>(%1)</span>").arg(scheme.toHtmlEscaped()));
+    // The scheme's name takes the description's grey: the dark look's one is too faint on a light card.
+    _titleLabel->setText(tr("System <span style='font-size:11px; font-weight:normal; color:%1;'>(%2)</span>")
+                             .arg(dark ? QStringLiteral("#9BA3AF") : QStringLiteral("#5D6B62"), scheme.toHtmlEscaped()));
 }
 
 void ThemeCardWidget::paintEvent(QPaintEvent *)

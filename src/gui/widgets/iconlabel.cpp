@@ -1,5 +1,7 @@
 #include "iconlabel.h"
 
+#include "lookwatcher.h"
+
 namespace VXS {
 
 IconLabel::IconLabel(const QIcon &icon, const QSize &size, QWidget *parent)
@@ -7,6 +9,11 @@ IconLabel::IconLabel(const QIcon &icon, const QSize &size, QWidget *parent)
     , _icon(icon)
 {
     setFixedSize(size);
+    connect(new LookWatcher(this), &LookWatcher::lookChanged, this, [this] {
+        if (!pixmap().isNull()) {
+            setPixmap(_icon.pixmap(this->size()));
+        }
+    });
 }
 
 void IconLabel::paintEvent(QPaintEvent *event)
