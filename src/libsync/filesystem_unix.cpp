@@ -1,11 +1,13 @@
 // File tags kept as extended attributes "user.<name>" in place of the alternate
-// data streams of the Windows file system.
+// data streams of the Windows file system; a file's state from stat(2) in place
+// of its file information (last write time, file index).
 
 #include "filesystem.h"
 
 #include <QtCore/QFile>
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 namespace VXS::FileSystem {
@@ -55,6 +57,15 @@ Result<void, QString> Tags::set(const QString &path, const QString &key, const Q
         return qt_error_string(errno);
     }
     return {};
+}
+
+std::optional<FileState> fileState(const QString &filename)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(filename).constData(), &st) != 0) {
+        return std::nullopt;
+    }
+    return FileState{qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, quint64(st.st_ino)};
 }
 
 bool Tags::remove(const QString &path, const QString &key)

@@ -1,5 +1,6 @@
 #include "folderdefinition.h"
 
+#include "libsync/configfile.h"
 #include "libsync/theme.h"
 
 #include <QtCore/QDir>
@@ -58,7 +59,7 @@ FolderDefinition FolderDefinition::load(QSettings &settings, const QByteArray &i
     if (!mode.isEmpty()) {
         definition._virtualFilesMode = Vfs::modeFromString(mode);
     }
-    if (settings.contains(legacyVersionKey)) {
+    if (settings.contains(legacyVersionKey) && ConfigFile::mayWrite(settings, legacyVersionKey)) {
         settings.remove(legacyVersionKey);
     }
     return definition;
