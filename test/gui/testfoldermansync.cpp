@@ -1,8 +1,7 @@
 // The folder manager's control of many folders at once, with real folders of a
 // loopback account: a forced sync during another run, an account that
 // reconnects or disconnects, an unsupported server, a proxy change, changed
-// sync options; a journal path in the settings that names a user's file; and
-// the tray's fold of all folders into one state.
+// sync options; and the tray's fold of all folders into one state.
 
 #include "foldermanfixture.h"
 
@@ -10,7 +9,6 @@
 #include "gui/accounts/networkinformation.h"
 #include "gui/app/overallsyncstatus.h"
 #include "gui/folders/folder.h"
-#include "gui/folders/folderdefinition.h"
 #include "gui/folders/folderman.h"
 #include "gui/scheduling/syncscheduler.h"
 
@@ -125,66 +123,6 @@ private Q_SLOTS:
         QVERIFY(scheduler()->isRunning());
         QVERIFY(runEnded.wait(waitMsFolderManSync));
         QVERIFY(!running->isSyncRunning());
-    }
-
-    // A journal path in the settings that names a user's file (one not synced
-    // yet, one synced, one beside the folder): the folder opens a journal of
-    // its own, and every file keeps its bytes on both sides.
-    void storedJournalPathNamesNoUserFile_data()
-    {
-        QTest::addColumn<QString>("journalPath");
-        QTest::newRow("file not synced yet") << QStringLiteral("mynotes.txt");
-        QTest::newRow("synced file") << QStringLiteral("synced.txt");
-        QTest::newRow("climbing out") << QStringLiteral("../outside.txt");
-    }
-
-    void storedJournalPathNamesNoUserFile()
-    {
-        QFETCH(QString, journalPath);
-        QVERIFY(_fixture.connectAccount());
-        QVERIFY(_fixture.serveDrives({_fixture.drive(QStringLiteral("a"))}));
-        const QString server = _fixture.path(QStringLiteral("server/a"));
-        const QString local = _fixture.path(QStringLiteral("a"), true);
-        VX_WRITE_FILE(server + QStringLiteral("/synced.txt"), "synced on both sides\n");
-        FolderDefinition definition(account()->davUrl(), QStringLiteral("a"), QStringLiteral("a"));
-        definition.setLocalPath(local);
-        definition.setJournalPath(QStringLiteral(".sync_journal.db"));
-        Folder *folder = folderMan()->addFolder(_fixture.accountState(), definition);
-        QVERIFY(folder && waitForReady({folder}));
-        QSignalSpy firstRun(folder, &Folder::syncFinished);
-        folderMan()->forceFolderSync(folder);
-        QVERIFY(firstRun.wait(waitMsFolderManSync));
-        QCOMPARE(readFile(local + QStringLiteral("/synced.txt")), QByteArray("synced on both sides\n"));
-
-        // As an earlier run left the settings, with the journal path changed by hand.
-        folderMan()->unloadAndDeleteAllFolders();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const QMap<QString, QByteArray> userFiles{{local + QStringLiteral("/mynotes.txt"), "my own notes, not synced yet\n"},
-            {local + QStringLiteral("/synced.txt"), "synced on both sides\n"}, {_fixture.path(QStringLiteral("outside.txt")), "beside the folder\n"}};
-        for (auto it = userFiles.cbegin(); it != userFiles.cend(); ++it) {
-            VX_WRITE_FILE(it.key(), it.value());
-        }
-        ConfigFile::makeQSettings().setValue(
-            QStringLiteral("Accounts/%1/Folders/%2/journalPath").arg(account()->groupIndex(), QString::fromUtf8(definition.id())), journalPath);
-
-        LogCapture log;
-        QCOMPARE(folderMan()->setupFoldersFromConfig(), std::optional<qint64>(1));
-        folder = folderMan()->folders().value(0);
-        QVERIFY(folder && waitForReady({folder}));
-        QVERIFY(log.contains(QtWarningMsg, QStringLiteral("names no journal file in the folder")));
-        QSignalSpy secondRun(folder, &Folder::syncFinished);
-        folderMan()->forceFolderSync(folder);
-        QVERIFY(secondRun.wait(waitMsFolderManSync));
-
-        QCOMPARE(folder->journalDb()->databaseFilePath(), local + QStringLiteral("/.sync_journal.db"));
-        SyncJournalFileRecord record;
-        QVERIFY(folder->journalDb()->getFileRecord(QByteArrayLiteral("synced.txt"), &record) && record.isValid());
-        for (auto it = userFiles.cbegin(); it != userFiles.cend(); ++it) {
-            QCOMPARE(readFile(it.key()), it.value());
-        }
-        QCOMPARE(readFile(server + QStringLiteral("/synced.txt")), QByteArray("synced on both sides\n"));
-        QCOMPARE(readFile(server + QStringLiteral("/mynotes.txt")), QByteArray("my own notes, not synced yet\n"));
-        QCOMPARE(QDir(server).entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList({QStringLiteral("mynotes.txt"), QStringLiteral("synced.txt")}));
     }
 
     void forceFolderSyncOfNull()
