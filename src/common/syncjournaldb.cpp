@@ -173,9 +173,26 @@ SyncJournalDb::~SyncJournalDb()
     close();
 }
 
+namespace {
+    const QString dbNamePrefix = QStringLiteral(".sync_");
+    const QString dbNameSuffix = QStringLiteral(".db");
+}
+
+QString SyncJournalDb::dbName(const QString &name)
+{
+    return dbNamePrefix + name + dbNameSuffix;
+}
+
+bool SyncJournalDb::isDbName(const QString &fileName)
+{
+    // Both separators: a backslash separates on Windows.
+    return fileName.size() >= dbNamePrefix.size() + dbNameSuffix.size() && fileName.startsWith(dbNamePrefix)
+        && fileName.endsWith(dbNameSuffix) && !fileName.contains(QLatin1Char('/')) && !fileName.contains(QLatin1Char('\\'));
+}
+
 QString SyncJournalDb::makeDbName(const QString &localPath, const QString &name)
 {
-    const QString journalPath = QStringLiteral(".sync_") + name + QStringLiteral(".db");
+    const QString journalPath = dbName(name);
 
     // Only a check: the caller gets the name whatever the outcome.
     const QString dbFilePath = QDir(localPath).filePath(journalPath);

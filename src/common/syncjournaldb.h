@@ -50,6 +50,10 @@ public:
 
     /** ".sync_" + name + ".db"; warns when no such file can be created in the folder. */
     static QString makeDbName(const QString &localPath, const QString &name);
+    /** ".sync_" + name + ".db", without a look at the disk. */
+    static QString dbName(const QString &name);
+    /** True for a bare file name of the form dbName gives: one that names no file of the user's. */
+    static bool isDbName(const QString &fileName);
     /** True when the file was last opened by a client of a newer major version; never alters the file. */
     static bool dbIsTooNewForClient(const QString &dbFilePath);
     /** The 64-bit path hash that keys the file records. */

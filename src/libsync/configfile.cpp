@@ -1,5 +1,6 @@
 #include "configfile.h"
 
+#include "filesystem.h"
 #include "logger.h"
 #include "theme.h"
 
@@ -10,6 +11,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QHash>
 #include <QtCore/QMutex>
 #include <QtCore/QSet>
 #include <QtCore/QLoggingCategory>
@@ -118,16 +120,13 @@ namespace {
     }
 
     /**
-     * Judged from the bytes on disk every time: the toolkit reports a format
-     * error only to the settings object that parsed the file, and later objects
-     * of the process share that parse without a word.
+     * Judged from the bytes on disk: the toolkit reports a format error only to
+     * the settings object that parsed the file, and later objects of the process
+     * share that parse without a word.
      */
-    Damage damageOf(const QString &path)
+    Damage judgeContent(const QString &path)
     {
         QFile file(path);
-        if (!file.exists()) {
-            return Damage::None;
-        }
         if (!file.open(QIODevice::ReadOnly)) {
             return Damage::Unreadable;
         }
@@ -138,6 +137,67 @@ namespace {
             content.remove(0, 3);
         }
         return damageOfContent(content);
+    }
+
+    /** The judgement of one state of a file, and whether its warning was given. */
+    struct Verdict
+    {
+        FileSystem::FileState state;
+        Damage damage = Damage::None;
+        bool warned = false;
+    };
+
+    /**
+     * Judging reads the whole file, and settings are read in many places: each
+     * state of the file (any write, ours or another program's, makes a new one)
+     * is judged once. Any thread may read settings.
+     */
+    class Verdicts
+    {
+    public:
+        static Verdicts &instance()
+        {
+            static Verdicts verdicts;
+            return verdicts;
+        }
+
+        Damage damageOf(const QString &path)
+        {
+            const auto state = FileSystem::fileState(path);
+            if (!state) {
+                // Nothing there yet: the first write creates the file.
+                return Damage::None;
+            }
+            {
+                QMutexLocker lock(&_mutex);
+                const auto known = _verdicts.constFind(path);
+                if (known != _verdicts.cend() && known->state == *state) {
+                    return known->damage;
+                }
+            }
+            // Should the file change while it is read, its next state is judged anew.
+            const Damage damage = judgeContent(path);
+            QMutexLocker lock(&_mutex);
+            _verdicts.insert(path, Verdict{*state, damage, false});
+            return damage;
+        }
+
+        /** True only the first time it is asked for the file's current verdict. */
+        bool takeWarning(const QString &path)
+        {
+            QMutexLocker lock(&_mutex);
+            const auto known = _verdicts.find(path);
+            return known != _verdicts.end() && !std::exchange(known->warned, true);
+        }
+
+    private:
+        QMutex _mutex;
+        QHash<QString, Verdict> _verdicts;
+    };
+
+    Damage damageOf(const QString &path)
+    {
+        return Verdicts::instance().damageOf(path);
     }
 
     QString describe(Damage damage)
@@ -160,46 +220,40 @@ namespace {
     {
         const Damage damage = damageOf(settings.fileName());
         // A file whose values all read needs no word until something is saved.
-        if (damage == Damage::None || damage == Damage::Unkeepable) {
+        if (damage == Damage::None || damage == Damage::Unkeepable || !Verdicts::instance().takeWarning(settings.fileName())) {
             return;
-        }
-        static QMutex mutex;
-        static QSet<QString> reported;
-        const QFileInfo info(settings.fileName());
-        const QString state = QStringLiteral("%1|%2|%3|%4")
-                                  .arg(info.filePath())
-                                  .arg(int(damage))
-                                  .arg(info.size())
-                                  .arg(info.lastModified().toMSecsSinceEpoch());
-        {
-            QMutexLocker lock(&mutex);
-            if (reported.contains(state)) {
-                return;
-            }
-            reported.insert(state);
         }
         qCWarning(lcConfigFile).noquote() << QStringLiteral("The settings file %1 %2; settings that cannot be read use their defaults")
                                                  .arg(settings.fileName(), describe(damage));
     }
-
-    /**
-     * Writing through a settings object that could not read the whole file would
-     * replace the file with the part it understood, so such a file is left as it
-     * is and the change is dropped.
-     */
-    bool mayWrite(const QSettings &settings, const QString &key)
-    {
-        const Damage damage = damageOf(settings.fileName());
-        if (damage == Damage::None) {
-            return true;
-        }
-        qCWarning(lcConfigFile).noquote() << QStringLiteral("The settings file %1 %2; %3 is not saved so that the file keeps its content")
-                                                 .arg(settings.fileName(), describe(damage), key);
-        return false;
-    }
 }
 
 QString ConfigFile::_confDir;
+
+bool ConfigFile::mayWrite(const QSettings &settings, const QString &what)
+{
+    // Writing through a settings object that could not read the whole file
+    // would replace the file with the part it understood.
+    const Damage damage = damageOf(settings.fileName());
+    if (damage == Damage::None) {
+        return true;
+    }
+    qCWarning(lcConfigFile).noquote() << QStringLiteral("The settings file %1 %2; %3 is not saved so that the file keeps its content")
+                                             .arg(settings.fileName(), describe(damage), what);
+    return false;
+}
+
+std::unique_ptr<QSettings> ConfigFile::settingsToChange(const QString &group, const QString &what)
+{
+    auto settings = std::make_unique<QSettings>(configFile(), QSettings::IniFormat);
+    if (!mayWrite(*settings, what)) {
+        return nullptr;
+    }
+    if (!group.isEmpty()) {
+        settings->beginGroup(group);
+    }
+    return settings;
+}
 
 ConfigFile::ConfigFile()
 {

@@ -30,10 +30,15 @@ class ExcludedFiles;
  *
  * A file that cannot be read, or holds text the toolkit would drop or change on
  * writing (malformed lines, bytes that are no UTF-8, comments, bare carriage
- * returns), is never written through these accessors, whatever was read before:
- * getters answer what could be read (else their defaults), with one warning per
- * state of a file whose values do not all read, and setters refuse with a
- * warning, so the file keeps all it holds.
+ * returns), is never written, whatever was read before: getters answer what
+ * could be read (else their defaults), with one warning per state of a file
+ * whose values do not all read, and every change is refused with a warning, so
+ * the file keeps all it holds. The file is judged once per state (size,
+ * modification time to the nanosecond, file identifier), not at every access.
+ *
+ * Code that keeps values of its own in the file reads them through
+ * makeQSettings or settingsWithGroup and changes them only through
+ * settingsToChange, or after mayWrite said yes for the settings object at hand.
  */
 class TESSARYN_SYNC_EXPORT ConfigFile
 {
@@ -63,6 +68,15 @@ public:
     static QSettings makeQSettings();
     /** A settings object on the file with group begun; destroying it writes pending values. */
     static std::unique_ptr<QSettings> settingsWithGroup(const QString &group);
+
+    /**
+     * The guard of every change to the settings file: true when the file that
+     * the settings object works on may be written now; otherwise false, with a
+     * warning that names what is not saved.
+     */
+    static bool mayWrite(const QSettings &settings, const QString &what);
+    /** A settings object for changes, group begun unless empty; null when mayWrite refuses (what names the change). */
+    static std::unique_ptr<QSettings> settingsToChange(const QString &group, const QString &what);
 
     /** The group of the connection values: the application name. */
     QString defaultConnection() const;

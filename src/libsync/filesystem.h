@@ -66,6 +66,26 @@ TESSARYN_SYNC_EXPORT bool getSizeAndInode(const QString &filename, qint64 *size,
 TESSARYN_SYNC_EXPORT bool holdsDataOnDisk(const QString &filename);
 
 /**
+ * What tells one version of a file from the next: its size, its modification
+ * time to the nanosecond and its local file identifier. A file replaced by
+ * another (written elsewhere and renamed over it) has another identifier even
+ * when its size and time are the same.
+ */
+struct FileState
+{
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    quint64 inode = 0;
+
+    friend bool operator==(const FileState &a, const FileState &b)
+    {
+        return a.size == b.size && a.modifiedNs == b.modifiedNs && a.inode == b.inode;
+    }
+    friend bool operator!=(const FileState &a, const FileState &b) { return !(a == b); }
+};
+/** The file's state (a link is followed); nothing when it is missing or cannot be examined. */
+TESSARYN_SYNC_EXPORT std::optional<FileState> fileState(const QString &filename);
+/**
  * Removes the directory and everything in it without following links, and
  * reports every entry. A path that is itself a link or junction is removed as
  * that link, and what it points to stays. Reported: what was removed, what was skipped because another

@@ -1,6 +1,7 @@
 // File tags kept as extended attributes "user.<name>" in place of the alternate
-// data streams of the Windows file system, and the room a file takes on disk
-// from its allocated blocks in place of its compressed size.
+// data streams of the Windows file system, the room a file takes on disk from
+// its allocated blocks in place of its compressed size, and a file's state from
+// stat(2) in place of its file information (last write time, file index).
 
 #include "filesystem.h"
 
@@ -80,6 +81,15 @@ Result<void, QString> Tags::set(const QString &path, const QString &key, const Q
         return qt_error_string(errno);
     }
     return {};
+}
+
+std::optional<FileState> fileState(const QString &filename)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(filename).constData(), &st) != 0) {
+        return std::nullopt;
+    }
+    return FileState{qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, quint64(st.st_ino)};
 }
 
 bool Tags::remove(const QString &path, const QString &key)

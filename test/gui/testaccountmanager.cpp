@@ -588,6 +588,37 @@ private Q_SLOTS:
         QVERIFY(!account);
         QCOMPARE(readFile(ConfigFile::configFile()), before);
     }
+
+    // A settings file that saving would change (here a comment of the user's):
+    // the refresh token's write, its mark and what quitting saves leave it as
+    // it is; the mark lives in memory meanwhile.
+    void testSettingsWithCommentKeptThroughTokenWriteAndQuit()
+    {
+        writeGroup(QStringLiteral("Accounts/0"), accountKeys(QStringLiteral("alice"), QUuid::createUuid()));
+        writeGroup(QStringLiteral("Accounts/0"), {{QStringLiteral("version"), 2}});
+        const QByteArray content = "; my note\n" + readFile(ConfigFile::configFile());
+        VX_WRITE_FILE(ConfigFile::configFile(), content);
+
+        LogCapture log;
+        QVERIFY(manager()->restore());
+        QCOMPARE(manager()->accounts().size(), 1);
+        Account *account = manager()->accounts().first()->account();
+        auto *credentials = new Credentials(QStringLiteral("access"), QStringLiteral("refresh-1"), account);
+        account->setCredentials(credentials);
+        QSignalSpy stored(credentials, &Credentials::tokenStored);
+        credentials->persist();
+        QVERIFY(Credentials::lastTokenWriteUnfinished(account));
+        QVERIFY(stored.wait(30000));
+        QVERIFY(!Credentials::lastTokenWriteUnfinished(account));
+        manager()->save();
+        manager()->shutdown();
+        turnEventLoop();
+
+        QCOMPARE(readFile(ConfigFile::configFile()), content);
+        QVERIFY2(log.contains(QtWarningMsg, QStringLiteral("holds comments or line ends that saving would drop; lastTokenWriteUnfinished is not saved")),
+            qPrintable(log.dump()));
+        QVERIFY(log.contains(QtWarningMsg, QStringLiteral("; account 0 is not saved")));
+    }
 };
 
 VX_TEST_MAIN(TestAccountManager)

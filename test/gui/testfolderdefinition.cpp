@@ -99,14 +99,41 @@ private Q_SLOTS:
         QCOMPARE(d.displayName(), shown);
     }
 
-    void journalPathResolvesAgainstTheLocalPath()
+    // Opening a journal replaces a file that is no database: a path that names
+    // anything but a journal's own file in the folder gives way to the default.
+    void journalPathNamesOnlyAJournalInTheFolder_data()
     {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("taken");
+        const QString fallback = QStringLiteral(".sync_journal.db");
+        QTest::newRow("journal name") << ".sync_1.db" << ".sync_1.db";
+        QTest::newRow("default name") << fallback << fallback;
+        QTest::newRow("not set yet") << QString() << QString();
+        QTest::newRow("user's file") << "mynotes.txt" << fallback;
+        QTest::newRow("climbing out") << "../outside.txt" << fallback;
+        QTest::newRow("journal name beside the folder") << "../.sync_1.db" << fallback;
+        QTest::newRow("in a subfolder") << "sub/.sync_1.db" << fallback;
+        QTest::newRow("through a Windows separator") << ".sync_\\..\\x.db" << fallback;
+        QTest::newRow("absolute") << "/var/j.db" << fallback;
+        QTest::newRow("side file of a journal") << ".sync_1.db-wal" << fallback;
+    }
+    void journalPathNamesOnlyAJournalInTheFolder()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, taken);
         auto d = definition();
         d.setLocalPath(QStringLiteral("/home/u/Sync"));
-        d.setJournalPath(QStringLiteral(".sync_1.db"));
-        QCOMPARE(d.absoluteJournalPath(), QStringLiteral("/home/u/Sync/.sync_1.db"));
-        d.setJournalPath(QStringLiteral("/var/j.db"));
-        QCOMPARE(d.absoluteJournalPath(), QStringLiteral("/var/j.db"));
+        d.setJournalPath(given);
+        QCOMPARE(d.journalPath(), taken);
+        if (!taken.isEmpty()) {
+            QCOMPARE(d.absoluteJournalPath(), QStringLiteral("/home/u/Sync/") + taken);
+        }
+
+        // The same when read from the settings, which keep what they hold.
+        auto &settings = group();
+        settings.setValue("journalPath", given);
+        QCOMPARE(FolderDefinition::load(settings, d.id()).journalPath(), taken);
+        QCOMPARE(settings.value("journalPath").toString(), given);
     }
 
     void newDefinitionsGetDistinctUuidIds()

@@ -309,6 +309,27 @@ private Q_SLOTS:
         QCOMPARE(_folderMan->folders().size(), 2);
     }
 
+    // A settings file that saving would change (here a comment of the user's)
+    // stays as it is through loading the folders, a change of the user's and
+    // the unloading at quit.
+    void settingsWithCommentKeptThroughLoadAndQuit()
+    {
+        addAccount();
+        const auto definition = definitionFor(localDir(QStringLiteral("a")), QStringLiteral("space-a"));
+        storeDefinition(definition);
+        ConfigFile::makeQSettings().setValue(
+            QStringLiteral("Accounts/%1/Folders/%2/version").arg(account()->groupIndex(), QString::fromUtf8(definition.id())), 2);
+        const QByteArray content = "; my note\n" + readFile(ConfigFile::configFile());
+        VX_WRITE_FILE(ConfigFile::configFile(), content);
+
+        LogCapture log;
+        QCOMPARE(_folderMan->setupFoldersFromConfig(), std::optional<qint64>(1));
+        _folderMan->setIgnoreHiddenFiles(!_folderMan->ignoreHiddenFiles());
+        FolderManFixture::shutDown(_folderMan);
+        QCOMPARE(readFile(ConfigFile::configFile()), content);
+        QVERIFY2(log.contains(QtWarningMsg, QStringLiteral("holds comments or line ends that saving would drop; the folder ")), qPrintable(log.dump()));
+    }
+
     void busyJournalIsReportedOnItsFolder()
     {
         addAccount();

@@ -1,8 +1,9 @@
 // The sync scheduler and the ETag watcher with real folders on a connected
 // loopback account: the queue (priorities, a stopped scheduler, folders that
 // cannot sync or are destroyed), metered connections through the network
-// information, the periodic step, the ETag table, and an existing
-// configuration that syncs unattended through the server's ETags.
+// information, the periodic step, the ETag table, an existing configuration
+// that syncs unattended through the server's ETags, and a journal path in the
+// settings that names a user's file.
 //
 // Folder runs read the system exclude list beside the program: this program
 // lives in a directory of its own with an empty list (see tests.cmake).
@@ -496,6 +497,62 @@ private Q_SLOTS:
         watcher.onFolderRemoved(accountId, a);
         QCOMPARE(watcher.knownEtag(accountId, id), std::nullopt);
         QLoggingCategory::setFilterRules(QString());
+    }
+
+    // A journal path in the settings that names a user's file (one not synced
+    // yet, one synced, one beside the folder): the folder opens a journal of
+    // its own, and every file keeps its bytes on both sides.
+    void storedJournalPathNamesNoUserFile_data()
+    {
+        QTest::addColumn<QString>("journalPath");
+        QTest::newRow("file not synced yet") << QStringLiteral("mynotes.txt");
+        QTest::newRow("synced file") << QStringLiteral("synced.txt");
+        QTest::newRow("climbing out") << QStringLiteral("../outside.txt");
+    }
+
+    void storedJournalPathNamesNoUserFile()
+    {
+        QFETCH(QString, journalPath);
+        const QByteArray synced("synced on both sides\n");
+        VX_WRITE_FILE(remoteDir(QStringLiteral("a")) + QStringLiteral("/synced.txt"), synced);
+        const auto folders = settledFolders({QStringLiteral("a")});
+        QCOMPARE(folders.size(), 1);
+        const QString local = folders.first()->path();
+        QCOMPARE(readFile(local + QStringLiteral("synced.txt")), synced);
+
+        // The next start finds the journal path changed by hand.
+        _folderMan->unloadAndDeleteAllFolders();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QMap<QString, QByteArray> userFiles{{local + QStringLiteral("mynotes.txt"), "my own notes, not synced yet\n"},
+            {local + QStringLiteral("synced.txt"), synced}, {_dir->filePath(QStringLiteral("outside.txt")), "beside the folder\n"}};
+        for (auto it = userFiles.cbegin(); it != userFiles.cend(); ++it) {
+            VX_WRITE_FILE(it.key(), it.value());
+        }
+        {
+            auto settings = ConfigFile::makeQSettings();
+            settings.beginGroup(QStringLiteral("Accounts/%1/Folders").arg(account()->groupIndex()));
+            QCOMPARE(settings.childGroups().size(), 1);
+            settings.setValue(settings.childGroups().first() + QStringLiteral("/journalPath"), journalPath);
+        }
+        LogCapture log;
+        QVERIFY(_folderMan->setupFoldersFromConfig());
+        auto *folder = _folderMan->folder(account()->uuid(), spaceId(QStringLiteral("a")));
+        QVERIFY(folder);
+        QVERIFY(log.contains(QtWarningMsg, QStringLiteral("names no journal file in the folder")));
+        QVERIFY(settle({folder}));
+
+        QCOMPARE(folder->journalDb()->databaseFilePath(), local + QStringLiteral(".sync_journal.db"));
+        for (auto it = userFiles.cbegin(); it != userFiles.cend(); ++it) {
+            QCOMPARE(readFile(it.key()), it.value());
+        }
+        // On the server: the synced file as it was, and no database, side file or
+        // conflict copy; the new notes, should this run have uploaded them already.
+        const QDir remote(remoteDir(QStringLiteral("a")));
+        QCOMPARE(readFile(remote.filePath(QStringLiteral("synced.txt"))), synced);
+        for (const QString &name : remote.entryList(QDir::Files | QDir::Hidden)) {
+            QVERIFY2(name == QLatin1String("synced.txt") || name == QLatin1String("mynotes.txt"), qPrintable(name));
+            QCOMPARE(readFile(remote.filePath(name)), userFiles.value(local + name));
+        }
     }
 
     void existingConfigurationSyncsUnattended()

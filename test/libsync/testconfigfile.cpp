@@ -1,6 +1,7 @@
 // The settings file: defaults, stored keys, floors and their warnings, proxy,
 // exclude files, backups, the configuration directory, geometry, the HTTP log
-// switch, and damaged or unreadable files that must keep their content.
+// switch, and damaged or unreadable files that must keep their content, judged
+// once for each state of the file.
 // Registered once per value of TESSARYN_TIMEOUT (read once per process).
 
 #include "libsync/abstractnetworkjob.h"
@@ -22,6 +23,10 @@
 #include <QtWidgets/QTableView>
 
 #include <functional>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace VXS;
 using namespace std::chrono_literals;
@@ -81,6 +86,30 @@ bool writeRawSettingsFile(const QString &path, const QByteArray &content)
     QFile file(path);
     return file.open(QIODevice::ReadWrite)
         && file.setFileTime(QDateTime::fromSecsSinceEpoch(1700000000 + ++writes), QFileDevice::FileModificationTime);
+}
+
+std::optional<struct stat> fileStatus(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        return std::nullopt;
+    }
+    return st;
+}
+
+/** What the process has read so far, from files and anything else. */
+qint64 bytesReadByProcess()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:")) {
+            return line.mid(6).trimmed().toLongLong();
+        }
+    }
+    return -1;
 }
 
 } // namespace
@@ -631,6 +660,81 @@ private Q_SLOTS:
         QVERIFY2(outcome.standardError.contains("cannot be read; monoIcons is not saved"), outcome.standardError.constData());
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         QCOMPARE(VXS::Test::readFile(path), content);
+    }
+
+    // Written values are read back at once, also when writes follow each other
+    // within the file system's time resolution and keep the file's size.
+    void writtenValueIsReadAtOnce()
+    {
+        ConfigFile config;
+        for (int count = 10; count < 40; ++count) {
+            config.setAutomaticDeleteOldLogs(count);
+            QCOMPARE(config.automaticDeleteOldLogs(), count);
+            QCOMPARE(ConfigFile().automaticDeleteOldLogs(), count);
+        }
+    }
+
+    // The file is judged once per state, and any new state is judged again:
+    // one put in its place with the same size and time, or one changed in place
+    // within the same microsecond.
+    void everyNewStateOfTheFileIsJudged_data()
+    {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("replaced, same size and time") << true;
+        QTest::newRow("changed in place a nanosecond later") << false;
+    }
+
+    void everyNewStateOfTheFileIsJudged()
+    {
+        QFETCH(bool, replaced);
+        const QString path = ConfigFile::configFile();
+        const QByteArray clean("[General]\nclientVersion=3.0\nuiLanguage=de\n");
+        const QByteArray commented("[General]\nclientVersion=3.0\n;iLanguage=de\n");
+        QVERIFY(writeRawSettingsFile(path, clean));
+        ConfigFile config;
+        QCOMPARE(config.uiLanguage(), QStringLiteral("de"));
+        const auto before = fileStatus(path);
+        QVERIFY(before);
+
+        struct timespec times[2] = {{0, UTIME_OMIT}, before->st_mtim};
+        if (replaced) {
+            const QString next = path + QStringLiteral(".next");
+            VX_WRITE_FILE(next, commented);
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(next).constData(), times, 0), 0);
+            QCOMPARE(::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()), 0);
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QCOMPARE(file.write(commented), commented.size());
+            file.close();
+            times[1].tv_nsec += times[1].tv_nsec < 999999999 ? 1 : -1;
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        }
+        const auto after = fileStatus(path);
+        QVERIFY(after);
+        QCOMPARE(after->st_size, before->st_size);
+        QCOMPARE(after->st_ino != before->st_ino, replaced);
+        QCOMPARE(after->st_mtim.tv_sec, before->st_mtim.tv_sec);
+        QCOMPARE(after->st_mtim.tv_nsec == before->st_mtim.tv_nsec, replaced);
+
+        config.setMonoIcons(true);
+        QCOMPARE(VXS::Test::readFile(path), commented);
+    }
+
+    // A large value costs one reading of the file for each state of it, not
+    // one for each getter.
+    void gettersReadTheFileOncePerState()
+    {
+        const QString path = ConfigFile::configFile();
+        const QByteArray content = "[General]\nclientVersion=3.0\nuiLanguage=" + QByteArray(4 << 20, 'x') + "\n";
+        QVERIFY(writeRawSettingsFile(path, content));
+        ConfigFile config;
+        const qint64 before = bytesReadByProcess();
+        for (int i = 0; i < 50; ++i) {
+            QCOMPARE(config.clientVersionWithBuildNumberString(), QStringLiteral("3.0"));
+        }
+        const qint64 read = bytesReadByProcess() - before;
+        QVERIFY2(read < 3 * content.size(), qPrintable(QString::number(read)));
     }
 
     void networkTimeoutFromEnvironment()

@@ -45,7 +45,7 @@ namespace {
 
     void removeIfPresent(QSettings &settings, const QString &key)
     {
-        if (settings.contains(key)) {
+        if (settings.contains(key) && ConfigFile::mayWrite(settings, key)) {
             settings.remove(key);
         }
     }
@@ -53,6 +53,9 @@ namespace {
     /** The settings of an old credential scheme: "user" and every "http_" key. */
     void removeLegacyCredentialKeys(QSettings &settings)
     {
+        if (!ConfigFile::mayWrite(settings, QStringLiteral("the removal of old credential keys"))) {
+            return;
+        }
         settings.remove(userC);
         const auto keys = settings.childKeys();
         for (const QString &key : keys) {
@@ -158,6 +161,9 @@ Account *AccountManager::loadAccount(QSettings &settings) const
 
 void AccountManager::wipeUnsupportedAccount(QSettings &settings, const QUuid &uuid) const
 {
+    if (!ConfigFile::mayWrite(settings, QStringLiteral("the removal of unsupported account ") + settings.group())) {
+        return;
+    }
     settings.remove(QString());
 
     auto credentialsList = ConfigFile::settingsWithGroup(credentialsGroupC);
@@ -184,7 +190,10 @@ void AccountManager::saveAccount(Account *account)
         return;
     }
     qCDebug(lcAccountManager) << "Saving account" << account->url().toString();
-    auto settings = ConfigFile::settingsWithGroup(accountsGroupC);
+    auto settings = ConfigFile::settingsToChange(accountsGroupC, QStringLiteral("account ") + account->groupIndex());
+    if (!settings) {
+        return;
+    }
     settings->beginGroup(account->groupIndex());
 
     settings->setValue(urlC, account->url().toString());
@@ -284,8 +293,10 @@ void AccountManager::deleteAccount(AccountState *accountState)
     }
     account->credentialManager()->clear();
 
-    auto settings = ConfigFile::settingsWithGroup(accountsGroupC);
-    settings->remove(account->groupIndex());
+    auto settings = ConfigFile::settingsToChange(accountsGroupC, QStringLiteral("the removal of account ") + account->groupIndex());
+    if (settings) {
+        settings->remove(account->groupIndex());
+    }
 
     Q_EMIT accountRemoved(accountState);
     Q_EMIT accountsChanged();

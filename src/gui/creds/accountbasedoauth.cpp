@@ -48,7 +48,10 @@ void AccountBasedOAuth::storeSavedTokenEndpoint()
     if (!_account) {
         return;
     }
-    auto settings = ConfigFile::settingsWithGroup(oauthAccountsGroup);
+    auto settings = ConfigFile::settingsToChange(oauthAccountsGroup, tokenEndpointKey);
+    if (!settings) {
+        return;
+    }
     settings->beginGroup(_account->groupIndex());
     settings->setValue(tokenEndpointKey, _savedTokenEndpoint.toString());
 }

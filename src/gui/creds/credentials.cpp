@@ -10,8 +10,10 @@
 #include "libsync/creds/credentialjob.h"
 #include "libsync/creds/credentialmanager.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QSettings>
 #include <QtCore/QTimer>
+#include <QtCore/QUuid>
 #include <QtNetwork/QAuthenticator>
 #include <QtNetwork/QNetworkInformation>
 
@@ -37,6 +39,16 @@ namespace {
         auto settings = ConfigFile::settingsWithGroup(accountsGroup);
         settings->beginGroup(account->groupIndex());
         return settings;
+    }
+
+    /**
+     * The marks that a settings file which may not be written could not take;
+     * they stand for the file's own until the end of the run.
+     */
+    QHash<QUuid, bool> &marksInMemory()
+    {
+        static QHash<QUuid, bool> marks;
+        return marks;
     }
 }
 
@@ -334,6 +346,11 @@ void Credentials::setTokenWriteUnfinishedMark(bool unfinished)
     if (!settings) {
         return;
     }
+    if (!ConfigFile::mayWrite(*settings, tokenWriteUnfinishedKey)) {
+        marksInMemory().insert(_account->uuid(), unfinished);
+        return;
+    }
+    marksInMemory().remove(_account->uuid());
     if (unfinished) {
         settings->setValue(tokenWriteUnfinishedKey, true);
     } else {
@@ -344,7 +361,11 @@ void Credentials::setTokenWriteUnfinishedMark(bool unfinished)
 bool Credentials::lastTokenWriteUnfinished(const Account *account)
 {
     const auto settings = accountSettings(account);
-    return settings && settings->value(tokenWriteUnfinishedKey, false).toBool();
+    if (!settings) {
+        return false;
+    }
+    const auto inMemory = marksInMemory().constFind(account->uuid());
+    return inMemory != marksInMemory().cend() ? *inMemory : settings->value(tokenWriteUnfinishedKey, false).toBool();
 }
 
 void Credentials::invalidateToken()

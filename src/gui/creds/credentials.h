@@ -75,7 +75,9 @@ public:
      * missing or locked): the sign-in the user gave then lasts only until the
      * program ends. The mark is set when a write starts and cleared when the
      * newest write succeeds, so a program that ends while the store still
-     * waits leaves it set for the next start.
+     * waits leaves it set for the next start. A settings file that may not be
+     * written (ConfigFile::mayWrite) keeps its content, and the mark lives in
+     * memory until the program ends.
      */
     static bool lastTokenWriteUnfinished(const Account *account);
 

@@ -216,7 +216,9 @@ void PavoroEmojiDialog::selectEmoji(const QString &emoji)
     while (recent.size() > maxRecentEmojis) {
         recent.removeLast();
     }
-    ConfigFile::settingsWithGroup(settingsGroup)->setValue(recentEmojisKey, recent);
+    if (auto settings = ConfigFile::settingsToChange(settingsGroup, recentEmojisKey)) {
+        settings->setValue(recentEmojisKey, recent);
+    }
     _selectedEmoji = emoji;
     accept();
 }

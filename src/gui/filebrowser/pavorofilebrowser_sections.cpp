@@ -646,7 +646,9 @@ void PavoroFileBrowser::restoreTypeIcons()
 
 void PavoroFileBrowser::storePreference(const QString &key, const QString &value)
 {
-    ConfigFile::settingsWithGroup(preferencesGroup)->setValue(key, value);
+    if (auto settings = ConfigFile::settingsToChange(preferencesGroup, key)) {
+        settings->setValue(key, value);
+    }
     PavoroToast::show(this, tr("Preference saved."), 0);
 }
 

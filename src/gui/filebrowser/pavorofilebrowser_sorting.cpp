@@ -179,7 +179,9 @@ void PavoroFileBrowser::recordOpened(const QUrl &spaceDavUrl, const QString &ite
     }
     _recentOpened.insert(recentFileKey(spaceDavUrl, itemPath), stamp);
     trimRecent();
-    ConfigFile::settingsWithGroup(recentSettingsGroup())->setValue(recentKey, _recentOpened);
+    if (auto settings = ConfigFile::settingsToChange(recentSettingsGroup(), recentKey)) {
+        settings->setValue(recentKey, _recentOpened);
+    }
 
     for (int row = 0; row < _fileModel->rowCount(); ++row) {
         QStandardItem *item = _fileModel->item(row, 0);

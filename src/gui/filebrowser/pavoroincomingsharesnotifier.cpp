@@ -319,8 +319,9 @@ void PavoroIncomingSharesNotifier::saveReadIds()
             kept.append(id);
         }
     }
-    auto settings = ConfigFile::makeQSettings();
-    settings.setValue(readIdsKey(), kept);
+    if (auto settings = ConfigFile::settingsToChange({}, readIdsKey())) {
+        settings->setValue(readIdsKey(), kept);
+    }
 }
 
 void PavoroIncomingSharesNotifier::displayNewShareNotifications(const QList<std::pair<QString, QString>> &shares)

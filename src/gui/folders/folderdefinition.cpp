@@ -1,9 +1,12 @@
 #include "folderdefinition.h"
 
+#include "common/syncjournaldb.h"
+#include "libsync/configfile.h"
 #include "libsync/theme.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QSettings>
 #include <QtCore/QUuid>
 
@@ -22,6 +25,26 @@ namespace {
     const QString priorityKey = QStringLiteral("priority");
     const QString virtualFilesModeKey = QStringLiteral("virtualFilesMode");
     const QString legacyVersionKey = QStringLiteral("version");
+
+    Q_LOGGING_CATEGORY(lcFolderDefinition, "gui.folder", QtInfoMsg)
+
+    const QString defaultJournalName = QStringLiteral("journal");
+
+    /**
+     * Opening a journal replaces a file that is no database, so a journal path
+     * from the settings file that named a user's file, in the folder or beside
+     * it, would cost that file: only a journal's own file name in the folder
+     * is taken, anything else gives way to the default one.
+     */
+    QString journalPathInFolder(const QString &path)
+    {
+        if (path.isEmpty() || SyncJournalDb::isDbName(path)) {
+            return path;
+        }
+        const QString fallback = SyncJournalDb::dbName(defaultJournalName);
+        qCWarning(lcFolderDefinition) << "The journal path" << path << "names no journal file in the folder, using" << fallback;
+        return fallback;
+    }
 
     /** Only the cloud-files mode has a name of its own; everything else is stored as off. */
     QString modeText(Vfs::Mode mode)
@@ -50,7 +73,7 @@ FolderDefinition FolderDefinition::load(QSettings &settings, const QByteArray &i
         settings.value(displayStringKey).toString());
     definition.setLocalPath(settings.value(localPathKey).toString());
     definition.setTargetPath(settings.value(targetPathKey).toString());
-    definition._journalPath = settings.value(journalPathKey).toString();
+    definition.setJournalPath(settings.value(journalPathKey).toString());
     definition._paused = settings.value(pausedKey).toBool();
     definition._deployed = settings.value(deployedKey, false).toBool();
     definition._priority = settings.value(priorityKey, 0).toUInt();
@@ -58,7 +81,7 @@ FolderDefinition FolderDefinition::load(QSettings &settings, const QByteArray &i
     if (!mode.isEmpty()) {
         definition._virtualFilesMode = Vfs::modeFromString(mode);
     }
-    if (settings.contains(legacyVersionKey)) {
+    if (settings.contains(legacyVersionKey) && ConfigFile::mayWrite(settings, legacyVersionKey)) {
         settings.remove(legacyVersionKey);
     }
     return definition;
@@ -83,8 +106,9 @@ void FolderDefinition::save(QSettings &settings, const FolderDefinition &definit
 
 void FolderDefinition::setJournalPath(const QString &path)
 {
-    if (_journalPath != path) {
-        _journalPath = path;
+    const QString inFolder = journalPathInFolder(path);
+    if (_journalPath != inFolder) {
+        _journalPath = inFolder;
     }
 }
 

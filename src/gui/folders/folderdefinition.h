@@ -33,8 +33,13 @@ public:
     static void save(QSettings &settings, const FolderDefinition &definition);
 
     QString journalPath() const { return _journalPath; }
+    /**
+     * Takes a journal's own file name (".sync_<name>.db") in the folder, or
+     * nothing; any other path (a user's file, one outside the folder) is logged
+     * and the default ".sync_journal.db" taken instead.
+     */
     void setJournalPath(const QString &path);
-    /** The journal path resolved against the local path. */
+    /** The journal path resolved against the local path: always a file in the folder. */
     QString absoluteJournalPath() const;
 
     bool paused() const { return _paused; }

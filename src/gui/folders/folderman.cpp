@@ -50,7 +50,7 @@ FolderMan::FolderMan()
     auto settings = ConfigFile::makeQSettings();
     if (settings.contains(IgnoreHiddenFilesKey)) {
         _ignoreHiddenFiles = settings.value(IgnoreHiddenFilesKey).toBool();
-    } else {
+    } else if (ConfigFile::mayWrite(settings, IgnoreHiddenFilesKey)) {
         settings.setValue(IgnoreHiddenFilesKey, true);
     }
     if (auto *accounts = AccountManager::instance()) {
@@ -173,7 +173,9 @@ void FolderMan::takeLegacyIgnoreHiddenFiles(QSettings &folderGroup)
     if (legacy.isNull()) {
         return;
     }
-    folderGroup.remove(IgnoreHiddenFilesKey);
+    if (ConfigFile::mayWrite(folderGroup, IgnoreHiddenFilesKey)) {
+        folderGroup.remove(IgnoreHiddenFilesKey);
+    }
     setIgnoreHiddenFiles(legacy.toBool());
 }
 
@@ -200,7 +202,7 @@ void FolderMan::saveFolder(Folder *folder)
 void FolderMan::saveFolder(Folder *folder, QSettings &settings)
 {
     const auto *account = folder->accountState() ? folder->accountState()->account() : nullptr;
-    if (!account) {
+    if (!account || !ConfigFile::mayWrite(settings, QStringLiteral("the folder ") + folder->path())) {
         return;
     }
     settings.beginGroup(QStringLiteral("%1/Folders/%2").arg(account->groupIndex(), QString::fromUtf8(folder->id())));
@@ -228,7 +230,7 @@ void FolderMan::removeFolderSettings(Folder *folder, QSettings &settings)
     }
     disconnectAutoSave(folder);
     const QString id = QString::fromUtf8(folder->id());
-    if (id.isEmpty()) {
+    if (id.isEmpty() || !ConfigFile::mayWrite(settings, QStringLiteral("the removal of the folder ") + folder->path())) {
         return;
     }
     for (const auto *group : {"Folders/%1", "Multifolders/%1", "FoldersWithPlaceholders/%1"}) {
@@ -276,7 +278,9 @@ void FolderMan::setIgnoreHiddenFiles(bool ignore)
         return;
     }
     setSyncEnabled(false);
-    ConfigFile::makeQSettings().setValue(IgnoreHiddenFilesKey, ignore);
+    if (auto settings = ConfigFile::settingsToChange({}, IgnoreHiddenFilesKey)) {
+        settings->setValue(IgnoreHiddenFilesKey, ignore);
+    }
     _ignoreHiddenFiles = ignore;
     for (auto *folder : folders()) {
         if (folder->canSync() && folder->syncEngine()) {

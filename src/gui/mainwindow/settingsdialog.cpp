@@ -506,7 +506,10 @@ void SettingsDialog::onAccountRemoved(AccountState *state)
             admin->deleteLater();
         }
     }
-    ConfigFile::settingsWithGroup(QStringLiteral("PavoroFileBrowserRecent/") + uuid.toString(QUuid::WithoutBraces))->remove(QString());
+    const QString recentGroup = QStringLiteral("PavoroFileBrowserRecent/") + uuid.toString(QUuid::WithoutBraces);
+    if (auto settings = ConfigFile::settingsToChange(recentGroup, recentGroup)) {
+        settings->remove(QString());
+    }
     removeFileBrowser(uuid);
     if (_notificationPopup) {
         _notificationPopup->close();

@@ -57,7 +57,9 @@ void SettingsDialog::setSidebarVisible(bool visible)
     if (_brandWidget) {
         _brandWidget->setFixedWidth(visible ? expandedBrandWidth : collapsedBrandWidth);
     }
-    ConfigFile::makeQSettings().setValue(sidebarVisibleKey(), visible);
+    if (auto settings = ConfigFile::settingsToChange({}, sidebarVisibleKey())) {
+        settings->setValue(sidebarVisibleKey(), visible);
+    }
     Q_EMIT sidebarVisibilityChanged(visible);
 }
 

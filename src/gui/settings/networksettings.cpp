@@ -134,7 +134,9 @@ void NetworkSettings::applyEditionLook()
 void NetworkSettings::removeBandwidthLimits()
 {
     // Nothing in the client reads these limits any more.
-    ConfigFile::makeQSettings().remove(bandwidthLimitGroup);
+    if (auto settings = ConfigFile::settingsToChange({}, bandwidthLimitGroup)) {
+        settings->remove(bandwidthLimitGroup);
+    }
 }
 
 void NetworkSettings::setUpMeteredSwitch()
@@ -214,7 +216,9 @@ QString NetworkSettings::migrateLegacyPassword()
                 qCWarning(lcNetworkSettings) << "Keeping the legacy proxy password: the credential store refused it:" << job->errorString();
                 return;
             }
-            ConfigFile::makeQSettings().remove(legacyPasswordKey);
+            if (auto settings = ConfigFile::settingsToChange({}, legacyPasswordKey)) {
+                settings->remove(legacyPasswordKey);
+            }
         });
     }
     return password;

@@ -114,6 +114,19 @@ QSettings *CredentialManager::credentialsList() const
     return _credentialsList.get();
 }
 
+void CredentialManager::listKey(const QString &key, bool listed)
+{
+    QSettings *list = credentialsList();
+    if (!ConfigFile::mayWrite(*list, key)) {
+        return;
+    }
+    if (listed) {
+        list->setValue(key, true);
+    } else {
+        list->remove(key);
+    }
+}
+
 QStringList CredentialManager::knownKeys(const QString &group) const
 {
     QSettings *list = credentialsList();
@@ -167,7 +180,7 @@ QKeychain::WritePasswordJob *CredentialManager::set(const QString &key, const QV
 
     const bool wasListed = contains(key);
     const quint64 generation = ++_keyGeneration[key];
-    credentialsList()->setValue(key, true);
+    listKey(key, true);
 
     auto *watchdog = new QTimer(writeJob);
     watchdog->setInterval(writeWatchdogInterval);
@@ -191,7 +204,7 @@ QKeychain::WritePasswordJob *CredentialManager::set(const QString &key, const QV
         qCWarning(lcCredentialManager) << "Failed to set:" << job->key() << job->errorString() << "after" << elapsed.duration();
         // Only the newest operation on the key may decide whether it stays listed.
         if (_keyGeneration.value(key) == generation && !wasListed) {
-            credentialsList()->remove(key);
+            listKey(key, false);
         }
         reportUnfinished();
     });
@@ -214,7 +227,7 @@ QKeychain::DeletePasswordJob *CredentialManager::remove(const QString &key)
     }
     VX_ASSERT(contains(key));
     ++_keyGeneration[key];
-    credentialsList()->remove(key);
+    listKey(key, false);
     const QString scoped = scopedKey(key);
     qCInfo(lcCredentialManager) << "del" << scoped;
     auto *deleteJob = newStoreJob<QKeychain::DeletePasswordJob>(scoped);

@@ -85,6 +85,8 @@ private:
     /** Logs the refusal when the manager has no scope of its own. */
     bool refusedWithoutScope(const char *operation) const;
     QSettings *credentialsList() const;
+    /** Adds the key to the list in the settings file or removes it, where that file may be written. */
+    void listKey(const QString &key, bool listed);
     QStringList knownKeys(const QString &group = {}) const;
 
     Account *_account = nullptr;
