@@ -214,6 +214,10 @@ void ProcessDirectoryJob::analyzeLocalModified(
     item->_size = localEntry.size;
     item->_modtime = localEntry.modtime;
     _childModified = true;
+    if (localEntry.type == ItemTypeVirtualFileDehydration || dbEntry._type == ItemTypeVirtualFileDehydration) {
+        // Freed and then edited: the edit goes up first, and the run after it frees the file.
+        _discoveryData->_anotherSyncNeeded = true;
+    }
 
     // Mail programs touch the time of mail files without changing them: a checksum avoids the upload.
     if (path._original.endsWith(QLatin1String(".eml"), Qt::CaseInsensitive) && dbEntry._fileSize == localEntry.size

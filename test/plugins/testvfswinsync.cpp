@@ -432,6 +432,29 @@ private Q_SLOTS:
         QCOMPARE(Test::readFile(remote(QStringLiteral("mine.bin"))), QByteArray(64 * 1024, 'm'));
     }
 
+    // Freed and then edited before the next run: the edit goes up, and the file
+    // is freed right after, not left filled until a later run happens to come.
+    void freedThenEditedFileGoesUpAndIsFreed()
+    {
+        writeSettledFile(local(QStringLiteral("mine.txt")), QByteArray(3000, 'm'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->setPinState(QStringLiteral("mine.txt"), PinState::OnlineOnly));
+        writeSettledFile(local(QStringLiteral("mine.txt")), QByteArray(4000, 'e'));
+
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(Test::readFile(remote(QStringLiteral("mine.txt"))), QByteArray(4000, 'e'));
+        // As the folder does: the follow-up runs the engine asks for.
+        for (int followUp = 0; _engine->isAnotherSyncNeeded() && followUp < 3; ++followUp) {
+            QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        }
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("mine.txt"))));
+        QCOMPARE(record(QStringLiteral("mine.txt"))._type, ItemTypeVirtualFile);
+        QCOMPARE(Test::readFile(remote(QStringLiteral("mine.txt"))), QByteArray(4000, 'e'));
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY(run());
+        QCOMPARE(completed.count(), 0);
+    }
+
     void fillingAndFreeingKeepModes() { runAsOwnerThenAsAnotherUser(QStringLiteral("fillingAndFreeingKeepModes")); }
 
     void leavingVirtualFilesLeavesEveryFileReadable() { runAsOwnerThenAsAnotherUser(QStringLiteral("leavingVirtualFilesLeavesEveryFileReadable")); }
