@@ -389,7 +389,11 @@ public:
                     continue;
                 }
                 if (!_versions.isKnown(it.value())) {
-                    problems.append(QStringLiteral("%1 holds bytes no side wrote (%2 bytes)").arg(it.key()).arg(it.value().size()));
+                    const bool zeros = std::all_of(it.value().cbegin(), it.value().cend(), [](char c) { return c == 0; });
+                    problems.append(QStringLiteral("%1 holds bytes no side wrote (%2 bytes%3)")
+                                        .arg(it.key())
+                                        .arg(it.value().size())
+                                        .arg(zeros ? QStringLiteral(", all zero") : QString()));
                 }
                 present.insert(it.value());
             }
