@@ -7,6 +7,8 @@
 #include "discoverylogging.h"
 #include "discoveryphase.h"
 
+#include "filesystem.h"
+
 #include "libsync/networkjobs/privatenamespace.h"
 #include "libsync/networkjobs/requestetagjob.h"
 
@@ -39,6 +41,19 @@ namespace {
         item->_checksumHeader = ChecksumHeader(parsed.type(), checksum).makeChecksumHeader();
         return true;
     }
+
+    /** A placeholder, recorded as one, whose time or size is no longer what its row says. */
+    bool placeholderMovedFromItsRecord(const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry)
+    {
+        return localEntry.isValid() && localEntry.isVirtualFile && !localEntry.isDirectory && dbEntry.isValid() && dbEntry.isVirtualFile()
+            && (dbEntry._modtime != localEntry.modtime || dbEntry._fileSize != localEntry.size);
+    }
+
+    /** A file the user put where a placeholder was: a file of its own, whatever the journal recorded there. */
+    bool isRealFile(const LocalInfo &localEntry)
+    {
+        return localEntry.isValid() && !localEntry.isDirectory && !localEntry.isVirtualFile;
+    }
 }
 
 void ProcessDirectoryJob::processFileAnalyzeLocalInfo(const SyncFileItemPtr &item, PathTuple path, const LocalInfo &localEntry,
@@ -55,7 +70,7 @@ void ProcessDirectoryJob::processFileAnalyzeLocalInfo(const SyncFileItemPtr &ite
     if (noServerEntry) {
         recurseQueryServer = ParentDontExist;
     }
-    if (keepWrittenIntoPlaceholderAside(item, localEntry, dbEntry)) {
+    if (keepWrittenIntoPlaceholderAside(item, path, localEntry, dbEntry)) {
         finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
         return;
     }
@@ -66,7 +81,10 @@ void ProcessDirectoryJob::processFileAnalyzeLocalInfo(const SyncFileItemPtr &ite
         serverModified = false;
     }
     if (dbEntry.isVirtualFile() && !virtualFileDownload) {
-        item->_type = ItemTypeVirtualFile;
+        // Recorded as virtual, it may have been replaced by a file (an editor's
+        // atomic save): that file's row must not say placeholder, or the server's
+        // next version would be made a placeholder over it.
+        item->_type = isRealFile(localEntry) ? ItemTypeFile : ItemTypeVirtualFile;
     }
     _childModified |= serverModified;
 
@@ -111,13 +129,14 @@ void ProcessDirectoryJob::processFileAnalyzeLocalInfo(const SyncFileItemPtr &ite
 }
 
 bool ProcessDirectoryJob::keepWrittenIntoPlaceholderAside(
-    const SyncFileItemPtr &item, const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry)
+    const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry)
 {
-    if (!localEntry.isValid() || !localEntry.isVirtualFile || localEntry.isDirectory || !dbEntry.isValid() || !dbEntry.isVirtualFile()) {
+    // A dirty placeholder still waits for the metadata its row already holds.
+    if (!placeholderMovedFromItsRecord(localEntry, dbEntry) || dbEntry._hasDirtyPlaceholder) {
         return false;
     }
-    // A dirty placeholder still waits for the metadata its row already holds.
-    if (dbEntry._hasDirtyPlaceholder || (dbEntry._modtime == localEntry.modtime && dbEntry._fileSize == localEntry.size)) {
+    // Only bytes on disk were written: a placeholder that holds none has nothing to keep.
+    if (!FileSystem::holdsDataOnDisk(_discoveryData->_localDir + path._local)) {
         return false;
     }
     qCWarning(lcDiscovery) << "Placeholder" << item->_file << "was written into while not downloaded: modtime" << dbEntry._modtime
@@ -128,6 +147,9 @@ bool ProcessDirectoryJob::keepWrittenIntoPlaceholderAside(
     // What the propagation checks the file against before it copies it aside.
     item->_previousSize = localEntry.size;
     item->_previousModtime = localEntry.modtime;
+    // Like any edit, the bytes keep the directories above: one the other side
+    // removed is made again there, never removed here with them inside.
+    _childModified = true;
     return true;
 }
 
@@ -174,6 +196,9 @@ void ProcessDirectoryJob::analyzeLocalWithRecord(const SyncFileItemPtr &item, co
     if (!typeChange && localEntry.isVirtualFile) {
         if (noServerEntry) {
             decide(CSYNC_INSTRUCTION_REMOVE, SyncFileItem::Down);
+        } else if (item->instruction() == CSYNC_INSTRUCTION_NONE && placeholderMovedFromItsRecord(localEntry, dbEntry)) {
+            // Its time or size moved without a byte written: it takes its row's again.
+            decide(CSYNC_INSTRUCTION_UPDATE_METADATA, SyncFileItem::Down);
         }
     } else if (!typeChange && localUnchanged) {
         if (noServerEntry) {

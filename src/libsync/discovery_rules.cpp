@@ -15,10 +15,23 @@
 
 namespace VXS {
 
+namespace {
+    /**
+     * A placeholder that takes the server's metadata. Below a renamed directory
+     * it is written at its new place: as a rename it would keep its old size and
+     * time while its row took the server's, and the next run would take it for
+     * a placeholder another program wrote into.
+     */
+    bool updatesPlaceholderFromServer(const SyncFileItem &item)
+    {
+        return item.instruction() == CSYNC_INSTRUCTION_UPDATE_METADATA && item._direction == SyncFileItem::Down && item._type == ItemTypeVirtualFile;
+    }
+}
+
 void ProcessDirectoryJob::processFileFinalize(
     const SyncFileItemPtr &item, PathTuple path, bool recurse, QueryMode recurseQueryLocal, QueryMode recurseQueryServer)
 {
-    if (path._original != path._target
+    if (path._original != path._target && !updatesPlaceholderFromServer(*item)
         && (item->instruction() == CSYNC_INSTRUCTION_UPDATE_METADATA || item->instruction() == CSYNC_INSTRUCTION_NONE)) {
         VX_ASSERT(_dirItem && _dirItem->instruction() == CSYNC_INSTRUCTION_RENAME);
         item->setInstruction(CSYNC_INSTRUCTION_RENAME);

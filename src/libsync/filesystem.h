@@ -59,6 +59,13 @@ TESSARYN_SYNC_EXPORT bool getInode(const QString &filename, quint64 *inode);
 TESSARYN_SYNC_EXPORT bool getSizeAndInode(const QString &filename, qint64 *size, quint64 *inode);
 
 /**
+ * Whether any of the file's bytes take room on the disk. A placeholder whose
+ * content was never downloaded, or was freed, takes none: all of it is a hole.
+ * False also when the file cannot be examined.
+ */
+TESSARYN_SYNC_EXPORT bool holdsDataOnDisk(const QString &filename);
+
+/**
  * Removes the directory and everything in it without following links, and
  * reports every entry. A path that is itself a link or junction is removed as
  * that link, and what it points to stays. Reported: what was removed, what was skipped because another

@@ -1,14 +1,22 @@
 // File tags kept as extended attributes "user.<name>" in place of the alternate
-// data streams of the Windows file system.
+// data streams of the Windows file system, and the room a file takes on disk
+// from its allocated blocks in place of its compressed size.
 
 #include "filesystem.h"
 
 #include <QtCore/QFile>
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 namespace VXS::FileSystem {
+
+bool holdsDataOnDisk(const QString &filename)
+{
+    struct stat st = {};
+    return ::lstat(QFile::encodeName(filename).constData(), &st) == 0 && st.st_blocks > 0;
+}
 
 namespace {
     QByteArray tagAttributeName(const QString &key)

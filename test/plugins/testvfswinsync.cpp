@@ -27,6 +27,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QProcess>
 #include <QtCore/QScopeGuard>
 #include <QtTest/QSignalSpy>
@@ -229,6 +230,51 @@ VX_CHILD_SCENARIO(leavingVirtualFilesLeavesEveryFileReadable)
         check.anotherUserReads(path);
     }
     check(permissionWarnings(log).isEmpty(), QStringLiteral("no permission refused: ") + permissionWarnings(log));
+    return check.end();
+}
+
+/** Whether a file below the folder holds exactly these bytes. */
+bool heldBelow(const QString &folder, const QByteArray &bytes)
+{
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        if (readAsThisUser(it.next()) == bytes) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The owner opens a placeholder whose content was never downloaded and writes
+// into it, while the server removes its directory: the bytes stay, and so does
+// the directory, which the server gets again.
+VX_CHILD_SCENARIO(writtenPlaceholderKeepsItsDirectory)
+{
+    QCoreApplication app(argc, argv);
+    ScenarioChecks check;
+    Test::VfsWinSyncFolder f;
+    if (!f.init()) {
+        check(false, QStringLiteral("folder set up"));
+        return check.end();
+    }
+    check(f.serve(QStringLiteral("D/e"), QByteArray(64 * 1024, 's'), anHourAgo), QStringLiteral("served"));
+    check(f.run(), QStringLiteral("first run: ") + f.errors.join(QLatin1Char(',')));
+    const QString path = f.local(QStringLiteral("D/e"));
+    check(f.vfs->isDehydratedPlaceholder(path), QStringLiteral("a placeholder"));
+
+    const QByteArray written(3 * 1024 * 1024, 'w');
+    QFile file(path);
+    check(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner) && file.open(QIODevice::WriteOnly) && file.write(written) == written.size(),
+        QStringLiteral("written by its owner: ") + file.errorString());
+    file.close();
+    check(QDir(f.remote(QStringLiteral("D"))).removeRecursively(), QStringLiteral("removed on the server"));
+
+    f.run();
+    check(QFileInfo(f.remote(QStringLiteral("D"))).isDir(), QStringLiteral("the directory is on the server again"));
+    check(heldBelow(f.local(QStringLiteral("D")), written), QStringLiteral("the written bytes are kept"));
+    check(f.run(), QStringLiteral("second run: ") + f.errors.join(QLatin1Char(',')));
+    check(heldBelow(f.local(QStringLiteral("D")), written), QStringLiteral("the written bytes are still kept"));
+    check(QFileInfo(f.remote(QStringLiteral("D"))).isDir(), QStringLiteral("the directory is still on the server"));
     return check.end();
 }
 
@@ -596,6 +642,157 @@ private Q_SLOTS:
         }
         QCOMPARE(Test::readFile(conflict), written);
         QCOMPARE(Test::readFile(remote(QStringLiteral("doc.txt"))), onServer);
+    }
+
+    void writtenPlaceholderKeepsItsDirectory_data()
+    {
+        QTest::addColumn<bool>("unprivileged");
+        QTest::newRow("as this user") << false;
+        QTest::newRow("as uid 65534") << true;
+    }
+
+    void writtenPlaceholderKeepsItsDirectory()
+    {
+        QFETCH(bool, unprivileged);
+        const QString scenario = QStringLiteral("writtenPlaceholderKeepsItsDirectory");
+        const auto outcome = unprivileged ? Test::ChildProcess::runUnprivileged(scenario, {}, {}, 120000) : Test::ChildProcess::run(scenario, {}, {}, 120000);
+        QVERIFY(outcome.started);
+        QVERIFY2(outcome.exitCode == 0, QByteArray(outcome.standardOutput + outcome.standardError.right(20000)).constData());
+    }
+
+    // An empty file holds all of the server's content: what its owner writes
+    // into it is an edit like any other, uploaded, and the file stays a file of
+    // its own, emptied or not.
+    void editOfAnEmptyServerFileIsUploaded()
+    {
+        serve(QStringLiteral("empty.txt"), QByteArray());
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString path = local(QStringLiteral("empty.txt"));
+        QVERIFY(record(QStringLiteral("empty.txt")).isVirtualFile());
+
+        for (const QByteArray &edit : {QByteArray("the owner's words"), QByteArray()}) {
+            writeSettledFile(path, edit);
+            QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+            QCOMPARE(Test::readFile(remote(QStringLiteral("empty.txt"))), edit);
+            QCOMPARE(Test::readFile(path), edit);
+            QCOMPARE(record(QStringLiteral("empty.txt"))._type, ItemTypeFile);
+            QCOMPARE(QDir(_fx.local).entryList(QDir::Files), QStringList{QStringLiteral("empty.txt")});
+            QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+            QVERIFY(run());
+            QCOMPARE(completed.count(), 0);
+        }
+    }
+
+    void placeholderBelowARenamedDirectoryTakesTheServersVersion_data()
+    {
+        QTest::addColumn<bool>("renamedHere");
+        QTest::newRow("renamed here") << true;
+        QTest::newRow("renamed on the server") << false;
+    }
+
+    // The server's new version of a placeholder inside a directory renamed in the
+    // same run reaches the placeholder at its new place, and its row: never a row
+    // that vouches for a version the placeholder does not stand for.
+    void placeholderBelowARenamedDirectoryTakesTheServersVersion()
+    {
+        QFETCH(bool, renamedHere);
+        serve(QStringLiteral("D/f"), QByteArray(100, 'o'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("D/f"))));
+
+        if (renamedHere) {
+            QVERIFY(QDir().rename(local(QStringLiteral("D")), local(QStringLiteral("E"))));
+            serve(QStringLiteral("D/f"), QByteArray(5009, 'n'));
+        } else {
+            QVERIFY(QDir().rename(remote(QStringLiteral("D")), remote(QStringLiteral("E"))));
+            serve(QStringLiteral("E/f"), QByteArray(5009, 'n'));
+        }
+        const qint64 serverTime = QDateTime::currentSecsSinceEpoch() + 60;
+        QVERIFY(FileSystem::setModTime(remote(renamedHere ? QStringLiteral("D/f") : QStringLiteral("E/f")), serverTime));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("E/f"))), QByteArray(5009, 'n'));
+        QVERIFY(!QFileInfo::exists(remote(QStringLiteral("D"))));
+        const QString path = local(QStringLiteral("E/f"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(path));
+        QCOMPARE(QFileInfo(path).size(), 5009);
+        QCOMPARE(QFileInfo(path).lastModified().toSecsSinceEpoch(), serverTime);
+        const auto rec = record(QStringLiteral("E/f"));
+        QVERIFY(rec.isVirtualFile());
+        QCOMPARE(rec._fileSize, 5009);
+        QCOMPARE(rec._modtime, serverTime);
+
+        // Nothing left to do, nothing kept aside; pinned, it holds the server's bytes.
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(completed.count(), 0);
+        QCOMPARE(QDir(local(QStringLiteral("E"))).entryList(QDir::Files), QStringList{QStringLiteral("f")});
+        QVERIFY(_vfs->setPinState(QStringLiteral("E/f"), PinState::AlwaysLocal));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(Test::readFile(path), QByteArray(5009, 'n'));
+    }
+
+    // A placeholder whose time or size moved while it holds no byte on disk was
+    // not written into: there is nothing to keep aside, and it takes its row's
+    // time and size again.
+    void placeholderMovedWithoutBytesKeepsNothingAside()
+    {
+        serve(QStringLiteral("p.txt"), QByteArray(3000, 'p'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString path = local(QStringLiteral("p.txt"));
+        const auto before = record(QStringLiteral("p.txt"));
+        QVERIFY(FileSystem::setModTime(path, before._modtime - 500));
+
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(QDir(_fx.local).entryList(QDir::Files), QStringList{QStringLiteral("p.txt")});
+        QVERIFY(_vfs->isDehydratedPlaceholder(path));
+        QCOMPARE(QFileInfo(path).lastModified().toSecsSinceEpoch(), before._modtime);
+        QCOMPARE(QFileInfo(path).size(), 3000);
+        QCOMPARE(record(QStringLiteral("p.txt"))._etag, before._etag);
+        QCOMPARE(Test::readFile(remote(QStringLiteral("p.txt"))), QByteArray(3000, 'p'));
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY(run());
+        QCOMPARE(completed.count(), 0);
+    }
+
+    void fileThatReplacedAPlaceholderIsAFileOfItsOwn_data()
+    {
+        QTest::addColumn<bool>("atomicSave");
+        QTest::newRow("removed and made anew") << false;
+        QTest::newRow("saved over it") << true;
+    }
+
+    // A file put where a placeholder was is uploaded and recorded as a file: the
+    // server's next version comes down into it like into any other file.
+    void fileThatReplacedAPlaceholderIsAFileOfItsOwn()
+    {
+        QFETCH(bool, atomicSave);
+        serve(QStringLiteral("P"), QByteArray(2000, 's'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString path = local(QStringLiteral("P"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(path));
+
+        const QByteArray mine("a file of my own");
+        if (atomicSave) {
+            writeSettledFile(local(QStringLiteral("P.saving")), mine);
+            QVERIFY(::rename(QFile::encodeName(local(QStringLiteral("P.saving"))).constData(), QFile::encodeName(path).constData()) == 0);
+        } else {
+            QVERIFY(QFile::remove(path));
+            writeSettledFile(path, mine);
+        }
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(Test::readFile(remote(QStringLiteral("P"))), mine);
+        QCOMPARE(record(QStringLiteral("P"))._type, ItemTypeFile);
+
+        const QByteArray next("the server's next version");
+        serve(QStringLiteral("P"), next);
+        QVERIFY(FileSystem::setModTime(remote(QStringLiteral("P")), QDateTime::currentSecsSinceEpoch() + 60));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(Test::readFile(path), next);
+        QCOMPARE(record(QStringLiteral("P"))._type, ItemTypeFile);
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(completed.count(), 0);
     }
 
     // A placeholder in use when its item completes is marked dirty; the engine

@@ -41,7 +41,7 @@ namespace {
         return INVALID_HANDLE_VALUE;
     }
 
-    DWORD placeholderAttributes(const PlaceholderState &state)
+    DWORD placeholderAttributes(const PlaceholderState &state, qint64 size)
     {
         DWORD attributes = 0;
         if (state.pinState == CF_PIN_STATE_PINNED) {
@@ -49,7 +49,7 @@ namespace {
         } else if (state.pinState == CF_PIN_STATE_UNPINNED) {
             attributes |= FILE_ATTRIBUTE_UNPINNED;
         }
-        if (state.partial || !state.onDisk) {
+        if (state.isPartialAt(size)) {
             attributes |= FILE_ATTRIBUTE_RECALL_ON_DATA_ACCESS;
         }
         return attributes;
@@ -72,7 +72,7 @@ namespace {
             attributes |= FILE_ATTRIBUTE_HIDDEN;
         }
         if (placeholder) {
-            attributes |= placeholderAttributes(*placeholder);
+            attributes |= placeholderAttributes(*placeholder, qint64(st.stx_size));
         }
         return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
     }

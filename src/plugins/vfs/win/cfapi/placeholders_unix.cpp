@@ -423,6 +423,11 @@ HRESULT CfUpdatePlaceholder(HANDLE fileHandle, const CF_FS_METADATA *fsMetadata,
         return lastErrno();
     }
     const bool isFolder = S_ISDIR(st.st_mode);
+    if (!isFolder && !stored.isPartialAt(st.st_size)) {
+        // What the directory reader already counts as full is recorded as full: emptied
+        // again, the file stays the content its program wrote, not an empty placeholder.
+        state.partial = false;
+    }
     HRESULT hr = S_OK;
     bool dropData = (updateFlags & CF_UPDATE_FLAG_DEHYDRATE) && !isFolder;
     if (fsMetadata) {
@@ -551,7 +556,7 @@ CF_PLACEHOLDER_STATE CfGetPlaceholderStateFromFindData(const WIN32_FIND_DATAW *f
         return CF_PLACEHOLDER_STATE_NO_STATES;
     }
     quint32 result = CF_PLACEHOLDER_STATE_PLACEHOLDER;
-    if (state->partial || !state->onDisk) {
+    if (state->isPartialAt(findData->info.st_size)) {
         result |= CF_PLACEHOLDER_STATE_PARTIAL;
     }
     if (state->inSyncState == CF_IN_SYNC_STATE_IN_SYNC) {

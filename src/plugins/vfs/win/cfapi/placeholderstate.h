@@ -62,6 +62,14 @@ struct TESSARYN_CFAPI_EXPORT PlaceholderState
     Result<void, QString> write(const QString &path) const;
     /** The same through a descriptor open on the file (not an O_PATH one); path names it in messages. */
     Result<void, QString> write(int fd, const QString &path) const;
+    /**
+     * Whether a file of this state and size still stands for content that is
+     * not here: its data is not on disk, or it is an empty placeholder. Nothing
+     * here sees another program write, so an empty placeholder that has bytes
+     * now holds that program's content, all of it on disk, as the platform's
+     * hydration before a write would have left it: it counts as full.
+     */
+    bool isPartialAt(qint64 size) const { return !onDisk || (partial && size == 0); }
     /** Whether writing this state over `other` would change nothing. */
     bool holdsSameStateAs(const PlaceholderState &other) const;
     /** Brings a placeholder whose attributes hold `stored` to this state, writing only what differs. */
