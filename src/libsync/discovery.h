@@ -152,6 +152,7 @@ private:
     void analyzeLocalAbsent(const SyncFileItemPtr &item, const SyncJournalFileRecord &dbEntry, bool noServerEntry, bool serverModified);
     void analyzeLocalWithRecord(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const RemoteInfo &serverEntry,
         const SyncJournalFileRecord &dbEntry, bool noServerEntry, bool serverModified);
+    static bool serverChangedType(const SyncFileItem &item);
     bool needsMetadataUpdate(const SyncFileItem &item) const;
     void analyzeLocalModified(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry,
         bool noServerEntry);

@@ -161,7 +161,7 @@ void ProcessDirectoryJob::analyzeLocalAbsent(
         if (noServerEntry) {
             item->setInstruction(CSYNC_INSTRUCTION_REMOVE);
             item->_direction = SyncFileItem::Down;
-        } else if (dbEntry._type == ItemTypeVirtualFileDehydration) {
+        } else if (dbEntry._type == ItemTypeVirtualFileDehydration && !serverChangedType(*item)) {
             item->setInstruction(CSYNC_INSTRUCTION_SYNC);
             item->_direction = SyncFileItem::Down;
             item->_type = ItemTypeVirtualFileDehydration;
@@ -203,7 +203,8 @@ void ProcessDirectoryJob::analyzeLocalWithRecord(const SyncFileItemPtr &item, co
     } else if (!typeChange && localUnchanged) {
         if (noServerEntry) {
             decide(CSYNC_INSTRUCTION_REMOVE, SyncFileItem::Down);
-        } else if (dbEntry._type == ItemTypeVirtualFileDehydration || localEntry.type == ItemTypeVirtualFileDehydration) {
+        } else if ((dbEntry._type == ItemTypeVirtualFileDehydration || localEntry.type == ItemTypeVirtualFileDehydration)
+            && !serverChangedType(*item)) {
             decide(CSYNC_INSTRUCTION_SYNC, SyncFileItem::Down);
             item->_type = ItemTypeVirtualFileDehydration;
         } else if (!serverModified && (dbEntry._inode != localEntry.inode || needsMetadataUpdate(*item))) {
@@ -221,6 +222,13 @@ void ProcessDirectoryJob::analyzeLocalWithRecord(const SyncFileItemPtr &item, co
     } else {
         analyzeLocalModified(item, path, localEntry, dbEntry, noServerEntry);
     }
+}
+
+bool ProcessDirectoryJob::serverChangedType(const SyncFileItem &item)
+{
+    // A file the server made a directory (or the reverse) is no longer the
+    // file a pin change asked to free: the server's change comes first.
+    return item.instruction() == CSYNC_INSTRUCTION_TYPE_CHANGE && item._direction == SyncFileItem::Down;
 }
 
 bool ProcessDirectoryJob::needsMetadataUpdate(const SyncFileItem &item) const
@@ -567,6 +575,11 @@ void ProcessDirectoryJob::processFileConflict(const SyncFileItemPtr &item, const
     }
     if (dbEntry.isVirtualFile() || localEntry.isVirtualFile) {
         item->_type = ItemTypeVirtualFileDownload;
+    } else if (item->_type == ItemTypeVirtualFile && !localEntry.isDirectory) {
+        // The server's file would arrive as a placeholder, but a file of the
+        // user's holds its place: the server's version comes down and the local
+        // one goes aside, as without virtual files.
+        item->_type = ItemTypeFile;
     }
     if (serverEntry.isDirectory != localEntry.isDirectory) {
         // A directory and a file are never one item, whatever their sizes and

@@ -66,6 +66,12 @@ TESSARYN_SYNC_EXPORT bool getSizeAndInode(const QString &filename, qint64 *size,
 TESSARYN_SYNC_EXPORT bool holdsDataOnDisk(const QString &filename);
 
 /**
+ * Whether the regular file at path holds no data of its own on disk (its size
+ * may still be anything, as a placeholder's is). False when that cannot be told.
+ */
+TESSARYN_SYNC_EXPORT bool holdsNoData(const QString &path);
+
+/**
  * Removes the directory and everything in it without following links, and
  * reports every entry. A path that is itself a link or junction is removed as
  * that link, and what it points to stays. Reported: what was removed, what was skipped because another

@@ -7,8 +7,10 @@
 #include <QtCore/QFile>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace VXS::FileSystem {
 
@@ -23,6 +25,27 @@ namespace {
     {
         return QByteArrayLiteral("user.") + key.toUtf8();
     }
+}
+
+bool holdsNoData(const QString &path)
+{
+    const QByteArray file = QFile::encodeName(path);
+    struct stat st = {};
+    if (::lstat(file.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return false;
+    }
+    if (st.st_blocks == 0) {
+        return true;
+    }
+    // Blocks may also hold the file's attributes: only the data counts. A file
+    // this process may not open is taken to hold some.
+    const int fd = ::open(file.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool noData = ::lseek(fd, 0, SEEK_DATA) < 0 && errno == ENXIO;
+    ::close(fd);
+    return noData;
 }
 
 Optional<QByteArray> Tags::get(const QString &path, const QString &key)

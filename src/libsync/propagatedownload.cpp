@@ -177,6 +177,31 @@ bool PropagateDownloadFile::endOnLocalNameClash(const QString &message)
     return true;
 }
 
+bool PropagateDownloadFile::dropPlaceholdersWithoutData(const QString &directory)
+{
+    Vfs *vfs = propagator()->syncOptions()._vfs.data();
+    if (!vfs || vfs->mode() == Vfs::Off) {
+        return false;
+    }
+    // A placeholder whose server file is gone could never be opened again,
+    // and it holds nothing of the user's: it does not go aside with the
+    // directory. Nor does a directory that held only such placeholders.
+    bool holdsNothing = true;
+    const auto entries = QDir(directory).entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        const QString path = entry.filePath();
+        bool dropped = false;
+        if (entry.isDir() && !entry.isSymLink()) {
+            dropped = dropPlaceholdersWithoutData(path) && QDir().rmdir(path);
+        } else if (entry.isFile() && !entry.isSymLink() && vfs->isDehydratedPlaceholder(path) && FileSystem::holdsNoData(path)) {
+            dropped = FileSystem::remove(path);
+            qCInfo(lcPropagateDownload) << "dropped placeholder" << path << "of the directory the file replaces:" << dropped;
+        }
+        holdsNothing = holdsNothing && dropped;
+    }
+    return holdsNothing;
+}
+
 void PropagateDownloadFile::deleteExistingFolder()
 {
     const QString existing = propagator()->fullLocalPath(_item->_file);
@@ -184,6 +209,7 @@ void PropagateDownloadFile::deleteExistingFolder()
         return;
     }
     QDir dir(existing);
+    dropPlaceholdersWithoutData(existing);
     if (dir.entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty()) {
         qCDebug(lcPropagateDownload) << "deleting existing dir" << existing << "to replace it with a file";
         if (QDir().rmdir(existing)) {

@@ -278,6 +278,63 @@ VX_CHILD_SCENARIO(writtenPlaceholderKeepsItsDirectory)
     return check.end();
 }
 
+// As the files' owner: a downloaded file its user closed to everyone stays so
+// whenever the layer writes its record again (its folder's pin, its own pin, a
+// status change, a run), and freed and filled again it gets no wider mode than it
+// had. Root reads any file: the refusal shows only to the owner and to others.
+VX_CHILD_SCENARIO(userClosedFileStaysClosed)
+{
+    QCoreApplication app(argc, argv);
+    ScenarioChecks check;
+    Test::VfsWinSyncFolder f;
+    if (!initSharedFolder(f)) {
+        check(false, QStringLiteral("folder set up"));
+        return check.end();
+    }
+    const QString closedName = QStringLiteral("dir/closed.txt");
+    const QString refilledName = QStringLiteral("refilled.txt");
+    const QByteArray content(5000, 'c');
+    check(f.serve(closedName, content, anHourAgo) && f.serve(refilledName, content, anHourAgo), QStringLiteral("served"));
+    check(f.run(), QStringLiteral("first run: ") + f.errors.join(QLatin1Char(',')));
+    f.vfs->setPinState(QStringLiteral("dir"), PinState::AlwaysLocal);
+    f.vfs->setPinState(refilledName, PinState::AlwaysLocal);
+    check(f.run(), QStringLiteral("download run: ") + f.errors.join(QLatin1Char(',')));
+    const QString closed = f.local(closedName);
+    const QString refilled = f.local(refilledName);
+    for (const QString &path : {closed, refilled}) {
+        check(readAsThisUser(path) == content, QStringLiteral("downloaded: ") + path);
+        ::chmod(QFile::encodeName(path).constData(), 0600);
+        ::chmod(QFile::encodeName(path).constData(), 0);
+    }
+    const auto stillClosed = [&](const QString &path, const QString &after) {
+        check(modeOf(path) == 0, QStringLiteral("%1: mode after %2: %3").arg(path, after).arg(modeOf(path), 0, 8));
+        check(readAsThisUser(path).isNull(), QStringLiteral("%1: owner refused after %2").arg(path, after));
+    };
+
+    f.vfs->setPinState(QStringLiteral("dir"), PinState::Inherited);
+    stillClosed(closed, QStringLiteral("the folder's pin changed"));
+    f.vfs->setPinState(closedName, PinState::AlwaysLocal);
+    stillClosed(closed, QStringLiteral("its pin changed"));
+    f.vfs->fileStatusChanged(closed, SyncFileStatus(SyncFileStatus::StatusSync));
+    f.vfs->fileStatusChanged(closed, SyncFileStatus(SyncFileStatus::StatusUpToDate));
+    stillClosed(closed, QStringLiteral("status changes"));
+    check(f.run(), QStringLiteral("run with the closed file: ") + f.errors.join(QLatin1Char(',')));
+    stillClosed(closed, QStringLiteral("a run"));
+
+    // Closed by its user when it was freed, the filled file is closed again.
+    f.vfs->setPinState(refilledName, PinState::OnlineOnly);
+    check(f.run(), QStringLiteral("freeing run: ") + f.errors.join(QLatin1Char(',')));
+    check(f.vfs->isDehydratedPlaceholder(refilled), QStringLiteral("freed"));
+    f.vfs->setPinState(refilledName, PinState::AlwaysLocal);
+    check(f.run(), QStringLiteral("filling run: ") + f.errors.join(QLatin1Char(',')));
+    check(!f.vfs->isDehydratedPlaceholder(refilled) && QFileInfo(refilled).size() == content.size(), QStringLiteral("filled again"));
+    stillClosed(refilled, QStringLiteral("freeing and filling"));
+
+    check.anotherUserIsRefused(closed);
+    check.anotherUserIsRefused(refilled);
+    return check.end();
+}
+
 class TestVfsWinSync : public QObject
 {
     Q_OBJECT
@@ -504,6 +561,117 @@ private Q_SLOTS:
     void fillingAndFreeingKeepModes() { runAsOwnerThenAsAnotherUser(QStringLiteral("fillingAndFreeingKeepModes")); }
 
     void leavingVirtualFilesLeavesEveryFileReadable() { runAsOwnerThenAsAnotherUser(QStringLiteral("leavingVirtualFilesLeavesEveryFileReadable")); }
+
+    void userClosedFileStaysClosed() { runAsOwnerThenAsAnotherUser(QStringLiteral("userClosedFileStaysClosed")); }
+
+    void serverReplacesADirectoryByAFile_data()
+    {
+        QTest::addColumn<QStringList>("served");
+        QTest::addColumn<QString>("downloaded");
+        QTest::addColumn<bool>("userReplacesItToo");
+        // The files below P on the server, the one of them the user downloaded
+        // (the others stay placeholders), and whether the user put a file of
+        // their own in P's place as well.
+        QTest::newRow("only placeholders") << QStringList{QStringLiteral("a.txt")} << QString() << false;
+        QTest::newRow("placeholders in a sub-directory") << QStringList{QStringLiteral("a.txt"), QStringLiteral("sub/b.txt")} << QString() << false;
+        QTest::newRow("placeholders beside a downloaded file")
+            << QStringList{QStringLiteral("a.txt"), QStringLiteral("sub/b.txt"), QStringLiteral("d.txt")} << QStringLiteral("d.txt") << false;
+        QTest::newRow("the user replaced it by a file too") << QStringList{QStringLiteral("a.txt")} << QString() << true;
+    }
+
+    // A file of the server's in the place of a directory: what the user has there
+    // goes aside as a conflict copy, and only that. A placeholder holds nothing
+    // of the user's, and its server file is gone: in a conflict copy no program
+    // could ever open it.
+    void serverReplacesADirectoryByAFile()
+    {
+        QFETCH(QStringList, served);
+        QFETCH(QString, downloaded);
+        QFETCH(bool, userReplacesItToo);
+        for (const QString &name : std::as_const(served)) {
+            serve(QStringLiteral("P/") + name, name.toUtf8().repeated(300));
+        }
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        if (!downloaded.isEmpty()) {
+            QVERIFY(_vfs->setPinState(QStringLiteral("P/") + downloaded, PinState::AlwaysLocal));
+            QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        }
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("P/a.txt"))));
+
+        QVERIFY(QDir(remote(QStringLiteral("P"))).removeRecursively());
+        const QByteArray serverFile("the server's P");
+        serve(QStringLiteral("P"), serverFile);
+        const QByteArray mine("the user's own P");
+        if (userReplacesItToo) {
+            QVERIFY(QDir(local(QStringLiteral("P"))).removeRecursively());
+            writeSettledFile(local(QStringLiteral("P")), mine);
+        }
+
+        run();
+        const bool conflict = userReplacesItToo || !downloaded.isEmpty();
+        for (const QString &error : std::as_const(_errors)) {
+            // A conflict is the run's one report; nothing failed.
+            QVERIFY2(conflict && error.startsWith(QLatin1String("P: ")) && !error.contains(QLatin1String("0x")), qPrintable(error));
+        }
+        const QStringList conflicts = QDir(_fx.local).entryList({QStringLiteral("P (conflicted copy *")}, QDir::AllEntries);
+        QCOMPARE(conflicts.size(), conflict ? 1 : 0);
+        QCOMPARE(Test::readFile(remote(QStringLiteral("P"))), serverFile);
+        QVERIFY(QFileInfo(local(QStringLiteral("P"))).isFile());
+        if (userReplacesItToo) {
+            // The server's file comes down in full in the place of the user's.
+            QCOMPARE(Test::readFile(local(QStringLiteral("P"))), serverFile);
+            QCOMPARE(Test::readFile(local(conflicts.first())), mine);
+        } else {
+            QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("P"))));
+        }
+        if (!downloaded.isEmpty()) {
+            const QString aside = local(conflicts.first());
+            QDirIterator it(aside, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+            QStringList kept;
+            while (it.hasNext()) {
+                kept.append(it.next().mid(aside.size() + 1));
+            }
+            QCOMPARE(kept, QStringList{downloaded});
+            QCOMPARE(Test::readFile(aside + QLatin1Char('/') + downloaded), downloaded.toUtf8().repeated(300));
+        }
+
+        // Settled: the next runs have nothing to do but name the conflict copy.
+        for (int i = 0; i < 2; ++i) {
+            QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+            run();
+            for (const auto &arguments : std::as_const(completed)) {
+                const auto item = arguments.first().value<SyncFileItemPtr>();
+                QVERIFY2(conflict && item->_status == SyncFileItem::Conflict && conflicts.contains(item->_file), qPrintable(item->_file));
+            }
+        }
+        QCOMPARE(Test::readFile(remote(QStringLiteral("P"))), serverFile);
+    }
+
+    // Freed by the user while the server made it a directory: the file is gone
+    // on the server, so there is nothing to free, and the directory comes down.
+    void freeingAFileTheServerMakesADirectory()
+    {
+        serve(QStringLiteral("F"), QByteArray(5000, 'f'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->setPinState(QStringLiteral("F"), PinState::AlwaysLocal));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(Test::readFile(local(QStringLiteral("F"))), QByteArray(5000, 'f'));
+
+        QVERIFY(_vfs->setPinState(QStringLiteral("F"), PinState::OnlineOnly));
+        QVERIFY(QFile::remove(remote(QStringLiteral("F"))));
+        serve(QStringLiteral("F/n.txt"), QByteArray("new"));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY2(_errors.isEmpty(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(QFileInfo(local(QStringLiteral("F"))).isDir());
+        QCOMPARE(QFileInfo(local(QStringLiteral("F/n.txt"))).size(), 3);
+        QCOMPARE(record(QStringLiteral("F"))._type, ItemTypeDirectory);
+        QVERIFY(record(QStringLiteral("F/n.txt")).isValid());
+        QVERIFY(!_journal->errorBlacklistEntry(QStringLiteral("F/n.txt")).isValid());
+
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(completed.count(), 0);
+    }
 
     // Freed, a downloaded file is a placeholder as it was made: no data, the
     // server's time. A time of its own would make every later run take it for one

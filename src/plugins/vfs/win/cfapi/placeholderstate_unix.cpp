@@ -10,6 +10,7 @@
 #include <charconv>
 #include <optional>
 #include <cstring>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
@@ -274,29 +275,36 @@ namespace {
 
     /**
      * The mode a regular file takes with this state; nothing when it keeps its own.
-     * A file whose content is on disk is never left closed to everyone: without a
-     * kept mode it opens as a new file would.
+     * A file found closed to everyone is opened again only when the layer closed
+     * it: its stored record says its content was not on disk, and then to the mode
+     * that record kept. A file already known with its content keeps a mode its
+     * user set, also none at all.
      */
-    std::optional<mode_t> modeFor(const PlaceholderState &state, mode_t current)
+    std::optional<mode_t> modeFor(const PlaceholderState &state, mode_t current, const std::function<Optional<PlaceholderState>()> &stored)
     {
         if (!state.onDisk) {
             return PlaceholderAccess::dehydratedMode;
         }
-        if (current == PlaceholderAccess::dehydratedMode) {
-            return state.hydratedMode >= 0 ? mode_t(state.hydratedMode) : PlaceholderAccess::newFileMode();
+        if (current != PlaceholderAccess::dehydratedMode) {
+            return {};
+        }
+        const auto closedBy = stored();
+        if (closedBy && !closedBy->onDisk && closedBy->hydratedMode >= 0) {
+            return mode_t(closedBy->hydratedMode);
         }
         return {};
     }
 
     // One write: a file becomes a placeholder with its whole state at once.
-    Result<void, QString> writeRecord(const Target &target, PlaceholderState state, bool heldSeparateAttributes)
+    Result<void, QString> writeRecord(
+        const Target &target, PlaceholderState state, bool heldSeparateAttributes, const std::function<Optional<PlaceholderState>()> &stored)
     {
         struct stat st = {};
         const bool isFile = target.stat(&st) == 0 && S_ISREG(st.st_mode);
         const mode_t current = st.st_mode & 07777;
         std::optional<mode_t> mode;
         if (isFile) {
-            mode = modeFor(state, current);
+            mode = modeFor(state, current, stored);
             // The mode to come back to is the one the file has while it is readable.
             state.hydratedMode = state.onDisk ? -1 : current != PlaceholderAccess::dehydratedMode ? qint32(current) : state.hydratedMode;
             PlaceholderAccess::noteOwnChange(st);
@@ -321,12 +329,12 @@ namespace {
 
 Result<void, QString> PlaceholderState::write(const QString &path) const
 {
-    return writeRecord(Target{path}, *this, separateAttributes);
+    return writeRecord(Target{path}, *this, separateAttributes, [&path] { return readAt(AttributeSource(path)); });
 }
 
 Result<void, QString> PlaceholderState::write(int fd, const QString &path) const
 {
-    return writeRecord(Target{path, fd}, *this, separateAttributes);
+    return writeRecord(Target{path, fd}, *this, separateAttributes, [fd] { return readAt(AttributeSource(HANDLE(fd))); });
 }
 
 bool PlaceholderState::holdsSameStateAs(const PlaceholderState &other) const
@@ -340,7 +348,7 @@ Result<void, QString> PlaceholderState::writeChanges(const QString &path, const 
     if (holdSameState(*this, stored)) {
         return {};
     }
-    return writeRecord(Target{path}, *this, stored.separateAttributes || separateAttributes);
+    return writeRecord(Target{path}, *this, stored.separateAttributes || separateAttributes, [&stored] { return Optional<PlaceholderState>(stored); });
 }
 
 } // namespace VXS
