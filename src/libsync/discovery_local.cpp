@@ -247,10 +247,6 @@ void ProcessDirectoryJob::analyzeLocalModified(
     item->_size = localEntry.size;
     item->_modtime = localEntry.modtime;
     _childModified = true;
-    if (localEntry.type == ItemTypeVirtualFileDehydration || dbEntry._type == ItemTypeVirtualFileDehydration) {
-        // Freed and then edited: the edit goes up first, and the run after it frees the file.
-        _discoveryData->_anotherSyncNeeded = true;
-    }
 
     // Mail programs touch the time of mail files without changing them: a checksum avoids the upload.
     if (path._original.endsWith(QLatin1String(".eml"), Qt::CaseInsensitive) && dbEntry._fileSize == localEntry.size
@@ -274,6 +270,11 @@ namespace {
 void ProcessDirectoryJob::finalizeLocal(
     const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const RemoteInfo &serverEntry, QueryMode recurseQueryServer)
 {
+    if ((localEntry.type == ItemTypeVirtualFileDownload || localEntry.type == ItemTypeVirtualFileDehydration) && item->_type != localEntry.type) {
+        // A pin or a free waits behind what this run does to the item (an edit
+        // going up, a copy kept aside, new metadata): the run after it serves it.
+        _discoveryData->_anotherSyncNeeded = true;
+    }
     bool recurse = item->isDirectory() || localEntry.isDirectory || serverEntry.isDirectory;
     if (item->instruction() == CSYNC_INSTRUCTION_CONFLICT && !item->isDirectory()) {
         // A server file in conflict with a local directory is not descended into.

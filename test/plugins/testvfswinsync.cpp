@@ -558,6 +558,31 @@ private Q_SLOTS:
         QCOMPARE(completed.count(), 0);
     }
 
+    // Pinned, and written into by its owner before the next run: the written
+    // bytes are kept aside, and the pin is served right after, not left waiting
+    // until a later run happens to come.
+    void pinnedAndWrittenIntoPlaceholderIsFilled()
+    {
+        serve(QStringLiteral("p.txt"), QByteArray(900, 's'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString path = local(QStringLiteral("p.txt"));
+        QVERIFY(_vfs->setPinState(QStringLiteral("p.txt"), PinState::AlwaysLocal));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        writeSettledFile(path, QByteArray(2000, 'w'));
+
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        for (int followUp = 0; _engine->isAnotherSyncNeeded() && followUp < 3; ++followUp) {
+            QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        }
+        QCOMPARE(Test::readFile(path), QByteArray(900, 's'));
+        QCOMPARE(QDir(_fx.local).entryList(QDir::Files).size(), 2);
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY(run());
+        // Only the conflict copy, which every run reports.
+        QCOMPARE(completed.count(), 1);
+        QCOMPARE(completed.first().first().value<SyncFileItemPtr>()->instruction(), CSYNC_INSTRUCTION_IGNORE);
+    }
+
     void fillingAndFreeingKeepModes() { runAsOwnerThenAsAnotherUser(QStringLiteral("fillingAndFreeingKeepModes")); }
 
     void leavingVirtualFilesLeavesEveryFileReadable() { runAsOwnerThenAsAnotherUser(QStringLiteral("leavingVirtualFilesLeavesEveryFileReadable")); }
