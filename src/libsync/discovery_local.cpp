@@ -193,7 +193,16 @@ void ProcessDirectoryJob::analyzeLocalWithRecord(const SyncFileItemPtr &item, co
         item->_direction = direction;
     };
 
-    if (!typeChange && localEntry.isVirtualFile) {
+    // A run cut short while it carried out a server change can leave a
+    // placeholder in a recorded directory's place: it holds nothing to upload.
+    const bool placeholderInDirectorysPlace = typeChange && localEntry.isVirtualFile && !localEntry.isDirectory
+        && !FileSystem::holdsDataOnDisk(_discoveryData->_localDir + path._local);
+    if (placeholderInDirectorysPlace) {
+        if (noServerEntry) {
+            decide(CSYNC_INSTRUCTION_REMOVE, SyncFileItem::Down);
+            item->_type = ItemTypeVirtualFile;
+        }
+    } else if (!typeChange && localEntry.isVirtualFile) {
         if (noServerEntry) {
             decide(CSYNC_INSTRUCTION_REMOVE, SyncFileItem::Down);
         } else if (item->instruction() == CSYNC_INSTRUCTION_NONE && placeholderMovedFromItsRecord(localEntry, dbEntry)) {

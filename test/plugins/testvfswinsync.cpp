@@ -583,6 +583,30 @@ private Q_SLOTS:
         QCOMPARE(completed.first().first().value<SyncFileItemPtr>()->instruction(), CSYNC_INSTRUCTION_IGNORE);
     }
 
+    // A run cut short while it carried out a server change can leave a
+    // placeholder in the place of a recorded directory: it holds no bytes, and
+    // none may go up as its content.
+    void placeholderInARecordedDirectorysPlaceIsNeverUploaded()
+    {
+        serve(QStringLiteral("P/a.txt"), QByteArray("inside"));
+        serve(QStringLiteral("Q"), QByteArray(2378, 'q'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("Q"))));
+        QVERIFY(QDir(local(QStringLiteral("P"))).removeRecursively());
+        QVERIFY(QDir().rename(local(QStringLiteral("Q")), local(QStringLiteral("P"))));
+        QVERIFY(_journal->deleteFileRecord(QStringLiteral("Q")));
+        QVERIFY(QDir(remote(QStringLiteral("P"))).removeRecursively());
+
+        run();
+        for (int followUp = 0; _engine->isAnotherSyncNeeded() && followUp < 3; ++followUp) {
+            run();
+        }
+        QVERIFY(!QFileInfo::exists(remote(QStringLiteral("P"))));
+        QCOMPARE(Test::readFile(remote(QStringLiteral("Q"))), QByteArray(2378, 'q'));
+        QVERIFY(!QFileInfo::exists(local(QStringLiteral("P"))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("Q"))));
+    }
+
     void fillingAndFreeingKeepModes() { runAsOwnerThenAsAnotherUser(QStringLiteral("fillingAndFreeingKeepModes")); }
 
     void leavingVirtualFilesLeavesEveryFileReadable() { runAsOwnerThenAsAnotherUser(QStringLiteral("leavingVirtualFilesLeavesEveryFileReadable")); }
