@@ -193,7 +193,16 @@ void ProcessDirectoryJob::analyzeLocalWithRecord(const SyncFileItemPtr &item, co
         item->_direction = direction;
     };
 
-    if (!typeChange && localEntry.isVirtualFile) {
+    // A run cut short while it carried out a server change can leave a
+    // placeholder in a recorded directory's place: it holds nothing to upload.
+    const bool placeholderInDirectorysPlace = typeChange && localEntry.isVirtualFile && !localEntry.isDirectory
+        && !FileSystem::holdsDataOnDisk(_discoveryData->_localDir + path._local);
+    if (placeholderInDirectorysPlace) {
+        if (noServerEntry) {
+            decide(CSYNC_INSTRUCTION_REMOVE, SyncFileItem::Down);
+            item->_type = ItemTypeVirtualFile;
+        }
+    } else if (!typeChange && localEntry.isVirtualFile) {
         if (noServerEntry) {
             decide(CSYNC_INSTRUCTION_REMOVE, SyncFileItem::Down);
         } else if (item->instruction() == CSYNC_INSTRUCTION_NONE && placeholderMovedFromItsRecord(localEntry, dbEntry)) {
@@ -270,6 +279,11 @@ namespace {
 void ProcessDirectoryJob::finalizeLocal(
     const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const RemoteInfo &serverEntry, QueryMode recurseQueryServer)
 {
+    if ((localEntry.type == ItemTypeVirtualFileDownload || localEntry.type == ItemTypeVirtualFileDehydration) && item->_type != localEntry.type) {
+        // A pin or a free waits behind what this run does to the item (an edit
+        // going up, a copy kept aside, new metadata): the run after it serves it.
+        _discoveryData->_anotherSyncNeeded = true;
+    }
     bool recurse = item->isDirectory() || localEntry.isDirectory || serverEntry.isDirectory;
     if (item->instruction() == CSYNC_INSTRUCTION_CONFLICT && !item->isDirectory()) {
         // A server file in conflict with a local directory is not descended into.

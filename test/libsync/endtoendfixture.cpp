@@ -9,6 +9,8 @@
 
 #include "common/syncjournaldb.h"
 #include "common/utility.h"
+#include "common/vfs.h"
+#include "common/vfspluginmanager.h"
 
 #include "support/childprocess.h"
 #include "support/errortextcheck.h"
@@ -18,6 +20,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDirIterator>
+#include <QtCore/QEventLoop>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -25,6 +28,7 @@
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QThread>
+#include <QtCore/QTimer>
 #include <QtCore/QUuid>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QSslCertificate>
@@ -39,7 +43,7 @@ namespace VXS::Test {
 QStringList ClientSetup::toArguments() const
 {
     return {localPath, server.url.toString(), server.authorityFile, tus ? QStringLiteral("tus") : QStringLiteral("put"),
-        QString::number(tusChunk), QString::number(killAtStep)};
+        QString::number(tusChunk), QString::number(killAtStep), vfs ? QStringLiteral("vfs") : QStringLiteral("full")};
 }
 
 ClientSetup ClientSetup::fromArguments(int argc, char **argv)
@@ -54,6 +58,7 @@ ClientSetup ClientSetup::fromArguments(int argc, char **argv)
     setup.tus = qstrcmp(argv[4], "tus") == 0;
     setup.tusChunk = QByteArray(argv[5]).toULongLong();
     setup.killAtStep = argc > 6 ? QByteArray(argv[6]).toInt() : 0;
+    setup.vfs = argc > 7 && qstrcmp(argv[7], "vfs") == 0;
     return setup;
 }
 
@@ -75,6 +80,43 @@ std::unique_ptr<Account> makeAccount(const ClientSetup &setup)
         {QStringLiteral("files"), files}};
     account->setCapabilities(Capabilities(setup.server.url, capabilities));
     return account;
+}
+
+VfsSession::VfsSession(const ClientSetup &setup)
+    : _account(makeAccount(setup))
+    , _journal(setup.localPath + journalName)
+{
+    // The plug-in lies in the build tree's program folder, not beside the test.
+    QCoreApplication::addLibraryPath(QStringLiteral(VX_BIN_DIR));
+    _vfs.reset(VfsPluginManager::instance().createVfsFromPlugin(Vfs::WindowsCfApi).release());
+    if (!_vfs) {
+        return;
+    }
+    VfsSetupParams params(_account.get(), _account->davUrl(), nullptr);
+    params.localRootPath = setup.localPath;
+    params.remoteRootPath = QStringLiteral("/");
+    params.journal = &_journal;
+    params.providerName = QStringLiteral("Pavoro");
+    params.providerDisplayName = QStringLiteral("Pavoro Desktop");
+    params.providerVersion = QVersionNumber(7, 1, 1);
+    // The backend may answer from another thread; the loop hears of it on its own.
+    QEventLoop loop;
+    QObject::connect(_vfs.get(), &Vfs::started, &loop, [this, &loop] {
+        _started = true;
+        loop.quit();
+    });
+    QObject::connect(_vfs.get(), &Vfs::error, &loop, &QEventLoop::quit);
+    QTimer::singleShot(runTimeoutMs, &loop, &QEventLoop::quit);
+    _vfs->start(params);
+    loop.exec();
+}
+
+VfsSession::~VfsSession()
+{
+    // The folder stays registered, as when a client quits.
+    if (_vfs) {
+        _vfs->stop();
+    }
 }
 
 namespace {
@@ -109,13 +151,25 @@ QString verbOf(const QNetworkReply *reply)
 RunResult syncOnce(const ClientSetup &setup, Halfway halfway, SyncJournalDb *openJournal)
 {
     const auto account = makeAccount(setup);
+    std::optional<VfsSession> vfs;
     std::optional<SyncJournalDb> ownJournal;
-    if (!openJournal) {
+    if (setup.vfs) {
+        vfs.emplace(setup);
+        if (!vfs->isStarted()) {
+            RunResult failed;
+            failed.finished = true;
+            failed.errors.append(QStringLiteral("the virtual-files backend did not start"));
+            return failed;
+        }
+    } else if (!openJournal) {
         ownJournal.emplace(setup.localPath + journalName);
     }
-    SyncJournalDb &journal = openJournal ? *openJournal : *ownJournal;
+    SyncJournalDb &journal = vfs ? vfs->journal() : openJournal ? *openJournal : *ownJournal;
     const QByteArray logBefore = journalLogOf(setup);
     SyncEngine engine(account.get(), account->davUrl(), setup.localPath, QString(), &journal);
+    if (vfs) {
+        engine.setSyncOptions(SyncOptions(vfs->vfs()));
+    }
     engine.addManualExclude(journalName + QLatin1Char('*'));
     // What the exclude list installed with the client holds for the temporary
     // files of downloads ("]": removable with their directory).

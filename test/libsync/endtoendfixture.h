@@ -3,7 +3,9 @@
 // A folder kept in step with the vx-testserver program by SyncEngine alone:
 // the server in a process of its own with its own data directory, reached over
 // HTTPS, and the client in this process or in a child started with the
-// "syncFolder" scenario (which exits 0 when its run succeeded).
+// "syncFolder" scenario (which exits 0 when its run succeeded). In
+// virtual-files mode the folder keeps server files as placeholders through the
+// plug-in a folder of that mode loads.
 
 #include "libsync/account.h"
 #include "libsync/syncfileitem.h"
@@ -12,6 +14,7 @@
 
 #include <QtCore/QMap>
 #include <QtCore/QProcess>
+#include <QtCore/QSharedPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
 
@@ -20,6 +23,7 @@
 
 namespace VXS {
 class LocalDiscoveryTracker;
+class Vfs;
 }
 
 namespace VXS::Test {
@@ -54,12 +58,41 @@ struct ClientSetup
     // whose watcher is reliable has it do, and the tracker hears the run's
     // outcome. Not handed to a child process.
     LocalDiscoveryTracker *tracker = nullptr;
+    // Server files arrive as placeholders: each run starts the folder's
+    // virtual-files backend, as a client that starts does.
+    bool vfs = false;
 
     QStringList toArguments() const;
     static ClientSetup fromArguments(int argc, char **argv);
 };
 
 std::unique_ptr<Account> makeAccount(const ClientSetup &setup);
+
+/**
+ * The virtual-files backend of the folder, started over the folder's journal as
+ * a starting client starts it, its sync root connected while the session
+ * lives: a run in virtual-files mode holds one, and so does a test that pins,
+ * frees or fills files between runs (none may live while another process runs
+ * the folder).
+ */
+class VfsSession
+{
+public:
+    explicit VfsSession(const ClientSetup &setup);
+    ~VfsSession();
+    VfsSession(const VfsSession &) = delete;
+    VfsSession &operator=(const VfsSession &) = delete;
+
+    bool isStarted() const { return _started; }
+    SyncJournalDb &journal() { return _journal; }
+    const QSharedPointer<Vfs> &vfs() const { return _vfs; }
+
+private:
+    std::unique_ptr<Account> _account;
+    SyncJournalDb _journal;
+    QSharedPointer<Vfs> _vfs;
+    bool _started = false;
+};
 
 /** What one sync run did. */
 struct RunResult
@@ -87,7 +120,8 @@ enum class Halfway {
 /**
  * One engine over a folder, its journal beside it: opened for this run, or
  * kept open over several runs as a sync folder keeps it. Halfway::Hold is for
- * a test that kills the process in the middle of a transfer.
+ * a test that kills the process in the middle of a transfer. In virtual-files
+ * mode the run starts the backend over its own journal.
  */
 RunResult syncOnce(const ClientSetup &setup, Halfway halfway = Halfway::Ignore, SyncJournalDb *openJournal = nullptr);
 

@@ -152,10 +152,14 @@ vx_add_test(testtuspropagation SOURCES propagationfixture.h)
 # quiescent pair of runs; VX_STRESS_KILLS, VX_STRESS_SEED and VX_STRESS_ROUNDS
 # are read once per process (a longer run by hand, also with kills, is
 # described in the test). 100 rounds of the default seed take about 40 s.
-vx_add_test(testsyncstress SOURCES endtoendfixture.cpp endtoendfixture.h LIBS SQLite::SQLite3 ENV VX_STRESS_ROUNDS=100)
-add_dependencies(testsyncstress vx-testserver)
+vx_add_test(testsyncstress SOURCES endtoendfixture.cpp endtoendfixture.h LIBS SQLite::SQLite3 TessarynCfApi ENV VX_STRESS_ROUNDS=100)
+add_dependencies(testsyncstress vx-testserver Tessaryn_vfs_wincfapi)
 # The same with runs that read only the local paths the rounds changed.
 vx_add_test_variant(testsyncstress partial ENV VX_STRESS_ROUNDS=70 VX_STRESS_PARTIAL=1)
 # The same with runs killed before each quiescent pair, at steps the seed
 # fixes (an answered request or a completed item), so that it replays.
 vx_add_test_variant(testsyncstress kills ENV VX_STRESS_ROUNDS=25 VX_STRESS_KILLS=steps)
+# The same with virtual files: placeholders, pins, frees and hydration
+# requests (no kills yet: a run killed in the middle of a type change can
+# still leave a placeholder in a conflict copy).
+vx_add_test_variant(testsyncstress vfs ENV VX_STRESS_SEED=2 VX_STRESS_ROUNDS=25 VX_STRESS_VFS=1)

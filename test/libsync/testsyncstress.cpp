@@ -18,7 +18,8 @@
 //    or a conflict copy) unless the side that held it replaced it by a later
 //    version or removed it;
 //  - the second run of the pair has no item but ignored ones (not even a
-//    directory's metadata), asks for no follow-up and changes no journal row;
+//    directory's metadata) and none in error (a path that fails run after run
+//    is no quiet pair), asks for no follow-up and changes no journal row;
 //  - the journal has a row for every file and directory on the server and
 //    none for a path that exists on neither side.
 //
@@ -45,9 +46,22 @@
 //                     reports them (through the folder's tracker of touched
 //                     paths); the killed runs in child processes read all, as
 //                     a client that starts does
+//   VX_STRESS_VFS     "1": the folder keeps server files as placeholders (the
+//                     virtual-files plug-in), and the local side also pins
+//                     files and directories, frees them and asks for
+//                     hydrations, often on paths the server changes in the
+//                     same round (also between killed runs). A placeholder
+//                     stands for the server's version it was made from, while
+//                     the server holds it, and for nothing after. After the
+//                     pair, also: every placeholder has the size and time of
+//                     the server's file, every pinned file holds the server's
+//                     bytes, and every file with content on disk is readable
+//                     by its owner (tried by a child without root's
+//                     capabilities, since root reads a file of mode 000)
 // For example, a long run by hand (Qt Test ends a test function after five
 // minutes unless QTEST_FUNCTION_TIMEOUT, in milliseconds, allows more):
 //   cd build && QTEST_FUNCTION_TIMEOUT=3600000 VX_STRESS_SEED=random VX_STRESS_ROUNDS=500 VX_STRESS_KILLS=1 ../test/run-test.sh test/bin/testsyncstress
+// and the same with VX_STRESS_VFS=1 for virtual files.
 // A failing round prints the seed, the round and the operations of every
 // round; the same seed and round count make the same operations again (kills
 // by time aside, whose timing varies).
@@ -57,7 +71,13 @@
 #include "libsync/filesystem.h"
 #include "libsync/localdiscoverytracker.h"
 
+#include "common/pinstate.h"
 #include "common/utility.h"
+#include "common/vfs.h"
+
+#include "plugins/vfs/win/cfapi/cfdriver.h"
+#include "plugins/vfs/win/cfapi/placeholderstate.h"
+#include "plugins/vfswinfixture.h"
 
 #include "support/childprocess.h"
 #include "support/rawjournaldb.h"
@@ -72,6 +92,8 @@
 #include <QtCore/QRandomGenerator>
 
 #include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -84,6 +106,8 @@ constexpr int maxDepth = 3;
 // As many follow-up runs as the folder makes when a run asks for one.
 constexpr int maxFollowUps = 3;
 const QByteArray directoryMark = "<dir>";
+// What a local placeholder holds whose server version is gone.
+const QByteArray goneVersionMark = "<placeholder of a version gone from the server>";
 
 // Few names, so that both sides often pick the same path; each may name a file or a directory.
 const QStringList names = {QStringLiteral("a.txt"), QStringLiteral("b c.txt"), QStringLiteral("\u00fcber.txt"), QStringLiteral("x"),
@@ -156,6 +180,48 @@ QStringList pick(const Tree &tree, bool directories)
     return paths;
 }
 
+/** Whether the file is a placeholder some of whose data is not on disk. */
+bool isPartialPlaceholder(const QString &path)
+{
+    const auto state = PlaceholderState::read(path);
+    return state && state->partial;
+}
+
+/** The pin of a local item: its own, or its directory's while it inherits. */
+bool isPinned(const QString &root, const QString &relative)
+{
+    for (QString path = relative; !path.isEmpty(); path = path.section(QLatin1Char('/'), 0, -2)) {
+        const auto pin = PlaceholderState::readPinState(root + path);
+        if (pin && *pin != CF_PIN_STATE_INHERIT) {
+            return *pin == CF_PIN_STATE_PINNED;
+        }
+        if (!path.contains(QLatin1Char('/'))) {
+            break;
+        }
+    }
+    return false;
+}
+
+/** The local files given that this process, without root's capabilities, cannot read: one line each. */
+QStringList unreadableByOwner(const QString &listDirectory, const QStringList &paths)
+{
+    const QString list = listDirectory + QStringLiteral("/files-with-content");
+    if (!writeFile(list, paths.join(QLatin1Char('\n')).toUtf8())) {
+        return {QStringLiteral("the list of files to read could not be written")};
+    }
+    const auto outcome = ChildProcess::runWithoutCapabilities(QStringLiteral("readEveryListedFile"), {list});
+    if (!outcome.started || outcome.crashed || outcome.exitCode != 0) {
+        return {QStringLiteral("the reading child failed: ") + QString::fromLocal8Bit(outcome.standardError)};
+    }
+    QStringList unreadable;
+    for (const QByteArray &line : outcome.standardOutput.split('\n')) {
+        if (!line.isEmpty()) {
+            unreadable.append(QString::fromUtf8(line));
+        }
+    }
+    return unreadable;
+}
+
 /** The journal's rows as text, directories' ETags included. */
 QStringList journalRows(const QString &localPath)
 {
@@ -198,10 +264,11 @@ RunResult syncWithFollowUps(const ClientSetup &setup)
 class StressRun
 {
 public:
-    StressRun(quint32 seed, Folders &folders, bool hardCases)
+    StressRun(quint32 seed, Folders &folders, bool hardCases, const ClientSetup &setup)
         : _random(seed)
         , _hardRandom(seed ^ 0x4a5dU)
         , _hardCases(hardCases)
+        , _setup(setup)
         , _folders(folders)
         , _clock(Utility::qDateTimeToTime_t(QDateTime::currentDateTimeUtc()) - 7 * 24 * 3600)
     {
@@ -212,6 +279,7 @@ public:
     void startRound(int round)
     {
         _round = round;
+        _serverChanged.clear();
         _log.append(QStringLiteral("round %1:").arg(round));
     }
     void note(const QString &line) { _log.append(QStringLiteral("  ") + line); }
@@ -247,6 +315,27 @@ public:
         return _hardRandom.bounded(2) == 0 || setUpHardCase();
     }
 
+    /**
+     * Pins, frees or asks to fill some of the local items at the paths the
+     * server changed in this round, as a user does who acts on a file just as
+     * another client changes it; false when the backend did not start.
+     */
+    bool changeAvailabilityWhereServerChanged()
+    {
+        const Tree tree = treeOfSide(true);
+        const QStringList changed = std::exchange(_serverChanged, {});
+        for (const QString &path : changed) {
+            if (tree.contains(path) && !isInConflictCopy(path) && _random.bounded(2) == 0
+                && changeAvailability(path, tree.value(path) == directoryMark) == Outcome::Failed) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    /** Ends the backend this process holds for pins and hydrations: a run starts its own, as a client that starts does. */
+    void endSession() { _session.reset(); }
+
     /** Hands the local paths changed since the last call to the tracker, as a folder's watcher would. */
     void reportTouchedPaths(LocalDiscoveryTracker &tracker)
     {
@@ -272,7 +361,8 @@ public:
         if (second.anotherSyncNeeded) {
             problems.append(QStringLiteral("second run asks for another run"));
         }
-        const Tree local = treeOf(_folders.local);
+        const Tree localFiles = treeOf(_folders.local);
+        const Tree local = _setup.vfs ? standIns(localFiles) : localFiles;
         const Tree remote = treeOf(_folders.serverData);
         // Not even a directory's metadata: the first run stored what the server
         // held after its own changes.
@@ -280,6 +370,9 @@ public:
             const auto instruction = item->instruction();
             if (instruction != CSYNC_INSTRUCTION_NONE && instruction != CSYNC_INSTRUCTION_IGNORE) {
                 problems.append(QStringLiteral("second run did %1 on %2").arg(instructionOf(item), item->_file));
+            }
+            if (isError(item->_status)) {
+                problems.append(QStringLiteral("second run failed on %1: %2").arg(item->_file, item->_errorString.value()));
             }
         }
         if (const QStringList after = journalRows(_folders.local); after != journalBefore) {
@@ -292,11 +385,15 @@ public:
         QSet<QByteArray> present;
         for (const Tree *tree : {&local, &remote}) {
             for (auto it = tree->cbegin(); it != tree->cend(); ++it) {
-                if (it.value() == directoryMark) {
+                if (it.value() == directoryMark || it.value() == goneVersionMark) {
                     continue;
                 }
                 if (!_versions.isKnown(it.value())) {
-                    problems.append(QStringLiteral("%1 holds bytes no side wrote (%2 bytes)").arg(it.key()).arg(it.value().size()));
+                    const bool zeros = std::all_of(it.value().cbegin(), it.value().cend(), [](char c) { return c == 0; });
+                    problems.append(QStringLiteral("%1 holds bytes no side wrote (%2 bytes%3)")
+                                        .arg(it.key())
+                                        .arg(it.value().size())
+                                        .arg(zeros ? QStringLiteral(", all zero") : QString()));
                 }
                 present.insert(it.value());
             }
@@ -315,11 +412,179 @@ public:
                 problems.append(QStringLiteral("journal row for %1, which exists nowhere").arg(path));
             }
         }
+        if (_setup.vfs) {
+            problems += placeholderProblems(localFiles, remote);
+        }
         return problems;
     }
 
 private:
     enum class Outcome { Done, NotApplicable, Failed };
+
+    static bool sameSizeAndTime(const QFileInfo &one, const QFileInfo &other)
+    {
+        return one.size() == other.size() && one.lastModified().toSecsSinceEpoch() == other.lastModified().toSecsSinceEpoch();
+    }
+
+    static bool isError(SyncFileItem::Status status)
+    {
+        return status == SyncFileItem::BlacklistedError
+            || std::find(SyncFileItem::ErrorStatusItems.cbegin(), SyncFileItem::ErrorStatusItems.cend(), status) != SyncFileItem::ErrorStatusItems.cend();
+    }
+
+    /**
+     * What is wrong with the local files in virtual-files mode after a quiescent
+     * pair: placeholders that do not match the server's file, pinned files
+     * without the server's bytes, and files with content their owner cannot read.
+     */
+    QStringList placeholderProblems(const Tree &localFiles, const Tree &remote)
+    {
+        QStringList problems;
+        QStringList withContent;
+        for (auto it = localFiles.cbegin(); it != localFiles.cend(); ++it) {
+            if (it.value() == directoryMark) {
+                continue;
+            }
+            const QString path = _folders.local + it.key();
+            const auto state = PlaceholderState::read(path);
+            const bool holdsContent = !state || !state->partial || _versions.isKnown(it.value());
+            if (holdsContent) {
+                withContent.append(path);
+            }
+            if (isInConflictCopy(it.key())) {
+                // Its server file is no longer at this path: nothing can ever fill it.
+                if (!holdsContent) {
+                    problems.append(QStringLiteral("placeholder without content in a conflict copy: ") + it.key());
+                }
+                continue;
+            }
+            const QFileInfo here(path);
+            const QFileInfo there(_folders.server(it.key()));
+            if (state && (!there.isFile() || !sameSizeAndTime(here, there))) {
+                problems.append(QStringLiteral("placeholder %1 has %2 bytes of %3, the server's file %4 bytes of %5")
+                                    .arg(it.key())
+                                    .arg(here.size())
+                                    .arg(here.lastModified().toString(Qt::ISODate))
+                                    .arg(there.size())
+                                    .arg(there.lastModified().toString(Qt::ISODate)));
+            }
+            if (isPinned(_folders.local, it.key()) && (!holdsContent || it.value() != remote.value(it.key()))) {
+                problems.append(QStringLiteral("pinned file %1 does not hold the server's bytes").arg(it.key()));
+            }
+        }
+        for (const QString &line : unreadableByOwner(_folders.dir.path(), withContent)) {
+            problems.append(QStringLiteral("not readable by its owner: ") + line);
+        }
+        return problems;
+    }
+
+    /**
+     * The local tree with what each placeholder without content of its own
+     * stands for: the server's version it was made from while the server's file
+     * has its size and time, else nothing. Bytes written into a placeholder are
+     * the writer's version.
+     */
+    Tree standIns(Tree tree) const
+    {
+        for (auto it = tree.begin(); it != tree.end(); ++it) {
+            const QString path = _folders.local + it.key();
+            if (it.value() == directoryMark || _versions.isKnown(it.value()) || !PlaceholderState::read(path)) {
+                continue;
+            }
+            const QFileInfo here(path);
+            const QFileInfo there(_folders.server(it.key()));
+            const auto served = there.isFile() && sameSizeAndTime(here, there)
+                ? bytesIfPresent(there.filePath())
+                : std::nullopt;
+            it.value() = served ? *served : goneVersionMark;
+        }
+        return tree;
+    }
+
+    /** A side's files; a local placeholder holds what it stands for in virtual-files mode. */
+    Tree treeOfSide(bool local) const { return local && _setup.vfs ? standIns(treeOf(rootOf(true))) : treeOf(rootOf(local)); }
+
+    /** The backend of the folder, held between runs for pins and hydrations; null when it did not start. */
+    VfsSession *session()
+    {
+        if (!_session) {
+            _session = std::make_unique<VfsSession>(_setup);
+        }
+        return _session->isStarted() ? _session.get() : nullptr;
+    }
+
+    /** As the platform fills a placeholder when a program opens it; whether the content came. */
+    bool requestHydration(const QString &path)
+    {
+        CfDriver::HydrateOptions options;
+        options.timeoutMs = 10000;
+        const QString full = rootOf(true) + path;
+        return fromAnotherThread([&full, &options] { return CfDriver::hydrate(full, options); }).succeeded();
+    }
+
+    /** The user pins the item, frees it, or opens a file (which fills a placeholder). */
+    Outcome changeAvailability(const QString &path, bool directory)
+    {
+        if (!session()) {
+            return done(true, QStringLiteral("start of the virtual-files backend"), false);
+        }
+        touch(true, path);
+        const int choice = _random.bounded(directory ? 2 : 3);
+        if (choice == 2) {
+            const bool partial = isPartialPlaceholder(rootOf(true) + path);
+            const QString outcome = !partial ? QStringLiteral("on disk already") : requestHydration(path) ? QStringLiteral("filled") : QStringLiteral("not filled");
+            note(QStringLiteral("local opens \"%1\": %2").arg(path, outcome));
+            return Outcome::Done;
+        }
+        const PinState pin = choice == 0 ? PinState::AlwaysLocal : PinState::OnlineOnly;
+        const bool set = _session->vfs()->setPinState(path, pin);
+        note(QStringLiteral("local %1 \"%2\"%3")
+                 .arg(choice == 0 ? QStringLiteral("pins") : QStringLiteral("frees"), path, set ? QString() : QStringLiteral(" (refused)")));
+        return Outcome::Done;
+    }
+
+    /** A rename as the platform makes it: a placeholder's provider is asked first. */
+    bool renameLocal(const QString &from, const QString &to)
+    {
+        const QString source = rootOf(true) + from;
+        const QString target = rootOf(true) + to;
+        if (!_setup.vfs || !PlaceholderState::read(source)) {
+            return QDir().rename(source, target);
+        }
+        return session() && fromAnotherThread([&source, &target] { return CfDriver::rename(source, target); }).result == S_OK;
+    }
+
+    /**
+     * An edit of a placeholder without its content: a program that opens it has
+     * it filled first (and gets nothing when that fails), an editor's atomic save
+     * puts a new file in its place, or its owner opens it for writing as it is.
+     */
+    Outcome editPlaceholder(const Tree &tree, const QString &path)
+    {
+        switch (_random.bounded(3)) {
+        case 0:
+            if (!session()) {
+                return done(true, QStringLiteral("start of the virtual-files backend"), false);
+            }
+            if (!requestHydration(path)) {
+                note(QStringLiteral("local opens \"%1\" to edit it: not filled, not edited").arg(path));
+                return Outcome::Done;
+            }
+            _versions.supersede(tree.value(path));
+            return done(true, QStringLiteral("edit \"%1\" once filled").arg(path), write(true, path, QStringLiteral("edit once filled")));
+        case 1: {
+            _versions.supersede(tree.value(path));
+            const QString saved = path + QStringLiteral(".saving");
+            const bool ok = write(true, saved, QStringLiteral("atomic save of \"%1\"").arg(path))
+                && std::rename(QFile::encodeName(rootOf(true) + saved).constData(), QFile::encodeName(rootOf(true) + path).constData()) == 0;
+            touch(true, path);
+            return done(true, QStringLiteral("atomic save of \"%1\"").arg(path), ok);
+        }
+        default:
+            _versions.supersede(tree.value(path));
+            return done(true, QStringLiteral("edit \"%1\" in place, not filled").arg(path), write(true, path, QStringLiteral("edit in place")));
+        }
+    }
 
     enum class HardCaseKind { ServerDeletesLocalEdits, LocalDeletesServerEdits, ServerFileBecomesDirectory, ServerDirectoryBecomesFile };
     struct HardCase
@@ -334,7 +599,7 @@ private:
     /** A part of the tree for a hard case below a directory at depth 1 to 3, made on the server only. */
     bool setUpHardCase()
     {
-        const Tree local = treeOf(rootOf(true));
+        const Tree local = treeOfSide(true);
         const Tree remote = treeOf(rootOf(false));
         const auto kind = HardCaseKind(_hardRandom.bounded(4));
         QString parent;
@@ -366,7 +631,7 @@ private:
 
     bool makeHardCase(HardCase hard)
     {
-        const Tree local = treeOf(rootOf(true));
+        const Tree local = treeOfSide(true);
         const Tree remote = treeOf(rootOf(false));
         const bool isFile = hard.kind == HardCaseKind::ServerFileBecomesDirectory;
         for (const Tree *tree : {&local, &remote}) {
@@ -412,9 +677,7 @@ private:
 
     void touch(bool local, const QString &path)
     {
-        if (local) {
-            _touched.append(path);
-        }
+        (local ? _touched : _serverChanged).append(path);
     }
 
     QString sideName(bool local) const { return local ? QStringLiteral("local") : QStringLiteral("server"); }
@@ -422,9 +685,13 @@ private:
 
     Outcome operation(bool local)
     {
-        const Tree tree = treeOf(rootOf(local));
+        const Tree tree = treeOfSide(local);
         const QStringList files = pick(tree, false);
         const QStringList directories = pick(tree, true);
+        if (local && _setup.vfs && _random.bounded(4) == 0) {
+            const QString path = any(files + directories);
+            return path.isEmpty() ? Outcome::NotApplicable : changeAvailability(path, tree.value(path) == directoryMark);
+        }
         switch (_random.bounded(10)) {
         case 0:
         case 1:
@@ -473,6 +740,10 @@ private:
         // behind an equal size and time, well in the past, so that no upload waits
         // for a writer that might still be at work.
         const QString full = rootOf(local) + path;
+        // A placeholder without its content has no permissions: its owner opens it up to write into it.
+        if (local && _setup.vfs && isPartialPlaceholder(full)) {
+            QFile::setPermissions(full, QFile::permissions(full) | QFile::ReadOwner | QFile::WriteOwner);
+        }
         return writeFile(full, bytes) && FileSystem::setModTime(full, ++_clock);
     }
 
@@ -518,6 +789,9 @@ private:
         if (path.isEmpty()) {
             return Outcome::NotApplicable;
         }
+        if (local && _setup.vfs && isPartialPlaceholder(rootOf(true) + path)) {
+            return editPlaceholder(tree, path);
+        }
         _versions.supersede(tree.value(path));
         return done(local, QStringLiteral("edit \"%1\"").arg(path), write(local, path, QStringLiteral("edit")));
     }
@@ -554,7 +828,8 @@ private:
         }
         touch(local, from);
         touch(local, to);
-        return done(local, QStringLiteral("move \"%1\" to \"%2\"").arg(from, to), QDir().rename(rootOf(local) + from, rootOf(local) + to));
+        const bool moved = local ? renameLocal(from, to) : QDir().rename(rootOf(local) + from, rootOf(local) + to);
+        return done(local, QStringLiteral("move \"%1\" to \"%2\"").arg(from, to), moved);
     }
 
     bool removeAt(bool local, const QString &path, bool directory)
@@ -634,12 +909,15 @@ private:
     QRandomGenerator _hardRandom;
     bool _hardCases;
     std::optional<HardCase> _hardCase; // set up in this round, made in the next
+    const ClientSetup _setup;
+    std::unique_ptr<VfsSession> _session; // open between runs only
     Folders &_folders;
     qint64 _clock;
     int _round = 0;
     Versions _versions;
     QStringList _log;
     QStringList _touched; // local paths changed and not yet reported
+    QStringList _serverChanged; // server paths changed in this round
 };
 
 quint32 seedFromEnvironment()
@@ -651,6 +929,23 @@ quint32 seedFromEnvironment()
     bool ok = false;
     const quint32 seed = value.toUInt(&ok);
     return ok ? seed : 61;
+}
+
+// Reads every file named in the list file and prints each one it cannot read.
+VX_CHILD_SCENARIO(readEveryListedFile)
+{
+    QFile list(QString::fromLocal8Bit(argc > 1 ? argv[1] : ""));
+    if (!list.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "no list of files\n");
+        return 2;
+    }
+    for (const QByteArray &path : list.readAll().split('\n')) {
+        QFile file(QString::fromUtf8(path));
+        if (!path.isEmpty() && (!file.open(QIODevice::ReadOnly) || (file.readAll(), file.error() != QFileDevice::NoError))) {
+            std::printf("%s: %s\n", path.constData(), qPrintable(file.errorString()));
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -674,14 +969,16 @@ private Q_SLOTS:
         const bool kills = qgetenv("VX_STRESS_KILLS") == "1" || stepKills;
         const bool partial = qgetenv("VX_STRESS_PARTIAL") == "1";
         const bool hardCases = qgetenv("VX_STRESS_HARD_CASES") != "0";
-        qInfo("stress seed %u, %d rounds%s%s", seed, rounds, stepKills ? ", with kills at steps" : kills ? ", with kills" : "",
-            partial ? ", runs told the changed paths" : "");
+        const bool vfs = qgetenv("VX_STRESS_VFS") == "1";
+        qInfo("stress seed %u, %d rounds%s%s%s", seed, rounds, stepKills ? ", with kills at steps" : kills ? ", with kills" : "",
+            partial ? ", runs told the changed paths" : "", vfs ? ", virtual files" : "");
 
         Folders f;
         ServerProcess server(f.serverData);
         QVERIFY(server.isRunning());
-        StressRun run(seed, f, hardCases);
         ClientSetup setup{f.local, server.address(), false, 64 * 1024};
+        setup.vfs = vfs;
+        StressRun run(seed, f, hardCases, setup);
         LocalDiscoveryTracker tracker;
         int runMs = 500;
         int runSteps = 50;
@@ -693,9 +990,11 @@ private Q_SLOTS:
             setup.tus = run.random().bounded(2) == 1;
             run.note(setup.tus ? QStringLiteral("uploads by TUS") : QStringLiteral("uploads by PUT"));
             QVERIFY2(run.change(true, run.random().bounded(1, 6)) && run.change(false, run.random().bounded(1, 6)), qPrintable(run.log().join('\n')));
+            QVERIFY2(!vfs || run.changeAvailabilityWhereServerChanged(), qPrintable(run.log().join('\n')));
             QVERIFY2(run.hardCase(), qPrintable(run.log().join('\n')));
 
             for (int kill = kills ? run.random().bounded(1, 3) : 0; kill > 0; --kill) {
+                run.endSession();
                 const int killStep = stepKills ? run.random().bounded(1, runSteps + 1) : 0;
                 setup.killAtStep = killStep;
                 const auto child = ChildProcess::start(QStringLiteral("syncFolder"), setup.toArguments());
@@ -724,6 +1023,7 @@ private Q_SLOTS:
                 QVERIFY(run.change(true, run.random().bounded(0, 3)) && run.change(false, run.random().bounded(0, 3)));
             }
 
+            run.endSession();
             if (partial) {
                 run.reportTouchedPaths(tracker);
                 setup.tracker = &tracker;

@@ -535,6 +535,78 @@ private Q_SLOTS:
         QCOMPARE(Test::readFile(remote(QStringLiteral("mine.bin"))), QByteArray(64 * 1024, 'm'));
     }
 
+    // Freed and then edited before the next run: the edit goes up, and the file
+    // is freed right after, not left filled until a later run happens to come.
+    void freedThenEditedFileGoesUpAndIsFreed()
+    {
+        writeSettledFile(local(QStringLiteral("mine.txt")), QByteArray(3000, 'm'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->setPinState(QStringLiteral("mine.txt"), PinState::OnlineOnly));
+        writeSettledFile(local(QStringLiteral("mine.txt")), QByteArray(4000, 'e'));
+
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(Test::readFile(remote(QStringLiteral("mine.txt"))), QByteArray(4000, 'e'));
+        // As the folder does: the follow-up runs the engine asks for.
+        for (int followUp = 0; _engine->isAnotherSyncNeeded() && followUp < 3; ++followUp) {
+            QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        }
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("mine.txt"))));
+        QCOMPARE(record(QStringLiteral("mine.txt"))._type, ItemTypeVirtualFile);
+        QCOMPARE(Test::readFile(remote(QStringLiteral("mine.txt"))), QByteArray(4000, 'e'));
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY(run());
+        QCOMPARE(completed.count(), 0);
+    }
+
+    // Pinned, and written into by its owner before the next run: the written
+    // bytes are kept aside, and the pin is served right after, not left waiting
+    // until a later run happens to come.
+    void pinnedAndWrittenIntoPlaceholderIsFilled()
+    {
+        serve(QStringLiteral("p.txt"), QByteArray(900, 's'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString path = local(QStringLiteral("p.txt"));
+        QVERIFY(_vfs->setPinState(QStringLiteral("p.txt"), PinState::AlwaysLocal));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        writeSettledFile(path, QByteArray(2000, 'w'));
+
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        for (int followUp = 0; _engine->isAnotherSyncNeeded() && followUp < 3; ++followUp) {
+            QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        }
+        QCOMPARE(Test::readFile(path), QByteArray(900, 's'));
+        QCOMPARE(QDir(_fx.local).entryList(QDir::Files).size(), 2);
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY(run());
+        // Only the conflict copy, which every run reports.
+        QCOMPARE(completed.count(), 1);
+        QCOMPARE(completed.first().first().value<SyncFileItemPtr>()->instruction(), CSYNC_INSTRUCTION_IGNORE);
+    }
+
+    // A run cut short while it carried out a server change can leave a
+    // placeholder in the place of a recorded directory: it holds no bytes, and
+    // none may go up as its content.
+    void placeholderInARecordedDirectorysPlaceIsNeverUploaded()
+    {
+        serve(QStringLiteral("P/a.txt"), QByteArray("inside"));
+        serve(QStringLiteral("Q"), QByteArray(2378, 'q'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("Q"))));
+        QVERIFY(QDir(local(QStringLiteral("P"))).removeRecursively());
+        QVERIFY(QDir().rename(local(QStringLiteral("Q")), local(QStringLiteral("P"))));
+        QVERIFY(_journal->deleteFileRecord(QStringLiteral("Q")));
+        QVERIFY(QDir(remote(QStringLiteral("P"))).removeRecursively());
+
+        run();
+        for (int followUp = 0; _engine->isAnotherSyncNeeded() && followUp < 3; ++followUp) {
+            run();
+        }
+        QVERIFY(!QFileInfo::exists(remote(QStringLiteral("P"))));
+        QCOMPARE(Test::readFile(remote(QStringLiteral("Q"))), QByteArray(2378, 'q'));
+        QVERIFY(!QFileInfo::exists(local(QStringLiteral("P"))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("Q"))));
+    }
+
     void fillingAndFreeingKeepModes() { runAsOwnerThenAsAnotherUser(QStringLiteral("fillingAndFreeingKeepModes")); }
 
     void leavingVirtualFilesLeavesEveryFileReadable() { runAsOwnerThenAsAnotherUser(QStringLiteral("leavingVirtualFilesLeavesEveryFileReadable")); }

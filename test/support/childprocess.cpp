@@ -172,6 +172,18 @@ ChildProcess::Outcome ChildProcess::runUnprivileged(
         scenario, env, timeoutMs);
 }
 
+ChildProcess::Outcome ChildProcess::runWithoutCapabilities(
+    const QString &scenario, const QStringList &arguments, const QMap<QString, QString> &extraEnvironment, int timeoutMs)
+{
+    if (::geteuid() != 0) {
+        return run(scenario, arguments, extraEnvironment, timeoutMs);
+    }
+    // An empty bounding set leaves a program that root starts without any capability.
+    return runProgram(QStringLiteral("setpriv"),
+        QStringList{QStringLiteral("--inh-caps=-all"), QStringLiteral("--bounding-set=-all"), programPath()} + arguments, scenario,
+        extraEnvironment, timeoutMs);
+}
+
 std::unique_ptr<QProcess> ChildProcess::start(const QString &scenario, const QStringList &arguments, const QMap<QString, QString> &extraEnvironment)
 {
     return startProgram(programPath(), arguments, scenario, extraEnvironment);

@@ -45,6 +45,15 @@ public:
         const QMap<QString, QString> &extraEnvironment = {}, int timeoutMs = 60000);
 
     /**
+     * Runs the scenario as the current user without the capabilities that let
+     * root pass permission checks, when this process is root: it is refused what
+     * a file's modes refuse its owner (root reads a file of mode 000). As the
+     * current user otherwise.
+     */
+    static Outcome runWithoutCapabilities(const QString &scenario, const QStringList &arguments = {},
+        const QMap<QString, QString> &extraEnvironment = {}, int timeoutMs = 60000);
+
+    /**
      * Starts the named scenario and returns at once, for a test that acts while
      * the child runs (kills it at a chosen moment, say); null when it could not
      * start. End it with wait() or kill(); its output is read while waiting.
