@@ -112,7 +112,7 @@ add_dependencies(testfoldermanspaces Tessaryn_vfs_off)
 
 # The folder manager's control of many folders and the tray's overall state,
 # with real folders of a connected loopback account.
-vx_add_test(testfoldermansync SOURCES foldermanfixture.cpp)
+vx_add_test(testfoldermansync SOURCES foldermanfixture.cpp LIBS SQLite::SQLite3)
 add_dependencies(testfoldermansync Tessaryn_vfs_off)
 
 vx_test_group(gui_folders)
