@@ -77,15 +77,7 @@ public:
 
     bool start(const QStringList &serverOptions)
     {
-        _server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        if (!QDir().mkpath(_served)) {
-            return false;
-        }
-        _server.start(QStringLiteral(VX_TESTSERVER_PROGRAM), serverOptions + QStringList{QStringLiteral("0"), _served});
-        if (!_server.waitForStarted() || !_server.waitForReadyRead(30000)) {
-            return false;
-        }
-        const quint16 port = static_cast<quint16>(QJsonDocument::fromJson(_server.readLine()).object().value(QStringLiteral("http")).toInt());
+        const quint16 port = QDir().mkpath(_served) ? Bench::startTestServer(&_server, _served, serverOptions) : 0;
         if (port == 0) {
             return false;
         }

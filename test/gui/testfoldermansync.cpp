@@ -313,7 +313,9 @@ private Q_SLOTS:
         } else {
             QVERIFY(QDir().rename(away, local));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(folder->syncResult().status() == SyncResult::Success, 30000);
+        const bool synced = QTest::qWaitFor([folder] { return folder->syncResult().status() == SyncResult::Success; }, 30000);
+        QVERIFY2(synced, qPrintable(QStringLiteral("%1: %2").arg(int(folder->syncResult().status())).arg(folder->syncResult().errorStrings().join(QStringLiteral("; ")))));
+        scheduler()->setPeriodicInterval(std::chrono::hours(1));
         QVERIFY(QFile::exists(local + QStringLiteral("/hello.txt")));
         QVERIFY(folder->syncResult().errorStrings().isEmpty());
         QVERIFY(log.contains(QStringLiteral("succeeded on a new try")));
