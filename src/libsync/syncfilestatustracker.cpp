@@ -8,6 +8,7 @@
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QTimer>
 
 namespace VXS {
 
@@ -51,6 +52,10 @@ namespace {
         const auto slash = relativePath.lastIndexOf(QLatin1Char('/'));
         return slash > 0 ? relativePath.left(slash) : QString();
     }
+
+    // Directory statuses announced per turn of the event loop: each costs a
+    // journal read and a look at the disk.
+    constexpr qsizetype announcementsPerTurn = 256;
 }
 
 bool SyncFileStatusTracker::PathComparator::operator()(const QString &lhs, const QString &rhs) const
@@ -62,7 +67,11 @@ bool SyncFileStatusTracker::PathComparator::operator()(const QString &lhs, const
 SyncFileStatusTracker::SyncFileStatusTracker(SyncEngine *syncEngine)
     : _syncEngine(syncEngine)
     , _caseSensitivity(pathCaseSensitivity())
+    , _announceTimer(new QTimer(this))
 {
+    _announceTimer->setSingleShot(true);
+    _announceTimer->setInterval(0);
+    connect(_announceTimer, &QTimer::timeout, this, &SyncFileStatusTracker::announceQueued);
     connect(syncEngine, &SyncEngine::aboutToPropagate, this, &SyncFileStatusTracker::slotAboutToPropagate);
     connect(syncEngine, &SyncEngine::itemCompleted, this, &SyncFileStatusTracker::slotItemCompleted);
     connect(syncEngine, &SyncEngine::finished, this, &SyncFileStatusTracker::slotSyncFinished);
@@ -90,6 +99,16 @@ SyncFileStatus::SyncFileStatusTag SyncFileStatusTracker::lookupProblem(const QSt
 
 SyncFileStatus SyncFileStatusTracker::fileStatus(const QString &relativePath)
 {
+    return statusOf(relativePath, ExclusionCheck::OnDisk);
+}
+
+SyncFileStatus SyncFileStatusTracker::ancestorStatus(const QString &relativePath)
+{
+    return statusOf(relativePath, ExclusionCheck::ByName);
+}
+
+SyncFileStatus SyncFileStatusTracker::statusOf(const QString &relativePath, ExclusionCheck exclusionCheck)
+{
     VX_ASSERT(!relativePath.endsWith(QLatin1Char('/')));
     if (relativePath.isEmpty()) {
         return resolveSyncAndErrorStatus(QString(), NotShared, PathKnown);
@@ -98,7 +117,9 @@ SyncFileStatus SyncFileStatusTracker::fileStatus(const QString &relativePath)
     if (!QFileInfo::exists(absolutePath)) {
         return SyncFileStatus::StatusNone;
     }
-    if (_syncEngine->isExcluded(absolutePath)) {
+    const bool excluded = exclusionCheck == ExclusionCheck::OnDisk ? _syncEngine->isExcluded(absolutePath)
+                                                                   : _syncEngine->wouldBeExcluded(absolutePath, ItemTypeDirectory);
+    if (excluded) {
         return SyncFileStatus::StatusExcluded;
     }
     if (_dirtyPaths.contains(relativePath)) {
@@ -126,12 +147,71 @@ SyncFileStatus SyncFileStatusTracker::resolveSyncAndErrorStatus(const QString &r
     return status;
 }
 
+bool SyncFileStatusTracker::hasErrorBelow(const QString &directory) const
+{
+    const QString prefix = directory.isEmpty() ? QString() : directory + QLatin1Char('/');
+    // Paths below the directory follow each other in the map, from the prefix on.
+    for (auto it = _syncProblems.lower_bound(prefix); it != _syncProblems.end(); ++it) {
+        if (!it->first.startsWith(prefix, _caseSensitivity)) {
+            break;
+        }
+        if (it->second == SyncFileStatus::StatusError) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A directory that has an error below it shows the warning already, whatever
+// another error below adds, and so does every directory above it: the walk
+// up ends there.
 void SyncFileStatusTracker::invalidateParentPaths(const QString &path)
 {
-    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        const QString parent = parts.mid(0, i).join(QLatin1Char('/'));
-        Q_EMIT fileStatusChanged(getSystemDestination(parent), fileStatus(parent));
+    QString parent = path;
+    do {
+        parent = parentPath(parent);
+        if (hasErrorBelow(parent)) {
+            return;
+        }
+        queueAnnouncement(parent);
+    } while (!parent.isEmpty());
+}
+
+void SyncFileStatusTracker::invalidateParentPathsOfGoneError(const QString &path, QSet<QString> *seen)
+{
+    QString parent = path;
+    do {
+        parent = parentPath(parent);
+        // Above a directory seen for an earlier error, everything is seen or keeps its warning.
+        if (seen->contains(parent) || hasErrorBelow(parent)) {
+            return;
+        }
+        seen->insert(parent);
+        queueAnnouncement(parent);
+    } while (!parent.isEmpty());
+}
+
+void SyncFileStatusTracker::queueAnnouncement(const QString &relativePath)
+{
+    if (_queued.contains(relativePath)) {
+        return;
+    }
+    _queued.insert(relativePath);
+    _queuedAnnouncements.append(relativePath);
+    if (!_announceTimer->isActive()) {
+        _announceTimer->start();
+    }
+}
+
+void SyncFileStatusTracker::announceQueued()
+{
+    for (qsizetype n = 0; n < announcementsPerTurn && !_queuedAnnouncements.isEmpty(); ++n) {
+        const QString path = _queuedAnnouncements.takeFirst();
+        _queued.remove(path);
+        Q_EMIT fileStatusChanged(getSystemDestination(path), ancestorStatus(path));
+    }
+    if (!_queuedAnnouncements.isEmpty()) {
+        _announceTimer->start();
     }
 }
 
@@ -146,8 +226,9 @@ QString SyncFileStatusTracker::getSystemDestination(const QString &relativePath)
 
 void SyncFileStatusTracker::emitStatusOf(const QString &relativePath, SharedFlag sharedState)
 {
+    // The shared flag is unknown only for the directories above an item of the run.
     const SyncFileStatus status =
-        sharedState == UnknownShared ? fileStatus(relativePath) : resolveSyncAndErrorStatus(relativePath, sharedState, PathKnown);
+        sharedState == UnknownShared ? ancestorStatus(relativePath) : resolveSyncAndErrorStatus(relativePath, sharedState, PathKnown);
     Q_EMIT fileStatusChanged(getSystemDestination(relativePath), status);
 }
 
@@ -210,8 +291,9 @@ bool SyncFileStatusTracker::recordProblemOf(const SyncFileItem &item)
 {
     const QString destination = item.destination();
     if (hasErrorStatus(item)) {
-        _syncProblems[destination] = SyncFileStatus::StatusError;
+        // Judged before the error is in the map: which directories above it had one already.
         invalidateParentPaths(destination);
+        _syncProblems[destination] = SyncFileStatus::StatusError;
         return true;
     }
     if (hasExcludedStatus(item)) {
@@ -244,12 +326,13 @@ void SyncFileStatusTracker::slotAboutToPropagate(const SyncFileItemSet &items)
         Q_EMIT fileStatusChanged(getSystemDestination(path), fileStatus(path));
     }
 
+    QSet<QString> seenParents;
     for (const auto &[path, tag] : oldProblems) {
         if (_syncProblems.count(path) != 0) {
             continue;
         }
         if (tag == SyncFileStatus::StatusError) {
-            invalidateParentPaths(path);
+            invalidateParentPathsOfGoneError(path, &seenParents);
         }
         Q_EMIT fileStatusChanged(getSystemDestination(path), fileStatus(path));
     }

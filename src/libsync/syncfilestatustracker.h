@@ -7,10 +7,13 @@
 #include "common/syncfilestatus.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QSet>
 
 #include <map>
+
+class QTimer;
 
 namespace VXS {
 
@@ -19,6 +22,14 @@ class SyncEngine;
 /**
  * The status the file manager shows for every path of one folder: syncing,
  * up to date, excluded, error, or a warning on each directory above an error.
+ *
+ * A problem recorded or gone changes the directories above it only up to the
+ * first one that has another error below it (that one shows its warning
+ * already, and so does everything above it). Those directories are announced
+ * from the event loop, a slice at a time and each once however many problems
+ * below it changed meanwhile, with the status they have then: a deep tree
+ * whose every level fails in one chain of completions costs work in its depth,
+ * not in its square, and never holds the thread for long.
  */
 class TESSARYN_SYNC_EXPORT SyncFileStatusTracker : public QObject
 {
@@ -55,9 +66,28 @@ private Q_SLOTS:
 private:
     using ProblemsMap = std::map<QString, SyncFileStatus::SyncFileStatusTag, PathComparator>;
 
+    /** How a status tells an excluded path: by a look at the disk, or by its name alone. */
+    enum class ExclusionCheck { OnDisk, ByName };
+
     SyncFileStatus::SyncFileStatusTag lookupProblem(const QString &pathToMatch, const ProblemsMap &problemMap) const;
     SyncFileStatus resolveSyncAndErrorStatus(const QString &relativePath, SharedFlag sharedState, PathKnownFlag isPathKnown = PathKnown);
+    SyncFileStatus statusOf(const QString &relativePath, ExclusionCheck exclusionCheck);
+    /**
+     * The status of a directory above a path of this run: discovery walked into
+     * it, so its exclusion is judged by its name, without walking the disk.
+     */
+    SyncFileStatus ancestorStatus(const QString &relativePath);
+    /** Whether a path below the directory (anywhere, for the root "") has an error. */
+    bool hasErrorBelow(const QString &directory) const;
+    /** Announces the directories above a path whose error is about to be recorded, as far as their status changes. */
     void invalidateParentPaths(const QString &path);
+    /**
+     * Announces the directories above errors that went away, as far as their
+     * status changes; `seen` holds those announced for the errors before.
+     */
+    void invalidateParentPathsOfGoneError(const QString &path, QSet<QString> *seen);
+    void queueAnnouncement(const QString &relativePath);
+    void announceQueued();
     QString getSystemDestination(const QString &relativePath) const;
     /** Where a change of a path's count of busy items comes from: the path's own item, or a child's. */
     enum CountSource { OwnItem, ChildPath };
@@ -80,6 +110,10 @@ private:
     QSet<QString> _syncingItems;
     QHash<QString, int> _syncingChildren;
     Qt::CaseSensitivity _caseSensitivity;
+    // Directories whose status is announced at the next turn of the event loop, in order.
+    QList<QString> _queuedAnnouncements;
+    QSet<QString> _queued;
+    QTimer *_announceTimer;
 };
 
 } // namespace VXS

@@ -7,6 +7,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
+#include <QtCore/QObject>
 
 #include <cstdio>
 
@@ -38,7 +39,11 @@ int pdfRendererMain(int argc, char **argv)
         return 2;
     }
     QString loadError;
+    // A document can take longer to load than any page to render: the load runs under the budget of the first reply.
+    armLoadBudget(pdfDocumentErrorHeader(QObject::tr("This PDF took too long to open. Download it to open it on your computer.")),
+        pdfDocumentErrorHeader(QObject::tr("This PDF needs too much memory to open. Download it to open it on your computer.")));
     const QSharedPointer<PavoroPdfDocument> document = loadPdfDocument(arguments.at(1), &loadError);
+    disarmRequestBudget();
     if (!document) {
         return servePdfRequests(input, output, nullptr, loadError);
     }

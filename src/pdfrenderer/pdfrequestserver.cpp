@@ -214,6 +214,14 @@ QByteArray pdfPageErrorHeader(const QString &error, int pages)
     return headerLine(reply);
 }
 
+QByteArray pdfDocumentErrorHeader(const QString &error)
+{
+    Reply reply;
+    reply.error = error;
+    reply.documentError = true;
+    return headerLine(reply);
+}
+
 int servePdfRequests(QIODevice &input, QIODevice &output, const PdfPageRenderer *renderer, const QString &loadError)
 {
     for (;;) {

@@ -23,6 +23,9 @@ bool isUsablePdfPageSize(const QSizeF &size);
 /** The header line, newline included, of a page error reply: the page was refused, the document has `pages` pages. */
 QByteArray pdfPageErrorHeader(const QString &error, int pages);
 
+/** The header line, newline included, of a document error reply: the document could not be loaded. */
+QByteArray pdfDocumentErrorHeader(const QString &error);
+
 /**
  * Answers render requests read line by line from `input` with a header line
  * and the pixels on `output`, until the end of the input (0) or the first

@@ -33,4 +33,13 @@ void limitMemory();
 void armRequestBudget(const QByteArray &overTimeReply, const QByteArray &outOfMemoryReply);
 void disarmRequestBudget();
 
+/**
+ * Guards the document's load the same way. The client's clock for the first
+ * reply runs from before the program's start, through the load, to the end of
+ * the first request, so the load and the first request share one wall budget
+ * counted from the program's start: the reply over it (a document error) still
+ * comes before the client gives up. disarmRequestBudget() ends the guard.
+ */
+void armLoadBudget(const QByteArray &overTimeReply, const QByteArray &outOfMemoryReply);
+
 } // namespace VXS

@@ -125,16 +125,21 @@ namespace {
         ::setitimer(ITIMER_REAL, &alarm, nullptr);
     }
 
-    /** The wall time left for the request being armed: the first one has spent the program's start and load. */
-    long long wallMillisecondsLeft()
+    /** The wall time left of a budget that began `spent` milliseconds ago. */
+    long long wallMillisecondsLeft(long long spent)
     {
-        long long spent = 0;
-        if (firstRequest) {
-            firstRequest = false;
-            spent = std::max(0LL, millisecondsSinceProcessStart());
+        // A budget spent before the guard began still gets its reply, at once.
+        return std::max(1LL, RequestWallMilliseconds - std::max(0LL, spent));
+    }
+
+    /** The wall time left for the request being armed: the first one has spent the program's start and load. */
+    long long requestWallMillisecondsLeft()
+    {
+        if (!firstRequest) {
+            return wallMillisecondsLeft(0);
         }
-        // A budget spent before the request began still gets its reply, at once.
-        return std::max(1LL, RequestWallMilliseconds - spent);
+        firstRequest = false;
+        return wallMillisecondsLeft(millisecondsSinceProcessStart());
     }
 
     void setCpuSoftLimit(rlim_t seconds)
@@ -145,6 +150,20 @@ namespace {
         }
         limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? seconds : std::min(seconds, limit.rlim_max);
         ::setrlimit(RLIMIT_CPU, &limit);
+    }
+
+    void armBudget(const QByteArray &overTimeReply, const QByteArray &outOfMemoryReply, long long wallLeft)
+    {
+        keep(overTimeReply, overTimeLine, &overTimeLength);
+        keep(outOfMemoryReply, outOfMemoryLine, &outOfMemoryLength);
+        std::signal(SIGXCPU, onBudgetSignal);
+        std::signal(SIGALRM, onBudgetSignal);
+        timespec used{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+        guardState.store(Rendering);
+        // The limit counts whole seconds of the process: the budget is between RequestCpuSeconds - 1 and RequestCpuSeconds.
+        setCpuSoftLimit(rlim_t(used.tv_sec + RequestCpuSeconds));
+        setWallAlarm(wallLeft);
     }
 
 } // namespace
@@ -185,17 +204,13 @@ void limitMemory()
 
 void armRequestBudget(const QByteArray &overTimeReply, const QByteArray &outOfMemoryReply)
 {
-    keep(overTimeReply, overTimeLine, &overTimeLength);
-    keep(outOfMemoryReply, outOfMemoryLine, &outOfMemoryLength);
-    std::signal(SIGXCPU, onBudgetSignal);
-    std::signal(SIGALRM, onBudgetSignal);
-    const long long wallLeft = wallMillisecondsLeft();
-    timespec used{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
-    guardState.store(Rendering);
-    // The limit counts whole seconds of the process: the budget is between RequestCpuSeconds - 1 and RequestCpuSeconds.
-    setCpuSoftLimit(rlim_t(used.tv_sec + RequestCpuSeconds));
-    setWallAlarm(wallLeft);
+    armBudget(overTimeReply, outOfMemoryReply, requestWallMillisecondsLeft());
+}
+
+void armLoadBudget(const QByteArray &overTimeReply, const QByteArray &outOfMemoryReply)
+{
+    // The first request's share is taken from the same start when it is armed.
+    armBudget(overTimeReply, outOfMemoryReply, wallMillisecondsLeft(millisecondsSinceProcessStart()));
 }
 
 void disarmRequestBudget()

@@ -293,8 +293,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("logged");
         QTest::newRow("missing directory") << "missing" << "Local folder %1 does not exist." << QString();
-        // The definition's path ends in "/", which no plain file answers to.
-        QTest::newRow("a file") << "file" << "Local folder %1 does not exist." << QString();
+        // The definition's path ends in "/", which no plain file answers to: the file is found all the same.
+        QTest::newRow("a file") << "file" << "%1 should be a folder but is not." << QString();
         QTest::newRow("broken symlink") << "brokenlink" << "Local folder %1 does not exist." << "Broken symlink:";
     }
     void constructionChecks()
@@ -321,6 +321,13 @@ private Q_SLOTS:
         QTest::qWait(0);
         QVERIFY(!folder->isReady());
         QVERIFY(!folder->isSyncRunning());
+        // Whether the space is there says nothing about what failed here: the error stays, with its text.
+        QSignalSpy stateChanged(folder, &Folder::syncStateChange);
+        folder->setAvailable(false);
+        QVERIFY(!folder->isAvailable());
+        QCOMPARE(folder->syncResult().status(), SyncResult::SetupError);
+        QCOMPARE(folder->syncResult().errorStrings(), QStringList(message.arg(path)));
+        QVERIFY(stateChanged.isEmpty());
         // A folder in SetupError is not paused or resumed.
         folder->setSyncPaused(true);
         QCOMPARE(folder->syncResult().status(), SyncResult::SetupError);

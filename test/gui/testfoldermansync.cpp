@@ -24,10 +24,12 @@
 #include "support/logcapture.h"
 #include "support/ocsreplies.h"
 #include "support/testcredentials.h"
+#include "support/rawjournaldb.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtNetwork/QNetworkProxy>
 #include <QtTest/QSignalSpy>
@@ -257,6 +259,66 @@ private Q_SLOTS:
         QCOMPARE(folderMan()->folders().size(), 2);
         folderMan()->slotReloadSyncOptions();
         QVERIFY(healthy->syncEngine());
+    }
+
+    // A journal another program holds at the start, and a local folder moved
+    // away before the start: the folder keeps its set-up error and its text
+    // while that lasts, also when its space is known and the scheduled runs
+    // come, and once the journal is released or the folder is back, the next
+    // scheduled run sets it up and syncs it, without a restart.
+    void passingSetUpErrorHealsAtTheNextScheduledRun_data()
+    {
+        QTest::addColumn<bool>("journalHeld");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("journal held") << true << "%1 failed to open the database.";
+        QTest::newRow("folder away") << false << "Local folder %1 does not exist.";
+    }
+    void passingSetUpErrorHealsAtTheNextScheduledRun()
+    {
+        QFETCH(bool, journalHeld);
+        QFETCH(QString, problem);
+        QVERIFY(_fixture.connectAccount());
+        QVERIFY(_fixture.serveDrives({_fixture.drive(QStringLiteral("a"))}));
+        QVERIFY(_fixture.writeServerFiles(QStringLiteral("a"), {QStringLiteral("hello.txt")}));
+        const QString local = _fixture.path(QStringLiteral("a"), true);
+        const QString away = _fixture.path(QStringLiteral("away"));
+        std::unique_ptr<RawDb> holder;
+        if (journalHeld) {
+            holder = std::make_unique<RawDb>(local + QStringLiteral("/.sync_a.db"));
+            QCOMPARE(holder->exec("CREATE TABLE held(v); BEGIN EXCLUSIVE; INSERT INTO held VALUES (1);"), SQLITE_OK);
+        } else {
+            QVERIFY(QDir().rename(local, away));
+        }
+        FolderDefinition definition(account()->davUrl(), QStringLiteral("a"), QStringLiteral("a"));
+        definition.setLocalPath(local);
+        definition.setJournalPath(QStringLiteral(".sync_a.db"));
+        Folder *folder = folderMan()->addFolder(_fixture.accountState(), definition);
+        QVERIFY(folder && folder->hasSetupError());
+        const QStringList errors{problem.arg(folder->definition().localPath())};
+        QCOMPARE(folder->syncResult().errorStrings(), errors);
+        folderMan()->setSyncEnabled(true);
+
+        QSignalSpy stateChanged(folder, &Folder::syncStateChange);
+        folder->setAvailable(true);
+        QVERIFY(folder->isAvailable());
+        LogCapture log;
+        scheduler()->setPeriodicInterval(std::chrono::milliseconds(200));
+        QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("its set-up is tried again")) >= 2, 30000);
+        QCOMPARE(folder->syncResult().status(), SyncResult::SetupError);
+        QCOMPARE(folder->syncResult().errorStrings(), errors);
+        QVERIFY(stateChanged.isEmpty());
+
+        if (journalHeld) {
+            holder.reset();
+        } else {
+            QVERIFY(QDir().rename(away, local));
+        }
+        const bool synced = QTest::qWaitFor([folder] { return folder->syncResult().status() == SyncResult::Success; }, 30000);
+        QVERIFY2(synced, qPrintable(QStringLiteral("%1: %2").arg(int(folder->syncResult().status())).arg(folder->syncResult().errorStrings().join(QStringLiteral("; ")))));
+        scheduler()->setPeriodicInterval(std::chrono::hours(1));
+        QVERIFY(QFile::exists(local + QStringLiteral("/hello.txt")));
+        QVERIFY(folder->syncResult().errorStrings().isEmpty());
+        QVERIFY(log.contains(QStringLiteral("succeeded on a new try")));
     }
 
     void overallStatus_data()

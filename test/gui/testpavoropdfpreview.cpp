@@ -199,6 +199,24 @@ private Q_SLOTS:
         QVERIFY(rendered.isEmpty());
     }
 
+    // A document whose load alone takes about a minute: the renderer gives it up
+    // within the first reply's budget, so the viewer shows the renderer's reason,
+    // not its own watchdog's.
+    void documentTooSlowToLoadIsRefusedByTheRenderer()
+    {
+        const QString slow = _dir.filePath(QStringLiteral("slowload.pdf"));
+        VX_WRITE_FILE(slow, VXS::Test::pdfWithUnclosedTrailers(8000));
+        Test::PdfViewer viewer;
+        auto &[preview, parts, rendered, failed] = viewer;
+        preview.openFile(slow, QStringLiteral("slowload.pdf"), nullptr);
+        QVERIFY(failed.wait(30000));
+        const QString refused = QStringLiteral("This PDF took too long to open. Download it to open it on your computer.");
+        QCOMPARE(failed.first().first().toString(), refused);
+        QCOMPARE(parts.status->text(), refused);
+        QVERIFY(!parts.renderer());
+        QVERIFY(rendered.isEmpty());
+    }
+
     // One renderer serves the document through a zoom change; none outlives
     // clear or the page itself.
     void rendererLivesWithTheDocument()

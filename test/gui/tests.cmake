@@ -112,8 +112,11 @@ add_dependencies(testfoldermanspaces Tessaryn_vfs_off)
 
 # The folder manager's control of many folders and the tray's overall state,
 # with real folders of a connected loopback account.
-vx_add_test(testfoldermansync SOURCES foldermanfixture.cpp)
+vx_add_test(testfoldermansync SOURCES foldermanfixture.cpp LIBS SQLite::SQLite3)
 add_dependencies(testfoldermansync Tessaryn_vfs_off)
+# A folder whose set-up heals runs as the scheduler starts it, which reads the
+# system exclude list beside the program.
+set_target_properties(testfoldermansync PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test/bin/withexcludes)
 
 vx_test_group(gui_folders)
 # The shared words of the views and the label that shortens its text, under the

@@ -399,9 +399,12 @@ private Q_SLOTS:
         QVERIFY(waitForFinishedRuns(1));
         QCOMPARE(_started.first(), a);
         QVERIFY(!_started.contains(b));
-        // Ready and connected but paused: refused with the warning; the folder without a directory is skipped silently.
+        // Ready and connected but paused: refused with the warning. The folder without a directory is not
+        // queued: its set-up is tried again, and fails again with its text.
         QVERIFY(log.contains(QtWarningMsg, QStringLiteral("Cannot enqueue folder \"%1\" : folder is marked as cannot sync").arg(b->path())));
-        QVERIFY(!log.contains(QStringLiteral("/gone")));
+        QVERIFY(log.contains(QStringLiteral("had a set-up error: its set-up is tried again")));
+        QVERIFY(folders.at(2)->hasSetupError());
+        QVERIFY(!_started.contains(folders.at(2)));
         scheduler()->setPeriodicInterval(3720000ms);
     }
 

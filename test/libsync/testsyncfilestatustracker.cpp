@@ -14,9 +14,27 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 
+#include <atomic>
 #include <memory>
 
+#include <dlfcn.h>
+
 using namespace VXS;
+
+namespace {
+std::atomic<qint64> diskLookups{0};
+}
+
+// Every look at the disk for whether a path exists, the status's own and the
+// exclusion check's, ends in this call: counted here, then passed on. Visible
+// to the libraries, whose calls it takes over.
+extern "C" __attribute__((visibility("default"))) int access(const char *path, int mode)
+{
+    ++diskLookups;
+    using Access = int (*)(const char *, int);
+    static const auto next = reinterpret_cast<Access>(::dlsym(RTLD_NEXT, "access"));
+    return next(path, mode);
+}
 
 namespace {
 
@@ -77,6 +95,16 @@ struct TrackerHarness
 
     SyncFileStatus::SyncFileStatusTag tag(const QString &path) { return tracker.fileStatus(path).tag(); }
 
+    /** Lets the directories above changed problems be announced: they are, from the event loop. */
+    void settle()
+    {
+        qsizetype before = -1;
+        while (before != changed.size()) {
+            before = changed.size();
+            QCoreApplication::processEvents();
+        }
+    }
+
     /** The statuses announced for an absolute path, in order. */
     QList<SyncFileStatus::SyncFileStatusTag> announced(const QString &relativePath) const
     {
@@ -121,6 +149,7 @@ private Q_SLOTS:
         }
         QCOMPARE(h.tag(QStringLiteral("a/ok.txt")), SyncFileStatus::StatusUpToDate);
         QCOMPARE(h.tag(QStringLiteral("ab.txt")), SyncFileStatus::StatusUpToDate);
+        h.settle();
         // The root is announced by the folder's own path, without a trailing "/".
         QCOMPARE(h.announced(QString()).last(), SyncFileStatus::StatusWarning);
         QCOMPARE(h.announced(QStringLiteral("a/b")).last(), SyncFileStatus::StatusWarning);
@@ -234,11 +263,62 @@ private Q_SLOTS:
 
         h.changed.clear();
         h.propagate({});
+        h.settle();
         QCOMPARE(h.tag(QStringLiteral("x")), SyncFileStatus::StatusUpToDate);
         QCOMPARE(h.announced(QStringLiteral("x")), QList{SyncFileStatus::StatusUpToDate});
         QCOMPARE(h.announced(QStringLiteral("x/y")), QList{SyncFileStatus::StatusUpToDate});
         QCOMPARE(h.announced(QString()), QList{SyncFileStatus::StatusUpToDate});
         QCOMPARE(h.announced(QStringLiteral("x/y/bad.txt")), QList{SyncFileStatus::StatusNone});
+    }
+
+    // A chain of 500 directories new in this run whose deepest one the server
+    // refuses, and every directory above fails with it, completed in the order
+    // the propagator completes them (the deepest, then the chain from the top):
+    // the statuses worked out and announced, and the looks at the disk for
+    // them, grow with the depth, not with its square.
+    void deepFailingChainCostsItsDepth()
+    {
+        constexpr int depth = 500;
+        TrackerHarness h;
+        QStringList chain;
+        QString path;
+        for (int level = 0; level < depth; ++level) {
+            path += level == 0 ? QStringLiteral("d") : QStringLiteral("/d");
+            chain.append(path);
+        }
+        QVERIFY(QDir().mkpath(h.local + path));
+        QList<SyncFileItemPtr> items;
+        for (const auto &directory : std::as_const(chain)) {
+            auto item = TrackerHarness::item(directory, CSYNC_INSTRUCTION_NEW);
+            item->_type = ItemTypeDirectory;
+            items.append(item);
+        }
+        h.propagate(items);
+        h.settle();
+        h.changed.clear();
+        const qint64 lookupsBefore = diskLookups;
+        QVERIFY(QFileInfo::exists(h.local));
+        QCOMPARE(diskLookups - lookupsBefore, 1);
+
+        const auto fail = [&h](const SyncFileItemPtr &item) {
+            item->_status = SyncFileItem::NormalError;
+            Q_EMIT h.engine.itemCompleted(item);
+        };
+        fail(items.last());
+        for (int level = 0; level < depth - 1; ++level) {
+            fail(items.at(level));
+        }
+        h.settle();
+        const qint64 lookups = diskLookups - lookupsBefore;
+        QVERIFY2(h.changed.size() <= 3 * depth, qPrintable(QString::number(h.changed.size())));
+        QVERIFY2(lookups <= 3 * depth, qPrintable(QString::number(lookups)));
+
+        QCOMPARE(h.announced(QString()).last(), SyncFileStatus::StatusWarning);
+        for (const auto &directory : {chain.first(), chain.at(depth / 2), chain.last()}) {
+            QCOMPARE(h.announced(directory).last(), SyncFileStatus::StatusError);
+            QCOMPARE(h.tag(directory), SyncFileStatus::StatusError);
+        }
+        QCOMPARE(h.tag(QString()), SyncFileStatus::StatusWarning);
     }
 
     void sharedFlagFromJournal()

@@ -110,4 +110,21 @@ inline QByteArray pdfWithDeepPageTree(int depth)
     return pdf + "trailer\n<< /Size " + QByteArray::number(objects + 1) + " /Root 1 0 R >>\nstartxref\n" + xrefOffset + "\n%%EOF\n";
 }
 
+// A document whose cross-reference table is not where its end says, with
+// `count` trailer keywords that each open a dictionary that never closes: the
+// library rebuilds the table and reads from every keyword to the end of the
+// file, so the load takes time in the square of the count.
+inline QByteArray pdfWithUnclosedTrailers(int count)
+{
+    QByteArray pdf = "%PDF-1.4\n"
+                     "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                     "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+                     "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 450] >>\nendobj\n";
+    pdf.reserve(pdf.size() + qsizetype(count) * 11 + 40);
+    for (int i = 0; i < count; ++i) {
+        pdf += "trailer <<\n";
+    }
+    return pdf + "startxref\n99999999\n%%EOF\n";
+}
+
 } // namespace VXS::Test

@@ -29,6 +29,7 @@ const QString PageErrorTextPdfRendererProgram = QStringLiteral("This PDF page ca
 const QString UnreadableText = QStringLiteral("This PDF is unreadable or password protected. Download it to open it on your computer.");
 const QString TooLargeTextPdfRendererProgram = QStringLiteral("This PDF is too large to preview (maximum 100 MiB). Download it to open it on your computer.");
 const QStringList BudgetTexts{QStringLiteral("This PDF page took too long to render."), QStringLiteral("This PDF page needs too much memory to render.")};
+const QString LoadTooLongText = QStringLiteral("This PDF took too long to open. Download it to open it on your computer.");
 // The viewer gives up a reply this long after it asked for it, and fails the whole preview.
 constexpr qint64 ClientWatchdogMs = 5000;
 
@@ -418,6 +419,40 @@ private Q_SLOTS:
         QCOMPARE(header.value(QStringLiteral("pages")).toInt(), pages);
         QCOMPARE(header.value(QStringLiteral("documentError")).toBool(), false);
         // The program ends right after its reply; the viewer waits 5 s for it.
+        QVERIFY2(elapsed < ClientWatchdogMs, qPrintable(QString::number(elapsed)));
+    }
+
+    // A document whose load alone takes far longer than the viewer waits (here
+    // about a minute): the load spends the first reply's budget, and the
+    // program answers with a document error of its own before the viewer gives up.
+    void slowLoadAnsweredBeforeTheClientGivesUp_data()
+    {
+        QTest::addColumn<int>("busyLoops");
+        QTest::newRow("idle CPU") << 0;
+        QTest::newRow("starved CPU") << 3;
+    }
+
+    void slowLoadAnsweredBeforeTheClientGivesUp()
+    {
+        QFETCH(int, busyLoops);
+        const QString file = path(QStringLiteral("slowload.pdf"));
+        QVERIFY(writeFile(file, VXS::Test::pdfWithUnclosedTrailers(8000)));
+        StarvedCpu cpu(busyLoops);
+        QVERIFY(cpu.loopsRun());
+        QProcess renderer;
+        cpu.pin(renderer);
+        QElapsedTimer sinceRequest;
+        sinceRequest.start();
+        const Run run = runRenderer({file}, requestLinePdfRendererProgram(1) + requestLinePdfRendererProgram(2), &renderer);
+        const qint64 elapsed = sinceRequest.elapsed();
+        QCOMPARE(run.exitCode, 3);
+        QVERIFY(run.complete);
+        QCOMPARE(run.replies.size(), 1);
+        const QJsonObject header = run.replies.at(0).header;
+        QCOMPARE(header.value(QStringLiteral("error")).toString(), LoadTooLongText);
+        QCOMPARE(header.value(QStringLiteral("documentError")).toBool(), true);
+        QCOMPARE(header.value(QStringLiteral("pages")).toInt(), 0);
+        QCOMPARE(header.value(QStringLiteral("bytes")).toInt(), 0);
         QVERIFY2(elapsed < ClientWatchdogMs, qPrintable(QString::number(elapsed)));
     }
 

@@ -343,15 +343,53 @@ void Folder::setAvailable(bool available)
         return;
     }
     _available = available;
+    if (hasSetupError()) {
+        // "Sync pending" would hide why nothing syncs; a set-up that succeeds later takes the availability up.
+        Q_EMIT canSyncChanged();
+        return;
+    }
+    showAvailability();
+    Q_EMIT syncStateChange();
+    Q_EMIT canSyncChanged();
+}
+
+void Folder::showAvailability()
+{
     _syncResult.reset();
-    if (available) {
+    if (_available) {
         _syncResult.setStatus(SyncResult::NotYetStarted);
     } else {
         _syncResult.setStatus(SyncResult::Unavailable);
         _syncResult.appendErrorString(tr("The folder has been disabled or removed from the server"));
     }
+}
+
+bool Folder::retrySetUp(bool ignoreHiddenFiles)
+{
+    // A folder with an engine failed in its backend, which reports its own recovery.
+    if (!hasSetupError() || _engine || !_accountState || !_accountState->account()) {
+        return false;
+    }
+    const QStringList errorsBefore = _syncResult.errorStrings();
+    // The failure found now replaces the one before; the state stays what it is meanwhile.
+    _syncResult.reset();
+    _syncResult.setStatus(SyncResult::SetupError);
+    if (!checkLocalPath()) {
+        if (_syncResult.errorStrings() != errorsBefore) {
+            Q_EMIT syncStateChange();
+        }
+        return false;
+    }
+    qCInfo(lcFolder) << "Set-up of" << _definition.localPath() << "succeeded on a new try";
+    if (_available && _definition.paused()) {
+        _syncResult.setStatus(SyncResult::Paused);
+    } else {
+        showAvailability();
+    }
+    setUpEngine(ignoreHiddenFiles);
     Q_EMIT syncStateChange();
     Q_EMIT canSyncChanged();
+    return true;
 }
 
 int Folder::slotWipeErrorBlacklist()
@@ -590,7 +628,12 @@ bool Folder::checkLocalPath()
 std::optional<QString> Folder::localPathProblem()
 {
     const QString localPath = _definition.localPath();
-    const QFileInfo info(localPath);
+    // The stored path ends in "/", which no plain file answers to: the file would pass for missing.
+    QString checkedPath = localPath;
+    while (checkedPath.size() > 1 && checkedPath.endsWith(QLatin1Char('/'))) {
+        checkedPath.chop(1);
+    }
+    const QFileInfo info(checkedPath);
     if (info.isDir() && info.isReadable() && info.isWritable()) {
         const auto length = checkPathLength(_canonicalPath);
         if (!length) {
@@ -602,7 +645,7 @@ std::optional<QString> Folder::localPathProblem()
         }
         return std::nullopt;
     }
-    if (!FileSystem::fileExists(localPath, info)) {
+    if (!FileSystem::fileExists(checkedPath, info)) {
         return tr("Local folder %1 does not exist.").arg(localPath);
     }
     if (!info.isDir()) {

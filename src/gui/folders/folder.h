@@ -46,7 +46,9 @@ namespace GraphApi {
  * engine's end of run into its state and a possible follow-up request.
  *
  * A folder whose set-up failed (no account, a local directory that cannot be
- * used, a backend that refused) stays in SetupError without an engine. Every
+ * used, a backend that refused) stays in SetupError, showing why; one whose
+ * local directory or journal failed has no engine and tries its set-up again
+ * whenever the scheduler is asked to run it (retrySetUp). Every
  * run that startSync begins ends with exactly one syncFinished, also one during
  * which the backend failed, so the scheduler never waits for ever.
  *
@@ -90,7 +92,20 @@ public:
     bool canSync() const;
     bool isReady() const { return _vfsReady; }
     bool isAvailable() const { return _available; }
+    /**
+     * Follows the space on the server. A folder whose set-up failed keeps its
+     * error and its text: the space coming or going says nothing about what
+     * failed here.
+     */
     void setAvailable(bool available);
+    /**
+     * Tries the set-up again when it failed on the local folder or its journal,
+     * which can pass (another program held the journal, the folder was moved
+     * away and back): true when the folder now has its engine; its backend then
+     * starts and the folder asks for its run as at its start. A new failure
+     * keeps the folder in SetupError with the text of that failure.
+     */
+    bool retrySetUp(bool ignoreHiddenFiles);
     bool isSyncRunning() const;
     bool hasSetupError() const { return _syncResult.status() == SyncResult::SetupError; }
     bool isConnected() const;
@@ -216,6 +231,8 @@ private:
     /** The local path's first problem as the user reads it; nothing when it can be used. */
     std::optional<QString> localPathProblem();
     void setUpEngine(bool ignoreHiddenFiles);
+    /** Shows whether the space is there: "Sync pending", or unavailable with its text. */
+    void showAvailability();
     void connectEngine();
     void startVfs();
     /** The switch itself; refused, with the folder untouched, when no backend exists for the new mode. */

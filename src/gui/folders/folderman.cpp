@@ -485,6 +485,16 @@ Folder *FolderMan::addFolder(AccountState *accountState, const FolderDefinition 
     return newFolder;
 }
 
+bool FolderMan::retryFolderSetUp(Folder *folder)
+{
+    if (!folder || !folder->retrySetUp(_ignoreHiddenFiles)) {
+        return false;
+    }
+    connectFolder(folder);
+    Q_EMIT folderSyncStateChange(folder);
+    return true;
+}
+
 bool FolderMan::prepareFolder(const QString &folder)
 {
     if (folder.isEmpty() || QDir::isRelativePath(folder)) {

@@ -82,6 +82,11 @@ public:
     void unloadAndDeleteAllFolders();
 
     Folder *addFolder(AccountState *accountState, const FolderDefinition &definition);
+    /**
+     * Tries the set-up of a folder that failed it again (Folder::retrySetUp);
+     * true when it succeeded, and the folder is then wired as one set up at once.
+     */
+    bool retryFolderSetUp(Folder *folder);
     void addFolderFromGui(AccountState *accountState, const SyncConnectionDescription &description);
     void removeFolderSettings(Folder *folder);
 

@@ -43,16 +43,24 @@ ETagWatcher::WatchedSpace *ETagWatcher::watchedSpace(const QUuid &accountId, con
 void ETagWatcher::onFolderAdded(const QUuid &accountId, Folder *folder)
 {
     const QString spaceId = folder->spaceId();
-    if (watchedSpace(accountId, spaceId)) {
-        return;
+    if (!watchedSpace(accountId, spaceId)) {
+        _watchedSpaces[accountId].insert(spaceId, WatchedSpace{QString(), folder});
     }
-    _watchedSpaces[accountId].insert(spaceId, WatchedSpace{QString(), folder});
+    followEngine(accountId, folder);
+}
+
+void ETagWatcher::followEngine(const QUuid &accountId, Folder *folder)
+{
     // A folder whose set-up failed stays registered without an engine; its space
     // is tracked all the same, and its ETag comes from the spaces manager alone.
-    if (auto *engine = folder->syncEngine()) {
-        connect(engine, &SyncEngine::rootEtag, this,
-            [this, accountId, folder](const QString &etag, const QDateTime &time) { takeEngineEtag(accountId, folder, etag, time); });
+    auto *space = watchedSpace(accountId, folder->spaceId());
+    auto *engine = folder->syncEngine();
+    if (!space || space->folder != folder || !engine || space->followedEngine == engine) {
+        return;
     }
+    space->followedEngine = engine;
+    connect(engine, &SyncEngine::rootEtag, this,
+        [this, accountId, folder](const QString &etag, const QDateTime &time) { takeEngineEtag(accountId, folder, etag, time); });
 }
 
 void ETagWatcher::takeEngineEtag(const QUuid &accountId, Folder *folder, const QString &etag, const QDateTime &time)
@@ -108,6 +116,11 @@ void ETagWatcher::updateEtag(const QUuid &accountId, const QString &spaceId, con
     auto *space = watchedSpace(accountId, spaceId);
     if (newEtag.isEmpty() || !space) {
         qCWarning(lcETagWatcher) << "Invalid empty etag received for space" << spaceId;
+        return;
+    }
+    // A set-up that failed is tried again when a run is asked for; a change on the server asks for one.
+    if (space->folder->hasSetupError()) {
+        Q_EMIT requestEnqueueFolder(space->folder);
         return;
     }
     // Not stored: the first report after the folder can sync again that still differs asks for a run.

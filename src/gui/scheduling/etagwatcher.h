@@ -46,6 +46,7 @@ Q_SIGNALS:
 public Q_SLOTS:
     void slotSpaceChanged(VXS::GraphApi::Space *space);
     void slotFolderListChanged(const QUuid &accountId, const QList<VXS::Folder *> &folders);
+    /** Also for a folder already watched: an engine it got since, after its set-up succeeded late, is followed from now on. */
     void onFolderAdded(const QUuid &accountId, VXS::Folder *folder);
     void onFolderRemoved(const QUuid &accountId, VXS::Folder *folder);
 
@@ -54,7 +55,11 @@ private:
     {
         QString etag;
         Folder *folder = nullptr;
+        // The engine whose ETags are taken; a folder whose set-up failed gets one later.
+        const QObject *followedEngine = nullptr;
     };
+
+    void followEngine(const QUuid &accountId, Folder *folder);
 
     void updateEtag(const QUuid &accountId, const QString &spaceId, const QString &newEtag);
     void takeEngineEtag(const QUuid &accountId, Folder *folder, const QString &etag, const QDateTime &time);

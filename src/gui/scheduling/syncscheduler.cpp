@@ -123,7 +123,7 @@ void SyncScheduler::enqueueReadyFolders()
     }
     for (auto *folder : manager->folders()) {
         const auto *accountState = folder->accountState();
-        if (folder->isReady() && accountState && accountState->state() == AccountState::Connected) {
+        if ((folder->isReady() || folder->hasSetupError()) && accountState && accountState->state() == AccountState::Connected) {
             enqueueFolder(folder, Priority::Low);
         }
     }
@@ -131,6 +131,10 @@ void SyncScheduler::enqueueReadyFolders()
 
 void SyncScheduler::enqueueFolder(Folder *folder, Priority priority)
 {
+    if (folder->hasSetupError()) {
+        retrySetUp(folder);
+        return;
+    }
     if (!folder->canSync()) {
         qCWarning(lcSyncScheduler) << "Cannot enqueue folder" << folder->path() << ": folder is marked as cannot sync";
         return;
@@ -139,6 +143,20 @@ void SyncScheduler::enqueueFolder(Folder *folder, Priority priority)
     _queue->push(folder, priority);
     if (!_currentSync) {
         startNext();
+    }
+}
+
+void SyncScheduler::retrySetUp(Folder *folder)
+{
+    auto *manager = qobject_cast<FolderMan *>(parent());
+    auto *accountState = folder->accountState();
+    if (!manager || !accountState || !accountState->account()) {
+        return;
+    }
+    qCInfo(lcSyncScheduler) << "Folder" << folder->definition().localPath() << "had a set-up error: its set-up is tried again";
+    // A folder set up now starts its backend and asks for its run once that has started.
+    if (manager->retryFolderSetUp(folder)) {
+        _etagWatcher->onFolderAdded(accountState->account()->uuid(), folder);
     }
 }
 

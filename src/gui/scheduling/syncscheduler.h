@@ -30,7 +30,8 @@ namespace GraphApi {
  * On a metered connection with pausing on, only High requests start; the
  * others wait at their priority. A long repeating timer queues every ready
  * folder of a connected account at Low, so each folder syncs at least that
- * often even when nothing reports a change. GUI thread only.
+ * often even when nothing reports a change; a folder whose set-up failed tries
+ * it again then. GUI thread only.
  */
 class TESSARYN_GUI_EXPORT SyncScheduler : public QObject
 {
@@ -48,7 +49,11 @@ public:
     explicit SyncScheduler(FolderMan *parent);
     ~SyncScheduler() override;
 
-    /** Queues the folder, or raises its queued priority; refused when the folder cannot sync. */
+    /**
+     * Queues the folder, or raises its queued priority; refused when the folder
+     * cannot sync. A folder whose set-up failed tries its set-up again instead,
+     * and asks for its run itself once that succeeded.
+     */
     void enqueueFolder(Folder *folder, Priority priority);
 
     /** Starts the next queued folder when nothing runs and the scheduler may. */
@@ -86,6 +91,7 @@ private:
     class FolderPriorityQueue;
 
     void enqueueReadyFolders();
+    void retrySetUp(Folder *folder);
     /** Puts a folder below High back in the queue while the connection is metered; true when it was put back. */
     bool deferOnMeteredConnection(Folder *folder, Priority priority);
     void startRun(Folder *folder);
