@@ -90,6 +90,30 @@ bool isDrawn(const QImage &image, const QRect &part)
     return colours.size() >= 8;
 }
 
+/** The client program started with its log in a file, and what it said so far. */
+struct ClientRun
+{
+    QProcess process;
+    QString logFile;
+    QByteArray said;
+
+    bool start(const QProcessEnvironment &environment, const QString &log)
+    {
+        logFile = log;
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral(VX_BIN_DIR "/pavoro"), {QStringLiteral("--logflush"), QStringLiteral("--logfile"), logFile});
+        return process.waitForStarted(waitMsWithoutOpenGL);
+    }
+
+    /** Its output and the end of its log. */
+    QByteArray output()
+    {
+        said += process.readAll();
+        return said + VXS::Test::readFileIfPresent(logFile).right(4000);
+    }
+};
+
 /** The lines of the process's memory map that name a library of the system's OpenGL driver. */
 QStringList openGLDriverMappings(qint64 pid)
 {
@@ -127,16 +151,10 @@ private Q_SLOTS:
         // The tests' own choice of renderer is not the client's: it chooses for itself.
         environment.remove(QStringLiteral("QT_QUICK_BACKEND"));
         environment.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
-        QProcess client;
-        client.setProcessEnvironment(environment);
-        client.setProcessChannelMode(QProcess::MergedChannels);
-        client.start(QStringLiteral(VX_BIN_DIR "/pavoro"), {QStringLiteral("--logflush"), QStringLiteral("--logfile"), logFile});
-        QVERIFY(client.waitForStarted(waitMsWithoutOpenGL));
-        QByteArray clientOutput;
-        const auto output = [&]() -> QByteArray {
-            clientOutput += client.readAll();
-            return clientOutput + VXS::Test::readFileIfPresent(logFile).right(4000);
-        };
+        ClientRun run;
+        QVERIFY(run.start(environment, logFile));
+        QProcess &client = run.process;
+        const auto output = [&run] { return run.output(); };
 
         ScreenWindow wizard;
         ScreenWindow mainWindow;
@@ -206,16 +224,10 @@ private Q_SLOTS:
         QVERIFY2(setup.exitCode() == 0, setup.readAllStandardError().constData());
 
         const QString logFile = dir.filePath(QStringLiteral("pavoro.log"));
-        QProcess client;
-        client.setProcessEnvironment(environment);
-        client.setProcessChannelMode(QProcess::MergedChannels);
-        client.start(QStringLiteral(VX_BIN_DIR "/pavoro"), {QStringLiteral("--logflush"), QStringLiteral("--logfile"), logFile});
-        QVERIFY(client.waitForStarted(waitMsWithoutOpenGL));
-        QByteArray clientOutput;
-        const auto output = [&]() -> QByteArray {
-            clientOutput += client.readAll();
-            return clientOutput + VXS::Test::readFileIfPresent(logFile).right(4000);
-        };
+        ClientRun run;
+        QVERIFY(run.start(environment, logFile));
+        QProcess &client = run.process;
+        const auto output = [&run] { return run.output(); };
         // Its first sync has run: the start-up is long over.
         const QString synced = dir.filePath(QStringLiteral("sync/from-server.txt"));
         QVERIFY2(QTest::qWaitFor([&] { return QFile::exists(synced) || client.state() != QProcess::Running; }, waitMsWithoutOpenGL), output().constData());
