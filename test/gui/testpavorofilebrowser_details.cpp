@@ -404,7 +404,17 @@ private Q_SLOTS:
         personal.rootPath = filesPrefix;
         _net.server().graphDrives().setDrives({personal});
         _net.server().ocsShares().setEnabled(served);
+        // The share API wants the account's bearer token: an account whose requests carry it.
+        _net.server().setAccessToken("details-token");
+        _state.reset();
+        _account = std::make_unique<Account>(QUuid::createUuid(), QStringLiteral("alice"), _net.server().tlsUrl());
+        auto *credentials = new TestCredentials(_account.get());
+        credentials->setBearerToken("details-token");
+        _account->setCredentials(credentials);
+        _account->setApprovedCerts({QSslCertificate::fromPath(_net.server().authorityFile()).value(0)});
+        _state = std::make_unique<AccountState>(_account.get());
         const auto restore = qScopeGuard([this] {
+            _net.server().setAccessToken(QByteArray());
             _net.server().ocsShares().setEnabled(false);
             _net.server().shareStore().clear();
             _net.server().graphDrives().setDrives({});
