@@ -12,6 +12,8 @@
 //
 //     build/bench/benchstartup
 //
+// or on an X display number of your own: VX_BENCH_DISPLAY=:22 build/bench/benchstartup
+//
 // Memory figures are anchor KiB / project KiB: 1.00 uses as little as the anchor.
 
 #include "benchmemory.h"
@@ -250,14 +252,27 @@ int runBench()
     qputenv("XDG_RUNTIME_DIR", run.filePath(QStringLiteral("runtime")).toUtf8());
     qputenv("QT_QPA_PLATFORM", "xcb");
 
-    // An X server of our own, without a window manager, and a tray host on it.
-    auto xvfb = startHelper(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                                         QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    if (!xvfb || !xvfb->waitForReadyRead(waitMs)) {
+    // An X server of our own, without a window manager, and a tray host on it;
+    // on the display VX_BENCH_DISPLAY names (":22"), else on the first free one.
+    const QByteArray chosen = qgetenv("VX_BENCH_DISPLAY");
+    const QStringList where = chosen.isEmpty() ? QStringList{QStringLiteral("-displayfd"), QStringLiteral("1")} : QStringList{QString::fromLatin1(chosen)};
+    auto xvfb = startHelper(QStringLiteral("Xvfb"),
+        where + QStringList{QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!xvfb) {
         return 1;
     }
-    const QByteArray display = ':' + xvfb->readLine().trimmed();
+    QByteArray display = chosen;
+    if (display.isEmpty()) {
+        if (!xvfb->waitForReadyRead(waitMs)) {
+            return 1;
+        }
+        display = ':' + xvfb->readLine().trimmed();
+    }
     qputenv("DISPLAY", display);
+    if (!chosen.isEmpty()) {
+        // Xvfb tells nothing when it is ready on a named display: wait until it answers.
+        waitFor([&display] { return XWindows(display).isValid(); }, waitMs);
+    }
     auto trayer = startHelper(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--height"), QStringLiteral("24")});
     XWindows windows(display);
     if (!trayer || !windows.isValid()) {

@@ -264,6 +264,12 @@ namespace {
                     {"CREATE INDEX hasDirtyPlaceholderIndex ON metadata(path) WHERE hasDirtyPlaceholder=TRUE;",
                         "updateMetadataTableStructure: add index on hasDirtyPlaceholder column"}},
                 "update database structure: add hasDirtyPlaceholder col"},
+            // Every run starts by asking for the directories whose ETag is not to be
+            // trusted; without this index that question reads the whole table.
+            {nullptr,
+                {{"CREATE INDEX IF NOT EXISTS invalidEtagIndex ON metadata(path) WHERE type == 2 AND md5 == '_invalid_';",
+                    "updateMetadataTableStructure: create index on directories with an invalid etag"}},
+                "update database structure: add invalid etag index"},
         };
         return groups;
     }

@@ -626,6 +626,29 @@ private Q_SLOTS:
         QCOMPARE(etags(journal), QStringList({QStringLiteral("a=_invalid_"), QStringLiteral("a/f.txt=etag:a/f.txt"), QStringLiteral("b=_invalid_")}));
     }
 
+    void invalidEtagDirectoriesComeFromTheirIndex()
+    {
+        const QString path = freshPath();
+        {
+            SyncJournalDb journal(path);
+            writeAll(journal, {"a", "a/b", "a/b/c", "a/b/f.txt", "ab"});
+            journal.schedulePathForRemoteDiscovery(QByteArrayLiteral("a/b/"));
+            journal.close();
+        }
+        {
+            // A file row with that ETag is no directory to read again.
+            RawDb raw(path);
+            QCOMPARE(raw.exec("UPDATE metadata SET md5 = '_invalid_' WHERE path = 'a/b/f.txt';"), SQLITE_OK);
+            // Every run asks this at its start: the answer must not cost a walk over every row.
+            const QString plan = raw.rows("EXPLAIN QUERY PLAN SELECT path FROM metadata WHERE type == 2 AND md5 == '_invalid_';").join(QLatin1Char('\n'));
+            QVERIFY2(plan.contains(QLatin1String(" INDEX invalidEtagIndex")), qPrintable(plan));
+        }
+        SyncJournalDb journal(path);
+        QByteArrayList invalid = journal.directoriesWithInvalidEtag();
+        std::sort(invalid.begin(), invalid.end());
+        QCOMPARE(invalid, (QByteArrayList{"a", "a/b"}));
+    }
+
     void avoidRenames()
     {
         SyncJournalDb journal(freshPath());

@@ -78,7 +78,8 @@ QStringList indexesOf(RawDb &raw)
     return raw.rows("SELECT name FROM sqlite_schema WHERE type='index' AND name NOT LIKE 'sqlite_autoindex%' ORDER BY name");
 }
 
-const QStringList expectedIndexes = {QStringLiteral("blacklist_index"), QStringLiteral("hasDirtyPlaceholderIndex"), QStringLiteral("metadata_file_id"),
+const QStringList expectedIndexes = {QStringLiteral("blacklist_index"), QStringLiteral("hasDirtyPlaceholderIndex"),
+    QStringLiteral("invalidEtagIndex"), QStringLiteral("metadata_file_id"),
     QStringLiteral("metadata_inode"), QStringLiteral("metadata_parent"), QStringLiteral("metadata_path")};
 
 bool openAndClose(const QString &path)

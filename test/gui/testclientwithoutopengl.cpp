@@ -1,13 +1,19 @@
-// The pavoro program on an X server that gives it no OpenGL context (as on a
-// machine whose X server has no usable OpenGL): its first start shows the
-// new-account wizard over the main window, whose sidebar is a QML view. Both
-// windows draw on the screen itself, and the client keeps running until it is
-// told to end.
+// The pavoro program and the OpenGL of its X server. Where the server gives no
+// OpenGL context (as on a machine whose X server has no usable OpenGL), its
+// first start shows the new-account wizard over the main window, whose sidebar
+// is a QML view: both windows draw on the screen itself, and the client keeps
+// running until it is told to end. Where it does, a client that shows only its
+// tray icon still holds no OpenGL driver: finding out cost another process.
 
+#include "support/privatesessionbus.h"
 #include "support/programprocess.h"
 #include "support/screenshot.h"
 #include "support/testmain.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QScreen>
 
@@ -84,6 +90,47 @@ bool isDrawn(const QImage &image, const QRect &part)
     return colours.size() >= 8;
 }
 
+/** The client program started with its log in a file, and what it said so far. */
+struct ClientRun
+{
+    QProcess process;
+    QString logFile;
+    QByteArray said;
+
+    bool start(const QProcessEnvironment &environment, const QString &log)
+    {
+        logFile = log;
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral(VX_BIN_DIR "/pavoro"), {QStringLiteral("--logflush"), QStringLiteral("--logfile"), logFile});
+        return process.waitForStarted(waitMsWithoutOpenGL);
+    }
+
+    /** Its output and the end of its log. */
+    QByteArray output()
+    {
+        said += process.readAll();
+        return said + VXS::Test::readFileIfPresent(logFile).right(4000);
+    }
+};
+
+/** The lines of the process's memory map that name a library of the system's OpenGL driver. */
+QStringList openGLDriverMappings(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly)) {
+        return {QStringLiteral("no memory map")};
+    }
+    QStringList found;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        if (line.contains("_dri.so") || line.contains("libGLX_mesa") || line.contains("libLLVM")) {
+            found.append(QString::fromUtf8(line.mid(line.lastIndexOf(' ') + 1)));
+        }
+    }
+    found.removeDuplicates();
+    return found;
+}
+
 } // namespace WithoutOpenGL
 
 using namespace WithoutOpenGL;
@@ -104,16 +151,10 @@ private Q_SLOTS:
         // The tests' own choice of renderer is not the client's: it chooses for itself.
         environment.remove(QStringLiteral("QT_QUICK_BACKEND"));
         environment.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
-        QProcess client;
-        client.setProcessEnvironment(environment);
-        client.setProcessChannelMode(QProcess::MergedChannels);
-        client.start(QStringLiteral(VX_BIN_DIR "/pavoro"), {QStringLiteral("--logflush"), QStringLiteral("--logfile"), logFile});
-        QVERIFY(client.waitForStarted(waitMsWithoutOpenGL));
-        QByteArray clientOutput;
-        const auto output = [&]() -> QByteArray {
-            clientOutput += client.readAll();
-            return clientOutput + VXS::Test::readFileIfPresent(logFile).right(4000);
-        };
+        ClientRun run;
+        QVERIFY(run.start(environment, logFile));
+        QProcess &client = run.process;
+        const auto output = [&run] { return run.output(); };
 
         ScreenWindow wizard;
         ScreenWindow mainWindow;
@@ -147,6 +188,59 @@ private Q_SLOTS:
         client.terminate();
         QVERIFY2(client.waitForFinished(waitMsWithoutOpenGL), output().constData());
         QCOMPARE(client.exitStatus(), QProcess::NormalExit);
+    }
+
+    void trayOnlyClientHoldsNoOpenGLDriver()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("server"))));
+        QFile served(dir.filePath(QStringLiteral("server/from-server.txt")));
+        QVERIFY(served.open(QIODevice::WriteOnly));
+        served.write("made on the server");
+        served.close();
+        VXS::Test::PrivateSessionBus bus;
+        QVERIFY2(bus.start(VXS::Test::PrivateSessionBus::Unlocked), qPrintable(bus.error()));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("QT_QUICK_BACKEND"));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+
+        // An account signed in before, so that the client starts into its tray and opens no window.
+        QProcess server;
+        server.start(QStringLiteral(VX_BIN_DIR "/vx-testserver"),
+            {QStringLiteral("--account"), QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("0"), dir.filePath(QStringLiteral("server"))});
+        QVERIFY(server.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&server] { return server.canReadLine() || server.state() != QProcess::Running; }, waitMsWithoutOpenGL));
+        const QByteArray ready = server.readLine();
+        QVERIFY2(QJsonDocument::fromJson(ready).object().contains(QStringLiteral("refreshToken")), server.readAllStandardError().constData());
+        QFile readyFile(dir.filePath(QStringLiteral("ready.json")));
+        QVERIFY(readyFile.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        readyFile.write(ready);
+        readyFile.close();
+        QProcess setup;
+        setup.setProcessEnvironment(environment);
+        setup.start(QStringLiteral(VX_BIN_DIR "/vx-clientsetup"), {readyFile.fileName(), dir.filePath(QStringLiteral("sync"))});
+        QVERIFY(setup.waitForFinished(waitMsWithoutOpenGL));
+        QVERIFY2(setup.exitCode() == 0, setup.readAllStandardError().constData());
+
+        const QString logFile = dir.filePath(QStringLiteral("pavoro.log"));
+        ClientRun run;
+        QVERIFY(run.start(environment, logFile));
+        QProcess &client = run.process;
+        const auto output = [&run] { return run.output(); };
+        // Its first sync has run: the start-up is long over.
+        const QString synced = dir.filePath(QStringLiteral("sync/from-server.txt"));
+        QVERIFY2(QTest::qWaitFor([&] { return QFile::exists(synced) || client.state() != QProcess::Running; }, waitMsWithoutOpenGL), output().constData());
+        QVERIFY2(client.state() == QProcess::Running, output().constData());
+
+        QCOMPARE(openGLDriverMappings(client.processId()), QStringList());
+        // The display does give OpenGL: the views were left to draw with it.
+        QVERIFY2(!output().contains("software renderer"), output().constData());
+
+        client.terminate();
+        QVERIFY2(client.waitForFinished(waitMsWithoutOpenGL), output().constData());
+        server.terminate();
+        server.waitForFinished();
     }
 };
 

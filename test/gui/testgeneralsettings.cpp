@@ -36,6 +36,11 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtGui/QWheelEvent>
+#include <QtWidgets/QRadioButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QSpinBox>
 #include <QtWidgets/QVBoxLayout>
 
 #include <memory>
@@ -150,6 +155,80 @@ int greenPixels(QWidget *widget)
         }
     }
     return count;
+}
+
+/** The combo boxes, spin boxes and sliders a user sees and can change in the window; scroll bars are not among them. */
+QList<QWidget *> valueControls(QWidget *window)
+{
+    QList<QWidget *> controls;
+    const auto widgets = window->findChildren<QWidget *>();
+    for (QWidget *widget : widgets) {
+        const bool valueControl = qobject_cast<QComboBox *>(widget) || qobject_cast<QAbstractSpinBox *>(widget)
+            || (qobject_cast<QAbstractSlider *>(widget) && !qobject_cast<QScrollBar *>(widget));
+        if (valueControl && widget->isVisibleTo(window) && widget->isEnabled()) {
+            controls.append(widget);
+        }
+    }
+    return controls;
+}
+
+QString valueOf(QWidget *control)
+{
+    if (auto *combo = qobject_cast<QComboBox *>(control)) {
+        return combo->currentText();
+    }
+    if (auto *spin = qobject_cast<QAbstractSpinBox *>(control)) {
+        return spin->text();
+    }
+    return QString::number(qobject_cast<QAbstractSlider *>(control)->value());
+}
+
+/** One notch of the mouse wheel over the middle of the widget; down for a negative notch. */
+void turnWheel(QWidget *widget, int notches)
+{
+    const QPointF middle = QRectF(widget->rect()).center();
+    QWheelEvent wheel(middle, widget->mapToGlobal(middle), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &wheel);
+}
+
+/**
+ * Turns the wheel over each value control of the window while it does not have
+ * the focus, each brought into the scroll area's view first; what went wrong:
+ * controls whose value changed, and turns that did not scroll the page.
+ */
+QStringList unfocusedWheelFaults(QWidget *window, QScrollArea *area)
+{
+    QStringList faults;
+    QScrollBar *bar = area->verticalScrollBar();
+    if (bar->maximum() == 0) {
+        return {QStringLiteral("the page does not scroll")};
+    }
+    const auto controls = valueControls(window);
+    for (QWidget *control : controls) {
+        area->ensureWidgetVisible(control);
+        control->clearFocus();
+        const QString before = valueOf(control);
+        const int position = bar->value();
+        turnWheel(control, position < bar->maximum() ? -1 : 1);
+        if (valueOf(control) != before) {
+            faults.append(control->objectName() + QStringLiteral(" changed to ") + valueOf(control));
+        }
+        if (bar->value() == position) {
+            faults.append(control->objectName() + QStringLiteral(" did not scroll the page"));
+        }
+    }
+    return faults;
+}
+
+/** Every stored setting. */
+QMap<QString, QVariant> storedSettings()
+{
+    auto settings = ConfigFile::makeQSettings();
+    QMap<QString, QVariant> values;
+    for (const auto &key : settings.allKeys()) {
+        values.insert(key, settings.value(key));
+    }
+    return values;
 }
 
 /** Clicks a check box on its indicator, where a user would. */
@@ -421,6 +500,45 @@ private Q_SLOTS:
         QTest::mouseClick(aboutButton, Qt::LeftButton);
         QCOMPARE(about.count(), 1);
         QCOMPARE(shown.toasts.count(), 0);
+    }
+
+    void wheelOverAControlWithoutFocusScrollsThePage()
+    {
+        ShownPage shown;
+        QVERIFY(shown.shown);
+        // The manual proxy shows its type and port.
+        shown.child<QRadioButton>("manualProxyRadioButton")->click();
+        shown.window.resize(700, 300);
+        QCoreApplication::processEvents();
+        QVERIFY(valueControls(shown.page).size() >= 3);
+        SettingsDialog *mainWindow = _application->gui()->settingsDialog();
+        QTest::mouseClick(shown.child<QPushButton>("logSettingsButton"), Qt::LeftButton);
+        auto *logWindow = mainWindow->findChild<LogBrowser *>();
+        QVERIFY(logWindow);
+        logWindow->resize(logWindow->minimumSizeHint().width(), 200);
+        QCoreApplication::processEvents();
+        QCOMPARE(valueControls(logWindow).size(), 1);
+        const auto stored = storedSettings();
+        shown.toasts.reset();
+
+        QCOMPARE(unfocusedWheelFaults(shown.page, shown.page->findChild<QScrollArea *>(QStringLiteral("scrollArea"))), QStringList());
+        QCOMPARE(unfocusedWheelFaults(logWindow, logWindow->findChild<QScrollArea *>(QStringLiteral("contentScroll"))), QStringList());
+        QCOMPARE(storedSettings(), stored);
+        QCOMPARE(shown.toasts.count(), 0);
+
+        // Once the user chose the control, the wheel is its own again.
+        auto *kept = logWindow->findChild<QSpinBox *>(QStringLiteral("spinBox_numberOflogsToKeep"));
+        QCOMPARE(kept->focusPolicy(), Qt::StrongFocus);
+        logWindow->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(logWindow));
+        kept->setFocus(Qt::MouseFocusReason);
+        QVERIFY(kept->hasFocus());
+        const int before = kept->value();
+        turnWheel(kept, 1);
+        QCOMPARE(kept->value(), before + 1);
+        kept->setValue(before);
+        logWindow->close();
+        shown.child<QRadioButton>("noProxyRadioButton")->click();
     }
 
     void storedUnknownModeSelectsSystem()

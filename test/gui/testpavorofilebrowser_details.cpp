@@ -8,6 +8,7 @@
 #include "gui/filebrowser/browsernames.h"
 #include "gui/filebrowser/browserroles.h"
 #include "gui/filebrowser/filedetailsactionbutton.h"
+#include "gui/filebrowser/filesharingsummary.h"
 #include "gui/filebrowser/filesproxy.h"
 #include "gui/filebrowser/pavorofilebrowser.h"
 #include "gui/filebrowser/versionitemwidget.h"
@@ -18,6 +19,8 @@
 #include "libsync/account.h"
 #include "libsync/configfile.h"
 
+#include "server/graphdrives.h"
+#include "server/ocsshares.h"
 #include "server/testserver.h"
 #include "support/modalanswer.h"
 #include "support/networkfixture.h"
@@ -374,7 +377,79 @@ private Q_SLOTS:
         QCOMPARE(browser._detailsModified->text(), QStringLiteral("1/5/24 10:30 AM"));
         QCOMPARE(browser._detailsOpenButton->text(), openText);
         QCOMPARE(browser._versionsSectionButton->isVisibleTo(browser._detailsScroll), versionsSection);
-        QCOMPARE(browser._detailsPeople->text(), QStringLiteral("Private (only you)"));
+    }
+
+    void sharingLineTellsWhatTheServerHolds_data()
+    {
+        QTest::addColumn<QList<int>>("shareTypes");
+        QTest::addColumn<bool>("served");
+        QTest::addColumn<QString>("summary");
+        const QStringList bob{QStringLiteral("Bob Builder")};
+        QTest::newRow("with a user") << QList<int>{0} << true << fileSharingSummary(bob, 0);
+        QTest::newRow("by link") << QList<int>{3} << true << fileSharingSummary({}, 1);
+        QTest::newRow("both") << QList<int>{3, 0} << true << fileSharingSummary(bob, 1);
+        QTest::newRow("nobody") << QList<int>{} << true << QStringLiteral("Private (only you)");
+        QTest::newRow("shares unreadable") << QList<int>{0} << false << QStringLiteral("Shares could not be read.");
+    }
+
+    void sharingLineTellsWhatTheServerHolds()
+    {
+        QFETCH(QList<int>, shareTypes);
+        QFETCH(bool, served);
+        QFETCH(QString, summary);
+        const QByteArray fileId = upload(QStringLiteral("shared.txt"), "shared content");
+        GraphDrive personal;
+        personal.id = QStringLiteral("personal-alice");
+        personal.driveType = QStringLiteral("personal");
+        personal.rootPath = filesPrefix;
+        _net.server().graphDrives().setDrives({personal});
+        _net.server().ocsShares().setEnabled(served);
+        // The share API wants the account's bearer token: an account whose requests carry it.
+        _net.server().setAccessToken("details-token");
+        _state.reset();
+        _account = std::make_unique<Account>(QUuid::createUuid(), QStringLiteral("alice"), _net.server().tlsUrl());
+        auto *credentials = new TestCredentials(_account.get());
+        credentials->setBearerToken("details-token");
+        _account->setCredentials(credentials);
+        _account->setApprovedCerts({QSslCertificate::fromPath(_net.server().authorityFile()).value(0)});
+        _state = std::make_unique<AccountState>(_account.get());
+        const auto restore = qScopeGuard([this] {
+            _net.server().setAccessToken(QByteArray());
+            _net.server().ocsShares().setEnabled(false);
+            _net.server().shareStore().clear();
+            _net.server().graphDrives().setDrives({});
+        });
+        for (const int type : shareTypes) {
+            StoredShare share;
+            share.shareType = type;
+            share.item = {personal.id, QStringLiteral("/shared.txt"), false};
+            if (type != 3) {
+                share.shareWith = QStringLiteral("bob");
+                share.shareWithDisplayName = QStringLiteral("Bob Builder");
+            }
+            _net.server().shareStore().add(share);
+        }
+
+        PavoroFileBrowser browser(_state.get());
+        showBrowser(browser);
+        addAndSelect(browser, servedRow(QStringLiteral("shared.txt"), fileId));
+        browser._detailsAction->trigger();
+        // The listing said nothing about shares: until the server answers, the line claims nothing.
+        QCOMPARE(browser._detailsPeople->text(), QStringLiteral("Reading shares…"));
+        QTRY_COMPARE_WITH_TIMEOUT(browser._detailsPeople->text(), summary, waitMsPavoroFileBrowserDetails);
+        if (!shareTypes.isEmpty() && served) {
+            QVERIFY(!saveScreenshot(browser._detailsScroll, QStringLiteral("sharing-line-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')))
+                         .isEmpty());
+        }
+
+        // Read once for the shown row, also when the read failed; the line stays as it is.
+        for (int i = 0; i < 3; ++i) {
+            browser.updateInfoPanel();
+        }
+        QTest::qWait(100);
+        const auto lists = requestsWithMethod("GET");
+        QCOMPARE(std::count_if(lists.cbegin(), lists.cend(), [](const RecordedRequest &request) { return request.path == OcsShares::path; }), 1);
+        QCOMPARE(browser._detailsPeople->text(), summary);
     }
 
     void locationFallsBackToTheSpace_data()
@@ -482,7 +557,7 @@ private Q_SLOTS:
         rename->click();
         QCOMPARE(triggered.size(), 1);
         QVERIFY(answer.wait());
-        QVERIFY(_net.server().requests().isEmpty());
+        QVERIFY(requestsWithMethod("MOVE").isEmpty());
         QVERIFY(!saveScreenshot(browser._detailsScroll, QStringLiteral("actions")).isEmpty());
     }
 

@@ -151,13 +151,15 @@ add_dependencies(testclientendtoend pavoro vx_boxanswer vx-testserver vx-clients
 vx_add_test(testclientdemo)
 add_dependencies(testclientdemo pavoro vx-testserver vx-clientsetup)
 # The program on an X server that gives no OpenGL context: the wizard and the
-# main window with its QML sidebar draw.
+# main window with its QML sidebar draw; and on one that gives it, a client in
+# its tray with the test server program as its account holds no OpenGL driver.
 vx_add_test(testclientwithoutopengl XVFB LIBS PkgConfig::XCB)
 add_dependencies(testclientwithoutopengl pavoro)
 # The minimized main window brought back by the tray and by a second copy, under
 # a window manager (openbox) on a virtual X server.
 vx_add_test(testmainwindowrestore XVFB SOURCES foldermanfixture.cpp LIBS PkgConfig::XCB)
 add_dependencies(testmainwindowrestore pavoro vx_boxanswer Tessaryn_vfs_off)
+add_dependencies(testclientwithoutopengl pavoro vx-testserver vx-clientsetup)
 vx_test_group(gui_application)
 # The application object: theme palettes, the wiring of accounts, folders and
 # tray, the clean-up at quit with a restart in a child process, and stale

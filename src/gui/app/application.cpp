@@ -7,6 +7,7 @@
 #include "gui/folders/folderman.h"
 #include "gui/socketapi/socketapi.h"
 #include "gui/translations.h"
+#include "gui/widgets/scrollwheelguard.h"
 #include "tessaryngui.h"
 #include "widgetprompt.h"
 
@@ -105,6 +106,8 @@ Application::Application(Platform *platform, const QString &displayLanguage, boo
 
     // The client lives in the tray: closing its last window does not end it.
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    // Before the first window: a page scrolled past its controls keeps their values.
+    ScrollWheelGuard::install();
 
     Theme::instance()->setSystrayUseMonoIcons(ConfigFile().monoIcons());
     connect(Theme::instance(), &Theme::systrayUseMonoIconsChanged, this, &Application::slotUseMonoIconsChanged);

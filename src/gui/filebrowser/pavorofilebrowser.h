@@ -77,6 +77,7 @@ class AccountState;
 class FileDetailsActionButton;
 class Folder;
 class SyncFileItem;
+class JsonApiJob;
 class JsonJob;
 namespace GraphApi {
 class Space;
@@ -358,6 +359,10 @@ public:
     // The sharing panel.
     void showFilesharePanel();
     void onAccessListLoaded(PavoroShareDialog *dialog, const QPersistentModelIndex &row, const QStringList &people, int publicLinks);
+    /** The details panel's sharing line of the shown row; reads the row's shares first when nothing says who has access. */
+    void showSharingSummary(const QModelIndex &row);
+    void loadAccessList();
+    void onAccessListReply(JsonApiJob *job, const QPersistentModelIndex &row);
 
     // The details panel and versions.
     void updateInfoPanel();
@@ -710,6 +715,9 @@ private:
     std::optional<bool> _detailsLight;
     QPersistentModelIndex _detailsIndex;
     QPointer<AbstractNetworkJob> _itemPropertiesJob;
+    // The shares of the shown row, read for its sharing line; the row whose read ran, also when it failed.
+    QPointer<AbstractNetworkJob> _accessListJob;
+    QPersistentModelIndex _accessListRow;
     QToolButton *_detailsBackButton = nullptr;
     QLabel *_detailsTitle = nullptr;
     QLabel *_detailsFileIcon = nullptr;

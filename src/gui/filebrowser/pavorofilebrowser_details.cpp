@@ -6,7 +6,6 @@
 #include "browsernames.h"
 #include "browserroles.h"
 #include "filedetailsactionbutton.h"
-#include "filesharingsummary.h"
 #include "filesproxy.h"
 #include "gui/widgets/pavoromenu.h"
 #include "jobpointer.h"
@@ -537,6 +536,8 @@ void PavoroFileBrowser::updateInfoPanel()
     if (shown != _detailsIndex) {
         // A late reply must never fill the panel for another row.
         takeAndAbort(_itemPropertiesJob);
+        takeAndAbort(_accessListJob);
+        _accessListRow = QPersistentModelIndex();
         abortVersionsJob();
         _detailsIndex = shown;
         showFileActions(false, false);
@@ -602,7 +603,7 @@ void PavoroFileBrowser::fillDetailsOverview(const QModelIndex &row)
     }
 
     _detailsOwner->setText(detailsOwnerText(row));
-    _detailsPeople->setText(fileSharingSummary(row.data(PeopleRole).toStringList(), row.data(PublicLinkCountRole).toInt()));
+    showSharingSummary(row);
 
     const bool pdf = !folder && name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
     QString openText = tr("Preview");

@@ -170,6 +170,8 @@ void PavoroFileBrowser::cancelLoading()
     takeAndAbort(_listingJob);
     takeAndAbort(_secondaryListingJob);
     takeAndAbort(_itemPropertiesJob);
+    takeAndAbort(_accessListJob);
+    _accessListRow = QPersistentModelIndex();
     _detailsIndex = QPersistentModelIndex();
     _detailsRequested = false;
     closeSharePanel();

@@ -7,6 +7,7 @@
 #include "filesproxy.h"
 #include "gui/networkadapters/serverchecks.h"
 #include "gui/widgets/pavoromenu.h"
+#include "jobpointer.h"
 #include "searchfield.h"
 #include "selectallcheckbox.h"
 
@@ -711,6 +712,9 @@ void PavoroFileBrowser::hideEvent(QHideEvent *event)
     if (_itemPropertiesJob) {
         _itemPropertiesJob->abort();
     }
+    // Shown again, the panel reads the shares anew.
+    takeAndAbort(_accessListJob);
+    _accessListRow = QPersistentModelIndex();
     if (QPointer<AbstractNetworkJob> versions = _versionsJob) {
         _versionsJob.clear();
         versions->abort();

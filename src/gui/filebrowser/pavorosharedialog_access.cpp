@@ -3,6 +3,7 @@
 
 #include "pavorosharedialog.h"
 
+#include "accesslistentry.h"
 #include "gui/networkadapters/serverchecks.h"
 #include "lightpalette.h"
 #include "sharerequests.h"
@@ -13,7 +14,6 @@
 
 #include "libsync/networkjobs/jsonapijob.h"
 
-#include <QtCore/QJsonArray>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -24,25 +24,8 @@
 namespace VXS {
 
 namespace {
-    constexpr int linkShare = 3;
     // Update, create, delete or share: any of them makes a share editable.
     constexpr int editBits = 30;
-
-    int shareTypeOf(const QJsonObject &entry)
-    {
-        for (const auto key : {QLatin1String("share_type"), QLatin1String("shareType")}) {
-            if (entry.contains(key)) {
-                return entry.value(key).toInt();
-            }
-        }
-        return -1;
-    }
-
-    QString shareIdOf(const QJsonObject &entry)
-    {
-        const QJsonValue id = entry.value(QLatin1String("id"));
-        return (id.isDouble() ? QString::number(id.toDouble(), 'g', 17) : id.toString()).trimmed();
-    }
 
     void emptyLayout(QLayout *layout)
     {
@@ -97,29 +80,19 @@ void PavoroShareDialog::onSharesReply(JsonApiJob *job)
     clearAccessLists();
     _rowsLight = paletteIsLight();
 
+    const QList<AccessListEntry> entries = AccessListEntry::fromShareListReply(job->data());
     QStringList people;
     int links = 0;
-    const QJsonArray entries = job->data().value(QLatin1String("ocs")).toObject().value(QLatin1String("data")).toArray();
-    for (const auto &value : entries) {
-        const QJsonObject entry = value.toObject();
-        const int type = shareTypeOf(entry);
-        const QString id = shareIdOf(entry);
-        if (!validName(id)) {
-            continue;
-        }
-        const int permissions = entry.value(QLatin1String("permissions")).toInt();
-        if (type == linkShare) {
+    for (const AccessListEntry &share : entries) {
+        if (share.kind == AccessListEntry::Kind::PublicLink) {
             if (_linksLayout) {
                 ++links;
-                addLinkRow(id, entry, (permissions == ShareRoleItemDelegate::editPermissions || (permissions & editBits)) ? 1 : 0);
+                addLinkRow(share.id, share.entry,
+                    (share.permissions == ShareRoleItemDelegate::editPermissions || (share.permissions & editBits)) ? 1 : 0);
             }
-        } else if (type >= -1 && type <= 1) {
-            QString title = entry.value(QLatin1String("share_with_displayname")).toString();
-            if (title.isEmpty()) {
-                title = entry.value(QLatin1String("share_with")).toString();
-            }
-            people.append(title);
-            addPersonRow(id, title, (permissions & editBits) ? 1 : 0);
+        } else {
+            people.append(share.title);
+            addPersonRow(share.id, share.title, (share.permissions & editBits) ? 1 : 0);
         }
     }
     finishAccessLists(people.size(), links);

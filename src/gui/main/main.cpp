@@ -206,14 +206,15 @@ int runSecondary(const SingleInstance &instance)
 
 int runPrimary(Platform &platform, SingleInstance &instance, const CommandLineOptions &options, const QString &displayLanguage)
 {
+    // Its child process runs while the start-up goes on.
+    QuickBackendChooser quickBackend;
+    quickBackend.start();
     // Read before the version check, which writes the settings file.
     const bool firstRun = !ConfigFile::exists();
     if (!checkClientVersion()) {
         return -1;
     }
     setupLogging(options);
-    // Before the main window makes its QML views.
-    chooseQuickBackend();
     NetworkInformation::instance();
     platform.setApplication(qApp);
 
@@ -226,6 +227,8 @@ int runPrimary(Platform &platform, SingleInstance &instance, const CommandLineOp
         return -1;
     }
 
+    // Before the main window makes its QML views.
+    quickBackend.choose();
     std::unique_ptr<Application> application = Application::createInstance(&platform, displayLanguage, options.debugMode);
     application->updateAutoRun(firstRun);
     QObject::connect(&platform, &Platform::requestAttention, application->gui(), &tessarynGui::slotShowSettings);
@@ -282,6 +285,9 @@ int mainImpl(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    if (argc == 2 && qstrcmp(argv[1], VXS::QuickBackendChooser::contextCheckArgument) == 0) {
+        return VXS::QuickBackendChooser::runContextCheck(argc, argv);
+    }
     int result = 0;
     {
         VXS::RestartManager manager(mainImpl);
