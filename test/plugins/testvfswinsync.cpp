@@ -972,6 +972,45 @@ private Q_SLOTS:
         QCOMPARE(completed.count(), 0);
     }
 
+    void hydrationKeepsWhatItsOwnerWrote_data()
+    {
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("same size") << QByteArray(3000, 'w');
+        QTest::newRow("other size") << QByteArray("the owner's words");
+    }
+
+    // Its owner opens a placeholder that was never downloaded and writes into it;
+    // then a program asks for its content. The fetch neither fills the server's
+    // bytes over the owner's nor empties the file, and the next run keeps them.
+    void hydrationKeepsWhatItsOwnerWrote()
+    {
+        QFETCH(QByteArray, written);
+        const QByteArray onServer(3000, 's');
+        serve(QStringLiteral("w.txt"), onServer);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString path = local(QStringLiteral("w.txt"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(path));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        writeSettledFile(path, written);
+
+        const auto hydration = Test::fromAnotherThread([&path] { return CfDriver::hydrate(path); });
+        QVERIFY(!hydration.succeeded());
+        QCOMPARE(Test::readFile(path), written);
+
+        run();
+        QVERIFY(heldBelow(_fx.local, written) || Test::readFile(remote(QStringLiteral("w.txt"))) == written);
+        for (const QString &folder : {_fx.local, _fx.remote}) {
+            QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString file = it.next();
+                const QByteArray bytes = Test::readFile(file);
+                QVERIFY2(_vfs->isDehydratedPlaceholder(file) || bytes.isEmpty() || bytes.count('\0') < bytes.size(), qPrintable(file));
+            }
+        }
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(heldBelow(_fx.local, written) || Test::readFile(remote(QStringLiteral("w.txt"))) == written);
+    }
+
     void fileThatReplacedAPlaceholderIsAFileOfItsOwn_data()
     {
         QTest::addColumn<bool>("atomicSave");

@@ -1,6 +1,7 @@
 #include "cfdriver.h"
 
 #include "layerthreads.h"
+#include "placeholderaccess.h"
 #include "placeholderstate.h"
 #include "syncrootconnections.h"
 #include "transferregistry.h"
@@ -11,6 +12,9 @@
 
 #include <cstdio>
 #include <future>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace VXS::CfDriver {
 
@@ -148,6 +152,18 @@ namespace {
         return t.failed || t.restartAsked || t.acknowledged;
     }
 
+    /** Whether a placeholder whose content is not on disk holds data: only a program that wrote into it puts any there. */
+    bool holdsWrittenBytes(const QString &path)
+    {
+        const int fd = PlaceholderAccess::openData(path, O_RDONLY);
+        if (fd < 0) {
+            return false;
+        }
+        const bool holds = ::lseek(fd, 0, SEEK_DATA) >= 0;
+        ::close(fd);
+        return holds;
+    }
+
     /** One fetch request with its validation; nothing when the provider asked to start again. */
     std::optional<NTSTATUS> fetchOnce(const Connection &connection, const QString &path, const PlaceholderState &state, const HydrateOptions &options,
         const QDeadlineTimer &deadline, HydrateOutcome &outcome)
@@ -162,7 +178,9 @@ namespace {
         ++outcome.fetchRequests;
 
         const auto finish = [&](std::optional<NTSTATUS> status) {
+            bool fetchWroteData = false;
             if (const auto last = TransferRegistry::find(connection.key, key)) {
+                fetchWroteData = !last->written.isEmpty();
                 outcome.transferLengths = last->transferLengths;
                 outcome.progress.clear();
                 for (const auto &report : last->progress) {
@@ -170,8 +188,9 @@ namespace {
                 }
             }
             TransferRegistry::close(key);
-            if (status && *status != STATUS_SUCCESS) {
-                // What came of a failed or cancelled fetch is not kept.
+            if (status && *status != STATUS_SUCCESS && fetchWroteData) {
+                // What came of a failed or cancelled fetch is not kept; bytes it
+                // did not write are its owner's and stay.
                 dropPlaceholderData(path);
             }
             return status;
@@ -230,6 +249,13 @@ HydrateOutcome hydrate(const QString &path, const HydrateOptions &options)
             return outcome;
         }
         if (state->onDisk) {
+            return outcome;
+        }
+        if (holdsWrittenBytes(path)) {
+            // Its owner wrote into it: a fetch would fill the server's bytes over
+            // those, or drop them when it fails. The next sync run keeps them.
+            qCWarning(lcCfDriver) << "not fetching" << path << ": it holds bytes written while not on disk";
+            outcome.status = STATUS_CLOUD_FILE_UNSUCCESSFUL;
             return outcome;
         }
         if (const auto status = fetchOnce(*connection, path, *state, options, deadline, outcome)) {
