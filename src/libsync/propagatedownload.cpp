@@ -112,7 +112,8 @@ void PropagateDownloadFile::start()
         if (endOnLocalNameClash(tr("File %1 can not be downloaded because of a local file name clash with %2!"))) {
             return;
         }
-        const bool isConflict = _item->instruction() == CSYNC_INSTRUCTION_CONFLICT && QFileInfo(path).isDir();
+        const bool isConflict = _item->instruction() == CSYNC_INSTRUCTION_CONFLICT && QFileInfo(path).isDir()
+            && !propagator()->removeDirectoryWithNothingToKeep(path);
         if (isConflict) {
             QString error;
             if (!propagator()->createConflict(_item, &error)) {
@@ -177,39 +178,16 @@ bool PropagateDownloadFile::endOnLocalNameClash(const QString &message)
     return true;
 }
 
-bool PropagateDownloadFile::dropPlaceholdersWithoutData(const QString &directory)
-{
-    Vfs *vfs = propagator()->syncOptions()._vfs.data();
-    if (!vfs || vfs->mode() == Vfs::Off) {
-        return false;
-    }
-    // A placeholder whose server file is gone could never be opened again,
-    // and it holds nothing of the user's: it does not go aside with the
-    // directory. Nor does a directory that held only such placeholders.
-    bool holdsNothing = true;
-    const auto entries = QDir(directory).entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden | QDir::System);
-    for (const QFileInfo &entry : entries) {
-        const QString path = entry.filePath();
-        bool dropped = false;
-        if (entry.isDir() && !entry.isSymLink()) {
-            dropped = dropPlaceholdersWithoutData(path) && QDir().rmdir(path);
-        } else if (entry.isFile() && !entry.isSymLink() && vfs->isDehydratedPlaceholder(path) && !FileSystem::holdsDataOnDisk(path)) {
-            dropped = FileSystem::remove(path);
-            qCInfo(lcPropagateDownload) << "dropped placeholder" << path << "of the directory the file replaces:" << dropped;
-        }
-        holdsNothing = holdsNothing && dropped;
-    }
-    return holdsNothing;
-}
-
 void PropagateDownloadFile::deleteExistingFolder()
 {
     const QString existing = propagator()->fullLocalPath(_item->_file);
     if (!QFileInfo(existing).isDir()) {
         return;
     }
+    if (propagator()->removeDirectoryWithNothingToKeep(existing)) {
+        return;
+    }
     QDir dir(existing);
-    dropPlaceholdersWithoutData(existing);
     if (dir.entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty()) {
         qCDebug(lcPropagateDownload) << "deleting existing dir" << existing << "to replace it with a file";
         if (QDir().rmdir(existing)) {
@@ -604,8 +582,12 @@ void PropagateDownloadFile::downloadFinished()
         }
     }
 
-    const bool isConflict = _item->instruction() == CSYNC_INSTRUCTION_CONFLICT && (QFileInfo(fn).isDir() || !FileSystem::fileEquals(fn, tmpPath));
-    if (isConflict) {
+    const bool conflict = _item->instruction() == CSYNC_INSTRUCTION_CONFLICT;
+    const bool directoryRemoved = conflict && QFileInfo(fn).isDir() && propagator()->removeDirectoryWithNothingToKeep(fn);
+    const bool isConflict = conflict && !directoryRemoved && (QFileInfo(fn).isDir() || !FileSystem::fileEquals(fn, tmpPath));
+    if (directoryRemoved) {
+        // Nothing of the user's was in the directory: the file takes its place.
+    } else if (isConflict) {
         QString error;
         if (!propagator()->createConflict(_item, &error)) {
             done(SyncFileItem::SoftError, error);

@@ -70,8 +70,6 @@ private:
     /** Removes the row reserved for this download when the download ends before its file holds anything. */
     void forgetUnusedRow(bool rowCommitted);
     void deleteExistingFolder();
-    /** Removes the placeholders below directory that hold no data; true when nothing else is left there. */
-    bool dropPlaceholdersWithoutData(const QString &directory);
     /** Ends the job when another local entry differs only in case; true when it did. */
     bool endOnLocalNameClash(const QString &message);
     /** A conflict whose local copy may already hold the server's content. */

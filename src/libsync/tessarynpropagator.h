@@ -345,6 +345,12 @@ public:
     /** As createConflict, but copies the file and leaves it in place. */
     bool createConflictCopy(const SyncFileItemPtr &item, QString *error);
     /**
+     * Before a directory goes aside as a conflict copy: removes the placeholders
+     * below it that hold no data, and the directory itself when nothing else is
+     * left in it (then true: there is nothing to keep aside).
+     */
+    bool removeDirectoryWithNothingToKeep(const QString &directory);
+    /**
      * Brings the item's placeholder and journal record up to date. A placeholder
      * in use is no failure: the record is marked dirty and written again later.
      * inodeOnDisk: the identifier the caller read of the file after putting it in
@@ -396,6 +402,8 @@ private Q_SLOTS:
 private:
     enum class ConflictFileKind { Moved, Copied };
     bool makeConflictFile(const SyncFileItemPtr &item, ConflictFileKind kind, QString *error);
+    /** Removes the placeholders below directory that hold no data; true when nothing else is left there. */
+    bool dropPlaceholdersWithoutData(const QString &directory);
     void buildJobTree(SyncFileItemSet &items);
     /** Adds change to the waiting moves out of each directory the item leaves that does not also hold its destination. */
     void countMoveOut(const SyncFileItem &item, int change);

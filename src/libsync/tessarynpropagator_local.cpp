@@ -156,6 +156,41 @@ namespace {
     }
 }
 
+bool TessarynPropagator::dropPlaceholdersWithoutData(const QString &directory)
+{
+    Vfs *vfs = _syncOptions._vfs.data();
+    if (!vfs || vfs->mode() == Vfs::Off) {
+        return false;
+    }
+    // A placeholder whose server file is gone could never be opened again,
+    // and it holds nothing of the user's: it does not go aside with the
+    // directory. Nor does a directory that held only such placeholders.
+    bool holdsNothing = true;
+    const auto entries = QDir(directory).entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        const QString path = entry.filePath();
+        bool dropped = false;
+        if (entry.isDir() && !entry.isSymLink()) {
+            dropped = dropPlaceholdersWithoutData(path) && QDir().rmdir(path);
+        } else if (entry.isFile() && !entry.isSymLink() && vfs->isDehydratedPlaceholder(path) && !FileSystem::holdsDataOnDisk(path)) {
+            dropped = FileSystem::remove(path);
+            qCInfo(lcPropagator) << "dropped placeholder" << path << "of the directory that goes aside:" << dropped;
+        }
+        holdsNothing = holdsNothing && dropped;
+    }
+    return holdsNothing;
+}
+
+bool TessarynPropagator::removeDirectoryWithNothingToKeep(const QString &directory)
+{
+    const QFileInfo info(directory);
+    if (!info.isDir() || info.isSymLink() || !dropPlaceholdersWithoutData(directory) || !QDir().rmdir(directory)) {
+        return false;
+    }
+    qCInfo(lcPropagator) << "nothing of the user's was left in" << directory << "to keep as a conflict copy: removed";
+    return true;
+}
+
 bool TessarynPropagator::makeConflictFile(const SyncFileItemPtr &item, ConflictFileKind kind, QString *error)
 {
     const QString fn = fullLocalPath(item->_file);

@@ -618,14 +618,19 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("served");
         QTest::addColumn<QString>("downloaded");
         QTest::addColumn<bool>("userReplacesItToo");
+        QTest::addColumn<bool>("journalForgetsP");
         // The files below P on the server, the one of them the user downloaded
-        // (the others stay placeholders), and whether the user put a file of
-        // their own in P's place as well.
-        QTest::newRow("only placeholders") << QStringList{QStringLiteral("a.txt")} << QString() << false;
-        QTest::newRow("placeholders in a sub-directory") << QStringList{QStringLiteral("a.txt"), QStringLiteral("sub/b.txt")} << QString() << false;
-        QTest::newRow("placeholders beside a downloaded file")
-            << QStringList{QStringLiteral("a.txt"), QStringLiteral("sub/b.txt"), QStringLiteral("d.txt")} << QStringLiteral("d.txt") << false;
-        QTest::newRow("the user replaced it by a file too") << QStringList{QStringLiteral("a.txt")} << QString() << true;
+        // (the others stay placeholders), whether the user put a file of their
+        // own in P's place as well, and whether P was made by a run cut short
+        // before it recorded it (so that P meets the server's file as a conflict).
+        const QStringList withSub{QStringLiteral("a.txt"), QStringLiteral("sub/b.txt")};
+        const QStringList withDownloaded{QStringLiteral("a.txt"), QStringLiteral("sub/b.txt"), QStringLiteral("d.txt")};
+        QTest::newRow("only placeholders") << QStringList{QStringLiteral("a.txt")} << QString() << false << false;
+        QTest::newRow("placeholders in a sub-directory") << withSub << QString() << false << false;
+        QTest::newRow("placeholders beside a downloaded file") << withDownloaded << QStringLiteral("d.txt") << false << false;
+        QTest::newRow("the user replaced it by a file too") << QStringList{QStringLiteral("a.txt")} << QString() << true << false;
+        QTest::newRow("unrecorded, placeholders in a sub-directory") << withSub << QString() << false << true;
+        QTest::newRow("unrecorded, placeholders beside a downloaded file") << withDownloaded << QStringLiteral("d.txt") << false << true;
     }
 
     // A file of the server's in the place of a directory: what the user has there
@@ -637,6 +642,7 @@ private Q_SLOTS:
         QFETCH(QStringList, served);
         QFETCH(QString, downloaded);
         QFETCH(bool, userReplacesItToo);
+        QFETCH(bool, journalForgetsP);
         for (const QString &name : std::as_const(served)) {
             serve(QStringLiteral("P/") + name, name.toUtf8().repeated(300));
         }
@@ -646,6 +652,9 @@ private Q_SLOTS:
             QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
         }
         QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("P/a.txt"))));
+        if (journalForgetsP) {
+            QVERIFY(_journal->deleteFileRecord(QStringLiteral("P"), true));
+        }
 
         QVERIFY(QDir(remote(QStringLiteral("P"))).removeRecursively());
         const QByteArray serverFile("the server's P");
@@ -670,8 +679,11 @@ private Q_SLOTS:
             // The server's file comes down in full in the place of the user's.
             QCOMPARE(Test::readFile(local(QStringLiteral("P"))), serverFile);
             QCOMPARE(Test::readFile(local(conflicts.first())), mine);
-        } else {
+        } else if (!journalForgetsP) {
             QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("P"))));
+        } else {
+            // Met as a conflict, the server's file comes down whole or as a placeholder.
+            QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("P"))) || Test::readFile(local(QStringLiteral("P"))) == serverFile);
         }
         if (!downloaded.isEmpty()) {
             const QString aside = local(conflicts.first());
