@@ -2,8 +2,8 @@
 // after a switch each way: the main window's pages, the header's account and
 // notification popups, the About box with its versions, the log window, the
 // tray menu, the share dialog with its link password editor, the new-account
-// wizard's first page, the Sign in required page, the remove-account question,
-// the network settings, and the file browser's name and delete dialogs. Every
+// wizard's first and advanced pages, the Sign in required page, the remove-account question,
+// the network settings, the ignore-list editor, and the file browser's name and delete dialogs. Every
 // shown text,
 // icon and arrow stands out from what lies under it, a disabled control looks
 // disabled, no strip of another colour runs along a window's bottom, and
@@ -24,9 +24,11 @@
 #include "gui/folders/folderman.h"
 #include "gui/mainwindow/confirmremoveaccountdialog.h"
 #include "gui/mainwindow/settingsdialog.h"
+#include "gui/newaccountwizard/advancedsettingspagecontroller.h"
 #include "gui/newaccountwizard/newaccountwizard.h"
 #include "gui/newaccountwizard/newaccountwizardcontroller.h"
 #include "gui/settings/aboutdialog.h"
+#include "gui/settings/ignorelisteditor.h"
 #include "gui/settings/networksettings.h"
 #include "gui/signin/requestauthenticationwidget.h"
 #include "libsync/configfile.h"
@@ -40,6 +42,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QSystemTrayIcon>
 #include <QtWidgets/QVBoxLayout>
+#include <QtWidgets/QWizardPage>
 
 using namespace VXS;
 using namespace VXS::Test;
@@ -200,6 +203,10 @@ class TestReadabilitySweep : public QObject
         NewAccountWizard wizard(window());
         NewAccountWizardController controller(&model, &wizard);
         sweepShownDialog(sweep, &wizard, QStringLiteral("new-account wizard, server address"));
+        NewAccountWizard advanced(window());
+        auto *page = new QWizardPage(&advanced);
+        advanced.addPage(page, new AdvancedSettingsPageController(page, &advanced));
+        sweepShownDialog(sweep, &advanced, QStringLiteral("new-account wizard, advanced settings"));
     }
 
     void sweepAccountDialogs(ReadabilitySweep &sweep)
@@ -214,6 +221,8 @@ class TestReadabilitySweep : public QObject
     void sweepSettingsDialogs(ReadabilitySweep &sweep)
     {
         sweepAlone(sweep, new NetworkSettings, QStringLiteral("network settings"), QSize(700, 480));
+        IgnoreListEditor editor(window());
+        sweepShownDialog(sweep, &editor, QStringLiteral("ignore-list editor"), false);
     }
 
     void sweepBrowserDialogs(ReadabilitySweep &sweep)
