@@ -173,8 +173,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("lightness");
         QTest::addColumn<QString>("background");
         QTest::addColumn<QString>("disabledText");
-        QTest::newRow("127 dark") << 127 << QStringLiteral("#242528") << QStringLiteral("#4D735C");
-        QTest::newRow("128 light") << 128 << QStringLiteral("#FFFFFF") << QStringLiteral("#FFFFFF");
+        QTest::newRow("127 dark") << 127 << QStringLiteral("#242528") << QStringLiteral("#9AA19D");
+        QTest::newRow("128 light") << 128 << QStringLiteral("#FFFFFF") << QStringLiteral("#6A736E");
     }
 
     void colourSetFromLightness()
@@ -189,7 +189,7 @@ private Q_SLOTS:
         QVERIFY(sheet.startsWith(QStringLiteral("QDialog#pavoroInputDialog { background-color: %1; }").arg(background)));
         QVERIFY(sheet.endsWith(QStringLiteral("QPushButton#inputConfirmButton:focus { border: 2px solid #5EEAD4; outline: none; }")));
         QVERIFY(sheet.contains(QStringLiteral("QPushButton#inputConfirmButton:disabled { background-color: %1; color: %2; }")
-                                   .arg(lightness > 127 ? QStringLiteral("#A3E4B8") : QStringLiteral("#1F382B"), disabledText)));
+                                   .arg(lightness > 127 ? QStringLiteral("#EEF1EF") : QStringLiteral("#2E3033"), disabledText)));
         QCOMPARE(sheet.count(QLatin1Char('}')), 15);
         QVERIFY(!sheet.contains(QLatin1Char('%')));
         dialog.show();

@@ -1,7 +1,10 @@
 // One sweep over the windows a person meets, in the light and the dark look and
 // after a switch each way: the main window's pages, the header's account and
 // notification popups, the About box with its versions, the log window, the
-// tray menu, the share dialog with its link password editor. Every shown text,
+// tray menu, the share dialog with its link password editor, the new-account
+// wizard's first and advanced pages, the Sign in required page, the remove-account question,
+// the network settings, the ignore-list editor, and the file browser's name and delete dialogs. Every
+// shown text,
 // icon and arrow stands out from what lies under it, a disabled control looks
 // disabled, no strip of another colour runs along a window's bottom, and
 // nothing is cut at a window's smallest size. A real client with a loopback
@@ -11,13 +14,23 @@
 #include "mainwindowlook.h"
 
 #include "gui/accounts/accountstate.h"
+#include "gui/accounts/newaccountmodel.h"
 #include "gui/app/application.h"
 #include "gui/app/logbrowser.h"
 #include "gui/app/tessaryngui.h"
+#include "gui/filebrowser/deleteconfirmdialog.h"
+#include "gui/filebrowser/pavoroinputdialog.h"
 #include "gui/filebrowser/pavorosharedialog.h"
 #include "gui/folders/folderman.h"
+#include "gui/mainwindow/confirmremoveaccountdialog.h"
 #include "gui/mainwindow/settingsdialog.h"
+#include "gui/newaccountwizard/advancedsettingspagecontroller.h"
+#include "gui/newaccountwizard/newaccountwizard.h"
+#include "gui/newaccountwizard/newaccountwizardcontroller.h"
 #include "gui/settings/aboutdialog.h"
+#include "gui/settings/ignorelisteditor.h"
+#include "gui/settings/networksettings.h"
+#include "gui/signin/requestauthenticationwidget.h"
 #include "libsync/configfile.h"
 
 #include "support/readability.h"
@@ -28,6 +41,8 @@
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QSystemTrayIcon>
+#include <QtWidgets/QVBoxLayout>
+#include <QtWidgets/QWizardPage>
 
 using namespace VXS;
 using namespace VXS::Test;
@@ -158,6 +173,69 @@ class TestReadabilitySweep : public QObject
         editor->reject();
     }
 
+    /** A page shown in a window of its own, as the pages that are not dialogs are tried alone. */
+    void sweepAlone(ReadabilitySweep &sweep, QWidget *page, const QString &name, const QSize &size)
+    {
+        QWidget host;
+        auto *layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        page->setParent(&host);
+        layout->addWidget(page);
+        host.resize(size);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        sweep.checkWindow(&host, name);
+    }
+
+    void sweepShownDialog(ReadabilitySweep &sweep, QDialog *dialog, const QString &name, bool atMinimum = true)
+    {
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        sweep.checkWindow(dialog, name);
+        if (atMinimum) {
+            sweep.checkWholeAtMinimum(dialog, name);
+        }
+    }
+
+    void sweepAccountWizard(ReadabilitySweep &sweep)
+    {
+        NewAccountModel model;
+        NewAccountWizard wizard(window());
+        NewAccountWizardController controller(&model, &wizard);
+        sweepShownDialog(sweep, &wizard, QStringLiteral("new-account wizard, server address"));
+        NewAccountWizard advanced(window());
+        auto *page = new QWizardPage(&advanced);
+        advanced.addPage(page, new AdvancedSettingsPageController(page, &advanced));
+        sweepShownDialog(sweep, &advanced, QStringLiteral("new-account wizard, advanced settings"));
+    }
+
+    void sweepAccountDialogs(ReadabilitySweep &sweep)
+    {
+        ConfirmRemoveAccountDialog remove(QStringLiteral("alice@127.0.0.1"), window());
+        sweepShownDialog(sweep, &remove, QStringLiteral("remove-account question"), false);
+        auto *signIn = new RequestAuthenticationWidget;
+        signIn->setUrl(QStringLiteral("https://127.0.0.1:9200/signin?client=pavoro"));
+        sweepAlone(sweep, signIn, QStringLiteral("Sign in required page"), QSize(700, 560));
+    }
+
+    void sweepSettingsDialogs(ReadabilitySweep &sweep)
+    {
+        sweepAlone(sweep, new NetworkSettings, QStringLiteral("network settings"), QSize(700, 480));
+        IgnoreListEditor editor(window());
+        sweepShownDialog(sweep, &editor, QStringLiteral("ignore-list editor"), false);
+    }
+
+    void sweepBrowserDialogs(ReadabilitySweep &sweep)
+    {
+        PavoroInputDialog name(QStringLiteral("New folder"), QStringLiteral("Folder name"), QString(), QStringLiteral("Create"), window());
+        // Nothing typed yet: "Create" is disabled.
+        sweepShownDialog(sweep, &name, QStringLiteral("new folder dialog"));
+        DeleteConfirmDialog remove(QStringLiteral("a.txt"), false, window(), false);
+        sweepShownDialog(sweep, &remove, QStringLiteral("delete question"), false);
+        DeleteConfirmDialog removeForever(QStringLiteral("a.txt"), false, window(), true);
+        sweepShownDialog(sweep, &removeForever, QStringLiteral("delete permanently question"), false);
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -204,6 +282,10 @@ private Q_SLOTS:
         sweepLogWindow(sweep, look);
         sweepTrayMenu(sweep);
         sweepShareDialogs(sweep, look);
+        sweepAccountWizard(sweep);
+        sweepAccountDialogs(sweep);
+        sweepSettingsDialogs(sweep);
+        sweepBrowserDialogs(sweep);
         QVERIFY2(sweep.checkedWidgets() > 100, qPrintable(QString::number(sweep.checkedWidgets())));
         // One line each: the failure message of a test is cut short.
         for (const QString &fault : sweep.faults()) {

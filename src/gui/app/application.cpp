@@ -43,9 +43,9 @@ namespace {
 
     // Set in this order: the disabled rows come last and override the "All"
     // value for disabled widgets.
-    const std::array<PaletteColour, 14> &themeColours()
+    const std::array<PaletteColour, 15> &themeColours()
     {
-        static const std::array<PaletteColour, 14> colours{{
+        static const std::array<PaletteColour, 15> colours{{
             {QPalette::All, QPalette::Window, QColor(0xFF, 0xFF, 0xFF), QColor(0x20, 0x20, 0x20)},
             {QPalette::All, QPalette::WindowText, QColor(0x2B, 0x30, 0x35), QColor(0xED, 0xEE, 0xF0)},
             {QPalette::All, QPalette::Base, QColor(0xFF, 0xFF, 0xFF), QColor(0x29, 0x29, 0x29)},
@@ -60,6 +60,8 @@ namespace {
             {QPalette::Disabled, QPalette::Text, QColor(0x7D, 0x87, 0x81), QColor(0x93, 0x9D, 0x97)},
             {QPalette::Disabled, QPalette::WindowText, QColor(0x7D, 0x87, 0x81), QColor(0x93, 0x9D, 0x97)},
             {QPalette::Disabled, QPalette::ButtonText, QColor(0x7D, 0x87, 0x81), QColor(0x93, 0x9D, 0x97)},
+            // On the dark window a button's face stands out: a disabled one loses it, or only its dimmer label would tell.
+            {QPalette::Disabled, QPalette::Button, QColor(0xF4, 0xF5, 0xF4), QColor(0x18, 0x18, 0x18)},
         }};
         return colours;
     }

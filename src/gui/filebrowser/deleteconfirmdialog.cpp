@@ -102,9 +102,10 @@ QString DeleteConfirmDialog::styleSheetFor(bool light)
                           "padding: 7px 16px; font-size: 13px; font-weight: 500; min-width: 80px; }"
                           "QPushButton#cancelDeleteButton:hover { background-color: %6; }"
                           "QPushButton#cancelDeleteButton:focus { border: 1px solid #40D979; }"
-                          "QPushButton#confirmDeleteButton { background-color: #E03838; color: #FFFFFF; border: none; border-radius: 8px; "
+                          // White reads at 4.4:1 only on #E03838 and 3.8:1 on #EF4444: the red is a shade deeper, and deeper still on hover.
+                          "QPushButton#confirmDeleteButton { background-color: #DC2626; color: #FFFFFF; border: none; border-radius: 8px; "
                           "padding: 7px 18px; font-size: 13px; font-weight: 600; min-width: 80px; }"
-                          "QPushButton#confirmDeleteButton:hover { background-color: #EF4444; }"
+                          "QPushButton#confirmDeleteButton:hover { background-color: #C81E1E; }"
                           "QPushButton#confirmDeleteButton:pressed { background-color: #B91C1C; }"
                           "QPushButton#confirmDeleteButton:focus { border: 2px solid #FCA5A5; }")
         .arg(colours.at(0), colours.at(1), colours.at(2), colours.at(3), colours.at(4), colours.at(5));

@@ -142,8 +142,9 @@ QString PavoroInputDialog::styleSheetFor(bool light) const
         "QPushButton#inputConfirmButton:focus { border: 2px solid #5EEAD4; outline: none; }");
     const QStringList c = dialogColours(light);
     return QString(rules).arg(c.at(0), c.at(1), c.at(2), c.at(3), c.at(4), c.at(5), c.at(6),
-        light ? QStringLiteral("#A3E4B8") : QStringLiteral("#1F382B"),
-        light ? QStringLiteral("#FFFFFF") : QStringLiteral("#4D735C"));
+        // A disabled button is grey, not a paler green (whose white label read at 1.5:1), and its label reads at 3:1 or more.
+        light ? QStringLiteral("#EEF1EF") : QStringLiteral("#2E3033"),
+        light ? QStringLiteral("#6A736E") : QStringLiteral("#9AA19D"));
 }
 
 } // namespace VXS

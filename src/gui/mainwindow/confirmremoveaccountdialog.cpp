@@ -44,9 +44,10 @@ void ConfirmRemoveAccountDialog::applyStyle()
             "QPushButton#cancelRemoveAccountButton:hover { background-color: %5; }"
             "QPushButton#cancelRemoveAccountButton:pressed { background-color: %6; }"
             "QPushButton#cancelRemoveAccountButton:focus { border: 1px solid #22C55E; }"
-            "QPushButton#removeAccountButton { background-color: #E03838; color: #FFFFFF; border: none; border-radius: 8px; padding: 7px 18px; "
+            // White reads at 4.4:1 only on #E03838 and 3.8:1 on #EF4444: the red is a shade deeper, and deeper still on hover.
+            "QPushButton#removeAccountButton { background-color: #DC2626; color: #FFFFFF; border: none; border-radius: 8px; padding: 7px 18px; "
             "font-size: 13px; font-weight: 600; min-width: 110px; min-height: 20px; }"
-            "QPushButton#removeAccountButton:hover { background-color: #EF4444; }"
+            "QPushButton#removeAccountButton:hover { background-color: #C81E1E; }"
             "QPushButton#removeAccountButton:pressed { background-color: #B91C1C; }"
             "QPushButton#removeAccountButton:focus { border: 2px solid #FCA5A5; }")
             .arg(colours[0], colours[1], colours[2], colours[3], colours[4], colours[5]));
