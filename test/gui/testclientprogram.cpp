@@ -405,7 +405,8 @@ private Q_SLOTS:
         // A foreign sender without the prefix: logged, nothing else.
         const QString socket = QStringLiteral("%1/Tessaryn.socket").arg(qEnvironmentVariable("XDG_RUNTIME_DIR"));
         QVERIFY(VXS::SingleInstance::sendMessageTo(socket, "hello there", 10s));
-        QVERIFY(log().contains(QLatin1String("hello there")));
+        // The running copy acknowledges on arrival, before it logs the message.
+        QTRY_VERIFY(log().contains(QLatin1String("hello there")));
         QCOMPARE(primary->state(), QProcess::Running);
 
         // "-q" ends the run.
