@@ -397,10 +397,10 @@ private Q_SLOTS:
         // "--show" raises the main window; the log options of the sender are only logged.
         outcome = run({QStringLiteral("--show"), QStringLiteral("--logdebug"), QStringLiteral("--logfile"), QStringLiteral("x|y")});
         QCOMPARE(outcome.exitCode, 0);
-        QCOMPARE(messagesLogged(), 1);
+        QTRY_COMPARE(messagesLogged(), 1);
         QVERIFY2(log().contains(QStringLiteral(R"(MSG_PARSEOPTIONS:["%1","--show","--logdebug","--logfile","x|y"])").arg(pavoroPath)), qPrintable(log()));
         QVERIFY2(log().contains(QStringLiteral(R"(Not applied to the running copy: QList("--logfile", "--logdebug"))")), qPrintable(log()));
-        QVERIFY(hookLines(QStringLiteral("primary")).contains(QStringList{QStringLiteral("shown"), QStringLiteral("VXS::SettingsDialog")}));
+        QTRY_VERIFY(hookLines(QStringLiteral("primary")).contains(QStringList{QStringLiteral("shown"), QStringLiteral("VXS::SettingsDialog")}));
 
         // A foreign sender without the prefix: logged, nothing else.
         const QString socket = QStringLiteral("%1/Tessaryn.socket").arg(qEnvironmentVariable("XDG_RUNTIME_DIR"));
