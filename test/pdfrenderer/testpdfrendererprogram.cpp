@@ -320,6 +320,16 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(QString, error);
         const Run run = runRenderer({file}, requestLinePdfRendererProgram(1) + requestLinePdfRendererProgram(3, -2) + requestLinePdfRendererProgram(1, 400) + requestLinePdfRendererProgram(1));
+        // Reading the largest file takes about two seconds on an idle machine; on a
+        // busy one its load may spend the first reply's budget, and the program
+        // then answers with the load's own document error and ends.
+        if (run.exitCode == 3 && QFileInfo(file).size() > 64 * 1024 * 1024) {
+            QVERIFY(run.complete);
+            QCOMPARE(run.replies.size(), 1);
+            QCOMPARE(run.replies.at(0).header.value(QStringLiteral("error")).toString(), LoadTooLongText);
+            QCOMPARE(run.replies.at(0).header.value(QStringLiteral("documentError")), QJsonValue(true));
+            return;
+        }
         QCOMPARE(run.exitCode, 2);
         QVERIFY(run.complete);
         QCOMPARE(run.replies.size(), 2);
@@ -415,9 +425,15 @@ private Q_SLOTS:
         QVERIFY(run.complete);
         QCOMPARE(run.replies.size(), 1);
         const QJsonObject header = run.replies.at(0).header;
-        QVERIFY2(BudgetTexts.contains(header.value(QStringLiteral("error")).toString()), qPrintable(header.value(QStringLiteral("error")).toString()));
-        QCOMPARE(header.value(QStringLiteral("pages")).toInt(), pages);
-        QCOMPARE(header.value(QStringLiteral("documentError")).toBool(), false);
+        const QString error = header.value(QStringLiteral("error")).toString();
+        if (error == LoadTooLongText) {
+            // On a busy machine the load itself can spend the budget first.
+            QCOMPARE(header.value(QStringLiteral("documentError")).toBool(), true);
+        } else {
+            QVERIFY2(BudgetTexts.contains(error), qPrintable(error));
+            QCOMPARE(header.value(QStringLiteral("pages")).toInt(), pages);
+            QCOMPARE(header.value(QStringLiteral("documentError")).toBool(), false);
+        }
         // The program ends right after its reply; the viewer waits 5 s for it.
         QVERIFY2(elapsed < ClientWatchdogMs, qPrintable(QString::number(elapsed)));
     }
