@@ -15,10 +15,15 @@
 
 #include "gui/accounts/accountstate.h"
 #include "gui/accounts/newaccountmodel.h"
+#include "gui/admin/pavoroadminwidget.h"
 #include "gui/app/application.h"
 #include "gui/app/logbrowser.h"
 #include "gui/app/tessaryngui.h"
+#include "gui/app/tlserrordialog.h"
+#include "gui/filebrowser/browsernames.h"
+#include "gui/filebrowser/browserroles.h"
 #include "gui/filebrowser/deleteconfirmdialog.h"
+#include "gui/filebrowser/pavorofilebrowser.h"
 #include "gui/filebrowser/pavoroinputdialog.h"
 #include "gui/filebrowser/pavorosharedialog.h"
 #include "gui/folders/folderman.h"
@@ -33,14 +38,20 @@
 #include "gui/signin/requestauthenticationwidget.h"
 #include "libsync/configfile.h"
 
+#include "server/testserver.h"
 #include "support/readability.h"
 #include "support/screenshot.h"
 #include "support/testmain.h"
 
+#include <QtCore/QTimer>
+#include <QtNetwork/QSslSocket>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QSystemTrayIcon>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QTreeView>
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWizardPage>
 
@@ -80,6 +91,22 @@ class TestReadabilitySweep : public QObject
         // Windows follow on later turns of the event loop.
         for (int turn = 0; turn < 3; ++turn) {
             QCoreApplication::processEvents();
+        }
+    }
+
+    /** Starts the client in one look and, where the row asks for it, switches to the other once every page was built. */
+    void startClientIn(bool darkFirst, bool darkShown)
+    {
+        const ConfigFile::ThemeMode first = darkFirst ? ConfigFile::ThemeMode::Dark : ConfigFile::ThemeMode::Light;
+        const ConfigFile::ThemeMode shown = darkShown ? ConfigFile::ThemeMode::Dark : ConfigFile::ThemeMode::Light;
+        ConfigFile().setThemeMode(first);
+        // As the program does at its start.
+        Application::applyApplicationTheme(first);
+        _application = Application::createInstance(nullptr, QString(), false);
+        QVERIFY(showActive(window()));
+        QVERIFY(visitPages());
+        if (shown != first) {
+            switchLook(shown);
         }
     }
 
@@ -237,6 +264,291 @@ class TestReadabilitySweep : public QObject
         sweepShownDialog(sweep, &removeForever, QStringLiteral("delete permanently question"), false);
     }
 
+    // The administration page with its panels, menus and dialogs, the workspace
+    // dialogs and the untrusted-certificate question.
+
+    /** Every administration permission for the account's user, an administered directory and workspaces of both states. */
+    void serveAdministeredDirectory()
+    {
+        auto &admin = _fixture.server()->graphAdmin();
+        admin.addDemoDirectory(QStringLiteral("alice"), QStringLiteral("personal-alice"));
+        admin.grantEveryRootAction(QStringLiteral("user-alice"));
+        auto users = admin.users();
+        users[1].accountEnabled = false;
+        users.append(AdminUser{QStringLiteral("user-carol"), QStringLiteral("carol"), QStringLiteral("Carol Jones"), QStringLiteral("carol@example.org"), true,
+            {}, {}});
+        admin.setUsers(users);
+        GraphDrive personal = _fixture.drive(QStringLiteral("personal-alice"), QStringLiteral("Alice"));
+        personal.driveType = QStringLiteral("personal");
+        GraphDrive project = _fixture.drive(QStringLiteral("proj-1"), QStringLiteral("Project"));
+        project.description = QStringLiteral("Plans and minutes");
+        project.quota = QJsonObject{{QStringLiteral("total"), 1610612736.0}};
+        GraphDrive archive = _fixture.drive(QStringLiteral("proj-2"), QStringLiteral("Archive"));
+        archive.trashed = true;
+        _fixture.server()->graphDrives().setDrives({personal, project, archive});
+    }
+
+    /**
+     * Runs `open`, which runs a menu or a dialog modally, and sweeps what it
+     * opened from inside its event loop; then closes it. False when nothing opened.
+     */
+    static bool sweepWhileOpen(const std::function<void()> &open, const std::function<void(QWidget *)> &look)
+    {
+        bool opened = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget *shown = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::activeModalWidget();
+            if (!shown || !shown->isVisible()) {
+                return;
+            }
+            poll.stop();
+            opened = true;
+            look(shown);
+            if (auto *dialog = qobject_cast<QDialog *>(shown)) {
+                dialog->reject();
+            } else {
+                shown->close();
+            }
+        });
+        poll.start();
+        open();
+        poll.stop();
+        return opened;
+    }
+
+    /** Sweeps a dialog that is open, at its size and at its smallest, under its own name. */
+    static void sweepOpenDialog(ReadabilitySweep &sweep, QWidget *dialog, const QString &name, const QString &look)
+    {
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        sweep.checkWindow(dialog, name);
+        const auto views = dialog->findChildren<QAbstractItemView *>();
+        for (QAbstractItemView *view : views) {
+            if (view->isVisible() && view->window() == dialog) {
+                sweep.checkItems(view, name);
+            }
+        }
+        QVERIFY(!saveScreenshot(dialog, QStringLiteral("%1-%2").arg(name, look).replace(QLatin1Char(' '), QLatin1Char('-')).replace(QLatin1Char(','), QString()))
+                     .isEmpty());
+        sweep.checkWholeAtMinimum(dialog, name);
+    }
+
+    /** The administration page's one dialog that is shown, or none. */
+    static QDialog *shownDialogOf(QWidget *page)
+    {
+        const auto dialogs = page->findChildren<QDialog *>();
+        for (QDialog *dialog : dialogs) {
+            if (dialog->isVisible()) {
+                return dialog;
+            }
+        }
+        return nullptr;
+    }
+
+    /** Opens one of the administration page's own dialogs with `open`, sweeps it, then cancels it. */
+    void sweepAdminDialog(ReadabilitySweep &sweep, PavoroAdminWidget *page, const std::function<void()> &open, const QString &name, const QString &look,
+        bool pressSave = false)
+    {
+        open();
+        QPointer<QDialog> dialog = shownDialogOf(page);
+        QVERIFY2(dialog, qPrintable(name));
+        // The members list arrives after the dialog opens.
+        QVERIFY(QTest::qWaitFor([page] { return !page->api()->busy(); }, 30000));
+        sweepOpenDialog(sweep, dialog, name, look);
+        if (pressSave) {
+            // Nothing entered: the form's error line shows.
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+            QCoreApplication::processEvents();
+            sweepOpenDialog(sweep, dialog, name + QStringLiteral(", its error"), look);
+        }
+        dialog->reject();
+        QTRY_VERIFY(!dialog);
+    }
+
+    PavoroAdminWidget *showAdministration()
+    {
+        if (!QTest::qWaitFor([this] { return window()->canAdminister(); }, 30000)) {
+            return nullptr;
+        }
+        window()->setCurrentPage(Page::Administration);
+        auto *page = window()->findChild<PavoroAdminWidget *>();
+        if (!page || !QTest::qWaitFor([page] { return page->isVisible() && !page->api()->busy(); }, 30000)) {
+            return nullptr;
+        }
+        return page;
+    }
+
+    /** Shows a section of the page, as the sections menu does, and waits for its list. */
+    static bool showSection(PavoroAdminWidget *page, int section)
+    {
+        page->findChild<QTabBar *>(QStringLiteral("adminTabs"))->setCurrentIndex(section);
+        auto *table = page->findChild<QTreeView *>(QStringLiteral("adminTable"));
+        return QTest::qWaitFor([page, table] { return !page->api()->busy() && table->model()->rowCount() > 0; }, 30000);
+    }
+
+    /** Selects the row of the record with that id, as a click on it does; false when there is none. */
+    static bool selectRecord(PavoroAdminWidget *page, const QString &id)
+    {
+        auto *table = page->findChild<QTreeView *>(QStringLiteral("adminTable"));
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            const QModelIndex index = table->model()->index(row, 0);
+            if (index.data(RecordRole).toJsonObject().value(QLatin1String("id")).toString() == id) {
+                table->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                QCoreApplication::processEvents();
+                return true;
+            }
+        }
+        return false;
+    }
+
+    /** Clicks a row's action icon in its Actions cell: 0 details, 1 edit, 2 more actions. */
+    static void clickRowAction(PavoroAdminWidget *page, const QString &id, int action, bool usersTable)
+    {
+        QVERIFY(selectRecord(page, id));
+        auto *table = page->findChild<QTreeView *>(QStringLiteral("adminTable"));
+        const QModelIndex row = table->selectionModel()->selectedRows().value(0);
+        const QRect cell = table->visualRect(row.siblingAtColumn(table->model()->columnCount() - 1));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, actionRect(cell, action, usersTable).center());
+    }
+
+    static QPushButton *buttonLabelled(QWidget *parent, const QString &text)
+    {
+        const auto buttons = parent->findChildren<QPushButton *>();
+        for (QPushButton *button : buttons) {
+            if (button->text() == text && button->isVisible()) {
+                return button;
+            }
+        }
+        return nullptr;
+    }
+
+    void sweepAdministration(ReadabilitySweep &sweep, const QString &look)
+    {
+        PavoroAdminWidget *page = showAdministration();
+        QVERIFY(page);
+        QVERIFY(showSection(page, PavoroAdminApi::Users));
+        sweep.checkWindow(window(), QStringLiteral("administration, Users"));
+        sweep.checkItems(page->findChild<QTreeView *>(QStringLiteral("adminTable")), QStringLiteral("administration, Users"));
+        sweep.checkWholeAtMinimum(window(), QStringLiteral("administration, Users"));
+        QVERIFY(sweepWhileOpen([page] { page->findChild<QPushButton *>(QStringLiteral("adminSectionButton"))->click(); },
+            [&sweep](QWidget *menu) { sweep.checkMenu(qobject_cast<QMenu *>(menu), QStringLiteral("administration sections menu")); }));
+        QVERIFY(sweepWhileOpen([page] { clickRowAction(page, QStringLiteral("user-carol"), 2, true); },
+            [&sweep](QWidget *menu) { sweep.checkMenu(qobject_cast<QMenu *>(menu), QStringLiteral("administration row menu")); }));
+
+        // A selected user: the toolbar of actions, then the details panel and the user editor in it.
+        QVERIFY(selectRecord(page, QStringLiteral("user-bob")));
+        sweep.checkWindow(window(), QStringLiteral("administration, a user selected"));
+        clickRowAction(page, QStringLiteral("user-bob"), 0, true);
+        QTRY_VERIFY(page->findChild<QWidget *>(QStringLiteral("adminDetails"))->isVisible());
+        sweep.checkWindow(window(), QStringLiteral("administration, user details"));
+        QVERIFY(!saveScreenshot(window(), QStringLiteral("administration-details-%1").arg(look)).isEmpty());
+        page->findChild<QPushButton *>(QStringLiteral("adminDetailsEdit"))->click();
+        QTRY_VERIFY(page->findChild<QWidget *>(QStringLiteral("adminUserEditor"))->isVisible());
+        sweep.checkWindow(window(), QStringLiteral("administration, user editor"));
+        QVERIFY(!saveScreenshot(window(), QStringLiteral("administration-user-editor-%1").arg(look)).isEmpty());
+        page->findChild<QPushButton *>(QStringLiteral("adminUserCancel"))->click();
+        page->findChild<QPushButton *>(QStringLiteral("adminDetailsClose"))->click();
+        QCoreApplication::processEvents();
+
+        sweepAdminDialog(sweep, page, [page] { page->createNew(); }, QStringLiteral("administration, new user"), look, true);
+        QVERIFY(selectRecord(page, QStringLiteral("user-carol")));
+        sweepAdminDialog(sweep, page, [page] { buttonLabelled(page, QStringLiteral("Role"))->click(); }, QStringLiteral("administration, role"), look);
+        sweepAdminDialog(sweep, page, [page] { buttonLabelled(page, QStringLiteral("Login access"))->click(); },
+            QStringLiteral("administration, block sign-in"), look);
+        sweepAdminDialog(sweep, page, [page] { buttonLabelled(page, QStringLiteral("Delete"))->click(); }, QStringLiteral("administration, delete user"),
+            look);
+        QVERIFY(selectRecord(page, QStringLiteral("user-bob")));
+        sweepAdminDialog(sweep, page, [page] { buttonLabelled(page, QStringLiteral("Login access"))->click(); },
+            QStringLiteral("administration, allow sign-in"), look);
+
+        QVERIFY(showSection(page, PavoroAdminApi::Groups));
+        sweep.checkWindow(window(), QStringLiteral("administration, Groups"));
+        sweep.checkItems(page->findChild<QTreeView *>(QStringLiteral("adminTable")), QStringLiteral("administration, Groups"));
+        sweepAdminDialog(sweep, page, [page] { page->createNew(); }, QStringLiteral("administration, new group"), look, true);
+        QVERIFY(selectRecord(page, QStringLiteral("group-staff")));
+        sweepAdminDialog(sweep, page, [page] { buttonLabelled(page, QStringLiteral("Edit"))->click(); }, QStringLiteral("administration, edit group"), look);
+        sweepAdminDialog(sweep, page, [page] { buttonLabelled(page, QStringLiteral("Members"))->click(); }, QStringLiteral("administration, group members"),
+            look);
+
+        QVERIFY(showSection(page, PavoroAdminApi::Workspaces));
+        sweep.checkWindow(window(), QStringLiteral("administration, Workspaces"));
+        sweep.checkItems(page->findChild<QTreeView *>(QStringLiteral("adminTable")), QStringLiteral("administration, Workspaces"));
+        sweepAdminDialog(sweep, page, [page] { page->createNew(); }, QStringLiteral("administration, new workspace"), look, true);
+        QVERIFY(selectRecord(page, QStringLiteral("proj-1")));
+        sweepAdminDialog(sweep, page, [page] { buttonLabelled(page, QStringLiteral("Edit"))->click(); }, QStringLiteral("administration, edit workspace"),
+            look);
+        sweepAdminDialog(sweep, page, [page] { buttonLabelled(page, QStringLiteral("Disable"))->click(); },
+            QStringLiteral("administration, disable workspace"), look);
+        QVERIFY(selectRecord(page, QStringLiteral("proj-2")));
+        sweepAdminDialog(sweep, page, [page] { buttonLabelled(page, QStringLiteral("Enable"))->click(); },
+            QStringLiteral("administration, enable workspace"), look);
+    }
+
+    /** The workspace of that name on the browser's overview. */
+    static OpenAPI::OAIDrive workspaceNamed(PavoroFileBrowser *browser, const QString &name)
+    {
+        auto *table = browser->findChild<QTreeView *>(BrowserNames::workspacesTable);
+        const QModelIndexList found = table->model()->match(table->model()->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly);
+        return found.value(0).data(DriveRole).value<OpenAPI::OAIDrive>();
+    }
+
+    void sweepWorkspaceDialogs(ReadabilitySweep &sweep, const QString &look)
+    {
+        window()->setCurrentPage(Page::Workspaces);
+        auto *browser = qobject_cast<PavoroFileBrowser *>(pageStackOf(window())->currentWidget());
+        QVERIFY(browser);
+        QTRY_VERIFY_WITH_TIMEOUT(!workspaceNamed(browser, QStringLiteral("Project")).getId().isEmpty(), 30000);
+        const OpenAPI::OAIDrive project = workspaceNamed(browser, QStringLiteral("Project"));
+        const auto sweepModal = [&](const std::function<void()> &open, const QString &name) {
+            // An action not yet allowed (the workspace's rights still being read) opens nothing: it is tried again.
+            QVERIFY2(QTest::qWaitFor([&] { return sweepWhileOpen(open, [&](QWidget *dialog) { sweepOpenDialog(sweep, dialog, name, look); }); }, 30000),
+                qPrintable(name));
+        };
+        // The creation right and the workspace's own rights are read after the overview shows.
+        QVERIFY(QTest::qWaitFor([browser] { return browser->canCreate(); }, 30000));
+        sweepModal([browser] { browser->createWorkspace(); }, QStringLiteral("workspace, new"));
+        for (const char *action : {"rename", "subtitle", "quota", "disable"}) {
+            sweepModal([browser, &project, action] { browser->workspaceAction(QLatin1String(action), {project}); },
+                QStringLiteral("workspace, %1").arg(QLatin1String(action)));
+        }
+        for (const char *action : {"details", "members"}) {
+            const auto before = browser->findChildren<QDialog *>();
+            browser->workspaceAction(QLatin1String(action), {project});
+            QDialog *dialog = nullptr;
+            QTRY_VERIFY((dialog = shownDialogOf(browser)) && !before.contains(dialog));
+            QTest::qWait(100);
+            sweepOpenDialog(sweep, dialog, QStringLiteral("workspace, %1").arg(QLatin1String(action)), look);
+            dialog->close();
+            QCoreApplication::processEvents();
+        }
+        browser->editWorkspaceDescription(project, QStringLiteral("# Plans\nThe minutes of every meeting."));
+        QDialog *description = browser->findChild<QDialog *>(BrowserNames::workspaceDescriptionDialog);
+        QVERIFY(description);
+        sweepOpenDialog(sweep, description, QStringLiteral("workspace, description"), look);
+        description->close();
+        // The disabled workspace shows once the overview includes the disabled ones.
+        browser->findChild<QAbstractButton *>(BrowserNames::includeDisabled)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!workspaceNamed(browser, QStringLiteral("Archive")).getId().isEmpty(), 30000);
+        const OpenAPI::OAIDrive archive = workspaceNamed(browser, QStringLiteral("Archive"));
+        sweepModal([browser, &archive] { browser->workspaceAction(QStringLiteral("delete"), {archive}); }, QStringLiteral("workspace, delete"));
+    }
+
+    /** The question a person meets when the server's certificate is not trusted: real errors of a handshake with an unknown authority. */
+    void sweepCertificateQuestion(ReadabilitySweep &sweep, const QString &look)
+    {
+        QVERIFY(_fixture.server()->listenUntrustedTls());
+        const QUrl url = _fixture.server()->untrustedTlsUrl();
+        QSslSocket socket;
+        QList<QSslError> errors;
+        QObject::connect(&socket, &QSslSocket::sslErrors, [&errors](const QList<QSslError> &found) { errors = found; });
+        socket.connectToHostEncrypted(url.host(), static_cast<quint16>(url.port()));
+        QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 30000);
+        socket.abort();
+        TlsErrorDialog dialog(errors, url.host(), window());
+        dialog.show();
+        sweepOpenDialog(sweep, &dialog, QStringLiteral("certificate question"), look);
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -264,16 +576,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, darkFirst);
         QFETCH(bool, darkShown);
-        const ConfigFile::ThemeMode first = darkFirst ? ConfigFile::ThemeMode::Dark : ConfigFile::ThemeMode::Light;
-        const ConfigFile::ThemeMode shown = darkShown ? ConfigFile::ThemeMode::Dark : ConfigFile::ThemeMode::Light;
-        ConfigFile().setThemeMode(first);
-        // As the program does at its start.
-        Application::applyApplicationTheme(first);
-        _application = Application::createInstance(nullptr, QString(), false);
-        QVERIFY(showActive(window()));
-        QVERIFY(visitPages());
-        if (shown != first) {
-            switchLook(shown);
+        startClientIn(darkFirst, darkShown);
+        if (QTest::currentTestFailed()) {
+            return;
         }
         const QString look = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
         ReadabilitySweep sweep(QString::fromLatin1(QTest::currentDataTag()));
@@ -289,6 +594,26 @@ private Q_SLOTS:
         sweepBrowserDialogs(sweep);
         QVERIFY2(sweep.checkedWidgets() > 100, qPrintable(QString::number(sweep.checkedWidgets())));
         // One line each: the failure message of a test is cut short.
+        for (const QString &fault : sweep.faults()) {
+            QTest::qWarn(qPrintable(fault));
+        }
+        QVERIFY2(sweep.faults().isEmpty(), qPrintable(QStringLiteral("%1 faults, listed above").arg(sweep.faults().size())));
+    }
+    void administrationWorkspaceAndCertificateWindowsAreReadable_data() { everyWindowIsReadable_data(); }
+    void administrationWorkspaceAndCertificateWindowsAreReadable()
+    {
+        QFETCH(bool, darkFirst);
+        QFETCH(bool, darkShown);
+        serveAdministeredDirectory();
+        startClientIn(darkFirst, darkShown);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        const QString look = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+        ReadabilitySweep sweep(QString::fromLatin1(QTest::currentDataTag()));
+        sweepAdministration(sweep, look);
+        sweepWorkspaceDialogs(sweep, look);
+        sweepCertificateQuestion(sweep, look);
         for (const QString &fault : sweep.faults()) {
             QTest::qWarn(qPrintable(fault));
         }

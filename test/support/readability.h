@@ -16,6 +16,7 @@
 #include <QtWidgets/QAbstractSpinBox>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
@@ -257,6 +258,49 @@ public:
             const QRect area = pixels(menu->actionGeometry(action), ratio);
             const double needed = !action->isEnabled() ? disabledRatio : action->text().isEmpty() ? iconRatio : textRatio;
             note(name, QStringLiteral("menu entry \"%1\"").arg(action->text()), image, area, needed);
+        }
+    }
+
+    /**
+     * Checks the texts an item view draws itself: each shown cell with a text
+     * (and, of a tree or table, each header section with one), against the
+     * colour most of the cell has.
+     */
+    void checkItems(QAbstractItemView *view, const QString &name)
+    {
+        QWidget *window = view->window();
+        const QImage image = window->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        const QRect viewport = shownRect(view->viewport());
+        QAbstractItemModel *model = view->model();
+        for (int row = 0; model && row < model->rowCount(view->rootIndex()); ++row) {
+            for (int column = 0; column < model->columnCount(view->rootIndex()); ++column) {
+                const QModelIndex index = model->index(row, column, view->rootIndex());
+                const QString text = index.data(Qt::DisplayRole).toString().simplified();
+                const QRect cell(view->viewport()->mapTo(window, view->visualRect(index).topLeft()), view->visualRect(index).size());
+                if (text.isEmpty() || (cell & viewport).height() < cell.height() || cell.width() < 4) {
+                    continue;
+                }
+                ++_checked;
+                const double needed = (index.flags() & Qt::ItemIsEnabled) ? textRatio : disabledRatio;
+                note(name, QStringLiteral("%1#%2 cell \"%3\"").arg(QString::fromLatin1(view->metaObject()->className()), view->objectName(), text.left(40)), image,
+                    pixels(cell & viewport, ratio), needed);
+            }
+        }
+        auto *header = view->findChild<QHeaderView *>();
+        if (!header || !header->isVisible() || header->orientation() != Qt::Horizontal || !model) {
+            return;
+        }
+        for (int section = 0; section < header->count(); ++section) {
+            const QString text = model->headerData(section, Qt::Horizontal).toString().simplified();
+            if (text.isEmpty() || header->isSectionHidden(section)) {
+                continue;
+            }
+            ++_checked;
+            const QRect area(header->viewport()->mapTo(window, QPoint(header->sectionViewportPosition(section), 0)),
+                QSize(header->sectionSize(section), header->height()));
+            note(name, QStringLiteral("%1#%2 header \"%3\"").arg(QString::fromLatin1(view->metaObject()->className()), view->objectName(), text), image,
+                pixels(area & shownRect(header->viewport()), ratio), textRatio);
         }
     }
 

@@ -3,6 +3,7 @@
 #include "gui/admin/pavoroadminwidget.h"
 #include "gui/widgets/pavoroicons.h"
 #include "gui/widgets/pavoromenu.h"
+#include "gui/widgets/readablecolours.h"
 #include "gui/widgets/visiblewindowarea.h"
 
 #include <QtGui/QGuiApplication>
@@ -11,6 +12,7 @@
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QVBoxLayout>
@@ -20,7 +22,8 @@ namespace VXS {
 namespace {
 
     // Placeholders: %1 background, %2 text, %3 borders, %4 description and disabled text, %5 accent,
-    // %6 primary hover, %7 error and danger, %8 hover and selection, %9 combo box arrow image.
+    // %6 primary hover, %7 error and danger, %8 hover and selection, %9 combo box arrow image, %10 disabled button text
+    // (fainter than the description, or a disabled "Remove member" would read as strong as the enabled one).
     const char *const dialogRules[] = {
         "QDialog { background: %1; color: %2; }",
         // No rule reaches a tooltip window: plain labels (".QLabel") are not the class of a tooltip's label, and the scroll
@@ -48,14 +51,14 @@ namespace {
         "QPushButton[dialogAction=primary] { color: white; background: %5; border-color: %5; font-weight: 600; }",
         "QPushButton[dialogAction=primary]:hover { background: %6; border-color: %6; }",
         "QPushButton[dialogAction=danger] { color: %7; border-color: %7; }",
-        "QPushButton:disabled { color: %4; background: transparent; border-color: %3; }",
+        "QPushButton:disabled { color: %10; background: transparent; border-color: %3; }",
         "QPushButton#adminDialogClose { border: none; padding: 6px; }",
         "QFrame#adminDialogRule { background: %3; border: none; max-height: 1px; }",
         "QScrollArea { border: none; }",
     };
 
-    const char *const lightSet[] = {"#FFFFFF", "#2B3035", "#CCD4CE", "#5D6861", "#00856B", "#006C57", "#B42332", "#EDF4EF", "chevron-light"};
-    const char *const darkSet[] = {"#292929", "#EDEEF0", "#535A56", "#ABB4AE", "#00856B", "#006C57", "#FF9B9B", "#353C38", "chevron-dark"};
+    const char *const lightSet[] = {"#FFFFFF", "#2B3035", "#CCD4CE", "#5D6861", "#00856B", "#006C57", "#B42332", "#EDF4EF", "chevron-light", "#7D8781"};
+    const char *const darkSet[] = {"#292929", "#EDEEF0", "#535A56", "#ABB4AE", "#00856B", "#006C57", "#FF9B9B", "#353C38", "chevron-dark", "#939D97"};
 
     QLabel *makeDialogLabel(const QString &text, const char *objectName, QWidget *parent)
     {
@@ -74,7 +77,7 @@ QString adminDialogStyleSheet(bool dark)
         sheet += QString::fromLatin1(rule);
     }
     return sheet.arg(QLatin1String(set[0]), QLatin1String(set[1]), QLatin1String(set[2]), QLatin1String(set[3]), QLatin1String(set[4]),
-        QLatin1String(set[5]), QLatin1String(set[6]), QLatin1String(set[7]), QLatin1String(set[8]));
+        QLatin1String(set[5]), QLatin1String(set[6]), QLatin1String(set[7]), QLatin1String(set[8]), QLatin1String(set[9]));
 }
 
 QDialog *createAdminDialog(QWidget *parent, const QString &title, const QString &description, int iconKind)
@@ -149,8 +152,15 @@ void showAdminDialog(QDialog *dialog)
         button->style()->unpolish(button);
         button->style()->polish(button);
     }
+    // The hints take the colour set the dialog was made with.
+    const bool dark = dialog->styleSheet() == adminDialogStyleSheet(true);
+    const auto fields = dialog->findChildren<QLineEdit *>();
+    for (QLineEdit *field : fields) {
+        ReadableColours::setHintColours(field, ReadableColours::hintText(dark), ReadableColours::disabledHintText(dark));
+    }
     const QRect area = visibleWindowArea(dialog->parentWidget());
     const QSize bound = area.size() - QSize(16, 16);
+    keepContentWhole(dialog, bound.height());
     dialog->setMaximumSize(bound);
     dialog->resize(dialog->sizeHint().boundedTo(bound).expandedTo(dialog->minimumSizeHint().boundedTo(bound)));
     QRect frame(QPoint(), dialog->size());

@@ -1,9 +1,12 @@
 #include "adminlook.h"
 
+#include "gui/widgets/readablecolours.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPalette>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QWidget>
 
 namespace VXS {
@@ -34,8 +37,10 @@ namespace {
 #pavoroAdminPage QPushButton[pavoroToolbarButton="true"]:focus { border-color: %7; }
 #pavoroAdminPage QPushButton[pavoroToolbarButton="true"]:disabled { background: transparent; color: %5; }
 QComboBox#adminGroupFilter, QComboBox#adminRoleFilter { background: transparent; color: %2; border: 1px solid %3; border-radius: 14px; padding: 4px 26px 4px 12px; }
+QComboBox#adminGroupFilter:disabled, QComboBox#adminRoleFilter:disabled { color: %5; }
 QLineEdit#adminSearch { background: %8; color: %2; border: 1px solid %6; border-radius: 7px; padding: 9px 10px; }
 QLineEdit#adminSearch:focus { border-color: %7; }
+QLineEdit#adminSearch:disabled { background: transparent; color: %5; }
 QLabel#adminCount { color: %5; font-size: 12px; }
 QTabBar#adminTabs::tab { background: transparent; color: %5; border-bottom: 2px solid transparent; padding: 8px 14px; }
 QTabBar#adminTabs::tab:selected { color: %2; border-bottom: 2px solid %7; }
@@ -54,7 +59,7 @@ QWidget#adminUserEditor { background: %8; border-radius: 8px; }
 #adminUserEditor QLineEdit, #adminUserEditor QComboBox { background: %1; color: %2; border: 1px solid %6; border-radius: 5px; padding: 8px; min-width: 0; }
 #adminUserEditor QComboBox { padding-right: 26px; }
 #adminUserEditor QLineEdit:focus, #adminUserEditor QComboBox:focus { border-color: %7; }
-#adminUserEditor QLineEdit:disabled, #adminUserEditor QComboBox:disabled { color: %5; background: %9; }
+#adminUserEditor QLineEdit:disabled, #adminUserEditor QComboBox:disabled { color: %5; background: transparent; }
 #adminUserEditor QPushButton { border: 1px solid %6; border-radius: 6px; padding: 9px 10px; }
 #adminUserEditor QPushButton#adminUserSave { background: #40D979; color: #102418; border-color: #40D979; }
 #adminUserEditor QPushButton#adminUserSave:disabled { background: %9; color: %5; border-color: %3; }
@@ -105,6 +110,13 @@ void AdminLook::apply()
     _dark = dark;
     _applied = true;
     _page->setStyleSheet(adminStyleSheet(dark));
+    // A field the editor disables keeps a hint of 3:1 on the editor's panel, which shows through it.
+    if (QWidget *editor = _page->findChild<QWidget *>(QStringLiteral("adminUserEditor"))) {
+        const auto fields = editor->findChildren<QLineEdit *>();
+        for (QLineEdit *field : fields) {
+            ReadableColours::setHintColours(field, ReadableColours::hintText(dark), QColor(QLatin1String((dark ? darkColours : lightColours).muted)));
+        }
+    }
 }
 
 } // namespace VXS

@@ -19,6 +19,7 @@
 #include "gui/widgets/pavorocombobox.h"
 #include "gui/widgets/pavoroicons.h"
 #include "gui/widgets/pavorotoast.h"
+#include "gui/widgets/visiblewindowarea.h"
 #include "gui/workspaces/pavoroworkspaceactions.h"
 
 #include "libsync/account.h"
@@ -509,6 +510,9 @@ void PavoroFileBrowser::showWorkspaceDetails(const OpenAPI::OAIDrive &drive, boo
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::close);
     form->addRow(buttons);
+    // Narrower, the values would wrap into columns a few letters wide.
+    dialog->setMinimumWidth(400);
+    keepContentWhole(dialog);
     dialog->open();
 }
 
@@ -569,6 +573,7 @@ bool PavoroFileBrowser::askWorkspaceQuestion(const QString &title, const QString
         dialog->setProperty(workspaceDialogProperty, true);
     }
     dialog->findChild<QLineEdit *>()->hide();
+    keepContentWhole(dialog);
     const bool accepted = dialog->exec() == QDialog::Accepted;
     delete dialog.data();
     return accepted && workspaceActionStillWanted(browser);

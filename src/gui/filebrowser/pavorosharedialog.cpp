@@ -11,6 +11,7 @@
 #include "gui/accounts/accountstate.h"
 #include "gui/widgets/lookwatcher.h"
 #include "gui/widgets/ownstylesheet.h"
+#include "gui/widgets/readablecolours.h"
 #include "gui/widgets/pavorocombobox.h"
 #include "gui/widgets/pavoroicons.h"
 
@@ -331,6 +332,7 @@ void PavoroShareDialog::buildInputRow(QVBoxLayout *content)
         _recipientInput->setPlaceholderText(tr("Search users or groups…"));
     }
     _recipientInput->setMaxLength(256);
+    ReadableColours::setHintColours(_recipientInput, ReadableColours::hintText(!_light), ReadableColours::disabledHintText(!_light));
     _recipientInput->setClearButtonEnabled(true);
     _recipientInput->setMinimumWidth(0);
     auto *row = new QHBoxLayout;
@@ -532,6 +534,7 @@ void PavoroShareDialog::applyLook()
     }
     _light = light;
     setStyleSheet(_embedded ? mainStyleSheet() + embeddedStyleSheet() : mainStyleSheet());
+    ReadableColours::setHintColours(_recipientInput, ReadableColours::hintText(!light), ReadableColours::disabledHintText(!light));
     styleSearchHeader();
     styleRecipientPopup();
     restyleRoleCombos();

@@ -7,6 +7,7 @@
 
 #include "gui/app/application.h"
 #include "gui/guiutility.h"
+#include "gui/widgets/readablecolours.h"
 #include "pavorostylesheet.h"
 
 #include "gui/filebrowser/browsernames.h"
@@ -79,11 +80,7 @@ void SettingsDialog::updatePavoroAppearance()
     // A style sheet's text colour would give the hint of a search field half its strength, too faint to read, and the
     // same whether the field can be used or not: the hint takes the secondary grey, and a lighter one when disabled.
     for (auto *field : findChildren<QLineEdit *>(BrowserNames::search)) {
-        QPalette palette = field->palette();
-        palette.setColor(QPalette::Active, QPalette::PlaceholderText, QColor(dark ? QStringLiteral("#939D97") : QStringLiteral("#636D67")));
-        palette.setColor(QPalette::Inactive, QPalette::PlaceholderText, QColor(dark ? QStringLiteral("#939D97") : QStringLiteral("#636D67")));
-        palette.setColor(QPalette::Disabled, QPalette::PlaceholderText, QColor(dark ? QStringLiteral("#707873") : QStringLiteral("#7D8781")));
-        field->setPalette(palette);
+        ReadableColours::setHintColours(field, ReadableColours::hintText(dark), ReadableColours::disabledHintText(dark));
     }
     if (_darkLook != dark) {
         _darkLook = dark;

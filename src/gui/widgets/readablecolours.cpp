@@ -1,6 +1,8 @@
 #include "readablecolours.h"
 
+#include <QtCore/QEvent>
 #include <QtGui/QPalette>
+#include <QtWidgets/QWidget>
 
 #include <cmath>
 
@@ -42,6 +44,77 @@ QColor errorOn(const QColor &background)
 QColor selectedRow(bool dark)
 {
     return QColor(dark ? QStringLiteral("#1D3E27") : QStringLiteral("#E0F5E8"));
+}
+
+QColor hintText(bool dark)
+{
+    return QColor(dark ? QStringLiteral("#939D97") : QStringLiteral("#636D67"));
+}
+
+QColor disabledHintText(bool dark)
+{
+    return QColor(dark ? QStringLiteral("#707873") : QStringLiteral("#7D8781"));
+}
+
+namespace {
+    const QLatin1String hintKeeperName("readableHintColours");
+
+    /**
+     * Holds a field's hint colours. A style sheet set again on the field or an
+     * ancestor gives the field back the palette it had before its first
+     * polish, without colours set since: they are set again on each change.
+     */
+    class HintKeeper : public QObject
+    {
+    public:
+        explicit HintKeeper(QWidget *field)
+            : QObject(field)
+        {
+            setObjectName(hintKeeperName);
+            field->installEventFilter(this);
+        }
+
+        void keep(QWidget *field, const QColor &hint, const QColor &disabledHint)
+        {
+            _hint = hint;
+            _disabledHint = disabledHint;
+            apply(field);
+        }
+
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::PaletteChange || event->type() == QEvent::Polish) {
+                apply(static_cast<QWidget *>(watched));
+            }
+            return QObject::eventFilter(watched, event);
+        }
+
+    private:
+        void apply(QWidget *field) const
+        {
+            QPalette palette = field->palette();
+            if (palette.color(QPalette::Active, QPalette::PlaceholderText) == _hint && palette.color(QPalette::Inactive, QPalette::PlaceholderText) == _hint
+                && palette.color(QPalette::Disabled, QPalette::PlaceholderText) == _disabledHint) {
+                return;
+            }
+            palette.setColor(QPalette::Active, QPalette::PlaceholderText, _hint);
+            palette.setColor(QPalette::Inactive, QPalette::PlaceholderText, _hint);
+            palette.setColor(QPalette::Disabled, QPalette::PlaceholderText, _disabledHint);
+            field->setPalette(palette);
+        }
+
+        QColor _hint;
+        QColor _disabledHint;
+    };
+}
+
+void setHintColours(QWidget *field, const QColor &hint, const QColor &disabledHint)
+{
+    auto *keeper = static_cast<HintKeeper *>(field->findChild<QObject *>(hintKeeperName, Qt::FindDirectChildrenOnly));
+    if (!keeper) {
+        keeper = new HintKeeper(field);
+    }
+    keeper->keep(field, hint, disabledHint);
 }
 
 bool isDark(const QPalette &palette)

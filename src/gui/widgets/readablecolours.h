@@ -5,6 +5,7 @@
 #include <QtGui/QColor>
 
 class QPalette;
+class QWidget;
 
 namespace VXS {
 
@@ -25,6 +26,16 @@ namespace ReadableColours {
     TESSARYN_GUI_EXPORT QColor betterOn(const QColor &background, const QColor &first, const QColor &second);
     /** The edition's background of a selected row: a pale green in the light look, a deep one in the dark; the text keeps its colour. */
     TESSARYN_GUI_EXPORT QColor selectedRow(bool dark);
+    /** The hint in an empty field: a secondary grey that reads at 4.5:1 on the light and the dark fields. */
+    TESSARYN_GUI_EXPORT QColor hintText(bool dark);
+    /** The hint in an empty field that cannot be used: fainter, yet 3:1 on the light and the dark fields. */
+    TESSARYN_GUI_EXPORT QColor disabledHintText(bool dark);
+    /**
+     * Gives the field's hint these colours. A style sheet's text colour would
+     * give the hint half its strength, too faint to read on a white field, and
+     * the same whether the field can be used or not.
+     */
+    TESSARYN_GUI_EXPORT void setHintColours(QWidget *field, const QColor &hint, const QColor &disabledHint);
     /** Whether a palette is of the dark look: its base is darker than mid-grey. */
     TESSARYN_GUI_EXPORT bool isDark(const QPalette &palette);
 }

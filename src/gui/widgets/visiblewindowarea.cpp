@@ -1,7 +1,10 @@
 #include "visiblewindowarea.h"
 
 #include <QtGui/QScreen>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QWidget>
+
+#include <algorithm>
 
 namespace VXS {
 
@@ -15,6 +18,18 @@ QRect visibleWindowArea(const QWidget *widget)
         return visible.adjusted(4, 4, -4, -4);
     }
     return windowRect;
+}
+
+void keepContentWhole(QWidget *window, int limit)
+{
+    // Fonts and paddings of style sheets count.
+    window->ensurePolished();
+    QLayout *layout = window->layout();
+    if (!layout || !layout->hasHeightForWidth()) {
+        return;
+    }
+    const int width = std::max(window->minimumWidth(), layout->totalMinimumSize().width());
+    window->setMinimumHeight(std::min(layout->totalHeightForWidth(width), limit));
 }
 
 } // namespace VXS

@@ -3,8 +3,7 @@
 #include "gui/tessaryngui_export.h"
 
 #include <QtCore/QRect>
-
-class QWidget;
+#include <QtWidgets/QWidget>
 
 namespace VXS {
 
@@ -15,5 +14,13 @@ namespace VXS {
  * rectangle, so that popups placed in it are not squeezed to nothing.
  */
 TESSARYN_GUI_EXPORT QRect visibleWindowArea(const QWidget *widget);
+
+/**
+ * Makes the window's smallest height the one its content needs at its
+ * smallest width, at most `limit`. The toolkit leaves a window whose texts
+ * wrap free to shrink until they are cut; call this once its content is
+ * final and before it shows.
+ */
+TESSARYN_GUI_EXPORT void keepContentWhole(QWidget *window, int limit = QWIDGETSIZE_MAX);
 
 } // namespace VXS
