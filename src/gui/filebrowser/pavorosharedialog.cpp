@@ -11,9 +11,9 @@
 #include "gui/accounts/accountstate.h"
 #include "gui/widgets/lookwatcher.h"
 #include "gui/widgets/ownstylesheet.h"
-#include "gui/widgets/readablecolours.h"
 #include "gui/widgets/pavorocombobox.h"
 #include "gui/widgets/pavoroicons.h"
+#include "gui/widgets/readablecolours.h"
 
 #include "libsync/account.h"
 #include "libsync/creds/abstractcredentials.h"

@@ -60,9 +60,9 @@ namespace {
     const QLatin1String hintKeeperName("readableHintColours");
 
     /**
-     * Holds a field's hint colours. A style sheet set again on the field or an
-     * ancestor gives the field back the palette it had before its first
-     * polish, without colours set since: they are set again on each change.
+     * Holds a field's hint colours. A style sheet set again on the field or on
+     * an ancestor gives the field its palette anew, the hint at half the
+     * text's strength: the colours are set again after each change.
      */
     class HintKeeper : public QObject
     {
