@@ -531,6 +531,18 @@ class TestReadabilitySweep : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(!workspaceNamed(browser, QStringLiteral("Archive")).getId().isEmpty(), 30000);
         const OpenAPI::OAIDrive archive = workspaceNamed(browser, QStringLiteral("Archive"));
         sweepModal([browser, &archive] { browser->workspaceAction(QStringLiteral("delete"), {archive}); }, QStringLiteral("workspace, delete"));
+        // The actions menu of an active and of a disabled workspace, the second with entries it does not offer.
+        for (const char *name : {"Project", "Archive"}) {
+            auto *table = browser->findChild<QTreeView *>(BrowserNames::workspacesTable);
+            const QModelIndex row = table->model()->match(table->model()->index(0, 0), Qt::DisplayRole, QLatin1String(name), 1, Qt::MatchExactly).value(0);
+            browser->showWorkspaceActions(row);
+            QMenu *menu = browser->findChild<QMenu *>(BrowserNames::workspaceActionsMenu);
+            QVERIFY(menu);
+            QTRY_VERIFY(menu->isVisible());
+            sweep.checkMenu(menu, QStringLiteral("workspace actions menu of %1").arg(QLatin1String(name)));
+            menu->close();
+            QTRY_VERIFY(!browser->findChild<QMenu *>(BrowserNames::workspaceActionsMenu));
+        }
     }
 
     /** The question a person meets when the server's certificate is not trusted: real errors of a handshake with an unknown authority. */
