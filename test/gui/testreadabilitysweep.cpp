@@ -446,6 +446,12 @@ class TestReadabilitySweep : public QObject
         QTRY_VERIFY(page->findChild<QWidget *>(QStringLiteral("adminUserEditor"))->isVisible());
         sweep.checkWindow(window(), QStringLiteral("administration, user editor"));
         QVERIFY(!saveScreenshot(window(), QStringLiteral("administration-user-editor-%1").arg(look)).isEmpty());
+        // A name left empty: the editor says so in its error line.
+        page->findChild<QLineEdit *>(QStringLiteral("adminEdit_displayName"))->clear();
+        page->findChild<QPushButton *>(QStringLiteral("adminUserSave"))->click();
+        QTRY_VERIFY(page->findChild<QLabel *>(QStringLiteral("adminUserEditorError"))->isVisible());
+        sweep.checkWindow(window(), QStringLiteral("administration, user editor, its error"));
+        QVERIFY(!saveScreenshot(window(), QStringLiteral("administration-user-editor-error-%1").arg(look)).isEmpty());
         page->findChild<QPushButton *>(QStringLiteral("adminUserCancel"))->click();
         page->findChild<QPushButton *>(QStringLiteral("adminDetailsClose"))->click();
         QCoreApplication::processEvents();

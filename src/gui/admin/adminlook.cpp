@@ -24,12 +24,15 @@ namespace {
         const char *accent;
         const char *fieldBackground;
         const char *pageBackground;
+        // The administration dialogs' form errors: one red for both looks (#C74848) read 2.5:1 on the dark editor.
+        const char *error;
     };
 
-    constexpr AdminColours lightColours{"#FFFFFF", "#2B3035", "#E1E5E8", "#EAF8EF", "#7D8781", "#CCD4CE", "#007C58", "#F4F5F4", "#F6F7F8"};
-    constexpr AdminColours darkColours{"#292929", "#EDEEF0", "#414141", "#323E35", "#939D97", "#535A56", "#40D979", "#383838", "#202020"};
+    constexpr AdminColours lightColours{"#FFFFFF", "#2B3035", "#E1E5E8", "#EAF8EF", "#7D8781", "#CCD4CE", "#007C58", "#F4F5F4", "#F6F7F8", "#B42332"};
+    constexpr AdminColours darkColours{"#292929", "#EDEEF0", "#414141", "#323E35", "#939D97", "#535A56", "#40D979", "#383838", "#202020", "#FF9B9B"};
 
-    // Placeholders: %1 panel, %2 text, %3 line, %4 tint, %5 muted, %6 field border, %7 accent, %8 field background, %9 page background.
+    // Placeholders: %1 panel, %2 text, %3 line, %4 tint, %5 muted, %6 field border, %7 accent, %8 field background, %9 page background,
+    // %10 error.
     const char *const rules = R"(
 #pavoroAdminPage, #pavoroAdminPage .QLabel { background: transparent; color: %2; }
 #pavoroAdminPage QPushButton[pavoroToolbarButton="true"] { min-height: 32px; padding: 0 10px; border: 1px solid transparent; border-radius: 8px; background: transparent; color: %2; font-size: 13px; font-weight: 500; }
@@ -63,7 +66,7 @@ QWidget#adminUserEditor { background: %8; border-radius: 8px; }
 #adminUserEditor QPushButton { border: 1px solid %6; border-radius: 6px; padding: 9px 10px; }
 #adminUserEditor QPushButton#adminUserSave { background: #40D979; color: #102418; border-color: #40D979; }
 #adminUserEditor QPushButton#adminUserSave:disabled { background: %9; color: %5; border-color: %3; }
-#pavoroAdminPage QLabel#adminUserEditorError { color: #C74848; }
+#pavoroAdminPage QLabel#adminUserEditorError { color: %10; }
 )";
 
     bool paletteIsDark()
@@ -77,7 +80,8 @@ QString adminStyleSheet(bool dark)
 {
     const AdminColours &c = dark ? darkColours : lightColours;
     return QString::fromLatin1(rules).arg(QLatin1String(c.panel), QLatin1String(c.text), QLatin1String(c.line), QLatin1String(c.tint),
-        QLatin1String(c.muted), QLatin1String(c.fieldBorder), QLatin1String(c.accent), QLatin1String(c.fieldBackground), QLatin1String(c.pageBackground));
+        QLatin1String(c.muted), QLatin1String(c.fieldBorder), QLatin1String(c.accent), QLatin1String(c.fieldBackground), QLatin1String(c.pageBackground),
+        QLatin1String(c.error));
 }
 
 AdminLook::AdminLook(QWidget *page)
