@@ -27,6 +27,8 @@ PACKAGES=(
   # The QML views' ahead-of-time compiled form includes the engine's private headers.
   qt6-declarative-private-dev
   fonts-sil-mondulkiri qt6-translations-l10n
+  # Emoji drawn in colour, as the workspace icon picker shows them on Windows.
+  fonts-noto-color-emoji
   # The start-up bench's tray host (it watches the windows with the X protocol library above).
   trayer
   # A window manager on the virtual X server: minimizing and restoring the main window.

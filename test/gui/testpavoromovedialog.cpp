@@ -253,7 +253,7 @@ private Q_SLOTS:
         QApplication::setPalette(saved);
         QVERIFY(dialog->styleSheet().contains(QLatin1String("QDialog#pavoroMoveDialog { background-color: #242528; }")));
         QVERIFY(dialog->styleSheet().contains(QLatin1String("QTreeWidget#moveDialogTree::item:selected { background-color: #2A3E31; color: #4ADE80; }")));
-        QVERIFY(dialog->styleSheet().contains(QLatin1String("QPushButton#moveConfirmButton:disabled { background-color: #2A4733; color: #587864; }")));
+        QVERIFY(dialog->styleSheet().contains(QLatin1String("QPushButton#moveConfirmButton:disabled { background-color: #2E3033; color: #9AA19D; }")));
     }
 
     // Moving folder A: neither A nor anything below it is offered, A2 beside it is.

@@ -23,20 +23,25 @@
 #include "gui/filebrowser/browsernames.h"
 #include "gui/filebrowser/browserroles.h"
 #include "gui/filebrowser/deleteconfirmdialog.h"
+#include "gui/filebrowser/pavoroemojidialog.h"
 #include "gui/filebrowser/pavorofilebrowser.h"
 #include "gui/filebrowser/pavoroinputdialog.h"
+#include "gui/filebrowser/pavoromovedialog.h"
 #include "gui/filebrowser/pavorosharedialog.h"
 #include "gui/folders/folderman.h"
+#include "gui/folderwizard/folderwizard.h"
 #include "gui/mainwindow/confirmremoveaccountdialog.h"
 #include "gui/mainwindow/settingsdialog.h"
-#include "gui/newaccountwizard/advancedsettingspagecontroller.h"
 #include "gui/newaccountwizard/newaccountwizard.h"
 #include "gui/newaccountwizard/newaccountwizardcontroller.h"
 #include "gui/settings/aboutdialog.h"
 #include "gui/settings/ignorelisteditor.h"
 #include "gui/settings/networksettings.h"
 #include "gui/signin/requestauthenticationwidget.h"
+#include "gui/spaces/spacesbrowser.h"
+#include "libsync/account.h"
 #include "libsync/configfile.h"
+#include "libsync/graphapi/spacesmanager.h"
 
 #include "server/testserver.h"
 #include "support/readability.h"
@@ -44,14 +49,17 @@
 #include "support/testmain.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QEnterEvent>
 #include <QtNetwork/QSslSocket>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QRadioButton>
 #include <QtWidgets/QSystemTrayIcon>
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QTreeView>
+#include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWizardPage>
 
@@ -91,22 +99,6 @@ class TestReadabilitySweep : public QObject
         // Windows follow on later turns of the event loop.
         for (int turn = 0; turn < 3; ++turn) {
             QCoreApplication::processEvents();
-        }
-    }
-
-    /** Starts the client in one look and, where the row asks for it, switches to the other once every page was built. */
-    void startClientIn(bool darkFirst, bool darkShown)
-    {
-        const ConfigFile::ThemeMode first = darkFirst ? ConfigFile::ThemeMode::Dark : ConfigFile::ThemeMode::Light;
-        const ConfigFile::ThemeMode shown = darkShown ? ConfigFile::ThemeMode::Dark : ConfigFile::ThemeMode::Light;
-        ConfigFile().setThemeMode(first);
-        // As the program does at its start.
-        Application::applyApplicationTheme(first);
-        _application = Application::createInstance(nullptr, QString(), false);
-        QVERIFY(showActive(window()));
-        QVERIFY(visitPages());
-        if (shown != first) {
-            switchLook(shown);
         }
     }
 
@@ -224,23 +216,106 @@ class TestReadabilitySweep : public QObject
         }
     }
 
+    /** Starts the client in the first look and, when the shown one differs, switches to it as a person does; the look's name. */
+    QString startInLook(bool darkFirst, bool darkShown)
+    {
+        const ConfigFile::ThemeMode first = darkFirst ? ConfigFile::ThemeMode::Dark : ConfigFile::ThemeMode::Light;
+        const ConfigFile::ThemeMode shown = darkShown ? ConfigFile::ThemeMode::Dark : ConfigFile::ThemeMode::Light;
+        ConfigFile().setThemeMode(first);
+        // As the program does at its start.
+        Application::applyApplicationTheme(first);
+        _application = Application::createInstance(nullptr, QString(), false);
+        if (!showActive(window()) || !visitPages()) {
+            return QString();
+        }
+        if (shown != first) {
+            switchLook(shown);
+        }
+        return QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+    }
+
+    /** The move dialog of a file at the space root, whose root is its present folder: Move disabled, then a folder chosen. */
+    void sweepMoveDialog(ReadabilitySweep &sweep, const QString &look)
+    {
+        PavoroMoveDialog dialog(_fixture.accountState(), QUrl(), QStringLiteral("Team"), QStringLiteral("a.txt"), QString(), 0,
+            {{QStringLiteral("Docs"), QStringLiteral("Docs")}}, window());
+        auto *move = dialog.findChild<QPushButton *>(QStringLiteral("moveConfirmButton"));
+        QVERIFY(!move->isEnabled());
+        sweepShownDialog(sweep, &dialog, QStringLiteral("move dialog"));
+        QVERIFY(!saveScreenshot(&dialog, QStringLiteral("move-%1").arg(look)).isEmpty());
+        auto *tree = dialog.findChild<QTreeWidget *>(QStringLiteral("moveDialogTree"));
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+        QVERIFY(move->isEnabled());
+        sweep.checkWindow(&dialog, QStringLiteral("move dialog, a destination chosen"));
+        QVERIFY(!saveScreenshot(&dialog, QStringLiteral("move-destination-%1").arg(look)).isEmpty());
+    }
+
+    /**
+     * The emoji picker of a workspace whose name has an emoji of its own, as
+     * opened, with an emoji hovered (its picture beside its name) and after a
+     * search that finds nothing; the tooltips of its category buttons and of
+     * an emoji. Tooltip faults are added to the others.
+     */
+    void sweepEmojiDialog(ReadabilitySweep &sweep, QStringList &tooltipFaults, const QString &look)
+    {
+        PavoroEmojiDialog dialog(QStringLiteral(u"\U0001F680 Launch"), window());
+        sweepShownDialog(sweep, &dialog, QStringLiteral("emoji dialog"));
+        QVERIFY(!saveScreenshot(&dialog, QStringLiteral("emoji-%1").arg(look)).isEmpty());
+        auto *emoji = dialog.findChild<QPushButton *>(QStringLiteral("emojiGridButton"));
+        QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), emoji->mapToGlobal(QPointF(4, 4)));
+        QCoreApplication::sendEvent(emoji, &enter);
+        QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("emojiPreviewLabel"))->text().startsWith(emoji->text()));
+        sweep.checkWindow(&dialog, QStringLiteral("emoji dialog, an emoji hovered"));
+        auto buttons = dialog.findChildren<QPushButton *>(QStringLiteral("emojiCatButton"));
+        buttons.append(emoji);
+        for (QPushButton *button : std::as_const(buttons)) {
+            if (const QString fault = tooltipFault(button); !fault.isEmpty()) {
+                tooltipFaults.append(QStringLiteral("%1, emoji dialog: %2").arg(look, fault));
+            }
+        }
+        dialog.findChild<QLineEdit *>(QStringLiteral("emojiSearchField"))->setText(QStringLiteral("no such emoji"));
+        sweep.checkWindow(&dialog, QStringLiteral("emoji dialog, nothing found"));
+    }
+
+    /** The folder wizard's pages in turn: the spaces, the local folder and what to sync, each also at the wizard's smallest size. */
+    void sweepFolderWizard(ReadabilitySweep &sweep, const QString &look)
+    {
+        FolderWizard wizard(_fixture.accountState(), window());
+        sweepShownDialog(sweep, &wizard, QStringLiteral("folder wizard, spaces"));
+        wizard.findChild<Spaces::SpacesBrowser *>()->setCurrentSpace(_fixture.account()->spacesManager()->space(QStringLiteral("a")));
+        QVERIFY(wizard.button(QWizard::NextButton)->isEnabled());
+        sweep.checkWindow(&wizard, QStringLiteral("folder wizard, a space chosen"));
+        QVERIFY(!saveScreenshot(&wizard, QStringLiteral("folder-wizard-spaces-%1").arg(look)).isEmpty());
+        wizard.next();
+        QCOMPARE(wizard.currentId(), int(FolderWizard::Page_Source));
+        sweepShownDialog(sweep, &wizard, QStringLiteral("folder wizard, local folder"));
+        QVERIFY(!saveScreenshot(&wizard, QStringLiteral("folder-wizard-local-%1").arg(look)).isEmpty());
+        wizard.next();
+        QCOMPARE(wizard.currentId(), int(FolderWizard::Page_SelectiveSync));
+        auto *tree = wizard.findChild<QTreeWidget *>();
+        QVERIFY(QTest::qWaitFor([tree] { return tree->topLevelItemCount() == 1 && tree->topLevelItem(0)->childCount() == 1; }, 30000));
+        sweepShownDialog(sweep, &wizard, QStringLiteral("folder wizard, what to sync"));
+        QVERIFY(!saveScreenshot(&wizard, QStringLiteral("folder-wizard-sync-%1").arg(look)).isEmpty());
+    }
+
     void sweepAccountWizard(ReadabilitySweep &sweep)
     {
         NewAccountModel model;
         NewAccountWizard wizard(window());
         NewAccountWizardController controller(&model, &wizard);
         sweepShownDialog(sweep, &wizard, QStringLiteral("new-account wizard, server address"));
+        // The advanced page as "Advanced" shows it: in the wizard of the program's own size.
         NewAccountWizard advanced(window());
-        auto *page = new QWizardPage(&advanced);
-        advanced.addPage(page, new AdvancedSettingsPageController(page, &advanced));
-        // Its minimum size still cuts its heading and note: checked for contrast only until it is mended.
-        sweepShownDialog(sweep, &advanced, QStringLiteral("new-account wizard, advanced settings"), false);
+        NewAccountWizardController advancedController(&model, &advanced);
+        advanced.setStartId(advanced.pageIds().constLast());
+        sweepShownDialog(sweep, &advanced, QStringLiteral("new-account wizard, advanced settings"));
+        QVERIFY(advanced.currentPage()->findChild<QRadioButton *>(QStringLiteral("SyncAllRadioButton")));
     }
 
     void sweepAccountDialogs(ReadabilitySweep &sweep)
     {
         ConfirmRemoveAccountDialog remove(QStringLiteral("alice@127.0.0.1"), window());
-        sweepShownDialog(sweep, &remove, QStringLiteral("remove-account question"), false);
+        sweepShownDialog(sweep, &remove, QStringLiteral("remove-account question"));
         auto *signIn = new RequestAuthenticationWidget;
         signIn->setUrl(QStringLiteral("https://127.0.0.1:9200/signin?client=pavoro"));
         sweepAlone(sweep, signIn, QStringLiteral("Sign in required page"), QSize(700, 560));
@@ -250,7 +325,7 @@ class TestReadabilitySweep : public QObject
     {
         sweepAlone(sweep, new NetworkSettings, QStringLiteral("network settings"), QSize(700, 480));
         IgnoreListEditor editor(window());
-        sweepShownDialog(sweep, &editor, QStringLiteral("ignore-list editor"), false);
+        sweepShownDialog(sweep, &editor, QStringLiteral("ignore-list editor"));
     }
 
     void sweepBrowserDialogs(ReadabilitySweep &sweep)
@@ -259,9 +334,9 @@ class TestReadabilitySweep : public QObject
         // Nothing typed yet: "Create" is disabled.
         sweepShownDialog(sweep, &name, QStringLiteral("new folder dialog"));
         DeleteConfirmDialog remove(QStringLiteral("a.txt"), false, window(), false);
-        sweepShownDialog(sweep, &remove, QStringLiteral("delete question"), false);
+        sweepShownDialog(sweep, &remove, QStringLiteral("delete question"));
         DeleteConfirmDialog removeForever(QStringLiteral("a.txt"), false, window(), true);
-        sweepShownDialog(sweep, &removeForever, QStringLiteral("delete permanently question"), false);
+        sweepShownDialog(sweep, &removeForever, QStringLiteral("delete permanently question"));
     }
 
     // The administration page with its panels, menus and dialogs, the workspace
@@ -581,6 +656,62 @@ private Q_SLOTS:
         ConfigFile::makeQSettings().remove(QStringLiteral("Pavoro"));
     }
 
+    /**
+     * A colour emoji is a picture: alone on a button it is not read as text,
+     * beside a text it neither fails the text nor lends it its own contrast.
+     */
+    void colourEmojiArePicturesNotText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("ink");
+        QTest::addColumn<bool>("faulty");
+        QTest::newRow("a yellow star alone") << QStringLiteral(u"\u2B50") << QStringLiteral("#1F2328") << false;
+        QTest::newRow("faint text beside a clock") << QStringLiteral(u"\U0001F552 faint") << QStringLiteral("#C8CCD0") << true;
+        QTest::newRow("readable text beside a clock") << QStringLiteral(u"\U0001F552 readable") << QStringLiteral("#1F2328") << false;
+        QTest::newRow("faint text alone") << QStringLiteral("faint") << QStringLiteral("#C8CCD0") << true;
+    }
+    void colourEmojiArePicturesNotText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, ink);
+        QFETCH(bool, faulty);
+        QWidget window;
+        window.setStyleSheet(QStringLiteral("QWidget { background: #FFFFFF; } QPushButton { border: none; color: %1; font-size: 20px; }").arg(ink));
+        auto *layout = new QVBoxLayout(&window);
+        auto *button = new QPushButton(text, &window);
+        layout->addWidget(button);
+        window.resize(240, 80);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY2(isColourGlyph(QStringLiteral(u"\U0001F552"), button->font()), "a colour emoji font (fonts-noto-color-emoji) draws the emoji");
+        ReadabilitySweep sweep(QStringLiteral("light"));
+        sweep.checkWindow(&window, QStringLiteral("emoji"));
+        QCOMPARE(sweep.faults().join(QLatin1Char('\n')).contains(QLatin1String("contrast")), faulty);
+    }
+
+    /** The move dialog, the emoji picker and the folder wizard, read and shrunk like the others. */
+    void moveEmojiAndFolderDialogsAreReadable_data() { everyWindowIsReadable_data(); }
+    void moveEmojiAndFolderDialogsAreReadable()
+    {
+        QFETCH(bool, darkFirst);
+        QFETCH(bool, darkShown);
+        QVERIFY(_fixture.connectAccount());
+        QVERIFY(QDir().mkpath(_fixture.path(QStringLiteral("server/a/Docs"))));
+        QVERIFY(_fixture.serveDrives({_fixture.drive(QStringLiteral("a"), QStringLiteral("Alpha"))}));
+        const QString look = startInLook(darkFirst, darkShown);
+        QVERIFY(!look.isEmpty());
+        ReadabilitySweep sweep(QString::fromLatin1(QTest::currentDataTag()));
+        QStringList tooltipFaults;
+        sweepMoveDialog(sweep, look);
+        sweepEmojiDialog(sweep, tooltipFaults, look);
+        sweepFolderWizard(sweep, look);
+        const QStringList faults = sweep.faults() + tooltipFaults;
+        for (const QString &fault : faults) {
+            QTest::qWarn(qPrintable(fault));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 faults, listed above").arg(faults.size())));
+    }
+
     void everyWindowIsReadable_data()
     {
         QTest::addColumn<bool>("darkFirst");
@@ -594,11 +725,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, darkFirst);
         QFETCH(bool, darkShown);
-        startClientIn(darkFirst, darkShown);
-        if (QTest::currentTestFailed()) {
-            return;
-        }
-        const QString look = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+        const QString look = startInLook(darkFirst, darkShown);
+        QVERIFY(!look.isEmpty());
         ReadabilitySweep sweep(QString::fromLatin1(QTest::currentDataTag()));
         sweepMainWindow(sweep);
         sweepHeaderPopups(sweep);
@@ -623,11 +751,8 @@ private Q_SLOTS:
         QFETCH(bool, darkFirst);
         QFETCH(bool, darkShown);
         serveAdministeredDirectory();
-        startClientIn(darkFirst, darkShown);
-        if (QTest::currentTestFailed()) {
-            return;
-        }
-        const QString look = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+        const QString look = startInLook(darkFirst, darkShown);
+        QVERIFY(!look.isEmpty());
         ReadabilitySweep sweep(QString::fromLatin1(QTest::currentDataTag()));
         sweepAdministration(sweep, look);
         sweepWorkspaceDialogs(sweep, look);

@@ -6,8 +6,11 @@
 #include "gui/widgets/readablecolours.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QTextBoundaryFinder>
 #include <QtCore/QtMath>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextDocument>
@@ -93,6 +96,167 @@ inline double textContrastInWindow(const QImage &windowImage, const QWidget &wid
     const qreal ratio = windowImage.devicePixelRatio();
     const QRect area(widget.mapTo(widget.window(), QPoint(0, 0)) * ratio, widget.size() * ratio);
     return textContrast(windowImage, area);
+}
+
+/**
+ * The grapheme drawn alone in the font on a clear image of the pixel ratio,
+ * with the pen's colour, cropped to what it covers (null when it covers
+ * nothing).
+ */
+inline QImage glyphImage(const QString &grapheme, const QFont &font, const QColor &pen, qreal ratio)
+{
+    const QFontMetrics metrics(font);
+    const QSize size(metrics.horizontalAdvance(grapheme) + 2 * metrics.height(), 2 * metrics.height());
+    QImage image(size * ratio, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(pen);
+        painter.drawText(QPoint(metrics.height(), metrics.height() + metrics.ascent() / 2), grapheme);
+    }
+    QRect covered;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) != 0) {
+                covered |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return covered.isEmpty() ? QImage() : image.copy(covered);
+}
+
+/**
+ * Whether the grapheme is a picture of its own colours (a colour emoji) in
+ * the font: it looks the same whatever the pen, where text takes the pen's
+ * colour. A glyph the font lacks is drawn as a box in the pen's colour, so it
+ * is text.
+ */
+inline bool isColourGlyph(const QString &grapheme, const QFont &font)
+{
+    static QHash<QString, bool> known;
+    const QString key = font.key() + QLatin1Char('|') + grapheme;
+    if (const auto it = known.constFind(key); it != known.cend()) {
+        return it.value();
+    }
+    const QImage red = glyphImage(grapheme, font, QColor(0xFF, 0x00, 0x00), 1.0);
+    const bool colour = !red.isNull() && red == glyphImage(grapheme, font, QColor(0x00, 0x00, 0xFF), 1.0);
+    known.insert(key, colour);
+    return colour;
+}
+
+/** The graphemes of the text, spaces left out. */
+inline QStringList graphemesOf(const QString &text)
+{
+    QStringList graphemes;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype start = 0, end = finder.toNextBoundary(); end != -1; start = end, end = finder.toNextBoundary()) {
+        const QString grapheme = text.mid(start, end - start);
+        if (!grapheme.trimmed().isEmpty()) {
+            graphemes.append(grapheme);
+        }
+    }
+    return graphemes;
+}
+
+/** The text's graphemes that the font draws as colour pictures (emoji), each once. */
+inline QStringList colourGlyphsOf(const QString &text, const QFont &font)
+{
+    QStringList glyphs;
+    for (const QString &grapheme : graphemesOf(text)) {
+        if (!glyphs.contains(grapheme) && isColourGlyph(grapheme, font)) {
+            glyphs.append(grapheme);
+        }
+    }
+    return glyphs;
+}
+
+/**
+ * Whether every grapheme of the text is an emoji picture: drawn in colour, or
+ * asking to be with the emoji presentation selector (U+FE0F), which a font
+ * without the colour picture draws as a thin outline. Such a text is a
+ * picture, with nothing to read.
+ */
+inline bool isPictureText(const QString &text, const QFont &font)
+{
+    const QStringList graphemes = graphemesOf(text);
+    return !graphemes.isEmpty() && std::all_of(graphemes.cbegin(), graphemes.cend(), [&font](const QString &grapheme) {
+        return grapheme.contains(QChar(0xFE0F)) || isColourGlyph(grapheme, font);
+    });
+}
+
+/**
+ * The places where the colour glyph is drawn over the area (it may reach past
+ * the area's edges): where its opaque pixels match the image (a few channel
+ * steps apart at most, for resampling at another sub-pixel offset), as
+ * rectangles of the glyph's size.
+ */
+inline QList<QRect> placesOfGlyph(const QImage &image, const QRect &area, const QImage &glyph)
+{
+    QList<QPoint> opaque;
+    for (int y = 0; y < glyph.height(); ++y) {
+        for (int x = 0; x < glyph.width(); ++x) {
+            if (qAlpha(glyph.pixel(x, y)) == 255) {
+                opaque.append(QPoint(x, y));
+            }
+        }
+    }
+    QList<QRect> places;
+    if (opaque.size() < 8) {
+        return places;
+    }
+    const auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 40 && std::abs(qGreen(a) - qGreen(b)) <= 40 && std::abs(qBlue(a) - qBlue(b)) <= 40;
+    };
+    const qsizetype allowed = opaque.size() / 5;
+    const QRect around = area.adjusted(-glyph.width(), -glyph.height(), glyph.width(), glyph.height()) & image.rect();
+    for (int top = around.top(); top + glyph.height() <= around.bottom() + 1; ++top) {
+        for (int left = around.left(); left + glyph.width() <= around.right() + 1; ++left) {
+            const QRect place(left, top, glyph.width(), glyph.height());
+            if (!image.rect().contains(place) || std::any_of(places.cbegin(), places.cend(), [&place](const QRect &r) { return r.intersects(place); })) {
+                continue;
+            }
+            qsizetype misses = 0;
+            for (const QPoint &point : std::as_const(opaque)) {
+                if (!near(glyph.pixel(point), image.pixel(place.topLeft() + point)) && ++misses > allowed) {
+                    break;
+                }
+            }
+            if (misses <= allowed) {
+                places.append(place);
+            }
+        }
+    }
+    return places;
+}
+
+/**
+ * The image with the colour glyphs (emoji) of the text drawn in the area
+ * painted over in the area's background: a picture is no text, and its
+ * colours must neither fail a text nor lend it a contrast of their own.
+ */
+inline QImage withoutColourGlyphs(const QImage &image, const QRect &area, const QString &text, const QFont &font)
+{
+    const QStringList glyphs = colourGlyphsOf(text, font);
+    if (glyphs.isEmpty()) {
+        return image;
+    }
+    QImage masked = image;
+    // In device pixels: the glyph is looked for pixel by pixel.
+    masked.setDevicePixelRatio(1.0);
+    const QColor background = dominantColour(image, area);
+    QPainter painter(&masked);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QString &grapheme : glyphs) {
+        const QImage glyph = glyphImage(grapheme, font, Qt::black, image.devicePixelRatio());
+        for (const QRect &place : placesOfGlyph(image, area, glyph)) {
+            painter.fillRect(place.adjusted(-1, -1, 1, 1), background);
+        }
+    }
+    painter.end();
+    masked.setDevicePixelRatio(image.devicePixelRatio());
+    return masked;
 }
 
 /** Whether every pixel of the image is fully opaque. */
@@ -233,7 +397,9 @@ public:
                 continue;
             }
             const int start = bar->value();
-            for (int value = bar->minimum() + bar->pageStep(); value < bar->maximum() + bar->pageStep(); value += bar->pageStep()) {
+            // Half a page at a time: what one page cuts at its edge shows whole on the next.
+            const int step = std::max(1, bar->pageStep() / 2);
+            for (int value = bar->minimum() + step; value < bar->maximum() + step; value += step) {
                 bar->setValue(std::min(value, bar->maximum()));
                 QCoreApplication::processEvents();
                 checkShown(window, name);
@@ -412,15 +578,28 @@ private:
             || qobject_cast<const QComboBox *>(widget);
     }
 
-    /** Inside the scrolled content of an area (a list, a text, a scrolled page), which shows the rest when scrolled to. */
-    static bool insideScrolledContent(const QWidget *widget)
+    /** The viewport of the scrolled area (a list, a text, a scrolled page) whose content holds the widget; null when none does. */
+    static const QWidget *scrolledViewportOf(const QWidget *widget)
     {
         for (const QWidget *parent = widget->parentWidget(); parent && !parent->isWindow(); parent = parent->parentWidget()) {
             if (auto *area = qobject_cast<const QAbstractScrollArea *>(parent->parentWidget()); area && area->viewport() == parent) {
-                return true;
+                return parent;
             }
         }
-        return false;
+        return nullptr;
+    }
+
+    /** Inside the scrolled content of an area, which shows the rest when scrolled to. */
+    static bool insideScrolledContent(const QWidget *widget) { return scrolledViewportOf(widget) != nullptr; }
+
+    /**
+     * Cut by the edge of the scrolled area it lies in, and small enough to
+     * show whole when the area is scrolled on by half a page: it is read then.
+     */
+    static bool partlyScrolledOut(const QWidget *widget)
+    {
+        const QWidget *viewport = scrolledViewportOf(widget);
+        return viewport && shownRect(widget).height() != widget->height() && widget->height() <= viewport->height() / 2;
     }
 
     /** The size the widget's content needs: the whole text of a label or button on one line, or the lines a wrapped label takes. */
@@ -524,13 +703,16 @@ private:
         const QColor disabledFill = dominantColour(image, area);
         const bool filled = ReadableColours::contrastRatio(enabledFill, around) >= 1.2
             || std::abs(enabledFill.hsvSaturation() - around.hsvSaturation()) >= 80;
+        const bool inkWeakened = textContrast(image, area) <= 0.8 * textContrast(enabledImage, area);
         if (filled) {
-            const bool fillChanged = ReadableColours::contrastRatio(enabledFill, disabledFill) >= 1.2
-                || std::abs(enabledFill.hsvSaturation() - disabledFill.hsvSaturation()) >= 80;
+            const double fillChange = ReadableColours::contrastRatio(enabledFill, disabledFill);
+            // A face that only loses a light tint looks disabled by a weaker ink as well, as a plain one does.
+            const bool fillChanged = fillChange >= 1.2 || std::abs(enabledFill.hsvSaturation() - disabledFill.hsvSaturation()) >= 80
+                || (fillChange >= 1.1 && inkWeakened);
             if (!fillChanged) {
                 addFault(where, widget, QStringLiteral("looks enabled: disabled on %1 as enabled on %2").arg(disabledFill.name(), enabledFill.name()));
             }
-        } else if (textContrast(image, area) > 0.8 * textContrast(enabledImage, area)) {
+        } else if (!inkWeakened) {
             addFault(where, widget, QStringLiteral("looks enabled: ink %1 disabled, %2 enabled")
                                         .arg(textContrast(image, area), 0, 'f', 2)
                                         .arg(textContrast(enabledImage, area), 0, 'f', 2));
@@ -547,13 +729,17 @@ private:
                 continue;
             }
             const QRect shown = shownRect(widget);
-            if (shown.width() < 4 || shown.height() < 4) {
+            if (shown.width() < 4 || shown.height() < 4 || partlyScrolledOut(widget)) {
                 continue;
             }
             // Controls with a frame are read inside it, clear of their border and rounded corners.
             const bool framed = qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLineEdit *>(widget) || qobject_cast<QComboBox *>(widget);
             const QRect area = pixels(framed && shown.height() > 12 ? shown.adjusted(3, 3, -3, -3) : shown, ratio);
             const QString text = textOf(widget).trimmed();
+            // A text of colour pictures only (an emoji button) has nothing to read: its colours are the picture's own.
+            if (!text.isEmpty() && !hasIcon(widget) && isPictureText(text, widget->font())) {
+                continue;
+            }
             const bool disabled = !widget->isEnabled();
             if (disabled && widget->parentWidget() && widget->parentWidget()->isEnabled() && (!text.isEmpty() || hasIcon(widget))) {
                 ++_checked;
@@ -565,7 +751,7 @@ private:
             }
             if (!text.isEmpty()) {
                 ++_checked;
-                noteWidget(name, widget, image, area, textRatio);
+                noteWidget(name, widget, withoutColourGlyphs(image, area, text, widget->font()), area, textRatio);
             } else if (hasIcon(widget)) {
                 ++_checked;
                 noteWidget(name, widget, image, area, iconRatio);

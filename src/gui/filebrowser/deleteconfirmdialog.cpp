@@ -1,6 +1,7 @@
 #include "deleteconfirmdialog.h"
 
 #include "gui/widgets/lookwatcher.h"
+#include "gui/widgets/wrappedtextheight.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPalette>
@@ -87,6 +88,7 @@ DeleteConfirmDialog::DeleteConfirmDialog(const QString &itemName, bool isFolder,
     cancel->setDefault(true);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
+    fitMinimumHeightToWrappedText(this);
 }
 
 QString DeleteConfirmDialog::styleSheetFor(bool light)

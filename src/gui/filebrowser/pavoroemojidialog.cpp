@@ -60,8 +60,6 @@ PavoroEmojiDialog::PavoroEmojiDialog(const QString &itemName, QWidget *parent)
     setModal(true);
     setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::Dialog);
     setFixedSize(380, 500);
-    setStyleSheet(styleSheetFor(paletteIsLight()));
-    connect(new LookWatcher(this), &LookWatcher::lookChanged, this, [this] { setStyleSheet(styleSheetFor(paletteIsLight())); });
 
     auto *mainLayout = new QVBoxLayout(this);
     mainLayout->setContentsMargins(18, 16, 18, 16);
@@ -97,6 +95,8 @@ PavoroEmojiDialog::PavoroEmojiDialog(const QString &itemName, QWidget *parent)
     connect(_searchField, &QLineEdit::textChanged, this, &PavoroEmojiDialog::filterEmojis);
     connect(_searchField, &QLineEdit::returnPressed, this, &PavoroEmojiDialog::acceptSearchText);
     mainLayout->addWidget(_searchField);
+    applyLook();
+    connect(new LookWatcher(this), &LookWatcher::lookChanged, this, &PavoroEmojiDialog::applyLook);
 
     _scrollArea = new QScrollArea(this);
     _scrollArea->setObjectName(QStringLiteral("emojiScrollArea"));
@@ -281,6 +281,18 @@ bool PavoroEmojiDialog::eventFilter(QObject *watched, QEvent *event)
 QString PavoroEmojiDialog::prompt() const
 {
     return QStringLiteral(u"\u261D\uFE0F ") + tr("Pick an emoji…");
+}
+
+void PavoroEmojiDialog::applyLook()
+{
+    const bool light = paletteIsLight();
+    setStyleSheet(styleSheetFor(light));
+    // The style sheet gives the empty field's hint its text colour at half strength, which reads at 3.1:1 only: the hint takes
+    // the colour of the dialog's other secondary texts. Set once the sheet has styled the field, or the sheet's colour wins.
+    _searchField->ensurePolished();
+    QPalette palette = _searchField->palette();
+    palette.setColor(QPalette::PlaceholderText, QColor(dialogColours(light).at(3)));
+    _searchField->setPalette(palette);
 }
 
 QString PavoroEmojiDialog::styleSheetFor(bool light) const

@@ -52,6 +52,7 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void applyLook();
     QString styleSheetFor(bool light) const;
     void addCategoryButtons(QHBoxLayout *row, const QStringList &glyphs, const QStringList &titles);
     void addSection(QVBoxLayout *content, QWidget *contentWidget, int section, const QString &title,

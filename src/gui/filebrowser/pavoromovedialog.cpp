@@ -150,12 +150,16 @@ void PavoroMoveDialog::buildLayout()
 
 QString PavoroMoveDialog::styleSheetFor(bool light) const
 {
+    // A disabled Move is grey, not a paler green (whose label read at 1.5:1 in the light look and 2.1:1 in the dark), with a label
+    // of 3:1 or more. "+ New folder" is a deeper green on the light background, where the bright one read at 2.3:1.
     const QStringList colours = light ? QStringList{QStringLiteral("#FFFFFF"), QStringLiteral("#D0D7DE"), QStringLiteral("#1F2328"),
                                             QStringLiteral("#59636E"), QStringLiteral("#FAFCFB"), QStringLiteral("#F3F4F6"), QStringLiteral("#E5E7EB"),
-                                            QStringLiteral("#A3E4B8"), QStringLiteral("#FFFFFF"), QStringLiteral("#DCFCE7"), QStringLiteral("#15803D")}
+                                            QStringLiteral("#EEF1EF"), QStringLiteral("#6A736E"), QStringLiteral("#DCFCE7"), QStringLiteral("#15803D"),
+                                            QStringLiteral("#15803D")}
                                       : QStringList{QStringLiteral("#242528"), QStringLiteral("#3E4146"), QStringLiteral("#EDEDED"),
                                             QStringLiteral("#9BA3AF"), QStringLiteral("#1B1C1E"), QStringLiteral("#2E3135"), QStringLiteral("#383B40"),
-                                            QStringLiteral("#2A4733"), QStringLiteral("#587864"), QStringLiteral("#2A3E31"), QStringLiteral("#4ADE80")};
+                                            QStringLiteral("#2E3033"), QStringLiteral("#9AA19D"), QStringLiteral("#2A3E31"), QStringLiteral("#4ADE80"),
+                                            QStringLiteral("#22C55E")};
     const QString sheet = QStringLiteral(
         "QDialog#pavoroMoveDialog { background-color: %1; }"
         "QLabel#moveDialogTitle { color: %3; font-size: 15px; font-weight: 600; }"
@@ -167,7 +171,7 @@ QString PavoroMoveDialog::styleSheetFor(bool light) const
         "QTreeWidget#moveDialogTree::item { padding: 5px 4px; border-radius: 6px; min-height: 22px; outline: none; border: none; }"
         "QTreeWidget#moveDialogTree::item:hover { background-color: %7; }"
         "QTreeWidget#moveDialogTree::item:selected { background-color: %10; color: %11; }"
-        "QPushButton#moveNewFolderButton { background-color: transparent; color: #22C55E; border: 1px solid #22C55E; border-radius: 8px; "
+        "QPushButton#moveNewFolderButton { background-color: transparent; color: %12; border: 1px solid %12; border-radius: 8px; "
         "padding: 7px 14px; font-size: 13px; font-weight: 500; min-height: 20px; }"
         "QPushButton#moveNewFolderButton:hover { background-color: rgba(34, 197, 94, 0.1); }"
         "QPushButton#moveNewFolderButton:pressed { background-color: rgba(34, 197, 94, 0.2); }"
@@ -175,15 +179,16 @@ QString PavoroMoveDialog::styleSheetFor(bool light) const
         "font-size: 13px; font-weight: 500; min-width: 80px; min-height: 20px; }"
         "QPushButton#moveCancelButton:hover { background-color: %7; }"
         "QPushButton#moveCancelButton:focus { border: 1px solid #22C55E; }"
-        "QPushButton#moveConfirmButton { background-color: #22C55E; color: #FFFFFF; border: none; border-radius: 8px; padding: 7px 18px; "
+        // White on the bright green reads at 2.3:1 only: the label is dark green.
+        "QPushButton#moveConfirmButton { background-color: #22C55E; color: #12351D; border: none; border-radius: 8px; padding: 7px 18px; "
         "font-size: 13px; font-weight: 600; min-width: 80px; min-height: 20px; }"
         "QPushButton#moveConfirmButton:hover { background-color: #2AD564; }"
         "QPushButton#moveConfirmButton:pressed { background-color: #16A34A; }"
         "QPushButton#moveConfirmButton:disabled { background-color: %8; color: %9; }"
         "QPushButton#moveConfirmButton:focus { border: 2px solid #86EFAC; }");
-    // The multi-argument form fills every placeholder in one pass, "%10" and "%11" included.
+    // The multi-argument form fills every placeholder in one pass, "%10" to "%12" included.
     return sheet.arg(colours.at(0), colours.at(1), colours.at(2), colours.at(3), colours.at(4), colours.at(5), colours.at(6), colours.at(7),
-        colours.at(8), colours.at(9), colours.at(10));
+        colours.at(8), colours.at(9), colours.at(10), colours.at(11));
 }
 
 QString PavoroMoveDialog::shownSpaceName() const

@@ -55,6 +55,8 @@ FolderWizard::FolderWizard(AccountState *accountState, QWidget *parent)
     setOptions(QWizard::CancelButtonOnLeft);
     setButtonText(QWizard::FinishButton, tr("Add Sync Connection"));
     setWizardStyle(QWizard::ModernStyle);
+    // The wizard's own layout asks for far less than its pages and buttons need: smaller, it cut them.
+    setMinimumSize(560, 420);
 
     connect(this, &QDialog::accepted, this, [this] {
         ++d->acceptCount;

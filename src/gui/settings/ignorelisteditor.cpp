@@ -4,6 +4,7 @@
 #include "gui/folders/folder.h"
 #include "gui/folders/folderman.h"
 #include "gui/scheduling/syncscheduler.h"
+#include "gui/widgets/wrappedtextheight.h"
 
 #include "libsync/configfile.h"
 
@@ -79,6 +80,9 @@ IgnoreListEditor::IgnoreListEditor(QWidget *parent)
     _ui->tableWidget->resizeColumnsToContents();
     _ui->tableWidget->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     _ui->tableWidget->verticalHeader()->setVisible(false);
+    // Narrower, the description would wrap into more lines than a window of sensible height holds.
+    setMinimumWidth(440);
+    fitMinimumHeightToWrappedText(this);
 }
 
 IgnoreListEditor::~IgnoreListEditor()
