@@ -1,7 +1,7 @@
 #include "deleteconfirmdialog.h"
 
 #include "gui/widgets/lookwatcher.h"
-#include "gui/widgets/wrappedtextheight.h"
+#include "gui/widgets/visiblewindowarea.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPalette>
@@ -88,7 +88,7 @@ DeleteConfirmDialog::DeleteConfirmDialog(const QString &itemName, bool isFolder,
     cancel->setDefault(true);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
-    fitMinimumHeightToWrappedText(this);
+    keepContentWhole(this);
 }
 
 QString DeleteConfirmDialog::styleSheetFor(bool light)

@@ -1,7 +1,7 @@
 #include "confirmremoveaccountdialog.h"
 
 #include "gui/widgets/lookwatcher.h"
-#include "gui/widgets/wrappedtextheight.h"
+#include "gui/widgets/visiblewindowarea.h"
 
 #include "common/utility.h"
 
@@ -24,7 +24,7 @@ ConfirmRemoveAccountDialog::ConfirmRemoveAccountDialog(const QString &accountNam
     setMinimumWidth(440);
     applyStyle();
     buildLayout(accountName);
-    fitMinimumHeightToWrappedText(this);
+    keepContentWhole(this);
     connect(new LookWatcher(this), &LookWatcher::lookChanged, this, &ConfirmRemoveAccountDialog::applyStyle);
 }
 

@@ -4,7 +4,7 @@
 #include "gui/folders/folder.h"
 #include "gui/folders/folderman.h"
 #include "gui/scheduling/syncscheduler.h"
-#include "gui/widgets/wrappedtextheight.h"
+#include "gui/widgets/visiblewindowarea.h"
 
 #include "libsync/configfile.h"
 
@@ -82,7 +82,7 @@ IgnoreListEditor::IgnoreListEditor(QWidget *parent)
     _ui->tableWidget->verticalHeader()->setVisible(false);
     // Narrower, the description would wrap into more lines than a window of sensible height holds.
     setMinimumWidth(440);
-    fitMinimumHeightToWrappedText(this);
+    keepContentWhole(this);
 }
 
 IgnoreListEditor::~IgnoreListEditor()

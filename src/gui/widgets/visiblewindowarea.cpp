@@ -22,14 +22,16 @@ QRect visibleWindowArea(const QWidget *widget)
 
 void keepContentWhole(QWidget *window, int limit)
 {
-    // Fonts and paddings of style sheets count.
-    window->ensurePolished();
-    QLayout *layout = window->layout();
-    if (!layout || !layout->hasHeightForWidth()) {
+    QLayout *layout = window ? window->layout() : nullptr;
+    if (!layout) {
         return;
     }
+    // Fonts and paddings of style sheets count.
+    window->ensurePolished();
+    layout->activate();
     const int width = std::max(window->minimumWidth(), layout->totalMinimumSize().width());
-    window->setMinimumHeight(std::min(layout->totalHeightForWidth(width), limit));
+    const int needed = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalMinimumSize().height();
+    window->setMinimumHeight(std::min(std::max(needed, layout->totalMinimumSize().height()), limit));
 }
 
 } // namespace VXS
