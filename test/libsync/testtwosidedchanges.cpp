@@ -754,6 +754,69 @@ private Q_SLOTS:
         QCOMPARE(sides.transfersOfNextRun(), QStringList());
     }
 
+    void newServerItemAtTheOldNameOfADirectoryMovedOutOfAMovedDirectory_data()
+    {
+        QTest::addColumn<bool>("newIsDirectory"); // what the server puts at the old name
+        QTest::addColumn<bool>("localChange"); // a new local file in the directory moved out
+        QTest::newRow("file, local change") << false << true;
+        QTest::newRow("file") << false << false;
+        QTest::newRow("directory, local change") << true << true;
+    }
+
+    // On the server, a directory is moved out of a directory that is moved
+    // too, and a new item takes its old name there; locally a file is added to
+    // the directory. The moved directory is read before the place it left: the
+    // item found there first takes the local directory (as a conflict copy, or
+    // by holding it), so the move found later is no move, and its directory
+    // comes down as a new one. Nothing is lost, and no item fails for a
+    // directory two items claimed.
+    void newServerItemAtTheOldNameOfADirectoryMovedOutOfAMovedDirectory()
+    {
+        QFETCH(bool, newIsDirectory);
+        QFETCH(bool, localChange);
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("A/a.txt"), "a"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("J/J/k.txt"), "k"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("U/u.txt"), "u"));
+        QVERIFY(sides.run());
+
+        QVERIFY(QDir().rename(sides.remote + QStringLiteral("J/J"), sides.remote + QStringLiteral("U/B")));
+        const QString newItem = sides.remote + QStringLiteral("J/J") + (newIsDirectory ? QStringLiteral("/n.txt") : QString());
+        QVERIFY(TwoSides::write(newItem, "new at the old name"));
+        QVERIFY(QDir().rename(sides.remote + QStringLiteral("J"), sides.remote + QStringLiteral("A/Y")));
+        if (localChange) {
+            QVERIFY(TwoSides::write(sides.local + QStringLiteral("J/J/l.txt"), "new locally"));
+        }
+        const auto written = TwoSides::files(sides.remote);
+
+        for (int run = 0; run < 3; ++run) {
+            QVERIFY(sides.run());
+            if (!sides.engine->isAnotherSyncNeeded()) {
+                break;
+            }
+        }
+        auto localTree = TwoSides::files(sides.local);
+        const auto remoteTree = TwoSides::files(sides.remote);
+        QVERIFY2(holdsContent(localTree, "new locally") == localChange, qPrintable(QStringList(localTree.keys()).join(QLatin1Char(','))));
+        if (localChange && !newIsDirectory) {
+            // The local directory went aside whole.
+            const QString copy = conflictCopyOf(localTree, QStringLiteral("A/Y/J"));
+            QVERIFY2(!copy.isEmpty(), qPrintable(QStringList(localTree.keys()).join(QLatin1Char(','))));
+            const QString copyDirectory = copy.left(copy.lastIndexOf(QLatin1Char('/')));
+            QCOMPARE(localTree.take(copyDirectory + QStringLiteral("/l.txt")), QByteArray("new locally"));
+            QCOMPARE(localTree.take(copyDirectory + QStringLiteral("/k.txt")), QByteArray("k"));
+        }
+        if (localChange && newIsDirectory) {
+            // The local directory holds the new one's place: what was added to it goes up there.
+            QCOMPARE(remoteTree.value(QStringLiteral("A/Y/J/l.txt")), QByteArray("new locally"));
+        }
+        QCOMPARE(localTree, remoteTree);
+        for (auto it = written.cbegin(); it != written.cend(); ++it) {
+            QCOMPARE(remoteTree.value(it.key()), it.value());
+        }
+        QCOMPARE(sides.transfersOfNextRun(), QStringList());
+    }
+
     void directoryMovedIntoOneGoingAsideWhileItsParentIsRenamed_data()
     {
         QTest::addColumn<bool>("renamedOnServer"); // which side renames "V" to "B"
