@@ -799,12 +799,10 @@ private Q_SLOTS:
         const auto remoteTree = TwoSides::files(sides.remote);
         QVERIFY2(holdsContent(localTree, "new locally") == localChange, qPrintable(QStringList(localTree.keys()).join(QLatin1Char(','))));
         if (localChange && !newIsDirectory) {
-            // The local directory went aside whole.
+            // The local directory went aside with what the server did not move out of it.
             const QString copy = conflictCopyOf(localTree, QStringLiteral("A/Y/J"));
-            QVERIFY2(!copy.isEmpty(), qPrintable(QStringList(localTree.keys()).join(QLatin1Char(','))));
-            const QString copyDirectory = copy.left(copy.lastIndexOf(QLatin1Char('/')));
-            QCOMPARE(localTree.take(copyDirectory + QStringLiteral("/l.txt")), QByteArray("new locally"));
-            QCOMPARE(localTree.take(copyDirectory + QStringLiteral("/k.txt")), QByteArray("k"));
+            QCOMPARE(copy, copy.left(copy.lastIndexOf(QLatin1Char('/'))) + QStringLiteral("/l.txt"));
+            QCOMPARE(localTree.take(copy), QByteArray("new locally"));
         }
         if (localChange && newIsDirectory) {
             // The local directory holds the new one's place: what was added to it goes up there.
@@ -814,6 +812,42 @@ private Q_SLOTS:
         for (auto it = written.cbegin(); it != written.cend(); ++it) {
             QCOMPARE(remoteTree.value(it.key()), it.value());
         }
+        QCOMPARE(sides.transfersOfNextRun(), QStringList());
+    }
+
+    void fileMovedOutOfADirectoryGoingAside_data()
+    {
+        QTest::addColumn<QString>("directory"); // the one the server replaces by a file
+        // Its job would run before the move's destination, or after it.
+        QTest::newRow("destination later") << QStringLiteral("A/D");
+        QTest::newRow("destination earlier") << QStringLiteral("X/D");
+    }
+
+    // The server moves a file out of a directory and puts a file in the
+    // directory's place, while a new local file lands in the directory: the
+    // directory goes aside with the new file only once the moved file has left
+    // it for its new place, wherever that lies in the tree.
+    void fileMovedOutOfADirectoryGoingAside()
+    {
+        QFETCH(QString, directory);
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + directory + QStringLiteral("/k.txt"), "k"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("U/u.txt"), "u"));
+        QVERIFY(sides.run());
+
+        QVERIFY(QDir().rename(sides.remote + directory + QStringLiteral("/k.txt"), sides.remote + QStringLiteral("U/k.txt")));
+        QVERIFY(QDir(sides.remote + directory).removeRecursively());
+        QVERIFY(TwoSides::write(sides.remote + directory, "a file in the place of D"));
+        QVERIFY(TwoSides::write(sides.local + directory + QStringLiteral("/l.txt"), "new locally"));
+        const auto written = TwoSides::files(sides.remote);
+
+        QVERIFY(sides.run());
+        auto localTree = TwoSides::files(sides.local);
+        const QString copy = conflictCopyOf(localTree, directory);
+        QCOMPARE(copy, copy.left(copy.lastIndexOf(QLatin1Char('/'))) + QStringLiteral("/l.txt"));
+        QCOMPARE(localTree.take(copy), QByteArray("new locally"));
+        QCOMPARE(localTree, written);
+        QCOMPARE(TwoSides::files(sides.remote), written);
         QCOMPARE(sides.transfersOfNextRun(), QStringList());
     }
 
