@@ -58,6 +58,13 @@ public:
      * longer be the source of a rename found later.
      */
     bool isParkedDeletionStarted(const QString &path) const;
+    /**
+     * Whether the server listing met another item (another file id) at the
+     * path's place in this run: the journal's record there, and the local
+     * entry, went to that item, so the path can no longer be the source of a
+     * rename found later.
+     */
+    bool isTakenByAnotherServerItem(const QString &path) const { return _takenByAnotherServerItem.contains(path); }
 
     void setSelectiveSyncBlackList(const QStringList &list);
     bool isInSelectiveSyncBlackList(const QString &path) const;
@@ -77,6 +84,7 @@ public:
     QHash<QString, SyncFileItemPtr> _deletedItem;
     QMap<QString, ProcessDirectoryJob *> _queuedDeletedDirectories;
     QSet<QString> _startedDeletedDirectories;
+    QSet<QString> _takenByAnotherServerItem;
     QHash<QString, QString> _renamedItemsRemote;
     QHash<QString, QString> _renamedItemsLocal;
     std::set<QString> _forbiddenDeletes;
