@@ -765,11 +765,12 @@ private Q_SLOTS:
 
     // On the server, a directory is moved out of a directory that is moved
     // too, and a new item takes its old name there; locally a file is added to
-    // the directory. The moved directory is read before the place it left: the
-    // item found there first takes the local directory (as a conflict copy, or
-    // by holding it), so the move found later is no move, and its directory
-    // comes down as a new one. Nothing is lost, and no item fails for a
-    // directory two items claimed.
+    // the directory. The place it left is read before the moved directory: the
+    // new item found there takes the local directory (as a conflict copy, or
+    // by holding it), so the move found later is no move, and the directory
+    // comes down as a new one; the files in it still follow the server's
+    // moves. Nothing is lost, and no item fails for a directory two items
+    // claimed.
     void newServerItemAtTheOldNameOfADirectoryMovedOutOfAMovedDirectory()
     {
         QFETCH(bool, newIsDirectory);
