@@ -34,6 +34,7 @@
 
 #include <cstdio>
 #include <thread>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -355,6 +356,23 @@ class TestVfsWinSync : public QObject
         QSignalSpy finished(_engine.get(), &SyncEngine::finished);
         _engine->startSync();
         return (!finished.isEmpty() || finished.wait(waitMs)) && finished.first().first().toBool();
+    }
+
+    /** A run and the follow-up runs it asks for, as the folder makes them; whether the last succeeded. */
+    bool runWithFollowUps()
+    {
+        bool ok = run();
+        for (int followUp = 0; _engine->isAnotherSyncNeeded() && followUp < 3; ++followUp) {
+            ok = run();
+        }
+        return ok;
+    }
+
+    /** Whether a run now finds nothing to do. */
+    bool runIsQuiet()
+    {
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        return run() && completed.isEmpty();
     }
 
     SyncJournalFileRecord record(const QString &relative) const
@@ -982,6 +1000,70 @@ private Q_SLOTS:
         QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
         QVERIFY(run());
         QCOMPARE(completed.count(), 0);
+    }
+
+    // A placeholder moved where the server has just made a file of its own holds
+    // no bytes to keep aside as a conflict copy: it takes that file's place, and
+    // the version it stood for stays on the server, and here at its old name.
+    void placeholderMovedOntoANewServerFileKeepsItsVersion()
+    {
+        serve(QStringLiteral("m.txt"), QByteArray(100, 'm'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("m.txt"))));
+
+        QVERIFY(QDir().rename(local(QStringLiteral("m.txt")), local(QStringLiteral("n.txt"))));
+        serve(QStringLiteral("n.txt"), QByteArray(200, 'n'));
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("m.txt"))), QByteArray(100, 'm'));
+        QCOMPARE(Test::readFile(remote(QStringLiteral("n.txt"))), QByteArray(200, 'n'));
+        for (const auto &[name, size] : {std::pair{QStringLiteral("m.txt"), 100}, std::pair{QStringLiteral("n.txt"), 200}}) {
+            QVERIFY2(_vfs->isDehydratedPlaceholder(local(name)), qPrintable(name));
+            QCOMPARE(QFileInfo(local(name)).size(), size);
+            QCOMPARE(record(name)._fileSize, size);
+        }
+        QVERIFY(runIsQuiet());
+    }
+
+    void placeholderMovedIntoADeletedDirectorysPlace_data()
+    {
+        QTest::addColumn<bool>("sourceEdited");
+        QTest::newRow("source unchanged") << false;
+        QTest::newRow("source edited on the server") << true;
+    }
+
+    // The user deletes a directory and moves a placeholder into its place. The
+    // placeholder holds nothing to upload and the server's directory is still
+    // there: the directory comes back (without what the user deleted in it), the
+    // placeholder's own version stays on the server, and nothing is left stuck.
+    void placeholderMovedIntoADeletedDirectorysPlace()
+    {
+        QFETCH(bool, sourceEdited);
+        serve(QStringLiteral("D/x"), QByteArray(300, 'x'));
+        serve(QStringLiteral("b.txt"), QByteArray(100, 'b'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("b.txt"))));
+
+        QVERIFY(QDir(local(QStringLiteral("D"))).removeRecursively());
+        QVERIFY(QDir().rename(local(QStringLiteral("b.txt")), local(QStringLiteral("D"))));
+        const QByteArray source = sourceEdited ? QByteArray(700, 'B') : QByteArray(100, 'b');
+        if (sourceEdited) {
+            serve(QStringLiteral("b.txt"), source);
+            QVERIFY(FileSystem::setModTime(remote(QStringLiteral("b.txt")), QDateTime::currentSecsSinceEpoch() + 60));
+        }
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY2(_errors.isEmpty(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("b.txt"))), source);
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("b.txt"))));
+        QCOMPARE(QFileInfo(local(QStringLiteral("b.txt"))).size(), source.size());
+        for (const QString &directory : {local(QStringLiteral("D")), remote(QStringLiteral("D"))}) {
+            QVERIFY2(QFileInfo(directory).isDir(), qPrintable(directory));
+            QVERIFY2(QDir(directory).isEmpty(), qPrintable(directory));
+        }
+        QCOMPARE(record(QStringLiteral("D"))._type, ItemTypeDirectory);
+        QVERIFY(!record(QStringLiteral("D/x")).isValid());
+        QVERIFY(runIsQuiet());
     }
 
     void hydrationKeepsWhatItsOwnerWrote_data()
