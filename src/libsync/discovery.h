@@ -162,6 +162,14 @@ private:
     void processLocalNormalizationRename(const SyncFileItemPtr &item, const PathTuple &path, const SyncJournalFileRecord &base, const QString &basePath);
     void refuseForbiddenMove(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const RemoteInfo &serverEntry,
         QueryMode recurseQueryServer, const MovePermissionResult &permissions, const QString &basePath);
+    /** Keeps the source of a move that does not happen on the server: nothing arrives at the target, so the source must not go either. */
+    void keepMoveSource(const QString &basePath);
+    /**
+     * A placeholder the user moved here that this run does not move on the
+     * server (something of the server's holds its new place): it holds no byte
+     * of the version it stands for, so that version stays at the source.
+     */
+    void keepSourceOfMovedPlaceholder(const PathTuple &path, const LocalInfo &localEntry);
     void localRenameChecked(int httpStatus, const QString &etag, bool serverReplaced, const SyncFileItemPtr &item, const PathTuple &path,
         const LocalInfo &localEntry, const SyncJournalFileRecord &base, const QString &basePath, QueryMode recurseQueryServer);
     bool isMove(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &base,

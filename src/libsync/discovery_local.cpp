@@ -109,6 +109,7 @@ void ProcessDirectoryJob::processFileAnalyzeLocalInfo(const SyncFileItemPtr &ite
     if (localEntry.isVirtualFile && !noServerEntry) {
         VX_ASSERT(item->instruction() == CSYNC_INSTRUCTION_UPDATE_METADATA);
         VX_ASSERT(item->_type == ItemTypeVirtualFile);
+        keepSourceOfMovedPlaceholder(path, localEntry);
         finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
         return;
     }
@@ -198,11 +199,22 @@ void ProcessDirectoryJob::analyzeLocalWithRecord(const SyncFileItemPtr &item, co
     const bool placeholderInDirectorysPlace = typeChange && localEntry.isVirtualFile && !localEntry.isDirectory
         && !FileSystem::holdsDataOnDisk(_discoveryData->_localDir + path._local);
     if (placeholderInDirectorysPlace) {
+        keepSourceOfMovedPlaceholder(path, localEntry);
         if (noServerEntry) {
             decide(CSYNC_INSTRUCTION_REMOVE, SyncFileItem::Down);
             item->_type = ItemTypeVirtualFile;
+        } else if (item->isDirectory()) {
+            // The server still has the directory (a user may have deleted it
+            // and moved a placeholder into its place): the placeholder stands
+            // for nothing here and gives way, and the directory comes back.
+            decide(CSYNC_INSTRUCTION_TYPE_CHANGE, SyncFileItem::Down);
+            item->_previousSize = localEntry.size;
+            item->_previousModtime = localEntry.modtime;
         }
     } else if (!typeChange && localEntry.isVirtualFile) {
+        if (localEntry.inode != dbEntry._inode) {
+            keepSourceOfMovedPlaceholder(path, localEntry);
+        }
         if (noServerEntry) {
             decide(CSYNC_INSTRUCTION_REMOVE, SyncFileItem::Down);
         } else if (item->instruction() == CSYNC_INSTRUCTION_NONE && placeholderMovedFromItsRecord(localEntry, dbEntry)) {
@@ -400,10 +412,13 @@ void ProcessDirectoryJob::refuseForbiddenMove(const SyncFileItemPtr &item, const
                                   << ", targetNew:" << permissions.destinationNewOk;
     postProcessLocalNew(item, path, localEntry);
     finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
-    if (permissions.destinationNewOk) {
-        return;
+    if (!permissions.destinationNewOk) {
+        keepMoveSource(basePath);
     }
-    // Nothing arrives at the target, so the source must not go either.
+}
+
+void ProcessDirectoryJob::keepMoveSource(const QString &basePath)
+{
     if (_discoveryData->findAndCancelDeletedJob(basePath).first) {
         qCInfo(lcDiscovery) << "Undid remove instruction on source" << basePath;
         _discoveryData->_statedb->deleteFileRecord(basePath, true);
@@ -420,6 +435,25 @@ void ProcessDirectoryJob::refuseForbiddenMove(const SyncFileItemPtr &item, const
         qCInfo(lcDiscovery) << "Preventing future remove on source" << basePath;
         _discoveryData->_forbiddenDeletes.insert(basePath + QLatin1Char('/'));
     }
+}
+
+void ProcessDirectoryJob::keepSourceOfMovedPlaceholder(const PathTuple &path, const LocalInfo &localEntry)
+{
+    if (!localEntry.isVirtualFile || localEntry.isDirectory) {
+        return;
+    }
+    SyncJournalFileRecord base;
+    if (!_discoveryData->_statedb->getFileRecordByInode(localEntry.inode, &base) || !base.isValid() || !base.isVirtualFile()) {
+        return;
+    }
+    const QString basePath = QString::fromUtf8(base._path);
+    auto asMoved = SyncFileItemPtr::create();
+    asMoved->_type = ItemTypeVirtualFile;
+    if (basePath == path._original || !isMove(asMoved, path, localEntry, base, basePath)) {
+        return;
+    }
+    qCInfo(lcDiscovery) << "Placeholder moved from" << basePath << "to" << path._local << "does not move on the server, its source stays";
+    keepMoveSource(basePath);
 }
 
 void ProcessDirectoryJob::localRenameChecked(int httpStatus, const QString &etag, bool serverReplaced, const SyncFileItemPtr &item,

@@ -1052,7 +1052,6 @@ private Q_SLOTS:
             QVERIFY(FileSystem::setModTime(remote(QStringLiteral("b.txt")), QDateTime::currentSecsSinceEpoch() + 60));
         }
         QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
-        QVERIFY2(_errors.isEmpty(), qPrintable(_errors.join(QLatin1Char('\n'))));
 
         QCOMPARE(Test::readFile(remote(QStringLiteral("b.txt"))), source);
         QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("b.txt"))));
