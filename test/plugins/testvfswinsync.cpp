@@ -32,6 +32,7 @@
 #include <QtCore/QScopeGuard>
 #include <QtTest/QSignalSpy>
 
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 #include <utility>
@@ -368,11 +369,13 @@ class TestVfsWinSync : public QObject
         return ok;
     }
 
-    /** Whether a run now finds nothing to do. */
+    /** Whether a run now finds nothing to do (conflict files it passes over aside). */
     bool runIsQuiet()
     {
         QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
-        return run() && completed.isEmpty();
+        return run() && std::all_of(completed.cbegin(), completed.cend(), [](const QList<QVariant> &arguments) {
+            return arguments.first().value<SyncFileItemPtr>()->instruction() == CSYNC_INSTRUCTION_IGNORE;
+        });
     }
 
     SyncJournalFileRecord record(const QString &relative) const
@@ -1062,6 +1065,36 @@ private Q_SLOTS:
         }
         QCOMPARE(record(QStringLiteral("D"))._type, ItemTypeDirectory);
         QVERIFY(!record(QStringLiteral("D/x")).isValid());
+        QVERIFY(runIsQuiet());
+    }
+
+    void placeholderWrittenIntoWhileTheServerRemovesIt_data()
+    {
+        QTest::addColumn<QString>("removedOnServer");
+        QTest::newRow("its file") << QStringLiteral("D/e");
+        QTest::newRow("its directory") << QStringLiteral("D");
+    }
+
+    // Its owner writes into a placeholder while the server removes it: the
+    // bytes go aside, and no placeholder of the gone file, nor its row, stays.
+    void placeholderWrittenIntoWhileTheServerRemovesIt()
+    {
+        QFETCH(QString, removedOnServer);
+        serve(QStringLiteral("D/e"), QByteArray(3000, 's'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString path = local(QStringLiteral("D/e"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(path));
+
+        const QByteArray written("the owner's words");
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        writeSettledFile(path, written);
+        QVERIFY(QFileInfo(remote(removedOnServer)).isDir() ? QDir(remote(removedOnServer)).removeRecursively() : QFile::remove(remote(removedOnServer)));
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QVERIFY(heldBelow(local(QStringLiteral("D")), written));
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(!record(QStringLiteral("D/e")).isValid());
+        QVERIFY(!QFileInfo::exists(remote(QStringLiteral("D/e"))));
         QVERIFY(runIsQuiet());
     }
 
