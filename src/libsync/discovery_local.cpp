@@ -70,7 +70,7 @@ void ProcessDirectoryJob::processFileAnalyzeLocalInfo(const SyncFileItemPtr &ite
     if (noServerEntry) {
         recurseQueryServer = ParentDontExist;
     }
-    if (keepWrittenIntoPlaceholderAside(item, path, localEntry, dbEntry)) {
+    if (keepWrittenIntoPlaceholderAside(item, path, localEntry, dbEntry, noServerEntry)) {
         finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
         return;
     }
@@ -130,7 +130,7 @@ void ProcessDirectoryJob::processFileAnalyzeLocalInfo(const SyncFileItemPtr &ite
 }
 
 bool ProcessDirectoryJob::keepWrittenIntoPlaceholderAside(
-    const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry)
+    const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry, bool noServerEntry)
 {
     // A dirty placeholder still waits for the metadata its row already holds.
     if (!placeholderMovedFromItsRecord(localEntry, dbEntry) || dbEntry._hasDirtyPlaceholder) {
@@ -151,6 +151,13 @@ bool ProcessDirectoryJob::keepWrittenIntoPlaceholderAside(
     // Like any edit, the bytes keep the directories above: one the other side
     // removed is made again there, never removed here with them inside.
     _childModified = true;
+    if (noServerEntry) {
+        // The placeholder goes back to a server file that is gone: the run
+        // after this one, listing its directory again, finds it so and removes
+        // it with its row.
+        _discoveryData->_statedb->schedulePathForRemoteDiscovery(path._original);
+        _discoveryData->_anotherSyncNeeded = true;
+    }
     return true;
 }
 
