@@ -1098,6 +1098,54 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    void serverDirectoryInAPlaceholdersPlace_data()
+    {
+        QTest::addColumn<bool>("recorded");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("a file saved over the placeholder") << true << QByteArray("saved over it");
+        QTest::newRow("unrecorded placeholder written into") << false << QByteArray("written into it");
+        QTest::newRow("unrecorded placeholder") << false << QByteArray();
+    }
+
+    // The server makes a directory of a file that is a placeholder here, or was
+    // one until the user saved a file over it; a run cut short may have left the
+    // placeholder without its row. The directory is never fetched as a file: it
+    // comes down, what the user wrote goes aside, and a placeholder that holds
+    // nothing gives way without a copy.
+    void serverDirectoryInAPlaceholdersPlace()
+    {
+        QFETCH(bool, recorded);
+        QFETCH(QByteArray, written);
+        serve(QStringLiteral("P"), QByteArray(2000, 's'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString path = local(QStringLiteral("P"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(path));
+        if (!recorded) {
+            QVERIFY(_journal->deleteFileRecord(QStringLiteral("P")));
+        }
+        if (recorded) {
+            writeSettledFile(local(QStringLiteral("P.saving")), written);
+            QVERIFY(::rename(QFile::encodeName(local(QStringLiteral("P.saving"))).constData(), QFile::encodeName(path).constData()) == 0);
+        } else if (!written.isEmpty()) {
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+            writeSettledFile(path, written);
+        }
+        QVERIFY(QFile::remove(remote(QStringLiteral("P"))));
+        serve(QStringLiteral("P/n.txt"), QByteArray("new"));
+
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(QFileInfo(path).isDir());
+        QCOMPARE(QFileInfo(local(QStringLiteral("P/n.txt"))).size(), 3);
+        QCOMPARE(record(QStringLiteral("P"))._type, ItemTypeDirectory);
+        QCOMPARE(Test::readFile(remote(QStringLiteral("P/n.txt"))), QByteArray("new"));
+        const QStringList aside = QDir(_fx.local).entryList(QDir::Files);
+        QCOMPARE(aside.size(), written.isEmpty() ? 0 : 1);
+        if (!written.isEmpty()) {
+            QCOMPARE(Test::readFile(local(aside.first())), written);
+        }
+        QVERIFY(runIsQuiet());
+    }
+
     void hydrationKeepsWhatItsOwnerWrote_data()
     {
         QTest::addColumn<QByteArray>("written");
