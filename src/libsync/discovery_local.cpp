@@ -74,8 +74,8 @@ void ProcessDirectoryJob::processFileAnalyzeLocalInfo(const SyncFileItemPtr &ite
         finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
         return;
     }
-    if (serverModified && !virtualFileDownload && hasLocalVirtual) {
-        // A placeholder only needs the server's new metadata.
+    if (serverModified && !virtualFileDownload && hasLocalVirtual && !item->isDirectory()) {
+        // A placeholder only needs the server's new metadata (a server directory is no metadata of a file).
         item->setInstruction(CSYNC_INSTRUCTION_UPDATE_METADATA);
         item->_type = ItemTypeVirtualFile;
         serverModified = false;
@@ -106,7 +106,7 @@ void ProcessDirectoryJob::processFileAnalyzeLocalInfo(const SyncFileItemPtr &ite
         finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
         return;
     }
-    if (localEntry.isVirtualFile && !noServerEntry) {
+    if (localEntry.isVirtualFile && !noServerEntry && !item->isDirectory()) {
         VX_ASSERT(item->instruction() == CSYNC_INSTRUCTION_UPDATE_METADATA);
         VX_ASSERT(item->_type == ItemTypeVirtualFile);
         keepSourceOfMovedPlaceholder(path, localEntry);
@@ -624,7 +624,9 @@ void ProcessDirectoryJob::processFileConflict(const SyncFileItemPtr &item, const
         item->setInstruction(CSYNC_INSTRUCTION_UPDATE_METADATA);
         return;
     }
-    if (dbEntry.isVirtualFile() || localEntry.isVirtualFile) {
+    if (item->isDirectory()) {
+        // The server's directory comes down as one, whatever was recorded or lies here.
+    } else if (dbEntry.isVirtualFile() || localEntry.isVirtualFile) {
         item->_type = ItemTypeVirtualFileDownload;
     } else if (item->_type == ItemTypeVirtualFile && !localEntry.isDirectory) {
         // The server's file would arrive as a placeholder, but a file of the
@@ -636,6 +638,12 @@ void ProcessDirectoryJob::processFileConflict(const SyncFileItemPtr &item, const
         // A directory and a file are never one item, whatever their sizes and
         // times, or an interrupted upload of the same name, suggest: the local
         // one goes aside as a conflict copy.
+        if (item->isDirectory() && localEntry.isVirtualFile && !FileSystem::holdsDataOnDisk(_discoveryData->_localDir + path._local)) {
+            // A placeholder holds nothing to keep aside: it gives way to the directory.
+            item->setInstruction(CSYNC_INSTRUCTION_TYPE_CHANGE);
+            item->_direction = SyncFileItem::Down;
+            return;
+        }
         qCDebug(lcDiscovery) << serverEntry.name << ": detected conflict: a directory on one side, a file on the other";
         item->setInstruction(CSYNC_INSTRUCTION_CONFLICT);
         item->_direction = SyncFileItem::None;
