@@ -1146,6 +1146,28 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    // A file moved into a directory that the user then frees: the move goes up
+    // first (confirmed with the server, its source found only later), and the
+    // runs it asks for free the file, so that the next run finds nothing to do.
+    void fileMovedIntoAFreedDirectoryIsFreed()
+    {
+        const QByteArray content(4000, 'f');
+        writeSettledFile(local(QStringLiteral("z/y/f")), content);
+        QVERIFY(QDir().mkdir(local(QStringLiteral("a"))));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(Test::readFile(remote(QStringLiteral("z/y/f"))), content);
+
+        QVERIFY(QDir().rename(local(QStringLiteral("z/y/f")), local(QStringLiteral("a/f"))));
+        QVERIFY(_vfs->setPinState(QStringLiteral("a"), PinState::OnlineOnly));
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("a/f"))), content);
+        QVERIFY(!QFileInfo::exists(remote(QStringLiteral("z/y/f"))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("a/f"))));
+        QCOMPARE(record(QStringLiteral("a/f"))._type, ItemTypeVirtualFile);
+        QVERIFY(runIsQuiet());
+    }
+
     void hydrationKeepsWhatItsOwnerWrote_data()
     {
         QTest::addColumn<QByteArray>("written");
