@@ -295,14 +295,19 @@ namespace {
     }
 }
 
+void ProcessDirectoryJob::askForRunOfWaitingPinChange(const SyncFileItem &item, const LocalInfo &localEntry)
+{
+    if ((localEntry.type == ItemTypeVirtualFileDownload || localEntry.type == ItemTypeVirtualFileDehydration) && item._type != localEntry.type) {
+        // A pin or a free waits behind what this run does to the item (an edit
+        // going up, a copy kept aside, new metadata, a move): the run after it serves it.
+        _discoveryData->_anotherSyncNeeded = true;
+    }
+}
+
 void ProcessDirectoryJob::finalizeLocal(
     const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const RemoteInfo &serverEntry, QueryMode recurseQueryServer)
 {
-    if ((localEntry.type == ItemTypeVirtualFileDownload || localEntry.type == ItemTypeVirtualFileDehydration) && item->_type != localEntry.type) {
-        // A pin or a free waits behind what this run does to the item (an edit
-        // going up, a copy kept aside, new metadata): the run after it serves it.
-        _discoveryData->_anotherSyncNeeded = true;
-    }
+    askForRunOfWaitingPinChange(*item, localEntry);
     bool recurse = item->isDirectory() || localEntry.isDirectory || serverEntry.isDirectory;
     if (item->instruction() == CSYNC_INSTRUCTION_CONFLICT && !item->isDirectory()) {
         // A server file in conflict with a local directory is not descended into.
@@ -472,11 +477,13 @@ void ProcessDirectoryJob::localRenameChecked(int httpStatus, const QString &etag
     if (refused) {
         qCInfo(lcDiscovery) << "Can't rename because the etag has changed or the directory is gone" << basePath;
         postProcessLocalNew(item, path, localEntry);
+        askForRunOfWaitingPinChange(*item, localEntry);
         processFileFinalize(item, path, item->isDirectory(), NormalQuery, recurseQueryServer);
     } else {
         _discoveryData->findAndCancelDeletedJob(basePath);
         const QueryMode serverMode = etag.toUtf8() == base._etag ? ParentNotChanged : NormalQuery;
         const PathTuple renamed = processRename(item, path, base, basePath);
+        askForRunOfWaitingPinChange(*item, localEntry);
         processFileFinalize(item, renamed, item->isDirectory(), NormalQuery, serverMode);
     }
     asyncCheckDone();
