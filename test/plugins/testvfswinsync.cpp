@@ -1168,6 +1168,31 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    // The user removes a placeholder and makes a new file elsewhere, which gets
+    // the placeholder's inode again (the file system reuses them): no move of
+    // the placeholder, but a removal and a new file of the user's own.
+    void newFileWithAPlaceholdersFormerInodeIsNoMove()
+    {
+        serve(QStringLiteral("p.txt"), QByteArray(2222, 'p'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("p.txt"))));
+
+        QVERIFY(QFile::remove(local(QStringLiteral("p.txt"))));
+        const QByteArray mine("a file of my own");
+        writeSettledFile(local(QStringLiteral("q.txt")), mine);
+        auto reused = record(QStringLiteral("p.txt"));
+        struct stat st = {};
+        QCOMPARE(::stat(QFile::encodeName(local(QStringLiteral("q.txt"))).constData(), &st), 0);
+        reused._inode = st.st_ino;
+        QVERIFY(_journal->setFileRecord(reused));
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QVERIFY(!QFileInfo::exists(remote(QStringLiteral("p.txt"))));
+        QCOMPARE(Test::readFile(remote(QStringLiteral("q.txt"))), mine);
+        QCOMPARE(record(QStringLiteral("q.txt"))._type, ItemTypeFile);
+        QVERIFY(runIsQuiet());
+    }
+
     void hydrationKeepsWhatItsOwnerWrote_data()
     {
         QTest::addColumn<QByteArray>("written");
