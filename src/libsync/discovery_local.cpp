@@ -500,8 +500,11 @@ bool ProcessDirectoryJob::isMove(
         qCInfo(lcDiscovery) << "Not a move, types don't match" << base._type << item->_type << localEntry.type;
         return false;
     }
-    // Inodes are reused: size and time must match too.
-    if (!localEntry.isDirectory && !base.isVirtualFile() && (base._modtime != localEntry.modtime || base._fileSize != localEntry.size)) {
+    // Inodes are reused: size and time must match too, unless a placeholder
+    // recorded as one is still one. A file of the user's that got a removed
+    // placeholder's inode again is no move of that placeholder.
+    const bool placeholderStillOne = base.isVirtualFile() && localEntry.isVirtualFile;
+    if (!localEntry.isDirectory && !placeholderStillOne && (base._modtime != localEntry.modtime || base._fileSize != localEntry.size)) {
         qCInfo(lcDiscovery).nospace() << "Not a move, mtime or size differs, "
                                       << "modtime:" << base._modtime << " " << localEntry.modtime << ", "
                                       << "size:" << base._fileSize << " " << localEntry.size;
