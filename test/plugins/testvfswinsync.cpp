@@ -1193,6 +1193,33 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    // The user moves a placeholder while the server edits its file: the
+    // placeholder stands for a version the server no longer has, so it is no
+    // move of the server's file. The server's version stays, and comes down
+    // at its place; the next run finds nothing to do.
+    void placeholderMovedWhileTheServerEditsIt()
+    {
+        serve(QStringLiteral("a.txt"), QByteArray(100, 'a'));
+        serve(QStringLiteral("b/keep"), QByteArray("keep"));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("a.txt"))));
+
+        QVERIFY(QDir().rename(local(QStringLiteral("a.txt")), local(QStringLiteral("b/f"))));
+        const QByteArray edited(200, 'e');
+        serve(QStringLiteral("a.txt"), edited);
+        QVERIFY(FileSystem::setModTime(remote(QStringLiteral("a.txt")), QDateTime::currentSecsSinceEpoch() + 60));
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QVERIFY(heldBelow(_fx.remote, edited));
+        for (const QString &name : {QStringLiteral("a.txt"), QStringLiteral("b/f")}) {
+            if (QFileInfo::exists(local(name))) {
+                QCOMPARE(QFileInfo(local(name)).size(), QFileInfo(remote(name)).size());
+                QCOMPARE(record(name)._fileSize, QFileInfo(remote(name)).size());
+            }
+        }
+        QVERIFY(runIsQuiet());
+    }
+
     void hydrationKeepsWhatItsOwnerWrote_data()
     {
         QTest::addColumn<QByteArray>("written");
