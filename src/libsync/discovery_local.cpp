@@ -366,6 +366,15 @@ void ProcessDirectoryJob::detectLocalRename(
         finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
         return;
     }
+    if (const QByteArray deletedEtag = _discoveryData->deletedFileEtag(basePath);
+        !item->isDirectory() && !deletedEtag.isEmpty() && deletedEtag != base._etag) {
+        // The server changed the source (a placeholder of it is on its way there):
+        // what moved here stands for an older version than the server's.
+        qCInfo(lcDiscovery) << "Not a move, the server changed the source" << basePath;
+        postProcessLocalNew(item, path, localEntry);
+        finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
+        return;
+    }
     if (const auto [found, oldEtag] = _discoveryData->findAndCancelDeletedJob(basePath); found) {
         const QueryMode serverMode = oldEtag == base._etag ? ParentNotChanged : NormalQuery;
         const PathTuple renamed = processRename(item, path, base, basePath);
