@@ -1220,6 +1220,26 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    // A run cut short can leave a placeholder without its row; its owner then
+    // writes into it while the server removes its file. What was written is
+    // never wiped with the placeholder.
+    void unrecordedPlaceholderWrittenIntoIsNeverWiped()
+    {
+        serve(QStringLiteral("f.txt"), QByteArray(3000, 's'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString path = local(QStringLiteral("f.txt"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(path));
+        QVERIFY(_journal->deleteFileRecord(QStringLiteral("f.txt")));
+
+        const QByteArray written("the owner's words");
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        writeSettledFile(path, written);
+        QVERIFY(QFile::remove(remote(QStringLiteral("f.txt"))));
+        runWithFollowUps();
+        runWithFollowUps();
+        QVERIFY(heldBelow(_fx.local, written) || heldBelow(_fx.remote, written));
+    }
+
     void hydrationKeepsWhatItsOwnerWrote_data()
     {
         QTest::addColumn<QByteArray>("written");
