@@ -597,7 +597,9 @@ void ProcessDirectoryJob::postProcessLocalNew(const SyncFileItemPtr &item, const
         return;
     }
     Vfs *vfs = _discoveryData->_syncOptions._vfs.data();
-    if (vfs && vfs->isDehydratedPlaceholder(_discoveryData->_localDir + path._local)) {
+    const QString localPath = _discoveryData->_localDir + path._local;
+    // Bytes on disk in a placeholder were written by its owner: never wiped.
+    if (vfs && vfs->isDehydratedPlaceholder(localPath) && !FileSystem::holdsDataOnDisk(localPath)) {
         qCWarning(lcDiscovery) << "Wiping virtual file without db entry for" << path._local;
         item->setInstruction(CSYNC_INSTRUCTION_REMOVE);
         item->_direction = SyncFileItem::Down;
