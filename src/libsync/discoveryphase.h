@@ -49,6 +49,8 @@ public:
     std::pair<bool, QByteArray> findAndCancelDeletedJob(const QString &originalPath);
     /** The server file id of the item whose deletion was found at the path; empty when there is none. */
     QByteArray deletedFileId(const QString &originalPath) const;
+    /** The server ETag of the file whose deletion (or new placeholder) was found at the path; empty when there is none. */
+    QByteArray deletedFileEtag(const QString &originalPath) const;
     /** The path rewritten by its nearest renamed ancestor (remote renames for Down, local ones otherwise). */
     QString adjustRenamedPath(const QString &path, SyncFileItem::Direction direction) const;
     bool isRenamed(const QString &path) const;

@@ -52,7 +52,9 @@
 //                     hydrations, often on paths the server changes in the
 //                     same round (also between killed runs). A placeholder
 //                     stands for the server's version it was made from, while
-//                     the server holds it, and for nothing after. After the
+//                     the server holds it (at its path, or where the server's
+//                     file of the placeholder's id is when the user moved the
+//                     placeholder), and for nothing after. After the
 //                     pair, also: every placeholder has the size and time of
 //                     the server's file, every pinned file holds the server's
 //                     bytes, and every file with content on disk is readable
@@ -79,12 +81,15 @@
 #include "plugins/vfs/win/cfapi/placeholderstate.h"
 #include "plugins/vfswinfixture.h"
 
+#include "server/fileids.h"
+
 #include "support/childprocess.h"
 #include "support/rawjournaldb.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
@@ -200,6 +205,21 @@ bool isPinned(const QString &root, const QString &relative)
         }
     }
     return false;
+}
+
+/** The server's files by the ids it gives them (unfinished uploads aside). */
+QHash<QByteArray, QString> serverFilesById(const QString &root)
+{
+    QHash<QByteArray, QString> files;
+    const FileIds ids(root);
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (const QByteArray id = ids.storedIdOf(path); !id.isEmpty() && !it.fileName().startsWith(serverUploadPrefix)) {
+            files.insert(id, path);
+        }
+    }
+    return files;
 }
 
 /** The local files given that this process, without root's capabilities, cannot read: one line each. */
@@ -481,18 +501,30 @@ private:
     /**
      * The local tree with what each placeholder without content of its own
      * stands for: the server's version it was made from while the server's file
-     * has its size and time, else nothing. Bytes written into a placeholder are
-     * the writer's version.
+     * (at its path, or of its id after a move) has its size and time, else
+     * nothing. Bytes written into a placeholder are the writer's version.
      */
     Tree standIns(Tree tree) const
     {
+        std::optional<QHash<QByteArray, QString>> serverFiles;
         for (auto it = tree.begin(); it != tree.end(); ++it) {
             const QString path = _folders.local + it.key();
-            if (it.value() == directoryMark || _versions.isKnown(it.value()) || !PlaceholderState::read(path)) {
+            if (it.value() == directoryMark || _versions.isKnown(it.value())) {
+                continue;
+            }
+            const auto state = PlaceholderState::read(path);
+            if (!state) {
                 continue;
             }
             const QFileInfo here(path);
-            const QFileInfo there(_folders.server(it.key()));
+            QFileInfo there(_folders.server(it.key()));
+            if (!there.isFile() || !sameSizeAndTime(here, there)) {
+                // Moved by the user, it still stands for the server's file it was made from, wherever that is.
+                if (!serverFiles) {
+                    serverFiles = serverFilesById(_folders.serverData);
+                }
+                there = QFileInfo(serverFiles->value(state->identity));
+            }
             const auto served = there.isFile() && sameSizeAndTime(here, there)
                 ? bytesIfPresent(there.filePath())
                 : std::nullopt;

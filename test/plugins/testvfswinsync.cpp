@@ -32,8 +32,10 @@
 #include <QtCore/QScopeGuard>
 #include <QtTest/QSignalSpy>
 
+#include <algorithm>
 #include <cstdio>
 #include <thread>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -355,6 +357,25 @@ class TestVfsWinSync : public QObject
         QSignalSpy finished(_engine.get(), &SyncEngine::finished);
         _engine->startSync();
         return (!finished.isEmpty() || finished.wait(waitMs)) && finished.first().first().toBool();
+    }
+
+    /** A run and the follow-up runs it asks for, as the folder makes them; whether the last succeeded. */
+    bool runWithFollowUps()
+    {
+        bool ok = run();
+        for (int followUp = 0; _engine->isAnotherSyncNeeded() && followUp < 3; ++followUp) {
+            ok = run();
+        }
+        return ok;
+    }
+
+    /** Whether a run now finds nothing to do (conflict files it passes over aside). */
+    bool runIsQuiet()
+    {
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        return run() && std::all_of(completed.cbegin(), completed.cend(), [](const QList<QVariant> &arguments) {
+            return arguments.first().value<SyncFileItemPtr>()->instruction() == CSYNC_INSTRUCTION_IGNORE;
+        });
     }
 
     SyncJournalFileRecord record(const QString &relative) const
@@ -982,6 +1003,241 @@ private Q_SLOTS:
         QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
         QVERIFY(run());
         QCOMPARE(completed.count(), 0);
+    }
+
+    // A placeholder moved where the server has just made a file of its own holds
+    // no bytes to keep aside as a conflict copy: it takes that file's place, and
+    // the version it stood for stays on the server, and here at its old name.
+    void placeholderMovedOntoANewServerFileKeepsItsVersion()
+    {
+        serve(QStringLiteral("m.txt"), QByteArray(100, 'm'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("m.txt"))));
+
+        QVERIFY(QDir().rename(local(QStringLiteral("m.txt")), local(QStringLiteral("n.txt"))));
+        serve(QStringLiteral("n.txt"), QByteArray(200, 'n'));
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("m.txt"))), QByteArray(100, 'm'));
+        QCOMPARE(Test::readFile(remote(QStringLiteral("n.txt"))), QByteArray(200, 'n'));
+        for (const auto &[name, size] : {std::pair{QStringLiteral("m.txt"), 100}, std::pair{QStringLiteral("n.txt"), 200}}) {
+            QVERIFY2(_vfs->isDehydratedPlaceholder(local(name)), qPrintable(name));
+            QCOMPARE(QFileInfo(local(name)).size(), size);
+            QCOMPARE(record(name)._fileSize, size);
+        }
+        QVERIFY(runIsQuiet());
+    }
+
+    void placeholderMovedIntoADeletedDirectorysPlace_data()
+    {
+        QTest::addColumn<bool>("sourceEdited");
+        QTest::newRow("source unchanged") << false;
+        QTest::newRow("source edited on the server") << true;
+    }
+
+    // The user deletes a directory and moves a placeholder into its place. The
+    // placeholder holds nothing to upload and the server's directory is still
+    // there: the directory comes back (without what the user deleted in it), the
+    // placeholder's own version stays on the server, and nothing is left stuck.
+    void placeholderMovedIntoADeletedDirectorysPlace()
+    {
+        QFETCH(bool, sourceEdited);
+        serve(QStringLiteral("D/x"), QByteArray(300, 'x'));
+        serve(QStringLiteral("b.txt"), QByteArray(100, 'b'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("b.txt"))));
+
+        QVERIFY(QDir(local(QStringLiteral("D"))).removeRecursively());
+        QVERIFY(QDir().rename(local(QStringLiteral("b.txt")), local(QStringLiteral("D"))));
+        const QByteArray source = sourceEdited ? QByteArray(700, 'B') : QByteArray(100, 'b');
+        if (sourceEdited) {
+            serve(QStringLiteral("b.txt"), source);
+            QVERIFY(FileSystem::setModTime(remote(QStringLiteral("b.txt")), QDateTime::currentSecsSinceEpoch() + 60));
+        }
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("b.txt"))), source);
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("b.txt"))));
+        QCOMPARE(QFileInfo(local(QStringLiteral("b.txt"))).size(), source.size());
+        for (const QString &directory : {local(QStringLiteral("D")), remote(QStringLiteral("D"))}) {
+            QVERIFY2(QFileInfo(directory).isDir(), qPrintable(directory));
+            QVERIFY2(QDir(directory).isEmpty(), qPrintable(directory));
+        }
+        QCOMPARE(record(QStringLiteral("D"))._type, ItemTypeDirectory);
+        QVERIFY(!record(QStringLiteral("D/x")).isValid());
+        QVERIFY(runIsQuiet());
+    }
+
+    void placeholderWrittenIntoWhileTheServerRemovesIt_data()
+    {
+        QTest::addColumn<QString>("removedOnServer");
+        QTest::newRow("its file") << QStringLiteral("D/e");
+        QTest::newRow("its directory") << QStringLiteral("D");
+    }
+
+    // Its owner writes into a placeholder while the server removes it: the
+    // bytes go aside, and no placeholder of the gone file, nor its row, stays.
+    void placeholderWrittenIntoWhileTheServerRemovesIt()
+    {
+        QFETCH(QString, removedOnServer);
+        serve(QStringLiteral("D/e"), QByteArray(3000, 's'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString path = local(QStringLiteral("D/e"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(path));
+
+        const QByteArray written("the owner's words");
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        writeSettledFile(path, written);
+        QVERIFY(QFileInfo(remote(removedOnServer)).isDir() ? QDir(remote(removedOnServer)).removeRecursively() : QFile::remove(remote(removedOnServer)));
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QVERIFY(heldBelow(local(QStringLiteral("D")), written));
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(!record(QStringLiteral("D/e")).isValid());
+        QVERIFY(!QFileInfo::exists(remote(QStringLiteral("D/e"))));
+        QVERIFY(runIsQuiet());
+    }
+
+    void serverDirectoryInAPlaceholdersPlace_data()
+    {
+        QTest::addColumn<bool>("recorded");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("a file saved over the placeholder") << true << QByteArray("saved over it");
+        QTest::newRow("unrecorded placeholder written into") << false << QByteArray("written into it");
+        QTest::newRow("unrecorded placeholder") << false << QByteArray();
+    }
+
+    // The server makes a directory of a file that is a placeholder here, or was
+    // one until the user saved a file over it; a run cut short may have left the
+    // placeholder without its row. The directory is never fetched as a file: it
+    // comes down, what the user wrote goes aside, and a placeholder that holds
+    // nothing gives way without a copy.
+    void serverDirectoryInAPlaceholdersPlace()
+    {
+        QFETCH(bool, recorded);
+        QFETCH(QByteArray, written);
+        serve(QStringLiteral("P"), QByteArray(2000, 's'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString path = local(QStringLiteral("P"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(path));
+        if (!recorded) {
+            QVERIFY(_journal->deleteFileRecord(QStringLiteral("P")));
+        }
+        if (recorded) {
+            writeSettledFile(local(QStringLiteral("P.saving")), written);
+            QVERIFY(::rename(QFile::encodeName(local(QStringLiteral("P.saving"))).constData(), QFile::encodeName(path).constData()) == 0);
+        } else if (!written.isEmpty()) {
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+            writeSettledFile(path, written);
+        }
+        QVERIFY(QFile::remove(remote(QStringLiteral("P"))));
+        serve(QStringLiteral("P/n.txt"), QByteArray("new"));
+
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(QFileInfo(path).isDir());
+        QCOMPARE(QFileInfo(local(QStringLiteral("P/n.txt"))).size(), 3);
+        QCOMPARE(record(QStringLiteral("P"))._type, ItemTypeDirectory);
+        QCOMPARE(Test::readFile(remote(QStringLiteral("P/n.txt"))), QByteArray("new"));
+        const QStringList aside = QDir(_fx.local).entryList(QDir::Files);
+        QCOMPARE(aside.size(), written.isEmpty() ? 0 : 1);
+        if (!written.isEmpty()) {
+            QCOMPARE(Test::readFile(local(aside.first())), written);
+        }
+        QVERIFY(runIsQuiet());
+    }
+
+    // A file moved into a directory that the user then frees: the move goes up
+    // first (confirmed with the server, its source found only later), and the
+    // runs it asks for free the file, so that the next run finds nothing to do.
+    void fileMovedIntoAFreedDirectoryIsFreed()
+    {
+        const QByteArray content(4000, 'f');
+        writeSettledFile(local(QStringLiteral("z/y/f")), content);
+        QVERIFY(QDir().mkdir(local(QStringLiteral("a"))));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(Test::readFile(remote(QStringLiteral("z/y/f"))), content);
+
+        QVERIFY(QDir().rename(local(QStringLiteral("z/y/f")), local(QStringLiteral("a/f"))));
+        QVERIFY(_vfs->setPinState(QStringLiteral("a"), PinState::OnlineOnly));
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("a/f"))), content);
+        QVERIFY(!QFileInfo::exists(remote(QStringLiteral("z/y/f"))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("a/f"))));
+        QCOMPARE(record(QStringLiteral("a/f"))._type, ItemTypeVirtualFile);
+        QVERIFY(runIsQuiet());
+    }
+
+    // The user removes a placeholder and makes a new file elsewhere, which gets
+    // the placeholder's inode again (the file system reuses them): no move of
+    // the placeholder, but a removal and a new file of the user's own.
+    void newFileWithAPlaceholdersFormerInodeIsNoMove()
+    {
+        serve(QStringLiteral("p.txt"), QByteArray(2222, 'p'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("p.txt"))));
+
+        QVERIFY(QFile::remove(local(QStringLiteral("p.txt"))));
+        const QByteArray mine("a file of my own");
+        writeSettledFile(local(QStringLiteral("q.txt")), mine);
+        auto reused = record(QStringLiteral("p.txt"));
+        struct stat st = {};
+        QCOMPARE(::stat(QFile::encodeName(local(QStringLiteral("q.txt"))).constData(), &st), 0);
+        reused._inode = st.st_ino;
+        QVERIFY(_journal->setFileRecord(reused));
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QVERIFY(!QFileInfo::exists(remote(QStringLiteral("p.txt"))));
+        QCOMPARE(Test::readFile(remote(QStringLiteral("q.txt"))), mine);
+        QCOMPARE(record(QStringLiteral("q.txt"))._type, ItemTypeFile);
+        QVERIFY(runIsQuiet());
+    }
+
+    // The user moves a placeholder while the server edits its file: the
+    // placeholder stands for a version the server no longer has, so it is no
+    // move of the server's file. The server's version stays, and comes down
+    // at its place; the next run finds nothing to do.
+    void placeholderMovedWhileTheServerEditsIt()
+    {
+        serve(QStringLiteral("a.txt"), QByteArray(100, 'a'));
+        serve(QStringLiteral("b/keep"), QByteArray("keep"));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("a.txt"))));
+
+        QVERIFY(QDir().rename(local(QStringLiteral("a.txt")), local(QStringLiteral("b/f"))));
+        const QByteArray edited(200, 'e');
+        serve(QStringLiteral("a.txt"), edited);
+        QVERIFY(FileSystem::setModTime(remote(QStringLiteral("a.txt")), QDateTime::currentSecsSinceEpoch() + 60));
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QVERIFY(heldBelow(_fx.remote, edited));
+        for (const QString &name : {QStringLiteral("a.txt"), QStringLiteral("b/f")}) {
+            if (QFileInfo::exists(local(name))) {
+                QCOMPARE(QFileInfo(local(name)).size(), QFileInfo(remote(name)).size());
+                QCOMPARE(record(name)._fileSize, QFileInfo(remote(name)).size());
+            }
+        }
+        QVERIFY(runIsQuiet());
+    }
+
+    // A run cut short can leave a placeholder without its row; its owner then
+    // writes into it while the server removes its file. What was written is
+    // never wiped with the placeholder.
+    void unrecordedPlaceholderWrittenIntoIsNeverWiped()
+    {
+        serve(QStringLiteral("f.txt"), QByteArray(3000, 's'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString path = local(QStringLiteral("f.txt"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(path));
+        QVERIFY(_journal->deleteFileRecord(QStringLiteral("f.txt")));
+
+        const QByteArray written("the owner's words");
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        writeSettledFile(path, written);
+        QVERIFY(QFile::remove(remote(QStringLiteral("f.txt"))));
+        runWithFollowUps();
+        runWithFollowUps();
+        QVERIFY(heldBelow(_fx.local, written) || heldBelow(_fx.remote, written));
     }
 
     void hydrationKeepsWhatItsOwnerWrote_data()
