@@ -36,6 +36,7 @@
 #include <thread>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 using namespace VXS;
 using CfApiTestControl::Call;
@@ -1058,6 +1059,34 @@ private Q_SLOTS:
         QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
         QCOMPARE(Test::readFile(path), next);
         QCOMPARE(record(QStringLiteral("P"))._type, ItemTypeFile);
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(completed.count(), 0);
+    }
+
+    // A new file with content that carries a removed placeholder's inode (the
+    // file system hands inodes out again) is no move of that placeholder: it goes
+    // up as a file of its own, and the placeholder's server file goes as the user
+    // removed it.
+    void newFileOnARemovedPlaceholdersInodeIsNoMove()
+    {
+        serve(QStringLiteral("D/p"), QByteArray(2747, 's'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString placeholder = local(QStringLiteral("D/p"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(placeholder));
+
+        // The placeholder's inode, now a plain file with other bytes at another place.
+        const QByteArray mine("a new file of mine");
+        QVERIFY(::chmod(QFile::encodeName(placeholder).constData(), 0644) == 0);
+        QVERIFY(::removexattr(QFile::encodeName(placeholder).constData(), PlaceholderState::attributeName("placeholder").constData()) == 0);
+        writeSettledFile(placeholder, mine);
+        QVERIFY(::rename(QFile::encodeName(placeholder).constData(), QFile::encodeName(local(QStringLiteral("n.txt"))).constData()) == 0);
+
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(Test::readFile(remote(QStringLiteral("n.txt"))), mine);
+        QVERIFY(!QFileInfo::exists(remote(QStringLiteral("D/p"))));
+        QCOMPARE(record(QStringLiteral("n.txt"))._type, ItemTypeFile);
+        QCOMPARE(record(QStringLiteral("n.txt"))._fileSize, mine.size());
         QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
         QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
         QCOMPARE(completed.count(), 0);
