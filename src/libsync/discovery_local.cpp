@@ -452,8 +452,11 @@ bool ProcessDirectoryJob::isMove(
         qCInfo(lcDiscovery) << "Not a move, types don't match" << base._type << item->_type << localEntry.type;
         return false;
     }
-    // Inodes are reused: size and time must match too.
-    if (!localEntry.isDirectory && !base.isVirtualFile() && (base._modtime != localEntry.modtime || base._fileSize != localEntry.size)) {
+    // Inodes are reused: size and time must match too. A placeholder moved as it
+    // is may differ from its record; a file with content in a placeholder's record
+    // must hold what the record stands for, or it is another file on a reused inode.
+    const bool placeholderMoved = base.isVirtualFile() && localEntry.isVirtualFile;
+    if (!localEntry.isDirectory && !placeholderMoved && (base._modtime != localEntry.modtime || base._fileSize != localEntry.size)) {
         qCInfo(lcDiscovery).nospace() << "Not a move, mtime or size differs, "
                                       << "modtime:" << base._modtime << " " << localEntry.modtime << ", "
                                       << "size:" << base._fileSize << " " << localEntry.size;
