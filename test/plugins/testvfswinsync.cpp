@@ -1064,6 +1064,37 @@ private Q_SLOTS:
         QCOMPARE(completed.count(), 0);
     }
 
+    // Its owner opens a placeholder that was never downloaded and writes into
+    // it; then the directory is freed, which writes the file's record again, and
+    // the server replaces the directory by a file. The written bytes go aside
+    // with the directory, still open to their owner: a record write closes only
+    // what holds no byte of theirs.
+    void placeholderWrittenIntoStaysOpenToItsOwner()
+    {
+        serve(QStringLiteral("D/a.txt"), QByteArray(269, 's'));
+        serve(QStringLiteral("D/b.txt"), QByteArray(300, 't'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString path = local(QStringLiteral("D/a.txt"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(path));
+
+        const QByteArray written(2342, 'w');
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        writeSettledFile(path, written);
+        QVERIFY(_vfs->setPinState(QStringLiteral("D"), PinState::OnlineOnly));
+        QCOMPARE(modeOf(path), mode_t(0600));
+        QCOMPARE(modeOf(local(QStringLiteral("D/b.txt"))), mode_t(0));
+
+        QVERIFY(QDir(remote(QStringLiteral("D"))).removeRecursively());
+        serve(QStringLiteral("D"), QByteArray("the server's D"));
+        run();
+        const QStringList conflicts = QDir(_fx.local).entryList({QStringLiteral("D (conflicted copy *")}, QDir::Dirs);
+        QCOMPARE(conflicts.size(), 1);
+        const QString aside = local(conflicts.first() + QStringLiteral("/a.txt"));
+        QCOMPARE(Test::readFile(aside), written);
+        QCOMPARE(modeOf(aside), mode_t(0600));
+        QVERIFY(!QFileInfo::exists(local(conflicts.first() + QStringLiteral("/b.txt"))));
+    }
+
     // A new file with content that carries a removed placeholder's inode (the
     // file system hands inodes out again) is no move of that placeholder: it goes
     // up as a file of its own, and the placeholder's server file goes as the user
