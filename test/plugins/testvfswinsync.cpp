@@ -1123,6 +1123,33 @@ private Q_SLOTS:
         QCOMPARE(completed.count(), 0);
     }
 
+    // A pinned placeholder moved by its user over another one, whose server file
+    // changed meanwhile: the placeholder holds no byte of theirs, and the server's
+    // new version comes down in its place at once, not blocked run after run as a
+    // file that "has changed since discovery".
+    void pinnedPlaceholderMovedOverAnotherTakesTheServersVersion()
+    {
+        serve(QStringLiteral("A"), QByteArray(5000, 'a'));
+        serve(QStringLiteral("B"), QByteArray(3000, 'b'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("A"))));
+        QVERIFY(_vfs->setPinState(QStringLiteral("A"), PinState::AlwaysLocal));
+        QVERIFY(QFile::remove(local(QStringLiteral("B"))));
+        QVERIFY(::rename(QFile::encodeName(local(QStringLiteral("A"))).constData(), QFile::encodeName(local(QStringLiteral("B"))).constData()) == 0);
+        const QByteArray next(4000, 'n');
+        serve(QStringLiteral("B"), next);
+        QVERIFY(FileSystem::setModTime(remote(QStringLiteral("B")), QDateTime::currentSecsSinceEpoch() + 60));
+        QVERIFY(QFile::rename(remote(QStringLiteral("A")), remote(QStringLiteral("X"))));
+
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(Test::readFile(local(QStringLiteral("B"))), next);
+        QCOMPARE(Test::readFile(remote(QStringLiteral("B"))), next);
+        QCOMPARE(Test::readFile(remote(QStringLiteral("X"))), QByteArray(5000, 'a'));
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(completed.count(), 0);
+    }
+
     // A placeholder in use when its item completes is marked dirty; the engine
     // writes it once more when the run ends.
     void lockedPlaceholderIsWrittenAgainAtTheEndOfTheRun()
