@@ -101,6 +101,13 @@ void ProcessDirectoryJob::processFileAnalyzeLocalInfo(const SyncFileItemPtr &ite
     }
 
     item->_inode = localEntry.inode;
+    if (localEntry.isVirtualFile && item->_type == ItemTypeVirtualFileDownload) {
+        // The download checks the placeholder as it is here, which need not be the
+        // one its row describes (the user may have moved another over it): without
+        // bytes written into it (those went aside above), it holds nothing to keep.
+        item->_previousSize = localEntry.size;
+        item->_previousModtime = localEntry.modtime;
+    }
     if (dbEntry.isValid()) {
         analyzeLocalWithRecord(item, path, localEntry, serverEntry, dbEntry, noServerEntry, serverModified);
         finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
