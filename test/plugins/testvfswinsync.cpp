@@ -516,6 +516,29 @@ private Q_SLOTS:
         QCOMPARE(completed.count(), 0);
     }
 
+    // A placeholder a run cut short left without its record, which its owner
+    // then opened and wrote into: the bytes are kept aside as a conflict file,
+    // never given up to the server's metadata.
+    void placeholderWithoutARecordKeepsWhatItsOwnerWrote()
+    {
+        serve(QStringLiteral("dir/w.txt"), QByteArray(2000, 's'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString path = local(QStringLiteral("dir/w.txt"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(path));
+        QVERIFY(_journal->deleteFileRecord(QStringLiteral("dir/w.txt")));
+        _journal->commit(QStringLiteral("test"));
+
+        const QByteArray written(3500, 'w');
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        writeSettledFile(path, written);
+        run();
+        QVERIFY2(heldBelow(local(QStringLiteral("dir")), written), "the written bytes are kept");
+        QCOMPARE(Test::readFile(remote(QStringLiteral("dir/w.txt"))), QByteArray(2000, 's'));
+        QVERIFY(record(QStringLiteral("dir/w.txt")).isValid());
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY2(heldBelow(local(QStringLiteral("dir")), written), "the written bytes are still kept");
+    }
+
     void onlineOnlyFreesAHydratedFileAtTheNextRun()
     {
         // A file made here is uploaded and becomes a full placeholder.
