@@ -49,6 +49,12 @@ namespace {
             && (dbEntry._modtime != localEntry.modtime || dbEntry._fileSize != localEntry.size);
     }
 
+    /** A placeholder that a run cut short made before it recorded it. */
+    bool unrecordedPlaceholder(const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry)
+    {
+        return localEntry.isValid() && localEntry.isVirtualFile && !localEntry.isDirectory && !dbEntry.isValid();
+    }
+
     /** A file the user put where a placeholder was: a file of its own, whatever the journal recorded there. */
     bool isRealFile(const LocalInfo &localEntry)
     {
@@ -70,7 +76,7 @@ void ProcessDirectoryJob::processFileAnalyzeLocalInfo(const SyncFileItemPtr &ite
     if (noServerEntry) {
         recurseQueryServer = ParentDontExist;
     }
-    if (keepWrittenIntoPlaceholderAside(item, path, localEntry, dbEntry)) {
+    if (keepWrittenIntoPlaceholderAside(item, path, localEntry, dbEntry, noServerEntry)) {
         finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
         return;
     }
@@ -136,10 +142,12 @@ void ProcessDirectoryJob::processFileAnalyzeLocalInfo(const SyncFileItemPtr &ite
 }
 
 bool ProcessDirectoryJob::keepWrittenIntoPlaceholderAside(
-    const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry)
+    const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry, bool noServerEntry)
 {
-    // A dirty placeholder still waits for the metadata its row already holds.
-    if (!placeholderMovedFromItsRecord(localEntry, dbEntry) || dbEntry._hasDirtyPlaceholder) {
+    // A dirty placeholder still waits for the metadata its row already holds. One
+    // without a row goes back to the server's file only when the server listed it.
+    const bool candidate = placeholderMovedFromItsRecord(localEntry, dbEntry) || (unrecordedPlaceholder(localEntry, dbEntry) && !noServerEntry);
+    if (!candidate || dbEntry._hasDirtyPlaceholder) {
         return false;
     }
     // Only bytes on disk were written: a placeholder that holds none has nothing to keep.
@@ -547,7 +555,18 @@ void ProcessDirectoryJob::postProcessLocalNew(const SyncFileItemPtr &item, const
         return;
     }
     Vfs *vfs = _discoveryData->_syncOptions._vfs.data();
-    if (vfs && vfs->isDehydratedPlaceholder(_discoveryData->_localDir + path._local)) {
+    const QString fullPath = _discoveryData->_localDir + path._local;
+    if (vfs && vfs->isDehydratedPlaceholder(fullPath) && FileSystem::holdsDataOnDisk(fullPath)) {
+        // Written into by its owner after a run cut short made it: the bytes are
+        // theirs. Once the server's entry is known they go aside as for any
+        // placeholder written into.
+        qCWarning(lcDiscovery) << "Virtual file without db entry for" << path._local << "holds written bytes, keeping";
+        item->setInstruction(CSYNC_INSTRUCTION_IGNORE);
+        if (_queryServer == ParentNotChanged) {
+            _discoveryData->_statedb->schedulePathForRemoteDiscovery(path._original);
+            _discoveryData->_anotherSyncNeeded = true;
+        }
+    } else if (vfs && vfs->isDehydratedPlaceholder(fullPath)) {
         qCWarning(lcDiscovery) << "Wiping virtual file without db entry for" << path._local;
         item->setInstruction(CSYNC_INSTRUCTION_REMOVE);
         item->_direction = SyncFileItem::Down;

@@ -532,6 +532,9 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
         writeSettledFile(path, written);
         run();
+        for (int followUp = 0; _engine->isAnotherSyncNeeded() && followUp < 3; ++followUp) {
+            run();
+        }
         QVERIFY2(heldBelow(local(QStringLiteral("dir")), written), "the written bytes are kept");
         QCOMPARE(Test::readFile(remote(QStringLiteral("dir/w.txt"))), QByteArray(2000, 's'));
         QVERIFY(record(QStringLiteral("dir/w.txt")).isValid());
