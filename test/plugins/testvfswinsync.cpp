@@ -1121,6 +1121,37 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(local(conflicts.first() + QStringLiteral("/b.txt"))));
     }
 
+    // A file of the user's saved over a placeholder whose server file became a
+    // directory: the user's file goes aside as a conflict copy and the directory
+    // comes down, never a request for the directory's content as a file's.
+    void fileSavedOverAPlaceholderMeetsAServerDirectory()
+    {
+        serve(QStringLiteral("P"), QByteArray(2000, 's'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("P"))));
+        const QByteArray mine("saved over the placeholder");
+        writeSettledFile(local(QStringLiteral("P.saving")), mine);
+        QVERIFY(::rename(QFile::encodeName(local(QStringLiteral("P.saving"))).constData(), QFile::encodeName(local(QStringLiteral("P"))).constData()) == 0);
+        QVERIFY(QFile::remove(remote(QStringLiteral("P"))));
+        serve(QStringLiteral("P/n.txt"), QByteArray("new"));
+
+        run();
+        QVERIFY2(std::all_of(_errors.cbegin(), _errors.cend(), [](const QString &e) { return !e.contains(QLatin1String("405")); }),
+            qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(QFileInfo(local(QStringLiteral("P"))).isDir());
+        QVERIFY(QFileInfo::exists(local(QStringLiteral("P/n.txt"))));
+        const QStringList conflicts = QDir(_fx.local).entryList({QStringLiteral("P (conflicted copy *")}, QDir::Files);
+        QCOMPARE(conflicts.size(), 1);
+        QCOMPARE(Test::readFile(local(conflicts.first())), mine);
+        QCOMPARE(record(QStringLiteral("P"))._type, ItemTypeDirectory);
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        run();
+        for (const auto &arguments : std::as_const(completed)) {
+            const auto item = arguments.first().value<SyncFileItemPtr>();
+            QVERIFY2(item->_status == SyncFileItem::Conflict && conflicts.contains(item->_file), qPrintable(item->_file));
+        }
+    }
+
     // A new file with content that carries a removed placeholder's inode (the
     // file system hands inodes out again) is no move of that placeholder: it goes
     // up as a file of its own, and the placeholder's server file goes as the user
