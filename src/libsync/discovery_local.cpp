@@ -612,7 +612,9 @@ void ProcessDirectoryJob::processFileConflict(const SyncFileItemPtr &item, const
         item->setInstruction(CSYNC_INSTRUCTION_UPDATE_METADATA);
         return;
     }
-    if (dbEntry.isVirtualFile() || localEntry.isVirtualFile) {
+    if (serverEntry.isDirectory) {
+        // Whatever was recorded or lies here, the server's item is a directory, not a file to fill.
+    } else if (dbEntry.isVirtualFile() || localEntry.isVirtualFile) {
         item->_type = ItemTypeVirtualFileDownload;
     } else if (item->_type == ItemTypeVirtualFile && !localEntry.isDirectory) {
         // The server's file would arrive as a placeholder, but a file of the
