@@ -164,4 +164,4 @@ vx_add_test_variant(testsyncstress kills ENV VX_STRESS_ROUNDS=25 VX_STRESS_KILLS
 vx_add_test_variant(testsyncstress vfs ENV VX_STRESS_SEED=2 VX_STRESS_ROUNDS=25 VX_STRESS_VFS=1)
 # Virtual files with runs killed at steps the seed fixes, pins and frees
 # between them included.
-vx_add_test_variant(testsyncstress vfs_kills ENV VX_STRESS_SEED=7 VX_STRESS_ROUNDS=22 VX_STRESS_VFS=1 VX_STRESS_KILLS=steps)
+vx_add_test_variant(testsyncstress vfs_kills ENV VX_STRESS_SEED=9 VX_STRESS_ROUNDS=22 VX_STRESS_VFS=1 VX_STRESS_KILLS=steps)
