@@ -141,7 +141,8 @@ private:
     };
     /**
      * A placeholder whose content was never downloaded, yet whose time or size
-     * moved away from the journal's row and that holds bytes on disk: another
+     * moved away from the journal's row (or that has no row, while the server
+     * lists its file) and that holds bytes on disk: another
      * program wrote into it. Its bytes are no edit of the file's content and must
      * not go over the server's file: they are copied aside as a conflict file,
      * and the placeholder goes back to the server's file. True when the item is

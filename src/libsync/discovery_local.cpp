@@ -49,6 +49,12 @@ namespace {
             && (dbEntry._modtime != localEntry.modtime || dbEntry._fileSize != localEntry.size);
     }
 
+    /** A placeholder that a run cut short made before it recorded it. */
+    bool unrecordedPlaceholder(const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry)
+    {
+        return localEntry.isValid() && localEntry.isVirtualFile && !localEntry.isDirectory && !dbEntry.isValid();
+    }
+
     /** A file the user put where a placeholder was: a file of its own, whatever the journal recorded there. */
     bool isRealFile(const LocalInfo &localEntry)
     {
@@ -101,6 +107,13 @@ void ProcessDirectoryJob::processFileAnalyzeLocalInfo(const SyncFileItemPtr &ite
     }
 
     item->_inode = localEntry.inode;
+    if (localEntry.isVirtualFile && item->_type == ItemTypeVirtualFileDownload) {
+        // The download checks the placeholder as it is here, which need not be the
+        // one its row describes (the user may have moved another over it): without
+        // bytes written into it (those went aside above), it holds nothing to keep.
+        item->_previousSize = localEntry.size;
+        item->_previousModtime = localEntry.modtime;
+    }
     if (dbEntry.isValid()) {
         analyzeLocalWithRecord(item, path, localEntry, serverEntry, dbEntry, noServerEntry, serverModified);
         finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
@@ -132,8 +145,10 @@ void ProcessDirectoryJob::processFileAnalyzeLocalInfo(const SyncFileItemPtr &ite
 bool ProcessDirectoryJob::keepWrittenIntoPlaceholderAside(
     const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry, bool noServerEntry)
 {
-    // A dirty placeholder still waits for the metadata its row already holds.
-    if (!placeholderMovedFromItsRecord(localEntry, dbEntry) || dbEntry._hasDirtyPlaceholder) {
+    // A dirty placeholder still waits for the metadata its row already holds. One
+    // without a row goes back to the server's file only when the server listed it.
+    const bool candidate = placeholderMovedFromItsRecord(localEntry, dbEntry) || (unrecordedPlaceholder(localEntry, dbEntry) && !noServerEntry);
+    if (!candidate || dbEntry._hasDirtyPlaceholder) {
         return false;
     }
     // Only bytes on disk were written: a placeholder that holds none has nothing to keep.
@@ -597,9 +612,18 @@ void ProcessDirectoryJob::postProcessLocalNew(const SyncFileItemPtr &item, const
         return;
     }
     Vfs *vfs = _discoveryData->_syncOptions._vfs.data();
-    const QString localPath = _discoveryData->_localDir + path._local;
-    // Bytes on disk in a placeholder were written by its owner: never wiped.
-    if (vfs && vfs->isDehydratedPlaceholder(localPath) && !FileSystem::holdsDataOnDisk(localPath)) {
+    const QString fullPath = _discoveryData->_localDir + path._local;
+    if (vfs && vfs->isDehydratedPlaceholder(fullPath) && FileSystem::holdsDataOnDisk(fullPath)) {
+        // Written into by its owner after a run cut short made it: the bytes are
+        // theirs. Once the server's entry is known they go aside as for any
+        // placeholder written into.
+        qCWarning(lcDiscovery) << "Virtual file without db entry for" << path._local << "holds written bytes, keeping";
+        item->setInstruction(CSYNC_INSTRUCTION_IGNORE);
+        if (_queryServer == ParentNotChanged) {
+            _discoveryData->_statedb->schedulePathForRemoteDiscovery(path._original);
+            _discoveryData->_anotherSyncNeeded = true;
+        }
+    } else if (vfs && vfs->isDehydratedPlaceholder(fullPath)) {
         qCWarning(lcDiscovery) << "Wiping virtual file without db entry for" << path._local;
         item->setInstruction(CSYNC_INSTRUCTION_REMOVE);
         item->_direction = SyncFileItem::Down;

@@ -356,6 +356,12 @@ public:
     /** Ends the backend this process holds for pins and hydrations: a run starts its own, as a client that starts does. */
     void endSession() { _session.reset(); }
 
+    /**
+     * Before the quiescent pair: a placeholder moved here stands from now on for
+     * the server's file at its new place (the pair moves it there), or for nothing.
+     */
+    void forgetLocalMoves() { _movedStandIns.clear(); }
+
     /** Hands the local paths changed since the last call to the tracker, as a folder's watcher would. */
     void reportTouchedPaths(LocalDiscoveryTracker &tracker)
     {
@@ -528,7 +534,8 @@ private:
             const auto served = there.isFile() && sameSizeAndTime(here, there)
                 ? bytesIfPresent(there.filePath())
                 : std::nullopt;
-            it.value() = served ? *served : goneVersionMark;
+            // Moved here in this round, it still stands for the version it stood for at its old place.
+            it.value() = served ? *served : _movedStandIns.value(it.key(), goneVersionMark);
         }
         return tree;
     }
@@ -861,7 +868,20 @@ private:
         touch(local, from);
         touch(local, to);
         const bool moved = local ? renameLocal(from, to) : QDir().rename(rootOf(local) + from, rootOf(local) + to);
+        if (moved && local && _setup.vfs) {
+            noteMovedStandIns(tree, from, to);
+        }
         return done(local, QStringLiteral("move \"%1\" to \"%2\"").arg(from, to), moved);
+    }
+
+    /** What the placeholders at and below from stood for, now at to: a removal or an edit there supersedes it. */
+    void noteMovedStandIns(const Tree &tree, const QString &from, const QString &to)
+    {
+        for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
+            if (isAtOrBelow(it.key(), from) && it.value() != directoryMark && it.value() != goneVersionMark) {
+                _movedStandIns.insert(to + it.key().mid(from.size()), it.value());
+            }
+        }
     }
 
     bool removeAt(bool local, const QString &path, bool directory)
@@ -950,6 +970,7 @@ private:
     QStringList _log;
     QStringList _touched; // local paths changed and not yet reported
     QStringList _serverChanged; // server paths changed in this round
+    Tree _movedStandIns; // local paths of placeholders moved since the last pair -> what they stood for before
 };
 
 quint32 seedFromEnvironment()
@@ -1056,6 +1077,7 @@ private Q_SLOTS:
             }
 
             run.endSession();
+            run.forgetLocalMoves();
             if (partial) {
                 run.reportTouchedPaths(tracker);
                 setup.tracker = &tracker;

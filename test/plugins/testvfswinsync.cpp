@@ -38,6 +38,7 @@
 #include <utility>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 using namespace VXS;
 using CfApiTestControl::Call;
@@ -534,6 +535,32 @@ private Q_SLOTS:
         QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
         QVERIFY(run());
         QCOMPARE(completed.count(), 0);
+    }
+
+    // A placeholder a run cut short left without its record, which its owner
+    // then opened and wrote into: the bytes are kept aside as a conflict file,
+    // never given up to the server's metadata.
+    void placeholderWithoutARecordKeepsWhatItsOwnerWrote()
+    {
+        serve(QStringLiteral("dir/w.txt"), QByteArray(2000, 's'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString path = local(QStringLiteral("dir/w.txt"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(path));
+        QVERIFY(_journal->deleteFileRecord(QStringLiteral("dir/w.txt")));
+        _journal->commit(QStringLiteral("test"));
+
+        const QByteArray written(3500, 'w');
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        writeSettledFile(path, written);
+        run();
+        for (int followUp = 0; _engine->isAnotherSyncNeeded() && followUp < 3; ++followUp) {
+            run();
+        }
+        QVERIFY2(heldBelow(local(QStringLiteral("dir")), written), "the written bytes are kept");
+        QCOMPARE(Test::readFile(remote(QStringLiteral("dir/w.txt"))), QByteArray(2000, 's'));
+        QVERIFY(record(QStringLiteral("dir/w.txt")).isValid());
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY2(heldBelow(local(QStringLiteral("dir")), written), "the written bytes are still kept");
     }
 
     void onlineOnlyFreesAHydratedFileAtTheNextRun()
@@ -1314,6 +1341,123 @@ private Q_SLOTS:
         QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
         QCOMPARE(Test::readFile(path), next);
         QCOMPARE(record(QStringLiteral("P"))._type, ItemTypeFile);
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(completed.count(), 0);
+    }
+
+    // Its owner opens a placeholder that was never downloaded and writes into
+    // it; then the directory is freed, which writes the file's record again, and
+    // the server replaces the directory by a file. The written bytes go aside
+    // with the directory, still open to their owner: a record write closes only
+    // what holds no byte of theirs.
+    void placeholderWrittenIntoStaysOpenToItsOwner()
+    {
+        serve(QStringLiteral("D/a.txt"), QByteArray(269, 's'));
+        serve(QStringLiteral("D/b.txt"), QByteArray(300, 't'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString path = local(QStringLiteral("D/a.txt"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(path));
+
+        const QByteArray written(2342, 'w');
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        writeSettledFile(path, written);
+        QVERIFY(_vfs->setPinState(QStringLiteral("D"), PinState::OnlineOnly));
+        QCOMPARE(modeOf(path), mode_t(0600));
+        QCOMPARE(modeOf(local(QStringLiteral("D/b.txt"))), mode_t(0));
+
+        QVERIFY(QDir(remote(QStringLiteral("D"))).removeRecursively());
+        serve(QStringLiteral("D"), QByteArray("the server's D"));
+        run();
+        const QStringList conflicts = QDir(_fx.local).entryList({QStringLiteral("D (conflicted copy *")}, QDir::Dirs);
+        QCOMPARE(conflicts.size(), 1);
+        const QString aside = local(conflicts.first() + QStringLiteral("/a.txt"));
+        QCOMPARE(Test::readFile(aside), written);
+        QCOMPARE(modeOf(aside), mode_t(0600));
+        QVERIFY(!QFileInfo::exists(local(conflicts.first() + QStringLiteral("/b.txt"))));
+    }
+
+    // A file of the user's saved over a placeholder whose server file became a
+    // directory: the user's file goes aside as a conflict copy and the directory
+    // comes down, never a request for the directory's content as a file's.
+    void fileSavedOverAPlaceholderMeetsAServerDirectory()
+    {
+        serve(QStringLiteral("P"), QByteArray(2000, 's'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("P"))));
+        const QByteArray mine("saved over the placeholder");
+        writeSettledFile(local(QStringLiteral("P.saving")), mine);
+        QVERIFY(::rename(QFile::encodeName(local(QStringLiteral("P.saving"))).constData(), QFile::encodeName(local(QStringLiteral("P"))).constData()) == 0);
+        QVERIFY(QFile::remove(remote(QStringLiteral("P"))));
+        serve(QStringLiteral("P/n.txt"), QByteArray("new"));
+
+        run();
+        QVERIFY2(std::all_of(_errors.cbegin(), _errors.cend(), [](const QString &e) { return !e.contains(QLatin1String("405")); }),
+            qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(QFileInfo(local(QStringLiteral("P"))).isDir());
+        QVERIFY(QFileInfo::exists(local(QStringLiteral("P/n.txt"))));
+        const QStringList conflicts = QDir(_fx.local).entryList({QStringLiteral("P (conflicted copy *")}, QDir::Files);
+        QCOMPARE(conflicts.size(), 1);
+        QCOMPARE(Test::readFile(local(conflicts.first())), mine);
+        QCOMPARE(record(QStringLiteral("P"))._type, ItemTypeDirectory);
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        run();
+        for (const auto &arguments : std::as_const(completed)) {
+            const auto item = arguments.first().value<SyncFileItemPtr>();
+            QVERIFY2(item->_status == SyncFileItem::Conflict && conflicts.contains(item->_file), qPrintable(item->_file));
+        }
+    }
+
+    // A new file with content that carries a removed placeholder's inode (the
+    // file system hands inodes out again) is no move of that placeholder: it goes
+    // up as a file of its own, and the placeholder's server file goes as the user
+    // removed it.
+    void newFileOnARemovedPlaceholdersInodeIsNoMove()
+    {
+        serve(QStringLiteral("D/p"), QByteArray(2747, 's'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString placeholder = local(QStringLiteral("D/p"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(placeholder));
+
+        // The placeholder's inode, now a plain file with other bytes at another place.
+        const QByteArray mine("a new file of mine");
+        QVERIFY(::chmod(QFile::encodeName(placeholder).constData(), 0644) == 0);
+        QVERIFY(::removexattr(QFile::encodeName(placeholder).constData(), PlaceholderState::attributeName("placeholder").constData()) == 0);
+        writeSettledFile(placeholder, mine);
+        QVERIFY(::rename(QFile::encodeName(placeholder).constData(), QFile::encodeName(local(QStringLiteral("n.txt"))).constData()) == 0);
+
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(Test::readFile(remote(QStringLiteral("n.txt"))), mine);
+        QVERIFY(!QFileInfo::exists(remote(QStringLiteral("D/p"))));
+        QCOMPARE(record(QStringLiteral("n.txt"))._type, ItemTypeFile);
+        QCOMPARE(record(QStringLiteral("n.txt"))._fileSize, mine.size());
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(completed.count(), 0);
+    }
+
+    // A pinned placeholder moved by its user over another one, whose server file
+    // changed meanwhile: the placeholder holds no byte of theirs, and the server's
+    // new version comes down in its place at once, not blocked run after run as a
+    // file that "has changed since discovery".
+    void pinnedPlaceholderMovedOverAnotherTakesTheServersVersion()
+    {
+        serve(QStringLiteral("A"), QByteArray(5000, 'a'));
+        serve(QStringLiteral("B"), QByteArray(3000, 'b'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("A"))));
+        QVERIFY(_vfs->setPinState(QStringLiteral("A"), PinState::AlwaysLocal));
+        QVERIFY(QFile::remove(local(QStringLiteral("B"))));
+        QVERIFY(::rename(QFile::encodeName(local(QStringLiteral("A"))).constData(), QFile::encodeName(local(QStringLiteral("B"))).constData()) == 0);
+        const QByteArray next(4000, 'n');
+        serve(QStringLiteral("B"), next);
+        QVERIFY(FileSystem::setModTime(remote(QStringLiteral("B")), QDateTime::currentSecsSinceEpoch() + 60));
+        QVERIFY(QFile::rename(remote(QStringLiteral("A")), remote(QStringLiteral("X"))));
+
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(Test::readFile(local(QStringLiteral("B"))), next);
+        QCOMPARE(Test::readFile(remote(QStringLiteral("B"))), next);
+        QCOMPARE(Test::readFile(remote(QStringLiteral("X"))), QByteArray(5000, 'a'));
         QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
         QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
         QCOMPARE(completed.count(), 0);
