@@ -1023,6 +1023,78 @@ private Q_SLOTS:
         QVERIFY(heldBelow(_fx.local, written) || Test::readFile(remote(QStringLiteral("w.txt"))) == written);
     }
 
+    void writtenPlaceholderMeetsAServerDirectoryInOneRun_data()
+    {
+        QTest::addColumn<bool>("freed");
+        QTest::newRow("as it was") << false;
+        QTest::newRow("freed by its user") << true;
+    }
+
+    // Its owner writes into a placeholder while the server makes it a directory:
+    // one run keeps the bytes aside as one conflict copy and brings the
+    // directory down; the next has nothing to do.
+    void writtenPlaceholderMeetsAServerDirectoryInOneRun()
+    {
+        QFETCH(bool, freed);
+        serve(QStringLiteral("F"), QByteArray(3000, 's'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString path = local(QStringLiteral("F"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(path));
+        const QByteArray written(2000, 'w');
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        writeSettledFile(path, written);
+        if (freed) {
+            QVERIFY(_vfs->setPinState(QStringLiteral("F"), PinState::OnlineOnly));
+        }
+        QVERIFY(QFile::remove(remote(QStringLiteral("F"))));
+        serve(QStringLiteral("F/n.txt"), QByteArray("new inside"));
+
+        run();
+        for (int followUp = 0; _engine->isAnotherSyncNeeded() && followUp < 3; ++followUp) {
+            run();
+        }
+        QVERIFY(QFileInfo(path).isDir());
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("F/n.txt"))));
+        QCOMPARE(record(QStringLiteral("F"))._type, ItemTypeDirectory);
+        QVERIFY(record(QStringLiteral("F/n.txt")).isVirtualFile());
+        const QStringList conflicts = QDir(_fx.local).entryList({QStringLiteral("F (conflicted copy *")}, QDir::Files);
+        QCOMPARE(conflicts.size(), 1);
+        QCOMPARE(Test::readFile(local(conflicts.first())), written);
+        QVERIFY(QFileInfo(remote(QStringLiteral("F"))).isDir());
+        QCOMPARE(Test::readFile(remote(QStringLiteral("F/n.txt"))), QByteArray("new inside"));
+
+        // Only the conflict copy, which every run reports.
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(completed.count(), 1);
+        QCOMPARE(completed.first().first().value<SyncFileItemPtr>()->instruction(), CSYNC_INSTRUCTION_IGNORE);
+    }
+
+    // The user pins a placeholder while the server moves it to another
+    // directory: it arrives at its new place still pinned, and the runs the
+    // engine asks for fill it; the run after those has nothing to do.
+    void pinnedPlaceholderMovedOnTheServerIsFilled()
+    {
+        const QByteArray onServer(3000, 's');
+        serve(QStringLiteral("D/f"), onServer);
+        serve(QStringLiteral("E/other"), QByteArray("beside"));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("D/f"))));
+        QVERIFY(QDir().rename(remote(QStringLiteral("D/f")), remote(QStringLiteral("E/f"))));
+        QVERIFY(_vfs->setPinState(QStringLiteral("D/f"), PinState::AlwaysLocal));
+
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        for (int followUp = 0; _engine->isAnotherSyncNeeded() && followUp < 3; ++followUp) {
+            QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        }
+        QVERIFY(!QFileInfo::exists(local(QStringLiteral("D/f"))));
+        QCOMPARE(Test::readFile(local(QStringLiteral("E/f"))), onServer);
+        QCOMPARE(record(QStringLiteral("E/f"))._type, ItemTypeFile);
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(completed.count(), 0);
+    }
+
     void fileThatReplacedAPlaceholderIsAFileOfItsOwn_data()
     {
         QTest::addColumn<bool>("atomicSave");
