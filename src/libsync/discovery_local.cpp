@@ -141,12 +141,21 @@ bool ProcessDirectoryJob::keepWrittenIntoPlaceholderAside(
     }
     qCWarning(lcDiscovery) << "Placeholder" << item->_file << "was written into while not downloaded: modtime" << dbEntry._modtime
                            << localEntry.modtime << "size" << dbEntry._fileSize << localEntry.size;
-    item->setInstruction(CSYNC_INSTRUCTION_CONFLICT);
-    item->_direction = SyncFileItem::Down;
-    item->_type = ItemTypeVirtualFileDehydration;
-    // What the propagation checks the file against before it copies it aside.
+    // What the propagation checks the file against before it moves or copies it aside.
     item->_previousSize = localEntry.size;
     item->_previousModtime = localEntry.modtime;
+    const bool serverMadeItADirectory = serverChangedType(*item) && item->isDirectory();
+    item->setInstruction(CSYNC_INSTRUCTION_CONFLICT);
+    if (serverMadeItADirectory) {
+        // The server made it a directory: no placeholder stands there any more.
+        // The written file goes aside and the directory comes down in this run,
+        // as for any file of the user's that meets a server directory.
+        item->_direction = SyncFileItem::None;
+        _childModified = true;
+        return true;
+    }
+    item->_direction = SyncFileItem::Down;
+    item->_type = ItemTypeVirtualFileDehydration;
     // Like any edit, the bytes keep the directories above: one the other side
     // removed is made again there, never removed here with them inside.
     _childModified = true;

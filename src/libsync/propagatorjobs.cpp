@@ -325,7 +325,22 @@ bool PropagateLocalRename::moveBookkeeping(const QString &origin)
         done(SyncFileItem::NormalError, tr("Error setting pin state"));
         return false;
     }
+    if (vfs && pinAwaitsTheMovedFile(*vfs)) {
+        // A move is no download nor a free: the run after this one serves the pin.
+        propagator()->_anotherSyncNeeded = true;
+    }
     return true;
+}
+
+bool PropagateLocalRename::pinAwaitsTheMovedFile(Vfs &vfs) const
+{
+    if (_item->isDirectory()) {
+        return false;
+    }
+    const auto pinState = vfs.pinState(_item->_renameTarget);
+    return pinState
+        && ((*pinState == PinState::AlwaysLocal && _item->_type == ItemTypeVirtualFile)
+            || (*pinState == PinState::OnlineOnly && _item->_type == ItemTypeFile));
 }
 
 } // namespace VXS

@@ -83,6 +83,8 @@ private:
     bool moveOnDisk(const QString &origin);
     /** Moves the item's record, pin state and block-list entries to the target; false when the job ended. */
     bool moveBookkeeping(const QString &origin);
+    /** Whether the moved file's pin asks for what the move did not do: its content, or to be freed. */
+    bool pinAwaitsTheMovedFile(Vfs &vfs) const;
 };
 
 } // namespace VXS
