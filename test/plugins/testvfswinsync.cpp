@@ -1059,7 +1059,11 @@ private Q_SLOTS:
         QVERIFY(record(QStringLiteral("F/n.txt")).isVirtualFile());
         const QStringList conflicts = QDir(_fx.local).entryList({QStringLiteral("F (conflicted copy *")}, QDir::Files);
         QCOMPARE(conflicts.size(), 1);
-        QCOMPARE(Test::readFile(local(conflicts.first())), written);
+        const QString conflict = local(conflicts.first());
+        QCOMPARE(Test::readFile(conflict), written);
+        // A file of its own, open to its owner, not a placeholder closed as the layer keeps them.
+        QVERIFY(!PlaceholderState::read(conflict));
+        QVERIFY2((modeOf(conflict) & 0600) == 0600, qPrintable(QString::number(modeOf(conflict), 8)));
         QVERIFY(QFileInfo(remote(QStringLiteral("F"))).isDir());
         QCOMPARE(Test::readFile(remote(QStringLiteral("F/n.txt"))), QByteArray("new inside"));
 
