@@ -41,6 +41,8 @@ public:
 private:
     /** Moves a file in the directory's way aside as a conflict copy or deletes it, as the item asks; false when the job ended. */
     bool clearFileInTheWay(const QString &newDir);
+    /** Whether the file is a placeholder of the folder's virtual files, written into or not. */
+    bool isPlaceholder(const QString &path) const;
 
     bool _replaceExisting = false;
     /** The file in the way went aside as a conflict copy: the item ends as a conflict. */
