@@ -1075,24 +1075,24 @@ private Q_SLOTS:
     }
 
     // The user pins a placeholder while the server moves it to another
-    // directory, found before its old one: it arrives at its new place still
-    // pinned, and the runs the engine asks for fill it; the run after those
-    // has nothing to do.
+    // directory, found before its old one is listed: it arrives at its new
+    // place still pinned, and the runs the engine asks for fill it; the run
+    // after those has nothing to do.
     void pinnedPlaceholderMovedOnTheServerIsFilled()
     {
         const QByteArray onServer(3000, 's');
-        serve(QStringLiteral("Z/f"), onServer);
+        serve(QStringLiteral("Z/deep/deeper/f"), onServer);
         serve(QStringLiteral("A/other"), QByteArray("beside"));
         QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
-        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("Z/f"))));
-        QVERIFY(QDir().rename(remote(QStringLiteral("Z/f")), remote(QStringLiteral("A/f"))));
-        QVERIFY(_vfs->setPinState(QStringLiteral("Z/f"), PinState::AlwaysLocal));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("Z/deep/deeper/f"))));
+        QVERIFY(QDir().rename(remote(QStringLiteral("Z/deep/deeper/f")), remote(QStringLiteral("A/f"))));
+        QVERIFY(_vfs->setPinState(QStringLiteral("Z/deep/deeper/f"), PinState::AlwaysLocal));
 
         QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
         for (int followUp = 0; _engine->isAnotherSyncNeeded() && followUp < 3; ++followUp) {
             QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
         }
-        QVERIFY(!QFileInfo::exists(local(QStringLiteral("Z/f"))));
+        QVERIFY(!QFileInfo::exists(local(QStringLiteral("Z/deep/deeper/f"))));
         QCOMPARE(Test::readFile(local(QStringLiteral("A/f"))), onServer);
         QCOMPARE(record(QStringLiteral("A/f"))._type, ItemTypeFile);
         QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
