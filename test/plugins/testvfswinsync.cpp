@@ -1074,6 +1074,55 @@ private Q_SLOTS:
         QCOMPARE(completed.first().first().value<SyncFileItemPtr>()->instruction(), CSYNC_INSTRUCTION_IGNORE);
     }
 
+    void writtenPlaceholderOfAGoneServerFileLeavesOnlyItsBytes_data()
+    {
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("its directory removed") << false;
+        QTest::newRow("moved away") << true;
+    }
+
+    // Its owner writes into a placeholder while the server's file goes (its
+    // directory removed, or the file moved elsewhere): one run keeps the bytes
+    // aside as one conflict copy, and no placeholder nor row is left for a
+    // server file that is gone; the next run has nothing to do.
+    void writtenPlaceholderOfAGoneServerFileLeavesOnlyItsBytes()
+    {
+        QFETCH(bool, moved);
+        serve(QStringLiteral("D/e"), QByteArray(3000, 's'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString path = local(QStringLiteral("D/e"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(path));
+        const QByteArray written(2000, 'w');
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        writeSettledFile(path, written);
+        if (moved) {
+            QVERIFY(QDir().rename(remote(QStringLiteral("D/e")), remote(QStringLiteral("m"))));
+        } else {
+            QVERIFY(QDir(remote(QStringLiteral("D"))).removeRecursively());
+        }
+
+        run();
+        for (int followUp = 0; _engine->isAnotherSyncNeeded() && followUp < 3; ++followUp) {
+            run();
+        }
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(!record(QStringLiteral("D/e")).isValid());
+        const QStringList conflicts = QDir(local(QStringLiteral("D"))).entryList({QStringLiteral("e (conflicted copy *")}, QDir::Files);
+        QCOMPARE(conflicts.size(), 1);
+        QCOMPARE(Test::readFile(local(QStringLiteral("D/") + conflicts.first())), written);
+        QVERIFY(QFileInfo(remote(QStringLiteral("D"))).isDir());
+        if (moved) {
+            QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("m"))));
+            QCOMPARE(Test::readFile(remote(QStringLiteral("m"))), QByteArray(3000, 's'));
+        }
+
+        // Only the conflict copy, which every run reports.
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(completed.count(), 1);
+        QCOMPARE(completed.first().first().value<SyncFileItemPtr>()->instruction(), CSYNC_INSTRUCTION_IGNORE);
+    }
+
     // The user pins a placeholder while the server moves it to another
     // directory, found before its old one is listed: it arrives at its new
     // place still pinned, and the runs the engine asks for fill it; the run
