@@ -147,8 +147,8 @@ private:
      * and the placeholder goes back to the server's file. True when the item is
      * such a placeholder.
      */
-    bool keepWrittenIntoPlaceholderAside(
-        const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry);
+    bool keepWrittenIntoPlaceholderAside(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry,
+        const SyncJournalFileRecord &dbEntry, bool noServerEntry);
     void analyzeLocalAbsent(const SyncFileItemPtr &item, const SyncJournalFileRecord &dbEntry, bool noServerEntry, bool serverModified);
     void analyzeLocalWithRecord(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const RemoteInfo &serverEntry,
         const SyncJournalFileRecord &dbEntry, bool noServerEntry, bool serverModified);

@@ -70,7 +70,7 @@ void ProcessDirectoryJob::processFileAnalyzeLocalInfo(const SyncFileItemPtr &ite
     if (noServerEntry) {
         recurseQueryServer = ParentDontExist;
     }
-    if (keepWrittenIntoPlaceholderAside(item, path, localEntry, dbEntry)) {
+    if (keepWrittenIntoPlaceholderAside(item, path, localEntry, dbEntry, noServerEntry)) {
         finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
         return;
     }
@@ -129,7 +129,7 @@ void ProcessDirectoryJob::processFileAnalyzeLocalInfo(const SyncFileItemPtr &ite
 }
 
 bool ProcessDirectoryJob::keepWrittenIntoPlaceholderAside(
-    const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry)
+    const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry, bool noServerEntry)
 {
     // A dirty placeholder still waits for the metadata its row already holds.
     if (!placeholderMovedFromItsRecord(localEntry, dbEntry) || dbEntry._hasDirtyPlaceholder) {
@@ -156,6 +156,11 @@ bool ProcessDirectoryJob::keepWrittenIntoPlaceholderAside(
     }
     item->_direction = SyncFileItem::Down;
     item->_type = ItemTypeVirtualFileDehydration;
+    if (noServerEntry) {
+        // The server's file is gone (removed, or moved away): no placeholder
+        // stands for it once the bytes are aside, nor a row.
+        item->_etag.clear();
+    }
     // Like any edit, the bytes keep the directories above: one the other side
     // removed is made again there, never removed here with them inside.
     _childModified = true;
