@@ -1026,23 +1026,31 @@ private Q_SLOTS:
     void writtenPlaceholderMeetsAServerDirectoryInOneRun_data()
     {
         QTest::addColumn<bool>("freed");
-        QTest::newRow("as it was") << false;
-        QTest::newRow("freed by its user") << true;
+        QTest::addColumn<bool>("savedOver");
+        QTest::newRow("as it was") << false << false;
+        QTest::newRow("freed by its user") << true << false;
+        QTest::newRow("saved over by an editor") << false << true;
     }
 
-    // Its owner writes into a placeholder while the server makes it a directory:
-    // one run keeps the bytes aside as one conflict copy and brings the
-    // directory down; the next has nothing to do.
+    // Its owner writes into a placeholder, or an editor saves a file over it,
+    // while the server makes it a directory: one run keeps the bytes aside as
+    // one conflict copy and brings the directory down; the next has nothing to do.
     void writtenPlaceholderMeetsAServerDirectoryInOneRun()
     {
         QFETCH(bool, freed);
+        QFETCH(bool, savedOver);
         serve(QStringLiteral("F"), QByteArray(3000, 's'));
         QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
         const QString path = local(QStringLiteral("F"));
         QVERIFY(_vfs->isDehydratedPlaceholder(path));
         const QByteArray written(2000, 'w');
-        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
-        writeSettledFile(path, written);
+        if (savedOver) {
+            writeSettledFile(local(QStringLiteral("F.saving")), written);
+            QVERIFY(::rename(QFile::encodeName(local(QStringLiteral("F.saving"))).constData(), QFile::encodeName(path).constData()) == 0);
+        } else {
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+            writeSettledFile(path, written);
+        }
         if (freed) {
             QVERIFY(_vfs->setPinState(QStringLiteral("F"), PinState::OnlineOnly));
         }
