@@ -597,7 +597,9 @@ void ProcessDirectoryJob::processFileConflict(const SyncFileItemPtr &item, const
         item->setInstruction(CSYNC_INSTRUCTION_UPDATE_METADATA);
         return;
     }
-    if (dbEntry.isVirtualFile() || localEntry.isVirtualFile) {
+    // A server directory is never downloaded into a file, whatever stood here
+    // before: the local file goes aside and the directory comes down.
+    if (!serverEntry.isDirectory && (dbEntry.isVirtualFile() || localEntry.isVirtualFile)) {
         item->_type = ItemTypeVirtualFileDownload;
     } else if (item->_type == ItemTypeVirtualFile && !localEntry.isDirectory) {
         // The server's file would arrive as a placeholder, but a file of the
