@@ -1157,6 +1157,31 @@ private Q_SLOTS:
         QCOMPARE(completed.count(), 0);
     }
 
+    // The user moves a placeholder into a directory found before its old one,
+    // and pins it: the move goes up, and the runs the engine asks for fill it;
+    // the run after those has nothing to do.
+    void placeholderMovedHereAndPinnedIsFilled()
+    {
+        const QByteArray onServer(3000, 's');
+        serve(QStringLiteral("Z/deep/f"), onServer);
+        serve(QStringLiteral("A/other"), QByteArray("beside"));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(QDir().rename(local(QStringLiteral("Z/deep/f")), local(QStringLiteral("A/g"))));
+        QVERIFY(_vfs->setPinState(QStringLiteral("A/g"), PinState::AlwaysLocal));
+
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        for (int followUp = 0; _engine->isAnotherSyncNeeded() && followUp < 3; ++followUp) {
+            QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        }
+        QVERIFY(!QFileInfo::exists(remote(QStringLiteral("Z/deep/f"))));
+        QCOMPARE(Test::readFile(remote(QStringLiteral("A/g"))), onServer);
+        QCOMPARE(Test::readFile(local(QStringLiteral("A/g"))), onServer);
+        QCOMPARE(record(QStringLiteral("A/g"))._type, ItemTypeFile);
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(completed.count(), 0);
+    }
+
     void fileThatReplacedAPlaceholderIsAFileOfItsOwn_data()
     {
         QTest::addColumn<bool>("atomicSave");
