@@ -171,6 +171,8 @@ private:
     MovePermissionResult checkMovePermissions(RemotePermissions srcPerm, const QString &srcPath, bool isDirectory) const;
     void postProcessLocalNew(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry) const;
     PathTuple processRename(const SyncFileItemPtr &item, PathTuple path, const SyncJournalFileRecord &base, const QString &basePath);
+    /** Asks for another run when the local entry's pin or free is not what this run does to the item. */
+    void askForARunWhenAPinWaits(const SyncFileItem &item, const LocalInfo &localEntry);
     /** The last step of the local analysis: whether and how to look into the item's children. */
     void finalizeLocal(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const RemoteInfo &serverEntry,
         QueryMode recurseQueryServer);

@@ -290,14 +290,19 @@ namespace {
     }
 }
 
+void ProcessDirectoryJob::askForARunWhenAPinWaits(const SyncFileItem &item, const LocalInfo &localEntry)
+{
+    if ((localEntry.type == ItemTypeVirtualFileDownload || localEntry.type == ItemTypeVirtualFileDehydration) && item._type != localEntry.type) {
+        // A pin or a free waits behind what this run does to the item (an edit
+        // going up, a copy kept aside, new metadata, a move): the run after it serves it.
+        _discoveryData->_anotherSyncNeeded = true;
+    }
+}
+
 void ProcessDirectoryJob::finalizeLocal(
     const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const RemoteInfo &serverEntry, QueryMode recurseQueryServer)
 {
-    if ((localEntry.type == ItemTypeVirtualFileDownload || localEntry.type == ItemTypeVirtualFileDehydration) && item->_type != localEntry.type) {
-        // A pin or a free waits behind what this run does to the item (an edit
-        // going up, a copy kept aside, new metadata): the run after it serves it.
-        _discoveryData->_anotherSyncNeeded = true;
-    }
+    askForARunWhenAPinWaits(*item, localEntry);
     bool recurse = item->isDirectory() || localEntry.isDirectory || serverEntry.isDirectory;
     if (item->instruction() == CSYNC_INSTRUCTION_CONFLICT && !item->isDirectory()) {
         // A server file in conflict with a local directory is not descended into.
@@ -442,6 +447,7 @@ void ProcessDirectoryJob::localRenameChecked(int httpStatus, const QString &etag
     // A failed request gives no ETag: a file whose server copy cannot be confirmed is uploaded anew.
     const bool refused = httpStatus == 404 || serverReplaced || (etag.toUtf8() != base._etag && !item->isDirectory())
         || _discoveryData->isRenamed(basePath);
+    askForARunWhenAPinWaits(*item, localEntry);
     if (refused) {
         qCInfo(lcDiscovery) << "Can't rename because the etag has changed or the directory is gone" << basePath;
         postProcessLocalNew(item, path, localEntry);
