@@ -357,6 +357,16 @@ class TestVfsWinSync : public QObject
         return (!finished.isEmpty() || finished.wait(waitMs)) && finished.first().first().toBool();
     }
 
+    /** A run and the follow-up runs it asks for, as the folder makes them: whether all succeeded. */
+    bool runWithFollowUps()
+    {
+        bool ok = run();
+        for (int followUp = 0; _engine->isAnotherSyncNeeded() && followUp < 3; ++followUp) {
+            ok = run() && ok;
+        }
+        return ok;
+    }
+
     SyncJournalFileRecord record(const QString &relative) const
     {
         SyncJournalFileRecord rec;
@@ -1057,10 +1067,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(remote(QStringLiteral("F"))));
         serve(QStringLiteral("F/n.txt"), QByteArray("new inside"));
 
-        run();
-        for (int followUp = 0; _engine->isAnotherSyncNeeded() && followUp < 3; ++followUp) {
-            run();
-        }
+        runWithFollowUps();
         QVERIFY(QFileInfo(path).isDir());
         QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("F/n.txt"))));
         QCOMPARE(record(QStringLiteral("F"))._type, ItemTypeDirectory);
@@ -1109,10 +1116,7 @@ private Q_SLOTS:
             QVERIFY(QDir(remote(QStringLiteral("D"))).removeRecursively());
         }
 
-        run();
-        for (int followUp = 0; _engine->isAnotherSyncNeeded() && followUp < 3; ++followUp) {
-            run();
-        }
+        runWithFollowUps();
         QVERIFY(!QFileInfo::exists(path));
         QVERIFY(!record(QStringLiteral("D/e")).isValid());
         const QStringList conflicts = QDir(local(QStringLiteral("D"))).entryList({QStringLiteral("e (conflicted copy *")}, QDir::Files);
@@ -1131,52 +1135,40 @@ private Q_SLOTS:
         QCOMPARE(completed.first().first().value<SyncFileItemPtr>()->instruction(), CSYNC_INSTRUCTION_IGNORE);
     }
 
-    // The user pins a placeholder while the server moves it to another
-    // directory, found before its old one is listed: it arrives at its new
-    // place still pinned, and the runs the engine asks for fill it; the run
-    // after those has nothing to do.
-    void pinnedPlaceholderMovedOnTheServerIsFilled()
+    void pinnedPlaceholderMovedIsFilled_data()
     {
-        const QByteArray onServer(3000, 's');
-        serve(QStringLiteral("Z/deep/deeper/f"), onServer);
-        serve(QStringLiteral("A/other"), QByteArray("beside"));
-        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
-        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("Z/deep/deeper/f"))));
-        QVERIFY(QDir().rename(remote(QStringLiteral("Z/deep/deeper/f")), remote(QStringLiteral("A/f"))));
-        QVERIFY(_vfs->setPinState(QStringLiteral("Z/deep/deeper/f"), PinState::AlwaysLocal));
-
-        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
-        for (int followUp = 0; _engine->isAnotherSyncNeeded() && followUp < 3; ++followUp) {
-            QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
-        }
-        QVERIFY(!QFileInfo::exists(local(QStringLiteral("Z/deep/deeper/f"))));
-        QCOMPARE(Test::readFile(local(QStringLiteral("A/f"))), onServer);
-        QCOMPARE(record(QStringLiteral("A/f"))._type, ItemTypeFile);
-        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
-        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
-        QCOMPARE(completed.count(), 0);
+        QTest::addColumn<bool>("movedHere");
+        QTest::newRow("moved on the server") << false;
+        QTest::newRow("moved here") << true;
     }
 
-    // The user moves a placeholder into a directory found before its old one,
-    // and pins it: the move goes up, and the runs the engine asks for fill it;
-    // the run after those has nothing to do.
-    void placeholderMovedHereAndPinnedIsFilled()
+    // A placeholder moved into a directory found before its old one (the move
+    // confirmed by the server, not by a removal seen first), pinned by the user
+    // in the same while: the move arrives on the other side, and the runs the
+    // engine asks for fill the file; the run after those has nothing to do.
+    void pinnedPlaceholderMovedIsFilled()
     {
+        QFETCH(bool, movedHere);
         const QByteArray onServer(3000, 's');
-        serve(QStringLiteral("Z/deep/f"), onServer);
+        const QString from = QStringLiteral("Z/deep/deeper/f");
+        const QString to = QStringLiteral("A/f");
+        serve(from, onServer);
         serve(QStringLiteral("A/other"), QByteArray("beside"));
         QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
-        QVERIFY(QDir().rename(local(QStringLiteral("Z/deep/f")), local(QStringLiteral("A/g"))));
-        QVERIFY(_vfs->setPinState(QStringLiteral("A/g"), PinState::AlwaysLocal));
-
-        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
-        for (int followUp = 0; _engine->isAnotherSyncNeeded() && followUp < 3; ++followUp) {
-            QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(from)));
+        if (movedHere) {
+            QVERIFY(QDir().rename(local(from), local(to)));
+        } else {
+            QVERIFY(QDir().rename(remote(from), remote(to)));
         }
-        QVERIFY(!QFileInfo::exists(remote(QStringLiteral("Z/deep/f"))));
-        QCOMPARE(Test::readFile(remote(QStringLiteral("A/g"))), onServer);
-        QCOMPARE(Test::readFile(local(QStringLiteral("A/g"))), onServer);
-        QCOMPARE(record(QStringLiteral("A/g"))._type, ItemTypeFile);
+        QVERIFY(_vfs->setPinState(movedHere ? to : from, PinState::AlwaysLocal));
+
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(!QFileInfo::exists(local(from)));
+        QVERIFY(!QFileInfo::exists(remote(from)));
+        QCOMPARE(Test::readFile(remote(to)), onServer);
+        QCOMPARE(Test::readFile(local(to)), onServer);
+        QCOMPARE(record(to)._type, ItemTypeFile);
         QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
         QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
         QCOMPARE(completed.count(), 0);
