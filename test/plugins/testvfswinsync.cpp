@@ -36,6 +36,7 @@
 #include <thread>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 using namespace VXS;
 using CfApiTestControl::Call;
@@ -1169,6 +1170,37 @@ private Q_SLOTS:
         QCOMPARE(Test::readFile(remote(to)), onServer);
         QCOMPARE(Test::readFile(local(to)), onServer);
         QCOMPARE(record(to)._type, ItemTypeFile);
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(completed.count(), 0);
+    }
+
+    // The file system gives a removed placeholder's inode to a new file of the
+    // user's elsewhere: that file is new, not the placeholder moved. Its bytes go
+    // up in the same run, and the server's file goes as the user removed it.
+    void newFileOnAPlaceholdersFormerInodeIsNoMove()
+    {
+        serve(QStringLiteral("D/p"), QByteArray(3000, 's'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        // The inode carried over as the file system would reuse it: moved, and
+        // no longer marked as a placeholder, then written anew.
+        const QString path = local(QStringLiteral("n"));
+        QVERIFY(QDir().rename(local(QStringLiteral("D/p")), path));
+        const QByteArray encoded = QFile::encodeName(path);
+        QByteArray names(4096, '\0');
+        const ssize_t length = ::listxattr(encoded.constData(), names.data(), names.size());
+        QVERIFY(length >= 0);
+        for (const QByteArray &name : names.left(length).split('\0')) {
+            QVERIFY(name.isEmpty() || ::removexattr(encoded.constData(), name.constData()) == 0);
+        }
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        const QByteArray mine("a new file of the user's");
+        writeSettledFile(path, mine);
+
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(Test::readFile(remote(QStringLiteral("n"))), mine);
+        QVERIFY(!QFileInfo::exists(remote(QStringLiteral("D/p"))));
+        QCOMPARE(record(QStringLiteral("n"))._type, ItemTypeFile);
         QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
         QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
         QCOMPARE(completed.count(), 0);
