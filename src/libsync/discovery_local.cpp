@@ -472,8 +472,11 @@ bool ProcessDirectoryJob::isMove(
         qCInfo(lcDiscovery) << "Not a move, types don't match" << base._type << item->_type << localEntry.type;
         return false;
     }
-    // Inodes are reused: size and time must match too.
-    if (!localEntry.isDirectory && !base.isVirtualFile() && (base._modtime != localEntry.modtime || base._fileSize != localEntry.size)) {
+    // Inodes are reused: size and time must match too. Only a placeholder that
+    // is still one may differ from its row (it takes the row's again); a file
+    // of its own that carries a placeholder's former inode is new.
+    const bool placeholderStillOne = base.isVirtualFile() && localEntry.isVirtualFile;
+    if (!localEntry.isDirectory && !placeholderStillOne && (base._modtime != localEntry.modtime || base._fileSize != localEntry.size)) {
         qCInfo(lcDiscovery).nospace() << "Not a move, mtime or size differs, "
                                       << "modtime:" << base._modtime << " " << localEntry.modtime << ", "
                                       << "size:" << base._fileSize << " " << localEntry.size;
