@@ -415,6 +415,8 @@ public:
         if (_setup.vfs) {
             problems += placeholderProblems(localFiles, remote);
         }
+        // The pair carried the moves to the server: a placeholder stands for what the server holds at its path again.
+        _movedStandIns.clear();
         return problems;
     }
 
@@ -493,9 +495,13 @@ private:
             }
             const QFileInfo here(path);
             const QFileInfo there(_folders.server(it.key()));
-            const auto served = there.isFile() && sameSizeAndTime(here, there)
+            auto served = there.isFile() && sameSizeAndTime(here, there)
                 ? bytesIfPresent(there.filePath())
                 : std::nullopt;
+            // Moved here and not yet synced, it still stands for the version it stood for at its old path.
+            if (const auto moved = _movedStandIns.constFind(it.key()); !served && moved != _movedStandIns.cend() && moved->size() == here.size()) {
+                served = *moved;
+            }
             it.value() = served ? *served : goneVersionMark;
         }
         return tree;
@@ -829,7 +835,21 @@ private:
         touch(local, from);
         touch(local, to);
         const bool moved = local ? renameLocal(from, to) : QDir().rename(rootOf(local) + from, rootOf(local) + to);
+        if (moved && local && _setup.vfs) {
+            noteMovedStandIns(tree, from, to);
+        }
         return done(local, QStringLiteral("move \"%1\" to \"%2\"").arg(from, to), moved);
+    }
+
+    /** Placeholders at or below the moved path keep standing for the server's version they stood for there. */
+    void noteMovedStandIns(const Tree &tree, const QString &from, const QString &to)
+    {
+        for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
+            const QString target = to + it.key().mid(from.size());
+            if (isAtOrBelow(it.key(), from) && _versions.isKnown(it.value()) && PlaceholderState::read(rootOf(true) + target)) {
+                _movedStandIns.insert(target, it.value());
+            }
+        }
     }
 
     bool removeAt(bool local, const QString &path, bool directory)
@@ -918,6 +938,8 @@ private:
     QStringList _log;
     QStringList _touched; // local paths changed and not yet reported
     QStringList _serverChanged; // server paths changed in this round
+    // Placeholders moved here since the last pair: the server's version each stood for at its old path.
+    QHash<QString, QByteArray> _movedStandIns;
 };
 
 quint32 seedFromEnvironment()
