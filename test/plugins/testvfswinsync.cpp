@@ -358,6 +358,15 @@ class TestVfsWinSync : public QObject
         return (!finished.isEmpty() || finished.wait(waitMs)) && finished.first().first().toBool();
     }
 
+    /** A run that succeeds and reports only one item, the conflict copy every run reports. */
+    void verifyNextRunReportsOnlyOneConflictCopy()
+    {
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(completed.count(), 1);
+        QCOMPARE(completed.first().first().value<SyncFileItemPtr>()->instruction(), CSYNC_INSTRUCTION_IGNORE);
+    }
+
     /** A run and the follow-up runs it asks for, as the folder makes them: whether all succeeded. */
     bool runWithFollowUps()
     {
@@ -1084,10 +1093,7 @@ private Q_SLOTS:
         QCOMPARE(Test::readFile(remote(QStringLiteral("F/n.txt"))), QByteArray("new inside"));
 
         // Only the conflict copy, which every run reports.
-        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
-        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
-        QCOMPARE(completed.count(), 1);
-        QCOMPARE(completed.first().first().value<SyncFileItemPtr>()->instruction(), CSYNC_INSTRUCTION_IGNORE);
+        verifyNextRunReportsOnlyOneConflictCopy();
     }
 
     void writtenPlaceholderOfAGoneServerFileLeavesOnlyItsBytes_data()
@@ -1130,10 +1136,7 @@ private Q_SLOTS:
         }
 
         // Only the conflict copy, which every run reports.
-        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
-        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
-        QCOMPARE(completed.count(), 1);
-        QCOMPARE(completed.first().first().value<SyncFileItemPtr>()->instruction(), CSYNC_INSTRUCTION_IGNORE);
+        verifyNextRunReportsOnlyOneConflictCopy();
     }
 
     void pinnedPlaceholderMovedIsFilled_data()
