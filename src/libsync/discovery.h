@@ -145,8 +145,10 @@ private:
      * lists its file) and that holds bytes on disk: another
      * program wrote into it. Its bytes are no edit of the file's content and must
      * not go over the server's file: they are copied aside as a conflict file,
-     * and the placeholder goes back to the server's file. True when the item is
-     * such a placeholder.
+     * and the placeholder goes back to the server's file. Where the server has
+     * no file any more the item carries no ETag, and the placeholder goes with
+     * its row; where the server made it a directory, the bytes go aside and the
+     * directory comes down. True when the item is such a placeholder.
      */
     bool keepWrittenIntoPlaceholderAside(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry,
         const SyncJournalFileRecord &dbEntry, bool noServerEntry);

@@ -157,12 +157,26 @@ bool ProcessDirectoryJob::keepWrittenIntoPlaceholderAside(
     }
     qCWarning(lcDiscovery) << "Placeholder" << item->_file << "was written into while not downloaded: modtime" << dbEntry._modtime
                            << localEntry.modtime << "size" << dbEntry._fileSize << localEntry.size;
-    item->setInstruction(CSYNC_INSTRUCTION_CONFLICT);
-    item->_direction = SyncFileItem::Down;
-    item->_type = ItemTypeVirtualFileDehydration;
-    // What the propagation checks the file against before it copies it aside.
+    // What the propagation checks the file against before it moves or copies it aside.
     item->_previousSize = localEntry.size;
     item->_previousModtime = localEntry.modtime;
+    const bool serverMadeItADirectory = serverChangedType(*item) && item->isDirectory();
+    item->setInstruction(CSYNC_INSTRUCTION_CONFLICT);
+    if (serverMadeItADirectory) {
+        // The server made it a directory: no placeholder stands there any more.
+        // The written file goes aside and the directory comes down in this run,
+        // as for any file of the user's that meets a server directory.
+        item->_direction = SyncFileItem::None;
+        _childModified = true;
+        return true;
+    }
+    item->_direction = SyncFileItem::Down;
+    item->_type = ItemTypeVirtualFileDehydration;
+    if (noServerEntry) {
+        // The server's file is gone (removed, or moved away): no placeholder
+        // stands for it once the bytes are aside, nor a row.
+        item->_etag.clear();
+    }
     // Like any edit, the bytes keep the directories above: one the other side
     // removed is made again there, never removed here with them inside.
     _childModified = true;
@@ -498,6 +512,7 @@ void ProcessDirectoryJob::localRenameChecked(int httpStatus, const QString &etag
     // A failed request gives no ETag: a file whose server copy cannot be confirmed is uploaded anew.
     const bool refused = httpStatus == 404 || serverReplaced || (etag.toUtf8() != base._etag && !item->isDirectory())
         || _discoveryData->isRenamed(basePath);
+    askForRunOfWaitingPinChange(*item, localEntry);
     if (refused) {
         qCInfo(lcDiscovery) << "Can't rename because the etag has changed or the directory is gone" << basePath;
         postProcessLocalNew(item, path, localEntry);

@@ -441,6 +441,8 @@ public:
         if (_setup.vfs) {
             problems += placeholderProblems(localFiles, remote);
         }
+        // The pair carried the moves to the server: a placeholder stands for what the server holds at its path again.
+        _movedStandIns.clear();
         return problems;
     }
 

@@ -360,6 +360,15 @@ class TestVfsWinSync : public QObject
         return (!finished.isEmpty() || finished.wait(waitMs)) && finished.first().first().toBool();
     }
 
+    /** A run that succeeds and reports only one item, the conflict copy every run reports. */
+    void verifyNextRunReportsOnlyOneConflictCopy()
+    {
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(completed.count(), 1);
+        QCOMPARE(completed.first().first().value<SyncFileItemPtr>()->instruction(), CSYNC_INSTRUCTION_IGNORE);
+    }
+
     /** A run and the follow-up runs it asks for, as the folder makes them; whether the last succeeded. */
     bool runWithFollowUps()
     {
@@ -1304,6 +1313,172 @@ private Q_SLOTS:
         }
         QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
         QVERIFY(heldBelow(_fx.local, written) || Test::readFile(remote(QStringLiteral("w.txt"))) == written);
+    }
+
+    void writtenPlaceholderMeetsAServerDirectoryInOneRun_data()
+    {
+        QTest::addColumn<bool>("freed");
+        QTest::addColumn<bool>("savedOver");
+        QTest::newRow("as it was") << false << false;
+        QTest::newRow("freed by its user") << true << false;
+        QTest::newRow("saved over by an editor") << false << true;
+    }
+
+    // Its owner writes into a placeholder, or an editor saves a file over it,
+    // while the server makes it a directory: one run keeps the bytes aside as
+    // one conflict copy and brings the directory down; the next has nothing to do.
+    void writtenPlaceholderMeetsAServerDirectoryInOneRun()
+    {
+        QFETCH(bool, freed);
+        QFETCH(bool, savedOver);
+        serve(QStringLiteral("F"), QByteArray(3000, 's'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString path = local(QStringLiteral("F"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(path));
+        const QByteArray written(2000, 'w');
+        if (savedOver) {
+            writeSettledFile(local(QStringLiteral("F.saving")), written);
+            QVERIFY(::rename(QFile::encodeName(local(QStringLiteral("F.saving"))).constData(), QFile::encodeName(path).constData()) == 0);
+        } else {
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+            writeSettledFile(path, written);
+        }
+        if (freed) {
+            QVERIFY(_vfs->setPinState(QStringLiteral("F"), PinState::OnlineOnly));
+        }
+        QVERIFY(QFile::remove(remote(QStringLiteral("F"))));
+        serve(QStringLiteral("F/n.txt"), QByteArray("new inside"));
+
+        runWithFollowUps();
+        QVERIFY(QFileInfo(path).isDir());
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("F/n.txt"))));
+        QCOMPARE(record(QStringLiteral("F"))._type, ItemTypeDirectory);
+        QVERIFY(record(QStringLiteral("F/n.txt")).isVirtualFile());
+        const QStringList conflicts = QDir(_fx.local).entryList({QStringLiteral("F (conflicted copy *")}, QDir::Files);
+        QCOMPARE(conflicts.size(), 1);
+        const QString conflict = local(conflicts.first());
+        QCOMPARE(Test::readFile(conflict), written);
+        // A file of its own, open to its owner, not a placeholder closed as the layer keeps them.
+        QVERIFY(!PlaceholderState::read(conflict));
+        QVERIFY2((modeOf(conflict) & 0600) == 0600, qPrintable(QString::number(modeOf(conflict), 8)));
+        QVERIFY(QFileInfo(remote(QStringLiteral("F"))).isDir());
+        QCOMPARE(Test::readFile(remote(QStringLiteral("F/n.txt"))), QByteArray("new inside"));
+
+        // Only the conflict copy, which every run reports.
+        verifyNextRunReportsOnlyOneConflictCopy();
+    }
+
+    void writtenPlaceholderOfAGoneServerFileLeavesOnlyItsBytes_data()
+    {
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("its directory removed") << false;
+        QTest::newRow("moved away") << true;
+    }
+
+    // Its owner writes into a placeholder while the server's file goes (its
+    // directory removed, or the file moved elsewhere): one run keeps the bytes
+    // aside as one conflict copy, and no placeholder nor row is left for a
+    // server file that is gone; the next run has nothing to do.
+    void writtenPlaceholderOfAGoneServerFileLeavesOnlyItsBytes()
+    {
+        QFETCH(bool, moved);
+        serve(QStringLiteral("D/e"), QByteArray(3000, 's'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString path = local(QStringLiteral("D/e"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(path));
+        const QByteArray written(2000, 'w');
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        writeSettledFile(path, written);
+        if (moved) {
+            QVERIFY(QDir().rename(remote(QStringLiteral("D/e")), remote(QStringLiteral("m"))));
+        } else {
+            QVERIFY(QDir(remote(QStringLiteral("D"))).removeRecursively());
+        }
+
+        runWithFollowUps();
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(!record(QStringLiteral("D/e")).isValid());
+        const QStringList conflicts = QDir(local(QStringLiteral("D"))).entryList({QStringLiteral("e (conflicted copy *")}, QDir::Files);
+        QCOMPARE(conflicts.size(), 1);
+        QCOMPARE(Test::readFile(local(QStringLiteral("D/") + conflicts.first())), written);
+        QVERIFY(QFileInfo(remote(QStringLiteral("D"))).isDir());
+        if (moved) {
+            QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("m"))));
+            QCOMPARE(Test::readFile(remote(QStringLiteral("m"))), QByteArray(3000, 's'));
+        }
+
+        // Only the conflict copy, which every run reports.
+        verifyNextRunReportsOnlyOneConflictCopy();
+    }
+
+    void pinnedPlaceholderMovedIsFilled_data()
+    {
+        QTest::addColumn<bool>("movedHere");
+        QTest::newRow("moved on the server") << false;
+        QTest::newRow("moved here") << true;
+    }
+
+    // A placeholder moved into a directory found before its old one (the move
+    // confirmed by the server, not by a removal seen first), pinned by the user
+    // in the same while: the move arrives on the other side, and the runs the
+    // engine asks for fill the file; the run after those has nothing to do.
+    void pinnedPlaceholderMovedIsFilled()
+    {
+        QFETCH(bool, movedHere);
+        const QByteArray onServer(3000, 's');
+        const QString from = QStringLiteral("Z/deep/deeper/f");
+        const QString to = QStringLiteral("A/f");
+        serve(from, onServer);
+        serve(QStringLiteral("A/other"), QByteArray("beside"));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(from)));
+        if (movedHere) {
+            QVERIFY(QDir().rename(local(from), local(to)));
+        } else {
+            QVERIFY(QDir().rename(remote(from), remote(to)));
+        }
+        QVERIFY(_vfs->setPinState(movedHere ? to : from, PinState::AlwaysLocal));
+
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(!QFileInfo::exists(local(from)));
+        QVERIFY(!QFileInfo::exists(remote(from)));
+        QCOMPARE(Test::readFile(remote(to)), onServer);
+        QCOMPARE(Test::readFile(local(to)), onServer);
+        QCOMPARE(record(to)._type, ItemTypeFile);
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(completed.count(), 0);
+    }
+
+    // The file system gives a removed placeholder's inode to a new file of the
+    // user's elsewhere: that file is new, not the placeholder moved. Its bytes go
+    // up in the same run, and the server's file goes as the user removed it.
+    void newFileOnAPlaceholdersFormerInodeIsNoMove()
+    {
+        serve(QStringLiteral("D/p"), QByteArray(3000, 's'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        // The inode carried over as the file system would reuse it: moved, and
+        // no longer marked as a placeholder, then written anew.
+        const QString path = local(QStringLiteral("n"));
+        QVERIFY(QDir().rename(local(QStringLiteral("D/p")), path));
+        const QByteArray encoded = QFile::encodeName(path);
+        QByteArray names(4096, '\0');
+        const ssize_t length = ::listxattr(encoded.constData(), names.data(), names.size());
+        QVERIFY(length >= 0);
+        for (const QByteArray &name : names.left(length).split('\0')) {
+            QVERIFY(name.isEmpty() || ::removexattr(encoded.constData(), name.constData()) == 0);
+        }
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        const QByteArray mine("a new file of the user's");
+        writeSettledFile(path, mine);
+
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(Test::readFile(remote(QStringLiteral("n"))), mine);
+        QVERIFY(!QFileInfo::exists(remote(QStringLiteral("D/p"))));
+        QCOMPARE(record(QStringLiteral("n"))._type, ItemTypeFile);
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(completed.count(), 0);
     }
 
     void fileThatReplacedAPlaceholderIsAFileOfItsOwn_data()
