@@ -889,6 +889,50 @@ private Q_SLOTS:
         QVERIFY2(outcome.exitCode == 0, QByteArray(outcome.standardOutput + outcome.standardError.right(20000)).constData());
     }
 
+    void writtenPlaceholderWhoseServerFileIsGone_data()
+    {
+        QTest::addColumn<QString>("removedOnServer");
+        QTest::newRow("its directory removed") << QStringLiteral("D");
+        QTest::newRow("the file removed") << QStringLiteral("D/e");
+    }
+
+    // Its owner writes into a placeholder whose server file is then removed: the
+    // bytes go aside as a conflict copy, and nothing stands for the server's
+    // file any more, neither a placeholder nor a row that the next run would
+    // have to clear away.
+    void writtenPlaceholderWhoseServerFileIsGone()
+    {
+        QFETCH(QString, removedOnServer);
+        serve(QStringLiteral("D/e"), QByteArray(3000, 's'));
+        serve(QStringLiteral("D/other"), QByteArray(10, 'o'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString path = local(QStringLiteral("D/e"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(path));
+
+        const QByteArray written(5000, 'w');
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        writeSettledFile(path, written);
+        QVERIFY(QFileInfo(remote(removedOnServer)).isDir() ? QDir(remote(removedOnServer)).removeRecursively() : QFile::remove(remote(removedOnServer)));
+
+        run();
+        const QStringList files = QDir(local(QStringLiteral("D"))).entryList(QDir::Files);
+        const QStringList conflicts = files.filter(QStringLiteral("e (conflicted copy "));
+        QCOMPARE(conflicts.size(), 1);
+        QCOMPARE(Test::readFile(local(QStringLiteral("D/") + conflicts.first())), written);
+        QVERIFY(!PlaceholderState::read(local(QStringLiteral("D/") + conflicts.first())));
+        QVERIFY(!files.contains(QStringLiteral("e")));
+        QVERIFY(!record(QStringLiteral("D/e")).isValid());
+        QVERIFY(QFileInfo(remote(QStringLiteral("D"))).isDir());
+        QVERIFY(!QFileInfo::exists(remote(QStringLiteral("D/e"))));
+
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        // Only the conflict copy, which every run reports.
+        QCOMPARE(completed.count(), 1);
+        QCOMPARE(completed.first().first().value<SyncFileItemPtr>()->instruction(), CSYNC_INSTRUCTION_IGNORE);
+        QCOMPARE(Test::readFile(local(QStringLiteral("D/") + conflicts.first())), written);
+    }
+
     // An empty file holds all of the server's content: what its owner writes
     // into it is an edit like any other, uploaded, and the file stays a file of
     // its own, emptied or not.
