@@ -144,11 +144,11 @@ private:
      * moved away from the journal's row and that holds bytes on disk: another
      * program wrote into it. Its bytes are no edit of the file's content and must
      * not go over the server's file: they are copied aside as a conflict file,
-     * and the placeholder goes back to the server's file. True when the item is
-     * such a placeholder.
+     * and the placeholder goes back to the server's file, or goes with its row
+     * when the server's file is gone. True when the item is such a placeholder.
      */
-    bool keepWrittenIntoPlaceholderAside(
-        const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry);
+    bool keepWrittenIntoPlaceholderAside(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry,
+        const SyncJournalFileRecord &dbEntry, bool noServerEntry);
     void analyzeLocalAbsent(const SyncFileItemPtr &item, const SyncJournalFileRecord &dbEntry, bool noServerEntry, bool serverModified);
     void analyzeLocalWithRecord(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const RemoteInfo &serverEntry,
         const SyncJournalFileRecord &dbEntry, bool noServerEntry, bool serverModified);

@@ -70,7 +70,7 @@ void ProcessDirectoryJob::processFileAnalyzeLocalInfo(const SyncFileItemPtr &ite
     if (noServerEntry) {
         recurseQueryServer = ParentDontExist;
     }
-    if (keepWrittenIntoPlaceholderAside(item, path, localEntry, dbEntry)) {
+    if (keepWrittenIntoPlaceholderAside(item, path, localEntry, dbEntry, noServerEntry)) {
         finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
         return;
     }
@@ -128,8 +128,8 @@ void ProcessDirectoryJob::processFileAnalyzeLocalInfo(const SyncFileItemPtr &ite
     detectLocalRename(item, path, localEntry, serverEntry, recurseQueryServer);
 }
 
-bool ProcessDirectoryJob::keepWrittenIntoPlaceholderAside(
-    const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry)
+bool ProcessDirectoryJob::keepWrittenIntoPlaceholderAside(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry,
+    const SyncJournalFileRecord &dbEntry, bool noServerEntry)
 {
     // A dirty placeholder still waits for the metadata its row already holds.
     if (!placeholderMovedFromItsRecord(localEntry, dbEntry) || dbEntry._hasDirtyPlaceholder) {
@@ -147,6 +147,11 @@ bool ProcessDirectoryJob::keepWrittenIntoPlaceholderAside(
     // What the propagation checks the file against before it copies it aside.
     item->_previousSize = localEntry.size;
     item->_previousModtime = localEntry.modtime;
+    if (noServerEntry) {
+        // The server's file is gone: no version is left for the placeholder to
+        // stand for, so it goes once its bytes are aside, row and all.
+        item->_etag.clear();
+    }
     // Like any edit, the bytes keep the directories above: one the other side
     // removed is made again there, never removed here with them inside.
     _childModified = true;

@@ -153,7 +153,25 @@ void PropagateDownloadFile::keepWrittenBytesAndDehydrate()
         return;
     }
     qCInfo(lcPropagateDownload) << "kept what was written into the placeholder" << _item->_file << "as a conflict file";
+    if (_item->_etag.isEmpty()) {
+        dropPlaceholderOfAGoneFile();
+        return;
+    }
     updateMetadata(true);
+}
+
+void PropagateDownloadFile::dropPlaceholderOfAGoneFile()
+{
+    // Its server file is gone: a placeholder left here would stand for nothing,
+    // and its row would keep the directory's listing from matching the journal.
+    QString error;
+    if (!FileSystem::remove(propagator()->fullLocalPath(_item->_file), &error)) {
+        done(SyncFileItem::SoftError, error);
+        return;
+    }
+    propagator()->_journal->deleteFileRecord(propagator()->recordPath(_item->_originalFile));
+    propagator()->_journal->commit(QStringLiteral("placeholder of a gone file"));
+    done(SyncFileItem::Conflict);
 }
 
 bool PropagateDownloadFile::conflictChecksumCanBeTrusted() const

@@ -75,6 +75,7 @@ private:
     /** A conflict whose local copy may already hold the server's content. */
     bool conflictChecksumCanBeTrusted() const;
     void keepWrittenBytesAndDehydrate();
+    void dropPlaceholderOfAGoneFile();
     void handleFailedRequest();
     /** Checks the body length against what arrived; false when the job ended. */
     bool receivedWholeBody();
