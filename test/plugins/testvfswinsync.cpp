@@ -734,6 +734,50 @@ private Q_SLOTS:
         QCOMPARE(completed.count(), 0);
     }
 
+    void fileOfTheUsersWhereTheServerMadeADirectory_data()
+    {
+        QTest::addColumn<bool>("pinned");
+        QTest::newRow("placeholder replaced") << false;
+        QTest::newRow("pinned placeholder replaced") << true;
+    }
+
+    // The user saves a file of their own over a placeholder while the server
+    // makes that name a directory: the user's file goes aside as a conflict
+    // copy and the directory comes down. Never a download of the directory as
+    // a file, which the server refuses run after run.
+    void fileOfTheUsersWhereTheServerMadeADirectory()
+    {
+        QFETCH(bool, pinned);
+        serve(QStringLiteral("P"), QByteArray(2000, 's'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString path = local(QStringLiteral("P"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(path));
+        if (pinned) {
+            QVERIFY(_vfs->setPinState(QStringLiteral("P"), PinState::AlwaysLocal));
+        }
+
+        const QByteArray mine("a file of my own");
+        writeSettledFile(local(QStringLiteral("P.saving")), mine);
+        QVERIFY(::rename(QFile::encodeName(local(QStringLiteral("P.saving"))).constData(), QFile::encodeName(path).constData()) == 0);
+        QVERIFY(QFile::remove(remote(QStringLiteral("P"))));
+        serve(QStringLiteral("P/n.txt"), QByteArray("new"));
+
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(QFileInfo(path).isDir());
+        QCOMPARE(QFileInfo(local(QStringLiteral("P/n.txt"))).size(), 3);
+        QCOMPARE(record(QStringLiteral("P"))._type, ItemTypeDirectory);
+        const QStringList conflicts = QDir(_fx.local).entryList({QStringLiteral("P (conflicted copy *")}, QDir::Files);
+        QCOMPARE(conflicts.size(), 1);
+        QCOMPARE(Test::readFile(local(conflicts.first())), mine);
+        QVERIFY(QFileInfo(remote(QStringLiteral("P"))).isDir());
+
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        // Only the conflict copy, which every run reports.
+        QCOMPARE(completed.count(), 1);
+        QCOMPARE(completed.first().first().value<SyncFileItemPtr>()->instruction(), CSYNC_INSTRUCTION_IGNORE);
+    }
+
     // Freed, a downloaded file is a placeholder as it was made: no data, the
     // server's time. A time of its own would make every later run take it for one
     // another program wrote into, and copy its bytes aside once more each time.
