@@ -588,7 +588,9 @@ void ProcessDirectoryJob::processFileConflict(const SyncFileItemPtr &item, const
         item->setInstruction(CSYNC_INSTRUCTION_UPDATE_METADATA);
         return;
     }
-    if (dbEntry.isVirtualFile() || localEntry.isVirtualFile) {
+    // A directory the server made of the name stays one: it comes down, where a
+    // download of it as a file would be refused run after run.
+    if (!item->isDirectory() && (dbEntry.isVirtualFile() || localEntry.isVirtualFile)) {
         item->_type = ItemTypeVirtualFileDownload;
     } else if (item->_type == ItemTypeVirtualFile && !localEntry.isDirectory) {
         // The server's file would arrive as a placeholder, but a file of the
