@@ -85,6 +85,7 @@
 #include "support/testmain.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
@@ -96,6 +97,8 @@
 #include <memory>
 #include <optional>
 #include <utility>
+
+#include <sys/xattr.h>
 
 using namespace VXS;
 using namespace VXS::Test;
@@ -482,23 +485,47 @@ private:
      * The local tree with what each placeholder without content of its own
      * stands for: the server's version it was made from while the server's file
      * has its size and time, else nothing. Bytes written into a placeholder are
-     * the writer's version.
+     * the writer's version. The server's file is the one at the same path, or,
+     * when a side moved it and the other has not followed yet, the one with the
+     * placeholder's file id.
      */
     Tree standIns(Tree tree) const
     {
+        std::optional<QHash<QByteArray, QString>> serverFilesById;
         for (auto it = tree.begin(); it != tree.end(); ++it) {
             const QString path = _folders.local + it.key();
-            if (it.value() == directoryMark || _versions.isKnown(it.value()) || !PlaceholderState::read(path)) {
+            const auto state = PlaceholderState::read(path);
+            if (it.value() == directoryMark || _versions.isKnown(it.value()) || !state) {
                 continue;
             }
             const QFileInfo here(path);
-            const QFileInfo there(_folders.server(it.key()));
-            const auto served = there.isFile() && sameSizeAndTime(here, there)
-                ? bytesIfPresent(there.filePath())
-                : std::nullopt;
+            QFileInfo there(_folders.server(it.key()));
+            if (!there.isFile() || !sameSizeAndTime(here, there)) {
+                if (!serverFilesById) {
+                    serverFilesById = filesById(_folders.serverData);
+                }
+                there = QFileInfo(serverFilesById->value(state->identity));
+            }
+            const auto served = !state->identity.isEmpty() && there.isFile() && sameSizeAndTime(here, there) ? bytesIfPresent(there.filePath()) : std::nullopt;
             it.value() = served ? *served : goneVersionMark;
         }
         return tree;
+    }
+
+    /** The server's files by the id the test server keeps with each. */
+    static QHash<QByteArray, QString> filesById(const QString &root)
+    {
+        QHash<QByteArray, QString> files;
+        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            char id[256];
+            const ssize_t size = ::getxattr(QFile::encodeName(path).constData(), "user.vxts.id", id, sizeof(id));
+            if (size > 0) {
+                files.insert(QByteArray(id, int(size)), path);
+            }
+        }
+        return files;
     }
 
     /** A side's files; a local placeholder holds what it stands for in virtual-files mode. */
