@@ -1151,6 +1151,37 @@ private Q_SLOTS:
         QCOMPARE(completed.count(), 0);
     }
 
+    // The user removes a placeholder and makes a new file of their own, which
+    // the file system gives the freed inode number: no move of the placeholder,
+    // whose server file would then go to the new name in place of the user's.
+    void newFileWithARemovedPlaceholdersInodeIsNoMove()
+    {
+        serve(QStringLiteral("D/p"), QByteArray(3000, 's'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("D/p"))));
+
+        QVERIFY(QFile::remove(local(QStringLiteral("D/p"))));
+        const QByteArray mine("a file of my own");
+        writeSettledFile(local(QStringLiteral("q")), mine);
+        // As the file system hands the freed number to the next file.
+        auto removed = record(QStringLiteral("D/p"));
+        quint64 inode = 0;
+        QVERIFY(FileSystem::getInode(local(QStringLiteral("q")), &inode));
+        removed._inode = inode;
+        QVERIFY(_journal->setFileRecord(removed));
+        _journal->commit(QStringLiteral("test"));
+
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(Test::readFile(remote(QStringLiteral("q"))), mine);
+        QVERIFY(!QFileInfo::exists(remote(QStringLiteral("D/p"))));
+        QCOMPARE(Test::readFile(local(QStringLiteral("q"))), mine);
+        QCOMPARE(record(QStringLiteral("q"))._type, ItemTypeFile);
+        QCOMPARE(record(QStringLiteral("q"))._fileSize, mine.size());
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(completed.count(), 0);
+    }
+
     // A placeholder in use when its item completes is marked dirty; the engine
     // writes it once more when the run ends.
     void lockedPlaceholderIsWrittenAgainAtTheEndOfTheRun()
