@@ -457,8 +457,11 @@ bool ProcessDirectoryJob::isMove(
         qCInfo(lcDiscovery) << "Not a move, types don't match" << base._type << item->_type << localEntry.type;
         return false;
     }
-    // Inodes are reused: size and time must match too.
-    if (!localEntry.isDirectory && !base.isVirtualFile() && (base._modtime != localEntry.modtime || base._fileSize != localEntry.size)) {
+    // Inodes are reused: size and time must match too. Only a placeholder moved
+    // as it was may differ, and a file of the user's that took a removed
+    // placeholder's number is no placeholder.
+    const bool placeholderMoved = base.isVirtualFile() && localEntry.isVirtualFile;
+    if (!localEntry.isDirectory && !placeholderMoved && (base._modtime != localEntry.modtime || base._fileSize != localEntry.size)) {
         qCInfo(lcDiscovery).nospace() << "Not a move, mtime or size differs, "
                                       << "modtime:" << base._modtime << " " << localEntry.modtime << ", "
                                       << "size:" << base._fileSize << " " << localEntry.size;
