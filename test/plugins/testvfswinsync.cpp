@@ -607,6 +607,32 @@ private Q_SLOTS:
         QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("Q"))));
     }
 
+    // A run cut short after it made the server's new file a placeholder in the
+    // place of a recorded directory, before it wrote the row: the next run takes
+    // that placeholder as it is, never makes it again over itself run after run.
+    void placeholderInARecordedDirectorysPlaceTakesTheServersFile()
+    {
+        serve(QStringLiteral("P/a.txt"), QByteArray("inside"));
+        serve(QStringLiteral("Q"), QByteArray(2378, 'q'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(QDir(remote(QStringLiteral("P"))).removeRecursively());
+        QVERIFY(QDir().rename(remote(QStringLiteral("Q")), remote(QStringLiteral("P"))));
+        QVERIFY(QDir(local(QStringLiteral("P"))).removeRecursively());
+        QVERIFY(QDir().rename(local(QStringLiteral("Q")), local(QStringLiteral("P"))));
+        QVERIFY(_journal->deleteFileRecord(QStringLiteral("Q")));
+        _journal->commit(QStringLiteral("test"));
+
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("P"))));
+        QCOMPARE(QFileInfo(local(QStringLiteral("P"))).size(), 2378);
+        QCOMPARE(record(QStringLiteral("P"))._type, ItemTypeVirtualFile);
+        QVERIFY(!record(QStringLiteral("P/a.txt")).isValid());
+        QCOMPARE(Test::readFile(remote(QStringLiteral("P"))), QByteArray(2378, 'q'));
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(completed.count(), 0);
+    }
+
     void fillingAndFreeingKeepModes() { runAsOwnerThenAsAnotherUser(QStringLiteral("fillingAndFreeingKeepModes")); }
 
     void leavingVirtualFilesLeavesEveryFileReadable() { runAsOwnerThenAsAnotherUser(QStringLiteral("leavingVirtualFilesLeavesEveryFileReadable")); }
