@@ -206,6 +206,10 @@ void ProcessDirectoryJob::analyzeLocalWithRecord(const SyncFileItemPtr &item, co
         if (noServerEntry) {
             decide(CSYNC_INSTRUCTION_REMOVE, SyncFileItem::Down);
             item->_type = ItemTypeVirtualFile;
+        } else if (item->_type == ItemTypeVirtualFile) {
+            // The placeholder the server's file would become is there already: it
+            // takes the server's metadata, and its row the directory's place.
+            decide(CSYNC_INSTRUCTION_UPDATE_METADATA, SyncFileItem::Down);
         }
     } else if (!typeChange && localEntry.isVirtualFile) {
         if (noServerEntry) {
