@@ -376,6 +376,23 @@ class TestVfsWinSync : public QObject
         VX_WRITE_FILE(remote(relative), content);
     }
 
+    /** As an editor saves: a new file written beside the old one, then renamed over it. */
+    void saveOver(const QString &relative, const QByteArray &content)
+    {
+        const QString saving = local(relative + QStringLiteral(".saving"));
+        writeSettledFile(saving, content);
+        QVERIFY(::rename(QFile::encodeName(saving).constData(), QFile::encodeName(local(relative)).constData()) == 0);
+    }
+
+    /** A run after which nothing is left to do: it reports only the one conflict copy, as every run does. */
+    void runReportsOnlyTheConflictCopy()
+    {
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(completed.count(), 1);
+        QCOMPARE(completed.first().first().value<SyncFileItemPtr>()->instruction(), CSYNC_INSTRUCTION_IGNORE);
+    }
+
     /**
      * Runs the scenario as the unprivileged user, then tries its files as yet
      * another user (root only can switch to one): what the scenario printed as
@@ -576,11 +593,7 @@ private Q_SLOTS:
         }
         QCOMPARE(Test::readFile(path), QByteArray(900, 's'));
         QCOMPARE(QDir(_fx.local).entryList(QDir::Files).size(), 2);
-        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
-        QVERIFY(run());
-        // Only the conflict copy, which every run reports.
-        QCOMPARE(completed.count(), 1);
-        QCOMPARE(completed.first().first().value<SyncFileItemPtr>()->instruction(), CSYNC_INSTRUCTION_IGNORE);
+        runReportsOnlyTheConflictCopy();
     }
 
     // A run cut short while it carried out a server change can leave a
@@ -783,8 +796,7 @@ private Q_SLOTS:
         }
 
         const QByteArray mine("a file of my own");
-        writeSettledFile(local(QStringLiteral("P.saving")), mine);
-        QVERIFY(::rename(QFile::encodeName(local(QStringLiteral("P.saving"))).constData(), QFile::encodeName(path).constData()) == 0);
+        saveOver(QStringLiteral("P"), mine);
         QVERIFY(QFile::remove(remote(QStringLiteral("P"))));
         serve(QStringLiteral("P/n.txt"), QByteArray("new"));
 
@@ -797,11 +809,7 @@ private Q_SLOTS:
         QCOMPARE(Test::readFile(local(conflicts.first())), mine);
         QVERIFY(QFileInfo(remote(QStringLiteral("P"))).isDir());
 
-        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
-        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
-        // Only the conflict copy, which every run reports.
-        QCOMPARE(completed.count(), 1);
-        QCOMPARE(completed.first().first().value<SyncFileItemPtr>()->instruction(), CSYNC_INSTRUCTION_IGNORE);
+        runReportsOnlyTheConflictCopy();
     }
 
     // Freed, a downloaded file is a placeholder as it was made: no data, the
@@ -995,11 +1003,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(remote(QStringLiteral("D"))).isDir());
         QVERIFY(!QFileInfo::exists(remote(QStringLiteral("D/e"))));
 
-        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
-        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
-        // Only the conflict copy, which every run reports.
-        QCOMPARE(completed.count(), 1);
-        QCOMPARE(completed.first().first().value<SyncFileItemPtr>()->instruction(), CSYNC_INSTRUCTION_IGNORE);
+        runReportsOnlyTheConflictCopy();
         QCOMPARE(Test::readFile(local(QStringLiteral("D/") + conflicts.first())), written);
     }
 
@@ -1156,8 +1160,7 @@ private Q_SLOTS:
 
         const QByteArray mine("a file of my own");
         if (atomicSave) {
-            writeSettledFile(local(QStringLiteral("P.saving")), mine);
-            QVERIFY(::rename(QFile::encodeName(local(QStringLiteral("P.saving"))).constData(), QFile::encodeName(path).constData()) == 0);
+            saveOver(QStringLiteral("P"), mine);
         } else {
             QVERIFY(QFile::remove(path));
             writeSettledFile(path, mine);
