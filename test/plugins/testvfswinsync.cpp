@@ -646,6 +646,29 @@ private Q_SLOTS:
         QCOMPARE(completed.count(), 0);
     }
 
+    // A run cut short after it made a placeholder, before it wrote the row, and
+    // the server makes the name a directory: the placeholder holds nothing and
+    // the directory takes its place, not a metadata update of a file.
+    void placeholderWithoutARowWhereTheServerMadeADirectory()
+    {
+        serve(QStringLiteral("F"), QByteArray(5000, 'f'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("F"))));
+        QVERIFY(_journal->deleteFileRecord(QStringLiteral("F")));
+        _journal->commit(QStringLiteral("test"));
+        QVERIFY(QFile::remove(remote(QStringLiteral("F"))));
+        serve(QStringLiteral("F/n.txt"), QByteArray("new"));
+
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(QFileInfo(local(QStringLiteral("F"))).isDir());
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("F/n.txt"))));
+        QCOMPARE(record(QStringLiteral("F"))._type, ItemTypeDirectory);
+        QCOMPARE(QDir(_fx.local).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("F")});
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(completed.count(), 0);
+    }
+
     void fillingAndFreeingKeepModes() { runAsOwnerThenAsAnotherUser(QStringLiteral("fillingAndFreeingKeepModes")); }
 
     void leavingVirtualFilesLeavesEveryFileReadable() { runAsOwnerThenAsAnotherUser(QStringLiteral("leavingVirtualFilesLeavesEveryFileReadable")); }
