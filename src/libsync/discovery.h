@@ -149,6 +149,8 @@ private:
      */
     bool keepWrittenIntoPlaceholderAside(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry,
         const SyncJournalFileRecord &dbEntry, bool noServerEntry);
+    /** A placeholder without a row where the server has a directory. */
+    void placeholderMeetsServerDirectory(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry);
     void analyzeLocalAbsent(const SyncFileItemPtr &item, const SyncJournalFileRecord &dbEntry, bool noServerEntry, bool serverModified);
     void analyzeLocalWithRecord(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const RemoteInfo &serverEntry,
         const SyncJournalFileRecord &dbEntry, bool noServerEntry, bool serverModified);

@@ -74,7 +74,7 @@ void ProcessDirectoryJob::processFileAnalyzeLocalInfo(const SyncFileItemPtr &ite
         finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
         return;
     }
-    if (serverModified && !virtualFileDownload && hasLocalVirtual) {
+    if (serverModified && !virtualFileDownload && hasLocalVirtual && !item->isDirectory()) {
         // A placeholder only needs the server's new metadata.
         item->setInstruction(CSYNC_INSTRUCTION_UPDATE_METADATA);
         item->_type = ItemTypeVirtualFile;
@@ -103,6 +103,11 @@ void ProcessDirectoryJob::processFileAnalyzeLocalInfo(const SyncFileItemPtr &ite
     item->_inode = localEntry.inode;
     if (dbEntry.isValid()) {
         analyzeLocalWithRecord(item, path, localEntry, serverEntry, dbEntry, noServerEntry, serverModified);
+        finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
+        return;
+    }
+    if (localEntry.isVirtualFile && item->isDirectory()) {
+        placeholderMeetsServerDirectory(item, path, localEntry);
         finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
         return;
     }
@@ -156,6 +161,18 @@ bool ProcessDirectoryJob::keepWrittenIntoPlaceholderAside(const SyncFileItemPtr 
     // removed is made again there, never removed here with them inside.
     _childModified = true;
     return true;
+}
+
+void ProcessDirectoryJob::placeholderMeetsServerDirectory(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry)
+{
+    // A run cut short can make a placeholder without its row; the server has
+    // made the name a directory since. Holding nothing, the placeholder gives
+    // way to the directory; bytes written into it go aside first.
+    const bool holdsData = FileSystem::holdsDataOnDisk(_discoveryData->_localDir + path._local);
+    item->setInstruction(holdsData ? CSYNC_INSTRUCTION_CONFLICT : CSYNC_INSTRUCTION_TYPE_CHANGE);
+    item->_direction = SyncFileItem::Down;
+    item->_previousSize = localEntry.size;
+    item->_previousModtime = localEntry.modtime;
 }
 
 void ProcessDirectoryJob::analyzeLocalAbsent(
