@@ -1125,6 +1125,28 @@ private Q_SLOTS:
         QCOMPARE(completed.count(), 0);
     }
 
+    // Pinned, a placeholder whose time moved without a byte written is filled:
+    // what discovery saw on disk is what the download checks the file against,
+    // not its row, or it would find the file "changed" run after run.
+    void pinnedPlaceholderMovedFromItsRowIsFilled()
+    {
+        serve(QStringLiteral("p.txt"), QByteArray(3000, 'p'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString path = local(QStringLiteral("p.txt"));
+        QVERIFY(FileSystem::setModTime(path, record(QStringLiteral("p.txt"))._modtime - 500));
+        QVERIFY(_vfs->setPinState(QStringLiteral("p.txt"), PinState::AlwaysLocal));
+
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        for (int followUp = 0; _engine->isAnotherSyncNeeded() && followUp < 3; ++followUp) {
+            QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        }
+        QCOMPARE(Test::readFile(path), QByteArray(3000, 'p'));
+        QCOMPARE(QDir(_fx.local).entryList(QDir::Files), QStringList{QStringLiteral("p.txt")});
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY(run());
+        QCOMPARE(completed.count(), 0);
+    }
+
     void hydrationKeepsWhatItsOwnerWrote_data()
     {
         QTest::addColumn<QByteArray>("written");
