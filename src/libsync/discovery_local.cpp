@@ -229,6 +229,10 @@ void ProcessDirectoryJob::analyzeLocalWithRecord(const SyncFileItemPtr &item, co
             decide(CSYNC_INSTRUCTION_UPDATE_METADATA, SyncFileItem::Down);
         }
     } else if (!typeChange && localEntry.isVirtualFile) {
+        // A placeholder's time or size may have moved from its row without a
+        // byte written: a fill checks the file against what is on disk now.
+        item->_previousSize = localEntry.size;
+        item->_previousModtime = localEntry.modtime;
         if (noServerEntry) {
             decide(CSYNC_INSTRUCTION_REMOVE, SyncFileItem::Down);
         } else if (item->instruction() == CSYNC_INSTRUCTION_NONE && placeholderMovedFromItsRecord(localEntry, dbEntry)) {
