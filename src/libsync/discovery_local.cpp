@@ -246,8 +246,16 @@ void ProcessDirectoryJob::analyzeLocalWithRecord(const SyncFileItemPtr &item, co
             decide(CSYNC_INSTRUCTION_TYPE_CHANGE, SyncFileItem::Down);
             item->_previousSize = localEntry.size;
             item->_previousModtime = localEntry.modtime;
+        } else if (item->_type == ItemTypeVirtualFile) {
+            // The placeholder the server's file would become is there already: it
+            // takes the server's metadata, and its row the directory's place.
+            decide(CSYNC_INSTRUCTION_UPDATE_METADATA, SyncFileItem::Down);
         }
     } else if (!typeChange && localEntry.isVirtualFile) {
+        // A placeholder's time or size may have moved from its row without a
+        // byte written: a fill checks the file against what is on disk now.
+        item->_previousSize = localEntry.size;
+        item->_previousModtime = localEntry.modtime;
         if (localEntry.inode != dbEntry._inode) {
             keepSourceOfMovedPlaceholder(path, localEntry);
         }

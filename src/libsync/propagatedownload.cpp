@@ -170,7 +170,7 @@ void PropagateDownloadFile::dropPlaceholderOfAGoneServerFile()
         done(SyncFileItem::SoftError, error);
         return;
     }
-    propagator()->_journal->deleteFileRecord(_item->_originalFile);
+    propagator()->_journal->deleteFileRecord(propagator()->recordPath(_item->_originalFile));
     propagator()->_journal->commit(QStringLiteral("placeholder of a gone server file"));
     done(SyncFileItem::Conflict);
 }

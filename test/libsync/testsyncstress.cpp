@@ -102,6 +102,7 @@
 #include <optional>
 #include <utility>
 
+
 using namespace VXS;
 using namespace VXS::Test;
 

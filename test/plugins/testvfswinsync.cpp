@@ -407,6 +407,23 @@ class TestVfsWinSync : public QObject
         VX_WRITE_FILE(remote(relative), content);
     }
 
+    /** As an editor saves: a new file written beside the old one, then renamed over it. */
+    void saveOver(const QString &relative, const QByteArray &content)
+    {
+        const QString saving = local(relative + QStringLiteral(".saving"));
+        writeSettledFile(saving, content);
+        QVERIFY(::rename(QFile::encodeName(saving).constData(), QFile::encodeName(local(relative)).constData()) == 0);
+    }
+
+    /** A run after which nothing is left to do: it reports only the one conflict copy, as every run does. */
+    void runReportsOnlyTheConflictCopy()
+    {
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(completed.count(), 1);
+        QCOMPARE(completed.first().first().value<SyncFileItemPtr>()->instruction(), CSYNC_INSTRUCTION_IGNORE);
+    }
+
     /**
      * Runs the scenario as the unprivileged user, then tries its files as yet
      * another user (root only can switch to one): what the scenario printed as
@@ -633,11 +650,7 @@ private Q_SLOTS:
         }
         QCOMPARE(Test::readFile(path), QByteArray(900, 's'));
         QCOMPARE(QDir(_fx.local).entryList(QDir::Files).size(), 2);
-        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
-        QVERIFY(run());
-        // Only the conflict copy, which every run reports.
-        QCOMPARE(completed.count(), 1);
-        QCOMPARE(completed.first().first().value<SyncFileItemPtr>()->instruction(), CSYNC_INSTRUCTION_IGNORE);
+        runReportsOnlyTheConflictCopy();
     }
 
     // A run cut short while it carried out a server change can leave a
@@ -662,6 +675,55 @@ private Q_SLOTS:
         QCOMPARE(Test::readFile(remote(QStringLiteral("Q"))), QByteArray(2378, 'q'));
         QVERIFY(!QFileInfo::exists(local(QStringLiteral("P"))));
         QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("Q"))));
+    }
+
+    // A run cut short after it made the server's new file a placeholder in the
+    // place of a recorded directory, before it wrote the row: the next run takes
+    // that placeholder as it is, never makes it again over itself run after run.
+    void placeholderInARecordedDirectorysPlaceTakesTheServersFile()
+    {
+        serve(QStringLiteral("P/a.txt"), QByteArray("inside"));
+        serve(QStringLiteral("Q"), QByteArray(2378, 'q'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(QDir(remote(QStringLiteral("P"))).removeRecursively());
+        QVERIFY(QDir().rename(remote(QStringLiteral("Q")), remote(QStringLiteral("P"))));
+        QVERIFY(QDir(local(QStringLiteral("P"))).removeRecursively());
+        QVERIFY(QDir().rename(local(QStringLiteral("Q")), local(QStringLiteral("P"))));
+        QVERIFY(_journal->deleteFileRecord(QStringLiteral("Q")));
+        _journal->commit(QStringLiteral("test"));
+
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("P"))));
+        QCOMPARE(QFileInfo(local(QStringLiteral("P"))).size(), 2378);
+        QCOMPARE(record(QStringLiteral("P"))._type, ItemTypeVirtualFile);
+        QVERIFY(!record(QStringLiteral("P/a.txt")).isValid());
+        QCOMPARE(Test::readFile(remote(QStringLiteral("P"))), QByteArray(2378, 'q'));
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(completed.count(), 0);
+    }
+
+    // A run cut short after it made a placeholder, before it wrote the row, and
+    // the server makes the name a directory: the placeholder holds nothing and
+    // the directory takes its place, not a metadata update of a file.
+    void placeholderWithoutARowWhereTheServerMadeADirectory()
+    {
+        serve(QStringLiteral("F"), QByteArray(5000, 'f'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("F"))));
+        QVERIFY(_journal->deleteFileRecord(QStringLiteral("F")));
+        _journal->commit(QStringLiteral("test"));
+        QVERIFY(QFile::remove(remote(QStringLiteral("F"))));
+        serve(QStringLiteral("F/n.txt"), QByteArray("new"));
+
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(QFileInfo(local(QStringLiteral("F"))).isDir());
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("F/n.txt"))));
+        QCOMPARE(record(QStringLiteral("F"))._type, ItemTypeDirectory);
+        QCOMPARE(QDir(_fx.local).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("F")});
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(completed.count(), 0);
     }
 
     void fillingAndFreeingKeepModes() { runAsOwnerThenAsAnotherUser(QStringLiteral("fillingAndFreeingKeepModes")); }
@@ -789,6 +851,45 @@ private Q_SLOTS:
         QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
         QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
         QCOMPARE(completed.count(), 0);
+    }
+
+    void fileOfTheUsersWhereTheServerMadeADirectory_data()
+    {
+        QTest::addColumn<bool>("pinned");
+        QTest::newRow("placeholder replaced") << false;
+        QTest::newRow("pinned placeholder replaced") << true;
+    }
+
+    // The user saves a file of their own over a placeholder while the server
+    // makes that name a directory: the user's file goes aside as a conflict
+    // copy and the directory comes down. Never a download of the directory as
+    // a file, which the server refuses run after run.
+    void fileOfTheUsersWhereTheServerMadeADirectory()
+    {
+        QFETCH(bool, pinned);
+        serve(QStringLiteral("P"), QByteArray(2000, 's'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString path = local(QStringLiteral("P"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(path));
+        if (pinned) {
+            QVERIFY(_vfs->setPinState(QStringLiteral("P"), PinState::AlwaysLocal));
+        }
+
+        const QByteArray mine("a file of my own");
+        saveOver(QStringLiteral("P"), mine);
+        QVERIFY(QFile::remove(remote(QStringLiteral("P"))));
+        serve(QStringLiteral("P/n.txt"), QByteArray("new"));
+
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(QFileInfo(path).isDir());
+        QCOMPARE(QFileInfo(local(QStringLiteral("P/n.txt"))).size(), 3);
+        QCOMPARE(record(QStringLiteral("P"))._type, ItemTypeDirectory);
+        const QStringList conflicts = QDir(_fx.local).entryList({QStringLiteral("P (conflicted copy *")}, QDir::Files);
+        QCOMPARE(conflicts.size(), 1);
+        QCOMPARE(Test::readFile(local(conflicts.first())), mine);
+        QVERIFY(QFileInfo(remote(QStringLiteral("P"))).isDir());
+
+        runReportsOnlyTheConflictCopy();
     }
 
     // Freed, a downloaded file is a placeholder as it was made: no data, the
@@ -944,6 +1045,46 @@ private Q_SLOTS:
         const auto outcome = unprivileged ? Test::ChildProcess::runUnprivileged(scenario, {}, {}, 120000) : Test::ChildProcess::run(scenario, {}, {}, 120000);
         QVERIFY(outcome.started);
         QVERIFY2(outcome.exitCode == 0, QByteArray(outcome.standardOutput + outcome.standardError.right(20000)).constData());
+    }
+
+    void writtenPlaceholderWhoseServerFileIsGone_data()
+    {
+        QTest::addColumn<QString>("removedOnServer");
+        QTest::newRow("its directory removed") << QStringLiteral("D");
+        QTest::newRow("the file removed") << QStringLiteral("D/e");
+    }
+
+    // Its owner writes into a placeholder whose server file is then removed: the
+    // bytes go aside as a conflict copy, and nothing stands for the server's
+    // file any more, neither a placeholder nor a row that the next run would
+    // have to clear away.
+    void writtenPlaceholderWhoseServerFileIsGone()
+    {
+        QFETCH(QString, removedOnServer);
+        serve(QStringLiteral("D/e"), QByteArray(3000, 's'));
+        serve(QStringLiteral("D/other"), QByteArray(10, 'o'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString path = local(QStringLiteral("D/e"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(path));
+
+        const QByteArray written(5000, 'w');
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        writeSettledFile(path, written);
+        QVERIFY(QFileInfo(remote(removedOnServer)).isDir() ? QDir(remote(removedOnServer)).removeRecursively() : QFile::remove(remote(removedOnServer)));
+
+        run();
+        const QStringList files = QDir(local(QStringLiteral("D"))).entryList(QDir::Files);
+        const QStringList conflicts = files.filter(QStringLiteral("e (conflicted copy "));
+        QCOMPARE(conflicts.size(), 1);
+        QCOMPARE(Test::readFile(local(QStringLiteral("D/") + conflicts.first())), written);
+        QVERIFY(!PlaceholderState::read(local(QStringLiteral("D/") + conflicts.first())));
+        QVERIFY(!files.contains(QStringLiteral("e")));
+        QVERIFY(!record(QStringLiteral("D/e")).isValid());
+        QVERIFY(QFileInfo(remote(QStringLiteral("D"))).isDir());
+        QVERIFY(!QFileInfo::exists(remote(QStringLiteral("D/e"))));
+
+        runReportsOnlyTheConflictCopy();
+        QCOMPARE(Test::readFile(local(QStringLiteral("D/") + conflicts.first())), written);
     }
 
     // An empty file holds all of the server's content: what its owner writes
@@ -1274,6 +1415,26 @@ private Q_SLOTS:
         runWithFollowUps();
         runWithFollowUps();
         QVERIFY(heldBelow(_fx.local, written) || heldBelow(_fx.remote, written));
+    // Pinned, a placeholder whose time moved without a byte written is filled:
+    // what discovery saw on disk is what the download checks the file against,
+    // not its row, or it would find the file "changed" run after run.
+    void pinnedPlaceholderMovedFromItsRowIsFilled()
+    {
+        serve(QStringLiteral("p.txt"), QByteArray(3000, 'p'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString path = local(QStringLiteral("p.txt"));
+        QVERIFY(FileSystem::setModTime(path, record(QStringLiteral("p.txt"))._modtime - 500));
+        QVERIFY(_vfs->setPinState(QStringLiteral("p.txt"), PinState::AlwaysLocal));
+
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        for (int followUp = 0; _engine->isAnotherSyncNeeded() && followUp < 3; ++followUp) {
+            QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        }
+        QCOMPARE(Test::readFile(path), QByteArray(3000, 'p'));
+        QCOMPARE(QDir(_fx.local).entryList(QDir::Files), QStringList{QStringLiteral("p.txt")});
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY(run());
+        QCOMPARE(completed.count(), 0);
     }
 
     void hydrationKeepsWhatItsOwnerWrote_data()
@@ -1500,8 +1661,7 @@ private Q_SLOTS:
 
         const QByteArray mine("a file of my own");
         if (atomicSave) {
-            writeSettledFile(local(QStringLiteral("P.saving")), mine);
-            QVERIFY(::rename(QFile::encodeName(local(QStringLiteral("P.saving"))).constData(), QFile::encodeName(path).constData()) == 0);
+            saveOver(QStringLiteral("P"), mine);
         } else {
             QVERIFY(QFile::remove(path));
             writeSettledFile(path, mine);
@@ -1633,6 +1793,32 @@ private Q_SLOTS:
         QCOMPARE(Test::readFile(local(QStringLiteral("B"))), next);
         QCOMPARE(Test::readFile(remote(QStringLiteral("B"))), next);
         QCOMPARE(Test::readFile(remote(QStringLiteral("X"))), QByteArray(5000, 'a'));
+    // The user removes a placeholder and makes a new file of their own, which
+    // the file system gives the freed inode number: no move of the placeholder,
+    // whose server file would then go to the new name in place of the user's.
+    void newFileWithARemovedPlaceholdersInodeIsNoMove()
+    {
+        serve(QStringLiteral("D/p"), QByteArray(3000, 's'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("D/p"))));
+
+        QVERIFY(QFile::remove(local(QStringLiteral("D/p"))));
+        const QByteArray mine("a file of my own");
+        writeSettledFile(local(QStringLiteral("q")), mine);
+        // As the file system hands the freed number to the next file.
+        auto removed = record(QStringLiteral("D/p"));
+        quint64 inode = 0;
+        QVERIFY(FileSystem::getInode(local(QStringLiteral("q")), &inode));
+        removed._inode = inode;
+        QVERIFY(_journal->setFileRecord(removed));
+        _journal->commit(QStringLiteral("test"));
+
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(Test::readFile(remote(QStringLiteral("q"))), mine);
+        QVERIFY(!QFileInfo::exists(remote(QStringLiteral("D/p"))));
+        QCOMPARE(Test::readFile(local(QStringLiteral("q"))), mine);
+        QCOMPARE(record(QStringLiteral("q"))._type, ItemTypeFile);
+        QCOMPARE(record(QStringLiteral("q"))._fileSize, mine.size());
         QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
         QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
         QCOMPARE(completed.count(), 0);
