@@ -369,6 +369,11 @@ void ProcessDirectoryJob::processFile(
         }
         return;
     }
+    if (serverHoldsAnotherItem(serverEntry, dbEntry)) {
+        // Decided here against the new item, the record and the local entry
+        // cannot also follow a move of the old item found later in this run.
+        _discoveryData->_takenByAnotherServerItem.insert(path._original);
+    }
     auto item = SyncFileItem::fromSyncJournalFileRecord(dbEntry);
     item->_file = path._target;
     item->_originalFile = path._original;

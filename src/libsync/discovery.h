@@ -141,14 +141,17 @@ private:
     };
     /**
      * A placeholder whose content was never downloaded, yet whose time or size
-     * moved away from the journal's row and that holds bytes on disk: another
+     * moved away from the journal's row (or that has no row, while the server
+     * lists its file) and that holds bytes on disk: another
      * program wrote into it. Its bytes are no edit of the file's content and must
      * not go over the server's file: they are copied aside as a conflict file,
-     * and the placeholder goes back to the server's file. True when the item is
-     * such a placeholder.
+     * and the placeholder goes back to the server's file. Where the server has
+     * no file any more the item carries no ETag, and the placeholder goes with
+     * its row; where the server made it a directory, the bytes go aside and the
+     * directory comes down. True when the item is such a placeholder.
      */
-    bool keepWrittenIntoPlaceholderAside(
-        const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry);
+    bool keepWrittenIntoPlaceholderAside(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry,
+        const SyncJournalFileRecord &dbEntry, bool noServerEntry);
     void analyzeLocalAbsent(const SyncFileItemPtr &item, const SyncJournalFileRecord &dbEntry, bool noServerEntry, bool serverModified);
     void analyzeLocalWithRecord(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const RemoteInfo &serverEntry,
         const SyncJournalFileRecord &dbEntry, bool noServerEntry, bool serverModified);
@@ -162,6 +165,14 @@ private:
     void processLocalNormalizationRename(const SyncFileItemPtr &item, const PathTuple &path, const SyncJournalFileRecord &base, const QString &basePath);
     void refuseForbiddenMove(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const RemoteInfo &serverEntry,
         QueryMode recurseQueryServer, const MovePermissionResult &permissions, const QString &basePath);
+    /** Keeps the source of a move that does not happen on the server: nothing arrives at the target, so the source must not go either. */
+    void keepMoveSource(const QString &basePath);
+    /**
+     * A placeholder the user moved here that this run does not move on the
+     * server (something of the server's holds its new place): it holds no byte
+     * of the version it stands for, so that version stays at the source.
+     */
+    void keepSourceOfMovedPlaceholder(const PathTuple &path, const LocalInfo &localEntry);
     void localRenameChecked(int httpStatus, const QString &etag, bool serverReplaced, const SyncFileItemPtr &item, const PathTuple &path,
         const LocalInfo &localEntry, const SyncJournalFileRecord &base, const QString &basePath, QueryMode recurseQueryServer);
     bool isMove(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &base,
@@ -171,6 +182,8 @@ private:
     MovePermissionResult checkMovePermissions(RemotePermissions srcPerm, const QString &srcPath, bool isDirectory) const;
     void postProcessLocalNew(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry) const;
     PathTuple processRename(const SyncFileItemPtr &item, PathTuple path, const SyncJournalFileRecord &base, const QString &basePath);
+    /** Asks for the run after this one when a pin or a free of the local entry waits behind what this run does to the item. */
+    void askForRunOfWaitingPinChange(const SyncFileItem &item, const LocalInfo &localEntry);
     /** The last step of the local analysis: whether and how to look into the item's children. */
     void finalizeLocal(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const RemoteInfo &serverEntry,
         QueryMode recurseQueryServer);

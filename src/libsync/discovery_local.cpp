@@ -49,6 +49,12 @@ namespace {
             && (dbEntry._modtime != localEntry.modtime || dbEntry._fileSize != localEntry.size);
     }
 
+    /** A placeholder that a run cut short made before it recorded it. */
+    bool unrecordedPlaceholder(const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry)
+    {
+        return localEntry.isValid() && localEntry.isVirtualFile && !localEntry.isDirectory && !dbEntry.isValid();
+    }
+
     /** A file the user put where a placeholder was: a file of its own, whatever the journal recorded there. */
     bool isRealFile(const LocalInfo &localEntry)
     {
@@ -70,12 +76,12 @@ void ProcessDirectoryJob::processFileAnalyzeLocalInfo(const SyncFileItemPtr &ite
     if (noServerEntry) {
         recurseQueryServer = ParentDontExist;
     }
-    if (keepWrittenIntoPlaceholderAside(item, path, localEntry, dbEntry)) {
+    if (keepWrittenIntoPlaceholderAside(item, path, localEntry, dbEntry, noServerEntry)) {
         finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
         return;
     }
-    if (serverModified && !virtualFileDownload && hasLocalVirtual) {
-        // A placeholder only needs the server's new metadata.
+    if (serverModified && !virtualFileDownload && hasLocalVirtual && !item->isDirectory()) {
+        // A placeholder only needs the server's new metadata (a server directory is no metadata of a file).
         item->setInstruction(CSYNC_INSTRUCTION_UPDATE_METADATA);
         item->_type = ItemTypeVirtualFile;
         serverModified = false;
@@ -101,14 +107,22 @@ void ProcessDirectoryJob::processFileAnalyzeLocalInfo(const SyncFileItemPtr &ite
     }
 
     item->_inode = localEntry.inode;
+    if (localEntry.isVirtualFile && item->_type == ItemTypeVirtualFileDownload) {
+        // The download checks the placeholder as it is here, which need not be the
+        // one its row describes (the user may have moved another over it): without
+        // bytes written into it (those went aside above), it holds nothing to keep.
+        item->_previousSize = localEntry.size;
+        item->_previousModtime = localEntry.modtime;
+    }
     if (dbEntry.isValid()) {
         analyzeLocalWithRecord(item, path, localEntry, serverEntry, dbEntry, noServerEntry, serverModified);
         finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
         return;
     }
-    if (localEntry.isVirtualFile && !noServerEntry) {
+    if (localEntry.isVirtualFile && !noServerEntry && !item->isDirectory()) {
         VX_ASSERT(item->instruction() == CSYNC_INSTRUCTION_UPDATE_METADATA);
         VX_ASSERT(item->_type == ItemTypeVirtualFile);
+        keepSourceOfMovedPlaceholder(path, localEntry);
         finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
         return;
     }
@@ -129,10 +143,12 @@ void ProcessDirectoryJob::processFileAnalyzeLocalInfo(const SyncFileItemPtr &ite
 }
 
 bool ProcessDirectoryJob::keepWrittenIntoPlaceholderAside(
-    const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry)
+    const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry, bool noServerEntry)
 {
-    // A dirty placeholder still waits for the metadata its row already holds.
-    if (!placeholderMovedFromItsRecord(localEntry, dbEntry) || dbEntry._hasDirtyPlaceholder) {
+    // A dirty placeholder still waits for the metadata its row already holds. One
+    // without a row goes back to the server's file only when the server listed it.
+    const bool candidate = placeholderMovedFromItsRecord(localEntry, dbEntry) || (unrecordedPlaceholder(localEntry, dbEntry) && !noServerEntry);
+    if (!candidate || dbEntry._hasDirtyPlaceholder) {
         return false;
     }
     // Only bytes on disk were written: a placeholder that holds none has nothing to keep.
@@ -141,15 +157,36 @@ bool ProcessDirectoryJob::keepWrittenIntoPlaceholderAside(
     }
     qCWarning(lcDiscovery) << "Placeholder" << item->_file << "was written into while not downloaded: modtime" << dbEntry._modtime
                            << localEntry.modtime << "size" << dbEntry._fileSize << localEntry.size;
-    item->setInstruction(CSYNC_INSTRUCTION_CONFLICT);
-    item->_direction = SyncFileItem::Down;
-    item->_type = ItemTypeVirtualFileDehydration;
-    // What the propagation checks the file against before it copies it aside.
+    // What the propagation checks the file against before it moves or copies it aside.
     item->_previousSize = localEntry.size;
     item->_previousModtime = localEntry.modtime;
+    const bool serverMadeItADirectory = serverChangedType(*item) && item->isDirectory();
+    item->setInstruction(CSYNC_INSTRUCTION_CONFLICT);
+    if (serverMadeItADirectory) {
+        // The server made it a directory: no placeholder stands there any more.
+        // The written file goes aside and the directory comes down in this run,
+        // as for any file of the user's that meets a server directory.
+        item->_direction = SyncFileItem::None;
+        _childModified = true;
+        return true;
+    }
+    item->_direction = SyncFileItem::Down;
+    item->_type = ItemTypeVirtualFileDehydration;
+    if (noServerEntry) {
+        // The server's file is gone (removed, or moved away): no placeholder
+        // stands for it once the bytes are aside, nor a row.
+        item->_etag.clear();
+    }
     // Like any edit, the bytes keep the directories above: one the other side
     // removed is made again there, never removed here with them inside.
     _childModified = true;
+    if (noServerEntry) {
+        // The placeholder goes back to a server file that is gone: the run
+        // after this one, listing its directory again, finds it so and removes
+        // it with its row.
+        _discoveryData->_statedb->schedulePathForRemoteDiscovery(path._original);
+        _discoveryData->_anotherSyncNeeded = true;
+    }
     return true;
 }
 
@@ -198,11 +235,30 @@ void ProcessDirectoryJob::analyzeLocalWithRecord(const SyncFileItemPtr &item, co
     const bool placeholderInDirectorysPlace = typeChange && localEntry.isVirtualFile && !localEntry.isDirectory
         && !FileSystem::holdsDataOnDisk(_discoveryData->_localDir + path._local);
     if (placeholderInDirectorysPlace) {
+        keepSourceOfMovedPlaceholder(path, localEntry);
         if (noServerEntry) {
             decide(CSYNC_INSTRUCTION_REMOVE, SyncFileItem::Down);
             item->_type = ItemTypeVirtualFile;
+        } else if (item->isDirectory()) {
+            // The server still has the directory (a user may have deleted it
+            // and moved a placeholder into its place): the placeholder stands
+            // for nothing here and gives way, and the directory comes back.
+            decide(CSYNC_INSTRUCTION_TYPE_CHANGE, SyncFileItem::Down);
+            item->_previousSize = localEntry.size;
+            item->_previousModtime = localEntry.modtime;
+        } else if (item->_type == ItemTypeVirtualFile) {
+            // The placeholder the server's file would become is there already: it
+            // takes the server's metadata, and its row the directory's place.
+            decide(CSYNC_INSTRUCTION_UPDATE_METADATA, SyncFileItem::Down);
         }
     } else if (!typeChange && localEntry.isVirtualFile) {
+        // A placeholder's time or size may have moved from its row without a
+        // byte written: a fill checks the file against what is on disk now.
+        item->_previousSize = localEntry.size;
+        item->_previousModtime = localEntry.modtime;
+        if (localEntry.inode != dbEntry._inode) {
+            keepSourceOfMovedPlaceholder(path, localEntry);
+        }
         if (noServerEntry) {
             decide(CSYNC_INSTRUCTION_REMOVE, SyncFileItem::Down);
         } else if (item->instruction() == CSYNC_INSTRUCTION_NONE && placeholderMovedFromItsRecord(localEntry, dbEntry)) {
@@ -276,14 +332,19 @@ namespace {
     }
 }
 
+void ProcessDirectoryJob::askForRunOfWaitingPinChange(const SyncFileItem &item, const LocalInfo &localEntry)
+{
+    if ((localEntry.type == ItemTypeVirtualFileDownload || localEntry.type == ItemTypeVirtualFileDehydration) && item._type != localEntry.type) {
+        // A pin or a free waits behind what this run does to the item (an edit
+        // going up, a copy kept aside, new metadata, a move): the run after it serves it.
+        _discoveryData->_anotherSyncNeeded = true;
+    }
+}
+
 void ProcessDirectoryJob::finalizeLocal(
     const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const RemoteInfo &serverEntry, QueryMode recurseQueryServer)
 {
-    if ((localEntry.type == ItemTypeVirtualFileDownload || localEntry.type == ItemTypeVirtualFileDehydration) && item->_type != localEntry.type) {
-        // A pin or a free waits behind what this run does to the item (an edit
-        // going up, a copy kept aside, new metadata): the run after it serves it.
-        _discoveryData->_anotherSyncNeeded = true;
-    }
+    askForRunOfWaitingPinChange(*item, localEntry);
     bool recurse = item->isDirectory() || localEntry.isDirectory || serverEntry.isDirectory;
     if (item->instruction() == CSYNC_INSTRUCTION_CONFLICT && !item->isDirectory()) {
         // A server file in conflict with a local directory is not descended into.
@@ -338,6 +399,15 @@ void ProcessDirectoryJob::detectLocalRename(
         !deletedId.isEmpty() && !base._fileId.isEmpty() && deletedId != base._fileId) {
         // The server has another item at the source now: what is deleted there is not what moved here.
         qCInfo(lcDiscovery) << "Not a move, the server replaced the source" << basePath;
+        postProcessLocalNew(item, path, localEntry);
+        finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
+        return;
+    }
+    if (const QByteArray deletedEtag = _discoveryData->deletedFileEtag(basePath);
+        !item->isDirectory() && !deletedEtag.isEmpty() && deletedEtag != base._etag) {
+        // The server changed the source (a placeholder of it is on its way there):
+        // what moved here stands for an older version than the server's.
+        qCInfo(lcDiscovery) << "Not a move, the server changed the source" << basePath;
         postProcessLocalNew(item, path, localEntry);
         finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
         return;
@@ -400,10 +470,13 @@ void ProcessDirectoryJob::refuseForbiddenMove(const SyncFileItemPtr &item, const
                                   << ", targetNew:" << permissions.destinationNewOk;
     postProcessLocalNew(item, path, localEntry);
     finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
-    if (permissions.destinationNewOk) {
-        return;
+    if (!permissions.destinationNewOk) {
+        keepMoveSource(basePath);
     }
-    // Nothing arrives at the target, so the source must not go either.
+}
+
+void ProcessDirectoryJob::keepMoveSource(const QString &basePath)
+{
     if (_discoveryData->findAndCancelDeletedJob(basePath).first) {
         qCInfo(lcDiscovery) << "Undid remove instruction on source" << basePath;
         _discoveryData->_statedb->deleteFileRecord(basePath, true);
@@ -422,20 +495,42 @@ void ProcessDirectoryJob::refuseForbiddenMove(const SyncFileItemPtr &item, const
     }
 }
 
+void ProcessDirectoryJob::keepSourceOfMovedPlaceholder(const PathTuple &path, const LocalInfo &localEntry)
+{
+    if (!localEntry.isVirtualFile || localEntry.isDirectory) {
+        return;
+    }
+    SyncJournalFileRecord base;
+    if (!_discoveryData->_statedb->getFileRecordByInode(localEntry.inode, &base) || !base.isValid() || !base.isVirtualFile()) {
+        return;
+    }
+    const QString basePath = QString::fromUtf8(base._path);
+    auto asMoved = SyncFileItemPtr::create();
+    asMoved->_type = ItemTypeVirtualFile;
+    if (basePath == path._original || !isMove(asMoved, path, localEntry, base, basePath)) {
+        return;
+    }
+    qCInfo(lcDiscovery) << "Placeholder moved from" << basePath << "to" << path._local << "does not move on the server, its source stays";
+    keepMoveSource(basePath);
+}
+
 void ProcessDirectoryJob::localRenameChecked(int httpStatus, const QString &etag, bool serverReplaced, const SyncFileItemPtr &item,
     const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &base, const QString &basePath, QueryMode recurseQueryServer)
 {
     // A failed request gives no ETag: a file whose server copy cannot be confirmed is uploaded anew.
     const bool refused = httpStatus == 404 || serverReplaced || (etag.toUtf8() != base._etag && !item->isDirectory())
         || _discoveryData->isRenamed(basePath);
+    askForRunOfWaitingPinChange(*item, localEntry);
     if (refused) {
         qCInfo(lcDiscovery) << "Can't rename because the etag has changed or the directory is gone" << basePath;
         postProcessLocalNew(item, path, localEntry);
+        askForRunOfWaitingPinChange(*item, localEntry);
         processFileFinalize(item, path, item->isDirectory(), NormalQuery, recurseQueryServer);
     } else {
         _discoveryData->findAndCancelDeletedJob(basePath);
         const QueryMode serverMode = etag.toUtf8() == base._etag ? ParentNotChanged : NormalQuery;
         const PathTuple renamed = processRename(item, path, base, basePath);
+        askForRunOfWaitingPinChange(*item, localEntry);
         processFileFinalize(item, renamed, item->isDirectory(), NormalQuery, serverMode);
     }
     asyncCheckDone();
@@ -452,8 +547,11 @@ bool ProcessDirectoryJob::isMove(
         qCInfo(lcDiscovery) << "Not a move, types don't match" << base._type << item->_type << localEntry.type;
         return false;
     }
-    // Inodes are reused: size and time must match too.
-    if (!localEntry.isDirectory && !base.isVirtualFile() && (base._modtime != localEntry.modtime || base._fileSize != localEntry.size)) {
+    // Inodes are reused: size and time must match too, unless a placeholder
+    // recorded as one is still one. A file of the user's that got a removed
+    // placeholder's inode again is no move of that placeholder.
+    const bool placeholderStillOne = base.isVirtualFile() && localEntry.isVirtualFile;
+    if (!localEntry.isDirectory && !placeholderStillOne && (base._modtime != localEntry.modtime || base._fileSize != localEntry.size)) {
         qCInfo(lcDiscovery).nospace() << "Not a move, mtime or size differs, "
                                       << "modtime:" << base._modtime << " " << localEntry.modtime << ", "
                                       << "size:" << base._fileSize << " " << localEntry.size;
@@ -537,7 +635,18 @@ void ProcessDirectoryJob::postProcessLocalNew(const SyncFileItemPtr &item, const
         return;
     }
     Vfs *vfs = _discoveryData->_syncOptions._vfs.data();
-    if (vfs && vfs->isDehydratedPlaceholder(_discoveryData->_localDir + path._local)) {
+    const QString fullPath = _discoveryData->_localDir + path._local;
+    if (vfs && vfs->isDehydratedPlaceholder(fullPath) && FileSystem::holdsDataOnDisk(fullPath)) {
+        // Written into by its owner after a run cut short made it: the bytes are
+        // theirs. Once the server's entry is known they go aside as for any
+        // placeholder written into.
+        qCWarning(lcDiscovery) << "Virtual file without db entry for" << path._local << "holds written bytes, keeping";
+        item->setInstruction(CSYNC_INSTRUCTION_IGNORE);
+        if (_queryServer == ParentNotChanged) {
+            _discoveryData->_statedb->schedulePathForRemoteDiscovery(path._original);
+            _discoveryData->_anotherSyncNeeded = true;
+        }
+    } else if (vfs && vfs->isDehydratedPlaceholder(fullPath)) {
         qCWarning(lcDiscovery) << "Wiping virtual file without db entry for" << path._local;
         item->setInstruction(CSYNC_INSTRUCTION_REMOVE);
         item->_direction = SyncFileItem::Down;
@@ -583,7 +692,9 @@ void ProcessDirectoryJob::processFileConflict(const SyncFileItemPtr &item, const
         item->setInstruction(CSYNC_INSTRUCTION_UPDATE_METADATA);
         return;
     }
-    if (dbEntry.isVirtualFile() || localEntry.isVirtualFile) {
+    if (item->isDirectory()) {
+        // The server's directory comes down as one, whatever was recorded or lies here.
+    } else if (dbEntry.isVirtualFile() || localEntry.isVirtualFile) {
         item->_type = ItemTypeVirtualFileDownload;
     } else if (item->_type == ItemTypeVirtualFile && !localEntry.isDirectory) {
         // The server's file would arrive as a placeholder, but a file of the
@@ -595,6 +706,12 @@ void ProcessDirectoryJob::processFileConflict(const SyncFileItemPtr &item, const
         // A directory and a file are never one item, whatever their sizes and
         // times, or an interrupted upload of the same name, suggest: the local
         // one goes aside as a conflict copy.
+        if (item->isDirectory() && localEntry.isVirtualFile && !FileSystem::holdsDataOnDisk(_discoveryData->_localDir + path._local)) {
+            // A placeholder holds nothing to keep aside: it gives way to the directory.
+            item->setInstruction(CSYNC_INSTRUCTION_TYPE_CHANGE);
+            item->_direction = SyncFileItem::Down;
+            return;
+        }
         qCDebug(lcDiscovery) << serverEntry.name << ": detected conflict: a directory on one side, a file on the other";
         item->setInstruction(CSYNC_INSTRUCTION_CONFLICT);
         item->_direction = SyncFileItem::None;

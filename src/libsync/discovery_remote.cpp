@@ -173,6 +173,10 @@ ProcessDirectoryJob::CandidateOutcome ProcessDirectoryJob::processServerRenameCa
         qCInfo(lcDiscovery) << "the deletion of the old path was worked through already, not a rename";
         return CandidateOutcome::Skipped;
     }
+    if (_discoveryData->isTakenByAnotherServerItem(oldPath)) {
+        qCInfo(lcDiscovery) << "another server item took the old path in this run, not a rename";
+        return CandidateOutcome::Skipped;
+    }
     if (!serverRenameSourceOnDisk(candidate, oldPath)) {
         return CandidateOutcome::Skipped;
     }
@@ -244,7 +248,7 @@ void ProcessDirectoryJob::serverRenameChecked(int httpStatus, const SyncFileItem
 {
     asyncCheckDone();
     const QString oldPath = QString::fromUtf8(candidate._path);
-    if (httpStatus == 207 || _discoveryData->isRenamed(oldPath)) {
+    if (httpStatus == 207 || _discoveryData->isRenamed(oldPath) || _discoveryData->isTakenByAnotherServerItem(oldPath)) {
         // The old path is still there, or claimed meanwhile: a new entry beside it.
         postProcessServerNew(item, path, localEntry, serverEntry, dbEntry);
     } else if (httpStatus == 404) {

@@ -123,6 +123,12 @@ QByteArray DiscoveryPhase::deletedFileId(const QString &originalPath) const
     return {};
 }
 
+QByteArray DiscoveryPhase::deletedFileEtag(const QString &originalPath) const
+{
+    const auto it = _deletedItem.constFind(originalPath);
+    return it != _deletedItem.cend() ? QByteArray((*it)->_etag) : QByteArray();
+}
+
 void DiscoveryPhase::reportInconsistentDeletion(const QString &path, const SyncFileItem &item)
 {
     const auto instruction = item.instruction();

@@ -49,6 +49,8 @@ public:
     std::pair<bool, QByteArray> findAndCancelDeletedJob(const QString &originalPath);
     /** The server file id of the item whose deletion was found at the path; empty when there is none. */
     QByteArray deletedFileId(const QString &originalPath) const;
+    /** The server ETag of the file whose deletion (or new placeholder) was found at the path; empty when there is none. */
+    QByteArray deletedFileEtag(const QString &originalPath) const;
     /** The path rewritten by its nearest renamed ancestor (remote renames for Down, local ones otherwise). */
     QString adjustRenamedPath(const QString &path, SyncFileItem::Direction direction) const;
     bool isRenamed(const QString &path) const;
@@ -58,6 +60,13 @@ public:
      * longer be the source of a rename found later.
      */
     bool isParkedDeletionStarted(const QString &path) const;
+    /**
+     * Whether the server listing met another item (another file id) at the
+     * path's place in this run: the journal's record there, and the local
+     * entry, went to that item, so the path can no longer be the source of a
+     * rename found later.
+     */
+    bool isTakenByAnotherServerItem(const QString &path) const { return _takenByAnotherServerItem.contains(path); }
 
     void setSelectiveSyncBlackList(const QStringList &list);
     bool isInSelectiveSyncBlackList(const QString &path) const;
@@ -77,6 +86,7 @@ public:
     QHash<QString, SyncFileItemPtr> _deletedItem;
     QMap<QString, ProcessDirectoryJob *> _queuedDeletedDirectories;
     QSet<QString> _startedDeletedDirectories;
+    QSet<QString> _takenByAnotherServerItem;
     QHash<QString, QString> _renamedItemsRemote;
     QHash<QString, QString> _renamedItemsLocal;
     std::set<QString> _forbiddenDeletes;

@@ -153,7 +153,26 @@ void PropagateDownloadFile::keepWrittenBytesAndDehydrate()
         return;
     }
     qCInfo(lcPropagateDownload) << "kept what was written into the placeholder" << _item->_file << "as a conflict file";
+    if (_item->_etag.isEmpty()) {
+        dropPlaceholderOfAGoneServerFile();
+        return;
+    }
     updateMetadata(true);
+}
+
+void PropagateDownloadFile::dropPlaceholderOfAGoneServerFile()
+{
+    // No server version is left for the placeholder to stand for: made again,
+    // it would hold nothing anyone could open, and its row would vouch for a
+    // file the server no longer has.
+    QString error;
+    if (!FileSystem::remove(propagator()->fullLocalPath(_item->_file), &error)) {
+        done(SyncFileItem::SoftError, error);
+        return;
+    }
+    propagator()->_journal->deleteFileRecord(propagator()->recordPath(_item->_originalFile));
+    propagator()->_journal->commit(QStringLiteral("placeholder of a gone server file"));
+    done(SyncFileItem::Conflict);
 }
 
 bool PropagateDownloadFile::conflictChecksumCanBeTrusted() const

@@ -75,6 +75,8 @@ private:
     /** A conflict whose local copy may already hold the server's content. */
     bool conflictChecksumCanBeTrusted() const;
     void keepWrittenBytesAndDehydrate();
+    /** Removes the placeholder whose bytes went aside, and its row, when the server's file is gone. */
+    void dropPlaceholderOfAGoneServerFile();
     void handleFailedRequest();
     /** Checks the body length against what arrived; false when the job ended. */
     bool receivedWholeBody();

@@ -107,7 +107,15 @@ bool PropagateLocalMkdir::clearFileInTheWay(const QString &newDir)
         }
     } else if (changedSinceDiscovery || _item->instruction() == CSYNC_INSTRUCTION_CONFLICT) {
         QString error;
-        if (!propagator()->createConflict(_item, &error)) {
+        if (isPlaceholder(newDir)) {
+            // Moved aside, a placeholder would stay one, closed the way the layer
+            // keeps placeholders: what was written into it goes aside as a file of
+            // its own, and the placeholder goes.
+            if (!propagator()->createConflictCopy(_item, &error) || !FileSystem::remove(newDir, &error)) {
+                done(SyncFileItem::SoftError, error);
+                return false;
+            }
+        } else if (!propagator()->createConflict(_item, &error)) {
             done(SyncFileItem::SoftError, error);
             return false;
         }
@@ -115,6 +123,12 @@ bool PropagateLocalMkdir::clearFileInTheWay(const QString &newDir)
     }
     // Otherwise the file stays, and creating the directory fails.
     return true;
+}
+
+bool PropagateLocalMkdir::isPlaceholder(const QString &path) const
+{
+    Vfs *vfs = propagator()->syncOptions()._vfs.data();
+    return vfs && vfs->mode() != Vfs::Off && vfs->isDehydratedPlaceholder(path);
 }
 
 void PropagateLocalRemove::start()
@@ -325,7 +339,22 @@ bool PropagateLocalRename::moveBookkeeping(const QString &origin)
         done(SyncFileItem::NormalError, tr("Error setting pin state"));
         return false;
     }
+    if (vfs && pinAwaitsTheMovedFile(*vfs)) {
+        // A move is no download nor a free: the run after this one serves the pin.
+        propagator()->_anotherSyncNeeded = true;
+    }
     return true;
+}
+
+bool PropagateLocalRename::pinAwaitsTheMovedFile(Vfs &vfs) const
+{
+    if (_item->isDirectory()) {
+        return false;
+    }
+    const auto pinState = vfs.pinState(_item->_renameTarget);
+    return pinState
+        && ((*pinState == PinState::AlwaysLocal && _item->_type == ItemTypeVirtualFile)
+            || (*pinState == PinState::OnlineOnly && _item->_type == ItemTypeFile));
 }
 
 } // namespace VXS

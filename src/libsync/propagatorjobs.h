@@ -41,6 +41,8 @@ public:
 private:
     /** Moves a file in the directory's way aside as a conflict copy or deletes it, as the item asks; false when the job ended. */
     bool clearFileInTheWay(const QString &newDir);
+    /** Whether the file is a placeholder of the folder's virtual files, written into or not. */
+    bool isPlaceholder(const QString &path) const;
 
     bool _replaceExisting = false;
     /** The file in the way went aside as a conflict copy: the item ends as a conflict. */
@@ -83,6 +85,8 @@ private:
     bool moveOnDisk(const QString &origin);
     /** Moves the item's record, pin state and block-list entries to the target; false when the job ended. */
     bool moveBookkeeping(const QString &origin);
+    /** Whether the moved file's pin asks for what the move did not do: its content, or to be freed. */
+    bool pinAwaitsTheMovedFile(Vfs &vfs) const;
 };
 
 } // namespace VXS

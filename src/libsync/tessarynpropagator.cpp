@@ -138,6 +138,13 @@ void TessarynPropagator::countMoveOut(const SyncFileItem &item, int change)
     }
 }
 
+bool TessarynPropagator::putsRecordedDirectoryAside(const SyncFileItem &item) const
+{
+    // Only a directory the journal holds can have rows below that moved elsewhere.
+    SyncJournalFileRecord record;
+    return !item.isDirectory() && _journal->getFileRecord(item._originalFile, &record) && record.isValid() && record.isDirectory();
+}
+
 bool TessarynPropagator::hasMovesOutPending(const SyncFileItem &directory) const
 {
     return _movesOutPending.contains(directory._originalFile);
@@ -313,6 +320,13 @@ void TessarynPropagator::buildJobTree(SyncFileItemSet &items)
             // The old entry goes at the very end, after everything else.
             if (auto *job = createJob(item)) {
                 removedJob = job;
+                _rootJob->addDeleteJob(job);
+                holdBackParentMetadata();
+            }
+        } else if (instruction == CSYNC_INSTRUCTION_CONFLICT && putsRecordedDirectoryAside(*item)) {
+            // So does a directory that goes aside for the server's file: what
+            // the server moved out of it leaves it first, for its new place.
+            if (auto *job = createJob(item)) {
                 _rootJob->addDeleteJob(job);
                 holdBackParentMetadata();
             }

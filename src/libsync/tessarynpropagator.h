@@ -405,6 +405,8 @@ private:
     /** Removes the placeholders below directory that hold no data; true when nothing else is left there. */
     bool dropPlaceholdersWithoutData(const QString &directory);
     void buildJobTree(SyncFileItemSet &items);
+    /** Whether the item, a conflict, puts a local directory the journal holds aside for a server file. */
+    bool putsRecordedDirectoryAside(const SyncFileItem &item) const;
     /** Adds change to the waiting moves out of each directory the item leaves that does not also hold its destination. */
     void countMoveOut(const SyncFileItem &item, int change);
     /** The server takes resumable uploads. */

@@ -160,6 +160,8 @@ vx_add_test_variant(testsyncstress partial ENV VX_STRESS_ROUNDS=70 VX_STRESS_PAR
 # fixes (an answered request or a completed item), so that it replays.
 vx_add_test_variant(testsyncstress kills ENV VX_STRESS_ROUNDS=25 VX_STRESS_KILLS=steps)
 # The same with virtual files: placeholders, pins, frees and hydration
-# requests (no kills yet: a run killed in the middle of a type change can
-# still leave a placeholder in a conflict copy).
+# requests.
 vx_add_test_variant(testsyncstress vfs ENV VX_STRESS_SEED=2 VX_STRESS_ROUNDS=25 VX_STRESS_VFS=1)
+# Virtual files with runs killed at steps the seed fixes, pins and frees
+# between them included.
+vx_add_test_variant(testsyncstress vfs_kills ENV VX_STRESS_SEED=9 VX_STRESS_ROUNDS=22 VX_STRESS_VFS=1 VX_STRESS_KILLS=steps)

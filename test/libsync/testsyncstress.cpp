@@ -52,7 +52,9 @@
 //                     hydrations, often on paths the server changes in the
 //                     same round (also between killed runs). A placeholder
 //                     stands for the server's version it was made from, while
-//                     the server holds it, and for nothing after. After the
+//                     the server holds it (at its path, or where the server's
+//                     file of the placeholder's id is when the user moved the
+//                     placeholder), and for nothing after. After the
 //                     pair, also: every placeholder has the size and time of
 //                     the server's file, every pinned file holds the server's
 //                     bytes, and every file with content on disk is readable
@@ -79,12 +81,15 @@
 #include "plugins/vfs/win/cfapi/placeholderstate.h"
 #include "plugins/vfswinfixture.h"
 
+#include "server/fileids.h"
+
 #include "support/childprocess.h"
 #include "support/rawjournaldb.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
@@ -96,6 +101,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+
 
 using namespace VXS;
 using namespace VXS::Test;
@@ -200,6 +206,21 @@ bool isPinned(const QString &root, const QString &relative)
         }
     }
     return false;
+}
+
+/** The server's files by the ids it gives them (unfinished uploads aside). */
+QHash<QByteArray, QString> serverFilesById(const QString &root)
+{
+    QHash<QByteArray, QString> files;
+    const FileIds ids(root);
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (const QByteArray id = ids.storedIdOf(path); !id.isEmpty() && !it.fileName().startsWith(serverUploadPrefix)) {
+            files.insert(id, path);
+        }
+    }
+    return files;
 }
 
 /** The local files given that this process, without root's capabilities, cannot read: one line each. */
@@ -336,6 +357,12 @@ public:
     /** Ends the backend this process holds for pins and hydrations: a run starts its own, as a client that starts does. */
     void endSession() { _session.reset(); }
 
+    /**
+     * Before the quiescent pair: a placeholder moved here stands from now on for
+     * the server's file at its new place (the pair moves it there), or for nothing.
+     */
+    void forgetLocalMoves() { _movedStandIns.clear(); }
+
     /** Hands the local paths changed since the last call to the tracker, as a folder's watcher would. */
     void reportTouchedPaths(LocalDiscoveryTracker &tracker)
     {
@@ -415,6 +442,8 @@ public:
         if (_setup.vfs) {
             problems += placeholderProblems(localFiles, remote);
         }
+        // The pair carried the moves to the server: a placeholder stands for what the server holds at its path again.
+        _movedStandIns.clear();
         return problems;
     }
 
@@ -481,22 +510,35 @@ private:
     /**
      * The local tree with what each placeholder without content of its own
      * stands for: the server's version it was made from while the server's file
-     * has its size and time, else nothing. Bytes written into a placeholder are
-     * the writer's version.
+     * (at its path, or of its id after a move) has its size and time, else
+     * nothing. Bytes written into a placeholder are the writer's version.
      */
     Tree standIns(Tree tree) const
     {
+        std::optional<QHash<QByteArray, QString>> serverFiles;
         for (auto it = tree.begin(); it != tree.end(); ++it) {
             const QString path = _folders.local + it.key();
-            if (it.value() == directoryMark || _versions.isKnown(it.value()) || !PlaceholderState::read(path)) {
+            if (it.value() == directoryMark || _versions.isKnown(it.value())) {
+                continue;
+            }
+            const auto state = PlaceholderState::read(path);
+            if (!state) {
                 continue;
             }
             const QFileInfo here(path);
-            const QFileInfo there(_folders.server(it.key()));
+            QFileInfo there(_folders.server(it.key()));
+            if (!there.isFile() || !sameSizeAndTime(here, there)) {
+                // Moved by the user, it still stands for the server's file it was made from, wherever that is.
+                if (!serverFiles) {
+                    serverFiles = serverFilesById(_folders.serverData);
+                }
+                there = QFileInfo(serverFiles->value(state->identity));
+            }
             const auto served = there.isFile() && sameSizeAndTime(here, there)
                 ? bytesIfPresent(there.filePath())
                 : std::nullopt;
-            it.value() = served ? *served : goneVersionMark;
+            // Moved here in this round, it still stands for the version it stood for at its old place.
+            it.value() = served ? *served : _movedStandIns.value(it.key(), goneVersionMark);
         }
         return tree;
     }
@@ -829,7 +871,20 @@ private:
         touch(local, from);
         touch(local, to);
         const bool moved = local ? renameLocal(from, to) : QDir().rename(rootOf(local) + from, rootOf(local) + to);
+        if (moved && local && _setup.vfs) {
+            noteMovedStandIns(tree, from, to);
+        }
         return done(local, QStringLiteral("move \"%1\" to \"%2\"").arg(from, to), moved);
+    }
+
+    /** What the placeholders at and below from stood for, now at to: a removal or an edit there supersedes it. */
+    void noteMovedStandIns(const Tree &tree, const QString &from, const QString &to)
+    {
+        for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
+            if (isAtOrBelow(it.key(), from) && it.value() != directoryMark && it.value() != goneVersionMark) {
+                _movedStandIns.insert(to + it.key().mid(from.size()), it.value());
+            }
+        }
     }
 
     bool removeAt(bool local, const QString &path, bool directory)
@@ -918,6 +973,7 @@ private:
     QStringList _log;
     QStringList _touched; // local paths changed and not yet reported
     QStringList _serverChanged; // server paths changed in this round
+    Tree _movedStandIns; // local paths of placeholders moved since the last pair -> what they stood for before
 };
 
 quint32 seedFromEnvironment()
@@ -1024,6 +1080,7 @@ private Q_SLOTS:
             }
 
             run.endSession();
+            run.forgetLocalMoves();
             if (partial) {
                 run.reportTouchedPaths(tracker);
                 setup.tracker = &tracker;

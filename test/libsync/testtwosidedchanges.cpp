@@ -754,6 +754,104 @@ private Q_SLOTS:
         QCOMPARE(sides.transfersOfNextRun(), QStringList());
     }
 
+    void newServerItemAtTheOldNameOfADirectoryMovedOutOfAMovedDirectory_data()
+    {
+        QTest::addColumn<bool>("newIsDirectory"); // what the server puts at the old name
+        QTest::addColumn<bool>("localChange"); // a new local file in the directory moved out
+        QTest::newRow("file, local change") << false << true;
+        QTest::newRow("file") << false << false;
+        QTest::newRow("directory, local change") << true << true;
+    }
+
+    // On the server, a directory is moved out of a directory that is moved
+    // too, and a new item takes its old name there; locally a file is added to
+    // the directory. The place it left is read before the moved directory: the
+    // new item found there takes the local directory (as a conflict copy, or
+    // by holding it), so the move found later is no move, and the directory
+    // comes down as a new one; the files in it still follow the server's
+    // moves. Nothing is lost, and no item fails for a directory two items
+    // claimed.
+    void newServerItemAtTheOldNameOfADirectoryMovedOutOfAMovedDirectory()
+    {
+        QFETCH(bool, newIsDirectory);
+        QFETCH(bool, localChange);
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("A/a.txt"), "a"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("J/J/k.txt"), "k"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("U/u.txt"), "u"));
+        QVERIFY(sides.run());
+
+        QVERIFY(QDir().rename(sides.remote + QStringLiteral("J/J"), sides.remote + QStringLiteral("U/B")));
+        const QString newItem = sides.remote + QStringLiteral("J/J") + (newIsDirectory ? QStringLiteral("/n.txt") : QString());
+        QVERIFY(TwoSides::write(newItem, "new at the old name"));
+        QVERIFY(QDir().rename(sides.remote + QStringLiteral("J"), sides.remote + QStringLiteral("A/Y")));
+        if (localChange) {
+            QVERIFY(TwoSides::write(sides.local + QStringLiteral("J/J/l.txt"), "new locally"));
+        }
+        const auto written = TwoSides::files(sides.remote);
+
+        for (int run = 0; run < 3; ++run) {
+            QVERIFY(sides.run());
+            if (!sides.engine->isAnotherSyncNeeded()) {
+                break;
+            }
+        }
+        auto localTree = TwoSides::files(sides.local);
+        const auto remoteTree = TwoSides::files(sides.remote);
+        QVERIFY2(holdsContent(localTree, "new locally") == localChange, qPrintable(QStringList(localTree.keys()).join(QLatin1Char(','))));
+        if (localChange && !newIsDirectory) {
+            // The local directory went aside with what the server did not move out of it.
+            const QString copy = conflictCopyOf(localTree, QStringLiteral("A/Y/J"));
+            QCOMPARE(copy, copy.left(copy.lastIndexOf(QLatin1Char('/'))) + QStringLiteral("/l.txt"));
+            QCOMPARE(localTree.take(copy), QByteArray("new locally"));
+        }
+        if (localChange && newIsDirectory) {
+            // The local directory holds the new one's place: what was added to it goes up there.
+            QCOMPARE(remoteTree.value(QStringLiteral("A/Y/J/l.txt")), QByteArray("new locally"));
+        }
+        QCOMPARE(localTree, remoteTree);
+        for (auto it = written.cbegin(); it != written.cend(); ++it) {
+            QCOMPARE(remoteTree.value(it.key()), it.value());
+        }
+        QCOMPARE(sides.transfersOfNextRun(), QStringList());
+    }
+
+    void fileMovedOutOfADirectoryGoingAside_data()
+    {
+        QTest::addColumn<QString>("directory"); // the one the server replaces by a file
+        // Its job would run before the move's destination, or after it.
+        QTest::newRow("destination later") << QStringLiteral("A/D");
+        QTest::newRow("destination earlier") << QStringLiteral("X/D");
+    }
+
+    // The server moves a file out of a directory and puts a file in the
+    // directory's place, while a new local file lands in the directory: the
+    // directory goes aside with the new file only once the moved file has left
+    // it for its new place, wherever that lies in the tree.
+    void fileMovedOutOfADirectoryGoingAside()
+    {
+        QFETCH(QString, directory);
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + directory + QStringLiteral("/k.txt"), "k"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("U/u.txt"), "u"));
+        QVERIFY(sides.run());
+
+        QVERIFY(QDir().rename(sides.remote + directory + QStringLiteral("/k.txt"), sides.remote + QStringLiteral("U/k.txt")));
+        QVERIFY(QDir(sides.remote + directory).removeRecursively());
+        QVERIFY(TwoSides::write(sides.remote + directory, "a file in the place of D"));
+        QVERIFY(TwoSides::write(sides.local + directory + QStringLiteral("/l.txt"), "new locally"));
+        const auto written = TwoSides::files(sides.remote);
+
+        QVERIFY(sides.run());
+        auto localTree = TwoSides::files(sides.local);
+        const QString copy = conflictCopyOf(localTree, directory);
+        QCOMPARE(copy, copy.left(copy.lastIndexOf(QLatin1Char('/'))) + QStringLiteral("/l.txt"));
+        QCOMPARE(localTree.take(copy), QByteArray("new locally"));
+        QCOMPARE(localTree, written);
+        QCOMPARE(TwoSides::files(sides.remote), written);
+        QCOMPARE(sides.transfersOfNextRun(), QStringList());
+    }
+
     void directoryMovedIntoOneGoingAsideWhileItsParentIsRenamed_data()
     {
         QTest::addColumn<bool>("renamedOnServer"); // which side renames "V" to "B"

@@ -32,10 +32,13 @@
 #include <QtCore/QScopeGuard>
 #include <QtTest/QSignalSpy>
 
+#include <algorithm>
 #include <cstdio>
 #include <thread>
+#include <utility>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 using namespace VXS;
 using CfApiTestControl::Call;
@@ -357,6 +360,34 @@ class TestVfsWinSync : public QObject
         return (!finished.isEmpty() || finished.wait(waitMs)) && finished.first().first().toBool();
     }
 
+    /** A run that succeeds and reports only one item, the conflict copy every run reports. */
+    void verifyNextRunReportsOnlyOneConflictCopy()
+    {
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(completed.count(), 1);
+        QCOMPARE(completed.first().first().value<SyncFileItemPtr>()->instruction(), CSYNC_INSTRUCTION_IGNORE);
+    }
+
+    /** A run and the follow-up runs it asks for, as the folder makes them; whether the last succeeded. */
+    bool runWithFollowUps()
+    {
+        bool ok = run();
+        for (int followUp = 0; _engine->isAnotherSyncNeeded() && followUp < 3; ++followUp) {
+            ok = run();
+        }
+        return ok;
+    }
+
+    /** Whether a run now finds nothing to do (conflict files it passes over aside). */
+    bool runIsQuiet()
+    {
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        return run() && std::all_of(completed.cbegin(), completed.cend(), [](const QList<QVariant> &arguments) {
+            return arguments.first().value<SyncFileItemPtr>()->instruction() == CSYNC_INSTRUCTION_IGNORE;
+        });
+    }
+
     SyncJournalFileRecord record(const QString &relative) const
     {
         SyncJournalFileRecord rec;
@@ -374,6 +405,23 @@ class TestVfsWinSync : public QObject
     void serve(const QString &relative, const QByteArray &content)
     {
         VX_WRITE_FILE(remote(relative), content);
+    }
+
+    /** As an editor saves: a new file written beside the old one, then renamed over it. */
+    void saveOver(const QString &relative, const QByteArray &content)
+    {
+        const QString saving = local(relative + QStringLiteral(".saving"));
+        writeSettledFile(saving, content);
+        QVERIFY(::rename(QFile::encodeName(saving).constData(), QFile::encodeName(local(relative)).constData()) == 0);
+    }
+
+    /** A run after which nothing is left to do: it reports only the one conflict copy, as every run does. */
+    void runReportsOnlyTheConflictCopy()
+    {
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(completed.count(), 1);
+        QCOMPARE(completed.first().first().value<SyncFileItemPtr>()->instruction(), CSYNC_INSTRUCTION_IGNORE);
     }
 
     /**
@@ -515,6 +563,32 @@ private Q_SLOTS:
         QCOMPARE(completed.count(), 0);
     }
 
+    // A placeholder a run cut short left without its record, which its owner
+    // then opened and wrote into: the bytes are kept aside as a conflict file,
+    // never given up to the server's metadata.
+    void placeholderWithoutARecordKeepsWhatItsOwnerWrote()
+    {
+        serve(QStringLiteral("dir/w.txt"), QByteArray(2000, 's'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString path = local(QStringLiteral("dir/w.txt"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(path));
+        QVERIFY(_journal->deleteFileRecord(QStringLiteral("dir/w.txt")));
+        _journal->commit(QStringLiteral("test"));
+
+        const QByteArray written(3500, 'w');
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        writeSettledFile(path, written);
+        run();
+        for (int followUp = 0; _engine->isAnotherSyncNeeded() && followUp < 3; ++followUp) {
+            run();
+        }
+        QVERIFY2(heldBelow(local(QStringLiteral("dir")), written), "the written bytes are kept");
+        QCOMPARE(Test::readFile(remote(QStringLiteral("dir/w.txt"))), QByteArray(2000, 's'));
+        QVERIFY(record(QStringLiteral("dir/w.txt")).isValid());
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY2(heldBelow(local(QStringLiteral("dir")), written), "the written bytes are still kept");
+    }
+
     void onlineOnlyFreesAHydratedFileAtTheNextRun()
     {
         // A file made here is uploaded and becomes a full placeholder.
@@ -576,11 +650,7 @@ private Q_SLOTS:
         }
         QCOMPARE(Test::readFile(path), QByteArray(900, 's'));
         QCOMPARE(QDir(_fx.local).entryList(QDir::Files).size(), 2);
-        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
-        QVERIFY(run());
-        // Only the conflict copy, which every run reports.
-        QCOMPARE(completed.count(), 1);
-        QCOMPARE(completed.first().first().value<SyncFileItemPtr>()->instruction(), CSYNC_INSTRUCTION_IGNORE);
+        runReportsOnlyTheConflictCopy();
     }
 
     // A run cut short while it carried out a server change can leave a
@@ -605,6 +675,55 @@ private Q_SLOTS:
         QCOMPARE(Test::readFile(remote(QStringLiteral("Q"))), QByteArray(2378, 'q'));
         QVERIFY(!QFileInfo::exists(local(QStringLiteral("P"))));
         QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("Q"))));
+    }
+
+    // A run cut short after it made the server's new file a placeholder in the
+    // place of a recorded directory, before it wrote the row: the next run takes
+    // that placeholder as it is, never makes it again over itself run after run.
+    void placeholderInARecordedDirectorysPlaceTakesTheServersFile()
+    {
+        serve(QStringLiteral("P/a.txt"), QByteArray("inside"));
+        serve(QStringLiteral("Q"), QByteArray(2378, 'q'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(QDir(remote(QStringLiteral("P"))).removeRecursively());
+        QVERIFY(QDir().rename(remote(QStringLiteral("Q")), remote(QStringLiteral("P"))));
+        QVERIFY(QDir(local(QStringLiteral("P"))).removeRecursively());
+        QVERIFY(QDir().rename(local(QStringLiteral("Q")), local(QStringLiteral("P"))));
+        QVERIFY(_journal->deleteFileRecord(QStringLiteral("Q")));
+        _journal->commit(QStringLiteral("test"));
+
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("P"))));
+        QCOMPARE(QFileInfo(local(QStringLiteral("P"))).size(), 2378);
+        QCOMPARE(record(QStringLiteral("P"))._type, ItemTypeVirtualFile);
+        QVERIFY(!record(QStringLiteral("P/a.txt")).isValid());
+        QCOMPARE(Test::readFile(remote(QStringLiteral("P"))), QByteArray(2378, 'q'));
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(completed.count(), 0);
+    }
+
+    // A run cut short after it made a placeholder, before it wrote the row, and
+    // the server makes the name a directory: the placeholder holds nothing and
+    // the directory takes its place, not a metadata update of a file.
+    void placeholderWithoutARowWhereTheServerMadeADirectory()
+    {
+        serve(QStringLiteral("F"), QByteArray(5000, 'f'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("F"))));
+        QVERIFY(_journal->deleteFileRecord(QStringLiteral("F")));
+        _journal->commit(QStringLiteral("test"));
+        QVERIFY(QFile::remove(remote(QStringLiteral("F"))));
+        serve(QStringLiteral("F/n.txt"), QByteArray("new"));
+
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(QFileInfo(local(QStringLiteral("F"))).isDir());
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("F/n.txt"))));
+        QCOMPARE(record(QStringLiteral("F"))._type, ItemTypeDirectory);
+        QCOMPARE(QDir(_fx.local).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("F")});
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(completed.count(), 0);
     }
 
     void fillingAndFreeingKeepModes() { runAsOwnerThenAsAnotherUser(QStringLiteral("fillingAndFreeingKeepModes")); }
@@ -732,6 +851,45 @@ private Q_SLOTS:
         QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
         QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
         QCOMPARE(completed.count(), 0);
+    }
+
+    void fileOfTheUsersWhereTheServerMadeADirectory_data()
+    {
+        QTest::addColumn<bool>("pinned");
+        QTest::newRow("placeholder replaced") << false;
+        QTest::newRow("pinned placeholder replaced") << true;
+    }
+
+    // The user saves a file of their own over a placeholder while the server
+    // makes that name a directory: the user's file goes aside as a conflict
+    // copy and the directory comes down. Never a download of the directory as
+    // a file, which the server refuses run after run.
+    void fileOfTheUsersWhereTheServerMadeADirectory()
+    {
+        QFETCH(bool, pinned);
+        serve(QStringLiteral("P"), QByteArray(2000, 's'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString path = local(QStringLiteral("P"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(path));
+        if (pinned) {
+            QVERIFY(_vfs->setPinState(QStringLiteral("P"), PinState::AlwaysLocal));
+        }
+
+        const QByteArray mine("a file of my own");
+        saveOver(QStringLiteral("P"), mine);
+        QVERIFY(QFile::remove(remote(QStringLiteral("P"))));
+        serve(QStringLiteral("P/n.txt"), QByteArray("new"));
+
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(QFileInfo(path).isDir());
+        QCOMPARE(QFileInfo(local(QStringLiteral("P/n.txt"))).size(), 3);
+        QCOMPARE(record(QStringLiteral("P"))._type, ItemTypeDirectory);
+        const QStringList conflicts = QDir(_fx.local).entryList({QStringLiteral("P (conflicted copy *")}, QDir::Files);
+        QCOMPARE(conflicts.size(), 1);
+        QCOMPARE(Test::readFile(local(conflicts.first())), mine);
+        QVERIFY(QFileInfo(remote(QStringLiteral("P"))).isDir());
+
+        runReportsOnlyTheConflictCopy();
     }
 
     // Freed, a downloaded file is a placeholder as it was made: no data, the
@@ -889,6 +1047,46 @@ private Q_SLOTS:
         QVERIFY2(outcome.exitCode == 0, QByteArray(outcome.standardOutput + outcome.standardError.right(20000)).constData());
     }
 
+    void writtenPlaceholderWhoseServerFileIsGone_data()
+    {
+        QTest::addColumn<QString>("removedOnServer");
+        QTest::newRow("its directory removed") << QStringLiteral("D");
+        QTest::newRow("the file removed") << QStringLiteral("D/e");
+    }
+
+    // Its owner writes into a placeholder whose server file is then removed: the
+    // bytes go aside as a conflict copy, and nothing stands for the server's
+    // file any more, neither a placeholder nor a row that the next run would
+    // have to clear away.
+    void writtenPlaceholderWhoseServerFileIsGone()
+    {
+        QFETCH(QString, removedOnServer);
+        serve(QStringLiteral("D/e"), QByteArray(3000, 's'));
+        serve(QStringLiteral("D/other"), QByteArray(10, 'o'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString path = local(QStringLiteral("D/e"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(path));
+
+        const QByteArray written(5000, 'w');
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        writeSettledFile(path, written);
+        QVERIFY(QFileInfo(remote(removedOnServer)).isDir() ? QDir(remote(removedOnServer)).removeRecursively() : QFile::remove(remote(removedOnServer)));
+
+        run();
+        const QStringList files = QDir(local(QStringLiteral("D"))).entryList(QDir::Files);
+        const QStringList conflicts = files.filter(QStringLiteral("e (conflicted copy "));
+        QCOMPARE(conflicts.size(), 1);
+        QCOMPARE(Test::readFile(local(QStringLiteral("D/") + conflicts.first())), written);
+        QVERIFY(!PlaceholderState::read(local(QStringLiteral("D/") + conflicts.first())));
+        QVERIFY(!files.contains(QStringLiteral("e")));
+        QVERIFY(!record(QStringLiteral("D/e")).isValid());
+        QVERIFY(QFileInfo(remote(QStringLiteral("D"))).isDir());
+        QVERIFY(!QFileInfo::exists(remote(QStringLiteral("D/e"))));
+
+        runReportsOnlyTheConflictCopy();
+        QCOMPARE(Test::readFile(local(QStringLiteral("D/") + conflicts.first())), written);
+    }
+
     // An empty file holds all of the server's content: what its owner writes
     // into it is an edit like any other, uploaded, and the file stays a file of
     // its own, emptied or not.
@@ -984,6 +1182,261 @@ private Q_SLOTS:
         QCOMPARE(completed.count(), 0);
     }
 
+    // A placeholder moved where the server has just made a file of its own holds
+    // no bytes to keep aside as a conflict copy: it takes that file's place, and
+    // the version it stood for stays on the server, and here at its old name.
+    void placeholderMovedOntoANewServerFileKeepsItsVersion()
+    {
+        serve(QStringLiteral("m.txt"), QByteArray(100, 'm'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("m.txt"))));
+
+        QVERIFY(QDir().rename(local(QStringLiteral("m.txt")), local(QStringLiteral("n.txt"))));
+        serve(QStringLiteral("n.txt"), QByteArray(200, 'n'));
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("m.txt"))), QByteArray(100, 'm'));
+        QCOMPARE(Test::readFile(remote(QStringLiteral("n.txt"))), QByteArray(200, 'n'));
+        for (const auto &[name, size] : {std::pair{QStringLiteral("m.txt"), 100}, std::pair{QStringLiteral("n.txt"), 200}}) {
+            QVERIFY2(_vfs->isDehydratedPlaceholder(local(name)), qPrintable(name));
+            QCOMPARE(QFileInfo(local(name)).size(), size);
+            QCOMPARE(record(name)._fileSize, size);
+        }
+        QVERIFY(runIsQuiet());
+    }
+
+    void placeholderMovedIntoADeletedDirectorysPlace_data()
+    {
+        QTest::addColumn<bool>("sourceEdited");
+        QTest::newRow("source unchanged") << false;
+        QTest::newRow("source edited on the server") << true;
+    }
+
+    // The user deletes a directory and moves a placeholder into its place. The
+    // placeholder holds nothing to upload and the server's directory is still
+    // there: the directory comes back (without what the user deleted in it), the
+    // placeholder's own version stays on the server, and nothing is left stuck.
+    void placeholderMovedIntoADeletedDirectorysPlace()
+    {
+        QFETCH(bool, sourceEdited);
+        serve(QStringLiteral("D/x"), QByteArray(300, 'x'));
+        serve(QStringLiteral("b.txt"), QByteArray(100, 'b'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("b.txt"))));
+
+        QVERIFY(QDir(local(QStringLiteral("D"))).removeRecursively());
+        QVERIFY(QDir().rename(local(QStringLiteral("b.txt")), local(QStringLiteral("D"))));
+        const QByteArray source = sourceEdited ? QByteArray(700, 'B') : QByteArray(100, 'b');
+        if (sourceEdited) {
+            serve(QStringLiteral("b.txt"), source);
+            QVERIFY(FileSystem::setModTime(remote(QStringLiteral("b.txt")), QDateTime::currentSecsSinceEpoch() + 60));
+        }
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("b.txt"))), source);
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("b.txt"))));
+        QCOMPARE(QFileInfo(local(QStringLiteral("b.txt"))).size(), source.size());
+        for (const QString &directory : {local(QStringLiteral("D")), remote(QStringLiteral("D"))}) {
+            QVERIFY2(QFileInfo(directory).isDir(), qPrintable(directory));
+            QVERIFY2(QDir(directory).isEmpty(), qPrintable(directory));
+        }
+        QCOMPARE(record(QStringLiteral("D"))._type, ItemTypeDirectory);
+        QVERIFY(!record(QStringLiteral("D/x")).isValid());
+        QVERIFY(runIsQuiet());
+    }
+
+    void placeholderWrittenIntoWhileTheServerRemovesIt_data()
+    {
+        QTest::addColumn<QString>("removedOnServer");
+        QTest::newRow("its file") << QStringLiteral("D/e");
+        QTest::newRow("its directory") << QStringLiteral("D");
+    }
+
+    // Its owner writes into a placeholder while the server removes it: the
+    // bytes go aside, and no placeholder of the gone file, nor its row, stays.
+    void placeholderWrittenIntoWhileTheServerRemovesIt()
+    {
+        QFETCH(QString, removedOnServer);
+        serve(QStringLiteral("D/e"), QByteArray(3000, 's'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString path = local(QStringLiteral("D/e"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(path));
+
+        const QByteArray written("the owner's words");
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        writeSettledFile(path, written);
+        QVERIFY(QFileInfo(remote(removedOnServer)).isDir() ? QDir(remote(removedOnServer)).removeRecursively() : QFile::remove(remote(removedOnServer)));
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QVERIFY(heldBelow(local(QStringLiteral("D")), written));
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(!record(QStringLiteral("D/e")).isValid());
+        QVERIFY(!QFileInfo::exists(remote(QStringLiteral("D/e"))));
+        QVERIFY(runIsQuiet());
+    }
+
+    void serverDirectoryInAPlaceholdersPlace_data()
+    {
+        QTest::addColumn<bool>("recorded");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("a file saved over the placeholder") << true << QByteArray("saved over it");
+        QTest::newRow("unrecorded placeholder written into") << false << QByteArray("written into it");
+        QTest::newRow("unrecorded placeholder") << false << QByteArray();
+    }
+
+    // The server makes a directory of a file that is a placeholder here, or was
+    // one until the user saved a file over it; a run cut short may have left the
+    // placeholder without its row. The directory is never fetched as a file: it
+    // comes down, what the user wrote goes aside, and a placeholder that holds
+    // nothing gives way without a copy.
+    void serverDirectoryInAPlaceholdersPlace()
+    {
+        QFETCH(bool, recorded);
+        QFETCH(QByteArray, written);
+        serve(QStringLiteral("P"), QByteArray(2000, 's'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString path = local(QStringLiteral("P"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(path));
+        if (!recorded) {
+            QVERIFY(_journal->deleteFileRecord(QStringLiteral("P")));
+        }
+        if (recorded) {
+            writeSettledFile(local(QStringLiteral("P.saving")), written);
+            QVERIFY(::rename(QFile::encodeName(local(QStringLiteral("P.saving"))).constData(), QFile::encodeName(path).constData()) == 0);
+        } else if (!written.isEmpty()) {
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+            writeSettledFile(path, written);
+        }
+        QVERIFY(QFile::remove(remote(QStringLiteral("P"))));
+        serve(QStringLiteral("P/n.txt"), QByteArray("new"));
+
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(QFileInfo(path).isDir());
+        QCOMPARE(QFileInfo(local(QStringLiteral("P/n.txt"))).size(), 3);
+        QCOMPARE(record(QStringLiteral("P"))._type, ItemTypeDirectory);
+        QCOMPARE(Test::readFile(remote(QStringLiteral("P/n.txt"))), QByteArray("new"));
+        const QStringList aside = QDir(_fx.local).entryList(QDir::Files);
+        QCOMPARE(aside.size(), written.isEmpty() ? 0 : 1);
+        if (!written.isEmpty()) {
+            QCOMPARE(Test::readFile(local(aside.first())), written);
+        }
+        QVERIFY(runIsQuiet());
+    }
+
+    // A file moved into a directory that the user then frees: the move goes up
+    // first (confirmed with the server, its source found only later), and the
+    // runs it asks for free the file, so that the next run finds nothing to do.
+    void fileMovedIntoAFreedDirectoryIsFreed()
+    {
+        const QByteArray content(4000, 'f');
+        writeSettledFile(local(QStringLiteral("z/y/f")), content);
+        QVERIFY(QDir().mkdir(local(QStringLiteral("a"))));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(Test::readFile(remote(QStringLiteral("z/y/f"))), content);
+
+        QVERIFY(QDir().rename(local(QStringLiteral("z/y/f")), local(QStringLiteral("a/f"))));
+        QVERIFY(_vfs->setPinState(QStringLiteral("a"), PinState::OnlineOnly));
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("a/f"))), content);
+        QVERIFY(!QFileInfo::exists(remote(QStringLiteral("z/y/f"))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("a/f"))));
+        QCOMPARE(record(QStringLiteral("a/f"))._type, ItemTypeVirtualFile);
+        QVERIFY(runIsQuiet());
+    }
+
+    // The user removes a placeholder and makes a new file elsewhere, which gets
+    // the placeholder's inode again (the file system reuses them): no move of
+    // the placeholder, but a removal and a new file of the user's own.
+    void newFileWithAPlaceholdersFormerInodeIsNoMove()
+    {
+        serve(QStringLiteral("p.txt"), QByteArray(2222, 'p'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("p.txt"))));
+
+        QVERIFY(QFile::remove(local(QStringLiteral("p.txt"))));
+        const QByteArray mine("a file of my own");
+        writeSettledFile(local(QStringLiteral("q.txt")), mine);
+        auto reused = record(QStringLiteral("p.txt"));
+        struct stat st = {};
+        QCOMPARE(::stat(QFile::encodeName(local(QStringLiteral("q.txt"))).constData(), &st), 0);
+        reused._inode = st.st_ino;
+        QVERIFY(_journal->setFileRecord(reused));
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QVERIFY(!QFileInfo::exists(remote(QStringLiteral("p.txt"))));
+        QCOMPARE(Test::readFile(remote(QStringLiteral("q.txt"))), mine);
+        QCOMPARE(record(QStringLiteral("q.txt"))._type, ItemTypeFile);
+        QVERIFY(runIsQuiet());
+    }
+
+    // The user moves a placeholder while the server edits its file: the
+    // placeholder stands for a version the server no longer has, so it is no
+    // move of the server's file. The server's version stays, and comes down
+    // at its place; the next run finds nothing to do.
+    void placeholderMovedWhileTheServerEditsIt()
+    {
+        serve(QStringLiteral("a.txt"), QByteArray(100, 'a'));
+        serve(QStringLiteral("b/keep"), QByteArray("keep"));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("a.txt"))));
+
+        QVERIFY(QDir().rename(local(QStringLiteral("a.txt")), local(QStringLiteral("b/f"))));
+        const QByteArray edited(200, 'e');
+        serve(QStringLiteral("a.txt"), edited);
+        QVERIFY(FileSystem::setModTime(remote(QStringLiteral("a.txt")), QDateTime::currentSecsSinceEpoch() + 60));
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QVERIFY(heldBelow(_fx.remote, edited));
+        for (const QString &name : {QStringLiteral("a.txt"), QStringLiteral("b/f")}) {
+            if (QFileInfo::exists(local(name))) {
+                QCOMPARE(QFileInfo(local(name)).size(), QFileInfo(remote(name)).size());
+                QCOMPARE(record(name)._fileSize, QFileInfo(remote(name)).size());
+            }
+        }
+        QVERIFY(runIsQuiet());
+    }
+
+    // A run cut short can leave a placeholder without its row; its owner then
+    // writes into it while the server removes its file. What was written is
+    // never wiped with the placeholder.
+    void unrecordedPlaceholderWrittenIntoIsNeverWiped()
+    {
+        serve(QStringLiteral("f.txt"), QByteArray(3000, 's'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString path = local(QStringLiteral("f.txt"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(path));
+        QVERIFY(_journal->deleteFileRecord(QStringLiteral("f.txt")));
+
+        const QByteArray written("the owner's words");
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        writeSettledFile(path, written);
+        QVERIFY(QFile::remove(remote(QStringLiteral("f.txt"))));
+        runWithFollowUps();
+        runWithFollowUps();
+        QVERIFY(heldBelow(_fx.local, written) || heldBelow(_fx.remote, written));
+    // Pinned, a placeholder whose time moved without a byte written is filled:
+    // what discovery saw on disk is what the download checks the file against,
+    // not its row, or it would find the file "changed" run after run.
+    void pinnedPlaceholderMovedFromItsRowIsFilled()
+    {
+        serve(QStringLiteral("p.txt"), QByteArray(3000, 'p'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString path = local(QStringLiteral("p.txt"));
+        QVERIFY(FileSystem::setModTime(path, record(QStringLiteral("p.txt"))._modtime - 500));
+        QVERIFY(_vfs->setPinState(QStringLiteral("p.txt"), PinState::AlwaysLocal));
+
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        for (int followUp = 0; _engine->isAnotherSyncNeeded() && followUp < 3; ++followUp) {
+            QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        }
+        QCOMPARE(Test::readFile(path), QByteArray(3000, 'p'));
+        QCOMPARE(QDir(_fx.local).entryList(QDir::Files), QStringList{QStringLiteral("p.txt")});
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY(run());
+        QCOMPARE(completed.count(), 0);
+    }
+
     void hydrationKeepsWhatItsOwnerWrote_data()
     {
         QTest::addColumn<QByteArray>("written");
@@ -1023,6 +1476,172 @@ private Q_SLOTS:
         QVERIFY(heldBelow(_fx.local, written) || Test::readFile(remote(QStringLiteral("w.txt"))) == written);
     }
 
+    void writtenPlaceholderMeetsAServerDirectoryInOneRun_data()
+    {
+        QTest::addColumn<bool>("freed");
+        QTest::addColumn<bool>("savedOver");
+        QTest::newRow("as it was") << false << false;
+        QTest::newRow("freed by its user") << true << false;
+        QTest::newRow("saved over by an editor") << false << true;
+    }
+
+    // Its owner writes into a placeholder, or an editor saves a file over it,
+    // while the server makes it a directory: one run keeps the bytes aside as
+    // one conflict copy and brings the directory down; the next has nothing to do.
+    void writtenPlaceholderMeetsAServerDirectoryInOneRun()
+    {
+        QFETCH(bool, freed);
+        QFETCH(bool, savedOver);
+        serve(QStringLiteral("F"), QByteArray(3000, 's'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString path = local(QStringLiteral("F"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(path));
+        const QByteArray written(2000, 'w');
+        if (savedOver) {
+            writeSettledFile(local(QStringLiteral("F.saving")), written);
+            QVERIFY(::rename(QFile::encodeName(local(QStringLiteral("F.saving"))).constData(), QFile::encodeName(path).constData()) == 0);
+        } else {
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+            writeSettledFile(path, written);
+        }
+        if (freed) {
+            QVERIFY(_vfs->setPinState(QStringLiteral("F"), PinState::OnlineOnly));
+        }
+        QVERIFY(QFile::remove(remote(QStringLiteral("F"))));
+        serve(QStringLiteral("F/n.txt"), QByteArray("new inside"));
+
+        runWithFollowUps();
+        QVERIFY(QFileInfo(path).isDir());
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("F/n.txt"))));
+        QCOMPARE(record(QStringLiteral("F"))._type, ItemTypeDirectory);
+        QVERIFY(record(QStringLiteral("F/n.txt")).isVirtualFile());
+        const QStringList conflicts = QDir(_fx.local).entryList({QStringLiteral("F (conflicted copy *")}, QDir::Files);
+        QCOMPARE(conflicts.size(), 1);
+        const QString conflict = local(conflicts.first());
+        QCOMPARE(Test::readFile(conflict), written);
+        // A file of its own, open to its owner, not a placeholder closed as the layer keeps them.
+        QVERIFY(!PlaceholderState::read(conflict));
+        QVERIFY2((modeOf(conflict) & 0600) == 0600, qPrintable(QString::number(modeOf(conflict), 8)));
+        QVERIFY(QFileInfo(remote(QStringLiteral("F"))).isDir());
+        QCOMPARE(Test::readFile(remote(QStringLiteral("F/n.txt"))), QByteArray("new inside"));
+
+        // Only the conflict copy, which every run reports.
+        verifyNextRunReportsOnlyOneConflictCopy();
+    }
+
+    void writtenPlaceholderOfAGoneServerFileLeavesOnlyItsBytes_data()
+    {
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("its directory removed") << false;
+        QTest::newRow("moved away") << true;
+    }
+
+    // Its owner writes into a placeholder while the server's file goes (its
+    // directory removed, or the file moved elsewhere): one run keeps the bytes
+    // aside as one conflict copy, and no placeholder nor row is left for a
+    // server file that is gone; the next run has nothing to do.
+    void writtenPlaceholderOfAGoneServerFileLeavesOnlyItsBytes()
+    {
+        QFETCH(bool, moved);
+        serve(QStringLiteral("D/e"), QByteArray(3000, 's'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString path = local(QStringLiteral("D/e"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(path));
+        const QByteArray written(2000, 'w');
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        writeSettledFile(path, written);
+        if (moved) {
+            QVERIFY(QDir().rename(remote(QStringLiteral("D/e")), remote(QStringLiteral("m"))));
+        } else {
+            QVERIFY(QDir(remote(QStringLiteral("D"))).removeRecursively());
+        }
+
+        runWithFollowUps();
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(!record(QStringLiteral("D/e")).isValid());
+        const QStringList conflicts = QDir(local(QStringLiteral("D"))).entryList({QStringLiteral("e (conflicted copy *")}, QDir::Files);
+        QCOMPARE(conflicts.size(), 1);
+        QCOMPARE(Test::readFile(local(QStringLiteral("D/") + conflicts.first())), written);
+        QVERIFY(QFileInfo(remote(QStringLiteral("D"))).isDir());
+        if (moved) {
+            QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("m"))));
+            QCOMPARE(Test::readFile(remote(QStringLiteral("m"))), QByteArray(3000, 's'));
+        }
+
+        // Only the conflict copy, which every run reports.
+        verifyNextRunReportsOnlyOneConflictCopy();
+    }
+
+    void pinnedPlaceholderMovedIsFilled_data()
+    {
+        QTest::addColumn<bool>("movedHere");
+        QTest::newRow("moved on the server") << false;
+        QTest::newRow("moved here") << true;
+    }
+
+    // A placeholder moved into a directory found before its old one (the move
+    // confirmed by the server, not by a removal seen first), pinned by the user
+    // in the same while: the move arrives on the other side, and the runs the
+    // engine asks for fill the file; the run after those has nothing to do.
+    void pinnedPlaceholderMovedIsFilled()
+    {
+        QFETCH(bool, movedHere);
+        const QByteArray onServer(3000, 's');
+        const QString from = QStringLiteral("Z/deep/deeper/f");
+        const QString to = QStringLiteral("A/f");
+        serve(from, onServer);
+        serve(QStringLiteral("A/other"), QByteArray("beside"));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(from)));
+        if (movedHere) {
+            QVERIFY(QDir().rename(local(from), local(to)));
+        } else {
+            QVERIFY(QDir().rename(remote(from), remote(to)));
+        }
+        QVERIFY(_vfs->setPinState(movedHere ? to : from, PinState::AlwaysLocal));
+
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(!QFileInfo::exists(local(from)));
+        QVERIFY(!QFileInfo::exists(remote(from)));
+        QCOMPARE(Test::readFile(remote(to)), onServer);
+        QCOMPARE(Test::readFile(local(to)), onServer);
+        QCOMPARE(record(to)._type, ItemTypeFile);
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(completed.count(), 0);
+    }
+
+    // The file system gives a removed placeholder's inode to a new file of the
+    // user's elsewhere: that file is new, not the placeholder moved. Its bytes go
+    // up in the same run, and the server's file goes as the user removed it.
+    void newFileOnAPlaceholdersFormerInodeIsNoMove()
+    {
+        serve(QStringLiteral("D/p"), QByteArray(3000, 's'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        // The inode carried over as the file system would reuse it: moved, and
+        // no longer marked as a placeholder, then written anew.
+        const QString path = local(QStringLiteral("n"));
+        QVERIFY(QDir().rename(local(QStringLiteral("D/p")), path));
+        const QByteArray encoded = QFile::encodeName(path);
+        QByteArray names(4096, '\0');
+        const ssize_t length = ::listxattr(encoded.constData(), names.data(), names.size());
+        QVERIFY(length >= 0);
+        for (const QByteArray &name : names.left(length).split('\0')) {
+            QVERIFY(name.isEmpty() || ::removexattr(encoded.constData(), name.constData()) == 0);
+        }
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        const QByteArray mine("a new file of the user's");
+        writeSettledFile(path, mine);
+
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(Test::readFile(remote(QStringLiteral("n"))), mine);
+        QVERIFY(!QFileInfo::exists(remote(QStringLiteral("D/p"))));
+        QCOMPARE(record(QStringLiteral("n"))._type, ItemTypeFile);
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(completed.count(), 0);
+    }
+
     void fileThatReplacedAPlaceholderIsAFileOfItsOwn_data()
     {
         QTest::addColumn<bool>("atomicSave");
@@ -1042,8 +1661,7 @@ private Q_SLOTS:
 
         const QByteArray mine("a file of my own");
         if (atomicSave) {
-            writeSettledFile(local(QStringLiteral("P.saving")), mine);
-            QVERIFY(::rename(QFile::encodeName(local(QStringLiteral("P.saving"))).constData(), QFile::encodeName(path).constData()) == 0);
+            saveOver(QStringLiteral("P"), mine);
         } else {
             QVERIFY(QFile::remove(path));
             writeSettledFile(path, mine);
@@ -1058,6 +1676,149 @@ private Q_SLOTS:
         QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
         QCOMPARE(Test::readFile(path), next);
         QCOMPARE(record(QStringLiteral("P"))._type, ItemTypeFile);
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(completed.count(), 0);
+    }
+
+    // Its owner opens a placeholder that was never downloaded and writes into
+    // it; then the directory is freed, which writes the file's record again, and
+    // the server replaces the directory by a file. The written bytes go aside
+    // with the directory, still open to their owner: a record write closes only
+    // what holds no byte of theirs.
+    void placeholderWrittenIntoStaysOpenToItsOwner()
+    {
+        serve(QStringLiteral("D/a.txt"), QByteArray(269, 's'));
+        serve(QStringLiteral("D/b.txt"), QByteArray(300, 't'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString path = local(QStringLiteral("D/a.txt"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(path));
+
+        const QByteArray written(2342, 'w');
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        writeSettledFile(path, written);
+        QVERIFY(_vfs->setPinState(QStringLiteral("D"), PinState::OnlineOnly));
+        QCOMPARE(modeOf(path), mode_t(0600));
+        QCOMPARE(modeOf(local(QStringLiteral("D/b.txt"))), mode_t(0));
+
+        QVERIFY(QDir(remote(QStringLiteral("D"))).removeRecursively());
+        serve(QStringLiteral("D"), QByteArray("the server's D"));
+        run();
+        const QStringList conflicts = QDir(_fx.local).entryList({QStringLiteral("D (conflicted copy *")}, QDir::Dirs);
+        QCOMPARE(conflicts.size(), 1);
+        const QString aside = local(conflicts.first() + QStringLiteral("/a.txt"));
+        QCOMPARE(Test::readFile(aside), written);
+        QCOMPARE(modeOf(aside), mode_t(0600));
+        QVERIFY(!QFileInfo::exists(local(conflicts.first() + QStringLiteral("/b.txt"))));
+    }
+
+    // A file of the user's saved over a placeholder whose server file became a
+    // directory: the user's file goes aside as a conflict copy and the directory
+    // comes down, never a request for the directory's content as a file's.
+    void fileSavedOverAPlaceholderMeetsAServerDirectory()
+    {
+        serve(QStringLiteral("P"), QByteArray(2000, 's'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("P"))));
+        const QByteArray mine("saved over the placeholder");
+        writeSettledFile(local(QStringLiteral("P.saving")), mine);
+        QVERIFY(::rename(QFile::encodeName(local(QStringLiteral("P.saving"))).constData(), QFile::encodeName(local(QStringLiteral("P"))).constData()) == 0);
+        QVERIFY(QFile::remove(remote(QStringLiteral("P"))));
+        serve(QStringLiteral("P/n.txt"), QByteArray("new"));
+
+        run();
+        QVERIFY2(std::all_of(_errors.cbegin(), _errors.cend(), [](const QString &e) { return !e.contains(QLatin1String("405")); }),
+            qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(QFileInfo(local(QStringLiteral("P"))).isDir());
+        QVERIFY(QFileInfo::exists(local(QStringLiteral("P/n.txt"))));
+        const QStringList conflicts = QDir(_fx.local).entryList({QStringLiteral("P (conflicted copy *")}, QDir::Files);
+        QCOMPARE(conflicts.size(), 1);
+        QCOMPARE(Test::readFile(local(conflicts.first())), mine);
+        QCOMPARE(record(QStringLiteral("P"))._type, ItemTypeDirectory);
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        run();
+        for (const auto &arguments : std::as_const(completed)) {
+            const auto item = arguments.first().value<SyncFileItemPtr>();
+            QVERIFY2(item->_status == SyncFileItem::Conflict && conflicts.contains(item->_file), qPrintable(item->_file));
+        }
+    }
+
+    // A new file with content that carries a removed placeholder's inode (the
+    // file system hands inodes out again) is no move of that placeholder: it goes
+    // up as a file of its own, and the placeholder's server file goes as the user
+    // removed it.
+    void newFileOnARemovedPlaceholdersInodeIsNoMove()
+    {
+        serve(QStringLiteral("D/p"), QByteArray(2747, 's'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString placeholder = local(QStringLiteral("D/p"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(placeholder));
+
+        // The placeholder's inode, now a plain file with other bytes at another place.
+        const QByteArray mine("a new file of mine");
+        QVERIFY(::chmod(QFile::encodeName(placeholder).constData(), 0644) == 0);
+        QVERIFY(::removexattr(QFile::encodeName(placeholder).constData(), PlaceholderState::attributeName("placeholder").constData()) == 0);
+        writeSettledFile(placeholder, mine);
+        QVERIFY(::rename(QFile::encodeName(placeholder).constData(), QFile::encodeName(local(QStringLiteral("n.txt"))).constData()) == 0);
+
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(Test::readFile(remote(QStringLiteral("n.txt"))), mine);
+        QVERIFY(!QFileInfo::exists(remote(QStringLiteral("D/p"))));
+        QCOMPARE(record(QStringLiteral("n.txt"))._type, ItemTypeFile);
+        QCOMPARE(record(QStringLiteral("n.txt"))._fileSize, mine.size());
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(completed.count(), 0);
+    }
+
+    // A pinned placeholder moved by its user over another one, whose server file
+    // changed meanwhile: the placeholder holds no byte of theirs, and the server's
+    // new version comes down in its place at once, not blocked run after run as a
+    // file that "has changed since discovery".
+    void pinnedPlaceholderMovedOverAnotherTakesTheServersVersion()
+    {
+        serve(QStringLiteral("A"), QByteArray(5000, 'a'));
+        serve(QStringLiteral("B"), QByteArray(3000, 'b'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("A"))));
+        QVERIFY(_vfs->setPinState(QStringLiteral("A"), PinState::AlwaysLocal));
+        QVERIFY(QFile::remove(local(QStringLiteral("B"))));
+        QVERIFY(::rename(QFile::encodeName(local(QStringLiteral("A"))).constData(), QFile::encodeName(local(QStringLiteral("B"))).constData()) == 0);
+        const QByteArray next(4000, 'n');
+        serve(QStringLiteral("B"), next);
+        QVERIFY(FileSystem::setModTime(remote(QStringLiteral("B")), QDateTime::currentSecsSinceEpoch() + 60));
+        QVERIFY(QFile::rename(remote(QStringLiteral("A")), remote(QStringLiteral("X"))));
+
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(Test::readFile(local(QStringLiteral("B"))), next);
+        QCOMPARE(Test::readFile(remote(QStringLiteral("B"))), next);
+        QCOMPARE(Test::readFile(remote(QStringLiteral("X"))), QByteArray(5000, 'a'));
+    // The user removes a placeholder and makes a new file of their own, which
+    // the file system gives the freed inode number: no move of the placeholder,
+    // whose server file would then go to the new name in place of the user's.
+    void newFileWithARemovedPlaceholdersInodeIsNoMove()
+    {
+        serve(QStringLiteral("D/p"), QByteArray(3000, 's'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("D/p"))));
+
+        QVERIFY(QFile::remove(local(QStringLiteral("D/p"))));
+        const QByteArray mine("a file of my own");
+        writeSettledFile(local(QStringLiteral("q")), mine);
+        // As the file system hands the freed number to the next file.
+        auto removed = record(QStringLiteral("D/p"));
+        quint64 inode = 0;
+        QVERIFY(FileSystem::getInode(local(QStringLiteral("q")), &inode));
+        removed._inode = inode;
+        QVERIFY(_journal->setFileRecord(removed));
+        _journal->commit(QStringLiteral("test"));
+
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(Test::readFile(remote(QStringLiteral("q"))), mine);
+        QVERIFY(!QFileInfo::exists(remote(QStringLiteral("D/p"))));
+        QCOMPARE(Test::readFile(local(QStringLiteral("q"))), mine);
+        QCOMPARE(record(QStringLiteral("q"))._type, ItemTypeFile);
+        QCOMPARE(record(QStringLiteral("q"))._fileSize, mine.size());
         QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
         QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
         QCOMPARE(completed.count(), 0);

@@ -11,8 +11,10 @@
 #include <optional>
 #include <cstring>
 #include <functional>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace VXS {
 
@@ -273,16 +275,44 @@ namespace {
         }
     };
 
+    /** Whether the regular file holds data on disk; one that cannot be opened is taken to hold some. */
+    bool holdsData(const QByteArray &file)
+    {
+        const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return true;
+        }
+        const bool noData = ::lseek(fd, 0, SEEK_DATA) < 0 && errno == ENXIO;
+        ::close(fd);
+        return !noData;
+    }
+
+    /**
+     * Whether a file whose content is not on disk was opened by its owner, who
+     * wrote into it: the layer closes such a file to everyone and never opens it
+     * again, and the bytes there are the owner's.
+     */
+    bool openedAndWrittenByItsOwner(mode_t current, const QByteArray &file)
+    {
+        return current != PlaceholderAccess::dehydratedMode && holdsData(file);
+    }
+
     /**
      * The mode a regular file takes with this state; nothing when it keeps its own.
      * A file found closed to everyone is opened again only when the layer closed
      * it: its stored record says its content was not on disk, and then to the mode
      * that record kept. A file already known with its content keeps a mode its
-     * user set, also none at all.
+     * user set, also none at all. A file without its content is closed, unless its
+     * owner opened it and wrote into it: a write of its record (a pin, a status)
+     * never closes what they wrote away from them.
      */
-    std::optional<mode_t> modeFor(const PlaceholderState &state, mode_t current, const std::function<Optional<PlaceholderState>()> &stored)
+    std::optional<mode_t> modeFor(
+        const PlaceholderState &state, mode_t current, const QByteArray &file, const std::function<Optional<PlaceholderState>()> &stored)
     {
         if (!state.onDisk) {
+            if (openedAndWrittenByItsOwner(current, file)) {
+                return {};
+            }
             return PlaceholderAccess::dehydratedMode;
         }
         if (current != PlaceholderAccess::dehydratedMode) {
@@ -304,9 +334,11 @@ namespace {
         const mode_t current = st.st_mode & 07777;
         std::optional<mode_t> mode;
         if (isFile) {
-            mode = modeFor(state, current, stored);
-            // The mode to come back to is the one the file has while it is readable.
-            state.hydratedMode = state.onDisk ? -1 : current != PlaceholderAccess::dehydratedMode ? qint32(current) : state.hydratedMode;
+            mode = modeFor(state, current, target.file(), stored);
+            // The mode to come back to is the one the file has while it is readable,
+            // kept as the layer closes it (not when its owner opened it without content).
+            const bool closesNow = mode && current != PlaceholderAccess::dehydratedMode;
+            state.hydratedMode = state.onDisk ? -1 : closesNow ? qint32(current) : state.hydratedMode;
             PlaceholderAccess::noteOwnChange(st);
         }
         const QByteArray name = PlaceholderState::attributeName(fieldPlaceholder);
