@@ -1415,6 +1415,8 @@ private Q_SLOTS:
         runWithFollowUps();
         runWithFollowUps();
         QVERIFY(heldBelow(_fx.local, written) || heldBelow(_fx.remote, written));
+    }
+
     // Pinned, a placeholder whose time moved without a byte written is filled:
     // what discovery saw on disk is what the download checks the file against,
     // not its row, or it would find the file "changed" run after run.
@@ -1793,6 +1795,11 @@ private Q_SLOTS:
         QCOMPARE(Test::readFile(local(QStringLiteral("B"))), next);
         QCOMPARE(Test::readFile(remote(QStringLiteral("B"))), next);
         QCOMPARE(Test::readFile(remote(QStringLiteral("X"))), QByteArray(5000, 'a'));
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(completed.count(), 0);
+    }
+
     // The user removes a placeholder and makes a new file of their own, which
     // the file system gives the freed inode number: no move of the placeholder,
     // whose server file would then go to the new name in place of the user's.
