@@ -160,7 +160,8 @@ bool ProcessDirectoryJob::keepWrittenIntoPlaceholderAside(
     // What the propagation checks the file against before it moves or copies it aside.
     item->_previousSize = localEntry.size;
     item->_previousModtime = localEntry.modtime;
-    const bool serverMadeItADirectory = serverChangedType(*item) && item->isDirectory();
+    // The server made it a directory (or, for a placeholder without a row, lists a directory in its place).
+    const bool serverMadeItADirectory = item->isDirectory();
     item->setInstruction(CSYNC_INSTRUCTION_CONFLICT);
     if (serverMadeItADirectory) {
         // The server made it a directory: no placeholder stands there any more.
@@ -180,13 +181,6 @@ bool ProcessDirectoryJob::keepWrittenIntoPlaceholderAside(
     // Like any edit, the bytes keep the directories above: one the other side
     // removed is made again there, never removed here with them inside.
     _childModified = true;
-    if (noServerEntry) {
-        // The placeholder goes back to a server file that is gone: the run
-        // after this one, listing its directory again, finds it so and removes
-        // it with its row.
-        _discoveryData->_statedb->schedulePathForRemoteDiscovery(path._original);
-        _discoveryData->_anotherSyncNeeded = true;
-    }
     return true;
 }
 

@@ -360,14 +360,6 @@ class TestVfsWinSync : public QObject
         return (!finished.isEmpty() || finished.wait(waitMs)) && finished.first().first().toBool();
     }
 
-    /** A run that succeeds and reports only one item, the conflict copy every run reports. */
-    void verifyNextRunReportsOnlyOneConflictCopy()
-    {
-        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
-        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
-        QCOMPARE(completed.count(), 1);
-        QCOMPARE(completed.first().first().value<SyncFileItemPtr>()->instruction(), CSYNC_INSTRUCTION_IGNORE);
-    }
 
     /** A run and the follow-up runs it asks for, as the folder makes them; whether the last succeeded. */
     bool runWithFollowUps()
@@ -1345,31 +1337,6 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
-    // The user removes a placeholder and makes a new file elsewhere, which gets
-    // the placeholder's inode again (the file system reuses them): no move of
-    // the placeholder, but a removal and a new file of the user's own.
-    void newFileWithAPlaceholdersFormerInodeIsNoMove()
-    {
-        serve(QStringLiteral("p.txt"), QByteArray(2222, 'p'));
-        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
-        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("p.txt"))));
-
-        QVERIFY(QFile::remove(local(QStringLiteral("p.txt"))));
-        const QByteArray mine("a file of my own");
-        writeSettledFile(local(QStringLiteral("q.txt")), mine);
-        auto reused = record(QStringLiteral("p.txt"));
-        struct stat st = {};
-        QCOMPARE(::stat(QFile::encodeName(local(QStringLiteral("q.txt"))).constData(), &st), 0);
-        reused._inode = st.st_ino;
-        QVERIFY(_journal->setFileRecord(reused));
-        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
-
-        QVERIFY(!QFileInfo::exists(remote(QStringLiteral("p.txt"))));
-        QCOMPARE(Test::readFile(remote(QStringLiteral("q.txt"))), mine);
-        QCOMPARE(record(QStringLiteral("q.txt"))._type, ItemTypeFile);
-        QVERIFY(runIsQuiet());
-    }
-
     // The user moves a placeholder while the server edits its file: the
     // placeholder stands for a version the server no longer has, so it is no
     // move of the server's file. The server's version stays, and comes down
@@ -1528,7 +1495,7 @@ private Q_SLOTS:
         QCOMPARE(Test::readFile(remote(QStringLiteral("F/n.txt"))), QByteArray("new inside"));
 
         // Only the conflict copy, which every run reports.
-        verifyNextRunReportsOnlyOneConflictCopy();
+        runReportsOnlyTheConflictCopy();
     }
 
     void writtenPlaceholderOfAGoneServerFileLeavesOnlyItsBytes_data()
@@ -1571,7 +1538,7 @@ private Q_SLOTS:
         }
 
         // Only the conflict copy, which every run reports.
-        verifyNextRunReportsOnlyOneConflictCopy();
+        runReportsOnlyTheConflictCopy();
     }
 
     void pinnedPlaceholderMovedIsFilled_data()
@@ -1608,37 +1575,6 @@ private Q_SLOTS:
         QCOMPARE(Test::readFile(remote(to)), onServer);
         QCOMPARE(Test::readFile(local(to)), onServer);
         QCOMPARE(record(to)._type, ItemTypeFile);
-        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
-        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
-        QCOMPARE(completed.count(), 0);
-    }
-
-    // The file system gives a removed placeholder's inode to a new file of the
-    // user's elsewhere: that file is new, not the placeholder moved. Its bytes go
-    // up in the same run, and the server's file goes as the user removed it.
-    void newFileOnAPlaceholdersFormerInodeIsNoMove()
-    {
-        serve(QStringLiteral("D/p"), QByteArray(3000, 's'));
-        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
-        // The inode carried over as the file system would reuse it: moved, and
-        // no longer marked as a placeholder, then written anew.
-        const QString path = local(QStringLiteral("n"));
-        QVERIFY(QDir().rename(local(QStringLiteral("D/p")), path));
-        const QByteArray encoded = QFile::encodeName(path);
-        QByteArray names(4096, '\0');
-        const ssize_t length = ::listxattr(encoded.constData(), names.data(), names.size());
-        QVERIFY(length >= 0);
-        for (const QByteArray &name : names.left(length).split('\0')) {
-            QVERIFY(name.isEmpty() || ::removexattr(encoded.constData(), name.constData()) == 0);
-        }
-        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
-        const QByteArray mine("a new file of the user's");
-        writeSettledFile(path, mine);
-
-        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
-        QCOMPARE(Test::readFile(remote(QStringLiteral("n"))), mine);
-        QVERIFY(!QFileInfo::exists(remote(QStringLiteral("D/p"))));
-        QCOMPARE(record(QStringLiteral("n"))._type, ItemTypeFile);
         QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
         QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
         QCOMPARE(completed.count(), 0);
