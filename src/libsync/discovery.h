@@ -128,6 +128,7 @@ private:
         const RemoteInfo &serverEntry, const SyncJournalFileRecord &dbEntry, const SyncJournalFileRecord &candidate);
     /** True when the candidate's old path is still there on disk, unchanged. */
     bool serverRenameSourceOnDisk(const SyncJournalFileRecord &candidate, const QString &oldPath) const;
+    bool sourceIsPlaceholderWithoutContent(const QString &oldPath) const;
     void postProcessServerRename(const SyncFileItemPtr &item, PathTuple &path, const SyncJournalFileRecord &candidate);
     void serverRenameChecked(int httpStatus, const SyncFileItemPtr &item, PathTuple path, const LocalInfo &localEntry,
         const RemoteInfo &serverEntry, const SyncJournalFileRecord &dbEntry, const SyncJournalFileRecord &candidate);
@@ -157,6 +158,7 @@ private:
         const SyncJournalFileRecord &dbEntry, bool noServerEntry, bool serverModified);
     static bool serverChangedType(const SyncFileItem &item);
     bool needsMetadataUpdate(const SyncFileItem &item) const;
+    bool freedBeforeItsRowWasWritten(const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry) const;
     void analyzeLocalModified(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry,
         bool noServerEntry);
     /** Looks for the journal row of the new local entry's inode; ends in the finalize step or in an ETag check. */

@@ -60,6 +60,12 @@ namespace {
     {
         return localEntry.isValid() && !localEntry.isDirectory && !localEntry.isVirtualFile;
     }
+
+    /** Whether the file has the time and size its row records. */
+    bool matchesItsRecord(const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry)
+    {
+        return dbEntry._modtime == localEntry.modtime && dbEntry._fileSize == localEntry.size;
+    }
 }
 
 void ProcessDirectoryJob::processFileAnalyzeLocalInfo(const SyncFileItemPtr &item, PathTuple path, const LocalInfo &localEntry,
@@ -258,6 +264,13 @@ void ProcessDirectoryJob::analyzeLocalWithRecord(const SyncFileItemPtr &item, co
         } else if (item->instruction() == CSYNC_INSTRUCTION_NONE && placeholderMovedFromItsRecord(localEntry, dbEntry)) {
             // Its time or size moved without a byte written: it takes its row's again.
             decide(CSYNC_INSTRUCTION_UPDATE_METADATA, SyncFileItem::Down);
+        } else if (freedBeforeItsRowWasWritten(path, localEntry, dbEntry) && item->_type == ItemTypeFile) {
+            // A run cut short freed the file and ended before its row said so:
+            // whatever else the run does to it, the row records a placeholder.
+            item->_type = ItemTypeVirtualFile;
+            if (item->instruction() == CSYNC_INSTRUCTION_NONE) {
+                decide(CSYNC_INSTRUCTION_UPDATE_METADATA, SyncFileItem::Down);
+            }
         }
     } else if (!typeChange && localUnchanged) {
         if (noServerEntry) {
@@ -266,7 +279,9 @@ void ProcessDirectoryJob::analyzeLocalWithRecord(const SyncFileItemPtr &item, co
             && !serverChangedType(*item)) {
             decide(CSYNC_INSTRUCTION_SYNC, SyncFileItem::Down);
             item->_type = ItemTypeVirtualFileDehydration;
-        } else if (!serverModified && (dbEntry._inode != localEntry.inode || needsMetadataUpdate(*item))) {
+        } else if (!serverModified && (dbEntry._inode != localEntry.inode || needsMetadataUpdate(*item) || dbEntry.isVirtualFile())) {
+            // A row that still says placeholder for a filled one: a run or a
+            // fill cut short before it recorded the content.
             decide(CSYNC_INSTRUCTION_UPDATE_METADATA, SyncFileItem::Down);
         }
     } else if (serverModified) {
@@ -281,6 +296,13 @@ void ProcessDirectoryJob::analyzeLocalWithRecord(const SyncFileItemPtr &item, co
     } else {
         analyzeLocalModified(item, path, localEntry, dbEntry, noServerEntry);
     }
+}
+
+bool ProcessDirectoryJob::freedBeforeItsRowWasWritten(const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry) const
+{
+    // Freeing keeps the time and size; bytes written into the placeholder since are the owner's.
+    return localEntry.isVirtualFile && !localEntry.isDirectory && dbEntry._type == ItemTypeFile && matchesItsRecord(localEntry, dbEntry)
+        && !FileSystem::holdsDataOnDisk(_discoveryData->_localDir + path._local);
 }
 
 bool ProcessDirectoryJob::serverChangedType(const SyncFileItem &item)

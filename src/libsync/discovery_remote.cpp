@@ -11,6 +11,7 @@
 
 #include "common/syncjournaldb.h"
 #include "common/utility.h"
+#include "common/vfs.h"
 
 #include "csync/vio/csync_vio_local.h"
 
@@ -181,8 +182,10 @@ ProcessDirectoryJob::CandidateOutcome ProcessDirectoryJob::processServerRenameCa
         return CandidateOutcome::Skipped;
     }
 
-    if (candidate.isVirtualFile()) {
-        item->_type = ItemTypeVirtualFile;
+    if (!candidate.isDirectory()) {
+        // What lies at the old place moves, and its row says what that is: a run
+        // cut short may have freed or filled it before the journal knew.
+        item->_type = sourceIsPlaceholderWithoutContent(oldPath) ? ItemTypeVirtualFile : ItemTypeFile;
     }
     if (_discoveryData->findAndCancelDeletedJob(oldPath).first) {
         postProcessServerRename(item, path, candidate);
@@ -224,6 +227,13 @@ bool ProcessDirectoryJob::serverRenameSourceOnDisk(const SyncJournalFileRecord &
         return false;
     }
     return true;
+}
+
+bool ProcessDirectoryJob::sourceIsPlaceholderWithoutContent(const QString &oldPath) const
+{
+    Vfs *vfs = _discoveryData->_syncOptions._vfs.data();
+    const QString localPath = _discoveryData->_localDir + _discoveryData->adjustRenamedPath(oldPath, SyncFileItem::Up);
+    return vfs && vfs->mode() != Vfs::Off && vfs->isDehydratedPlaceholder(localPath);
 }
 
 void ProcessDirectoryJob::postProcessServerRename(const SyncFileItemPtr &item, PathTuple &path, const SyncJournalFileRecord &candidate)

@@ -913,6 +913,59 @@ private Q_SLOTS:
         QCOMPARE(record(QStringLiteral("f.txt"))._modtime, serverTime);
     }
 
+    void freedOrFilledFileWhoseRowWasNotWritten_data()
+    {
+        QTest::addColumn<bool>("freed");
+        QTest::addColumn<QString>("movedFrom"); // what the server moves meanwhile, if anything
+        QTest::addColumn<QString>("movedTo");
+        QTest::addColumn<QString>("at"); // where the file is after the run
+        for (const bool freed : {true, false}) {
+            const char *what = freed ? "freed" : "filled";
+            QTest::addRow("%s", what) << freed << QString() << QString() << QStringLiteral("d/f.txt");
+            QTest::addRow("%s, the server moves it", what) << freed << QStringLiteral("d/f.txt") << QStringLiteral("e/f.txt") << QStringLiteral("e/f.txt");
+            QTest::addRow("%s, the server moves its directory", what) << freed << QStringLiteral("d") << QStringLiteral("n") << QStringLiteral("n/f.txt");
+        }
+    }
+
+    // A run frees or fills a file and is cut short before its row is committed:
+    // the row still says what the file was. The next run records what is on
+    // disk, also where the server moved the file meanwhile, and the run after
+    // has nothing to do.
+    void freedOrFilledFileWhoseRowWasNotWritten()
+    {
+        QFETCH(bool, freed);
+        QFETCH(QString, movedFrom);
+        QFETCH(QString, movedTo);
+        QFETCH(QString, at);
+        const QByteArray content(5000, 'f');
+        serve(QStringLiteral("d/f.txt"), content);
+        serve(QStringLiteral("e/keep"), QByteArray("keep"));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->setPinState(QStringLiteral("d/f.txt"), PinState::AlwaysLocal));
+        if (freed) {
+            QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+            QVERIFY(_vfs->setPinState(QStringLiteral("d/f.txt"), PinState::OnlineOnly));
+        }
+        const SyncJournalFileRecord unwritten = record(QStringLiteral("d/f.txt"));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(_vfs->isDehydratedPlaceholder(local(QStringLiteral("d/f.txt"))), freed);
+        QVERIFY(_journal->setFileRecord(unwritten));
+        _journal->commit(QStringLiteral("the row before the run"));
+
+        if (!movedFrom.isEmpty()) {
+            QVERIFY(QDir().rename(remote(movedFrom), remote(movedTo)));
+        }
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(Test::readFile(remote(at)), content);
+        QCOMPARE(_vfs->isDehydratedPlaceholder(local(at)), freed);
+        QCOMPARE(QFileInfo(local(at)).size(), content.size());
+        if (!freed) {
+            QCOMPARE(Test::readFile(local(at)), content);
+        }
+        QCOMPARE(record(at)._type, freed ? ItemTypeVirtualFile : ItemTypeFile);
+        QVERIFY(runIsQuiet());
+    }
+
     // An empty file on the server is an empty file here; filled on the server, it
     // stands for content that is not here yet: never the new size in zeros that
     // every program reads, and that a person could delete for the server's file.
