@@ -128,7 +128,6 @@ private:
         const RemoteInfo &serverEntry, const SyncJournalFileRecord &dbEntry, const SyncJournalFileRecord &candidate);
     /** True when the candidate's old path is still there on disk, unchanged. */
     bool serverRenameSourceOnDisk(const SyncJournalFileRecord &candidate, const QString &oldPath) const;
-    bool sourceIsPlaceholderWithoutContent(const QString &oldPath) const;
     void postProcessServerRename(const SyncFileItemPtr &item, PathTuple &path, const SyncJournalFileRecord &candidate);
     void serverRenameChecked(int httpStatus, const SyncFileItemPtr &item, PathTuple path, const LocalInfo &localEntry,
         const RemoteInfo &serverEntry, const SyncJournalFileRecord &dbEntry, const SyncJournalFileRecord &candidate);
@@ -158,6 +157,8 @@ private:
         const SyncJournalFileRecord &dbEntry, bool noServerEntry, bool serverModified);
     static bool serverChangedType(const SyncFileItem &item);
     bool needsMetadataUpdate(const SyncFileItem &item) const;
+    /** The type of the file at the local path: a placeholder without its content, or a file. */
+    ItemType fileTypeOnDisk(const QString &localPath) const;
     bool freedBeforeItsRowWasWritten(const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry) const;
     void analyzeLocalModified(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry,
         bool noServerEntry);

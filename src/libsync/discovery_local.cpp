@@ -305,6 +305,13 @@ bool ProcessDirectoryJob::freedBeforeItsRowWasWritten(const PathTuple &path, con
         && !FileSystem::holdsDataOnDisk(_discoveryData->_localDir + path._local);
 }
 
+ItemType ProcessDirectoryJob::fileTypeOnDisk(const QString &localPath) const
+{
+    Vfs *vfs = _discoveryData->_syncOptions._vfs.data();
+    const bool placeholderWithoutContent = vfs && vfs->mode() != Vfs::Off && vfs->isDehydratedPlaceholder(_discoveryData->_localDir + localPath);
+    return placeholderWithoutContent ? ItemTypeVirtualFile : ItemTypeFile;
+}
+
 bool ProcessDirectoryJob::serverChangedType(const SyncFileItem &item)
 {
     // A file the server made a directory (or the reverse) is no longer the
@@ -688,10 +695,10 @@ ProcessDirectoryJob::PathTuple ProcessDirectoryJob::processRename(
     item->_fileId = base._fileId;
     item->_remotePerm = base._remotePerm;
     item->_etag = base._etag;
-    // Pending download or dehydration requests of the source are dropped.
-    item->_type = base._type == ItemTypeVirtualFileDownload ? ItemTypeVirtualFile
-        : base._type == ItemTypeVirtualFileDehydration      ? ItemTypeFile
-                                                            : base._type;
+    // Pending download or dehydration requests of the source are dropped, and
+    // the row says what moved: a run cut short may have freed or filled the
+    // file before the journal knew.
+    item->_type = base.isDirectory() ? base._type : fileTypeOnDisk(path._local);
     item->setInstruction(CSYNC_INSTRUCTION_RENAME);
     item->_direction = SyncFileItem::Up;
     qCInfo(lcDiscovery).nospace().noquote() << "Rename detected (up) " << item->_file << " -> " << item->_renameTarget;

@@ -185,7 +185,7 @@ ProcessDirectoryJob::CandidateOutcome ProcessDirectoryJob::processServerRenameCa
     if (!candidate.isDirectory()) {
         // What lies at the old place moves, and its row says what that is: a run
         // cut short may have freed or filled it before the journal knew.
-        item->_type = sourceIsPlaceholderWithoutContent(oldPath) ? ItemTypeVirtualFile : ItemTypeFile;
+        item->_type = fileTypeOnDisk(_discoveryData->adjustRenamedPath(oldPath, SyncFileItem::Up));
     }
     if (_discoveryData->findAndCancelDeletedJob(oldPath).first) {
         postProcessServerRename(item, path, candidate);
@@ -227,13 +227,6 @@ bool ProcessDirectoryJob::serverRenameSourceOnDisk(const SyncJournalFileRecord &
         return false;
     }
     return true;
-}
-
-bool ProcessDirectoryJob::sourceIsPlaceholderWithoutContent(const QString &oldPath) const
-{
-    Vfs *vfs = _discoveryData->_syncOptions._vfs.data();
-    const QString localPath = _discoveryData->_localDir + _discoveryData->adjustRenamedPath(oldPath, SyncFileItem::Up);
-    return vfs && vfs->mode() != Vfs::Off && vfs->isDehydratedPlaceholder(localPath);
 }
 
 void ProcessDirectoryJob::postProcessServerRename(const SyncFileItemPtr &item, PathTuple &path, const SyncJournalFileRecord &candidate)

@@ -916,29 +916,37 @@ private Q_SLOTS:
     void freedOrFilledFileWhoseRowWasNotWritten_data()
     {
         QTest::addColumn<bool>("freed");
-        QTest::addColumn<QString>("movedFrom"); // what the server moves meanwhile, if anything
+        QTest::addColumn<bool>("byTheServer"); // which side moves what follows meanwhile
+        QTest::addColumn<QString>("movedFrom");
         QTest::addColumn<QString>("movedTo");
         QTest::addColumn<QString>("at"); // where the file is after the run
         for (const bool freed : {true, false}) {
             const char *what = freed ? "freed" : "filled";
-            QTest::addRow("%s", what) << freed << QString() << QString() << QStringLiteral("d/f.txt");
-            QTest::addRow("%s, the server moves it", what) << freed << QStringLiteral("d/f.txt") << QStringLiteral("e/f.txt") << QStringLiteral("e/f.txt");
-            QTest::addRow("%s, the server moves its directory", what) << freed << QStringLiteral("d") << QStringLiteral("n") << QStringLiteral("n/f.txt");
+            QTest::addRow("%s", what) << freed << true << QString() << QString() << QStringLiteral("d/f.txt");
+            for (const bool byTheServer : {true, false}) {
+                const char *side = byTheServer ? "server" : "user";
+                QTest::addRow("%s, the %s moves it", what, side)
+                    << freed << byTheServer << QStringLiteral("d/f.txt") << QStringLiteral("e/f.txt") << QStringLiteral("e/f.txt");
+                QTest::addRow("%s, the %s moves its directory", what, side)
+                    << freed << byTheServer << QStringLiteral("d") << QStringLiteral("n") << QStringLiteral("n/f.txt");
+            }
         }
     }
 
     // A run frees or fills a file and is cut short before its row is committed:
     // the row still says what the file was. The next run records what is on
-    // disk, also where the server moved the file meanwhile, and the run after
+    // disk, also where either side moved the file meanwhile, and the run after
     // has nothing to do.
     void freedOrFilledFileWhoseRowWasNotWritten()
     {
         QFETCH(bool, freed);
+        QFETCH(bool, byTheServer);
         QFETCH(QString, movedFrom);
         QFETCH(QString, movedTo);
         QFETCH(QString, at);
         const QByteArray content(5000, 'f');
         serve(QStringLiteral("d/f.txt"), content);
+        QVERIFY(FileSystem::setModTime(remote(QStringLiteral("d/f.txt")), anHourAgo));
         serve(QStringLiteral("e/keep"), QByteArray("keep"));
         QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
         QVERIFY(_vfs->setPinState(QStringLiteral("d/f.txt"), PinState::AlwaysLocal));
@@ -953,7 +961,8 @@ private Q_SLOTS:
         _journal->commit(QStringLiteral("the row before the run"));
 
         if (!movedFrom.isEmpty()) {
-            QVERIFY(QDir().rename(remote(movedFrom), remote(movedTo)));
+            QVERIFY(byTheServer ? QDir().rename(remote(movedFrom), remote(movedTo))
+                                : Test::fromAnotherThread([&] { return CfDriver::rename(local(movedFrom), local(movedTo)); }).result == S_OK);
         }
         QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
         QCOMPARE(Test::readFile(remote(at)), content);
