@@ -56,7 +56,9 @@
 //                     file of the placeholder's id is when the user moved the
 //                     placeholder), and for nothing after. After the
 //                     pair, also: every placeholder has the size and time of
-//                     the server's file, every pinned file holds the server's
+//                     the server's file, every file's row records what is on
+//                     disk (a placeholder without its content, or a file),
+//                     every pinned file holds the server's
 //                     bytes, and every file with content on disk is readable
 //                     by its owner (tried by a child without root's
 //                     capabilities, since root reads a file of mode 000)
@@ -252,6 +254,18 @@ QStringList journalRows(const QString &localPath)
     rows += raw.rows("SELECT 'blacklist', path, errorstring FROM blacklist ORDER BY path");
     rows += raw.rows("SELECT 'conflict', path FROM conflicts ORDER BY path");
     return rows;
+}
+
+/** The type each file's row records, by path. */
+QHash<QString, int> journalFileTypes(const QString &localPath)
+{
+    RawDb raw(localPath + journalName);
+    QHash<QString, int> types;
+    for (const QString &row : raw.rows("SELECT path, type FROM metadata WHERE type != 2")) {
+        const qsizetype bar = row.lastIndexOf(QLatin1Char('|'));
+        types.insert(row.left(bar), row.mid(bar + 1).toInt());
+    }
+    return types;
 }
 
 QStringList journalPaths(const QString &localPath)
@@ -470,6 +484,7 @@ private:
     {
         QStringList problems;
         QStringList withContent;
+        const QHash<QString, int> rowTypes = journalFileTypes(_folders.local);
         for (auto it = localFiles.cbegin(); it != localFiles.cend(); ++it) {
             if (it.value() == directoryMark) {
                 continue;
@@ -479,6 +494,13 @@ private:
             const bool holdsContent = !state || !state->partial || _versions.isKnown(it.value());
             if (holdsContent) {
                 withContent.append(path);
+            }
+            if (const auto row = rowTypes.constFind(it.key()); row != rowTypes.cend()) {
+                // A placeholder without its content is recorded as one, any other file as a file.
+                const int wanted = state && state->partial ? ItemTypeVirtualFile : ItemTypeFile;
+                if (*row != wanted) {
+                    problems.append(QStringLiteral("the row of %1 records type %2, the file on disk is of type %3").arg(it.key()).arg(*row).arg(wanted));
+                }
             }
             if (isInConflictCopy(it.key())) {
                 // Its server file is no longer at this path: nothing can ever fill it.
