@@ -915,48 +915,55 @@ private Q_SLOTS:
 
     void freedOrFilledFileWhoseRowWasNotWritten_data()
     {
-        QTest::addColumn<bool>("freed");
+        QTest::addColumn<QString>("how"); // freed or filled by a run, or filled as a program opened it
         QTest::addColumn<bool>("byTheServer"); // which side moves what follows meanwhile
         QTest::addColumn<QString>("movedFrom");
         QTest::addColumn<QString>("movedTo");
         QTest::addColumn<QString>("at"); // where the file is after the run
-        for (const bool freed : {true, false}) {
-            const char *what = freed ? "freed" : "filled";
-            QTest::addRow("%s", what) << freed << true << QString() << QString() << QStringLiteral("d/f.txt");
+        for (const char *how : {"freed", "filled", "opened"}) {
+            QTest::addRow("%s", how) << QString::fromLatin1(how) << true << QString() << QString() << QStringLiteral("d/f.txt");
             for (const bool byTheServer : {true, false}) {
                 const char *side = byTheServer ? "server" : "user";
-                QTest::addRow("%s, the %s moves it", what, side)
-                    << freed << byTheServer << QStringLiteral("d/f.txt") << QStringLiteral("e/f.txt") << QStringLiteral("e/f.txt");
-                QTest::addRow("%s, the %s moves its directory", what, side)
-                    << freed << byTheServer << QStringLiteral("d") << QStringLiteral("n") << QStringLiteral("n/f.txt");
+                QTest::addRow("%s, the %s moves it", how, side)
+                    << QString::fromLatin1(how) << byTheServer << QStringLiteral("d/f.txt") << QStringLiteral("e/f.txt") << QStringLiteral("e/f.txt");
+                QTest::addRow("%s, the %s moves its directory", how, side)
+                    << QString::fromLatin1(how) << byTheServer << QStringLiteral("d") << QStringLiteral("n") << QStringLiteral("n/f.txt");
             }
         }
     }
 
-    // A run frees or fills a file and is cut short before its row is committed:
-    // the row still says what the file was. The next run records what is on
-    // disk, also where either side moved the file meanwhile, and the run after
-    // has nothing to do.
+    // A file is freed or filled, and the run or the fill is cut short before
+    // its row is committed: the row still says what the file was. The next run
+    // records what is on disk, also where either side moved the file meanwhile,
+    // and the run after has nothing to do.
     void freedOrFilledFileWhoseRowWasNotWritten()
     {
-        QFETCH(bool, freed);
+        QFETCH(QString, how);
         QFETCH(bool, byTheServer);
         QFETCH(QString, movedFrom);
         QFETCH(QString, movedTo);
         QFETCH(QString, at);
+        const bool freed = how == QLatin1String("freed");
+        const QString path = local(QStringLiteral("d/f.txt"));
         const QByteArray content(5000, 'f');
         serve(QStringLiteral("d/f.txt"), content);
         QVERIFY(FileSystem::setModTime(remote(QStringLiteral("d/f.txt")), anHourAgo));
         serve(QStringLiteral("e/keep"), QByteArray("keep"));
         QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
-        QVERIFY(_vfs->setPinState(QStringLiteral("d/f.txt"), PinState::AlwaysLocal));
+        if (how != QLatin1String("opened")) {
+            QVERIFY(_vfs->setPinState(QStringLiteral("d/f.txt"), PinState::AlwaysLocal));
+        }
         if (freed) {
             QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
             QVERIFY(_vfs->setPinState(QStringLiteral("d/f.txt"), PinState::OnlineOnly));
         }
         const SyncJournalFileRecord unwritten = record(QStringLiteral("d/f.txt"));
-        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
-        QCOMPARE(_vfs->isDehydratedPlaceholder(local(QStringLiteral("d/f.txt"))), freed);
+        if (how == QLatin1String("opened")) {
+            QVERIFY(Test::fromAnotherThread([&path] { return CfDriver::hydrate(path); }).succeeded());
+        } else {
+            QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        }
+        QCOMPARE(_vfs->isDehydratedPlaceholder(path), freed);
         QVERIFY(_journal->setFileRecord(unwritten));
         _journal->commit(QStringLiteral("the row before the run"));
 
@@ -968,6 +975,7 @@ private Q_SLOTS:
         QCOMPARE(Test::readFile(remote(at)), content);
         QCOMPARE(_vfs->isDehydratedPlaceholder(local(at)), freed);
         QCOMPARE(QFileInfo(local(at)).size(), content.size());
+        QCOMPARE(QFileInfo(local(at)).lastModified().toSecsSinceEpoch(), anHourAgo);
         if (!freed) {
             QCOMPARE(Test::readFile(local(at)), content);
         }
