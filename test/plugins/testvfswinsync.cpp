@@ -1315,6 +1315,50 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    void serverDirectoryInAPinnedPlaceholdersPlace_data()
+    {
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<bool>("serverAddsAFile");
+        QTest::newRow("directory unchanged on the server") << QString() << false;
+        QTest::newRow("server adds a file in the directory") << QString() << true;
+        QTest::newRow("below a directory the server did not change") << QStringLiteral("P/") << false;
+    }
+
+    // The user deletes a directory, moves a placeholder into its place and pins
+    // it. A pin asks to fill a file: the server's directory is no file, and
+    // nothing of it is ever fetched as one. The placeholder holds nothing and
+    // gives way, and the directory comes back.
+    void serverDirectoryInAPinnedPlaceholdersPlace()
+    {
+        QFETCH(QString, parent);
+        QFETCH(bool, serverAddsAFile);
+        const QString directory = parent + QStringLiteral("D");
+        const QString moved = parent + QStringLiteral("b.txt");
+        serve(directory + QStringLiteral("/x"), QByteArray(300, 'x'));
+        serve(moved, QByteArray(100, 'b'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(moved)));
+
+        QVERIFY(QDir(local(directory)).removeRecursively());
+        QVERIFY(QDir().rename(local(moved), local(directory)));
+        QVERIFY(_vfs->setPinState(directory, PinState::AlwaysLocal));
+        if (serverAddsAFile) {
+            serve(directory + QStringLiteral("/n.txt"), QByteArray("new"));
+        }
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        for (const QString &side : {local(directory), remote(directory)}) {
+            QVERIFY2(QFileInfo(side).isDir(), qPrintable(side));
+        }
+        QCOMPARE(record(directory)._type, ItemTypeDirectory);
+        QCOMPARE(Test::readFile(remote(moved)), QByteArray(100, 'b'));
+        QCOMPARE(QFileInfo(local(moved)).size(), 100);
+        if (serverAddsAFile) {
+            QCOMPARE(QFileInfo(local(directory + QStringLiteral("/n.txt"))).size(), 3);
+        }
+        QVERIFY(runIsQuiet());
+    }
+
     // A file moved into a directory that the user then frees: the move goes up
     // first (confirmed with the server, its source found only later), and the
     // runs it asks for free the file, so that the next run finds nothing to do.
