@@ -388,7 +388,10 @@ void ProcessDirectoryJob::processFile(
         processFileAnalyzeRemoteInfo(item, path, localEntry, serverEntry, dbEntry);
         return;
     }
-    const bool downloadRequested = dbEntry._type == ItemTypeVirtualFileDownload || localEntry.type == ItemTypeVirtualFileDownload;
+    // A pinned placeholder in a recorded directory's place asks for no download:
+    // the server has a directory there, which comes back as one.
+    const bool downloadRequested = !dbEntry.isDirectory()
+        && (dbEntry._type == ItemTypeVirtualFileDownload || localEntry.type == ItemTypeVirtualFileDownload);
     if (_queryServer == ParentNotChanged && dbEntry.isValid() && downloadRequested && (localEntry.isValid() || _queryLocal == ParentNotChanged)) {
         item->_direction = SyncFileItem::Down;
         item->setInstruction(CSYNC_INSTRUCTION_SYNC);

@@ -119,8 +119,10 @@ ProcessDirectoryJob::QueryMode ProcessDirectoryJob::decideServerChange(
         if (dbEntry.isDirectory() && vfsMode() != Vfs::Off && _pinState != PinStateEnums::PinState::AlwaysLocal) {
             item->_type = ItemTypeVirtualFile;
         }
-    } else if ((dbEntry._type == ItemTypeVirtualFileDownload || localEntry.type == ItemTypeVirtualFileDownload)
+    } else if (!serverEntry.isDirectory && (dbEntry._type == ItemTypeVirtualFileDownload || localEntry.type == ItemTypeVirtualFileDownload)
         && (localEntry.isValid() || _queryLocal == ParentNotChanged)) {
+        // A pin asks to fill a file: a server directory where a pinned
+        // placeholder lies is never fetched as one.
         decide(CSYNC_INSTRUCTION_SYNC);
         item->_type = ItemTypeVirtualFileDownload;
         item->_size = serverEntry.size;

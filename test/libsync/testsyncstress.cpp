@@ -635,6 +635,12 @@ private:
                 return Outcome::Done;
             }
             _versions.supersede(tree.value(path));
+            // The fill brings what the server holds now, which may be a later
+            // version than the one the placeholder stood for: the edit replaces
+            // what the file held.
+            if (const auto filled = bytesIfPresent(rootOf(true) + path)) {
+                _versions.supersede(*filled);
+            }
             return done(true, QStringLiteral("edit \"%1\" once filled").arg(path), write(true, path, QStringLiteral("edit once filled")));
         case 1: {
             _versions.supersede(tree.value(path));

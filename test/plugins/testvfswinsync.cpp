@@ -1385,6 +1385,118 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    void serverDirectoryInAPinnedPlaceholdersPlace_data()
+    {
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<bool>("serverAddsAFile");
+        QTest::newRow("directory unchanged on the server") << QString() << false;
+        QTest::newRow("server adds a file in the directory") << QString() << true;
+        QTest::newRow("below a directory the server did not change") << QStringLiteral("P/") << false;
+    }
+
+    // The user deletes a directory, moves a placeholder into its place and pins
+    // it. A pin asks to fill a file: the server's directory is no file, and
+    // nothing of it is ever fetched as one. The placeholder holds nothing and
+    // gives way, and the directory comes back.
+    void serverDirectoryInAPinnedPlaceholdersPlace()
+    {
+        QFETCH(QString, parent);
+        QFETCH(bool, serverAddsAFile);
+        const QString directory = parent + QStringLiteral("D");
+        const QString moved = parent + QStringLiteral("b.txt");
+        serve(directory + QStringLiteral("/x"), QByteArray(300, 'x'));
+        serve(moved, QByteArray(100, 'b'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(moved)));
+
+        QVERIFY(QDir(local(directory)).removeRecursively());
+        QVERIFY(QDir().rename(local(moved), local(directory)));
+        QVERIFY(_vfs->setPinState(directory, PinState::AlwaysLocal));
+        if (serverAddsAFile) {
+            serve(directory + QStringLiteral("/n.txt"), QByteArray("new"));
+        }
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        for (const QString &side : {local(directory), remote(directory)}) {
+            QVERIFY2(QFileInfo(side).isDir(), qPrintable(side));
+        }
+        QCOMPARE(record(directory)._type, ItemTypeDirectory);
+        QCOMPARE(Test::readFile(remote(moved)), QByteArray(100, 'b'));
+        QCOMPARE(QFileInfo(local(moved)).size(), 100);
+        if (serverAddsAFile) {
+            QCOMPARE(QFileInfo(local(directory + QStringLiteral("/n.txt"))).size(), 3);
+        }
+        QVERIFY(runIsQuiet());
+    }
+
+    void serverFileInThePlaceOfADirectoryTheUserAddedTo_data()
+    {
+        QTest::addColumn<QString>("pinned");
+        QTest::newRow("nothing pinned") << QString();
+        QTest::newRow("the directory pinned") << QStringLiteral("D");
+    }
+
+    // The server makes a directory a file while the user adds a file in it and
+    // pins the directory: the directory goes aside as a conflict copy with the
+    // user's file, the server's file takes its place, and no run fails.
+    void serverFileInThePlaceOfADirectoryTheUserAddedTo()
+    {
+        QFETCH(QString, pinned);
+        serve(QStringLiteral("D/x"), QByteArray(300, 'x'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        const QByteArray mine("the user's own file");
+        writeSettledFile(local(QStringLiteral("D/mine.txt")), mine);
+        if (!pinned.isEmpty()) {
+            QVERIFY(_vfs->setPinState(pinned, PinState::AlwaysLocal));
+        }
+        QVERIFY(QDir(remote(QStringLiteral("D"))).removeRecursively());
+        const QByteArray serverFile("the server's D");
+        serve(QStringLiteral("D"), serverFile);
+
+        runWithFollowUps();
+        for (const QString &error : std::as_const(_errors)) {
+            // The conflict is the one report of each run; nothing failed.
+            QVERIFY2(error.startsWith(QLatin1String("D")) && !error.contains(QLatin1String("0x")), qPrintable(error));
+        }
+        const QStringList conflicts = QDir(_fx.local).entryList({QStringLiteral("D (conflicted copy *")}, QDir::Dirs);
+        QCOMPARE(conflicts.size(), 1);
+        QCOMPARE(Test::readFile(local(conflicts.first() + QStringLiteral("/mine.txt"))), mine);
+        QVERIFY(QFileInfo(local(QStringLiteral("D"))).isFile());
+        QCOMPARE(Test::readFile(remote(QStringLiteral("D"))), serverFile);
+        QVERIFY(!QFileInfo::exists(remote(QStringLiteral("D/mine.txt"))));
+        runReportsOnlyTheConflictCopy();
+    }
+
+    void serverDirectoryWhereAPlaceholderWasMoved_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::newRow("source found after the directory") << QStringLiteral("b.txt");
+        QTest::newRow("source found before the directory") << QStringLiteral("A.txt");
+    }
+
+    // The user moves a placeholder to a new name while the server makes a
+    // directory of that name. The placeholder holds nothing and gives way to
+    // the directory; its server file stays where it is, and comes back here.
+    void serverDirectoryWhereAPlaceholderWasMoved()
+    {
+        QFETCH(QString, source);
+        serve(source, QByteArray(100, 'b'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(source)));
+
+        QVERIFY(QDir().rename(local(source), local(QStringLiteral("B"))));
+        serve(QStringLiteral("B/n.txt"), QByteArray("new"));
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QVERIFY(QFileInfo(local(QStringLiteral("B"))).isDir());
+        QCOMPARE(QFileInfo(local(QStringLiteral("B/n.txt"))).size(), 3);
+        QCOMPARE(record(QStringLiteral("B"))._type, ItemTypeDirectory);
+        QCOMPARE(Test::readFile(remote(source)), QByteArray(100, 'b'));
+        QCOMPARE(QFileInfo(local(source)).size(), 100);
+        QVERIFY(runIsQuiet());
+    }
+
     // A file moved into a directory that the user then frees: the move goes up
     // first (confirmed with the server, its source found only later), and the
     // runs it asks for free the file, so that the next run finds nothing to do.
