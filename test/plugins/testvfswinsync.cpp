@@ -1364,6 +1364,54 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    void placeholderMovedIntoADirectoryThatGoesAside_data()
+    {
+        QTest::addColumn<QStringList>("moves");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("its directory moved there") << QStringList{QStringLiteral("U"), QStringLiteral("B")} << QStringLiteral("U/p");
+        QTest::newRow("its directory moved into a directory moved there")
+            << QStringList{QStringLiteral("U"), QStringLiteral("V/U"), QStringLiteral("V"), QStringLiteral("B")} << QStringLiteral("U/p");
+        QTest::newRow("moved itself into a directory moved there")
+            << QStringList{QStringLiteral("f"), QStringLiteral("V/f"), QStringLiteral("V"), QStringLiteral("B")} << QStringLiteral("f");
+        // Sources the run meets before the directory, and after it.
+        QTest::newRow("its directory, met first, moved there") << QStringList{QStringLiteral("A"), QStringLiteral("B")} << QStringLiteral("A/p");
+        QTest::newRow("moved itself, met first, into a directory moved there")
+            << QStringList{QStringLiteral("A"), QStringLiteral("V/A"), QStringLiteral("V"), QStringLiteral("B")} << QStringLiteral("A");
+    }
+
+    // The user moves placeholders into a directory where the server makes a
+    // file in the same run: the directory goes aside as a conflict copy, which
+    // keeps nothing of a placeholder. The server's files they stand for stay
+    // where they were, and come back there.
+    void placeholderMovedIntoADirectoryThatGoesAside()
+    {
+        QFETCH(QStringList, moves);
+        QFETCH(QString, source);
+        const QByteArray version(300, 'p');
+        serve(source, version);
+        serve(QStringLiteral("V/keep"), QByteArray(50, 'k'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(source)));
+
+        for (qsizetype i = 0; i + 1 < moves.size(); i += 2) {
+            QVERIFY2(QDir().rename(local(moves.at(i)), local(moves.at(i + 1))), qPrintable(moves.at(i)));
+        }
+        const QByteArray serverFile(200, 'B');
+        serve(QStringLiteral("B"), serverFile);
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QCOMPARE(Test::readFile(remote(source)), version);
+        QCOMPARE(Test::readFile(remote(QStringLiteral("B"))), serverFile);
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(source)));
+        QCOMPARE(QFileInfo(local(source)).size(), version.size());
+        QCOMPARE(record(source)._fileSize, version.size());
+        QVERIFY(QFileInfo(local(QStringLiteral("B"))).isFile());
+        QVERIFY(runIsQuiet());
+        QVERIFY(_vfs->setPinState(source, PinState::AlwaysLocal));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(Test::readFile(local(source)), version);
+    }
+
     // A run cut short can leave a placeholder without its row; its owner then
     // writes into it while the server removes its file. What was written is
     // never wiped with the placeholder.
