@@ -46,6 +46,8 @@
 //                     reports them (through the folder's tracker of touched
 //                     paths); the killed runs in child processes read all, as
 //                     a client that starts does
+//   VX_STRESS_ENGINE_LOG set: the runs of this process log as the engine
+//                     does by default, not only its warnings (long; for a replay)
 //   VX_STRESS_VFS     "1": the folder keeps server files as placeholders (the
 //                     virtual-files plug-in), and the local side also pins
 //                     files and directories, frees them and asks for
@@ -1014,7 +1016,9 @@ private Q_SLOTS:
     void initTestCase()
     {
         // Hundreds of runs: only the engine's warnings, and the rounds' report.
-        QLoggingCategory::setFilterRules(QStringLiteral("sync.*.info=false\nsync.*.debug=false"));
+        if (!qEnvironmentVariableIsSet("VX_STRESS_ENGINE_LOG")) {
+            QLoggingCategory::setFilterRules(QStringLiteral("sync.*.info=false\nsync.*.debug=false"));
+        }
     }
 
     void randomChangesOnBothSidesLoseNothing()
