@@ -548,12 +548,18 @@ void ProcessDirectoryJob::localRenameChecked(int httpStatus, const QString &etag
     const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &base, const QString &basePath, QueryMode recurseQueryServer)
 {
     // A failed request gives no ETag: a file whose server copy cannot be confirmed is uploaded anew.
-    const bool refused = httpStatus == 404 || serverReplaced || (etag.toUtf8() != base._etag && !item->isDirectory())
-        || _discoveryData->isRenamed(basePath);
+    const bool sourceClaimed = _discoveryData->isRenamed(basePath);
+    const bool refused = httpStatus == 404 || serverReplaced || (etag.toUtf8() != base._etag && !item->isDirectory()) || sourceClaimed;
     askForRunOfWaitingPinChange(*item, localEntry);
     if (refused) {
         qCInfo(lcDiscovery) << "Can't rename because the etag has changed or the directory is gone" << basePath;
         postProcessLocalNew(item, path, localEntry);
+        if (!serverReplaced && !sourceClaimed && item->instruction() == CSYNC_INSTRUCTION_REMOVE && item->_direction == SyncFileItem::Down) {
+            // The placeholder given up here holds no byte of the version it
+            // stands for: that version stays at the source, wherever the server
+            // moved the directories above it (which made the source's path unknown).
+            keepMoveSource(basePath);
+        }
         askForRunOfWaitingPinChange(*item, localEntry);
         processFileFinalize(item, path, item->isDirectory(), NormalQuery, recurseQueryServer);
     } else {

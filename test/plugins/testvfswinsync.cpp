@@ -1412,6 +1412,46 @@ private Q_SLOTS:
         QCOMPARE(Test::readFile(local(source)), version);
     }
 
+    void placeholderMovedOutOfADirectoryTheServerMoves_data()
+    {
+        QTest::addColumn<QString>("target");
+        // The run meets the placeholder's new place before it learns of the server's move, and after.
+        QTest::newRow("met before the server's move") << QStringLiteral("T/a");
+        QTest::newRow("met after the server's move") << QStringLiteral("T/z");
+    }
+
+    // The user moves a placeholder out of a directory that the server moves in
+    // the same run. The server's file it stands for survives, wherever the
+    // run puts it, and the placeholder that stands for it is where it is.
+    void placeholderMovedOutOfADirectoryTheServerMoves()
+    {
+        QFETCH(QString, target);
+        const QByteArray version(300, 'f');
+        serve(QStringLiteral("S/f"), version);
+        serve(QStringLiteral("T/keep"), QByteArray(50, 'k'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("S/f"))));
+
+        QVERIFY(QDir().rename(local(QStringLiteral("S/f")), local(target)));
+        QVERIFY(QDir().rename(remote(QStringLiteral("S")), remote(QStringLiteral("T/x"))));
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QVERIFY(heldBelow(_fx.remote, version));
+        int placeholders = 0;
+        QDirIterator it(_fx.local, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString relative = QDir(_fx.local).relativeFilePath(path);
+            if (relative.startsWith(QLatin1Char('.')) || !_vfs->isDehydratedPlaceholder(path)) {
+                continue;
+            }
+            QCOMPARE(QFileInfo(path).size(), QFileInfo(remote(relative)).size());
+            placeholders += QFileInfo(path).size() == version.size();
+        }
+        QCOMPARE(placeholders, 1);
+        QVERIFY(runIsQuiet());
+    }
+
     // A run cut short can leave a placeholder without its row; its owner then
     // writes into it while the server removes its file. What was written is
     // never wiped with the placeholder.
