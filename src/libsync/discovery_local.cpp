@@ -743,7 +743,9 @@ void ProcessDirectoryJob::processFileConflict(const SyncFileItemPtr &item, const
         // times, or an interrupted upload of the same name, suggest: the local
         // one goes aside as a conflict copy.
         if (item->isDirectory() && localEntry.isVirtualFile && !FileSystem::holdsDataOnDisk(_discoveryData->_localDir + path._local)) {
-            // A placeholder holds nothing to keep aside: it gives way to the directory.
+            // A placeholder holds nothing to keep aside: it gives way to the
+            // directory. Moved here, it stood for a server file that stays at its source.
+            keepSourceOfMovedPlaceholder(path, localEntry);
             item->setInstruction(CSYNC_INSTRUCTION_TYPE_CHANGE);
             item->_direction = SyncFileItem::Down;
             return;

@@ -1452,6 +1452,37 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    void placeholderMovedWhereTheServerMadeADirectory_data()
+    {
+        QTest::addColumn<QString>("source");
+        // The run meets the source before the placeholder's new place, and after.
+        QTest::newRow("source met first") << QStringLiteral("A");
+        QTest::newRow("source met after") << QStringLiteral("f");
+    }
+
+    // The user moves a placeholder where the server makes a directory in the
+    // same run: the placeholder holds nothing to keep aside and gives way to
+    // the directory. The server's file it stood for stays at the source.
+    void placeholderMovedWhereTheServerMadeADirectory()
+    {
+        QFETCH(QString, source);
+        const QByteArray version(300, 'f');
+        serve(source, version);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(source)));
+
+        QVERIFY(QDir().rename(local(source), local(QStringLiteral("N"))));
+        serve(QStringLiteral("N/n.txt"), QByteArray("new"));
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QCOMPARE(Test::readFile(remote(source)), version);
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(source)));
+        QCOMPARE(QFileInfo(local(source)).size(), version.size());
+        QVERIFY(QFileInfo(local(QStringLiteral("N"))).isDir());
+        QCOMPARE(QFileInfo(local(QStringLiteral("N/n.txt"))).size(), 3);
+        QVERIFY(runIsQuiet());
+    }
+
     // A run cut short can leave a placeholder without its row; its owner then
     // writes into it while the server removes its file. What was written is
     // never wiped with the placeholder.
