@@ -176,6 +176,12 @@ private:
      * of the version it stands for, so that version stays at the source.
      */
     void keepSourceOfMovedPlaceholder(const PathTuple &path, const LocalInfo &localEntry);
+    /**
+     * A local directory that goes aside as a conflict copy is not looked into,
+     * and the placeholders in it do not go along: the server's files that those
+     * the user moved there stand for stay at their sources.
+     */
+    void keepSourcesOfPlaceholdersMovedInto(const PathTuple &path);
     void localRenameChecked(int httpStatus, const QString &etag, bool serverReplaced, const SyncFileItemPtr &item, const PathTuple &path,
         const LocalInfo &localEntry, const SyncJournalFileRecord &base, const QString &basePath, QueryMode recurseQueryServer);
     bool isMove(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &base,

@@ -19,6 +19,7 @@
 #include "common/utility.h"
 #include "common/vfs.h"
 
+#include <QtCore/QDirIterator>
 #include <QtCore/QFileInfo>
 
 #include <algorithm>
@@ -372,6 +373,9 @@ void ProcessDirectoryJob::finalizeLocal(
     if (item->instruction() == CSYNC_INSTRUCTION_CONFLICT && !item->isDirectory()) {
         // A server file in conflict with a local directory is not descended into.
         recurse = false;
+        if (localEntry.isDirectory) {
+            keepSourcesOfPlaceholdersMovedInto(path);
+        }
     }
     if (_queryLocal != NormalQuery && _queryServer != NormalQuery) {
         recurse = false;
@@ -537,16 +541,54 @@ void ProcessDirectoryJob::keepSourceOfMovedPlaceholder(const PathTuple &path, co
     keepMoveSource(basePath);
 }
 
+void ProcessDirectoryJob::keepSourcesOfPlaceholdersMovedInto(const PathTuple &path)
+{
+    Vfs *vfs = _discoveryData->_syncOptions._vfs.data();
+    if (!vfs || vfs->mode() == Vfs::Off) {
+        return;
+    }
+    const QString &root = _discoveryData->_localDir;
+    QDirIterator it(root + path._local, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString full = it.next();
+        // Only those without bytes of their own: the others go aside with the directory.
+        quint64 inode = 0;
+        if (it.fileInfo().isSymLink() || !vfs->isDehydratedPlaceholder(full) || FileSystem::holdsDataOnDisk(full)
+            || !FileSystem::getInode(full, &inode)) {
+            continue;
+        }
+        SyncJournalFileRecord base;
+        if (!_discoveryData->_statedb->getFileRecordByInode(inode, &base) || !base.isValid() || !base.isVirtualFile()) {
+            continue;
+        }
+        const QString basePath = QString::fromUtf8(base._path);
+        // At or below the directory's own place the server's file is gone already:
+        // it made a file there.
+        const bool inOwnPlace = basePath == path._original || basePath.startsWith(path._original + QLatin1Char('/'));
+        if (inOwnPlace || _discoveryData->isRenamed(basePath) || QFileInfo::exists(root + basePath)) {
+            continue;
+        }
+        qCInfo(lcDiscovery) << "Placeholder moved from" << basePath << "into" << path._local << "which goes aside, its source stays";
+        keepMoveSource(basePath);
+    }
+}
+
 void ProcessDirectoryJob::localRenameChecked(int httpStatus, const QString &etag, bool serverReplaced, const SyncFileItemPtr &item,
     const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &base, const QString &basePath, QueryMode recurseQueryServer)
 {
     // A failed request gives no ETag: a file whose server copy cannot be confirmed is uploaded anew.
-    const bool refused = httpStatus == 404 || serverReplaced || (etag.toUtf8() != base._etag && !item->isDirectory())
-        || _discoveryData->isRenamed(basePath);
+    const bool sourceClaimed = _discoveryData->isRenamed(basePath);
+    const bool refused = httpStatus == 404 || serverReplaced || (etag.toUtf8() != base._etag && !item->isDirectory()) || sourceClaimed;
     askForRunOfWaitingPinChange(*item, localEntry);
     if (refused) {
         qCInfo(lcDiscovery) << "Can't rename because the etag has changed or the directory is gone" << basePath;
         postProcessLocalNew(item, path, localEntry);
+        if (!serverReplaced && !sourceClaimed && item->instruction() == CSYNC_INSTRUCTION_REMOVE && item->_direction == SyncFileItem::Down) {
+            // The placeholder given up here holds no byte of the version it
+            // stands for: that version stays at the source, wherever the server
+            // moved the directories above it (which made the source's path unknown).
+            keepMoveSource(basePath);
+        }
         askForRunOfWaitingPinChange(*item, localEntry);
         processFileFinalize(item, path, item->isDirectory(), NormalQuery, recurseQueryServer);
     } else {

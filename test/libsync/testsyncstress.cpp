@@ -46,6 +46,8 @@
 //                     reports them (through the folder's tracker of touched
 //                     paths); the killed runs in child processes read all, as
 //                     a client that starts does
+//   VX_STRESS_ENGINE_LOG set: the runs log as the engine does by default, not
+//                     only its warnings, those of child processes too (long; for a replay)
 //   VX_STRESS_VFS     "1": the folder keeps server files as placeholders (the
 //                     virtual-files plug-in), and the local side also pins
 //                     files and directories, frees them and asks for
@@ -1042,7 +1044,9 @@ private Q_SLOTS:
     void initTestCase()
     {
         // Hundreds of runs: only the engine's warnings, and the rounds' report.
-        QLoggingCategory::setFilterRules(QStringLiteral("sync.*.info=false\nsync.*.debug=false"));
+        if (!qEnvironmentVariableIsSet("VX_STRESS_ENGINE_LOG")) {
+            QLoggingCategory::setFilterRules(QStringLiteral("sync.*.info=false\nsync.*.debug=false"));
+        }
     }
 
     void randomChangesOnBothSidesLoseNothing()
@@ -1100,6 +1104,9 @@ private Q_SLOTS:
                 }
                 if (!outcome.crashed) {
                     runMs = qMax<int>(50, runTime.elapsed());
+                }
+                if (qEnvironmentVariableIsSet("VX_STRESS_ENGINE_LOG")) {
+                    std::fprintf(stderr, "--- log of the run in a child process ---\n%s--- end of the child's log ---\n", outcome.standardError.constData());
                 }
                 const QString moment = stepKills ? QStringLiteral("at step %1").arg(killStep) : QStringLiteral("after %1 ms").arg(killAfterMs);
                 run.note(QStringLiteral("a run %1 %2").arg(outcome.crashed ? QStringLiteral("killed") : QStringLiteral("ended before its kill"), moment));

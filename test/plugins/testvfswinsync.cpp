@@ -1546,6 +1546,125 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    void placeholderMovedIntoADirectoryThatGoesAside_data()
+    {
+        QTest::addColumn<QStringList>("moves");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("its directory moved there") << QStringList{QStringLiteral("U"), QStringLiteral("B")} << QStringLiteral("U/p");
+        QTest::newRow("its directory moved into a directory moved there")
+            << QStringList{QStringLiteral("U"), QStringLiteral("V/U"), QStringLiteral("V"), QStringLiteral("B")} << QStringLiteral("U/p");
+        QTest::newRow("moved itself into a directory moved there")
+            << QStringList{QStringLiteral("f"), QStringLiteral("V/f"), QStringLiteral("V"), QStringLiteral("B")} << QStringLiteral("f");
+        // Sources the run meets before the directory, and after it.
+        QTest::newRow("its directory, met first, moved there") << QStringList{QStringLiteral("A"), QStringLiteral("B")} << QStringLiteral("A/p");
+        QTest::newRow("moved itself, met first, into a directory moved there")
+            << QStringList{QStringLiteral("A"), QStringLiteral("V/A"), QStringLiteral("V"), QStringLiteral("B")} << QStringLiteral("A");
+    }
+
+    // The user moves placeholders into a directory where the server makes a
+    // file in the same run: the directory goes aside as a conflict copy, which
+    // keeps nothing of a placeholder. The server's files they stand for stay
+    // where they were, and come back there.
+    void placeholderMovedIntoADirectoryThatGoesAside()
+    {
+        QFETCH(QStringList, moves);
+        QFETCH(QString, source);
+        const QByteArray version(300, 'p');
+        serve(source, version);
+        serve(QStringLiteral("V/keep"), QByteArray(50, 'k'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(source)));
+
+        for (qsizetype i = 0; i + 1 < moves.size(); i += 2) {
+            QVERIFY2(QDir().rename(local(moves.at(i)), local(moves.at(i + 1))), qPrintable(moves.at(i)));
+        }
+        const QByteArray serverFile(200, 'B');
+        serve(QStringLiteral("B"), serverFile);
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QCOMPARE(Test::readFile(remote(source)), version);
+        QCOMPARE(Test::readFile(remote(QStringLiteral("B"))), serverFile);
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(source)));
+        QCOMPARE(QFileInfo(local(source)).size(), version.size());
+        QCOMPARE(record(source)._fileSize, version.size());
+        QVERIFY(QFileInfo(local(QStringLiteral("B"))).isFile());
+        QVERIFY(runIsQuiet());
+        QVERIFY(_vfs->setPinState(source, PinState::AlwaysLocal));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(Test::readFile(local(source)), version);
+    }
+
+    void placeholderMovedOutOfADirectoryTheServerMoves_data()
+    {
+        QTest::addColumn<QString>("target");
+        // The run meets the placeholder's new place before it learns of the server's move, and after.
+        QTest::newRow("met before the server's move") << QStringLiteral("T/a");
+        QTest::newRow("met after the server's move") << QStringLiteral("T/z");
+    }
+
+    // The user moves a placeholder out of a directory that the server moves in
+    // the same run. The server's file it stands for survives, wherever the
+    // run puts it, and the placeholder that stands for it is where it is.
+    void placeholderMovedOutOfADirectoryTheServerMoves()
+    {
+        QFETCH(QString, target);
+        const QByteArray version(300, 'f');
+        serve(QStringLiteral("S/f"), version);
+        serve(QStringLiteral("T/keep"), QByteArray(50, 'k'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("S/f"))));
+
+        QVERIFY(QDir().rename(local(QStringLiteral("S/f")), local(target)));
+        QVERIFY(QDir().rename(remote(QStringLiteral("S")), remote(QStringLiteral("T/x"))));
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QVERIFY(heldBelow(_fx.remote, version));
+        int placeholders = 0;
+        QDirIterator it(_fx.local, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString relative = QDir(_fx.local).relativeFilePath(path);
+            if (relative.startsWith(QLatin1Char('.')) || !_vfs->isDehydratedPlaceholder(path)) {
+                continue;
+            }
+            QCOMPARE(QFileInfo(path).size(), QFileInfo(remote(relative)).size());
+            placeholders += QFileInfo(path).size() == version.size();
+        }
+        QCOMPARE(placeholders, 1);
+        QVERIFY(runIsQuiet());
+    }
+
+    void placeholderMovedWhereTheServerMadeADirectory_data()
+    {
+        QTest::addColumn<QString>("source");
+        // The run meets the source before the placeholder's new place, and after.
+        QTest::newRow("source met first") << QStringLiteral("A");
+        QTest::newRow("source met after") << QStringLiteral("f");
+    }
+
+    // The user moves a placeholder where the server makes a directory in the
+    // same run: the placeholder holds nothing to keep aside and gives way to
+    // the directory. The server's file it stood for stays at the source.
+    void placeholderMovedWhereTheServerMadeADirectory()
+    {
+        QFETCH(QString, source);
+        const QByteArray version(300, 'f');
+        serve(source, version);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(source)));
+
+        QVERIFY(QDir().rename(local(source), local(QStringLiteral("N"))));
+        serve(QStringLiteral("N/n.txt"), QByteArray("new"));
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QCOMPARE(Test::readFile(remote(source)), version);
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(source)));
+        QCOMPARE(QFileInfo(local(source)).size(), version.size());
+        QVERIFY(QFileInfo(local(QStringLiteral("N"))).isDir());
+        QCOMPARE(QFileInfo(local(QStringLiteral("N/n.txt"))).size(), 3);
+        QVERIFY(runIsQuiet());
+    }
+
     // A run cut short can leave a placeholder without its row; its owner then
     // writes into it while the server removes its file. What was written is
     // never wiped with the placeholder.
