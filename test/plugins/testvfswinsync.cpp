@@ -1541,6 +1541,73 @@ private Q_SLOTS:
         runReportsOnlyTheConflictCopy();
     }
 
+    void writtenPlaceholderMovedKeepsItsBytes_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("targetDirectoryRemoved");
+        QTest::addColumn<QString>("sourceOnServer");
+        QTest::newRow("into a directory the server removes") << QStringLiteral("D/t.txt") << true << QStringLiteral("kept");
+        QTest::newRow("into a removed directory, the source made a directory")
+            << QStringLiteral("D/t.txt") << true << QStringLiteral("made a directory");
+        QTest::newRow("into a directory, the source edited") << QStringLiteral("D/t.txt") << false << QStringLiteral("edited");
+        QTest::newRow("into a directory, the source made a directory")
+            << QStringLiteral("D/t.txt") << false << QStringLiteral("made a directory");
+        QTest::newRow("renamed, the source edited") << QStringLiteral("t.txt") << false << QStringLiteral("edited");
+    }
+
+    // Its owner writes into a placeholder and moves it while the server changes
+    // its file, or removes the directory it moves into: what was written is
+    // never lost (it goes up or aside as a conflict copy), no placeholder is
+    // left that stands for no server file, and the next run has nothing to do.
+    void writtenPlaceholderMovedKeepsItsBytes()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, targetDirectoryRemoved);
+        QFETCH(QString, sourceOnServer);
+        serve(QStringLiteral("s.txt"), QByteArray(3000, 's'));
+        serve(QStringLiteral("D/k"), QByteArray("keep"));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString source = local(QStringLiteral("s.txt"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(source));
+
+        const QByteArray written(2000, 'w');
+        QVERIFY(QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner));
+        writeSettledFile(source, written);
+        QVERIFY(QDir().rename(source, local(target)));
+        if (targetDirectoryRemoved) {
+            QVERIFY(QDir(remote(QStringLiteral("D"))).removeRecursively());
+        }
+        if (sourceOnServer == QLatin1String("edited")) {
+            serve(QStringLiteral("s.txt"), QByteArray(3500, 'e'));
+            QVERIFY(FileSystem::setModTime(remote(QStringLiteral("s.txt")), QDateTime::currentSecsSinceEpoch() + 60));
+        } else if (sourceOnServer == QLatin1String("made a directory")) {
+            QVERIFY(QFile::remove(remote(QStringLiteral("s.txt"))));
+            serve(QStringLiteral("s.txt/n"), QByteArray("new inside"));
+        }
+        runWithFollowUps();
+
+        QVERIFY(heldBelow(_fx.local, written) || heldBelow(_fx.remote, written));
+        // The server's version was never the written bytes: it is not removed with them.
+        if (sourceOnServer == QLatin1String("kept")) {
+            QCOMPARE(Test::readFile(remote(QStringLiteral("s.txt"))), QByteArray(3000, 's'));
+        } else if (sourceOnServer == QLatin1String("edited")) {
+            QCOMPARE(Test::readFile(remote(QStringLiteral("s.txt"))), QByteArray(3500, 'e'));
+        } else {
+            QCOMPARE(Test::readFile(remote(QStringLiteral("s.txt/n"))), QByteArray("new inside"));
+        }
+        QDirIterator it(_fx.local, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString relative = QDir(_fx.local).relativeFilePath(file);
+            if (_vfs->isDehydratedPlaceholder(file) && !relative.contains(QLatin1String("(conflicted copy"))) {
+                QVERIFY2(QFileInfo(remote(relative)).isFile(), qPrintable(relative));
+                QCOMPARE(QFileInfo(file).size(), QFileInfo(remote(relative)).size());
+            }
+        }
+        QVERIFY(runIsQuiet());
+        QVERIFY(!_engine->isAnotherSyncNeeded());
+    }
+
     void pinnedPlaceholderMovedIsFilled_data()
     {
         QTest::addColumn<bool>("movedHere");
