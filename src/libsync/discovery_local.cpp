@@ -49,6 +49,13 @@ namespace {
             && (dbEntry._modtime != localEntry.modtime || dbEntry._fileSize != localEntry.size);
     }
 
+    /** A placeholder moved by its user where the journal records a file of theirs, which holds none of that file's bytes. */
+    bool placeholderOverARecordedFile(const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry)
+    {
+        return localEntry.isValid() && localEntry.isVirtualFile && !localEntry.isDirectory && dbEntry.isValid() && !dbEntry.isDirectory()
+            && !dbEntry.isVirtualFile() && localEntry.inode != dbEntry._inode;
+    }
+
     /** A placeholder that a run cut short made before it recorded it. */
     bool unrecordedPlaceholder(const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry)
     {
@@ -148,7 +155,7 @@ bool ProcessDirectoryJob::keepWrittenIntoPlaceholderAside(
     // A dirty placeholder still waits for the metadata its row already holds. One
     // without a row is dealt with once the server's listing says what is there.
     const bool serverListed = _queryServer == NormalQuery || _queryServer == ParentDontExist;
-    const bool candidate = placeholderMovedFromItsRecord(localEntry, dbEntry)
+    const bool candidate = placeholderMovedFromItsRecord(localEntry, dbEntry) || placeholderOverARecordedFile(localEntry, dbEntry)
         || (unrecordedPlaceholder(localEntry, dbEntry) && (!noServerEntry || serverListed));
     if (!candidate || dbEntry._hasDirtyPlaceholder) {
         return false;
@@ -265,6 +272,11 @@ void ProcessDirectoryJob::analyzeLocalWithRecord(const SyncFileItemPtr &item, co
         } else if (item->instruction() == CSYNC_INSTRUCTION_NONE && placeholderMovedFromItsRecord(localEntry, dbEntry)) {
             // Its time or size moved without a byte written: it takes its row's again.
             decide(CSYNC_INSTRUCTION_UPDATE_METADATA, SyncFileItem::Down);
+        } else if (item->instruction() == CSYNC_INSTRUCTION_NONE && placeholderOverARecordedFile(localEntry, dbEntry)) {
+            // It stands where a removed file of the user's was, whose server
+            // version nobody changed: it becomes the placeholder of that version.
+            decide(CSYNC_INSTRUCTION_UPDATE_METADATA, SyncFileItem::Down);
+            item->_type = ItemTypeVirtualFile;
         }
     } else if (!typeChange && localUnchanged) {
         if (noServerEntry) {
@@ -718,7 +730,9 @@ void ProcessDirectoryJob::processFileConflict(const SyncFileItemPtr &item, const
         // times, or an interrupted upload of the same name, suggest: the local
         // one goes aside as a conflict copy.
         if (item->isDirectory() && localEntry.isVirtualFile && !FileSystem::holdsDataOnDisk(_discoveryData->_localDir + path._local)) {
-            // A placeholder holds nothing to keep aside: it gives way to the directory.
+            // A placeholder holds nothing to keep aside: it gives way to the
+            // directory, and one moved here leaves its version at the source.
+            keepSourceOfMovedPlaceholder(path, localEntry);
             item->setInstruction(CSYNC_INSTRUCTION_TYPE_CHANGE);
             item->_direction = SyncFileItem::Down;
             return;

@@ -1364,6 +1364,64 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    void placeholderMovedIntoATakenPlace_data()
+    {
+        QTest::addColumn<bool>("serverDirectory");
+        QTest::addColumn<bool>("writtenInto");
+        QTest::newRow("a removed file of the user's") << false << false;
+        QTest::newRow("a removed file of the user's, written into") << false << true;
+        QTest::newRow("a new server directory") << true << false;
+        QTest::newRow("a new server directory, written into") << true << true;
+    }
+
+    // The user moves a placeholder where they removed a file of theirs, or where
+    // the server makes a new directory. The placeholder holds no byte of what
+    // is there: that stays, and so does the server's version the placeholder
+    // stood for, at its old name; bytes written into the placeholder go aside.
+    // The next run is quiet.
+    void placeholderMovedIntoATakenPlace()
+    {
+        QFETCH(bool, serverDirectory);
+        QFETCH(bool, writtenInto);
+        if (!serverDirectory) {
+            writeSettledFile(local(QStringLiteral("x")), QByteArray(3003, 'x'));
+        }
+        serve(QStringLiteral("d"), QByteArray(1053, 'd'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString placeholder = local(QStringLiteral("d"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(placeholder));
+
+        const QByteArray written(2000, 'w');
+        if (writtenInto) {
+            QVERIFY(QFile::setPermissions(placeholder, QFile::ReadOwner | QFile::WriteOwner));
+            writeSettledFile(placeholder, written);
+        }
+        if (serverDirectory) {
+            serve(QStringLiteral("x/n"), QByteArray("new inside"));
+        } else {
+            QVERIFY(QFile::remove(local(QStringLiteral("x"))));
+        }
+        QVERIFY(QDir().rename(placeholder, local(QStringLiteral("x"))));
+        runWithFollowUps();
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("d"))), QByteArray(1053, 'd'));
+        QCOMPARE(QFileInfo(local(QStringLiteral("d"))).size(), 1053);
+        QCOMPARE(record(QStringLiteral("d"))._fileSize, 1053);
+        if (serverDirectory) {
+            QVERIFY(QFileInfo(local(QStringLiteral("x"))).isDir());
+            QCOMPARE(Test::readFile(remote(QStringLiteral("x/n"))), QByteArray("new inside"));
+            QCOMPARE(QFileInfo(local(QStringLiteral("x/n"))).size(), 10);
+        } else {
+            QCOMPARE(Test::readFile(remote(QStringLiteral("x"))), QByteArray(3003, 'x'));
+            QCOMPARE(QFileInfo(local(QStringLiteral("x"))).size(), 3003);
+            QCOMPARE(record(QStringLiteral("x"))._fileSize, 3003);
+        }
+        if (writtenInto) {
+            QVERIFY(heldBelow(_fx.local, written));
+        }
+        QVERIFY(runIsQuiet());
+    }
+
     // A run cut short can leave a placeholder without its row; its owner then
     // writes into it while the server removes its file. What was written is
     // never wiped with the placeholder.
