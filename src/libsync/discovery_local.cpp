@@ -673,6 +673,9 @@ void ProcessDirectoryJob::postProcessLocalNew(const SyncFileItemPtr &item, const
         qCWarning(lcDiscovery) << "Wiping virtual file without db entry for" << path._local;
         item->setInstruction(CSYNC_INSTRUCTION_REMOVE);
         item->_direction = SyncFileItem::Down;
+        // Moved here by the user, where this run does not move it on the
+        // server: the version it stood for stays at the source.
+        keepSourceOfMovedPlaceholder(path, localEntry);
     } else {
         qCWarning(lcDiscovery) << "Virtual file without db entry for" << path._local << "but looks odd, keeping";
         item->setInstruction(CSYNC_INSTRUCTION_IGNORE);

@@ -1422,6 +1422,27 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    // The user moves a placeholder out of a directory that the server moves
+    // meanwhile: the server's file is never removed at its new place.
+    void placeholderMovedOutOfADirectoryTheServerMoves()
+    {
+        serve(QStringLiteral("Y/A/a"), QByteArray(100, 'a'));
+        serve(QStringLiteral("J/k"), QByteArray("keep"));
+        serve(QStringLiteral("B/k"), QByteArray("keep"));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("Y/A/a"))));
+
+        QVERIFY(QDir().rename(local(QStringLiteral("Y/A/a")), local(QStringLiteral("J/j"))));
+        QVERIFY(QDir().rename(remote(QStringLiteral("Y/A")), remote(QStringLiteral("B/D"))));
+        runWithFollowUps();
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("B/D/a"))), QByteArray(100, 'a'));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("B/D/a"))));
+        QCOMPARE(record(QStringLiteral("B/D/a"))._fileSize, 100);
+        QVERIFY(!QFileInfo::exists(local(QStringLiteral("J/j"))) || QFileInfo::exists(remote(QStringLiteral("J/j"))));
+        QVERIFY(runIsQuiet());
+    }
+
     // A run cut short can leave a placeholder without its row; its owner then
     // writes into it while the server removes its file. What was written is
     // never wiped with the placeholder.
