@@ -1623,25 +1623,27 @@ private Q_SLOTS:
     void writtenPlaceholderMovedKeepsItsBytes_data()
     {
         QTest::addColumn<QString>("target");
-        QTest::addColumn<bool>("targetDirectoryRemoved");
+        QTest::addColumn<QString>("targetOnServer");
         QTest::addColumn<QString>("sourceOnServer");
-        QTest::newRow("into a directory the server removes") << QStringLiteral("D/t.txt") << true << QStringLiteral("kept");
+        QTest::newRow("into a directory the server removes") << QStringLiteral("D/t.txt") << QStringLiteral("directory removed") << QStringLiteral("kept");
         QTest::newRow("into a removed directory, the source made a directory")
-            << QStringLiteral("D/t.txt") << true << QStringLiteral("made a directory");
-        QTest::newRow("into a directory, the source edited") << QStringLiteral("D/t.txt") << false << QStringLiteral("edited");
-        QTest::newRow("into a directory, the source made a directory")
-            << QStringLiteral("D/t.txt") << false << QStringLiteral("made a directory");
-        QTest::newRow("renamed, the source edited") << QStringLiteral("t.txt") << false << QStringLiteral("edited");
+            << QStringLiteral("D/t.txt") << QStringLiteral("directory removed") << QStringLiteral("made a directory");
+        QTest::newRow("into a directory, the source edited") << QStringLiteral("D/t.txt") << QString() << QStringLiteral("edited");
+        QTest::newRow("into a directory, the source made a directory") << QStringLiteral("D/t.txt") << QString() << QStringLiteral("made a directory");
+        QTest::newRow("renamed, the source edited") << QStringLiteral("t.txt") << QString() << QStringLiteral("edited");
+        QTest::newRow("renamed where the server makes a directory") << QStringLiteral("t.txt") << QStringLiteral("a new directory") << QStringLiteral("kept");
+        QTest::newRow("renamed where the server makes a file") << QStringLiteral("t.txt") << QStringLiteral("a new file") << QStringLiteral("kept");
     }
 
     // Its owner writes into a placeholder and moves it while the server changes
-    // its file, or removes the directory it moves into: what was written is
-    // never lost (it goes up or aside as a conflict copy), no placeholder is
-    // left that stands for no server file, and the next run has nothing to do.
+    // its file, or takes its new place, or removes the directory it moves into:
+    // what was written is never lost (it goes up or aside as a conflict copy),
+    // the server's version is not removed, no placeholder is left that stands
+    // for no server file, and the next run has nothing to do.
     void writtenPlaceholderMovedKeepsItsBytes()
     {
         QFETCH(QString, target);
-        QFETCH(bool, targetDirectoryRemoved);
+        QFETCH(QString, targetOnServer);
         QFETCH(QString, sourceOnServer);
         serve(QStringLiteral("s.txt"), QByteArray(3000, 's'));
         serve(QStringLiteral("D/k"), QByteArray("keep"));
@@ -1653,8 +1655,12 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner));
         writeSettledFile(source, written);
         QVERIFY(QDir().rename(source, local(target)));
-        if (targetDirectoryRemoved) {
+        if (targetOnServer == QLatin1String("directory removed")) {
             QVERIFY(QDir(remote(QStringLiteral("D"))).removeRecursively());
+        } else if (targetOnServer == QLatin1String("a new directory")) {
+            serve(target + QStringLiteral("/n"), QByteArray("new inside"));
+        } else if (targetOnServer == QLatin1String("a new file")) {
+            serve(target, QByteArray(100, 't'));
         }
         if (sourceOnServer == QLatin1String("edited")) {
             serve(QStringLiteral("s.txt"), QByteArray(3500, 'e'));
