@@ -186,10 +186,12 @@ private:
         const LocalInfo &localEntry, const SyncJournalFileRecord &base, const QString &basePath, QueryMode recurseQueryServer);
     bool isMove(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &base,
         const QString &basePath) const;
+    /** Whether the record at the base path may have moved to the path, its type, time and size aside. */
+    bool isMoveOfRecord(const SyncFileItemPtr &item, const PathTuple &path, const SyncJournalFileRecord &base, const QString &basePath) const;
     /** Whether the source's name is still in use locally, other than by the moved entry seen under another case or normalisation. */
     bool stillHeldLocally(const QString &basePath, const QString &localPath) const;
     MovePermissionResult checkMovePermissions(RemotePermissions srcPerm, const QString &srcPath, bool isDirectory) const;
-    void postProcessLocalNew(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry) const;
+    void postProcessLocalNew(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry);
     PathTuple processRename(const SyncFileItemPtr &item, PathTuple path, const SyncJournalFileRecord &base, const QString &basePath);
     /** Asks for the run after this one when a pin or a free of the local entry waits behind what this run does to the item. */
     void askForRunOfWaitingPinChange(const SyncFileItem &item, const LocalInfo &localEntry);

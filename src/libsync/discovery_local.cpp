@@ -50,6 +50,13 @@ namespace {
             && (dbEntry._modtime != localEntry.modtime || dbEntry._fileSize != localEntry.size);
     }
 
+    /** A placeholder moved by its user where the journal records a file of theirs, which holds none of that file's bytes. */
+    bool placeholderOverARecordedFile(const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry)
+    {
+        return localEntry.isValid() && localEntry.isVirtualFile && !localEntry.isDirectory && dbEntry.isValid() && !dbEntry.isDirectory()
+            && !dbEntry.isVirtualFile() && localEntry.inode != dbEntry._inode;
+    }
+
     /** A placeholder that a run cut short made before it recorded it. */
     bool unrecordedPlaceholder(const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry)
     {
@@ -153,14 +160,21 @@ bool ProcessDirectoryJob::keepWrittenIntoPlaceholderAside(
     const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry, bool noServerEntry)
 {
     // A dirty placeholder still waits for the metadata its row already holds. One
-    // without a row goes back to the server's file only when the server listed it.
-    const bool candidate = placeholderMovedFromItsRecord(localEntry, dbEntry) || (unrecordedPlaceholder(localEntry, dbEntry) && !noServerEntry);
+    // without a row is dealt with once the server's listing says what is there.
+    const bool serverListed = _queryServer == NormalQuery || _queryServer == ParentDontExist;
+    const bool candidate = placeholderMovedFromItsRecord(localEntry, dbEntry) || placeholderOverARecordedFile(localEntry, dbEntry)
+        || (unrecordedPlaceholder(localEntry, dbEntry) && (!noServerEntry || serverListed));
     if (!candidate || dbEntry._hasDirtyPlaceholder) {
         return false;
     }
     // Only bytes on disk were written: a placeholder that holds none has nothing to keep.
     if (!FileSystem::holdsDataOnDisk(_discoveryData->_localDir + path._local)) {
         return false;
+    }
+    if (localEntry.inode != dbEntry._inode) {
+        // Moved here by its owner: its bytes go aside here, so the server's
+        // version it stood for does not move with them and stays at the source.
+        keepSourceOfMovedPlaceholder(path, localEntry);
     }
     qCWarning(lcDiscovery) << "Placeholder" << item->_file << "was written into while not downloaded: modtime" << dbEntry._modtime
                            << localEntry.modtime << "size" << dbEntry._fileSize << localEntry.size;
@@ -272,6 +286,11 @@ void ProcessDirectoryJob::analyzeLocalWithRecord(const SyncFileItemPtr &item, co
             if (item->instruction() == CSYNC_INSTRUCTION_NONE) {
                 decide(CSYNC_INSTRUCTION_UPDATE_METADATA, SyncFileItem::Down);
             }
+        } else if (item->instruction() == CSYNC_INSTRUCTION_NONE && placeholderOverARecordedFile(localEntry, dbEntry)) {
+            // It stands where a removed file of the user's was, whose server
+            // version nobody changed: it becomes the placeholder of that version.
+            decide(CSYNC_INSTRUCTION_UPDATE_METADATA, SyncFileItem::Down);
+            item->_type = ItemTypeVirtualFile;
         }
     } else if (!typeChange && localUnchanged) {
         if (noServerEntry) {
@@ -534,7 +553,8 @@ void ProcessDirectoryJob::keepSourceOfMovedPlaceholder(const PathTuple &path, co
     const QString basePath = QString::fromUtf8(base._path);
     auto asMoved = SyncFileItemPtr::create();
     asMoved->_type = ItemTypeVirtualFile;
-    if (basePath == path._original || !isMove(asMoved, path, localEntry, base, basePath)) {
+    // Its inode names the placeholder whatever was written into it.
+    if (basePath == path._original || !isMoveOfRecord(asMoved, path, base, basePath)) {
         return;
     }
     qCInfo(lcDiscovery) << "Placeholder moved from" << basePath << "to" << path._local << "does not move on the server, its source stays";
@@ -613,15 +633,23 @@ bool ProcessDirectoryJob::isMove(
         return false;
     }
     // Inodes are reused: size and time must match too, unless a placeholder
-    // recorded as one is still one. A file of the user's that got a removed
-    // placeholder's inode again is no move of that placeholder.
-    const bool placeholderStillOne = base.isVirtualFile() && localEntry.isVirtualFile;
+    // recorded as one is still one and holds nothing written into it. A file
+    // of the user's that got a removed placeholder's inode again is no move of
+    // that placeholder, and bytes written into one are no version the server has.
+    const bool placeholderStillOne = base.isVirtualFile() && localEntry.isVirtualFile
+        && !FileSystem::holdsDataOnDisk(_discoveryData->_localDir + path._local);
     if (!localEntry.isDirectory && !placeholderStillOne && (base._modtime != localEntry.modtime || base._fileSize != localEntry.size)) {
         qCInfo(lcDiscovery).nospace() << "Not a move, mtime or size differs, "
                                       << "modtime:" << base._modtime << " " << localEntry.modtime << ", "
                                       << "size:" << base._fileSize << " " << localEntry.size;
         return false;
     }
+    return isMoveOfRecord(item, path, base, basePath);
+}
+
+bool ProcessDirectoryJob::isMoveOfRecord(
+    const SyncFileItemPtr &item, const PathTuple &path, const SyncJournalFileRecord &base, const QString &basePath) const
+{
     if (_discoveryData->isRenamed(basePath)) {
         qCInfo(lcDiscovery) << "Not a move, base path already renamed";
         return false;
@@ -694,7 +722,7 @@ ProcessDirectoryJob::MovePermissionResult ProcessDirectoryJob::checkMovePermissi
     return result;
 }
 
-void ProcessDirectoryJob::postProcessLocalNew(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry) const
+void ProcessDirectoryJob::postProcessLocalNew(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry)
 {
     if (!localEntry.isVirtualFile) {
         return;
@@ -707,6 +735,7 @@ void ProcessDirectoryJob::postProcessLocalNew(const SyncFileItemPtr &item, const
         // placeholder written into.
         qCWarning(lcDiscovery) << "Virtual file without db entry for" << path._local << "holds written bytes, keeping";
         item->setInstruction(CSYNC_INSTRUCTION_IGNORE);
+        keepSourceOfMovedPlaceholder(path, localEntry);
         if (_queryServer == ParentNotChanged) {
             _discoveryData->_statedb->schedulePathForRemoteDiscovery(path._original);
             _discoveryData->_anotherSyncNeeded = true;
@@ -715,6 +744,9 @@ void ProcessDirectoryJob::postProcessLocalNew(const SyncFileItemPtr &item, const
         qCWarning(lcDiscovery) << "Wiping virtual file without db entry for" << path._local;
         item->setInstruction(CSYNC_INSTRUCTION_REMOVE);
         item->_direction = SyncFileItem::Down;
+        // Moved here by the user, where this run does not move it on the
+        // server: the version it stood for stays at the source.
+        keepSourceOfMovedPlaceholder(path, localEntry);
     } else {
         qCWarning(lcDiscovery) << "Virtual file without db entry for" << path._local << "but looks odd, keeping";
         item->setInstruction(CSYNC_INSTRUCTION_IGNORE);

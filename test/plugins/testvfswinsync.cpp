@@ -1662,6 +1662,83 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(local(source)).size(), version.size());
         QVERIFY(QFileInfo(local(QStringLiteral("N"))).isDir());
         QCOMPARE(QFileInfo(local(QStringLiteral("N/n.txt"))).size(), 3);
+
+    void placeholderMovedIntoATakenPlace_data()
+    {
+        QTest::addColumn<bool>("serverDirectory");
+        QTest::addColumn<bool>("writtenInto");
+        QTest::newRow("a removed file of the user's") << false << false;
+        QTest::newRow("a removed file of the user's, written into") << false << true;
+        QTest::newRow("a new server directory") << true << false;
+        QTest::newRow("a new server directory, written into") << true << true;
+    }
+
+    // The user moves a placeholder where they removed a file of theirs, or where
+    // the server makes a new directory. The placeholder holds no byte of what
+    // is there: that stays, and so does the server's version the placeholder
+    // stood for, at its old name; bytes written into the placeholder go aside.
+    // The next run is quiet.
+    void placeholderMovedIntoATakenPlace()
+    {
+        QFETCH(bool, serverDirectory);
+        QFETCH(bool, writtenInto);
+        if (!serverDirectory) {
+            writeSettledFile(local(QStringLiteral("x")), QByteArray(3003, 'x'));
+        }
+        serve(QStringLiteral("d"), QByteArray(1053, 'd'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString placeholder = local(QStringLiteral("d"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(placeholder));
+
+        const QByteArray written(2000, 'w');
+        if (writtenInto) {
+            QVERIFY(QFile::setPermissions(placeholder, QFile::ReadOwner | QFile::WriteOwner));
+            writeSettledFile(placeholder, written);
+        }
+        if (serverDirectory) {
+            serve(QStringLiteral("x/n"), QByteArray("new inside"));
+        } else {
+            QVERIFY(QFile::remove(local(QStringLiteral("x"))));
+        }
+        QVERIFY(QDir().rename(placeholder, local(QStringLiteral("x"))));
+        runWithFollowUps();
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("d"))), QByteArray(1053, 'd'));
+        QCOMPARE(QFileInfo(local(QStringLiteral("d"))).size(), 1053);
+        QCOMPARE(record(QStringLiteral("d"))._fileSize, 1053);
+        if (serverDirectory) {
+            QVERIFY(QFileInfo(local(QStringLiteral("x"))).isDir());
+            QCOMPARE(Test::readFile(remote(QStringLiteral("x/n"))), QByteArray("new inside"));
+            QCOMPARE(QFileInfo(local(QStringLiteral("x/n"))).size(), 10);
+        } else {
+            QCOMPARE(Test::readFile(remote(QStringLiteral("x"))), QByteArray(3003, 'x'));
+            QCOMPARE(QFileInfo(local(QStringLiteral("x"))).size(), 3003);
+            QCOMPARE(record(QStringLiteral("x"))._fileSize, 3003);
+        }
+        if (writtenInto) {
+            QVERIFY(heldBelow(_fx.local, written));
+        }
+        QVERIFY(runIsQuiet());
+    }
+
+    // The user moves a placeholder out of a directory that the server moves
+    // meanwhile: the server's file is never removed at its new place.
+    void placeholderMovedOutOfADirectoryTheServerMoves()
+    {
+        serve(QStringLiteral("Y/A/a"), QByteArray(100, 'a'));
+        serve(QStringLiteral("J/k"), QByteArray("keep"));
+        serve(QStringLiteral("B/k"), QByteArray("keep"));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("Y/A/a"))));
+
+        QVERIFY(QDir().rename(local(QStringLiteral("Y/A/a")), local(QStringLiteral("J/j"))));
+        QVERIFY(QDir().rename(remote(QStringLiteral("Y/A")), remote(QStringLiteral("B/D"))));
+        runWithFollowUps();
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("B/D/a"))), QByteArray(100, 'a'));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("B/D/a"))));
+        QCOMPARE(record(QStringLiteral("B/D/a"))._fileSize, 100);
+        QVERIFY(!QFileInfo::exists(local(QStringLiteral("J/j"))) || QFileInfo::exists(remote(QStringLiteral("J/j"))));
         QVERIFY(runIsQuiet());
     }
 
@@ -1840,6 +1917,79 @@ private Q_SLOTS:
 
         // Only the conflict copy, which every run reports.
         runReportsOnlyTheConflictCopy();
+    }
+
+    void writtenPlaceholderMovedKeepsItsBytes_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("targetOnServer");
+        QTest::addColumn<QString>("sourceOnServer");
+        QTest::newRow("into a directory the server removes") << QStringLiteral("D/t.txt") << QStringLiteral("directory removed") << QStringLiteral("kept");
+        QTest::newRow("into a removed directory, the source made a directory")
+            << QStringLiteral("D/t.txt") << QStringLiteral("directory removed") << QStringLiteral("made a directory");
+        QTest::newRow("into a directory, the source edited") << QStringLiteral("D/t.txt") << QString() << QStringLiteral("edited");
+        QTest::newRow("into a directory, the source made a directory") << QStringLiteral("D/t.txt") << QString() << QStringLiteral("made a directory");
+        QTest::newRow("renamed, the source edited") << QStringLiteral("t.txt") << QString() << QStringLiteral("edited");
+        QTest::newRow("renamed where the server makes a directory") << QStringLiteral("t.txt") << QStringLiteral("a new directory") << QStringLiteral("kept");
+        QTest::newRow("renamed where the server makes a file") << QStringLiteral("t.txt") << QStringLiteral("a new file") << QStringLiteral("kept");
+    }
+
+    // Its owner writes into a placeholder and moves it while the server changes
+    // its file, or takes its new place, or removes the directory it moves into:
+    // what was written is never lost (it goes up or aside as a conflict copy),
+    // the server's version is not removed, no placeholder is left that stands
+    // for no server file, and the next run has nothing to do.
+    void writtenPlaceholderMovedKeepsItsBytes()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, targetOnServer);
+        QFETCH(QString, sourceOnServer);
+        serve(QStringLiteral("s.txt"), QByteArray(3000, 's'));
+        serve(QStringLiteral("D/k"), QByteArray("keep"));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString source = local(QStringLiteral("s.txt"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(source));
+
+        const QByteArray written(2000, 'w');
+        QVERIFY(QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner));
+        writeSettledFile(source, written);
+        QVERIFY(QDir().rename(source, local(target)));
+        if (targetOnServer == QLatin1String("directory removed")) {
+            QVERIFY(QDir(remote(QStringLiteral("D"))).removeRecursively());
+        } else if (targetOnServer == QLatin1String("a new directory")) {
+            serve(target + QStringLiteral("/n"), QByteArray("new inside"));
+        } else if (targetOnServer == QLatin1String("a new file")) {
+            serve(target, QByteArray(100, 't'));
+        }
+        if (sourceOnServer == QLatin1String("edited")) {
+            serve(QStringLiteral("s.txt"), QByteArray(3500, 'e'));
+            QVERIFY(FileSystem::setModTime(remote(QStringLiteral("s.txt")), QDateTime::currentSecsSinceEpoch() + 60));
+        } else if (sourceOnServer == QLatin1String("made a directory")) {
+            QVERIFY(QFile::remove(remote(QStringLiteral("s.txt"))));
+            serve(QStringLiteral("s.txt/n"), QByteArray("new inside"));
+        }
+        runWithFollowUps();
+
+        QVERIFY(heldBelow(_fx.local, written) || heldBelow(_fx.remote, written));
+        // The server's version was never the written bytes: it is not removed with them.
+        if (sourceOnServer == QLatin1String("kept")) {
+            QCOMPARE(Test::readFile(remote(QStringLiteral("s.txt"))), QByteArray(3000, 's'));
+        } else if (sourceOnServer == QLatin1String("edited")) {
+            QCOMPARE(Test::readFile(remote(QStringLiteral("s.txt"))), QByteArray(3500, 'e'));
+        } else {
+            QCOMPARE(Test::readFile(remote(QStringLiteral("s.txt/n"))), QByteArray("new inside"));
+        }
+        QDirIterator it(_fx.local, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString relative = QDir(_fx.local).relativeFilePath(file);
+            if (_vfs->isDehydratedPlaceholder(file) && !relative.contains(QLatin1String("(conflicted copy"))) {
+                QVERIFY2(QFileInfo(remote(relative)).isFile(), qPrintable(relative));
+                QCOMPARE(QFileInfo(file).size(), QFileInfo(remote(relative)).size());
+            }
+        }
+        QVERIFY(runIsQuiet());
+        QVERIFY(!_engine->isAnotherSyncNeeded());
     }
 
     void pinnedPlaceholderMovedIsFilled_data()
