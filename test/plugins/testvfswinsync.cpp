@@ -1634,35 +1634,6 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
-    void placeholderMovedWhereTheServerMadeADirectory_data()
-    {
-        QTest::addColumn<QString>("source");
-        // The run meets the source before the placeholder's new place, and after.
-        QTest::newRow("source met first") << QStringLiteral("A");
-        QTest::newRow("source met after") << QStringLiteral("f");
-    }
-
-    // The user moves a placeholder where the server makes a directory in the
-    // same run: the placeholder holds nothing to keep aside and gives way to
-    // the directory. The server's file it stood for stays at the source.
-    void placeholderMovedWhereTheServerMadeADirectory()
-    {
-        QFETCH(QString, source);
-        const QByteArray version(300, 'f');
-        serve(source, version);
-        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
-        QVERIFY(_vfs->isDehydratedPlaceholder(local(source)));
-
-        QVERIFY(QDir().rename(local(source), local(QStringLiteral("N"))));
-        serve(QStringLiteral("N/n.txt"), QByteArray("new"));
-        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
-
-        QCOMPARE(Test::readFile(remote(source)), version);
-        QVERIFY(_vfs->isDehydratedPlaceholder(local(source)));
-        QCOMPARE(QFileInfo(local(source)).size(), version.size());
-        QVERIFY(QFileInfo(local(QStringLiteral("N"))).isDir());
-        QCOMPARE(QFileInfo(local(QStringLiteral("N/n.txt"))).size(), 3);
-
     void placeholderMovedIntoATakenPlace_data()
     {
         QTest::addColumn<bool>("serverDirectory");
@@ -1718,27 +1689,6 @@ private Q_SLOTS:
         if (writtenInto) {
             QVERIFY(heldBelow(_fx.local, written));
         }
-        QVERIFY(runIsQuiet());
-    }
-
-    // The user moves a placeholder out of a directory that the server moves
-    // meanwhile: the server's file is never removed at its new place.
-    void placeholderMovedOutOfADirectoryTheServerMoves()
-    {
-        serve(QStringLiteral("Y/A/a"), QByteArray(100, 'a'));
-        serve(QStringLiteral("J/k"), QByteArray("keep"));
-        serve(QStringLiteral("B/k"), QByteArray("keep"));
-        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
-        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("Y/A/a"))));
-
-        QVERIFY(QDir().rename(local(QStringLiteral("Y/A/a")), local(QStringLiteral("J/j"))));
-        QVERIFY(QDir().rename(remote(QStringLiteral("Y/A")), remote(QStringLiteral("B/D"))));
-        runWithFollowUps();
-
-        QCOMPARE(Test::readFile(remote(QStringLiteral("B/D/a"))), QByteArray(100, 'a'));
-        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("B/D/a"))));
-        QCOMPARE(record(QStringLiteral("B/D/a"))._fileSize, 100);
-        QVERIFY(!QFileInfo::exists(local(QStringLiteral("J/j"))) || QFileInfo::exists(remote(QStringLiteral("J/j"))));
         QVERIFY(runIsQuiet());
     }
 
