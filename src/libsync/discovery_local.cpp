@@ -259,6 +259,11 @@ void ProcessDirectoryJob::analyzeLocalWithRecord(const SyncFileItemPtr &item, co
         } else if (item->instruction() == CSYNC_INSTRUCTION_NONE && placeholderMovedFromItsRecord(localEntry, dbEntry)) {
             // Its time or size moved without a byte written: it takes its row's again.
             decide(CSYNC_INSTRUCTION_UPDATE_METADATA, SyncFileItem::Down);
+        } else if (item->instruction() == CSYNC_INSTRUCTION_NONE && !dbEntry.isVirtualFile() && localEntry.inode != dbEntry._inode) {
+            // Moved into the place of a file with content that the user removed:
+            // holding nothing, it stands for the server's file here from now on.
+            decide(CSYNC_INSTRUCTION_UPDATE_METADATA, SyncFileItem::Down);
+            item->_type = ItemTypeVirtualFile;
         }
     } else if (!typeChange && localUnchanged) {
         if (noServerEntry) {
