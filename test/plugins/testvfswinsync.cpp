@@ -1692,6 +1692,49 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    void placeholderMovedWhereTheUserRemovedAFile_data()
+    {
+        QTest::addColumn<bool>("sourceEdited");
+        QTest::newRow("source unchanged") << false;
+        QTest::newRow("source edited on the server") << true;
+    }
+
+    // The user removes a file with its content and moves a placeholder into its
+    // place. The placeholder holds nothing of its own and its server file stays
+    // at the source: it takes the server's file at its new place, as it does
+    // where it meets another placeholder.
+    void placeholderMovedWhereTheUserRemovedAFile()
+    {
+        QFETCH(bool, sourceEdited);
+        const QByteArray held(1500, 'y');
+        serve(QStringLiteral("y"), held);
+        serve(QStringLiteral("D/a"), QByteArray(1095, 'a'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->setPinState(QStringLiteral("y"), PinState::AlwaysLocal));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(Test::readFile(local(QStringLiteral("y"))), held);
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("D/a"))));
+
+        QVERIFY(QFile::remove(local(QStringLiteral("y"))));
+        QVERIFY(QDir().rename(local(QStringLiteral("D/a")), local(QStringLiteral("y"))));
+        const QByteArray source = sourceEdited ? QByteArray(2000, 'A') : QByteArray(1095, 'a');
+        if (sourceEdited) {
+            serve(QStringLiteral("D/a"), source);
+            QVERIFY(FileSystem::setModTime(remote(QStringLiteral("D/a")), QDateTime::currentSecsSinceEpoch() + 60));
+        }
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("D/a"))), source);
+        for (const QString &name : {QStringLiteral("y"), QStringLiteral("D/a")}) {
+            const QString path = local(name);
+            QVERIFY2(_vfs->isDehydratedPlaceholder(path), qPrintable(name));
+            QCOMPARE(QFileInfo(path).size(), QFileInfo(remote(name)).size());
+            QCOMPARE(QFileInfo(path).lastModified().toSecsSinceEpoch(), QFileInfo(remote(name)).lastModified().toSecsSinceEpoch());
+            QVERIFY2(record(name).isVirtualFile(), qPrintable(name));
+        }
+        QVERIFY(runIsQuiet());
+    }
+
     // A run cut short can leave a placeholder without its row; its owner then
     // writes into it while the server removes its file. What was written is
     // never wiped with the placeholder.
