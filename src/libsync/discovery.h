@@ -194,7 +194,7 @@ private:
     void postProcessLocalNew(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry);
     PathTuple processRename(const SyncFileItemPtr &item, PathTuple path, const SyncJournalFileRecord &base, const QString &basePath);
     /** Asks for the run after this one when a pin or a free of the local entry waits behind what this run does to the item. */
-    void askForRunOfWaitingPinChange(const SyncFileItem &item, const LocalInfo &localEntry);
+    void askForRunOfWaitingPinChange(SyncFileItem &item, const LocalInfo &localEntry);
     /** The last step of the local analysis: whether and how to look into the item's children. */
     void finalizeLocal(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const RemoteInfo &serverEntry,
         QueryMode recurseQueryServer);

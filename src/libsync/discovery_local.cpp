@@ -375,12 +375,13 @@ namespace {
     }
 }
 
-void ProcessDirectoryJob::askForRunOfWaitingPinChange(const SyncFileItem &item, const LocalInfo &localEntry)
+void ProcessDirectoryJob::askForRunOfWaitingPinChange(SyncFileItem &item, const LocalInfo &localEntry)
 {
     if ((localEntry.type == ItemTypeVirtualFileDownload || localEntry.type == ItemTypeVirtualFileDehydration) && item._type != localEntry.type) {
         // A pin or a free waits behind what this run does to the item (an edit
         // going up, a copy kept aside, new metadata, a move): the run after it serves it.
         _discoveryData->_anotherSyncNeeded = true;
+        item._pinWaits = true;
     }
 }
 

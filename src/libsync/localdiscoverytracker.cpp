@@ -72,6 +72,12 @@ void LocalDiscoveryTracker::slotItemCompleted(const SyncFileItemPtr &item)
             _localDiscoveryPaths.insert(item->_file);
             qCDebug(lcLocalDiscoveryTracker) << "inserted directory whose content waits" << item->_file;
         }
+        if (item->_pinWaits) {
+            // The run after this one serves the pin where the item is now: it must read it there.
+            const QString now = item->_renameTarget.isEmpty() ? item->_file : item->_renameTarget.value();
+            _localDiscoveryPaths.insert(now);
+            qCDebug(lcLocalDiscoveryTracker) << "inserted item whose pin waits" << now;
+        }
         return;
     }
     _localDiscoveryPaths.insert(item->_file);

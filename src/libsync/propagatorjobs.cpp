@@ -342,6 +342,7 @@ bool PropagateLocalRename::moveBookkeeping(const QString &origin)
     if (vfs && pinAwaitsTheMovedFile(*vfs)) {
         // A move is no download nor a free: the run after this one serves the pin.
         propagator()->_anotherSyncNeeded = true;
+        _item->_pinWaits = true;
     }
     return true;
 }

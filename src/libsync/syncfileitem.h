@@ -142,6 +142,7 @@ public:
     bool _isRestoration : 1 = false; // success is then reported as Restoration
     bool _isSelectiveSync : 1 = false; // below a path the user deselected
     bool _directoryStepDone : 1 = false; // a directory job reports its item on the second completion
+    bool _pinWaits : 1 = false; // a pin or a free waits for the next run, at the item's place after this run
     Status _status = NoStatus;
     quint16 _httpErrorCode = 0;
     RemotePermissions _remotePerm;

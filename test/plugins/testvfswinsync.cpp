@@ -12,6 +12,7 @@
 
 #include "libsync/account.h"
 #include "libsync/filesystem.h"
+#include "libsync/localdiscoverytracker.h"
 #include "libsync/syncengine.h"
 
 #include "common/syncjournaldb.h"
@@ -367,6 +368,25 @@ class TestVfsWinSync : public QObject
         bool ok = run();
         for (int followUp = 0; _engine->isAnotherSyncNeeded() && followUp < 3; ++followUp) {
             ok = run();
+        }
+        return ok;
+    }
+
+    /**
+     * A run told only the paths the tracker holds, as a folder's watcher tells
+     * them, and the follow-up runs it asks for, told the same way; whether the last succeeded.
+     */
+    bool runToldWithFollowUps(LocalDiscoveryTracker &tracker)
+    {
+        bool ok = false;
+        for (int runs = 0; runs == 0 || (_engine->isAnotherSyncNeeded() && runs <= 3); ++runs) {
+            _engine->setLocalDiscoveryOptions(LocalDiscoveryStyle::ReadDatabaseAndFilesystem, tracker.localDiscoveryPaths());
+            tracker.startSyncPartialDiscovery();
+            const auto completed = connect(_engine.get(), &SyncEngine::itemCompleted, &tracker, &LocalDiscoveryTracker::slotItemCompleted);
+            const auto finished = connect(_engine.get(), &SyncEngine::finished, &tracker, &LocalDiscoveryTracker::slotSyncFinished);
+            ok = run();
+            disconnect(completed);
+            disconnect(finished);
         }
         return ok;
     }
@@ -980,6 +1000,46 @@ private Q_SLOTS:
             QCOMPARE(Test::readFile(local(at)), content);
         }
         QCOMPARE(record(at)._type, freed ? ItemTypeVirtualFile : ItemTypeFile);
+        QVERIFY(runIsQuiet());
+    }
+
+    void pinOfAFileTheServerMovesIsServedInRunsToldTheTouchedPaths_data()
+    {
+        QTest::addColumn<PinState>("pin");
+        QTest::newRow("pinned") << PinState::AlwaysLocal;
+        QTest::newRow("freed") << PinState::OnlineOnly;
+    }
+
+    // The user pins or frees a file as the server moves it, and the folder
+    // tells its runs only the paths the user touched: the run that moves the
+    // file and asks for another serves the pin at the file's new place there.
+    void pinOfAFileTheServerMovesIsServedInRunsToldTheTouchedPaths()
+    {
+        QFETCH(PinState, pin);
+        const QByteArray content(5000, 'x');
+        serve(QStringLiteral("x"), content);
+        QVERIFY(FileSystem::setModTime(remote(QStringLiteral("x")), anHourAgo));
+        serve(QStringLiteral("d/keep"), QByteArray("keep"));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        if (pin == PinState::OnlineOnly) {
+            QVERIFY(_vfs->setPinState(QStringLiteral("x"), PinState::AlwaysLocal));
+            QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+            QVERIFY(_vfs->setPinState(QStringLiteral("x"), PinState::Unspecified));
+        }
+
+        QVERIFY(_vfs->setPinState(QStringLiteral("x"), pin));
+        QVERIFY(QDir().rename(remote(QStringLiteral("x")), remote(QStringLiteral("d/x"))));
+        LocalDiscoveryTracker tracker;
+        tracker.addTouchedPath(QStringLiteral("x"));
+        QVERIFY2(runToldWithFollowUps(tracker), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        const QString moved = local(QStringLiteral("d/x"));
+        QVERIFY(!QFileInfo::exists(local(QStringLiteral("x"))));
+        QCOMPARE(_vfs->isDehydratedPlaceholder(moved), pin == PinState::OnlineOnly);
+        if (pin == PinState::AlwaysLocal) {
+            QCOMPARE(Test::readFile(moved), content);
+        }
+        QCOMPARE(record(QStringLiteral("d/x"))._type, pin == PinState::OnlineOnly ? ItemTypeVirtualFile : ItemTypeFile);
         QVERIFY(runIsQuiet());
     }
 
