@@ -141,9 +141,9 @@ private:
     };
     /**
      * A placeholder whose content was never downloaded, yet whose time or size
-     * moved away from the journal's row (or that has no row, while the server
-     * lists its file) and that holds bytes on disk: another
-     * program wrote into it. Its bytes are no edit of the file's content and must
+     * moved away from the journal's row (or that has no row, or stands where
+     * the row records a file of the user's, and the server's listing says what
+     * is there) and that holds bytes on disk: another program wrote into it. Its bytes are no edit of the file's content and must
      * not go over the server's file: they are copied aside as a conflict file,
      * and the placeholder goes back to the server's file. Where the server has
      * no file any more the item carries no ETag, and the placeholder goes with
@@ -172,8 +172,9 @@ private:
     void keepMoveSource(const QString &basePath);
     /**
      * A placeholder the user moved here that this run does not move on the
-     * server (something of the server's holds its new place): it holds no byte
-     * of the version it stands for, so that version stays at the source.
+     * server (something holds its new place, the move was refused, or the bytes
+     * written into it go aside): it holds no byte of the version it stands for,
+     * so that version stays at the source.
      */
     void keepSourceOfMovedPlaceholder(const PathTuple &path, const LocalInfo &localEntry);
     /**
