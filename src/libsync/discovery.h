@@ -173,6 +173,8 @@ private:
      * of the version it stands for, so that version stays at the source.
      */
     void keepSourceOfMovedPlaceholder(const PathTuple &path, const LocalInfo &localEntry);
+    /** For a local directory that goes aside without being read: the sources of the placeholders moved into it stay. */
+    void keepSourcesOfPlaceholdersInside(const PathTuple &directory);
     void localRenameChecked(int httpStatus, const QString &etag, bool serverReplaced, const SyncFileItemPtr &item, const PathTuple &path,
         const LocalInfo &localEntry, const SyncJournalFileRecord &base, const QString &basePath, QueryMode recurseQueryServer);
     bool isMove(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &base,

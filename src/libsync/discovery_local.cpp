@@ -19,6 +19,7 @@
 #include "common/utility.h"
 #include "common/vfs.h"
 
+#include <QtCore/QDirIterator>
 #include <QtCore/QFileInfo>
 
 #include <algorithm>
@@ -343,6 +344,9 @@ void ProcessDirectoryJob::finalizeLocal(
     if (item->instruction() == CSYNC_INSTRUCTION_CONFLICT && !item->isDirectory()) {
         // A server file in conflict with a local directory is not descended into.
         recurse = false;
+        if (localEntry.isDirectory) {
+            keepSourcesOfPlaceholdersInside(path);
+        }
     }
     if (_queryLocal != NormalQuery && _queryServer != NormalQuery) {
         recurse = false;
@@ -506,6 +510,32 @@ void ProcessDirectoryJob::keepSourceOfMovedPlaceholder(const PathTuple &path, co
     }
     qCInfo(lcDiscovery) << "Placeholder moved from" << basePath << "to" << path._local << "does not move on the server, its source stays";
     keepMoveSource(basePath);
+}
+
+void ProcessDirectoryJob::keepSourcesOfPlaceholdersInside(const PathTuple &directory)
+{
+    // The directory goes aside as a conflict copy, and nothing in it reaches the
+    // server: a placeholder the user moved into it is no move of its server file.
+    Vfs *vfs = _discoveryData->_syncOptions._vfs.data();
+    if (!vfs || vfs->mode() == Vfs::Off) {
+        return;
+    }
+    const QString root = _discoveryData->_localDir + directory._local;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString full = it.next();
+        LocalInfo entry;
+        entry.name = it.fileName();
+        entry.isVirtualFile = !it.fileInfo().isSymLink() && vfs->isDehydratedPlaceholder(full);
+        if (!entry.isVirtualFile || !FileSystem::getInode(full, &entry.inode)) {
+            continue;
+        }
+        PathTuple path = directory;
+        for (const QString &name : full.mid(root.size() + 1).split(QLatin1Char('/'))) {
+            path = path.addName(name);
+        }
+        keepSourceOfMovedPlaceholder(path, entry);
+    }
 }
 
 void ProcessDirectoryJob::localRenameChecked(int httpStatus, const QString &etag, bool serverReplaced, const SyncFileItemPtr &item,
