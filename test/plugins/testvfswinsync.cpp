@@ -1528,6 +1528,45 @@ private Q_SLOTS:
         runReportsOnlyTheConflictCopy();
     }
 
+    void serverFileWhereTheUserMovedAPlaceholderIntoADirectory_data()
+    {
+        QTest::addColumn<bool>("recorded");
+        QTest::newRow("a new local directory") << false;
+        QTest::newRow("a recorded directory") << true;
+    }
+
+    // The user moves a placeholder into a directory while the server puts a
+    // file in that directory's place. Nothing in the directory reaches the
+    // server (it goes aside, or, holding nothing of the user's, away): the
+    // placeholder's server file is no move, it stays where it is.
+    void serverFileWhereTheUserMovedAPlaceholderIntoADirectory()
+    {
+        QFETCH(bool, recorded);
+        serve(QStringLiteral("b.txt"), QByteArray(100, 'b'));
+        if (recorded) {
+            serve(QStringLiteral("N/other"), QByteArray(10, 'o'));
+        }
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("b.txt"))));
+
+        QVERIFY(QDir().mkpath(local(QStringLiteral("N"))));
+        QVERIFY(QDir().rename(local(QStringLiteral("b.txt")), local(QStringLiteral("N/x"))));
+        QVERIFY(QDir(remote(QStringLiteral("N"))).removeRecursively());
+        const QByteArray serverFile("the server's N");
+        serve(QStringLiteral("N"), serverFile);
+        runWithFollowUps();
+        for (const QString &error : std::as_const(_errors)) {
+            // The conflict copy and the kept source are reported; nothing failed.
+            QVERIFY2(!error.contains(QLatin1String("0x")), qPrintable(error));
+        }
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("b.txt"))), QByteArray(100, 'b'));
+        QCOMPARE(QFileInfo(local(QStringLiteral("b.txt"))).size(), 100);
+        QCOMPARE(Test::readFile(remote(QStringLiteral("N"))), serverFile);
+        QVERIFY(QFileInfo(local(QStringLiteral("N"))).isFile());
+        QVERIFY(runIsQuiet());
+    }
+
     void serverDirectoryWhereAPlaceholderWasMoved_data()
     {
         QTest::addColumn<QString>("source");
