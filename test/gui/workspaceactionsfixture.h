@@ -146,7 +146,8 @@ protected:
     {
         _actions->setWorkspaces(drives);
         QTRY_VERIFY_WITH_TIMEOUT(requestCount("GET", QStringLiteral("/graph/v1beta1/drives/")) >= drives.size(), waitMs);
-        QTest::qWait(50);
+        // Seen by the server is not yet read by the actions: a busy machine takes longer than any fixed wait.
+        QTRY_VERIFY_WITH_TIMEOUT(!_actions->readingPermissions(), waitMs);
         _server->clearRequests();
     }
 

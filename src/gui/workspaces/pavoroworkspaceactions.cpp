@@ -462,6 +462,11 @@ bool PavoroWorkspaceActions::can(const QString &action, const OAIDrive &drive) c
     return false;
 }
 
+bool PavoroWorkspaceActions::readingPermissions() const
+{
+    return !_permissionsJob.isNull() || !_permissionQueue.isEmpty();
+}
+
 void PavoroWorkspaceActions::dropPermissions()
 {
     if (AbstractNetworkJob *job = _permissionsJob.data()) {

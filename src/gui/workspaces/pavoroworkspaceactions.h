@@ -69,6 +69,8 @@ public:
     void refreshCatalog();
     void setWorkspaces(const QList<OpenAPI::OAIDrive> &drives);
     bool can(const QString &action, const OpenAPI::OAIDrive &drive) const;
+    /** Whether the shown workspaces' permissions are still being read: until then `can` may answer no. */
+    bool readingPermissions() const;
     bool canCreate() const;
 
     bool patch(const QList<OpenAPI::OAIDrive> &drives, const QJsonObject &changes);
