@@ -202,9 +202,14 @@ RunResult syncOnce(const ClientSetup &setup, Halfway halfway, SyncJournalDb *ope
             }
         });
     }
-    if (setup.tracker) {
+    if (setup.tracker && setup.readAll) {
+        engine.setLocalDiscoveryOptions(LocalDiscoveryStyle::ReadFilesystem);
+        setup.tracker->startSyncFullDiscovery();
+    } else if (setup.tracker) {
         engine.setLocalDiscoveryOptions(LocalDiscoveryStyle::ReadDatabaseAndFilesystem, setup.tracker->localDiscoveryPaths());
         setup.tracker->startSyncPartialDiscovery();
+    }
+    if (setup.tracker) {
         QObject::connect(&engine, &SyncEngine::itemCompleted, setup.tracker, &LocalDiscoveryTracker::slotItemCompleted);
         QObject::connect(&engine, &SyncEngine::finished, setup.tracker, &LocalDiscoveryTracker::slotSyncFinished);
     }

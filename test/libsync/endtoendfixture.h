@@ -58,6 +58,9 @@ struct ClientSetup
     // whose watcher is reliable has it do, and the tracker hears the run's
     // outcome. Not handed to a child process.
     LocalDiscoveryTracker *tracker = nullptr;
+    // With a tracker: the run reads the whole folder all the same, as the first
+    // run of a client that starts again does, and the tracker hears its outcome.
+    bool readAll = false;
     // Server files arrive as placeholders: each run starts the folder's
     // virtual-files backend, as a client that starts does.
     bool vfs = false;

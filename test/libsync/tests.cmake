@@ -162,6 +162,9 @@ vx_add_test_variant(testsyncstress kills ENV VX_STRESS_ROUNDS=25 VX_STRESS_KILLS
 # The same with virtual files: placeholders, pins, frees and hydration
 # requests.
 vx_add_test_variant(testsyncstress vfs ENV VX_STRESS_SEED=2 VX_STRESS_ROUNDS=25 VX_STRESS_VFS=1)
+# Virtual files with runs that read only the local paths the rounds changed,
+# as a folder with placeholders runs on its watcher's reports.
+vx_add_test_variant(testsyncstress vfs_partial ENV VX_STRESS_SEED=105 VX_STRESS_ROUNDS=25 VX_STRESS_VFS=1 VX_STRESS_PARTIAL=1)
 # Virtual files with runs killed at steps the seed fixes, pins and frees
 # between them included.
 vx_add_test_variant(testsyncstress vfs_kills ENV VX_STRESS_SEED=9 VX_STRESS_ROUNDS=22 VX_STRESS_VFS=1 VX_STRESS_KILLS=steps)

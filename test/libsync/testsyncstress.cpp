@@ -45,7 +45,8 @@
 //                     local paths the rounds changed, as a folder's watcher
 //                     reports them (through the folder's tracker of touched
 //                     paths); the killed runs in child processes read all, as
-//                     a client that starts does
+//                     a client that starts does, and so does this process's
+//                     first run after a killed one (the client started again)
 //   VX_STRESS_ENGINE_LOG set: the runs log as the engine does by default, not
 //                     only its warnings, those of child processes too (long; for a replay)
 //   VX_STRESS_VFS     "1": the folder keeps server files as placeholders (the
@@ -285,8 +286,12 @@ QString instructionOf(const SyncFileItemPtr &item)
 RunResult syncWithFollowUps(const ClientSetup &setup)
 {
     RunResult result = syncOnce(setup);
+    // As the folder has it: once a run read the whole folder through, the watcher's reports are enough again.
+    ClientSetup followUpSetup = setup;
+    followUpSetup.readAll = setup.readAll && !result.success;
     for (int followUp = 0; result.anotherSyncNeeded && followUp < maxFollowUps; ++followUp) {
-        RunResult next = syncOnce(setup);
+        RunResult next = syncOnce(followUpSetup);
+        followUpSetup.readAll = followUpSetup.readAll && !next.success;
         result.success = result.success && next.success;
         result.finished = result.finished && next.finished;
         result.errors += next.errors;
@@ -1081,6 +1086,10 @@ private Q_SLOTS:
             QVERIFY2(!vfs || run.changeAvailabilityWhereServerChanged(), qPrintable(run.log().join('\n')));
             QVERIFY2(run.hardCase(), qPrintable(run.log().join('\n')));
 
+            // A client killed in its run starts again, and its first run reads the
+            // whole folder: what the killed run wrote, no watcher reported and the
+            // journal may not know.
+            bool restarted = false;
             for (int kill = kills ? run.random().bounded(1, 3) : 0; kill > 0; --kill) {
                 run.endSession();
                 const int killStep = stepKills ? run.random().bounded(1, runSteps + 1) : 0;
@@ -1105,6 +1114,7 @@ private Q_SLOTS:
                 if (!outcome.crashed) {
                     runMs = qMax<int>(50, runTime.elapsed());
                 }
+                restarted = outcome.crashed;
                 if (qEnvironmentVariableIsSet("VX_STRESS_ENGINE_LOG")) {
                     std::fprintf(stderr, "--- log of the run in a child process ---\n%s--- end of the child's log ---\n", outcome.standardError.constData());
                 }
@@ -1119,8 +1129,10 @@ private Q_SLOTS:
             if (partial) {
                 run.reportTouchedPaths(tracker);
                 setup.tracker = &tracker;
+                setup.readAll = restarted;
             }
             const RunResult first = syncWithFollowUps(setup);
+            setup.readAll = false;
             const QStringList journalBefore = journalRows(f.local);
             const RunResult second = syncOnce(setup);
             setup.tracker = nullptr;
