@@ -1795,6 +1795,52 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    void placeholderMovedAwayFromANameTakenAgain_data()
+    {
+        QTest::addColumn<bool>("newDirectory");
+        QTest::addColumn<QString>("destination");
+        QTest::newRow("new file, moved within its directory") << false << QStringLiteral("D/q.txt");
+        QTest::newRow("new file, moved to another directory") << false << QStringLiteral("E/p");
+        QTest::newRow("new directory, moved within its directory") << true << QStringLiteral("D/q.txt");
+        QTest::newRow("new directory, moved to another directory") << true << QStringLiteral("E/p");
+    }
+
+    // The user moves a placeholder away and puts a new file or directory at its
+    // old name. The placeholder holds nothing, so no editor can have saved over
+    // it: it moved, and its server file moves with it; the new item goes up as
+    // new, never over the server's file.
+    void placeholderMovedAwayFromANameTakenAgain()
+    {
+        QFETCH(bool, newDirectory);
+        QFETCH(QString, destination);
+        const QByteArray moved(1200, 'p');
+        serve(QStringLiteral("D/p"), moved);
+        serve(QStringLiteral("E/e"), QByteArray(10, 'e'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("D/p"))));
+        const QByteArray fileId = record(QStringLiteral("D/p"))._fileId;
+
+        QVERIFY(QDir().rename(local(QStringLiteral("D/p")), local(destination)));
+        const QString fresh = newDirectory ? QStringLiteral("D/p/inside") : QStringLiteral("D/p");
+        const QByteArray freshContent(700, 'n');
+        if (newDirectory) {
+            QVERIFY(QDir().mkdir(local(QStringLiteral("D/p"))));
+        }
+        writeSettledFile(local(fresh), freshContent);
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QCOMPARE(Test::readFile(remote(destination)), moved);
+        QCOMPARE(Test::readFile(remote(fresh)), freshContent);
+        QCOMPARE(QFileInfo(remote(QStringLiteral("D/p"))).isDir(), newDirectory);
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(destination)));
+        QCOMPARE(QFileInfo(local(destination)).size(), moved.size());
+        QVERIFY(record(destination).isVirtualFile());
+        QCOMPARE(record(destination)._fileId, fileId);
+        QCOMPARE(Test::readFile(local(fresh)), freshContent);
+        QCOMPARE(record(fresh)._type, ItemTypeFile);
+        QVERIFY(runIsQuiet());
+    }
+
     // A run cut short can leave a placeholder without its row; its owner then
     // writes into it while the server removes its file. What was written is
     // never wiped with the placeholder.
