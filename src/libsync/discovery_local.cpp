@@ -130,6 +130,7 @@ void ProcessDirectoryJob::processFileAnalyzeLocalInfo(const SyncFileItemPtr &ite
     }
     if (dbEntry.isValid()) {
         analyzeLocalWithRecord(item, path, localEntry, serverEntry, dbEntry, noServerEntry, serverModified);
+        noteNewItemInPlaceholdersPlace(item, path, localEntry, dbEntry, instruction == CSYNC_INSTRUCTION_NONE && !noServerEntry);
         finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
         return;
     }
@@ -318,6 +319,21 @@ void ProcessDirectoryJob::analyzeLocalWithRecord(const SyncFileItemPtr &item, co
     }
 }
 
+void ProcessDirectoryJob::noteNewItemInPlaceholdersPlace(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry,
+    const SyncJournalFileRecord &dbEntry, bool serverKeptRecordedVersion)
+{
+    if (!dbEntry.isVirtualFile() || !localEntry.isValid() || localEntry.isVirtualFile || localEntry.inode == dbEntry._inode) {
+        return;
+    }
+    // The placeholder held nothing an editor could have saved over: moved
+    // elsewhere, it takes the server's version along, and the new item must not
+    // go up over that version first.
+    const auto instruction = item->instruction();
+    const bool goesUpOverIt = item->_direction == SyncFileItem::Up
+        && (instruction == CSYNC_INSTRUCTION_SYNC || instruction == CSYNC_INSTRUCTION_NEW || instruction == CSYNC_INSTRUCTION_TYPE_CHANGE);
+    _discoveryData->noteNewItemInPlaceholdersPlace(path._original, item, serverKeptRecordedVersion && goesUpOverIt);
+}
+
 bool ProcessDirectoryJob::freedBeforeItsRowWasWritten(const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry) const
 {
     // Freeing keeps the time and size; bytes written into the placeholder since are the owner's.
@@ -465,6 +481,13 @@ void ProcessDirectoryJob::detectLocalRename(
         finalizeLocal(item, renamed, localEntry, serverEntry, serverMode);
         return;
     }
+    if (_discoveryData->newItemWaitsForMoveOfPlaceholder(basePath)) {
+        // Decided already, against the server's version the record stands for.
+        _discoveryData->giveNewItemsPlaceToMovedPlaceholder(basePath);
+        const PathTuple renamed = processRename(item, path, base, basePath);
+        finalizeLocal(item, renamed, localEntry, serverEntry, ParentNotChanged);
+        return;
+    }
     if (!_discoveryData->_account) {
         Q_EMIT _discoveryData->fatalError(tr("account was deleted. Unable to continue"));
         return;
@@ -598,7 +621,8 @@ void ProcessDirectoryJob::localRenameChecked(int httpStatus, const QString &etag
     const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &base, const QString &basePath, QueryMode recurseQueryServer)
 {
     // A failed request gives no ETag: a file whose server copy cannot be confirmed is uploaded anew.
-    const bool sourceClaimed = _discoveryData->isRenamed(basePath);
+    // A new item at the source decided meanwhile may keep the record there.
+    const bool sourceClaimed = _discoveryData->isRenamed(basePath) || _discoveryData->newItemKeepsPlaceholdersPlace(basePath);
     const bool refused = httpStatus == 404 || serverReplaced || (etag.toUtf8() != base._etag && !item->isDirectory()) || sourceClaimed;
     askForRunOfWaitingPinChange(*item, localEntry);
     if (refused) {
@@ -614,6 +638,7 @@ void ProcessDirectoryJob::localRenameChecked(int httpStatus, const QString &etag
         processFileFinalize(item, path, item->isDirectory(), NormalQuery, recurseQueryServer);
     } else {
         _discoveryData->findAndCancelDeletedJob(basePath);
+        _discoveryData->giveNewItemsPlaceToMovedPlaceholder(basePath);
         const QueryMode serverMode = etag.toUtf8() == base._etag ? ParentNotChanged : NormalQuery;
         const PathTuple renamed = processRename(item, path, base, basePath);
         askForRunOfWaitingPinChange(*item, localEntry);
@@ -645,11 +670,28 @@ bool ProcessDirectoryJob::isMove(
                                       << "size:" << base._fileSize << " " << localEntry.size;
         return false;
     }
-    return isMoveOfRecord(item, path, base, basePath);
+    // Nothing can have been saved over such a placeholder: a new item at its
+    // old name is no sign that it stayed there.
+    return isMoveOfRecord(item, path, base, basePath, placeholderStillOne && newItemInPlaceOfMovedPlaceholder(base, basePath));
+}
+
+bool ProcessDirectoryJob::newItemInPlaceOfMovedPlaceholder(const SyncJournalFileRecord &base, const QString &basePath) const
+{
+    const QString sourcePath = _discoveryData->_localDir + basePath;
+    const QFileInfo source(sourcePath);
+    quint64 inode = 0;
+    if (source.isSymLink() || !(source.isFile() || source.isDir()) || !FileSystem::getInode(sourcePath, &inode) || inode == base._inode) {
+        return false;
+    }
+    Vfs *vfs = _discoveryData->_syncOptions._vfs.data();
+    if (source.isFile() && vfs && vfs->isDehydratedPlaceholder(sourcePath)) {
+        return false;
+    }
+    return !_discoveryData->newItemKeepsPlaceholdersPlace(basePath);
 }
 
 bool ProcessDirectoryJob::isMoveOfRecord(
-    const SyncFileItemPtr &item, const PathTuple &path, const SyncJournalFileRecord &base, const QString &basePath) const
+    const SyncFileItemPtr &item, const PathTuple &path, const SyncJournalFileRecord &base, const QString &basePath, bool newItemAtSource) const
 {
     if (_discoveryData->isRenamed(basePath)) {
         qCInfo(lcDiscovery) << "Not a move, base path already renamed";
@@ -667,7 +709,7 @@ bool ProcessDirectoryJob::isMoveOfRecord(
         takenPlaces.append(moved);
     }
     for (const QString &taken : std::as_const(takenPlaces)) {
-        if (stillHeldLocally(taken, path._local)) {
+        if (stillHeldLocally(taken, path._local) && !(newItemAtSource && taken == basePath)) {
             qCInfo(lcDiscovery) << "Not a move, base file still exists at" << taken;
             return false;
         }

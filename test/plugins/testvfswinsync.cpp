@@ -1799,10 +1799,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("newDirectory");
         QTest::addColumn<QString>("destination");
-        QTest::newRow("new file, moved within its directory") << false << QStringLiteral("D/q.txt");
-        QTest::newRow("new file, moved to another directory") << false << QStringLiteral("E/p");
-        QTest::newRow("new directory, moved within its directory") << true << QStringLiteral("D/q.txt");
-        QTest::newRow("new directory, moved to another directory") << true << QStringLiteral("E/p");
+        // Within its directory the new name comes before or after the old one.
+        for (const bool newDirectory : {false, true}) {
+            const char *item = newDirectory ? "new directory" : "new file";
+            QTest::addRow("%s, moved to a name before", item) << newDirectory << QStringLiteral("D/a.txt");
+            QTest::addRow("%s, moved to a name after", item) << newDirectory << QStringLiteral("D/q.txt");
+            QTest::addRow("%s, moved to another directory", item) << newDirectory << QStringLiteral("E/p");
+        }
     }
 
     // The user moves a placeholder away and puts a new file or directory at its
