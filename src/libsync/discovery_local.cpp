@@ -818,6 +818,8 @@ ProcessDirectoryJob::PathTuple ProcessDirectoryJob::processRename(
     item->_type = base.isDirectory() ? base._type : fileTypeOnDisk(path._local);
     item->setInstruction(CSYNC_INSTRUCTION_RENAME);
     item->_direction = SyncFileItem::Up;
+    // Only a placeholder moves away from a new item at its old name: that item goes up in the next run.
+    item->_sourceTakenAgain = stillHeldLocally(basePath, path._local);
     qCInfo(lcDiscovery).nospace().noquote() << "Rename detected (up) " << item->_file << " -> " << item->_renameTarget;
     return path;
 }

@@ -1799,12 +1799,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("newDirectory");
         QTest::addColumn<QString>("destination");
+        QTest::addColumn<bool>("told");
         // Within its directory the new name comes before or after the old one.
         for (const bool newDirectory : {false, true}) {
             const char *item = newDirectory ? "new directory" : "new file";
-            QTest::addRow("%s, moved to a name before", item) << newDirectory << QStringLiteral("D/a.txt");
-            QTest::addRow("%s, moved to a name after", item) << newDirectory << QStringLiteral("D/q.txt");
-            QTest::addRow("%s, moved to another directory", item) << newDirectory << QStringLiteral("E/p");
+            QTest::addRow("%s, moved to a name before", item) << newDirectory << QStringLiteral("D/a.txt") << false;
+            QTest::addRow("%s, moved to a name after", item) << newDirectory << QStringLiteral("D/q.txt") << false;
+            QTest::addRow("%s, moved to another directory", item) << newDirectory << QStringLiteral("E/p") << false;
+            QTest::addRow("%s, moved to another directory, runs told the touched paths", item) << newDirectory << QStringLiteral("E/p") << true;
         }
     }
 
@@ -1816,6 +1818,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, newDirectory);
         QFETCH(QString, destination);
+        QFETCH(bool, told);
         const QByteArray moved(1200, 'p');
         serve(QStringLiteral("D/p"), moved);
         serve(QStringLiteral("E/e"), QByteArray(10, 'e'));
@@ -1830,7 +1833,11 @@ private Q_SLOTS:
             QVERIFY(QDir().mkdir(local(QStringLiteral("D/p"))));
         }
         writeSettledFile(local(fresh), freshContent);
-        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        LocalDiscoveryTracker tracker;
+        for (const QString &touched : {QStringLiteral("D/p"), fresh, destination}) {
+            tracker.addTouchedPath(touched);
+        }
+        QVERIFY2(told ? runToldWithFollowUps(tracker) : runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
 
         QCOMPARE(Test::readFile(remote(destination)), moved);
         QCOMPARE(Test::readFile(remote(fresh)), freshContent);
