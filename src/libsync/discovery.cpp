@@ -373,6 +373,9 @@ void ProcessDirectoryJob::processFile(
             // goes up in the run after the move, never over the moving version.
             qCInfo(lcDiscovery) << "New item at" << path._original << "waits for the next run";
             _discoveryData->_anotherSyncNeeded = true;
+            if (localEntry.isDirectory) {
+                keepSourcesOfItemsMovedInto(path._local);
+            }
         }
         return;
     }

@@ -206,6 +206,14 @@ private:
      */
     void noteNewItemInPlaceholdersPlace(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry,
         const SyncJournalFileRecord &dbEntry, bool serverKeptRecordedVersion);
+    /** Gives the new item's place to the moved placeholder: the new item goes up in the next run. */
+    void giveNewItemsPlaceToMovedPlaceholder(const QString &basePath);
+    /**
+     * A new directory that waits for the next run is not looked into in this
+     * one: what the user moved into it moves in that run, so its sources stay
+     * where they are, with their rows, until then.
+     */
+    void keepSourcesOfItemsMovedInto(const QString &directoryPath);
     /** Whether the source's name is still in use locally, other than by the moved entry seen under another case or normalisation. */
     bool stillHeldLocally(const QString &basePath, const QString &localPath) const;
     MovePermissionResult checkMovePermissions(RemotePermissions srcPerm, const QString &srcPath, bool isDirectory) const;

@@ -334,6 +334,50 @@ void ProcessDirectoryJob::noteNewItemInPlaceholdersPlace(const SyncFileItemPtr &
     _discoveryData->noteNewItemInPlaceholdersPlace(path._original, item, serverKeptRecordedVersion && goesUpOverIt);
 }
 
+void ProcessDirectoryJob::giveNewItemsPlaceToMovedPlaceholder(const QString &basePath)
+{
+    if (!_discoveryData->newItemWaitsForMoveOfPlaceholder(basePath)) {
+        return;
+    }
+    const bool directory = _discoveryData->_newItemsInPlaceholdersPlace.value(basePath).item->isDirectory();
+    _discoveryData->giveNewItemsPlaceToMovedPlaceholder(basePath);
+    if (directory) {
+        keepSourcesOfItemsMovedInto(basePath);
+    }
+}
+
+void ProcessDirectoryJob::keepSourcesOfItemsMovedInto(const QString &directoryPath)
+{
+    const QString &root = _discoveryData->_localDir;
+    QDirIterator it(root + directoryPath, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString full = it.next();
+        const QFileInfo info = it.fileInfo();
+        quint64 inode = 0;
+        if (info.isSymLink() || !FileSystem::getInode(full, &inode)) {
+            continue;
+        }
+        SyncJournalFileRecord source;
+        if (!_discoveryData->_statedb->getFileRecordByInode(inode, &source)) {
+            continue;
+        }
+        const QString sourcePath = QString::fromUtf8(source._path);
+        const QString here = full.mid(root.size());
+        if (!source.isValid() || sourcePath == here || _discoveryData->isRenamed(sourcePath) || QFileInfo::exists(root + sourcePath)) {
+            // A new entry, or one not moved here: what it holds may have been.
+            if (info.isDir()) {
+                keepSourcesOfItemsMovedInto(here);
+            }
+            continue;
+        }
+        qCInfo(lcDiscovery) << "Moved from" << sourcePath << "into" << directoryPath << "which waits for the next run, its source stays";
+        if (!_discoveryData->findAndCancelDeletedJob(sourcePath).first) {
+            _discoveryData->_forbiddenDeletes.insert(sourcePath + QLatin1Char('/'));
+        }
+        _discoveryData->_anotherSyncNeeded = true;
+    }
+}
+
 bool ProcessDirectoryJob::freedBeforeItsRowWasWritten(const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry) const
 {
     // Freeing keeps the time and size; bytes written into the placeholder since are the owner's.
@@ -483,7 +527,7 @@ void ProcessDirectoryJob::detectLocalRename(
     }
     if (_discoveryData->newItemWaitsForMoveOfPlaceholder(basePath)) {
         // Decided already, against the server's version the record stands for.
-        _discoveryData->giveNewItemsPlaceToMovedPlaceholder(basePath);
+        giveNewItemsPlaceToMovedPlaceholder(basePath);
         const PathTuple renamed = processRename(item, path, base, basePath);
         finalizeLocal(item, renamed, localEntry, serverEntry, ParentNotChanged);
         return;
@@ -638,7 +682,7 @@ void ProcessDirectoryJob::localRenameChecked(int httpStatus, const QString &etag
         processFileFinalize(item, path, item->isDirectory(), NormalQuery, recurseQueryServer);
     } else {
         _discoveryData->findAndCancelDeletedJob(basePath);
-        _discoveryData->giveNewItemsPlaceToMovedPlaceholder(basePath);
+        giveNewItemsPlaceToMovedPlaceholder(basePath);
         const QueryMode serverMode = etag.toUtf8() == base._etag ? ParentNotChanged : NormalQuery;
         const PathTuple renamed = processRename(item, path, base, basePath);
         askForRunOfWaitingPinChange(*item, localEntry);

@@ -1800,14 +1800,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("newDirectory");
         QTest::addColumn<QString>("destination");
         QTest::addColumn<bool>("told");
+        QTest::addColumn<bool>("otherMovesIn");
         // Within its directory the new name comes before or after the old one.
         for (const bool newDirectory : {false, true}) {
             const char *item = newDirectory ? "new directory" : "new file";
-            QTest::addRow("%s, moved to a name before", item) << newDirectory << QStringLiteral("D/a.txt") << false;
-            QTest::addRow("%s, moved to a name after", item) << newDirectory << QStringLiteral("D/q.txt") << false;
-            QTest::addRow("%s, moved to another directory", item) << newDirectory << QStringLiteral("E/p") << false;
-            QTest::addRow("%s, moved to another directory, runs told the touched paths", item) << newDirectory << QStringLiteral("E/p") << true;
+            QTest::addRow("%s, moved to a name before", item) << newDirectory << QStringLiteral("D/a.txt") << false << false;
+            QTest::addRow("%s, moved to a name after", item) << newDirectory << QStringLiteral("D/q.txt") << false << false;
+            QTest::addRow("%s, moved to another directory", item) << newDirectory << QStringLiteral("E/p") << false << false;
+            QTest::addRow("%s, moved to another directory, runs told the touched paths", item) << newDirectory << QStringLiteral("E/p") << true << false;
         }
+        QTest::newRow("new directory, another placeholder moved into it") << true << QStringLiteral("D/a.txt") << false << true;
     }
 
     // The user moves a placeholder away and puts a new file or directory at its
@@ -1819,9 +1821,12 @@ private Q_SLOTS:
         QFETCH(bool, newDirectory);
         QFETCH(QString, destination);
         QFETCH(bool, told);
+        QFETCH(bool, otherMovesIn);
         const QByteArray moved(1200, 'p');
         serve(QStringLiteral("D/p"), moved);
         serve(QStringLiteral("E/e"), QByteArray(10, 'e'));
+        const QByteArray other(900, 'o');
+        serve(QStringLiteral("D/o"), other);
         QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
         QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("D/p"))));
         const QByteArray fileId = record(QStringLiteral("D/p"))._fileId;
@@ -1833,6 +1838,10 @@ private Q_SLOTS:
             QVERIFY(QDir().mkdir(local(QStringLiteral("D/p"))));
         }
         writeSettledFile(local(fresh), freshContent);
+        const QString otherPlace = otherMovesIn ? QStringLiteral("D/p/o") : QStringLiteral("D/o");
+        if (otherMovesIn) {
+            QVERIFY(QDir().rename(local(QStringLiteral("D/o")), local(otherPlace)));
+        }
         LocalDiscoveryTracker tracker;
         for (const QString &touched : {QStringLiteral("D/p"), fresh, destination}) {
             tracker.addTouchedPath(touched);
@@ -1848,6 +1857,10 @@ private Q_SLOTS:
         QCOMPARE(record(destination)._fileId, fileId);
         QCOMPARE(Test::readFile(local(fresh)), freshContent);
         QCOMPARE(record(fresh)._type, ItemTypeFile);
+        // Moved into the new directory, the other placeholder's server file follows it there.
+        QCOMPARE(Test::readFile(remote(otherPlace)), other);
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(otherPlace)));
+        QVERIFY(record(otherPlace).isVirtualFile());
         QVERIFY(runIsQuiet());
     }
 
