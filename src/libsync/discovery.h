@@ -214,6 +214,14 @@ private:
      * where they are, with their rows, until then.
      */
     void keepSourcesOfItemsMovedInto(const QString &directoryPath);
+    /**
+     * The placeholder recorded at the path does not move on the server, and
+     * the version it stands for stays there: the new item at the path must not
+     * go over it. It goes aside as a conflict copy, and the server's version
+     * comes down in its place.
+     */
+    void keepPlaceFromNewItem(const QString &basePath);
+    static void putNewItemAside(SyncFileItem &item);
     /** Whether the source's name is still in use locally, other than by the moved entry seen under another case or normalisation. */
     bool stillHeldLocally(const QString &basePath, const QString &localPath) const;
     MovePermissionResult checkMovePermissions(RemotePermissions srcPerm, const QString &srcPath, bool isDirectory) const;

@@ -331,7 +331,43 @@ void ProcessDirectoryJob::noteNewItemInPlaceholdersPlace(const SyncFileItemPtr &
     const auto instruction = item->instruction();
     const bool goesUpOverIt = item->_direction == SyncFileItem::Up
         && (instruction == CSYNC_INSTRUCTION_SYNC || instruction == CSYNC_INSTRUCTION_NEW || instruction == CSYNC_INSTRUCTION_TYPE_CHANGE);
+    if (serverKeptRecordedVersion && goesUpOverIt && _discoveryData->_placesKeptFromNewItems.contains(path._original)) {
+        putNewItemAside(*item);
+        return;
+    }
     _discoveryData->noteNewItemInPlaceholdersPlace(path._original, item, serverKeptRecordedVersion && goesUpOverIt);
+}
+
+void ProcessDirectoryJob::keepPlaceFromNewItem(const QString &basePath)
+{
+    if (!_discoveryData->newItemWaitsForMoveOfPlaceholder(basePath)) {
+        if (!_discoveryData->_newItemsInPlaceholdersPlace.contains(basePath)) {
+            // Not decided yet: it goes aside when it is.
+            _discoveryData->_placesKeptFromNewItems.insert(basePath);
+        }
+        return;
+    }
+    const SyncFileItemPtr item = _discoveryData->_newItemsInPlaceholdersPlace.take(basePath).item;
+    putNewItemAside(*item);
+    if (auto *job = _discoveryData->_queuedDeletedDirectories.take(basePath)) {
+        // A directory that goes aside is not looked into, and its item was not reported yet.
+        delete job;
+        PathTuple place;
+        place._original = place._target = place._server = place._local = basePath;
+        keepSourcesOfPlaceholdersMovedInto(place);
+        Q_EMIT _discoveryData->itemDiscovered(item);
+    }
+}
+
+void ProcessDirectoryJob::putNewItemAside(SyncFileItem &item)
+{
+    qCInfo(lcDiscovery) << "The new item at" << item._file << "goes aside: the version of the placeholder recorded there stays";
+    item.setInstruction(CSYNC_INSTRUCTION_CONFLICT);
+    item._direction = SyncFileItem::None;
+    item._type = ItemTypeVirtualFileDownload;
+    // The item stands for the server's version now, checked against what is on disk.
+    std::swap(item._size, item._previousSize);
+    std::swap(item._modtime, item._previousModtime);
 }
 
 void ProcessDirectoryJob::giveNewItemsPlaceToMovedPlaceholder(const QString &basePath)
@@ -622,7 +658,13 @@ void ProcessDirectoryJob::keepSourceOfMovedPlaceholder(const PathTuple &path, co
     auto asMoved = SyncFileItemPtr::create();
     asMoved->_type = ItemTypeVirtualFile;
     // Its inode names the placeholder whatever was written into it.
-    if (basePath == path._original || !isMoveOfRecord(asMoved, path, base, basePath)) {
+    if (basePath == path._original) {
+        return;
+    }
+    if (!isMoveOfRecord(asMoved, path, base, basePath)) {
+        if (newItemInPlaceOfMovedPlaceholder(base, basePath) && isMoveOfRecord(asMoved, path, base, basePath, true)) {
+            keepPlaceFromNewItem(basePath);
+        }
         return;
     }
     qCInfo(lcDiscovery) << "Placeholder moved from" << basePath << "to" << path._local << "does not move on the server, its source stays";
@@ -653,7 +695,14 @@ void ProcessDirectoryJob::keepSourcesOfPlaceholdersMovedInto(const PathTuple &pa
         // At or below the directory's own place the server's file is gone already:
         // it made a file there.
         const bool inOwnPlace = basePath == path._original || basePath.startsWith(path._original + QLatin1Char('/'));
-        if (inOwnPlace || _discoveryData->isRenamed(basePath) || QFileInfo::exists(root + basePath)) {
+        if (inOwnPlace || _discoveryData->isRenamed(basePath)) {
+            continue;
+        }
+        if (QFileInfo::exists(root + basePath)) {
+            // A new item at the source must not go over the version that stays there.
+            if (newItemInPlaceOfMovedPlaceholder(base, basePath)) {
+                keepPlaceFromNewItem(basePath);
+            }
             continue;
         }
         qCInfo(lcDiscovery) << "Placeholder moved from" << basePath << "into" << path._local << "which goes aside, its source stays";

@@ -114,6 +114,8 @@ public:
         bool givesWay = false;
     };
     QHash<QString, NewItemInPlaceholdersPlace> _newItemsInPlaceholdersPlace;
+    /** Places of placeholders whose move does not happen: a new item found there later goes aside. */
+    QSet<QString> _placesKeptFromNewItems;
     QHash<QString, QString> _renamedItemsRemote;
     QHash<QString, QString> _renamedItemsLocal;
     std::set<QString> _forbiddenDeletes;

@@ -1864,6 +1864,43 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    void placeholderMovedAwayFromANameTakenAgainWhereTheServerMadeAFile_data()
+    {
+        QTest::addColumn<bool>("newDirectory");
+        QTest::newRow("new file") << false;
+        QTest::newRow("new directory") << true;
+    }
+
+    // As above, but the server makes a file of its own at the placeholder's new
+    // name: the move does not reach the server, and the version the placeholder
+    // stood for stays at its old name there. The new item never goes over it:
+    // it goes aside as a conflict copy, and nothing is lost.
+    void placeholderMovedAwayFromANameTakenAgainWhereTheServerMadeAFile()
+    {
+        QFETCH(bool, newDirectory);
+        const QByteArray moved(1200, 'p');
+        serve(QStringLiteral("D/p"), moved);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QVERIFY(QDir().rename(local(QStringLiteral("D/p")), local(QStringLiteral("D/q"))));
+        const QString fresh = newDirectory ? QStringLiteral("D/p/inside") : QStringLiteral("D/p");
+        const QByteArray freshContent(700, 'n');
+        if (newDirectory) {
+            QVERIFY(QDir().mkdir(local(QStringLiteral("D/p"))));
+        }
+        writeSettledFile(local(fresh), freshContent);
+        const QByteArray serverNew(300, 'q');
+        serve(QStringLiteral("D/q"), serverNew);
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("D/p"))), moved);
+        QCOMPARE(Test::readFile(remote(QStringLiteral("D/q"))), serverNew);
+        QCOMPARE(QFileInfo(local(QStringLiteral("D/p"))).size(), moved.size());
+        QCOMPARE(QFileInfo(local(QStringLiteral("D/q"))).size(), serverNew.size());
+        QVERIFY(heldBelow(local(QStringLiteral("D")), freshContent));
+        QVERIFY(runIsQuiet());
+    }
+
     // A run cut short can leave a placeholder without its row; its owner then
     // writes into it while the server removes its file. What was written is
     // never wiped with the placeholder.
