@@ -1867,37 +1867,48 @@ private Q_SLOTS:
     void placeholderMovedAwayFromANameTakenAgainWhereTheServerMadeAFile_data()
     {
         QTest::addColumn<bool>("newDirectory");
-        QTest::newRow("new file") << false;
-        QTest::newRow("new directory") << true;
+        QTest::addColumn<bool>("intoADirectory");
+        QTest::newRow("new file, server file at the new name") << false << false;
+        QTest::newRow("new directory, server file at the new name") << true << false;
+        QTest::newRow("new file, server file in place of the directory moved into") << false << true;
+        QTest::newRow("new directory, server file in place of the directory moved into") << true << true;
     }
 
     // As above, but the server makes a file of its own at the placeholder's new
-    // name: the move does not reach the server, and the version the placeholder
-    // stood for stays at its old name there. The new item never goes over it:
-    // it goes aside as a conflict copy, and nothing is lost.
+    // name, or in place of the directory it was moved into: the move does not
+    // reach the server, and the version the placeholder stood for stays at its
+    // old name there. The new item never goes over it: it goes aside as a
+    // conflict copy, and nothing is lost.
     void placeholderMovedAwayFromANameTakenAgainWhereTheServerMadeAFile()
     {
         QFETCH(bool, newDirectory);
+        QFETCH(bool, intoADirectory);
         const QByteArray moved(1200, 'p');
         serve(QStringLiteral("D/p"), moved);
+        serve(QStringLiteral("X/x"), QByteArray(10, 'x'));
         QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
 
-        QVERIFY(QDir().rename(local(QStringLiteral("D/p")), local(QStringLiteral("D/q"))));
+        const QString destination = intoADirectory ? QStringLiteral("X/p") : QStringLiteral("D/q");
+        QVERIFY(QDir().rename(local(QStringLiteral("D/p")), local(destination)));
         const QString fresh = newDirectory ? QStringLiteral("D/p/inside") : QStringLiteral("D/p");
         const QByteArray freshContent(700, 'n');
         if (newDirectory) {
             QVERIFY(QDir().mkdir(local(QStringLiteral("D/p"))));
         }
         writeSettledFile(local(fresh), freshContent);
+        const QString serverFile = intoADirectory ? QStringLiteral("X") : QStringLiteral("D/q");
+        if (intoADirectory) {
+            QVERIFY(QDir(remote(QStringLiteral("X"))).removeRecursively());
+        }
         const QByteArray serverNew(300, 'q');
-        serve(QStringLiteral("D/q"), serverNew);
+        serve(serverFile, serverNew);
         QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
 
         QCOMPARE(Test::readFile(remote(QStringLiteral("D/p"))), moved);
-        QCOMPARE(Test::readFile(remote(QStringLiteral("D/q"))), serverNew);
+        QCOMPARE(Test::readFile(remote(serverFile)), serverNew);
         QCOMPARE(QFileInfo(local(QStringLiteral("D/p"))).size(), moved.size());
-        QCOMPARE(QFileInfo(local(QStringLiteral("D/q"))).size(), serverNew.size());
-        QVERIFY(heldBelow(local(QStringLiteral("D")), freshContent));
+        QCOMPARE(QFileInfo(local(serverFile)).size(), serverNew.size());
+        QVERIFY(heldBelow(_fx.local, freshContent));
         QVERIFY(runIsQuiet());
     }
 
