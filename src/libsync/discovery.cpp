@@ -367,6 +367,16 @@ void ProcessDirectoryJob::processFile(
             _discoveryData->_statedb->schedulePathForRemoteDiscovery(path._target);
             _discoveryData->_anotherSyncNeeded = true;
         }
+        if (_discoveryData->_renamedItemsLocal.contains(path._original) && localEntry.isValid() && dbEntry.isValid()
+            && localEntry.inode != dbEntry._inode) {
+            // A new item took the name the user moved a placeholder from: it
+            // goes up in the run after the move, never over the moving version.
+            qCInfo(lcDiscovery) << "New item at" << path._original << "waits for the next run";
+            _discoveryData->_anotherSyncNeeded = true;
+            if (localEntry.isDirectory) {
+                keepSourcesOfItemsMovedInto(path._local);
+            }
+        }
         return;
     }
     if (serverHoldsAnotherItem(serverEntry, dbEntry)) {

@@ -187,8 +187,41 @@ private:
         const LocalInfo &localEntry, const SyncJournalFileRecord &base, const QString &basePath, QueryMode recurseQueryServer);
     bool isMove(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &base,
         const QString &basePath) const;
-    /** Whether the record at the base path may have moved to the path, its type, time and size aside. */
-    bool isMoveOfRecord(const SyncFileItemPtr &item, const PathTuple &path, const SyncJournalFileRecord &base, const QString &basePath) const;
+    /**
+     * Whether the record at the base path may have moved to the path, its type,
+     * time and size aside. A new item at the base path keeps the record there,
+     * unless `newItemAtSource` says it gives way.
+     */
+    bool isMoveOfRecord(const SyncFileItemPtr &item, const PathTuple &path, const SyncJournalFileRecord &base, const QString &basePath,
+        bool newItemAtSource = false) const;
+    /**
+     * Whether another item than the placeholder the record stands for, and no
+     * placeholder itself, lies at the record's path now, and what was decided
+     * for it (if anything yet) lets the placeholder's move take the record.
+     */
+    bool newItemInPlaceOfMovedPlaceholder(const SyncJournalFileRecord &base, const QString &basePath) const;
+    /**
+     * A new item where the journal records a placeholder that is no longer
+     * there: what was decided for it waits for a move of that placeholder.
+     */
+    void noteNewItemInPlaceholdersPlace(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry,
+        const SyncJournalFileRecord &dbEntry, bool serverKeptRecordedVersion);
+    /** Gives the new item's place to the moved placeholder: the new item goes up in the next run. */
+    void giveNewItemsPlaceToMovedPlaceholder(const QString &basePath);
+    /**
+     * A new directory that waits for the next run is not looked into in this
+     * one: what the user moved into it moves in that run, so its sources stay
+     * where they are, with their rows, until then.
+     */
+    void keepSourcesOfItemsMovedInto(const QString &directoryPath);
+    /**
+     * The placeholder recorded at the path does not move on the server, and
+     * the version it stands for stays there: the new item at the path must not
+     * go over it. It goes aside as a conflict copy, and the server's version
+     * comes down in its place.
+     */
+    void keepPlaceFromNewItem(const QString &basePath);
+    static void putNewItemAside(SyncFileItem &item);
     /** Whether the source's name is still in use locally, other than by the moved entry seen under another case or normalisation. */
     bool stillHeldLocally(const QString &basePath, const QString &localPath) const;
     MovePermissionResult checkMovePermissions(RemotePermissions srcPerm, const QString &srcPath, bool isDirectory) const;

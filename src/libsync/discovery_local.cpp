@@ -130,6 +130,7 @@ void ProcessDirectoryJob::processFileAnalyzeLocalInfo(const SyncFileItemPtr &ite
     }
     if (dbEntry.isValid()) {
         analyzeLocalWithRecord(item, path, localEntry, serverEntry, dbEntry, noServerEntry, serverModified);
+        noteNewItemInPlaceholdersPlace(item, path, localEntry, dbEntry, instruction == CSYNC_INSTRUCTION_NONE && !noServerEntry);
         finalizeLocal(item, path, localEntry, serverEntry, recurseQueryServer);
         return;
     }
@@ -318,6 +319,101 @@ void ProcessDirectoryJob::analyzeLocalWithRecord(const SyncFileItemPtr &item, co
     }
 }
 
+void ProcessDirectoryJob::noteNewItemInPlaceholdersPlace(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry,
+    const SyncJournalFileRecord &dbEntry, bool serverKeptRecordedVersion)
+{
+    if (!dbEntry.isVirtualFile() || !localEntry.isValid() || localEntry.isVirtualFile || localEntry.inode == dbEntry._inode) {
+        return;
+    }
+    // The placeholder held nothing an editor could have saved over: moved
+    // elsewhere, it takes the server's version along, and the new item must not
+    // go up over that version first.
+    const auto instruction = item->instruction();
+    const bool goesUpOverIt = item->_direction == SyncFileItem::Up
+        && (instruction == CSYNC_INSTRUCTION_SYNC || instruction == CSYNC_INSTRUCTION_NEW || instruction == CSYNC_INSTRUCTION_TYPE_CHANGE);
+    if (serverKeptRecordedVersion && goesUpOverIt && _discoveryData->_placesKeptFromNewItems.contains(path._original)) {
+        putNewItemAside(*item);
+        return;
+    }
+    _discoveryData->noteNewItemInPlaceholdersPlace(path._original, item, serverKeptRecordedVersion && goesUpOverIt);
+}
+
+void ProcessDirectoryJob::keepPlaceFromNewItem(const QString &basePath)
+{
+    if (!_discoveryData->newItemWaitsForMoveOfPlaceholder(basePath)) {
+        if (!_discoveryData->_newItemsInPlaceholdersPlace.contains(basePath)) {
+            // Not decided yet: it goes aside when it is.
+            _discoveryData->_placesKeptFromNewItems.insert(basePath);
+        }
+        return;
+    }
+    const SyncFileItemPtr item = _discoveryData->_newItemsInPlaceholdersPlace.take(basePath).item;
+    putNewItemAside(*item);
+    if (auto *job = _discoveryData->_queuedDeletedDirectories.take(basePath)) {
+        // A directory that goes aside is not looked into, and its item was not reported yet.
+        delete job;
+        PathTuple place;
+        place._original = place._target = place._server = place._local = basePath;
+        keepSourcesOfPlaceholdersMovedInto(place);
+        Q_EMIT _discoveryData->itemDiscovered(item);
+    }
+}
+
+void ProcessDirectoryJob::putNewItemAside(SyncFileItem &item)
+{
+    qCInfo(lcDiscovery) << "The new item at" << item._file << "goes aside: the version of the placeholder recorded there stays";
+    item.setInstruction(CSYNC_INSTRUCTION_CONFLICT);
+    item._direction = SyncFileItem::None;
+    item._type = ItemTypeVirtualFileDownload;
+    // The item stands for the server's version now, checked against what is on disk.
+    std::swap(item._size, item._previousSize);
+    std::swap(item._modtime, item._previousModtime);
+}
+
+void ProcessDirectoryJob::giveNewItemsPlaceToMovedPlaceholder(const QString &basePath)
+{
+    if (!_discoveryData->newItemWaitsForMoveOfPlaceholder(basePath)) {
+        return;
+    }
+    const bool directory = _discoveryData->_newItemsInPlaceholdersPlace.value(basePath).item->isDirectory();
+    _discoveryData->giveNewItemsPlaceToMovedPlaceholder(basePath);
+    if (directory) {
+        keepSourcesOfItemsMovedInto(basePath);
+    }
+}
+
+void ProcessDirectoryJob::keepSourcesOfItemsMovedInto(const QString &directoryPath)
+{
+    const QString &root = _discoveryData->_localDir;
+    QDirIterator it(root + directoryPath, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString full = it.next();
+        const QFileInfo info = it.fileInfo();
+        quint64 inode = 0;
+        if (info.isSymLink() || !FileSystem::getInode(full, &inode)) {
+            continue;
+        }
+        SyncJournalFileRecord source;
+        if (!_discoveryData->_statedb->getFileRecordByInode(inode, &source)) {
+            continue;
+        }
+        const QString sourcePath = QString::fromUtf8(source._path);
+        const QString here = full.mid(root.size());
+        if (!source.isValid() || sourcePath == here || _discoveryData->isRenamed(sourcePath) || QFileInfo::exists(root + sourcePath)) {
+            // A new entry, or one not moved here: what it holds may have been.
+            if (info.isDir()) {
+                keepSourcesOfItemsMovedInto(here);
+            }
+            continue;
+        }
+        qCInfo(lcDiscovery) << "Moved from" << sourcePath << "into" << directoryPath << "which waits for the next run, its source stays";
+        if (!_discoveryData->findAndCancelDeletedJob(sourcePath).first) {
+            _discoveryData->_forbiddenDeletes.insert(sourcePath + QLatin1Char('/'));
+        }
+        _discoveryData->_anotherSyncNeeded = true;
+    }
+}
+
 bool ProcessDirectoryJob::freedBeforeItsRowWasWritten(const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry) const
 {
     // Freeing keeps the time and size; bytes written into the placeholder since are the owner's.
@@ -465,6 +561,13 @@ void ProcessDirectoryJob::detectLocalRename(
         finalizeLocal(item, renamed, localEntry, serverEntry, serverMode);
         return;
     }
+    if (_discoveryData->newItemWaitsForMoveOfPlaceholder(basePath)) {
+        // Decided already, against the server's version the record stands for.
+        giveNewItemsPlaceToMovedPlaceholder(basePath);
+        const PathTuple renamed = processRename(item, path, base, basePath);
+        finalizeLocal(item, renamed, localEntry, serverEntry, ParentNotChanged);
+        return;
+    }
     if (!_discoveryData->_account) {
         Q_EMIT _discoveryData->fatalError(tr("account was deleted. Unable to continue"));
         return;
@@ -555,7 +658,13 @@ void ProcessDirectoryJob::keepSourceOfMovedPlaceholder(const PathTuple &path, co
     auto asMoved = SyncFileItemPtr::create();
     asMoved->_type = ItemTypeVirtualFile;
     // Its inode names the placeholder whatever was written into it.
-    if (basePath == path._original || !isMoveOfRecord(asMoved, path, base, basePath)) {
+    if (basePath == path._original) {
+        return;
+    }
+    if (!isMoveOfRecord(asMoved, path, base, basePath)) {
+        if (newItemInPlaceOfMovedPlaceholder(base, basePath) && isMoveOfRecord(asMoved, path, base, basePath, true)) {
+            keepPlaceFromNewItem(basePath);
+        }
         return;
     }
     qCInfo(lcDiscovery) << "Placeholder moved from" << basePath << "to" << path._local << "does not move on the server, its source stays";
@@ -586,7 +695,14 @@ void ProcessDirectoryJob::keepSourcesOfPlaceholdersMovedInto(const PathTuple &pa
         // At or below the directory's own place the server's file is gone already:
         // it made a file there.
         const bool inOwnPlace = basePath == path._original || basePath.startsWith(path._original + QLatin1Char('/'));
-        if (inOwnPlace || _discoveryData->isRenamed(basePath) || QFileInfo::exists(root + basePath)) {
+        if (inOwnPlace || _discoveryData->isRenamed(basePath)) {
+            continue;
+        }
+        if (QFileInfo::exists(root + basePath)) {
+            // A new item at the source must not go over the version that stays there.
+            if (newItemInPlaceOfMovedPlaceholder(base, basePath)) {
+                keepPlaceFromNewItem(basePath);
+            }
             continue;
         }
         qCInfo(lcDiscovery) << "Placeholder moved from" << basePath << "into" << path._local << "which goes aside, its source stays";
@@ -598,7 +714,8 @@ void ProcessDirectoryJob::localRenameChecked(int httpStatus, const QString &etag
     const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &base, const QString &basePath, QueryMode recurseQueryServer)
 {
     // A failed request gives no ETag: a file whose server copy cannot be confirmed is uploaded anew.
-    const bool sourceClaimed = _discoveryData->isRenamed(basePath);
+    // A new item at the source decided meanwhile may keep the record there.
+    const bool sourceClaimed = _discoveryData->isRenamed(basePath) || _discoveryData->newItemKeepsPlaceholdersPlace(basePath);
     const bool refused = httpStatus == 404 || serverReplaced || (etag.toUtf8() != base._etag && !item->isDirectory()) || sourceClaimed;
     askForRunOfWaitingPinChange(*item, localEntry);
     if (refused) {
@@ -614,6 +731,7 @@ void ProcessDirectoryJob::localRenameChecked(int httpStatus, const QString &etag
         processFileFinalize(item, path, item->isDirectory(), NormalQuery, recurseQueryServer);
     } else {
         _discoveryData->findAndCancelDeletedJob(basePath);
+        giveNewItemsPlaceToMovedPlaceholder(basePath);
         const QueryMode serverMode = etag.toUtf8() == base._etag ? ParentNotChanged : NormalQuery;
         const PathTuple renamed = processRename(item, path, base, basePath);
         askForRunOfWaitingPinChange(*item, localEntry);
@@ -645,11 +763,28 @@ bool ProcessDirectoryJob::isMove(
                                       << "size:" << base._fileSize << " " << localEntry.size;
         return false;
     }
-    return isMoveOfRecord(item, path, base, basePath);
+    // Nothing can have been saved over such a placeholder: a new item at its
+    // old name is no sign that it stayed there.
+    return isMoveOfRecord(item, path, base, basePath, placeholderStillOne && newItemInPlaceOfMovedPlaceholder(base, basePath));
+}
+
+bool ProcessDirectoryJob::newItemInPlaceOfMovedPlaceholder(const SyncJournalFileRecord &base, const QString &basePath) const
+{
+    const QString sourcePath = _discoveryData->_localDir + basePath;
+    const QFileInfo source(sourcePath);
+    quint64 inode = 0;
+    if (source.isSymLink() || !(source.isFile() || source.isDir()) || !FileSystem::getInode(sourcePath, &inode) || inode == base._inode) {
+        return false;
+    }
+    Vfs *vfs = _discoveryData->_syncOptions._vfs.data();
+    if (source.isFile() && vfs && vfs->isDehydratedPlaceholder(sourcePath)) {
+        return false;
+    }
+    return !_discoveryData->newItemKeepsPlaceholdersPlace(basePath);
 }
 
 bool ProcessDirectoryJob::isMoveOfRecord(
-    const SyncFileItemPtr &item, const PathTuple &path, const SyncJournalFileRecord &base, const QString &basePath) const
+    const SyncFileItemPtr &item, const PathTuple &path, const SyncJournalFileRecord &base, const QString &basePath, bool newItemAtSource) const
 {
     if (_discoveryData->isRenamed(basePath)) {
         qCInfo(lcDiscovery) << "Not a move, base path already renamed";
@@ -667,7 +802,7 @@ bool ProcessDirectoryJob::isMoveOfRecord(
         takenPlaces.append(moved);
     }
     for (const QString &taken : std::as_const(takenPlaces)) {
-        if (stillHeldLocally(taken, path._local)) {
+        if (stillHeldLocally(taken, path._local) && !(newItemAtSource && taken == basePath)) {
             qCInfo(lcDiscovery) << "Not a move, base file still exists at" << taken;
             return false;
         }
@@ -776,6 +911,8 @@ ProcessDirectoryJob::PathTuple ProcessDirectoryJob::processRename(
     item->_type = base.isDirectory() ? base._type : fileTypeOnDisk(path._local);
     item->setInstruction(CSYNC_INSTRUCTION_RENAME);
     item->_direction = SyncFileItem::Up;
+    // Only a placeholder moves away from a new item at its old name: that item goes up in the next run.
+    item->_sourceTakenAgain = stillHeldLocally(basePath, path._local);
     qCInfo(lcDiscovery).nospace().noquote() << "Rename detected (up) " << item->_file << " -> " << item->_renameTarget;
     return path;
 }

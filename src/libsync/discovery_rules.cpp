@@ -62,8 +62,9 @@ void ProcessDirectoryJob::processFileFinalize(
             return;
         }
         auto *job = new ProcessDirectoryJob(path, item, recurseQueryLocal, recurseQueryServer, this);
-        if (removed) {
-            // Runs after the main tree, so that a rename found there can still claim the directory.
+        if (removed || _discoveryData->newItemWaitsForMoveOfPlaceholder(path._original)) {
+            // Runs after the main tree, so that a rename found there can still
+            // claim the directory, or the placeholder's place a new one took.
             job->setParent(_discoveryData.data());
             _discoveryData->_queuedDeletedDirectories[path._original] = job;
         } else {

@@ -104,12 +104,43 @@ std::pair<bool, QByteArray> DiscoveryPhase::findAndCancelDeletedJob(const QStrin
         _deletedItem.erase(it);
         found = true;
     }
-    if (auto *job = _queuedDeletedDirectories.take(originalPath)) {
-        oldEtag = job->_dirItem->_etag;
-        delete job;
-        found = true;
+    if (!newItemWaitsForMoveOfPlaceholder(originalPath)) {
+        if (auto *job = _queuedDeletedDirectories.take(originalPath)) {
+            oldEtag = job->_dirItem->_etag;
+            delete job;
+            found = true;
+        }
     }
     return {found, oldEtag};
+}
+
+void DiscoveryPhase::noteNewItemInPlaceholdersPlace(const QString &path, const SyncFileItemPtr &item, bool givesWay)
+{
+    _newItemsInPlaceholdersPlace.insert(path, {item, givesWay});
+}
+
+bool DiscoveryPhase::newItemKeepsPlaceholdersPlace(const QString &path) const
+{
+    const auto it = _newItemsInPlaceholdersPlace.constFind(path);
+    return it != _newItemsInPlaceholdersPlace.cend() && (!it->givesWay || isParkedDeletionStarted(path));
+}
+
+bool DiscoveryPhase::newItemWaitsForMoveOfPlaceholder(const QString &path) const
+{
+    const auto it = _newItemsInPlaceholdersPlace.constFind(path);
+    return it != _newItemsInPlaceholdersPlace.cend() && it->givesWay && !isParkedDeletionStarted(path);
+}
+
+void DiscoveryPhase::giveNewItemsPlaceToMovedPlaceholder(const QString &path)
+{
+    if (!newItemWaitsForMoveOfPlaceholder(path)) {
+        return;
+    }
+    // A directory's job never starts: nothing below it is looked at in this run.
+    delete _queuedDeletedDirectories.take(path);
+    _newItemsInPlaceholdersPlace.take(path).item->setInstruction(CSYNC_INSTRUCTION_NONE);
+    qCInfo(lcDiscovery) << "The new item at" << path << "goes up in the next run, after the placeholder's move";
+    _anotherSyncNeeded = true;
 }
 
 QByteArray DiscoveryPhase::deletedFileId(const QString &originalPath) const
@@ -117,7 +148,7 @@ QByteArray DiscoveryPhase::deletedFileId(const QString &originalPath) const
     if (const auto it = _deletedItem.constFind(originalPath); it != _deletedItem.cend()) {
         return (*it)->_fileId;
     }
-    if (const auto *job = _queuedDeletedDirectories.value(originalPath)) {
+    if (const auto *job = _queuedDeletedDirectories.value(originalPath); job && !newItemWaitsForMoveOfPlaceholder(originalPath)) {
         return job->_dirItem->_fileId;
     }
     return {};

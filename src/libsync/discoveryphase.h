@@ -68,6 +68,27 @@ public:
      */
     bool isTakenByAnotherServerItem(const QString &path) const { return _takenByAnotherServerItem.contains(path); }
 
+    /**
+     * Notes what was decided for a new local item (a file or a directory) where
+     * the journal records a placeholder whose inode is gone from there: that
+     * placeholder may turn up moved later in this run. The item gives way to
+     * the move when the server still has the version the record stands for and
+     * the item was to go up over it; a directory's job then waits with the
+     * deleted directories' jobs for the end of the main tree.
+     */
+    void noteNewItemInPlaceholdersPlace(const QString &path, const SyncFileItemPtr &item, bool givesWay);
+    /** Whether the new item decided at the path keeps the place from a move of the placeholder recorded there. */
+    bool newItemKeepsPlaceholdersPlace(const QString &path) const;
+    /** Whether the new item decided at the path waits for a move of the placeholder recorded there. */
+    bool newItemWaitsForMoveOfPlaceholder(const QString &path) const;
+    /**
+     * The placeholder recorded at the path moved: its move takes the record,
+     * and the new item there does nothing in this run. It goes up as new in
+     * the run after, which is asked for: never over the server's version
+     * before the move took that away.
+     */
+    void giveNewItemsPlaceToMovedPlaceholder(const QString &path);
+
     void setSelectiveSyncBlackList(const QStringList &list);
     bool isInSelectiveSyncBlackList(const QString &path) const;
 
@@ -87,6 +108,14 @@ public:
     QMap<QString, ProcessDirectoryJob *> _queuedDeletedDirectories;
     QSet<QString> _startedDeletedDirectories;
     QSet<QString> _takenByAnotherServerItem;
+    struct NewItemInPlaceholdersPlace
+    {
+        SyncFileItemPtr item;
+        bool givesWay = false;
+    };
+    QHash<QString, NewItemInPlaceholdersPlace> _newItemsInPlaceholdersPlace;
+    /** Places of placeholders whose move does not happen: a new item found there later goes aside. */
+    QSet<QString> _placesKeptFromNewItems;
     QHash<QString, QString> _renamedItemsRemote;
     QHash<QString, QString> _renamedItemsLocal;
     std::set<QString> _forbiddenDeletes;

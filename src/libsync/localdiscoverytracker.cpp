@@ -72,6 +72,11 @@ void LocalDiscoveryTracker::slotItemCompleted(const SyncFileItemPtr &item)
             _localDiscoveryPaths.insert(item->_file);
             qCDebug(lcLocalDiscoveryTracker) << "inserted directory whose content waits" << item->_file;
         }
+        if (item->_sourceTakenAgain) {
+            // The new item at the old name waited for the move: the next run must read it.
+            _localDiscoveryPaths.insert(item->_originalFile);
+            qCDebug(lcLocalDiscoveryTracker) << "inserted new item at a moved item's old name" << item->_originalFile;
+        }
         if (item->_pinWaits) {
             // The run after this one serves the pin where the item is now: it must read it there.
             const QString now = item->_renameTarget.isEmpty() ? item->_file : item->_renameTarget.value();

@@ -1834,6 +1834,123 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    void placeholderMovedAwayFromANameTakenAgain_data()
+    {
+        QTest::addColumn<bool>("newDirectory");
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<bool>("told");
+        QTest::addColumn<bool>("otherMovesIn");
+        // Within its directory the new name comes before or after the old one.
+        for (const bool newDirectory : {false, true}) {
+            const char *item = newDirectory ? "new directory" : "new file";
+            QTest::addRow("%s, moved to a name before", item) << newDirectory << QStringLiteral("D/a.txt") << false << false;
+            QTest::addRow("%s, moved to a name after", item) << newDirectory << QStringLiteral("D/q.txt") << false << false;
+            QTest::addRow("%s, moved to another directory", item) << newDirectory << QStringLiteral("E/p") << false << false;
+            QTest::addRow("%s, moved to another directory, runs told the touched paths", item) << newDirectory << QStringLiteral("E/p") << true << false;
+        }
+        QTest::newRow("new directory, another placeholder moved into it") << true << QStringLiteral("D/a.txt") << false << true;
+    }
+
+    // The user moves a placeholder away and puts a new file or directory at its
+    // old name. The placeholder holds nothing, so no editor can have saved over
+    // it: it moved, and its server file moves with it; the new item goes up as
+    // new, never over the server's file.
+    void placeholderMovedAwayFromANameTakenAgain()
+    {
+        QFETCH(bool, newDirectory);
+        QFETCH(QString, destination);
+        QFETCH(bool, told);
+        QFETCH(bool, otherMovesIn);
+        const QByteArray moved(1200, 'p');
+        serve(QStringLiteral("D/p"), moved);
+        serve(QStringLiteral("E/e"), QByteArray(10, 'e'));
+        const QByteArray other(900, 'o');
+        serve(QStringLiteral("D/o"), other);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("D/p"))));
+        const QByteArray fileId = record(QStringLiteral("D/p"))._fileId;
+
+        QVERIFY(QDir().rename(local(QStringLiteral("D/p")), local(destination)));
+        const QString fresh = newDirectory ? QStringLiteral("D/p/inside") : QStringLiteral("D/p");
+        const QByteArray freshContent(700, 'n');
+        if (newDirectory) {
+            QVERIFY(QDir().mkdir(local(QStringLiteral("D/p"))));
+        }
+        writeSettledFile(local(fresh), freshContent);
+        const QString otherPlace = otherMovesIn ? QStringLiteral("D/p/o") : QStringLiteral("D/o");
+        if (otherMovesIn) {
+            QVERIFY(QDir().rename(local(QStringLiteral("D/o")), local(otherPlace)));
+        }
+        LocalDiscoveryTracker tracker;
+        for (const QString &touched : {QStringLiteral("D/p"), fresh, destination}) {
+            tracker.addTouchedPath(touched);
+        }
+        QVERIFY2(told ? runToldWithFollowUps(tracker) : runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QCOMPARE(Test::readFile(remote(destination)), moved);
+        QCOMPARE(Test::readFile(remote(fresh)), freshContent);
+        QCOMPARE(QFileInfo(remote(QStringLiteral("D/p"))).isDir(), newDirectory);
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(destination)));
+        QCOMPARE(QFileInfo(local(destination)).size(), moved.size());
+        QVERIFY(record(destination).isVirtualFile());
+        QCOMPARE(record(destination)._fileId, fileId);
+        QCOMPARE(Test::readFile(local(fresh)), freshContent);
+        QCOMPARE(record(fresh)._type, ItemTypeFile);
+        // Moved into the new directory, the other placeholder's server file follows it there.
+        QCOMPARE(Test::readFile(remote(otherPlace)), other);
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(otherPlace)));
+        QVERIFY(record(otherPlace).isVirtualFile());
+        QVERIFY(runIsQuiet());
+    }
+
+    void placeholderMovedAwayFromANameTakenAgainWhereTheServerMadeAFile_data()
+    {
+        QTest::addColumn<bool>("newDirectory");
+        QTest::addColumn<bool>("intoADirectory");
+        QTest::newRow("new file, server file at the new name") << false << false;
+        QTest::newRow("new directory, server file at the new name") << true << false;
+        QTest::newRow("new file, server file in place of the directory moved into") << false << true;
+        QTest::newRow("new directory, server file in place of the directory moved into") << true << true;
+    }
+
+    // As above, but the server makes a file of its own at the placeholder's new
+    // name, or in place of the directory it was moved into: the move does not
+    // reach the server, and the version the placeholder stood for stays at its
+    // old name there. The new item never goes over it: it goes aside as a
+    // conflict copy, and nothing is lost.
+    void placeholderMovedAwayFromANameTakenAgainWhereTheServerMadeAFile()
+    {
+        QFETCH(bool, newDirectory);
+        QFETCH(bool, intoADirectory);
+        const QByteArray moved(1200, 'p');
+        serve(QStringLiteral("D/p"), moved);
+        serve(QStringLiteral("X/x"), QByteArray(10, 'x'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        const QString destination = intoADirectory ? QStringLiteral("X/p") : QStringLiteral("D/q");
+        QVERIFY(QDir().rename(local(QStringLiteral("D/p")), local(destination)));
+        const QString fresh = newDirectory ? QStringLiteral("D/p/inside") : QStringLiteral("D/p");
+        const QByteArray freshContent(700, 'n');
+        if (newDirectory) {
+            QVERIFY(QDir().mkdir(local(QStringLiteral("D/p"))));
+        }
+        writeSettledFile(local(fresh), freshContent);
+        const QString serverFile = intoADirectory ? QStringLiteral("X") : QStringLiteral("D/q");
+        if (intoADirectory) {
+            QVERIFY(QDir(remote(QStringLiteral("X"))).removeRecursively());
+        }
+        const QByteArray serverNew(300, 'q');
+        serve(serverFile, serverNew);
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("D/p"))), moved);
+        QCOMPARE(Test::readFile(remote(serverFile)), serverNew);
+        QCOMPARE(QFileInfo(local(QStringLiteral("D/p"))).size(), moved.size());
+        QCOMPARE(QFileInfo(local(serverFile)).size(), serverNew.size());
+        QVERIFY(heldBelow(_fx.local, freshContent));
+        QVERIFY(runIsQuiet());
+    }
+
     // A run cut short can leave a placeholder without its row; its owner then
     // writes into it while the server removes its file. What was written is
     // never wiped with the placeholder.
