@@ -1834,6 +1834,43 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    void entryMovedOntoAPlaceholdersPlace_data()
+    {
+        QTest::addColumn<bool>("directory");
+        QTest::addColumn<QString>("movedTo");
+        QTest::newRow("directory, placeholder met first") << true << QStringLiteral("a");
+        QTest::newRow("directory, placeholder met after") << true << QStringLiteral("z");
+        QTest::newRow("file, placeholder met first") << false << QStringLiteral("a");
+        QTest::newRow("file, placeholder met after") << false << QStringLiteral("z");
+    }
+
+    // The user moves a placeholder away and a directory or a file of theirs
+    // into its place. No server version is lost: the server's file the
+    // placeholder stood for, nor those the directory's placeholders stand for,
+    // nor what the user moved.
+    void entryMovedOntoAPlaceholdersPlace()
+    {
+        QFETCH(bool, directory);
+        QFETCH(QString, movedTo);
+        const QByteArray version(300, 'x');
+        const QByteArray inside(30, 'k');
+        const QByteArray mine("the user's");
+        serve(QStringLiteral("x"), version);
+        serve(QStringLiteral("B/k"), inside);
+        writeSettledFile(local(QStringLiteral("B/mine")), mine);
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("x"))));
+
+        QVERIFY(QDir().rename(local(QStringLiteral("x")), local(movedTo)));
+        QVERIFY(QDir().rename(local(directory ? QStringLiteral("B") : QStringLiteral("B/mine")), local(QStringLiteral("x"))));
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QVERIFY(heldBelow(_fx.remote, version));
+        QVERIFY(heldBelow(_fx.remote, inside));
+        QVERIFY(heldBelow(_fx.local, mine) || heldBelow(_fx.remote, mine));
+        QVERIFY(runIsQuiet());
+    }
+
     void placeholderMovedAwayFromANameTakenAgain_data()
     {
         QTest::addColumn<bool>("newDirectory");
