@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -141,6 +142,36 @@ namespace {
         return S_OK;
     }
 
+    /**
+     * The same without a name in the directory yet: the file gets its name once it
+     * is a whole placeholder, so that a process killed halfway leaves nothing an
+     * empty or zeroed file of the user's could be taken for. Nothing when the file
+     * system makes no such files.
+     */
+    std::optional<HRESULT> createUnnamedSparseFile(const QByteArray &directory, LONGLONG size, int *fd)
+    {
+        *fd = ::open(directory.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (*fd < 0) {
+            if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+                return std::nullopt;
+            }
+            return lastErrno();
+        }
+        if (::ftruncate(*fd, size) != 0) {
+            const HRESULT hr = lastErrno();
+            ::close(*fd);
+            *fd = -1;
+            return hr;
+        }
+        return S_OK;
+    }
+
+    HRESULT giveName(int fd, const QByteArray &file)
+    {
+        const QByteArray unnamed = "/proc/self/fd/" + QByteArray::number(fd);
+        return ::linkat(AT_FDCWD, unnamed.constData(), AT_FDCWD, file.constData(), AT_SYMLINK_FOLLOW) == 0 ? S_OK : createdError();
+    }
+
     HRESULT createOne(const QString &base, CF_PLACEHOLDER_CREATE_INFO &entry)
     {
         const QString name = entry.RelativeFileName ? textFromWide(entry.RelativeFileName) : QString();
@@ -152,9 +183,16 @@ namespace {
         const bool isFolder = entry.FsMetadata.BasicInfo.FileAttributes & FILE_ATTRIBUTE_DIRECTORY;
         // One descriptor carries the state and the times: no lookup of the path for each.
         int fd = -1;
-        const HRESULT created = isFolder ? createFolder(file, &fd) : createSparseFile(file, entry.FsMetadata.FileSize.QuadPart, &fd);
-        if (FAILED(created)) {
-            return created;
+        std::optional<HRESULT> created;
+        if (!isFolder) {
+            created = createUnnamedSparseFile(QFile::encodeName(base), entry.FsMetadata.FileSize.QuadPart, &fd);
+        }
+        const bool unnamed = created.has_value();
+        if (!created) {
+            created = isFolder ? createFolder(file, &fd) : createSparseFile(file, entry.FsMetadata.FileSize.QuadPart, &fd);
+        }
+        if (FAILED(*created)) {
+            return *created;
         }
         PlaceholderState state;
         state.partial = !isFolder;
@@ -166,6 +204,14 @@ namespace {
         HRESULT hr = state.write(fd, path) ? S_OK : HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
         if (SUCCEEDED(hr)) {
             hr = setTimes(fd, entry.FsMetadata.BasicInfo);
+        }
+        if (unnamed) {
+            if (SUCCEEDED(hr)) {
+                hr = giveName(fd, file);
+            }
+            // Without a name the file goes with its descriptor.
+            ::close(fd);
+            return hr;
         }
         ::close(fd);
         if (FAILED(hr)) {
