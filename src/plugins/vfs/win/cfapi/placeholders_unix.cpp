@@ -313,6 +313,20 @@ namespace {
         return hr;
     }
 
+    /**
+     * Records a file as without its content before its content goes: a process
+     * killed in between leaves the file's bytes in a placeholder recorded as not
+     * holding them, never the hole, zeros to every reader, recorded as the
+     * file's content (and taken for an edit by the next run).
+     */
+    HRESULT freeRecorded(const PlaceholderState &stored, HandlePath &path)
+    {
+        PlaceholderState freeing = stored;
+        freeing.partial = true;
+        freeing.onDisk = false;
+        return writeChangedState(freeing, stored, path);
+    }
+
     HRESULT resize(const QString &path, LONGLONG size)
     {
         const int fd = PlaceholderAccess::openData(path, O_WRONLY);
@@ -435,11 +449,16 @@ HRESULT CfConvertToPlaceholder(HANDLE fileHandle, LPCVOID fileIdentity, DWORD fi
     state.onDisk = true;
     state.identity = QByteArray(static_cast<const char *>(fileIdentity), fileIdentity ? fileIdentityLength : 0);
     state.inSyncState = (convertFlags & CF_CONVERT_FLAG_MARK_IN_SYNC) ? CF_IN_SYNC_STATE_IN_SYNC : CF_IN_SYNC_STATE_NOT_IN_SYNC;
-    HRESULT hr = writeState(state, path);
-    if (SUCCEEDED(hr) && (convertFlags & CF_CONVERT_FLAG_DEHYDRATE) && !QFileInfo(path).isDir()) {
-        hr = dehydrate(path);
+    const bool freed = (convertFlags & CF_CONVERT_FLAG_DEHYDRATE) && !QFileInfo(path).isDir();
+    if (freed) {
+        // Recorded as without its content before the content goes (see freeRecorded()).
         state.partial = true;
         state.onDisk = false;
+    }
+    HRESULT hr = writeState(state, path);
+    if (SUCCEEDED(hr) && freed) {
+        hr = dehydrate(path);
+        // Written again now that no data is left: the layer closes the file only then.
         hr = SUCCEEDED(hr) ? writeState(state, path) : hr;
     }
     if (convertUsn) {
@@ -476,8 +495,14 @@ HRESULT CfUpdatePlaceholder(HANDLE fileHandle, const CF_FS_METADATA *fsMetadata,
     }
     HRESULT hr = S_OK;
     bool dropData = (updateFlags & CF_UPDATE_FLAG_DEHYDRATE) && !isFolder;
+    const bool resized = fsMetadata && fsMetadata->BasicInfo.LastWriteTime.QuadPart != 0 && !isFolder && st.st_size != fsMetadata->FileSize.QuadPart;
+    if (stored.onDisk && (dropData || (resized && fsMetadata->FileSize.QuadPart > 0))) {
+        hr = freeRecorded(stored, path);
+        if (FAILED(hr)) {
+            return hr;
+        }
+    }
     if (fsMetadata) {
-        const bool resized = fsMetadata->BasicInfo.LastWriteTime.QuadPart != 0 && !isFolder && st.st_size != fsMetadata->FileSize.QuadPart;
         // A resize moves the modification time; times the file already holds are not written again.
         const bool retimed = resized || !holdsTimes(st, fsMetadata->BasicInfo);
         const bool readOnly = fsMetadata->BasicInfo.FileAttributes & FILE_ATTRIBUTE_READONLY;
