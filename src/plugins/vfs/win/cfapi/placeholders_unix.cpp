@@ -327,6 +327,19 @@ namespace {
         return writeChangedState(freeing, stored, path);
     }
 
+    /** Whether any of the file's data is on disk (an empty file counts as whole). */
+    bool keepsData(const QString &path)
+    {
+        const int fd = PlaceholderAccess::openData(path, O_RDONLY);
+        if (fd < 0) {
+            return true;
+        }
+        struct stat st = {};
+        const bool kept = ::fstat(fd, &st) != 0 || st.st_size == 0 || ::lseek(fd, 0, SEEK_DATA) >= 0 || errno != ENXIO;
+        ::close(fd);
+        return kept;
+    }
+
     HRESULT resize(const QString &path, LONGLONG size)
     {
         const int fd = PlaceholderAccess::openData(path, O_WRONLY);
@@ -458,8 +471,14 @@ HRESULT CfConvertToPlaceholder(HANDLE fileHandle, LPCVOID fileIdentity, DWORD fi
     HRESULT hr = writeState(state, path);
     if (SUCCEEDED(hr) && freed) {
         hr = dehydrate(path);
+        if (FAILED(hr) && keepsData(path)) {
+            // Content that did not go is the file's again.
+            state.partial = false;
+            state.onDisk = true;
+        }
         // Written again now that no data is left: the layer closes the file only then.
-        hr = SUCCEEDED(hr) ? writeState(state, path) : hr;
+        const HRESULT written = writeState(state, path);
+        hr = SUCCEEDED(hr) ? written : hr;
     }
     if (convertUsn) {
         *convertUsn = 0;
@@ -496,11 +515,13 @@ HRESULT CfUpdatePlaceholder(HANDLE fileHandle, const CF_FS_METADATA *fsMetadata,
     HRESULT hr = S_OK;
     bool dropData = (updateFlags & CF_UPDATE_FLAG_DEHYDRATE) && !isFolder;
     const bool resized = fsMetadata && fsMetadata->BasicInfo.LastWriteTime.QuadPart != 0 && !isFolder && st.st_size != fsMetadata->FileSize.QuadPart;
+    bool recordedFreed = false;
     if (stored.onDisk && (dropData || (resized && fsMetadata->FileSize.QuadPart > 0))) {
         hr = freeRecorded(stored, path);
         if (FAILED(hr)) {
             return hr;
         }
+        recordedFreed = true;
     }
     if (fsMetadata) {
         // A resize moves the modification time; times the file already holds are not written again.
@@ -540,6 +561,13 @@ HRESULT CfUpdatePlaceholder(HANDLE fileHandle, const CF_FS_METADATA *fsMetadata,
         state.onDisk = false;
     }
     if (FAILED(hr)) {
+        // Content that did not go is the file's again.
+        if (recordedFreed && keepsData(path.get())) {
+            PlaceholderState freeing = stored;
+            freeing.partial = true;
+            freeing.onDisk = false;
+            writeChangedState(stored, freeing, path);
+        }
         return hr;
     }
     if (fileIdentity) {
