@@ -1003,6 +1003,35 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    // A run that frees a file is cut short once the file is recorded as without
+    // its content, before the content goes: the bytes there are the server's,
+    // neither an edit to upload nor a copy to keep aside.
+    void freeCutShortBeforeTheContentWent()
+    {
+        const QString path = local(QStringLiteral("f.txt"));
+        const QByteArray content(5000, 'f');
+        serve(QStringLiteral("f.txt"), content);
+        QVERIFY(FileSystem::setModTime(remote(QStringLiteral("f.txt")), anHourAgo));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->setPinState(QStringLiteral("f.txt"), PinState::AlwaysLocal));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(Test::readFile(path), content);
+        QVERIFY(_vfs->setPinState(QStringLiteral("f.txt"), PinState::OnlineOnly));
+        const auto filled = PlaceholderState::read(path);
+        QVERIFY(filled);
+        PlaceholderState freeing = *filled;
+        freeing.partial = true;
+        freeing.onDisk = false;
+        QVERIFY(freeing.write(path));
+
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(Test::readFile(remote(QStringLiteral("f.txt"))), content);
+        QCOMPARE(QDir(_fx.local).entryList(QDir::Files), QStringList{QStringLiteral("f.txt")});
+        QCOMPARE(Test::readFile(path), content);
+        QCOMPARE(QFileInfo(path).lastModified().toSecsSinceEpoch(), anHourAgo);
+        QVERIFY(runIsQuiet());
+    }
+
     void pinOfAFileTheServerMovesIsServedInRunsToldTheTouchedPaths_data()
     {
         QTest::addColumn<PinState>("pin");
