@@ -68,12 +68,6 @@ namespace {
     {
         return localEntry.isValid() && !localEntry.isDirectory && !localEntry.isVirtualFile;
     }
-
-    /** Whether the file has the time and size its row records. */
-    bool matchesItsRecord(const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry)
-    {
-        return dbEntry._modtime == localEntry.modtime && dbEntry._fileSize == localEntry.size;
-    }
 }
 
 void ProcessDirectoryJob::processFileAnalyzeLocalInfo(const SyncFileItemPtr &item, PathTuple path, const LocalInfo &localEntry,
@@ -416,8 +410,10 @@ void ProcessDirectoryJob::keepSourcesOfItemsMovedInto(const QString &directoryPa
 
 bool ProcessDirectoryJob::freedBeforeItsRowWasWritten(const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry) const
 {
-    // Freeing keeps the time and size; bytes written into the placeholder since are the owner's.
-    return localEntry.isVirtualFile && !localEntry.isDirectory && dbEntry._type == ItemTypeFile && matchesItsRecord(localEntry, dbEntry)
+    // Freeing keeps the size; bytes written into the placeholder since are the owner's. It
+    // keeps the time too, unless the run was cut short before it put the time back: the
+    // placeholder then takes its row's time again.
+    return localEntry.isVirtualFile && !localEntry.isDirectory && dbEntry._type == ItemTypeFile && dbEntry._fileSize == localEntry.size
         && !FileSystem::holdsDataOnDisk(_discoveryData->_localDir + path._local);
 }
 

@@ -145,6 +145,39 @@ VX_CHILD_SCENARIO(placeholderClosedToOtherPrograms)
     return failed.isEmpty() ? 0 : 1;
 }
 
+// Makes placeholders, empty and not, one after the other until killed.
+VX_CHILD_SCENARIO(createPlaceholdersUntilKilled)
+{
+    const QString base = QString::fromLocal8Bit(argv[1]);
+    const QString prefix = QString::fromLocal8Bit(argv[2]);
+    std::printf("started\n");
+    std::fflush(stdout);
+    for (int i = 0;; ++i) {
+        createPlaceholder(base, prefix + QString::number(i), i % 2 ? 100000 : 0);
+    }
+    return 0;
+}
+
+// Writes files, makes them placeholders and frees them, one after the other until killed.
+VX_CHILD_SCENARIO(freePlaceholdersUntilKilled)
+{
+    const QString base = QString::fromLocal8Bit(argv[1]);
+    const QString prefix = QString::fromLocal8Bit(argv[2]);
+    std::printf("started\n");
+    std::fflush(stdout);
+    for (int i = 0;; ++i) {
+        const QString path = base + QLatin1Char('/') + prefix + QString::number(i);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(8192, 'd')) != 8192) {
+            return 1;
+        }
+        file.close();
+        convert(path);
+        dehydrate(path);
+    }
+    return 0;
+}
+
 // Another program holding the file: locks it, says so, and keeps it until killed.
 VX_CHILD_SCENARIO(holdLock)
 {
@@ -216,6 +249,57 @@ private Q_SLOTS:
         // An existing name is refused and the file left as it is.
         QCOMPARE(createPlaceholder(_dir.path(), QStringLiteral("a.bin"), 5), HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS));
         QCOMPARE(QFileInfo(path).size(), 100000);
+    }
+
+    // A process killed while it makes a placeholder leaves none or a whole one:
+    // never an empty or zeroed file without its state, which the next run would
+    // take for a file of the user's.
+    void placeholderCreationKilledHalfwayLeavesNoPlainFile()
+    {
+        QTemporaryDir dir;
+        for (int kill = 0; kill < 20; ++kill) {
+            const auto child = Test::ChildProcess::start(QStringLiteral("createPlaceholdersUntilKilled"), {dir.path(), QStringLiteral("k%1-").arg(kill)});
+            QVERIFY(child);
+            QVERIFY(child->waitForReadyRead(10000));
+            QThread::usleep(1000 + 997 * kill);
+            Test::ChildProcess::kill(child.get());
+        }
+        const QStringList made = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY(made.size() > 20);
+        for (const QString &name : made) {
+            const QString path = dir.filePath(name);
+            const auto state = PlaceholderState::read(path);
+            QVERIFY2(state, qPrintable(name + QStringLiteral(" is no placeholder")));
+            QCOMPARE(QFileInfo(path).lastModified().toSecsSinceEpoch(), 1577836800LL);
+        }
+    }
+
+    // A process killed while it frees a file leaves its bytes or a placeholder
+    // recorded as without them: never the freed hole recorded as the content.
+    void freeingKilledHalfwayLeavesNoZeroedFile()
+    {
+        QTemporaryDir dir;
+        for (int kill = 0; kill < 20; ++kill) {
+            const auto child = Test::ChildProcess::start(QStringLiteral("freePlaceholdersUntilKilled"), {dir.path(), QStringLiteral("k%1-").arg(kill)});
+            QVERIFY(child);
+            QVERIFY(child->waitForReadyRead(10000));
+            QThread::usleep(1000 + 997 * kill);
+            Test::ChildProcess::kill(child.get());
+        }
+        const QStringList made = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY(made.size() > 20);
+        for (const QString &name : made) {
+            const QString path = dir.filePath(name);
+            const auto state = PlaceholderState::read(path);
+            // Not yet a placeholder: killed while the file was written.
+            if (!state || !state->onDisk) {
+                continue;
+            }
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            QVERIFY2(bytes == QByteArray(8192, 'd'), qPrintable(name + QStringLiteral(" holds %1 other bytes").arg(bytes.size())));
+        }
     }
 
     void convertThenDehydrateKeepsSize()

@@ -38,6 +38,7 @@
 #include <thread>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
@@ -1000,6 +1001,58 @@ private Q_SLOTS:
             QCOMPARE(Test::readFile(local(at)), content);
         }
         QCOMPARE(record(at)._type, freed ? ItemTypeVirtualFile : ItemTypeFile);
+        QVERIFY(runIsQuiet());
+    }
+
+    void freeCutShortAfterItsStateWasWritten_data()
+    {
+        QTest::addColumn<bool>("contentGone");
+        QTest::newRow("before the content went") << false;
+        QTest::newRow("once the content went, before the time was put back") << true;
+    }
+
+    // A run that frees a file is cut short once the file is recorded as without
+    // its content: before the content goes, the bytes there are the server's,
+    // neither an edit to upload nor a copy to keep aside; after, the freeing
+    // moved the time, and the file is still the server's placeholder.
+    void freeCutShortAfterItsStateWasWritten()
+    {
+        QFETCH(bool, contentGone);
+        const QString path = local(QStringLiteral("f.txt"));
+        const QByteArray content(5000, 'f');
+        serve(QStringLiteral("f.txt"), content);
+        QVERIFY(FileSystem::setModTime(remote(QStringLiteral("f.txt")), anHourAgo));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->setPinState(QStringLiteral("f.txt"), PinState::AlwaysLocal));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(Test::readFile(path), content);
+        QVERIFY(_vfs->setPinState(QStringLiteral("f.txt"), PinState::OnlineOnly));
+        const auto filled = PlaceholderState::read(path);
+        QVERIFY(filled);
+        PlaceholderState freeing = *filled;
+        freeing.partial = true;
+        freeing.onDisk = false;
+        QVERIFY(freeing.write(path));
+        if (contentGone) {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+            QVERIFY(fd >= 0);
+            const bool punched = ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, 8192) == 0;
+            ::close(fd);
+            QVERIFY(punched);
+            QVERIFY(FileSystem::setModTime(path, QDateTime::currentSecsSinceEpoch()));
+        }
+
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(Test::readFile(remote(QStringLiteral("f.txt"))), content);
+        QCOMPARE(QDir(_fx.local).entryList(QDir::Files), QStringList{QStringLiteral("f.txt")});
+        QCOMPARE(QFileInfo(path).size(), content.size());
+        QCOMPARE(QFileInfo(path).lastModified().toSecsSinceEpoch(), anHourAgo);
+        if (contentGone) {
+            QVERIFY(_vfs->isDehydratedPlaceholder(path));
+            QCOMPARE(record(QStringLiteral("f.txt"))._type, ItemTypeVirtualFile);
+        } else {
+            QCOMPARE(Test::readFile(path), content);
+        }
         QVERIFY(runIsQuiet());
     }
 

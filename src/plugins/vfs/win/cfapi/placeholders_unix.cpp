@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -141,6 +142,36 @@ namespace {
         return S_OK;
     }
 
+    /**
+     * The same without a name in the directory yet: the file gets its name once it
+     * is a whole placeholder, so that a process killed halfway leaves nothing an
+     * empty or zeroed file of the user's could be taken for. Nothing when the file
+     * system makes no such files.
+     */
+    std::optional<HRESULT> createUnnamedSparseFile(const QByteArray &directory, LONGLONG size, int *fd)
+    {
+        *fd = ::open(directory.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (*fd < 0) {
+            if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+                return std::nullopt;
+            }
+            return lastErrno();
+        }
+        if (::ftruncate(*fd, size) != 0) {
+            const HRESULT hr = lastErrno();
+            ::close(*fd);
+            *fd = -1;
+            return hr;
+        }
+        return S_OK;
+    }
+
+    HRESULT giveName(int fd, const QByteArray &file)
+    {
+        const QByteArray unnamed = "/proc/self/fd/" + QByteArray::number(fd);
+        return ::linkat(AT_FDCWD, unnamed.constData(), AT_FDCWD, file.constData(), AT_SYMLINK_FOLLOW) == 0 ? S_OK : createdError();
+    }
+
     HRESULT createOne(const QString &base, CF_PLACEHOLDER_CREATE_INFO &entry)
     {
         const QString name = entry.RelativeFileName ? textFromWide(entry.RelativeFileName) : QString();
@@ -152,9 +183,16 @@ namespace {
         const bool isFolder = entry.FsMetadata.BasicInfo.FileAttributes & FILE_ATTRIBUTE_DIRECTORY;
         // One descriptor carries the state and the times: no lookup of the path for each.
         int fd = -1;
-        const HRESULT created = isFolder ? createFolder(file, &fd) : createSparseFile(file, entry.FsMetadata.FileSize.QuadPart, &fd);
-        if (FAILED(created)) {
-            return created;
+        std::optional<HRESULT> created;
+        if (!isFolder) {
+            created = createUnnamedSparseFile(QFile::encodeName(base), entry.FsMetadata.FileSize.QuadPart, &fd);
+        }
+        const bool unnamed = created.has_value();
+        if (!created) {
+            created = isFolder ? createFolder(file, &fd) : createSparseFile(file, entry.FsMetadata.FileSize.QuadPart, &fd);
+        }
+        if (FAILED(*created)) {
+            return *created;
         }
         PlaceholderState state;
         state.partial = !isFolder;
@@ -166,6 +204,14 @@ namespace {
         HRESULT hr = state.write(fd, path) ? S_OK : HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
         if (SUCCEEDED(hr)) {
             hr = setTimes(fd, entry.FsMetadata.BasicInfo);
+        }
+        if (unnamed) {
+            if (SUCCEEDED(hr)) {
+                hr = giveName(fd, file);
+            }
+            // Without a name the file goes with its descriptor.
+            ::close(fd);
+            return hr;
         }
         ::close(fd);
         if (FAILED(hr)) {
@@ -265,6 +311,33 @@ namespace {
         }
         ::close(fd);
         return hr;
+    }
+
+    /**
+     * Records a file as without its content before its content goes: a process
+     * killed in between leaves the file's bytes in a placeholder recorded as not
+     * holding them, never the hole, zeros to every reader, recorded as the
+     * file's content (and taken for an edit by the next run).
+     */
+    HRESULT freeRecorded(const PlaceholderState &stored, HandlePath &path)
+    {
+        PlaceholderState freeing = stored;
+        freeing.partial = true;
+        freeing.onDisk = false;
+        return writeChangedState(freeing, stored, path);
+    }
+
+    /** Whether any of the file's data is on disk (an empty file counts as whole). */
+    bool keepsData(const QString &path)
+    {
+        const int fd = PlaceholderAccess::openData(path, O_RDONLY);
+        if (fd < 0) {
+            return true;
+        }
+        struct stat st = {};
+        const bool kept = ::fstat(fd, &st) != 0 || st.st_size == 0 || ::lseek(fd, 0, SEEK_DATA) >= 0 || errno != ENXIO;
+        ::close(fd);
+        return kept;
     }
 
     HRESULT resize(const QString &path, LONGLONG size)
@@ -389,12 +462,23 @@ HRESULT CfConvertToPlaceholder(HANDLE fileHandle, LPCVOID fileIdentity, DWORD fi
     state.onDisk = true;
     state.identity = QByteArray(static_cast<const char *>(fileIdentity), fileIdentity ? fileIdentityLength : 0);
     state.inSyncState = (convertFlags & CF_CONVERT_FLAG_MARK_IN_SYNC) ? CF_IN_SYNC_STATE_IN_SYNC : CF_IN_SYNC_STATE_NOT_IN_SYNC;
-    HRESULT hr = writeState(state, path);
-    if (SUCCEEDED(hr) && (convertFlags & CF_CONVERT_FLAG_DEHYDRATE) && !QFileInfo(path).isDir()) {
-        hr = dehydrate(path);
+    const bool freed = (convertFlags & CF_CONVERT_FLAG_DEHYDRATE) && !QFileInfo(path).isDir();
+    if (freed) {
+        // Recorded as without its content before the content goes (see freeRecorded()).
         state.partial = true;
         state.onDisk = false;
-        hr = SUCCEEDED(hr) ? writeState(state, path) : hr;
+    }
+    HRESULT hr = writeState(state, path);
+    if (SUCCEEDED(hr) && freed) {
+        hr = dehydrate(path);
+        if (FAILED(hr) && keepsData(path)) {
+            // Content that did not go is the file's again.
+            state.partial = false;
+            state.onDisk = true;
+        }
+        // Written again now that no data is left: the layer closes the file only then.
+        const HRESULT written = writeState(state, path);
+        hr = SUCCEEDED(hr) ? written : hr;
     }
     if (convertUsn) {
         *convertUsn = 0;
@@ -430,8 +514,16 @@ HRESULT CfUpdatePlaceholder(HANDLE fileHandle, const CF_FS_METADATA *fsMetadata,
     }
     HRESULT hr = S_OK;
     bool dropData = (updateFlags & CF_UPDATE_FLAG_DEHYDRATE) && !isFolder;
+    const bool resized = fsMetadata && fsMetadata->BasicInfo.LastWriteTime.QuadPart != 0 && !isFolder && st.st_size != fsMetadata->FileSize.QuadPart;
+    bool recordedFreed = false;
+    if (stored.onDisk && (dropData || (resized && fsMetadata->FileSize.QuadPart > 0))) {
+        hr = freeRecorded(stored, path);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        recordedFreed = true;
+    }
     if (fsMetadata) {
-        const bool resized = fsMetadata->BasicInfo.LastWriteTime.QuadPart != 0 && !isFolder && st.st_size != fsMetadata->FileSize.QuadPart;
         // A resize moves the modification time; times the file already holds are not written again.
         const bool retimed = resized || !holdsTimes(st, fsMetadata->BasicInfo);
         const bool readOnly = fsMetadata->BasicInfo.FileAttributes & FILE_ATTRIBUTE_READONLY;
@@ -469,6 +561,13 @@ HRESULT CfUpdatePlaceholder(HANDLE fileHandle, const CF_FS_METADATA *fsMetadata,
         state.onDisk = false;
     }
     if (FAILED(hr)) {
+        // Content that did not go is the file's again.
+        if (recordedFreed && keepsData(path.get())) {
+            PlaceholderState freeing = stored;
+            freeing.partial = true;
+            freeing.onDisk = false;
+            writeChangedState(stored, freeing, path);
+        }
         return hr;
     }
     if (fileIdentity) {
