@@ -13,6 +13,7 @@
 #include "support/screenshot.h"
 #include "support/testmain.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
@@ -66,6 +67,8 @@ public:
     bool isHidden(xcb_window_t window) { return values(window, "_NET_WM_STATE", XCB_ATOM_ATOM).contains(atom("_NET_WM_STATE_HIDDEN")); }
     bool isActive(xcb_window_t window) { return windows(_root, "_NET_ACTIVE_WINDOW").value(0) == window; }
     bool isShownAndActive(xcb_window_t window) { return !isHidden(window) && isActive(window); }
+    /** Listed by the window manager and not minimized. */
+    bool isShown(xcb_window_t window) { return windows(_root, "_NET_CLIENT_LIST").contains(window) && !isHidden(window); }
 
     /** Asks the window manager to minimize the window, as a window's own button does. */
     void minimize(xcb_window_t window)
@@ -128,19 +131,24 @@ class TestMainWindowRestore : public QObject
     Test::FolderManFixture _fixture;
 
     /** Shows the window and minimizes it through the window manager; false (with the test failed) when it does not go. */
-    bool minimizeShown(WindowManagerView &view, xcb_window_t window)
+    bool minimizeShown(WindowManagerView &view, xcb_window_t window, bool mustBeActive = true)
     {
-        const bool shown = QTest::qWaitFor([&] { return view.isShownAndActive(window); }, waitMsRestore);
+        const bool shown = QTest::qWaitFor([&] { return mustBeActive ? view.isShownAndActive(window) : view.isShown(window); }, waitMsRestore);
         if (!shown) {
-            qWarning() << "the window was never shown and active";
+            qWarning() << "the window was never shown" << (mustBeActive ? "and active" : "");
             return false;
         }
-        view.minimize(window);
-        if (!QTest::qWaitFor([&] { return view.isHidden(window); }, waitMsRestore)) {
-            qWarning() << "the window manager did not minimize the window";
-            return false;
+        // A program still starting may show its window once more and undo an early request: ask again until it holds.
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < waitMsRestore) {
+            view.minimize(window);
+            if (QTest::qWaitFor([&] { return view.isHidden(window); }, 1000)) {
+                return true;
+            }
         }
-        return true;
+        qWarning() << "the window manager did not minimize the window";
+        return false;
     }
 
 private Q_SLOTS:
@@ -218,7 +226,9 @@ private Q_SLOTS:
         QList<xcb_window_t> windows;
         QVERIFY(QTest::qWaitFor([&] { return !(windows = view.windowsOf(primary->processId())).isEmpty(); }, waitMsRestore));
         QCOMPARE(windows.size(), 1);
-        QVERIFY(minimizeShown(view, windows.first()));
+        // A window a program maps by itself, with no input it answers, may not get the focus: the window manager
+        // keeps it from another program's window that had input more lately. What counts is the restore below.
+        QVERIFY(minimizeShown(view, windows.first(), false));
 
         auto second = Test::ProgramProcess::start(pavoro, {QStringLiteral("--show")}, dir.filePath(QStringLiteral("second.hook")));
         QCOMPARE(Test::ProgramProcess::exitCodeOf(second.get(), waitMsRestore), 0);
