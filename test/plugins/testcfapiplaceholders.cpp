@@ -194,6 +194,24 @@ class TestCfApiPlaceholders : public QObject
 
     QTemporaryDir _dir;
 
+    /**
+     * Runs the child case in the directory twenty times, each killed a little
+     * later than the one before, and lists the files they left.
+     */
+    static bool killTwentyTimes(const QString &childCase, const QString &directory, QStringList *made)
+    {
+        for (int kill = 0; kill < 20; ++kill) {
+            const auto child = Test::ChildProcess::start(childCase, {directory, QStringLiteral("k%1-").arg(kill)});
+            if (!child || !child->waitForReadyRead(10000)) {
+                return false;
+            }
+            QThread::usleep(1000 + 997 * kill);
+            Test::ChildProcess::kill(child.get());
+        }
+        *made = QDir(directory).entryList(QDir::Files | QDir::Hidden);
+        return made->size() > 20;
+    }
+
 private Q_SLOTS:
     void init() { CfApiTestControl::reset(); }
 
@@ -257,15 +275,8 @@ private Q_SLOTS:
     void placeholderCreationKilledHalfwayLeavesNoPlainFile()
     {
         QTemporaryDir dir;
-        for (int kill = 0; kill < 20; ++kill) {
-            const auto child = Test::ChildProcess::start(QStringLiteral("createPlaceholdersUntilKilled"), {dir.path(), QStringLiteral("k%1-").arg(kill)});
-            QVERIFY(child);
-            QVERIFY(child->waitForReadyRead(10000));
-            QThread::usleep(1000 + 997 * kill);
-            Test::ChildProcess::kill(child.get());
-        }
-        const QStringList made = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
-        QVERIFY(made.size() > 20);
+        QStringList made;
+        QVERIFY(killTwentyTimes(QStringLiteral("createPlaceholdersUntilKilled"), dir.path(), &made));
         for (const QString &name : made) {
             const QString path = dir.filePath(name);
             const auto state = PlaceholderState::read(path);
@@ -279,15 +290,8 @@ private Q_SLOTS:
     void freeingKilledHalfwayLeavesNoZeroedFile()
     {
         QTemporaryDir dir;
-        for (int kill = 0; kill < 20; ++kill) {
-            const auto child = Test::ChildProcess::start(QStringLiteral("freePlaceholdersUntilKilled"), {dir.path(), QStringLiteral("k%1-").arg(kill)});
-            QVERIFY(child);
-            QVERIFY(child->waitForReadyRead(10000));
-            QThread::usleep(1000 + 997 * kill);
-            Test::ChildProcess::kill(child.get());
-        }
-        const QStringList made = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
-        QVERIFY(made.size() > 20);
+        QStringList made;
+        QVERIFY(killTwentyTimes(QStringLiteral("freePlaceholdersUntilKilled"), dir.path(), &made));
         for (const QString &name : made) {
             const QString path = dir.filePath(name);
             const auto state = PlaceholderState::read(path);
