@@ -348,7 +348,9 @@ private Q_SLOTS:
         QFETCH(bool, rewritten);
         const bool firstRun = stored.isNull();
         if (!firstRun) {
-            writeSettings({{QStringLiteral("clientVersion"), stored}});
+            // With the hidden-files setting the program writes as it starts when it is missing, so that
+            // what the version check does is all that can change the file, however late the check runs.
+            writeSettings({{QStringLiteral("clientVersion"), stored}, {QStringLiteral("ignoreHiddenFiles"), true}});
         }
         const QByteArray before = Test::readFileIfPresent(settingsFile());
 
