@@ -224,6 +224,8 @@ private:
     static void putNewItemAside(SyncFileItem &item);
     /** Whether the source's name is still in use locally, other than by the moved entry seen under another case or normalisation. */
     bool stillHeldLocally(const QString &basePath, const QString &localPath) const;
+    /** Whether the source, where the local directory renames found so far put it, holds another item. */
+    bool sourceTakenWhereItsDirectoryMoved(const QString &basePath, const QString &localPath) const;
     MovePermissionResult checkMovePermissions(RemotePermissions srcPerm, const QString &srcPath, bool isDirectory) const;
     void postProcessLocalNew(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry);
     PathTuple processRename(const SyncFileItemPtr &item, PathTuple path, const SyncJournalFileRecord &base, const QString &basePath);

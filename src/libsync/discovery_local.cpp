@@ -711,7 +711,11 @@ void ProcessDirectoryJob::localRenameChecked(int httpStatus, const QString &etag
 {
     // A failed request gives no ETag: a file whose server copy cannot be confirmed is uploaded anew.
     // A new item at the source decided meanwhile may keep the record there.
-    const bool sourceClaimed = _discoveryData->isRenamed(basePath) || _discoveryData->newItemKeepsPlaceholdersPlace(basePath);
+    // So may an item at the source found below a directory rename detected
+    // meanwhile: it took the record as its own (one in a placeholder's place
+    // was decided above).
+    const bool sourceClaimed = _discoveryData->isRenamed(basePath) || _discoveryData->newItemKeepsPlaceholdersPlace(basePath)
+        || (!_discoveryData->_newItemsInPlaceholdersPlace.contains(basePath) && sourceTakenWhereItsDirectoryMoved(basePath, path._local));
     const bool refused = httpStatus == 404 || serverReplaced || (etag.toUtf8() != base._etag && !item->isDirectory()) || sourceClaimed;
     askForRunOfWaitingPinChange(*item, localEntry);
     if (refused) {
@@ -793,15 +797,12 @@ bool ProcessDirectoryJob::isMoveOfRecord(
     // Where a directory above the source moved, the entry now at the source's
     // place there takes the journal's record as its own, whatever its inode:
     // the record cannot stand for this name as well.
-    QStringList takenPlaces{basePath};
-    if (const QString moved = _discoveryData->adjustRenamedPath(basePath, SyncFileItem::Up); moved != basePath && moved != path._local) {
-        takenPlaces.append(moved);
+    if (stillHeldLocally(basePath, path._local) && !newItemAtSource) {
+        qCInfo(lcDiscovery) << "Not a move, base file still exists at" << basePath;
+        return false;
     }
-    for (const QString &taken : std::as_const(takenPlaces)) {
-        if (stillHeldLocally(taken, path._local) && !(newItemAtSource && taken == basePath)) {
-            qCInfo(lcDiscovery) << "Not a move, base file still exists at" << taken;
-            return false;
-        }
+    if (sourceTakenWhereItsDirectoryMoved(basePath, path._local)) {
+        return false;
     }
     if (!base._checksumHeader.isEmpty() && item->_type == ItemTypeFile && base._type == ItemTypeFile) {
         if (!computeLocalChecksum(base._checksumHeader, _discoveryData->_localDir + path._local, item)) {
@@ -813,6 +814,16 @@ bool ProcessDirectoryJob::isMoveOfRecord(
             return false;
         }
     }
+    return true;
+}
+
+bool ProcessDirectoryJob::sourceTakenWhereItsDirectoryMoved(const QString &basePath, const QString &localPath) const
+{
+    const QString moved = _discoveryData->adjustRenamedPath(basePath, SyncFileItem::Up);
+    if (moved == basePath || moved == localPath || !stillHeldLocally(moved, localPath)) {
+        return false;
+    }
+    qCInfo(lcDiscovery) << "Not a move, base file still exists at" << moved;
     return true;
 }
 

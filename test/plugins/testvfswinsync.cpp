@@ -2435,6 +2435,38 @@ private Q_SLOTS:
     // file system hands inodes out again) is no move of that placeholder: it goes
     // up as a file of its own, and the placeholder's server file goes as the user
     // removed it.
+    // A file moved out of a directory that is then renamed, and a new file at
+    // its old name: the new file takes the record as its own where the
+    // directory went, so the file that left is a new one, not a move that
+    // takes the server's version from under the new file's edit. Which of the
+    // two discovery sees first depends on the order of the server's answers,
+    // so one run meets one order or the other.
+    void newFileAtAMovedFilesNameInARenamedDirectory()
+    {
+        const QByteArray first(1500, 'f');
+        const QByteArray fresh(800, 'n');
+        const int directories = 3;
+        for (int i = 0; i < directories; ++i) {
+            writeSettledFile(local(QStringLiteral("D%1/f").arg(i)), first);
+        }
+        writeSettledFile(local(QStringLiteral("S/s")), QByteArray(10, 's'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        for (int i = 0; i < directories; ++i) {
+            QVERIFY(QDir().rename(local(QStringLiteral("D%1/f").arg(i)), local(QStringLiteral("a%1").arg(i))));
+            writeSettledFile(local(QStringLiteral("D%1/f").arg(i)), fresh);
+            QVERIFY(QDir().rename(local(QStringLiteral("D%1").arg(i)), local(QStringLiteral("S/E%1").arg(i))));
+        }
+
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        for (int i = 0; i < directories; ++i) {
+            QCOMPARE(Test::readFile(remote(QStringLiteral("a%1").arg(i))), first);
+            QCOMPARE(Test::readFile(remote(QStringLiteral("S/E%1/f").arg(i))), fresh);
+            QCOMPARE(Test::readFile(local(QStringLiteral("S/E%1/f").arg(i))), fresh);
+        }
+        QVERIFY(runIsQuiet());
+    }
+
     void newFileOnARemovedPlaceholdersInodeIsNoMove()
     {
         serve(QStringLiteral("D/p"), QByteArray(2747, 's'));
