@@ -385,8 +385,10 @@ void ProcessDirectoryJob::applyChildOutcome(const SyncFileItemPtr &item, bool ch
             if (dirItem._direction == SyncFileItem::Down) {
                 // The server has it no more, yet its row stays: its invalid ETag has
                 // every run list its parent, which finds it gone again, while the
-                // ETags above stay what the server holds.
-                _discoveryData->_statedb->invalidateDirectoryEtag(dirItem._file);
+                // ETags above stay what the server holds. The row still stands where
+                // it was: a server move of a directory above carries it along only
+                // when the move is propagated.
+                _discoveryData->_statedb->invalidateDirectoryEtag(dirItem._originalFile);
             }
         }
     }

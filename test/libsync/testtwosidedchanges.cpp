@@ -330,6 +330,27 @@ private Q_SLOTS:
         QCOMPARE(TwoSides::files(sides.remote).value(QStringLiteral("D/sub/new.txt")), QByteArray("new below D"));
     }
 
+    // The server removed a directory an ignored file keeps, and moved its parent:
+    // the kept directory's row follows the move still marked for a listing, so
+    // the parent's ETag does not vouch for the directory the server no longer has.
+    void directoryKeptForAnIgnoredFileBelowAServerMove()
+    {
+        TwoSides sides(false);
+        sides.engine->addManualExclude(QStringLiteral("*.tmp"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("P/D/a.txt"), "a"));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("P/b.txt"), "b"));
+        QVERIFY(sides.run());
+        QVERIFY(TwoSides::write(sides.local + QStringLiteral("P/D/keep.tmp"), "ignored"));
+        QVERIFY(QDir(sides.remote + QStringLiteral("P/D")).removeRecursively());
+        QVERIFY(QDir().rename(sides.remote + QStringLiteral("P"), sides.remote + QStringLiteral("Q")));
+
+        QVERIFY(sides.run());
+        QCOMPARE(VXS::Test::readFile(sides.local + QStringLiteral("Q/D/keep.tmp")), QByteArray("ignored"));
+        QCOMPARE(sides.record(QStringLiteral("Q/D"))._etag, QByteArray("_invalid_"));
+        QVERIFY(!sides.record(QStringLiteral("P/D")).isValid());
+        QCOMPARE(sides.transfersOfNextRun(), QStringList());
+    }
+
     void serverMoveIntoADirectoryReplacedLocally()
     {
         TwoSides sides(false);

@@ -1649,6 +1649,25 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    // The server removes a directory that a conflict copy keeps here, and moves
+    // its parent. The kept directory's row follows the move still marked for a
+    // listing: the parent's ETag does not vouch for a directory the server no
+    // longer has.
+    void serverMovesTheParentOfADirectoryKeptForAConflictCopy()
+    {
+        serve(QStringLiteral("P/D/a.txt"), QByteArray(100, 'a'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString copy = QStringLiteral("D/a (conflicted copy 2026-01-01 000000).txt");
+        writeSettledFile(local(QStringLiteral("P/") + copy), QByteArray("kept"));
+        QVERIFY(QDir(remote(QStringLiteral("P/D"))).removeRecursively());
+        QVERIFY(QDir().rename(remote(QStringLiteral("P")), remote(QStringLiteral("Q"))));
+
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(Test::readFile(local(QStringLiteral("Q/") + copy)), QByteArray("kept"));
+        QCOMPARE(record(QStringLiteral("Q/D"))._etag, QByteArray("_invalid_"));
+        QVERIFY(runIsQuiet());
+    }
+
     // A file moved into a directory that the user then frees: the move goes up
     // first (confirmed with the server, its source found only later), and the
     // runs it asks for free the file, so that the next run finds nothing to do.
