@@ -214,6 +214,9 @@ private:
      * where they are, with their rows, until then.
      */
     void keepSourcesOfItemsMovedInto(const QString &directoryPath);
+    void keepSourcesOfEntriesMovedInto(const QString &directoryPath);
+    /** What moved from the source into the directory stays at the source on the server until the next run. */
+    void keepSourceOfItemMovedInto(const QString &sourcePath, const QString &directoryPath);
     /**
      * The placeholder recorded at the path does not move on the server, and
      * the version it stands for stays there: the new item at the path must not

@@ -379,6 +379,32 @@ void ProcessDirectoryJob::giveNewItemsPlaceToMovedPlaceholder(const QString &bas
 void ProcessDirectoryJob::keepSourcesOfItemsMovedInto(const QString &directoryPath)
 {
     const QString &root = _discoveryData->_localDir;
+    if (quint64 inode = 0; FileSystem::getInode(root + directoryPath, &inode)) {
+        // The directory itself may have moved here, from a place whose removal was decided already.
+        SyncJournalFileRecord source;
+        if (_discoveryData->_statedb->getFileRecordByInode(inode, &source) && source.isValid() && source.isDirectory()) {
+            keepSourceOfItemMovedInto(QString::fromUtf8(source._path), directoryPath);
+        }
+    }
+    keepSourcesOfEntriesMovedInto(directoryPath);
+}
+
+void ProcessDirectoryJob::keepSourceOfItemMovedInto(const QString &sourcePath, const QString &directoryPath)
+{
+    const QString &root = _discoveryData->_localDir;
+    if (sourcePath == directoryPath || _discoveryData->isRenamed(sourcePath) || QFileInfo::exists(root + sourcePath)) {
+        return;
+    }
+    qCInfo(lcDiscovery) << "Moved from" << sourcePath << "into" << directoryPath << "which waits for the next run, its source stays";
+    if (!_discoveryData->keepOnServerUntilMoved(sourcePath)) {
+        _discoveryData->_forbiddenDeletes.insert(sourcePath + QLatin1Char('/'));
+    }
+    _discoveryData->_anotherSyncNeeded = true;
+}
+
+void ProcessDirectoryJob::keepSourcesOfEntriesMovedInto(const QString &directoryPath)
+{
+    const QString &root = _discoveryData->_localDir;
     QDirIterator it(root + directoryPath, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         const QString full = it.next();
@@ -396,15 +422,11 @@ void ProcessDirectoryJob::keepSourcesOfItemsMovedInto(const QString &directoryPa
         if (!source.isValid() || sourcePath == here || _discoveryData->isRenamed(sourcePath) || QFileInfo::exists(root + sourcePath)) {
             // A new entry, or one not moved here: what it holds may have been.
             if (info.isDir()) {
-                keepSourcesOfItemsMovedInto(here);
+                keepSourcesOfEntriesMovedInto(here);
             }
             continue;
         }
-        qCInfo(lcDiscovery) << "Moved from" << sourcePath << "into" << directoryPath << "which waits for the next run, its source stays";
-        if (!_discoveryData->findAndCancelDeletedJob(sourcePath).first) {
-            _discoveryData->_forbiddenDeletes.insert(sourcePath + QLatin1Char('/'));
-        }
-        _discoveryData->_anotherSyncNeeded = true;
+        keepSourceOfItemMovedInto(sourcePath, directoryPath);
     }
 }
 

@@ -1844,6 +1844,54 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    void placeholderMovedIntoADirectoryTheServerRemoves_data()
+    {
+        QTest::addColumn<bool>("pinned");
+        QTest::addColumn<bool>("runBetween");
+        QTest::newRow("old name taken at once") << false << false;
+        QTest::newRow("pinned, old name taken at once") << true << false;
+        QTest::newRow("old name taken after a run") << false << true;
+        QTest::newRow("pinned, old name taken after a run") << true << true;
+    }
+
+    // The user moves a placeholder into a directory the server removes, then
+    // moves a directory of theirs to the placeholder's old name. The move
+    // cannot reach the server, so the version the placeholder stood for stays
+    // there; what the user moved in never goes over it.
+    void placeholderMovedIntoADirectoryTheServerRemoves()
+    {
+        QFETCH(bool, pinned);
+        QFETCH(bool, runBetween);
+        const QByteArray version(300, 'd');
+        const QByteArray mine(20, 'j');
+        serve(QStringLiteral("B/d"), version);
+        serve(QStringLiteral("U/n"), QByteArray(10, 'n'));
+        serve(QStringLiteral("J/j"), mine);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("B/d"))));
+
+        if (pinned) {
+            QVERIFY(_vfs->setPinState(QStringLiteral("B/d"), PinState::AlwaysLocal));
+        }
+        QVERIFY(QDir().rename(local(QStringLiteral("B/d")), local(QStringLiteral("U/x"))));
+        QVERIFY(QFile::remove(local(QStringLiteral("U/n"))));
+        QVERIFY(QDir(remote(QStringLiteral("U"))).removeRecursively());
+        if (runBetween) {
+            run();
+        }
+        QVERIFY(QDir().rename(local(QStringLiteral("J")), local(QStringLiteral("B/d"))));
+        runWithFollowUps();
+        runWithFollowUps();
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("U/x"))), version);
+        QCOMPARE(Test::readFile(remote(QStringLiteral("B/d/j"))), mine);
+        QVERIFY(!QFileInfo::exists(remote(QStringLiteral("J"))));
+        QCOMPARE(QFileInfo(local(QStringLiteral("U/x"))).size(), version.size());
+        QCOMPARE(_vfs->isDehydratedPlaceholder(local(QStringLiteral("U/x"))), !pinned);
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("B/d/j"))));
+        QVERIFY(runIsQuiet());
+    }
+
     void placeholderMovedWhereTheUserRemovedAFile_data()
     {
         QTest::addColumn<bool>("sourceEdited");
