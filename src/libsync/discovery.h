@@ -214,6 +214,7 @@ private:
      * where they are, with their rows, until then.
      */
     void keepSourcesOfItemsMovedInto(const QString &directoryPath);
+    /** The same for what lies below the directory, whatever moved it there. */
     void keepSourcesOfEntriesMovedInto(const QString &directoryPath);
     /** What moved from the source into the directory stays at the source on the server until the next run. */
     void keepSourceOfItemMovedInto(const QString &sourcePath, const QString &directoryPath);
