@@ -1848,20 +1848,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("pinned");
         QTest::addColumn<bool>("runBetween");
-        QTest::newRow("old name taken at once") << false << false;
-        QTest::newRow("pinned, old name taken at once") << true << false;
-        QTest::newRow("old name taken after a run") << false << true;
-        QTest::newRow("pinned, old name taken after a run") << true << true;
+        QTest::addColumn<bool>("told");
+        QTest::newRow("old name taken at once") << false << false << false;
+        QTest::newRow("pinned, old name taken at once") << true << false << false;
+        QTest::newRow("old name taken at once, runs told the touched paths") << false << false << true;
+        QTest::newRow("pinned, old name taken after a run") << true << true << false;
     }
 
-    // The user moves a placeholder into a directory the server removes, then
-    // moves a directory of theirs to the placeholder's old name. The move
-    // cannot reach the server, so the version the placeholder stood for stays
-    // there; what the user moved in never goes over it.
+    // The user moves a placeholder into a directory the server removes, and
+    // moves a directory of theirs to the placeholder's old name. The server
+    // gets the directory again with the placeholder in it, as with anything
+    // moved into a removed directory; the directory at the old name waits for
+    // that move, never goes over the version the placeholder stands for, and
+    // takes the server's files it holds along. Pins stay where the user put them.
     void placeholderMovedIntoADirectoryTheServerRemoves()
     {
         QFETCH(bool, pinned);
         QFETCH(bool, runBetween);
+        QFETCH(bool, told);
         const QByteArray version(300, 'd');
         const QByteArray mine(20, 'j');
         serve(QStringLiteral("B/d"), version);
@@ -1880,8 +1884,11 @@ private Q_SLOTS:
             run();
         }
         QVERIFY(QDir().rename(local(QStringLiteral("J")), local(QStringLiteral("B/d"))));
-        runWithFollowUps();
-        runWithFollowUps();
+        LocalDiscoveryTracker tracker;
+        for (const QString &touched : {QStringLiteral("B/d"), QStringLiteral("U/x"), QStringLiteral("U/n"), QStringLiteral("J")}) {
+            tracker.addTouchedPath(touched);
+        }
+        told ? runToldWithFollowUps(tracker) : runWithFollowUps();
 
         QCOMPARE(Test::readFile(remote(QStringLiteral("U/x"))), version);
         QCOMPARE(Test::readFile(remote(QStringLiteral("B/d/j"))), mine);
