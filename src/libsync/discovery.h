@@ -206,6 +206,8 @@ private:
      */
     void noteNewItemInPlaceholdersPlace(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry,
         const SyncJournalFileRecord &dbEntry, bool serverKeptRecordedVersion);
+    /** Whether an entry below the local directory has the inode. */
+    bool directoryHolds(const QString &localPath, quint64 inode) const;
     /** Gives the new item's place to the moved placeholder: the new item goes up in the next run. */
     void giveNewItemsPlaceToMovedPlaceholder(const QString &basePath);
     /**

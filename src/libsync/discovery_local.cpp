@@ -325,11 +325,27 @@ void ProcessDirectoryJob::noteNewItemInPlaceholdersPlace(const SyncFileItemPtr &
     const auto instruction = item->instruction();
     const bool goesUpOverIt = item->_direction == SyncFileItem::Up
         && (instruction == CSYNC_INSTRUCTION_SYNC || instruction == CSYNC_INSTRUCTION_NEW || instruction == CSYNC_INSTRUCTION_TYPE_CHANGE);
-    if (serverKeptRecordedVersion && goesUpOverIt && _discoveryData->_placesKeptFromNewItems.contains(path._original)) {
+    // Nor can the server's file move into a directory that takes its own place.
+    const bool placeKept = _discoveryData->_placesKeptFromNewItems.contains(path._original)
+        || (localEntry.isDirectory && directoryHolds(path._local, dbEntry._inode));
+    if (serverKeptRecordedVersion && goesUpOverIt && placeKept) {
         putNewItemAside(*item);
         return;
     }
     _discoveryData->noteNewItemInPlaceholdersPlace(path._original, item, serverKeptRecordedVersion && goesUpOverIt);
+}
+
+bool ProcessDirectoryJob::directoryHolds(const QString &localPath, quint64 inode) const
+{
+    QDirIterator it(_discoveryData->_localDir + localPath, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        quint64 found = 0;
+        if (FileSystem::getInode(it.next(), &found) && found == inode) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void ProcessDirectoryJob::keepPlaceFromNewItem(const QString &basePath)

@@ -1899,6 +1899,40 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    void placeholderMovedIntoADirectoryThatTakesItsName_data()
+    {
+        QTest::addColumn<QString>("movedTo");
+        QTest::newRow("moved into the directory") << QStringLiteral("N/q");
+        QTest::newRow("moved below the directory") << QStringLiteral("N/s/q");
+    }
+
+    // The user moves a placeholder into a new directory, then moves that
+    // directory to the placeholder's old name. No move on the server can put
+    // a file into a directory that takes the file's own place: the version
+    // the placeholder stands for stays there, and the directory goes aside
+    // with what the user wrote in it.
+    void placeholderMovedIntoADirectoryThatTakesItsName()
+    {
+        QFETCH(QString, movedTo);
+        const QByteArray version(300, 'p');
+        serve(QStringLiteral("p"), version);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("p"))));
+
+        const QByteArray fresh(700, 'n');
+        QVERIFY(QDir().mkpath(QFileInfo(local(movedTo)).path()));
+        writeSettledFile(local(QStringLiteral("N/new")), fresh);
+        QVERIFY(QDir().rename(local(QStringLiteral("p")), local(movedTo)));
+        QVERIFY(QDir().rename(local(QStringLiteral("N")), local(QStringLiteral("p"))));
+        runWithFollowUps();
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("p"))), version);
+        QVERIFY(QFileInfo(local(QStringLiteral("p"))).isFile());
+        QCOMPARE(QFileInfo(local(QStringLiteral("p"))).size(), version.size());
+        QVERIFY(heldBelow(_fx.local, fresh));
+        QVERIFY(runIsQuiet());
+    }
+
     void placeholderMovedWhereTheUserRemovedAFile_data()
     {
         QTest::addColumn<bool>("sourceEdited");
