@@ -325,10 +325,13 @@ void ProcessDirectoryJob::noteNewItemInPlaceholdersPlace(const SyncFileItemPtr &
     const auto instruction = item->instruction();
     const bool goesUpOverIt = item->_direction == SyncFileItem::Up
         && (instruction == CSYNC_INSTRUCTION_SYNC || instruction == CSYNC_INSTRUCTION_NEW || instruction == CSYNC_INSTRUCTION_TYPE_CHANGE);
-    // Nor can the server's file move into a directory that takes its own place.
-    const bool placeKept = _discoveryData->_placesKeptFromNewItems.contains(path._original)
-        || (localEntry.isDirectory && directoryHolds(path._local, dbEntry._inode));
-    if (serverKeptRecordedVersion && goesUpOverIt && placeKept) {
+    // Moved into a directory that took its place, it cannot: no move on the
+    // server puts a file into a directory at the file's own path.
+    const auto placeKept = [&] {
+        return _discoveryData->_placesKeptFromNewItems.contains(path._original)
+            || (localEntry.isDirectory && directoryHolds(path._local, dbEntry._inode));
+    };
+    if (serverKeptRecordedVersion && goesUpOverIt && placeKept()) {
         putNewItemAside(*item);
         return;
     }
