@@ -391,7 +391,7 @@ void ProcessDirectoryJob::giveNewItemsPlaceToMovedPlaceholder(const QString &bas
     const bool directory = _discoveryData->_newItemsInPlaceholdersPlace.value(basePath).item->isDirectory();
     _discoveryData->giveNewItemsPlaceToMovedPlaceholder(basePath);
     if (directory) {
-        keepSourcesOfItemsMovedInto(basePath);
+        keepSourcesOfItemsMovedInto(_discoveryData->adjustRenamedPath(basePath, SyncFileItem::Up));
     }
 }
 
@@ -807,7 +807,8 @@ bool ProcessDirectoryJob::isMove(
 
 bool ProcessDirectoryJob::newItemInPlaceOfMovedPlaceholder(const SyncJournalFileRecord &base, const QString &basePath) const
 {
-    const QString sourcePath = _discoveryData->_localDir + basePath;
+    // Below a directory the user moved in this run, the source's place is there now.
+    const QString sourcePath = _discoveryData->_localDir + _discoveryData->adjustRenamedPath(basePath, SyncFileItem::Up);
     const QFileInfo source(sourcePath);
     quint64 inode = 0;
     if (source.isSymLink() || !(source.isFile() || source.isDir()) || !FileSystem::getInode(sourcePath, &inode) || inode == base._inode) {
@@ -835,11 +836,12 @@ bool ProcessDirectoryJob::isMoveOfRecord(
     // place there takes the journal's record as its own, whatever its inode:
     // the record cannot stand for this name as well.
     QStringList takenPlaces{basePath};
-    if (const QString moved = _discoveryData->adjustRenamedPath(basePath, SyncFileItem::Up); moved != basePath && moved != path._local) {
+    const QString moved = _discoveryData->adjustRenamedPath(basePath, SyncFileItem::Up);
+    if (moved != basePath && moved != path._local) {
         takenPlaces.append(moved);
     }
     for (const QString &taken : std::as_const(takenPlaces)) {
-        if (stillHeldLocally(taken, path._local) && !(newItemAtSource && taken == basePath)) {
+        if (stillHeldLocally(taken, path._local) && !(newItemAtSource && taken == moved)) {
             qCInfo(lcDiscovery) << "Not a move, base file still exists at" << taken;
             return false;
         }

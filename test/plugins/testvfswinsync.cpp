@@ -1933,6 +1933,43 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    void placeholderMovedAwayFromANameTakenAgainInAMovedDirectory_data()
+    {
+        QTest::addColumn<bool>("withFile");
+        QTest::newRow("empty new directory") << false;
+        QTest::newRow("new directory with a file") << true;
+    }
+
+    // As where the directory stays: the user moves a placeholder away and puts
+    // a new directory at its old name, in a directory they moved in the same
+    // run. The placeholder's server file moves with it, and the new directory
+    // goes up after it.
+    void placeholderMovedAwayFromANameTakenAgainInAMovedDirectory()
+    {
+        QFETCH(bool, withFile);
+        const QByteArray version(300, 'p');
+        serve(QStringLiteral("A/Y/p"), version);
+        serve(QStringLiteral("A/k"), QByteArray(10, 'k'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("A/Y/p"))));
+
+        QVERIFY(QDir().rename(local(QStringLiteral("A")), local(QStringLiteral("D"))));
+        QVERIFY(QDir().rename(local(QStringLiteral("D/Y/p")), local(QStringLiteral("D/Y/q"))));
+        QVERIFY(QDir().mkdir(local(QStringLiteral("D/Y/p"))));
+        if (withFile) {
+            writeSettledFile(local(QStringLiteral("D/Y/p/n")), QByteArray(70, 'n'));
+        }
+        runWithFollowUps();
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("D/Y/q"))), version);
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("D/Y/q"))));
+        QVERIFY(QFileInfo(remote(QStringLiteral("D/Y/p"))).isDir());
+        if (withFile) {
+            QCOMPARE(Test::readFile(remote(QStringLiteral("D/Y/p/n"))), QByteArray(70, 'n'));
+        }
+        QVERIFY(runIsQuiet());
+    }
+
     void placeholderMovedWhereTheUserRemovedAFile_data()
     {
         QTest::addColumn<bool>("sourceEdited");
