@@ -206,6 +206,8 @@ private:
      */
     void noteNewItemInPlaceholdersPlace(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry,
         const SyncJournalFileRecord &dbEntry, bool serverKeptRecordedVersion);
+    /** Whether an entry below the local directory has the inode. */
+    bool directoryHolds(const QString &localPath, quint64 inode) const;
     /** Gives the new item's place to the moved placeholder: the new item goes up in the next run. */
     void giveNewItemsPlaceToMovedPlaceholder(const QString &basePath);
     /**
@@ -214,6 +216,10 @@ private:
      * where they are, with their rows, until then.
      */
     void keepSourcesOfItemsMovedInto(const QString &directoryPath);
+    /** The same for what lies below the directory, whatever moved it there. */
+    void keepSourcesOfEntriesMovedInto(const QString &directoryPath);
+    /** What moved from the source into the directory stays at the source on the server until the next run. */
+    void keepSourceOfItemMovedInto(const QString &sourcePath, const QString &directoryPath);
     /**
      * The placeholder recorded at the path does not move on the server, and
      * the version it stands for stays there: the new item at the path must not

@@ -325,11 +325,30 @@ void ProcessDirectoryJob::noteNewItemInPlaceholdersPlace(const SyncFileItemPtr &
     const auto instruction = item->instruction();
     const bool goesUpOverIt = item->_direction == SyncFileItem::Up
         && (instruction == CSYNC_INSTRUCTION_SYNC || instruction == CSYNC_INSTRUCTION_NEW || instruction == CSYNC_INSTRUCTION_TYPE_CHANGE);
-    if (serverKeptRecordedVersion && goesUpOverIt && _discoveryData->_placesKeptFromNewItems.contains(path._original)) {
+    // Moved into a directory that took its place, it cannot: no move on the
+    // server puts a file into a directory at the file's own path.
+    const auto placeKept = [&] {
+        return _discoveryData->_placesKeptFromNewItems.contains(path._original)
+            || (localEntry.isDirectory && directoryHolds(path._local, dbEntry._inode));
+    };
+    if (serverKeptRecordedVersion && goesUpOverIt && placeKept()) {
         putNewItemAside(*item);
         return;
     }
     _discoveryData->noteNewItemInPlaceholdersPlace(path._original, item, serverKeptRecordedVersion && goesUpOverIt);
+}
+
+bool ProcessDirectoryJob::directoryHolds(const QString &localPath, quint64 inode) const
+{
+    QDirIterator it(_discoveryData->_localDir + localPath, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        quint64 found = 0;
+        if (FileSystem::getInode(it.next(), &found) && found == inode) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void ProcessDirectoryJob::keepPlaceFromNewItem(const QString &basePath)
@@ -372,11 +391,37 @@ void ProcessDirectoryJob::giveNewItemsPlaceToMovedPlaceholder(const QString &bas
     const bool directory = _discoveryData->_newItemsInPlaceholdersPlace.value(basePath).item->isDirectory();
     _discoveryData->giveNewItemsPlaceToMovedPlaceholder(basePath);
     if (directory) {
-        keepSourcesOfItemsMovedInto(basePath);
+        keepSourcesOfItemsMovedInto(_discoveryData->adjustRenamedPath(basePath, SyncFileItem::Up));
     }
 }
 
 void ProcessDirectoryJob::keepSourcesOfItemsMovedInto(const QString &directoryPath)
+{
+    const QString &root = _discoveryData->_localDir;
+    if (quint64 inode = 0; FileSystem::getInode(root + directoryPath, &inode)) {
+        // The directory itself may have moved here, from a place whose removal was decided already.
+        SyncJournalFileRecord source;
+        if (_discoveryData->_statedb->getFileRecordByInode(inode, &source) && source.isValid() && source.isDirectory()) {
+            keepSourceOfItemMovedInto(QString::fromUtf8(source._path), directoryPath);
+        }
+    }
+    keepSourcesOfEntriesMovedInto(directoryPath);
+}
+
+void ProcessDirectoryJob::keepSourceOfItemMovedInto(const QString &sourcePath, const QString &directoryPath)
+{
+    const QString &root = _discoveryData->_localDir;
+    if (sourcePath == directoryPath || _discoveryData->isRenamed(sourcePath) || QFileInfo::exists(root + sourcePath)) {
+        return;
+    }
+    qCInfo(lcDiscovery) << "Moved from" << sourcePath << "into" << directoryPath << "which waits for the next run, its source stays";
+    if (!_discoveryData->keepOnServerUntilMoved(sourcePath)) {
+        _discoveryData->_forbiddenDeletes.insert(sourcePath + QLatin1Char('/'));
+    }
+    _discoveryData->_anotherSyncNeeded = true;
+}
+
+void ProcessDirectoryJob::keepSourcesOfEntriesMovedInto(const QString &directoryPath)
 {
     const QString &root = _discoveryData->_localDir;
     QDirIterator it(root + directoryPath, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -396,15 +441,11 @@ void ProcessDirectoryJob::keepSourcesOfItemsMovedInto(const QString &directoryPa
         if (!source.isValid() || sourcePath == here || _discoveryData->isRenamed(sourcePath) || QFileInfo::exists(root + sourcePath)) {
             // A new entry, or one not moved here: what it holds may have been.
             if (info.isDir()) {
-                keepSourcesOfItemsMovedInto(here);
+                keepSourcesOfEntriesMovedInto(here);
             }
             continue;
         }
-        qCInfo(lcDiscovery) << "Moved from" << sourcePath << "into" << directoryPath << "which waits for the next run, its source stays";
-        if (!_discoveryData->findAndCancelDeletedJob(sourcePath).first) {
-            _discoveryData->_forbiddenDeletes.insert(sourcePath + QLatin1Char('/'));
-        }
-        _discoveryData->_anotherSyncNeeded = true;
+        keepSourceOfItemMovedInto(sourcePath, directoryPath);
     }
 }
 
@@ -770,7 +811,8 @@ bool ProcessDirectoryJob::isMove(
 
 bool ProcessDirectoryJob::newItemInPlaceOfMovedPlaceholder(const SyncJournalFileRecord &base, const QString &basePath) const
 {
-    const QString sourcePath = _discoveryData->_localDir + basePath;
+    // Below a directory the user moved in this run, the source's place is there now.
+    const QString sourcePath = _discoveryData->_localDir + _discoveryData->adjustRenamedPath(basePath, SyncFileItem::Up);
     const QFileInfo source(sourcePath);
     quint64 inode = 0;
     if (source.isSymLink() || !(source.isFile() || source.isDir()) || !FileSystem::getInode(sourcePath, &inode) || inode == base._inode) {
@@ -794,14 +836,15 @@ bool ProcessDirectoryJob::isMoveOfRecord(
         qCInfo(lcDiscovery) << "Not a move, the deletion of the base path was worked through already";
         return false;
     }
-    // Where a directory above the source moved, the entry now at the source's
-    // place there takes the journal's record as its own, whatever its inode:
-    // the record cannot stand for this name as well.
-    if (stillHeldLocally(basePath, path._local) && !newItemAtSource) {
+    const QString moved = _discoveryData->adjustRenamedPath(basePath, SyncFileItem::Up);
+    if (stillHeldLocally(basePath, path._local) && !(newItemAtSource && moved == basePath)) {
         qCInfo(lcDiscovery) << "Not a move, base file still exists at" << basePath;
         return false;
     }
-    if (sourceTakenWhereItsDirectoryMoved(basePath, path._local)) {
+    // Where a directory above the source moved, the entry now at the source's
+    // place there takes the journal's record as its own, whatever its inode:
+    // the record cannot stand for this name as well.
+    if (!newItemAtSource && sourceTakenWhereItsDirectoryMoved(basePath, path._local)) {
         return false;
     }
     if (!base._checksumHeader.isEmpty() && item->_type == ItemTypeFile && base._type == ItemTypeFile) {

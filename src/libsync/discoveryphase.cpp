@@ -71,11 +71,24 @@ void DiscoveryPhase::currentRootJobFinished()
         Q_EMIT finished();
         return;
     }
-    // QMap keeps its keys in code-unit order: the smallest path runs first.
-    const QString path = _queuedDeletedDirectories.firstKey();
-    _startedDeletedDirectories.insert(path);
+    const QString path = nextParkedDirectory();
     auto *next = _queuedDeletedDirectories.take(path);
+    _startedDeletedDirectories.insert(path, next->_dirItem);
     startJob(next);
+}
+
+QString DiscoveryPhase::nextParkedDirectory() const
+{
+    // A placeholder moved into a directory the server removed turns up only in
+    // that directory's job: it must claim its old place before a new directory
+    // waiting there gives up waiting. QMap keeps its keys in code-unit order:
+    // the smallest path of each kind runs first.
+    for (auto it = _queuedDeletedDirectories.cbegin(); it != _queuedDeletedDirectories.cend(); ++it) {
+        if (!newItemWaitsForMoveOfPlaceholder(it.key())) {
+            return it.key();
+        }
+    }
+    return _queuedDeletedDirectories.firstKey();
 }
 
 void DiscoveryPhase::scheduleMoreJobs()
@@ -112,6 +125,45 @@ std::pair<bool, QByteArray> DiscoveryPhase::findAndCancelDeletedJob(const QStrin
         }
     }
     return {found, oldEtag};
+}
+
+bool DiscoveryPhase::keepOnServerUntilMoved(const QString &path)
+{
+    bool kept = findAndCancelDeletedJob(path).first;
+    const QString below = path + QLatin1Char('/');
+    const auto removesOnServer = [](const SyncFileItem &item) {
+        return item.instruction() == CSYNC_INSTRUCTION_REMOVE && item._direction == SyncFileItem::Up;
+    };
+    for (auto it = _deletedItem.begin(); it != _deletedItem.end();) {
+        if (it.key().startsWith(below) && removesOnServer(**it)) {
+            (*it)->setInstruction(CSYNC_INSTRUCTION_NONE);
+            it = _deletedItem.erase(it);
+            kept = true;
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = _queuedDeletedDirectories.begin(); it != _queuedDeletedDirectories.end();) {
+        if (it.key().startsWith(below) && !newItemWaitsForMoveOfPlaceholder(it.key())) {
+            delete it.value();
+            it = _queuedDeletedDirectories.erase(it);
+            kept = true;
+        } else {
+            ++it;
+        }
+    }
+    // A parked directory's removal, reported already, still waits for the
+    // propagation: one that would take the path along on the server stays.
+    for (auto it = _startedDeletedDirectories.cbegin(); it != _startedDeletedDirectories.cend(); ++it) {
+        const QString &started = it.key();
+        const bool holdsOrIsHeld = started == path || started.startsWith(below) || path.startsWith(started + QLatin1Char('/'));
+        if (holdsOrIsHeld && removesOnServer(**it)) {
+            qCInfo(lcDiscovery) << "The removal of" << started << "waits: what moved from" << path << "moves in a later run";
+            (*it)->setInstruction(CSYNC_INSTRUCTION_NONE);
+            kept = true;
+        }
+    }
+    return kept;
 }
 
 void DiscoveryPhase::noteNewItemInPlaceholdersPlace(const QString &path, const SyncFileItemPtr &item, bool givesWay)

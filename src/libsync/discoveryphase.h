@@ -47,6 +47,14 @@ public:
      * was one, and its old ETag.
      */
     std::pair<bool, QByteArray> findAndCancelDeletedJob(const QString &originalPath);
+    /**
+     * What is at the path moved elsewhere locally and moves on the server in a
+     * later run: takes back every removal of the local side's decided in this
+     * run at or below the path, a parked directory's whose job ran already
+     * too, and holds back that of a parked directory above it whose job ran.
+     * Returns whether there was one.
+     */
+    bool keepOnServerUntilMoved(const QString &path);
     /** The server file id of the item whose deletion was found at the path; empty when there is none. */
     QByteArray deletedFileId(const QString &originalPath) const;
     /** The server ETag of the file whose deletion (or new placeholder) was found at the path; empty when there is none. */
@@ -106,7 +114,7 @@ public:
     QPointer<ProcessDirectoryJob> _currentRootJob;
     QHash<QString, SyncFileItemPtr> _deletedItem;
     QMap<QString, ProcessDirectoryJob *> _queuedDeletedDirectories;
-    QSet<QString> _startedDeletedDirectories;
+    QHash<QString, SyncFileItemPtr> _startedDeletedDirectories;
     QSet<QString> _takenByAnotherServerItem;
     struct NewItemInPlaceholdersPlace
     {
@@ -150,6 +158,8 @@ Q_SIGNALS:
 
 private:
     void currentRootJobFinished();
+    /** The parked directory whose job runs next: deleted directories before new ones waiting for a placeholder's move. */
+    QString nextParkedDirectory() const;
     /** A rename source whose instruction no rename may take back: the run's own decisions disagree. */
     void reportInconsistentDeletion(const QString &path, const SyncFileItem &item);
 };

@@ -1,5 +1,6 @@
 #include "propagateremotemove.h"
 
+#include "filesystem.h"
 #include "propagateremotedelete.h"
 
 #include "libsync/networkjobs/movejob.h"
@@ -94,6 +95,18 @@ void PropagateRemoteMove::slotMoveJobFinished()
     finalize();
 }
 
+bool PropagateRemoteMove::oldNameHoldsAnotherItem() const
+{
+    const QString source = propagator()->fullLocalPath(_item->_originalFile);
+    quint64 sourceInode = 0;
+    quint64 targetInode = 0;
+    if (!FileSystem::getInode(source, &sourceInode)) {
+        return false;
+    }
+    // A change of letter case alone leaves one item under both names.
+    return !FileSystem::getInode(propagator()->fullLocalPath(_item->_renameTarget), &targetInode) || sourceInode != targetInode;
+}
+
 void PropagateRemoteMove::finalize()
 {
     SyncJournalDb *journal = propagator()->_journal;
@@ -103,9 +116,11 @@ void PropagateRemoteMove::finalize()
     const QString oldRecordPath = propagator()->recordPath(_item->_originalFile);
     SyncJournalFileRecord oldRecord;
     journal->getFileRecord(oldRecordPath, &oldRecord);
-    const auto pinState = vfs ? vfs->pinState(_item->_originalFile) : Optional<PinState>();
+    // The user moved the item already: another item at its old name has a pin of its own.
+    const bool pinAtSource = vfs && !oldNameHoldsAnotherItem();
+    const auto pinState = pinAtSource ? vfs->pinState(_item->_originalFile) : Optional<PinState>();
     journal->deleteFileRecord(oldRecordPath);
-    if (vfs) {
+    if (pinAtSource) {
         vfs->setPinState(_item->_originalFile, PinState::Inherited);
     }
 

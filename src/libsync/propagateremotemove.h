@@ -37,6 +37,9 @@ private Q_SLOTS:
     void finalize();
 
 private:
+    /** Whether another item than the moved one stands at its old local name. */
+    bool oldNameHoldsAnotherItem() const;
+
     QPointer<MoveJob> _job;
     QString _origin; // where the request in flight moves the item from
 };

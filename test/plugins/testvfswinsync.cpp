@@ -1863,6 +1863,132 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    void placeholderMovedIntoADirectoryTheServerRemoves_data()
+    {
+        QTest::addColumn<bool>("pinned");
+        QTest::addColumn<bool>("runBetween");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("old name taken at once") << false << false << false;
+        QTest::newRow("pinned, old name taken at once") << true << false << false;
+        QTest::newRow("old name taken at once, runs told the touched paths") << false << false << true;
+        QTest::newRow("pinned, old name taken after a run") << true << true << false;
+    }
+
+    // The user moves a placeholder into a directory the server removes, and
+    // moves a directory of theirs to the placeholder's old name. The server
+    // gets the directory again with the placeholder in it, as with anything
+    // moved into a removed directory; the directory at the old name waits for
+    // that move, never goes over the version the placeholder stands for, and
+    // takes the server's files it holds along. Pins stay where the user put them.
+    void placeholderMovedIntoADirectoryTheServerRemoves()
+    {
+        QFETCH(bool, pinned);
+        QFETCH(bool, runBetween);
+        QFETCH(bool, told);
+        const QByteArray version(300, 'd');
+        const QByteArray mine(20, 'j');
+        serve(QStringLiteral("B/d"), version);
+        serve(QStringLiteral("U/n"), QByteArray(10, 'n'));
+        serve(QStringLiteral("J/j"), mine);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("B/d"))));
+
+        if (pinned) {
+            QVERIFY(_vfs->setPinState(QStringLiteral("B/d"), PinState::AlwaysLocal));
+        }
+        QVERIFY(QDir().rename(local(QStringLiteral("B/d")), local(QStringLiteral("U/x"))));
+        QVERIFY(QFile::remove(local(QStringLiteral("U/n"))));
+        QVERIFY(QDir(remote(QStringLiteral("U"))).removeRecursively());
+        if (runBetween) {
+            run();
+        }
+        QVERIFY(QDir().rename(local(QStringLiteral("J")), local(QStringLiteral("B/d"))));
+        LocalDiscoveryTracker tracker;
+        for (const QString &touched : {QStringLiteral("B/d"), QStringLiteral("U/x"), QStringLiteral("U/n"), QStringLiteral("J")}) {
+            tracker.addTouchedPath(touched);
+        }
+        told ? runToldWithFollowUps(tracker) : runWithFollowUps();
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("U/x"))), version);
+        QCOMPARE(Test::readFile(remote(QStringLiteral("B/d/j"))), mine);
+        QVERIFY(!QFileInfo::exists(remote(QStringLiteral("J"))));
+        QCOMPARE(QFileInfo(local(QStringLiteral("U/x"))).size(), version.size());
+        QCOMPARE(_vfs->isDehydratedPlaceholder(local(QStringLiteral("U/x"))), !pinned);
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("B/d/j"))));
+        QVERIFY(runIsQuiet());
+    }
+
+    void placeholderMovedIntoADirectoryThatTakesItsName_data()
+    {
+        QTest::addColumn<QString>("movedTo");
+        QTest::newRow("moved into the directory") << QStringLiteral("N/q");
+        QTest::newRow("moved below the directory") << QStringLiteral("N/s/q");
+    }
+
+    // The user moves a placeholder into a new directory, then moves that
+    // directory to the placeholder's old name. No move on the server can put
+    // a file into a directory that takes the file's own place: the version
+    // the placeholder stands for stays there, and the directory goes aside
+    // with what the user wrote in it.
+    void placeholderMovedIntoADirectoryThatTakesItsName()
+    {
+        QFETCH(QString, movedTo);
+        const QByteArray version(300, 'p');
+        serve(QStringLiteral("p"), version);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("p"))));
+
+        const QByteArray fresh(700, 'n');
+        QVERIFY(QDir().mkpath(QFileInfo(local(movedTo)).path()));
+        writeSettledFile(local(QStringLiteral("N/new")), fresh);
+        QVERIFY(QDir().rename(local(QStringLiteral("p")), local(movedTo)));
+        QVERIFY(QDir().rename(local(QStringLiteral("N")), local(QStringLiteral("p"))));
+        runWithFollowUps();
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("p"))), version);
+        QVERIFY(QFileInfo(local(QStringLiteral("p"))).isFile());
+        QCOMPARE(QFileInfo(local(QStringLiteral("p"))).size(), version.size());
+        QVERIFY(heldBelow(_fx.local, fresh));
+        QVERIFY(runIsQuiet());
+    }
+
+    void placeholderMovedAwayFromANameTakenAgainInAMovedDirectory_data()
+    {
+        QTest::addColumn<bool>("withFile");
+        QTest::newRow("empty new directory") << false;
+        QTest::newRow("new directory with a file") << true;
+    }
+
+    // As where the directory stays: the user moves a placeholder away and puts
+    // a new directory at its old name, in a directory they moved in the same
+    // run. The placeholder's server file moves with it, and the new directory
+    // goes up after it.
+    void placeholderMovedAwayFromANameTakenAgainInAMovedDirectory()
+    {
+        QFETCH(bool, withFile);
+        const QByteArray version(300, 'p');
+        serve(QStringLiteral("A/Y/p"), version);
+        serve(QStringLiteral("A/k"), QByteArray(10, 'k'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("A/Y/p"))));
+
+        QVERIFY(QDir().rename(local(QStringLiteral("A")), local(QStringLiteral("D"))));
+        QVERIFY(QDir().rename(local(QStringLiteral("D/Y/p")), local(QStringLiteral("D/Y/q"))));
+        QVERIFY(QDir().mkdir(local(QStringLiteral("D/Y/p"))));
+        if (withFile) {
+            writeSettledFile(local(QStringLiteral("D/Y/p/n")), QByteArray(70, 'n'));
+        }
+        runWithFollowUps();
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("D/Y/q"))), version);
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("D/Y/q"))));
+        QVERIFY(QFileInfo(remote(QStringLiteral("D/Y/p"))).isDir());
+        if (withFile) {
+            QCOMPARE(Test::readFile(remote(QStringLiteral("D/Y/p/n"))), QByteArray(70, 'n'));
+        }
+        QVERIFY(runIsQuiet());
+    }
+
     void placeholderMovedWhereTheUserRemovedAFile_data()
     {
         QTest::addColumn<bool>("sourceEdited");
