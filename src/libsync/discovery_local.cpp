@@ -627,12 +627,14 @@ void ProcessDirectoryJob::keepMoveSource(const QString &basePath)
         qCInfo(lcDiscovery) << "Undid remove instruction on source" << basePath;
         _discoveryData->_statedb->deleteFileRecord(basePath, true);
         _discoveryData->_statedb->schedulePathForRemoteDiscovery(basePath);
-        // A server-side rename of a parent, carried out in this run, writes the
-        // parent's row afresh at its new path: that row must not vouch for the
-        // source either, or the next run never reads it back.
-        const QString serverPath = _discoveryData->adjustRenamedPath(basePath, SyncFileItem::Down);
-        if (serverPath != basePath) {
-            _discoveryData->_statedb->schedulePathForRemoteDiscovery(serverPath);
+        // A rename of a parent carried out in this run, on either side, writes
+        // the parent's row afresh at its new path: that row must not vouch for
+        // the source either, or the next run never reads it back.
+        for (const auto direction : {SyncFileItem::Down, SyncFileItem::Up}) {
+            const QString serverPath = _discoveryData->adjustRenamedPath(basePath, direction);
+            if (serverPath != basePath) {
+                _discoveryData->_statedb->schedulePathForRemoteDiscovery(serverPath);
+            }
         }
         _discoveryData->_anotherSyncNeeded = true;
     } else {

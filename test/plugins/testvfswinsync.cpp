@@ -1620,6 +1620,49 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    void serverFileWhereTheUserMovedAPlaceholderOutOfARenamedDirectory_data()
+    {
+        QTest::addColumn<bool>("pinned");
+        QTest::newRow("placeholder") << false;
+        QTest::newRow("pinned and filled") << true;
+    }
+
+    // As above, with the placeholder moved out of a directory that the user
+    // renamed: the directory's move goes up and takes the placeholder's server
+    // file along, which then comes back in the directory's new place.
+    void serverFileWhereTheUserMovedAPlaceholderOutOfARenamedDirectory()
+    {
+        QFETCH(bool, pinned);
+        const QByteArray moved(1200, 'p');
+        serve(QStringLiteral("S/D/p"), moved);
+        serve(QStringLiteral("Y/y"), QByteArray(10, 'y'));
+        serve(QStringLiteral("X/x"), QByteArray(10, 'x'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        if (pinned) {
+            QVERIFY(_vfs->setPinState(QStringLiteral("S/D/p"), PinState::AlwaysLocal));
+            QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+            QCOMPARE(record(QStringLiteral("S/D/p"))._type, ItemTypeFile);
+        }
+
+        QVERIFY(QDir().rename(local(QStringLiteral("S/D")), local(QStringLiteral("Y/B"))));
+        QVERIFY(QDir().rename(local(QStringLiteral("Y/B/p")), local(QStringLiteral("X/a"))));
+        QVERIFY(QDir(remote(QStringLiteral("X"))).removeRecursively());
+        const QByteArray serverFile("the server's X");
+        serve(QStringLiteral("X"), serverFile);
+        runWithFollowUps();
+        for (const QString &error : std::as_const(_errors)) {
+            QVERIFY2(!error.contains(QLatin1String("0x")), qPrintable(error));
+        }
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("Y/B/p"))), moved);
+        QCOMPARE(QFileInfo(local(QStringLiteral("Y/B/p"))).size(), moved.size());
+        QVERIFY(record(QStringLiteral("Y/B/p")).isValid());
+        QVERIFY(!QFileInfo::exists(remote(QStringLiteral("S/D"))));
+        QCOMPARE(Test::readFile(remote(QStringLiteral("X"))), serverFile);
+        QVERIFY(QFileInfo(local(QStringLiteral("X"))).isFile());
+        QVERIFY(runIsQuiet());
+    }
+
     void serverDirectoryWhereAPlaceholderWasMoved_data()
     {
         QTest::addColumn<QString>("source");
