@@ -371,10 +371,20 @@ void ProcessDirectoryJob::applyChildOutcome(const SyncFileItemPtr &item, bool ch
         dirItem._direction = dirItem._direction == SyncFileItem::Up ? SyncFileItem::Down : SyncFileItem::Up;
     }
     if (childModified && dirItem.instruction() == CSYNC_INSTRUCTION_TYPE_CHANGE && dirItem._type != ItemTypeDirectory) {
+        const bool localDirectoryGoesAside = dirItem._direction == SyncFileItem::Down;
         dirItem.setInstruction(CSYNC_INSTRUCTION_CONFLICT);
         if (dirItem._direction == SyncFileItem::Up) {
             dirItem._type = ItemTypeDirectory;
             dirItem._direction = SyncFileItem::Down;
+        }
+        if (localDirectoryGoesAside) {
+            // Placeholders moved into a new directory below it were not looked at:
+            // that directory was not descended into.
+            PathTuple place = _currentFolder;
+            if (item != _dirItem) {
+                place._original = place._target = place._server = place._local = dirItem._file;
+            }
+            keepSourcesOfPlaceholdersMovedInto(place);
         }
     }
     if (childIgnored && dirItem.instruction() == CSYNC_INSTRUCTION_REMOVE) {

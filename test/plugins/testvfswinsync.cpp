@@ -1663,6 +1663,46 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    void serverFileWhereTheUserMovedAPlaceholderIntoANewDirectory_data()
+    {
+        QTest::addColumn<bool>("pinned");
+        QTest::newRow("placeholder") << false;
+        QTest::newRow("pinned placeholder") << true;
+    }
+
+    // The user makes a directory in a recorded one, with a file of their own,
+    // and moves a placeholder into it, while the server puts a file in the
+    // recorded directory's place: the user's file goes aside with the
+    // directory, and the placeholder's server file stays where it is.
+    void serverFileWhereTheUserMovedAPlaceholderIntoANewDirectory()
+    {
+        QFETCH(bool, pinned);
+        const QByteArray moved(1200, 'p');
+        serve(QStringLiteral("Y/p"), moved);
+        serve(QStringLiteral("X/x"), QByteArray(10, 'x'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        const QByteArray mine("the user's own file");
+        writeSettledFile(local(QStringLiteral("X/N/a")), mine);
+        if (pinned) {
+            QVERIFY(_vfs->setPinState(QStringLiteral("Y/p"), PinState::AlwaysLocal));
+        }
+        QVERIFY(QDir().rename(local(QStringLiteral("Y/p")), local(QStringLiteral("X/N/y"))));
+        QVERIFY(QDir(remote(QStringLiteral("X"))).removeRecursively());
+        const QByteArray serverFile("the server's X");
+        serve(QStringLiteral("X"), serverFile);
+        runWithFollowUps();
+        for (const QString &error : std::as_const(_errors)) {
+            QVERIFY2(!error.contains(QLatin1String("0x")), qPrintable(error));
+        }
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("Y/p"))), moved);
+        QCOMPARE(QFileInfo(local(QStringLiteral("Y/p"))).size(), moved.size());
+        QCOMPARE(Test::readFile(remote(QStringLiteral("X"))), serverFile);
+        QVERIFY(heldBelow(_fx.local, mine));
+        QVERIFY(runIsQuiet());
+    }
+
     void serverDirectoryWhereAPlaceholderWasMoved_data()
     {
         QTest::addColumn<QString>("source");
