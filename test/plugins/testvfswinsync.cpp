@@ -1666,22 +1666,28 @@ private Q_SLOTS:
     void serverFileWhereTheUserMovedAPlaceholderIntoANewDirectory_data()
     {
         QTest::addColumn<bool>("pinned");
-        QTest::newRow("placeholder") << false;
-        QTest::newRow("pinned placeholder") << true;
+        QTest::addColumn<bool>("inPlaceOfAFile");
+        QTest::newRow("placeholder") << false << false;
+        QTest::newRow("pinned placeholder") << true << false;
+        QTest::newRow("directory in place of a recorded file") << false << true;
     }
 
-    // The user makes a directory in a recorded one, with a file of their own,
-    // and moves a placeholder into it, while the server puts a file in the
-    // recorded directory's place: the user's file goes aside with the
-    // directory, and the placeholder's server file stays where it is.
+    // The user makes a directory in a recorded one (or of a file there), with a
+    // file of their own, and moves a placeholder into it, while the server puts
+    // a file in the recorded directory's place: the user's file goes aside with
+    // the directory, and the placeholder's server file stays where it is.
     void serverFileWhereTheUserMovedAPlaceholderIntoANewDirectory()
     {
         QFETCH(bool, pinned);
+        QFETCH(bool, inPlaceOfAFile);
         const QByteArray moved(1200, 'p');
         serve(QStringLiteral("Y/p"), moved);
-        serve(QStringLiteral("X/x"), QByteArray(10, 'x'));
+        serve(inPlaceOfAFile ? QStringLiteral("X/N") : QStringLiteral("X/x"), QByteArray(10, 'x'));
         QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
 
+        if (inPlaceOfAFile) {
+            QVERIFY(QFile::remove(local(QStringLiteral("X/N"))));
+        }
         const QByteArray mine("the user's own file");
         writeSettledFile(local(QStringLiteral("X/N/a")), mine);
         if (pinned) {
