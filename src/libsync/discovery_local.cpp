@@ -690,10 +690,11 @@ void ProcessDirectoryJob::keepSourcesOfPlaceholdersMovedInto(const PathTuple &pa
             continue;
         }
         const QString basePath = QString::fromUtf8(base._path);
-        // At or below the directory's own place the server's file is gone already:
-        // it made a file there.
-        const bool inOwnPlace = basePath == path._original || basePath.startsWith(path._original + QLatin1Char('/'));
-        if (inOwnPlace || _discoveryData->isRenamed(basePath)) {
+        // Below the directory's own place the server's file is gone, unless the
+        // server moved a directory above it away first (found perhaps only later
+        // in this run): its source is kept all the same, which costs nothing
+        // where the server has no file.
+        if (basePath == path._original || _discoveryData->isRenamed(basePath)) {
             continue;
         }
         if (QFileInfo::exists(root + basePath)) {

@@ -1709,6 +1709,35 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    // As above, with the placeholder moved out of a directory beside the new
+    // one, which the server moves away first: the server's file stays in that
+    // directory's new place, and comes back there.
+    void serverFileWhereTheUserMovedAPlaceholderOutOfADirectoryTheServerMoved()
+    {
+        const QByteArray moved(1200, 'p');
+        serve(QStringLiteral("X/B/f"), moved);
+        serve(QStringLiteral("Y/y"), QByteArray(10, 'y'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        const QByteArray mine("the user's own file");
+        writeSettledFile(local(QStringLiteral("X/N/m")), mine);
+        QVERIFY(QDir().rename(local(QStringLiteral("X/B/f")), local(QStringLiteral("X/N/a"))));
+        QVERIFY(QDir().rename(remote(QStringLiteral("X/B")), remote(QStringLiteral("Y/a"))));
+        QVERIFY(QDir(remote(QStringLiteral("X"))).removeRecursively());
+        const QByteArray serverFile("the server's X");
+        serve(QStringLiteral("X"), serverFile);
+        runWithFollowUps();
+        for (const QString &error : std::as_const(_errors)) {
+            QVERIFY2(!error.contains(QLatin1String("0x")), qPrintable(error));
+        }
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("Y/a/f"))), moved);
+        QCOMPARE(QFileInfo(local(QStringLiteral("Y/a/f"))).size(), moved.size());
+        QCOMPARE(Test::readFile(remote(QStringLiteral("X"))), serverFile);
+        QVERIFY(heldBelow(_fx.local, mine));
+        QVERIFY(runIsQuiet());
+    }
+
     void serverDirectoryWhereAPlaceholderWasMoved_data()
     {
         QTest::addColumn<QString>("source");
