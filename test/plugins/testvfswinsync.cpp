@@ -1767,6 +1767,33 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    // As above, with the run cut short once the directory took the
+    // placeholder's place, before the source came back: the next run finds no
+    // placeholder at either name, which is no removal of the user's.
+    void serverDirectoryWhereAPlaceholderWasMovedInARunCutShort()
+    {
+        serve(QStringLiteral("b.txt"), QByteArray(100, 'b'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QVERIFY(QDir().rename(local(QStringLiteral("b.txt")), local(QStringLiteral("B"))));
+        serve(QStringLiteral("B/n.txt"), QByteArray("new"));
+        const auto cut = connect(_engine.get(), &SyncEngine::itemCompleted, this, [this](const SyncFileItemPtr &item) {
+            if (item->_file == QLatin1String("B")) {
+                _engine->abort(QStringLiteral("cut short"));
+            }
+        });
+        run();
+        disconnect(cut);
+        QVERIFY(QFileInfo(local(QStringLiteral("B"))).isDir());
+        QVERIFY(!QFileInfo::exists(local(QStringLiteral("b.txt"))));
+        runWithFollowUps();
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("b.txt"))), QByteArray(100, 'b'));
+        QCOMPARE(QFileInfo(local(QStringLiteral("b.txt"))).size(), 100);
+        QCOMPARE(QFileInfo(local(QStringLiteral("B/n.txt"))).size(), 3);
+        QVERIFY(runIsQuiet());
+    }
+
     // A file moved into a directory that the user then frees: the move goes up
     // first (confirmed with the server, its source found only later), and the
     // runs it asks for free the file, so that the next run finds nothing to do.
