@@ -55,7 +55,13 @@ void ProcessDirectoryJob::processFileFinalize(
         // moved on the server, and nothing would make it there.
         recurseQueryServer = NormalQuery;
     }
-    if (checkPermissions(item) && (recurse || (item->_isRestoration && item->isDirectory()))) {
+    const bool permitted = checkPermissions(item);
+    if (!permitted && item->isDirectory() && item->instruction() == CSYNC_INSTRUCTION_ERROR) {
+        // A local directory refused on the server is not looked into: the
+        // placeholders moved into it do not go there, and their sources stay.
+        keepSourcesOfPlaceholdersMovedInto(path);
+    }
+    if (permitted && (recurse || (item->_isRestoration && item->isDirectory()))) {
         if (journalStandsForSubtree(*item, path, recurseQueryLocal, recurseQueryServer)) {
             qCDebug(lcDiscovery) << "Unchanged on both sides, not looked into:" << item->_file;
             Q_EMIT _discoveryData->itemDiscovered(item);

@@ -1738,6 +1738,32 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    // The server removes a file that the user makes a directory, and moves a
+    // directory into, with a placeholder moved into that one: nothing moves
+    // into a directory the server does not have yet, and the placeholder's
+    // server file stays where it is. The user's files reach the server.
+    void placeholderMovedIntoADirectoryInPlaceOfARemovedServerFile()
+    {
+        const QByteArray moved(1200, 'p');
+        serve(QStringLiteral("a.txt"), moved);
+        serve(QStringLiteral("U"), QByteArray(10, 'u'));
+        serve(QStringLiteral("J/j"), QByteArray(10, 'j'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QVERIFY(QFile::remove(local(QStringLiteral("U"))));
+        const QByteArray mine("the user's own file");
+        writeSettledFile(local(QStringLiteral("U/x/m")), mine);
+        QVERIFY(QDir().rename(local(QStringLiteral("J")), local(QStringLiteral("U/x/J"))));
+        QVERIFY(QDir().rename(local(QStringLiteral("a.txt")), local(QStringLiteral("U/x/J/p"))));
+        QVERIFY(QFile::remove(remote(QStringLiteral("U"))));
+        runWithFollowUps();
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("a.txt"))), moved);
+        QCOMPARE(QFileInfo(local(QStringLiteral("a.txt"))).size(), moved.size());
+        QCOMPARE(Test::readFile(remote(QStringLiteral("U/x/m"))), mine);
+        QVERIFY(runIsQuiet());
+    }
+
     void serverDirectoryWhereAPlaceholderWasMoved_data()
     {
         QTest::addColumn<QString>("source");
