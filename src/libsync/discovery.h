@@ -170,6 +170,10 @@ private:
         QueryMode recurseQueryServer, const MovePermissionResult &permissions, const QString &basePath);
     /** Keeps the source of a move that does not happen on the server: nothing arrives at the target, so the source must not go either. */
     void keepMoveSource(const QString &basePath);
+    /** The next run reads the source's place on the server again, wherever this run moves the directories above it. */
+    void scheduleSourceForRemoteDiscovery(const QString &basePath);
+    /** As keepMoveSource, for the source of a placeholder that this run may drop before the source comes back. */
+    void keepSourceOfPlaceholder(const QString &basePath);
     /**
      * A placeholder the user moved here that this run does not move on the
      * server (something holds its new place, the move was refused, or the bytes

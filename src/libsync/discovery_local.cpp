@@ -667,18 +667,45 @@ void ProcessDirectoryJob::keepMoveSource(const QString &basePath)
     if (_discoveryData->findAndCancelDeletedJob(basePath).first) {
         qCInfo(lcDiscovery) << "Undid remove instruction on source" << basePath;
         _discoveryData->_statedb->deleteFileRecord(basePath, true);
-        _discoveryData->_statedb->schedulePathForRemoteDiscovery(basePath);
-        // A server-side rename of a parent, carried out in this run, writes the
-        // parent's row afresh at its new path: that row must not vouch for the
-        // source either, or the next run never reads it back.
-        const QString serverPath = _discoveryData->adjustRenamedPath(basePath, SyncFileItem::Down);
-        if (serverPath != basePath) {
-            _discoveryData->_statedb->schedulePathForRemoteDiscovery(serverPath);
-        }
+        scheduleSourceForRemoteDiscovery(basePath);
         _discoveryData->_anotherSyncNeeded = true;
     } else {
         qCInfo(lcDiscovery) << "Preventing future remove on source" << basePath;
         _discoveryData->_forbiddenDeletes.insert(basePath + QLatin1Char('/'));
+    }
+}
+
+void ProcessDirectoryJob::scheduleSourceForRemoteDiscovery(const QString &basePath)
+{
+    _discoveryData->_statedb->schedulePathForRemoteDiscovery(basePath);
+    // A rename of a parent carried out in this run, on either side, writes
+    // the parent's row afresh at its new path: that row must not vouch for
+    // the source either, or the next run never reads it back.
+    for (const auto direction : {SyncFileItem::Down, SyncFileItem::Up}) {
+        const QString serverPath = _discoveryData->adjustRenamedPath(basePath, direction);
+        if (serverPath != basePath) {
+            _discoveryData->_statedb->schedulePathForRemoteDiscovery(serverPath);
+        }
+    }
+}
+
+void ProcessDirectoryJob::keepSourceOfPlaceholder(const QString &basePath)
+{
+    keepMoveSource(basePath);
+    // The placeholder may go in this run before its source comes back: a run
+    // cut short in between would leave the source's row without a file, which
+    // the next run would take for the user's removal. With an ETag no server
+    // version has, and its directory read again, the row stands for a server
+    // change that brings the source back. The directory that holds the row
+    // still vouches for it in this run, and a removal of that directory keeps it.
+    SyncJournalFileRecord source;
+    if (_discoveryData->_statedb->getFileRecord(basePath, &source) && source.isValid() && source.isVirtualFile()
+        && source._etag != "_invalid_") {
+        source._etag = QByteArrayLiteral("_invalid_");
+        if (_discoveryData->_statedb->setFileRecord(source)) {
+            scheduleSourceForRemoteDiscovery(basePath);
+            _discoveryData->_anotherSyncNeeded = true;
+        }
     }
 }
 
@@ -705,7 +732,7 @@ void ProcessDirectoryJob::keepSourceOfMovedPlaceholder(const PathTuple &path, co
         return;
     }
     qCInfo(lcDiscovery) << "Placeholder moved from" << basePath << "to" << path._local << "does not move on the server, its source stays";
-    keepMoveSource(basePath);
+    keepSourceOfPlaceholder(basePath);
 }
 
 void ProcessDirectoryJob::keepSourcesOfPlaceholdersMovedInto(const PathTuple &path)
@@ -729,10 +756,11 @@ void ProcessDirectoryJob::keepSourcesOfPlaceholdersMovedInto(const PathTuple &pa
             continue;
         }
         const QString basePath = QString::fromUtf8(base._path);
-        // At or below the directory's own place the server's file is gone already:
-        // it made a file there.
-        const bool inOwnPlace = basePath == path._original || basePath.startsWith(path._original + QLatin1Char('/'));
-        if (inOwnPlace || _discoveryData->isRenamed(basePath)) {
+        // Below the directory's own place the server's file is gone, unless the
+        // server moved a directory above it away first (found perhaps only later
+        // in this run): its source is kept all the same, which costs nothing
+        // where the server has no file.
+        if (basePath == path._original || _discoveryData->isRenamed(basePath)) {
             continue;
         }
         if (QFileInfo::exists(root + basePath)) {
@@ -743,7 +771,7 @@ void ProcessDirectoryJob::keepSourcesOfPlaceholdersMovedInto(const PathTuple &pa
             continue;
         }
         qCInfo(lcDiscovery) << "Placeholder moved from" << basePath << "into" << path._local << "which goes aside, its source stays";
-        keepMoveSource(basePath);
+        keepSourceOfPlaceholder(basePath);
     }
 }
 

@@ -55,7 +55,13 @@ void ProcessDirectoryJob::processFileFinalize(
         // moved on the server, and nothing would make it there.
         recurseQueryServer = NormalQuery;
     }
-    if (checkPermissions(item) && (recurse || (item->_isRestoration && item->isDirectory()))) {
+    const bool permitted = checkPermissions(item);
+    if (!permitted && item->isDirectory() && item->instruction() == CSYNC_INSTRUCTION_ERROR) {
+        // A local directory refused on the server is not looked into: the
+        // placeholders moved into it do not go there, and their sources stay.
+        keepSourcesOfPlaceholdersMovedInto(path);
+    }
+    if (permitted && (recurse || (item->_isRestoration && item->isDirectory()))) {
         if (journalStandsForSubtree(*item, path, recurseQueryLocal, recurseQueryServer)) {
             qCDebug(lcDiscovery) << "Unchanged on both sides, not looked into:" << item->_file;
             Q_EMIT _discoveryData->itemDiscovered(item);
@@ -371,10 +377,20 @@ void ProcessDirectoryJob::applyChildOutcome(const SyncFileItemPtr &item, bool ch
         dirItem._direction = dirItem._direction == SyncFileItem::Up ? SyncFileItem::Down : SyncFileItem::Up;
     }
     if (childModified && dirItem.instruction() == CSYNC_INSTRUCTION_TYPE_CHANGE && dirItem._type != ItemTypeDirectory) {
+        const bool localDirectoryGoesAside = dirItem._direction == SyncFileItem::Down;
         dirItem.setInstruction(CSYNC_INSTRUCTION_CONFLICT);
         if (dirItem._direction == SyncFileItem::Up) {
             dirItem._type = ItemTypeDirectory;
             dirItem._direction = SyncFileItem::Down;
+        }
+        if (localDirectoryGoesAside) {
+            // Placeholders moved into a new directory below it were not looked at:
+            // that directory was not descended into.
+            PathTuple place = _currentFolder;
+            if (item != _dirItem) {
+                place._original = place._target = place._server = place._local = dirItem._file;
+            }
+            keepSourcesOfPlaceholdersMovedInto(place);
         }
     }
     if (childIgnored && dirItem.instruction() == CSYNC_INSTRUCTION_REMOVE) {

@@ -1620,6 +1620,150 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    void serverFileWhereTheUserMovedAPlaceholderOutOfARenamedDirectory_data()
+    {
+        QTest::addColumn<bool>("pinned");
+        QTest::newRow("placeholder") << false;
+        QTest::newRow("pinned and filled") << true;
+    }
+
+    // As above, with the placeholder moved out of a directory that the user
+    // renamed: the directory's move goes up and takes the placeholder's server
+    // file along, which then comes back in the directory's new place.
+    void serverFileWhereTheUserMovedAPlaceholderOutOfARenamedDirectory()
+    {
+        QFETCH(bool, pinned);
+        const QByteArray moved(1200, 'p');
+        serve(QStringLiteral("S/D/p"), moved);
+        serve(QStringLiteral("Y/y"), QByteArray(10, 'y'));
+        serve(QStringLiteral("X/x"), QByteArray(10, 'x'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        if (pinned) {
+            QVERIFY(_vfs->setPinState(QStringLiteral("S/D/p"), PinState::AlwaysLocal));
+            QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+            QCOMPARE(record(QStringLiteral("S/D/p"))._type, ItemTypeFile);
+        }
+
+        QVERIFY(QDir().rename(local(QStringLiteral("S/D")), local(QStringLiteral("Y/B"))));
+        QVERIFY(QDir().rename(local(QStringLiteral("Y/B/p")), local(QStringLiteral("X/a"))));
+        QVERIFY(QDir(remote(QStringLiteral("X"))).removeRecursively());
+        const QByteArray serverFile("the server's X");
+        serve(QStringLiteral("X"), serverFile);
+        runWithFollowUps();
+        for (const QString &error : std::as_const(_errors)) {
+            QVERIFY2(!error.contains(QLatin1String("0x")), qPrintable(error));
+        }
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("Y/B/p"))), moved);
+        QCOMPARE(QFileInfo(local(QStringLiteral("Y/B/p"))).size(), moved.size());
+        QVERIFY(record(QStringLiteral("Y/B/p")).isValid());
+        QVERIFY(!QFileInfo::exists(remote(QStringLiteral("S/D"))));
+        QCOMPARE(Test::readFile(remote(QStringLiteral("X"))), serverFile);
+        QVERIFY(QFileInfo(local(QStringLiteral("X"))).isFile());
+        QVERIFY(runIsQuiet());
+    }
+
+    void serverFileWhereTheUserMovedAPlaceholderIntoANewDirectory_data()
+    {
+        QTest::addColumn<bool>("pinned");
+        QTest::addColumn<bool>("inPlaceOfAFile");
+        QTest::newRow("placeholder") << false << false;
+        QTest::newRow("pinned placeholder") << true << false;
+        QTest::newRow("directory in place of a recorded file") << false << true;
+    }
+
+    // The user makes a directory in a recorded one (or of a file there), with a
+    // file of their own, and moves a placeholder into it, while the server puts
+    // a file in the recorded directory's place: the user's file goes aside with
+    // the directory, and the placeholder's server file stays where it is.
+    void serverFileWhereTheUserMovedAPlaceholderIntoANewDirectory()
+    {
+        QFETCH(bool, pinned);
+        QFETCH(bool, inPlaceOfAFile);
+        const QByteArray moved(1200, 'p');
+        serve(QStringLiteral("Y/p"), moved);
+        serve(inPlaceOfAFile ? QStringLiteral("X/N") : QStringLiteral("X/x"), QByteArray(10, 'x'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        if (inPlaceOfAFile) {
+            QVERIFY(QFile::remove(local(QStringLiteral("X/N"))));
+        }
+        const QByteArray mine("the user's own file");
+        writeSettledFile(local(QStringLiteral("X/N/a")), mine);
+        if (pinned) {
+            QVERIFY(_vfs->setPinState(QStringLiteral("Y/p"), PinState::AlwaysLocal));
+        }
+        QVERIFY(QDir().rename(local(QStringLiteral("Y/p")), local(QStringLiteral("X/N/y"))));
+        QVERIFY(QDir(remote(QStringLiteral("X"))).removeRecursively());
+        const QByteArray serverFile("the server's X");
+        serve(QStringLiteral("X"), serverFile);
+        runWithFollowUps();
+        for (const QString &error : std::as_const(_errors)) {
+            QVERIFY2(!error.contains(QLatin1String("0x")), qPrintable(error));
+        }
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("Y/p"))), moved);
+        QCOMPARE(QFileInfo(local(QStringLiteral("Y/p"))).size(), moved.size());
+        QCOMPARE(Test::readFile(remote(QStringLiteral("X"))), serverFile);
+        QVERIFY(heldBelow(_fx.local, mine));
+        QVERIFY(runIsQuiet());
+    }
+
+    // As above, with the placeholder moved out of a directory beside the new
+    // one, which the server moves away first: the server's file stays in that
+    // directory's new place, and comes back there.
+    void serverFileWhereTheUserMovedAPlaceholderOutOfADirectoryTheServerMoved()
+    {
+        const QByteArray moved(1200, 'p');
+        serve(QStringLiteral("X/B/f"), moved);
+        serve(QStringLiteral("Y/y"), QByteArray(10, 'y'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        const QByteArray mine("the user's own file");
+        writeSettledFile(local(QStringLiteral("X/N/m")), mine);
+        QVERIFY(QDir().rename(local(QStringLiteral("X/B/f")), local(QStringLiteral("X/N/a"))));
+        QVERIFY(QDir().rename(remote(QStringLiteral("X/B")), remote(QStringLiteral("Y/a"))));
+        QVERIFY(QDir(remote(QStringLiteral("X"))).removeRecursively());
+        const QByteArray serverFile("the server's X");
+        serve(QStringLiteral("X"), serverFile);
+        runWithFollowUps();
+        for (const QString &error : std::as_const(_errors)) {
+            QVERIFY2(!error.contains(QLatin1String("0x")), qPrintable(error));
+        }
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("Y/a/f"))), moved);
+        QCOMPARE(QFileInfo(local(QStringLiteral("Y/a/f"))).size(), moved.size());
+        QCOMPARE(Test::readFile(remote(QStringLiteral("X"))), serverFile);
+        QVERIFY(heldBelow(_fx.local, mine));
+        QVERIFY(runIsQuiet());
+    }
+
+    // The server removes a file that the user makes a directory, and moves a
+    // directory into, with a placeholder moved into that one: nothing moves
+    // into a directory the server does not have yet, and the placeholder's
+    // server file stays where it is. The user's files reach the server.
+    void placeholderMovedIntoADirectoryInPlaceOfARemovedServerFile()
+    {
+        const QByteArray moved(1200, 'p');
+        serve(QStringLiteral("a.txt"), moved);
+        serve(QStringLiteral("U"), QByteArray(10, 'u'));
+        serve(QStringLiteral("J/j"), QByteArray(10, 'j'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QVERIFY(QFile::remove(local(QStringLiteral("U"))));
+        const QByteArray mine("the user's own file");
+        writeSettledFile(local(QStringLiteral("U/x/m")), mine);
+        QVERIFY(QDir().rename(local(QStringLiteral("J")), local(QStringLiteral("U/x/J"))));
+        QVERIFY(QDir().rename(local(QStringLiteral("a.txt")), local(QStringLiteral("U/x/J/p"))));
+        QVERIFY(QFile::remove(remote(QStringLiteral("U"))));
+        runWithFollowUps();
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("a.txt"))), moved);
+        QCOMPARE(QFileInfo(local(QStringLiteral("a.txt"))).size(), moved.size());
+        QCOMPARE(Test::readFile(remote(QStringLiteral("U/x/m"))), mine);
+        QVERIFY(runIsQuiet());
+    }
+
     void serverDirectoryWhereAPlaceholderWasMoved_data()
     {
         QTest::addColumn<QString>("source");
@@ -1646,6 +1790,33 @@ private Q_SLOTS:
         QCOMPARE(record(QStringLiteral("B"))._type, ItemTypeDirectory);
         QCOMPARE(Test::readFile(remote(source)), QByteArray(100, 'b'));
         QCOMPARE(QFileInfo(local(source)).size(), 100);
+        QVERIFY(runIsQuiet());
+    }
+
+    // As above, with the run cut short once the directory took the
+    // placeholder's place, before the source came back: the next run finds no
+    // placeholder at either name, which is no removal of the user's.
+    void serverDirectoryWhereAPlaceholderWasMovedInARunCutShort()
+    {
+        serve(QStringLiteral("b.txt"), QByteArray(100, 'b'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QVERIFY(QDir().rename(local(QStringLiteral("b.txt")), local(QStringLiteral("B"))));
+        serve(QStringLiteral("B/n.txt"), QByteArray("new"));
+        const auto cut = connect(_engine.get(), &SyncEngine::itemCompleted, this, [this](const SyncFileItemPtr &item) {
+            if (item->_file == QLatin1String("B")) {
+                _engine->abort(QStringLiteral("cut short"));
+            }
+        });
+        run();
+        disconnect(cut);
+        QVERIFY(QFileInfo(local(QStringLiteral("B"))).isDir());
+        QVERIFY(!QFileInfo::exists(local(QStringLiteral("b.txt"))));
+        runWithFollowUps();
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("b.txt"))), QByteArray(100, 'b'));
+        QCOMPARE(QFileInfo(local(QStringLiteral("b.txt"))).size(), 100);
+        QCOMPARE(QFileInfo(local(QStringLiteral("B/n.txt"))).size(), 3);
         QVERIFY(runIsQuiet());
     }
 
