@@ -2291,6 +2291,57 @@ private Q_SLOTS:
         QVERIFY(!_engine->isAnotherSyncNeeded());
     }
 
+    void writtenPlaceholderMovedInRunsToldTheTouchedPaths_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("cutShort");
+        QTest::newRow("into a directory") << QStringLiteral("D/t.txt") << false;
+        QTest::newRow("into a directory, the move's run cut short") << QStringLiteral("D/t.txt") << true;
+    }
+
+    // Its owner moves a placeholder and writes into it; the runs are told only
+    // the touched paths. What was written reaches the server or stays aside as
+    // a conflict copy: no run leaves it as a placeholder of a server file that
+    // is not there, and the run after those has nothing to do.
+    void writtenPlaceholderMovedInRunsToldTheTouchedPaths()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, cutShort);
+        const QByteArray onServer(3000, 's');
+        serve(QStringLiteral("s.txt"), onServer);
+        serve(QStringLiteral("D/k"), QByteArray("keep"));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString source = local(QStringLiteral("s.txt"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(source));
+
+        LocalDiscoveryTracker tracker;
+        QVERIFY(QDir().rename(source, local(target)));
+        tracker.addTouchedPath(QStringLiteral("s.txt"));
+        tracker.addTouchedPath(target);
+        if (cutShort) {
+            // The move reached the server; the run ended before it recorded it.
+            QVERIFY(QDir().rename(remote(QStringLiteral("s.txt")), remote(target)));
+        }
+        const QByteArray written(2000, 'w');
+        QVERIFY(QFile::setPermissions(local(target), QFile::ReadOwner | QFile::WriteOwner));
+        writeSettledFile(local(target), written);
+        tracker.addTouchedPath(target);
+        runToldWithFollowUps(tracker);
+
+        QVERIFY(heldBelow(_fx.local, written) || heldBelow(_fx.remote, written));
+        QDirIterator it(_fx.local, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString relative = QDir(_fx.local).relativeFilePath(it.next());
+            if (!relative.contains(QLatin1String("(conflicted copy"))) {
+                QVERIFY2(QFileInfo(remote(relative)).isFile(), qPrintable(relative));
+                QCOMPARE(QFileInfo(local(relative)).size(), QFileInfo(remote(relative)).size());
+            }
+        }
+        QVERIFY2(runToldWithFollowUps(tracker), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(runIsQuiet());
+        QVERIFY(!_engine->isAnotherSyncNeeded());
+    }
+
     void pinnedPlaceholderMovedIsFilled_data()
     {
         QTest::addColumn<bool>("movedHere");
