@@ -1056,6 +1056,50 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    void freeCutShortBeforeItsRowWasWrittenThenWrittenInto_data()
+    {
+        QTest::addColumn<bool>("serverRemoves");
+        QTest::newRow("the server keeps the file") << false;
+        QTest::newRow("the server removes the file") << true;
+    }
+
+    // A run frees a file and is cut short before its row says so; its owner
+    // then writes into the placeholder. What the owner wrote is kept (aside, or
+    // on the server), never removed with a file the server removed, and the
+    // run after has nothing to do.
+    void freeCutShortBeforeItsRowWasWrittenThenWrittenInto()
+    {
+        QFETCH(bool, serverRemoves);
+        const QString path = local(QStringLiteral("d/f.txt"));
+        serve(QStringLiteral("d/f.txt"), QByteArray(5000, 'f'));
+        QVERIFY(FileSystem::setModTime(remote(QStringLiteral("d/f.txt")), anHourAgo));
+        serve(QStringLiteral("d/keep"), QByteArray("keep"));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->setPinState(QStringLiteral("d/f.txt"), PinState::AlwaysLocal));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const SyncJournalFileRecord unwritten = record(QStringLiteral("d/f.txt"));
+        QCOMPARE(unwritten._type, ItemTypeFile);
+        QVERIFY(_vfs->setPinState(QStringLiteral("d/f.txt"), PinState::OnlineOnly));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(path));
+        QVERIFY(_journal->setFileRecord(unwritten));
+        _journal->commit(QStringLiteral("the row before the run"));
+
+        const QByteArray written(1700, 'w');
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        writeSettledFile(path, written);
+        if (serverRemoves) {
+            QVERIFY(QFile::remove(remote(QStringLiteral("d/f.txt"))));
+        }
+        runWithFollowUps();
+
+        QVERIFY(heldBelow(_fx.local, written) || heldBelow(_fx.remote, written));
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(heldBelow(_fx.local, written) || heldBelow(_fx.remote, written));
+        QCOMPARE(QFileInfo::exists(path), !serverRemoves);
+        QVERIFY(runIsQuiet());
+    }
+
     void pinOfAFileTheServerMovesIsServedInRunsToldTheTouchedPaths_data()
     {
         QTest::addColumn<PinState>("pin");
