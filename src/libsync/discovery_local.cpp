@@ -57,6 +57,17 @@ namespace {
             && !dbEntry.isVirtualFile() && localEntry.inode != dbEntry._inode;
     }
 
+    /**
+     * A placeholder whose row still records the file it was before a run cut
+     * short freed it, and whose size or time moved since: freeing keeps both, so
+     * whatever it holds now its owner wrote.
+     */
+    bool placeholderWrittenAfterAnUnrecordedFree(const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry)
+    {
+        return localEntry.isValid() && localEntry.isVirtualFile && !localEntry.isDirectory && dbEntry.isValid() && dbEntry._type == ItemTypeFile
+            && localEntry.inode == dbEntry._inode && (dbEntry._fileSize != localEntry.size || dbEntry._modtime != localEntry.modtime);
+    }
+
     /** A placeholder that a run cut short made before it recorded it. */
     bool unrecordedPlaceholder(const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry)
     {
@@ -158,6 +169,7 @@ bool ProcessDirectoryJob::keepWrittenIntoPlaceholderAside(
     // without a row is dealt with once the server's listing says what is there.
     const bool serverListed = _queryServer == NormalQuery || _queryServer == ParentDontExist;
     const bool candidate = placeholderMovedFromItsRecord(localEntry, dbEntry) || placeholderOverARecordedFile(localEntry, dbEntry)
+        || placeholderWrittenAfterAnUnrecordedFree(localEntry, dbEntry)
         || (unrecordedPlaceholder(localEntry, dbEntry) && (!noServerEntry || serverListed));
     if (!candidate || dbEntry._hasDirtyPlaceholder) {
         return false;
@@ -953,6 +965,7 @@ void ProcessDirectoryJob::postProcessLocalNew(const SyncFileItemPtr &item, const
         if (_queryServer == ParentNotChanged) {
             _discoveryData->_statedb->schedulePathForRemoteDiscovery(path._original);
             _discoveryData->_anotherSyncNeeded = true;
+            item->_waitsForServerListing = true;
         }
     } else if (vfs && vfs->isDehydratedPlaceholder(fullPath)) {
         qCWarning(lcDiscovery) << "Wiping virtual file without db entry for" << path._local;

@@ -77,6 +77,12 @@ void LocalDiscoveryTracker::slotItemCompleted(const SyncFileItemPtr &item)
             _localDiscoveryPaths.insert(item->_originalFile);
             qCDebug(lcLocalDiscoveryTracker) << "inserted new item at a moved item's old name" << item->_originalFile;
         }
+        if (item->_waitsForServerListing) {
+            // Decided once the server's listing of its directory is at hand, in
+            // the run after this one: that run must read it here again.
+            _localDiscoveryPaths.insert(item->_file);
+            qCDebug(lcLocalDiscoveryTracker) << "inserted item that waits for its directory's listing" << item->_file;
+        }
         if (item->_pinWaits) {
             // The run after this one serves the pin where the item is now: it must read it there.
             const QString now = item->_renameTarget.isEmpty() ? item->_file : item->_renameTarget.value();

@@ -1056,6 +1056,50 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    void freeCutShortBeforeItsRowWasWrittenThenWrittenInto_data()
+    {
+        QTest::addColumn<bool>("serverRemoves");
+        QTest::newRow("the server keeps the file") << false;
+        QTest::newRow("the server removes the file") << true;
+    }
+
+    // A run frees a file and is cut short before its row says so; its owner
+    // then writes into the placeholder. What the owner wrote is kept (aside, or
+    // on the server), never removed with a file the server removed, and the
+    // run after has nothing to do.
+    void freeCutShortBeforeItsRowWasWrittenThenWrittenInto()
+    {
+        QFETCH(bool, serverRemoves);
+        const QString path = local(QStringLiteral("d/f.txt"));
+        serve(QStringLiteral("d/f.txt"), QByteArray(5000, 'f'));
+        QVERIFY(FileSystem::setModTime(remote(QStringLiteral("d/f.txt")), anHourAgo));
+        serve(QStringLiteral("d/keep"), QByteArray("keep"));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->setPinState(QStringLiteral("d/f.txt"), PinState::AlwaysLocal));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const SyncJournalFileRecord unwritten = record(QStringLiteral("d/f.txt"));
+        QCOMPARE(unwritten._type, ItemTypeFile);
+        QVERIFY(_vfs->setPinState(QStringLiteral("d/f.txt"), PinState::OnlineOnly));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(path));
+        QVERIFY(_journal->setFileRecord(unwritten));
+        _journal->commit(QStringLiteral("the row before the run"));
+
+        const QByteArray written(1700, 'w');
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        writeSettledFile(path, written);
+        if (serverRemoves) {
+            QVERIFY(QFile::remove(remote(QStringLiteral("d/f.txt"))));
+        }
+        runWithFollowUps();
+
+        QVERIFY(heldBelow(_fx.local, written) || heldBelow(_fx.remote, written));
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(heldBelow(_fx.local, written) || heldBelow(_fx.remote, written));
+        QCOMPARE(QFileInfo::exists(path), !serverRemoves);
+        QVERIFY(runIsQuiet());
+    }
+
     void pinOfAFileTheServerMovesIsServedInRunsToldTheTouchedPaths_data()
     {
         QTest::addColumn<PinState>("pin");
@@ -2603,6 +2647,57 @@ private Q_SLOTS:
                 QCOMPARE(QFileInfo(file).size(), QFileInfo(remote(relative)).size());
             }
         }
+        QVERIFY(runIsQuiet());
+        QVERIFY(!_engine->isAnotherSyncNeeded());
+    }
+
+    void writtenPlaceholderMovedInRunsToldTheTouchedPaths_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("cutShort");
+        QTest::newRow("into a directory") << QStringLiteral("D/t.txt") << false;
+        QTest::newRow("into a directory, the move's run cut short") << QStringLiteral("D/t.txt") << true;
+    }
+
+    // Its owner moves a placeholder and writes into it; the runs are told only
+    // the touched paths. What was written reaches the server or stays aside as
+    // a conflict copy: no run leaves it as a placeholder of a server file that
+    // is not there, and the run after those has nothing to do.
+    void writtenPlaceholderMovedInRunsToldTheTouchedPaths()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, cutShort);
+        const QByteArray onServer(3000, 's');
+        serve(QStringLiteral("s.txt"), onServer);
+        serve(QStringLiteral("D/k"), QByteArray("keep"));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        const QString source = local(QStringLiteral("s.txt"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(source));
+
+        LocalDiscoveryTracker tracker;
+        QVERIFY(QDir().rename(source, local(target)));
+        tracker.addTouchedPath(QStringLiteral("s.txt"));
+        tracker.addTouchedPath(target);
+        if (cutShort) {
+            // The move reached the server; the run ended before it recorded it.
+            QVERIFY(QDir().rename(remote(QStringLiteral("s.txt")), remote(target)));
+        }
+        const QByteArray written(2000, 'w');
+        QVERIFY(QFile::setPermissions(local(target), QFile::ReadOwner | QFile::WriteOwner));
+        writeSettledFile(local(target), written);
+        tracker.addTouchedPath(target);
+        runToldWithFollowUps(tracker);
+
+        QVERIFY(heldBelow(_fx.local, written) || heldBelow(_fx.remote, written));
+        QDirIterator it(_fx.local, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString relative = QDir(_fx.local).relativeFilePath(it.next());
+            if (!relative.contains(QLatin1String("(conflicted copy"))) {
+                QVERIFY2(QFileInfo(remote(relative)).isFile(), qPrintable(relative));
+                QCOMPARE(QFileInfo(local(relative)).size(), QFileInfo(remote(relative)).size());
+            }
+        }
+        QVERIFY2(runToldWithFollowUps(tracker), qPrintable(_errors.join(QLatin1Char('\n'))));
         QVERIFY(runIsQuiet());
         QVERIFY(!_engine->isAnotherSyncNeeded());
     }
