@@ -522,6 +522,10 @@ HRESULT CfUpdatePlaceholder(HANDLE fileHandle, const CF_FS_METADATA *fsMetadata,
             return hr;
         }
         recordedFreed = true;
+        // The bytes go before the file takes its new size and time: a process killed
+        // in between leaves a placeholder without them, never old bytes under new
+        // metadata, which would look like bytes written into it.
+        hr = dehydrate(path.get());
     }
     if (fsMetadata) {
         // A resize moves the modification time; times the file already holds are not written again.
@@ -530,7 +534,7 @@ HRESULT CfUpdatePlaceholder(HANDLE fileHandle, const CF_FS_METADATA *fsMetadata,
         if ((resized || retimed || readOnly) && path.get().isEmpty()) {
             return HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE);
         }
-        if (resized) {
+        if (SUCCEEDED(hr) && resized) {
             hr = resize(path.get(), fsMetadata->FileSize.QuadPart);
             // The bytes on disk are no longer the file's: with a size the placeholder
             // stands for content that is not here, and an empty one is complete.
@@ -556,7 +560,9 @@ HRESULT CfUpdatePlaceholder(HANDLE fileHandle, const CF_FS_METADATA *fsMetadata,
         if (path.get().isEmpty()) {
             return HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE);
         }
-        hr = dehydrate(path.get());
+        if (!recordedFreed) {
+            hr = dehydrate(path.get());
+        }
         state.partial = true;
         state.onDisk = false;
     }
