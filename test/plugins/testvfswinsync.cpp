@@ -1216,6 +1216,31 @@ private Q_SLOTS:
         QCOMPARE(Test::readFile(remote(QStringLiteral("doc.txt"))), onServer);
     }
 
+    // A placeholder moved into the place of a directory the user removed, and
+    // written into there, goes up as the file that replaces the directory: once
+    // its bytes are the recorded file's, the file is no placeholder without
+    // content any more.
+    void placeholderWrittenIntoInARemovedDirectorysPlaceGoesUpAsAFullFile()
+    {
+        serve(QStringLiteral("p"), QByteArray("server content"));
+        serve(QStringLiteral("d/keep"), QByteArray("keep"));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("p"))));
+
+        QVERIFY(QDir(local(QStringLiteral("d"))).removeRecursively());
+        QVERIFY(Test::fromAnotherThread([&] { return CfDriver::rename(local(QStringLiteral("p")), local(QStringLiteral("d"))); }).result == S_OK);
+        const QByteArray written("the owner's bytes");
+        QFile::setPermissions(local(QStringLiteral("d")), QFile::ReadOwner | QFile::WriteOwner);
+        writeSettledFile(local(QStringLiteral("d")), written);
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("d"))), written);
+        QCOMPARE(Test::readFile(local(QStringLiteral("d"))), written);
+        QCOMPARE(record(QStringLiteral("d"))._type, ItemTypeFile);
+        QVERIFY(!_vfs->isDehydratedPlaceholder(local(QStringLiteral("d"))));
+        QVERIFY(runIsQuiet());
+    }
+
     void writtenPlaceholderKeepsItsDirectory_data()
     {
         QTest::addColumn<bool>("unprivileged");
