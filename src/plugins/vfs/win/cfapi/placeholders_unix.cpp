@@ -522,9 +522,15 @@ HRESULT CfUpdatePlaceholder(HANDLE fileHandle, const CF_FS_METADATA *fsMetadata,
             return hr;
         }
         recordedFreed = true;
-        // The bytes go before the file takes its new size and time: a process killed
-        // in between leaves a placeholder without them, never old bytes under new
-        // metadata, which would look like bytes written into it.
+    }
+    // The bytes go before the file takes its new size and time: a process killed
+    // in between leaves a placeholder without them, never old bytes under new
+    // metadata, which would look like bytes written into it.
+    const bool droppedFirst = dropData || recordedFreed;
+    if (droppedFirst) {
+        if (path.get().isEmpty()) {
+            return HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE);
+        }
         hr = dehydrate(path.get());
     }
     if (fsMetadata) {
@@ -560,7 +566,7 @@ HRESULT CfUpdatePlaceholder(HANDLE fileHandle, const CF_FS_METADATA *fsMetadata,
         if (path.get().isEmpty()) {
             return HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE);
         }
-        if (!recordedFreed) {
+        if (!droppedFirst) {
             hr = dehydrate(path.get());
         }
         state.partial = true;
