@@ -160,6 +160,8 @@ private:
     /** The type of the file at the local path: a placeholder without its content, or a file. */
     ItemType fileTypeOnDisk(const QString &localPath) const;
     bool freedBeforeItsRowWasWritten(const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry) const;
+    bool freedBeforeItsBytesWent(const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry) const;
+    bool freeWanted(const PathTuple &path, const SyncJournalFileRecord &dbEntry) const;
     void analyzeLocalModified(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry,
         bool noServerEntry);
     /** Looks for the journal row of the new local entry's inode; ends in the finalize step or in an ETag check. */

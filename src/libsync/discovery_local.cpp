@@ -57,17 +57,6 @@ namespace {
             && !dbEntry.isVirtualFile() && localEntry.inode != dbEntry._inode;
     }
 
-    /**
-     * A placeholder whose row still records the file it was before a run cut
-     * short freed it, and whose size or time moved since: freeing keeps both, so
-     * whatever it holds now its owner wrote.
-     */
-    bool placeholderWrittenAfterAnUnrecordedFree(const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry)
-    {
-        return localEntry.isValid() && localEntry.isVirtualFile && !localEntry.isDirectory && dbEntry.isValid() && dbEntry._type == ItemTypeFile
-            && localEntry.inode == dbEntry._inode && (dbEntry._fileSize != localEntry.size || dbEntry._modtime != localEntry.modtime);
-    }
-
     /** A placeholder that a run cut short made before it recorded it. */
     bool unrecordedPlaceholder(const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry)
     {
@@ -168,9 +157,12 @@ bool ProcessDirectoryJob::keepWrittenIntoPlaceholderAside(
     // A dirty placeholder still waits for the metadata its row already holds. One
     // without a row is dealt with once the server's listing says what is there.
     const bool serverListed = _queryServer == NormalQuery || _queryServer == ParentDontExist;
+    // Bytes of a free cut short before they went, whose time or size moved since, were written by the owner,
+    // or by a fill cut short: neither is the full file its row records, and they are kept as any written bytes.
+    const bool writtenAfterAFreeCutShort =
+        freedBeforeItsBytesWent(path, localEntry, dbEntry) && (dbEntry._modtime != localEntry.modtime || dbEntry._fileSize != localEntry.size);
     const bool candidate = placeholderMovedFromItsRecord(localEntry, dbEntry) || placeholderOverARecordedFile(localEntry, dbEntry)
-        || placeholderWrittenAfterAnUnrecordedFree(localEntry, dbEntry)
-        || (unrecordedPlaceholder(localEntry, dbEntry) && (!noServerEntry || serverListed));
+        || (unrecordedPlaceholder(localEntry, dbEntry) && (!noServerEntry || serverListed)) || writtenAfterAFreeCutShort;
     if (!candidate || dbEntry._hasDirtyPlaceholder) {
         return false;
     }
@@ -251,6 +243,10 @@ void ProcessDirectoryJob::analyzeLocalWithRecord(const SyncFileItemPtr &item, co
         item->setInstruction(instruction);
         item->_direction = direction;
     };
+    // A run cut short recorded the file as freed and ended before its bytes
+    // went: unchanged since, the file is still the full file its row records.
+    const bool bytesLeftByAFreeCutShort = !typeChange && freedBeforeItsBytesWent(path, localEntry, dbEntry);
+    const bool freeToFinish = bytesLeftByAFreeCutShort && localUnchanged && freeWanted(path, dbEntry);
 
     // A run cut short while it carried out a server change can leave a
     // placeholder in a recorded directory's place: it holds nothing to upload.
@@ -273,7 +269,7 @@ void ProcessDirectoryJob::analyzeLocalWithRecord(const SyncFileItemPtr &item, co
             // takes the server's metadata, and its row the directory's place.
             decide(CSYNC_INSTRUCTION_UPDATE_METADATA, SyncFileItem::Down);
         }
-    } else if (!typeChange && localEntry.isVirtualFile) {
+    } else if (!typeChange && localEntry.isVirtualFile && !bytesLeftByAFreeCutShort) {
         // A placeholder's time or size may have moved from its row without a
         // byte written: a fill checks the file against what is on disk now.
         item->_previousSize = localEntry.size;
@@ -302,7 +298,7 @@ void ProcessDirectoryJob::analyzeLocalWithRecord(const SyncFileItemPtr &item, co
     } else if (!typeChange && localUnchanged) {
         if (noServerEntry) {
             decide(CSYNC_INSTRUCTION_REMOVE, SyncFileItem::Down);
-        } else if ((dbEntry._type == ItemTypeVirtualFileDehydration || localEntry.type == ItemTypeVirtualFileDehydration)
+        } else if ((dbEntry._type == ItemTypeVirtualFileDehydration || localEntry.type == ItemTypeVirtualFileDehydration || freeToFinish)
             && !serverChangedType(*item)) {
             decide(CSYNC_INSTRUCTION_SYNC, SyncFileItem::Down);
             item->_type = ItemTypeVirtualFileDehydration;
@@ -468,6 +464,21 @@ bool ProcessDirectoryJob::freedBeforeItsRowWasWritten(const PathTuple &path, con
     // placeholder then takes its row's time again.
     return localEntry.isVirtualFile && !localEntry.isDirectory && dbEntry._type == ItemTypeFile && dbEntry._fileSize == localEntry.size
         && !FileSystem::holdsDataOnDisk(_discoveryData->_localDir + path._local);
+}
+
+bool ProcessDirectoryJob::freedBeforeItsBytesWent(const PathTuple &path, const LocalInfo &localEntry, const SyncJournalFileRecord &dbEntry) const
+{
+    const bool rowHoldsAFullFile = dbEntry.isValid() && (dbEntry._type == ItemTypeFile || dbEntry._type == ItemTypeVirtualFileDehydration);
+    return localEntry.isVirtualFile && !localEntry.isDirectory && rowHoldsAFullFile && localEntry.inode == dbEntry._inode
+        && FileSystem::holdsDataOnDisk(_discoveryData->_localDir + path._local);
+}
+
+bool ProcessDirectoryJob::freeWanted(const PathTuple &path, const SyncJournalFileRecord &dbEntry) const
+{
+    // Only a file the user still wants online only is freed; any other pin keeps it filled.
+    Vfs *vfs = _discoveryData->_syncOptions._vfs.data();
+    const auto pin = vfs ? vfs->pinState(path._local) : Optional<PinStateEnums::PinState>();
+    return dbEntry._type == ItemTypeVirtualFileDehydration || (pin && *pin == PinStateEnums::PinState::OnlineOnly);
 }
 
 ItemType ProcessDirectoryJob::fileTypeOnDisk(const QString &localPath) const

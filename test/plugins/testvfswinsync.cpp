@@ -1007,17 +1007,21 @@ private Q_SLOTS:
     void freeCutShortAfterItsStateWasWritten_data()
     {
         QTest::addColumn<bool>("contentGone");
-        QTest::newRow("before the content went") << false;
-        QTest::newRow("once the content went, before the time was put back") << true;
+        QTest::addColumn<QByteArray>("edit");
+        QTest::newRow("before the content went") << false << QByteArray();
+        QTest::newRow("once the content went, before the time was put back") << true << QByteArray();
+        QTest::newRow("before the content went, then written into") << false << QByteArray("the owner's edit");
     }
 
     // A run that frees a file is cut short once the file is recorded as without
     // its content: before the content goes, the bytes there are the server's,
-    // neither an edit to upload nor a copy to keep aside; after, the freeing
-    // moved the time, and the file is still the server's placeholder.
+    // neither an edit to upload nor a copy to keep aside, and the next run frees
+    // them as the user asked; after, the freeing moved the time, and the file is
+    // still the server's placeholder.
     void freeCutShortAfterItsStateWasWritten()
     {
         QFETCH(bool, contentGone);
+        QFETCH(QByteArray, edit);
         const QString path = local(QStringLiteral("f.txt"));
         const QByteArray content(5000, 'f');
         serve(QStringLiteral("f.txt"), content);
@@ -1041,18 +1045,24 @@ private Q_SLOTS:
             QVERIFY(punched);
             QVERIFY(FileSystem::setModTime(path, QDateTime::currentSecsSinceEpoch()));
         }
+        if (!edit.isEmpty()) {
+            VX_WRITE_FILE(path, edit);
+        }
 
         QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
         QCOMPARE(Test::readFile(remote(QStringLiteral("f.txt"))), content);
-        QCOMPARE(QDir(_fx.local).entryList(QDir::Files), QStringList{QStringLiteral("f.txt")});
+        QStringList kept = QDir(_fx.local).entryList(QDir::Files);
+        QVERIFY(kept.removeOne(QStringLiteral("f.txt")));
+        // What the owner wrote is kept beside the placeholder, as any bytes written into one.
+        QCOMPARE(kept.size(), edit.isEmpty() ? 0 : 1);
+        if (!edit.isEmpty()) {
+            QCOMPARE(Test::readFile(local(kept.first())), edit);
+        }
         QCOMPARE(QFileInfo(path).size(), content.size());
         QCOMPARE(QFileInfo(path).lastModified().toSecsSinceEpoch(), anHourAgo);
-        if (contentGone) {
-            QVERIFY(_vfs->isDehydratedPlaceholder(path));
-            QCOMPARE(record(QStringLiteral("f.txt"))._type, ItemTypeVirtualFile);
-        } else {
-            QCOMPARE(Test::readFile(path), content);
-        }
+        QVERIFY(_vfs->isDehydratedPlaceholder(path));
+        QVERIFY(!FileSystem::holdsDataOnDisk(path));
+        QCOMPARE(record(QStringLiteral("f.txt"))._type, ItemTypeVirtualFile);
         QVERIFY(runIsQuiet());
     }
 
@@ -1248,6 +1258,31 @@ private Q_SLOTS:
         }
         QCOMPARE(Test::readFile(conflict), written);
         QCOMPARE(Test::readFile(remote(QStringLiteral("doc.txt"))), onServer);
+    }
+
+    // A placeholder moved into the place of a directory the user removed, and
+    // written into there, goes up as the file that replaces the directory: once
+    // its bytes are the recorded file's, the file is no placeholder without
+    // content any more.
+    void placeholderWrittenIntoInARemovedDirectorysPlaceGoesUpAsAFullFile()
+    {
+        serve(QStringLiteral("p"), QByteArray("server content"));
+        serve(QStringLiteral("d/keep"), QByteArray("keep"));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("p"))));
+
+        QVERIFY(QDir(local(QStringLiteral("d"))).removeRecursively());
+        QVERIFY(Test::fromAnotherThread([&] { return CfDriver::rename(local(QStringLiteral("p")), local(QStringLiteral("d"))); }).result == S_OK);
+        const QByteArray written("the owner's bytes");
+        QFile::setPermissions(local(QStringLiteral("d")), QFile::ReadOwner | QFile::WriteOwner);
+        writeSettledFile(local(QStringLiteral("d")), written);
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("d"))), written);
+        QCOMPARE(Test::readFile(local(QStringLiteral("d"))), written);
+        QCOMPARE(record(QStringLiteral("d"))._type, ItemTypeFile);
+        QVERIFY(!_vfs->isDehydratedPlaceholder(local(QStringLiteral("d"))));
+        QVERIFY(runIsQuiet());
     }
 
     void writtenPlaceholderKeepsItsDirectory_data()

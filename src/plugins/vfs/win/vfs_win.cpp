@@ -12,6 +12,7 @@
 #include "common/syncfilestatus.h"
 #include "common/syncjournaldb.h"
 #include "csync/vio/csync_vio_local.h"
+#include "libsync/filesystem.h"
 #include "libsync/syncfileitem.h"
 
 #include <QtCore/QEventLoop>
@@ -365,11 +366,23 @@ Result<Vfs::ConvertToPlaceholderResult, QString> VfsWin::updateMetadata(const Sy
         }
         hr = updatePlaceholder(*handle, item, *metadata);
     }
+    if (SUCCEEDED(hr) && uploadedFromAPlaceholderWithoutContent(item, filePath)) {
+        hr = CfConvertToPlaceholder(*handle, item._fileId.constData(), static_cast<DWORD>(item._fileId.size()), CF_CONVERT_FLAG_MARK_IN_SYNC, nullptr, nullptr);
+    }
     if (FAILED(hr)) {
         qCWarning(lcVfsWin) << Q_FUNC_INFO << filePath << formatted(hr);
         return formatted(hr);
     }
     return ConvertToPlaceholderResult::Ok;
+}
+
+bool VfsWin::uploadedFromAPlaceholderWithoutContent(const SyncFileItem &item, const QString &filePath)
+{
+    // Bytes its owner wrote into a placeholder without its content went up as the
+    // file: they are its whole content now, as the platform's fill before the
+    // write would have made them, and the placeholder says so.
+    return item._direction == SyncFileItem::Up && item._type == ItemTypeFile && isDehydratedPlaceholder(filePath)
+        && FileSystem::holdsDataOnDisk(filePath);
 }
 
 } // namespace VXS

@@ -48,6 +48,8 @@ protected:
     void startImpl(const VfsSetupParams &params) override;
 
 private:
+    bool uploadedFromAPlaceholderWithoutContent(const SyncFileItem &item, const QString &filePath);
+
     std::unique_ptr<VfsWinPrivate> d;
 };
 

@@ -523,6 +523,16 @@ HRESULT CfUpdatePlaceholder(HANDLE fileHandle, const CF_FS_METADATA *fsMetadata,
         }
         recordedFreed = true;
     }
+    // The bytes go before the file takes its new size and time: a process killed
+    // in between leaves a placeholder without them, never old bytes under new
+    // metadata, which would look like bytes written into it.
+    const bool droppedFirst = dropData || recordedFreed;
+    if (droppedFirst) {
+        if (path.get().isEmpty()) {
+            return HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE);
+        }
+        hr = dehydrate(path.get());
+    }
     if (fsMetadata) {
         // A resize moves the modification time; times the file already holds are not written again.
         const bool retimed = resized || !holdsTimes(st, fsMetadata->BasicInfo);
@@ -530,7 +540,7 @@ HRESULT CfUpdatePlaceholder(HANDLE fileHandle, const CF_FS_METADATA *fsMetadata,
         if ((resized || retimed || readOnly) && path.get().isEmpty()) {
             return HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE);
         }
-        if (resized) {
+        if (SUCCEEDED(hr) && resized) {
             hr = resize(path.get(), fsMetadata->FileSize.QuadPart);
             // The bytes on disk are no longer the file's: with a size the placeholder
             // stands for content that is not here, and an empty one is complete.
@@ -556,7 +566,9 @@ HRESULT CfUpdatePlaceholder(HANDLE fileHandle, const CF_FS_METADATA *fsMetadata,
         if (path.get().isEmpty()) {
             return HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE);
         }
-        hr = dehydrate(path.get());
+        if (!droppedFirst) {
+            hr = dehydrate(path.get());
+        }
         state.partial = true;
         state.onDisk = false;
     }
