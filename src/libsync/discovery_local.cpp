@@ -816,8 +816,9 @@ void ProcessDirectoryJob::localRenameChecked(int httpStatus, const QString &etag
         if (!serverReplaced && !sourceClaimed && item->instruction() == CSYNC_INSTRUCTION_REMOVE && item->_direction == SyncFileItem::Down) {
             // The placeholder given up here holds no byte of the version it
             // stands for: that version stays at the source, wherever the server
-            // moved the directories above it (which made the source's path unknown).
-            keepMoveSource(basePath);
+            // moved the directories above it (which made the source's path
+            // unknown), and its row stays until the source is back.
+            keepSourceOfPlaceholder(basePath);
         }
         askForRunOfWaitingPinChange(*item, localEntry);
         processFileFinalize(item, path, item->isDirectory(), NormalQuery, recurseQueryServer);
