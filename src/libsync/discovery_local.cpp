@@ -1014,8 +1014,12 @@ ProcessDirectoryJob::PathTuple ProcessDirectoryJob::processRename(
     item->_type = base.isDirectory() ? base._type : fileTypeOnDisk(path._local);
     item->setInstruction(CSYNC_INSTRUCTION_RENAME);
     item->_direction = SyncFileItem::Up;
-    // Only a placeholder moves away from a new item at its old name: that item goes up in the next run.
-    item->_sourceTakenAgain = stillHeldLocally(basePath, path._local);
+    // Only a placeholder moves away from a new item at its old name: that item
+    // goes up in the next run. Where the directory above the old name is gone,
+    // it may have been renamed with a new item in it, found only later.
+    const QString parent = basePath.section(QLatin1Char('/'), 0, -2);
+    item->_sourceTakenAgain =
+        stillHeldLocally(basePath, path._local) || (!parent.isEmpty() && !QFileInfo::exists(_discoveryData->_localDir + parent));
     qCInfo(lcDiscovery).nospace().noquote() << "Rename detected (up) " << item->_file << " -> " << item->_renameTarget;
     return path;
 }

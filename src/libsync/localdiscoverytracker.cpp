@@ -1,5 +1,7 @@
 #include "localdiscoverytracker.h"
 
+#include "discoveryphase.h"
+
 #include <QtCore/QLoggingCategory>
 
 namespace VXS {
@@ -73,9 +75,12 @@ void LocalDiscoveryTracker::slotItemCompleted(const SyncFileItemPtr &item)
             qCDebug(lcLocalDiscoveryTracker) << "inserted directory whose content waits" << item->_file;
         }
         if (item->_sourceTakenAgain) {
-            // The new item at the old name waited for the move: the next run must read it.
-            _localDiscoveryPaths.insert(item->_originalFile);
-            qCDebug(lcLocalDiscoveryTracker) << "inserted new item at a moved item's old name" << item->_originalFile;
+            // The new item at the old name waited for the move: the next run must
+            // read it, where the renames of directories above it put it.
+            _sourcesTakenAgain.append(item->_originalFile);
+        }
+        if (item->isDirectory() && item->instruction() == CSYNC_INSTRUCTION_RENAME && !item->_renameTarget.isEmpty()) {
+            _renamedDirectories.insert(item->_originalFile, item->_renameTarget);
         }
         if (item->_waitsForServerListing) {
             // Decided once the server's listing of its directory is at hand, in
@@ -97,6 +102,13 @@ void LocalDiscoveryTracker::slotItemCompleted(const SyncFileItemPtr &item)
 
 void LocalDiscoveryTracker::slotSyncFinished(bool success)
 {
+    for (const QString &source : std::as_const(_sourcesTakenAgain)) {
+        const QString now = adjustRenamedPath(_renamedDirectories, source);
+        _localDiscoveryPaths.insert(now);
+        qCDebug(lcLocalDiscoveryTracker) << "inserted new item at a moved item's old name" << now;
+    }
+    _sourcesTakenAgain.clear();
+    _renamedDirectories.clear();
     if (success) {
         qCDebug(lcLocalDiscoveryTracker) << "sync success, forgetting last sync's local discovery path list";
     } else {

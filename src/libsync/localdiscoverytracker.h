@@ -3,7 +3,9 @@
 #include "syncfileitem.h"
 #include "tessarynsynclib.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QObject>
+#include <QtCore/QStringList>
 
 #include <set>
 
@@ -41,6 +43,9 @@ private:
 
     std::set<QString> _localDiscoveryPaths;
     std::set<QString> _previousLocalDiscoveryPaths;
+    /** Directories the running sync renamed, by old path; and old names of moves that new items took again. */
+    QHash<QString, QString> _renamedDirectories;
+    QStringList _sourcesTakenAgain;
 };
 
 } // namespace VXS

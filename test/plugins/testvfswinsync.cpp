@@ -2239,6 +2239,43 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    void placeholderMovedAwayBeforeItsDirectoryIsRenamed_data()
+    {
+        QTest::addColumn<bool>("told");
+        QTest::newRow("full runs") << false;
+        QTest::newRow("runs told the touched paths") << true;
+    }
+
+    // The user moves a placeholder into another directory, saves a new file at
+    // its old name and renames the directory that holds it. The server file
+    // moves with the placeholder, and the new file goes up at the renamed
+    // place after it, also where runs read only the paths a watcher reported.
+    void placeholderMovedAwayBeforeItsDirectoryIsRenamed()
+    {
+        QFETCH(bool, told);
+        const QByteArray version(500, 'p');
+        serve(QStringLiteral("D/p"), version);
+        serve(QStringLiteral("E/e"), QByteArray(10, 'e'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("D/p"))));
+
+        QVERIFY(QDir().rename(local(QStringLiteral("D/p")), local(QStringLiteral("E/p"))));
+        const QByteArray fresh("my new notes");
+        writeSettledFile(local(QStringLiteral("D/p")), fresh);
+        QVERIFY(QDir().rename(local(QStringLiteral("D")), local(QStringLiteral("F"))));
+        LocalDiscoveryTracker tracker;
+        for (const QString &touched : {QStringLiteral("D/p"), QStringLiteral("E/p"), QStringLiteral("D"), QStringLiteral("F")}) {
+            tracker.addTouchedPath(touched);
+        }
+        QVERIFY2(told ? runToldWithFollowUps(tracker) : runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("E/p"))), version);
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("E/p"))));
+        QCOMPARE(Test::readFile(remote(QStringLiteral("F/p"))), fresh);
+        QCOMPARE(record(QStringLiteral("F/p"))._type, ItemTypeFile);
+        QVERIFY(runIsQuiet());
+    }
+
     void placeholderMovedWhereTheUserRemovedAFile_data()
     {
         QTest::addColumn<bool>("sourceEdited");
