@@ -310,6 +310,11 @@ void ProcessDirectoryJob::analyzeLocalWithRecord(const SyncFileItemPtr &item, co
     } else if (serverModified) {
         processFileConflict(item, path, localEntry, serverEntry, dbEntry);
     } else if (typeChange) {
+        if (localEntry.inode != dbEntry._inode) {
+            // A placeholder moved here and written into: its bytes go up in
+            // the directory's place, never the server's version it stood for.
+            keepSourceOfMovedPlaceholder(path, localEntry);
+        }
         decide(CSYNC_INSTRUCTION_TYPE_CHANGE, SyncFileItem::Up);
         item->_checksumHeader.clear();
         item->_size = localEntry.size;

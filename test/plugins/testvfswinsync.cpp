@@ -1238,6 +1238,9 @@ private Q_SLOTS:
         QCOMPARE(Test::readFile(local(QStringLiteral("d"))), written);
         QCOMPARE(record(QStringLiteral("d"))._type, ItemTypeFile);
         QVERIFY(!_vfs->isDehydratedPlaceholder(local(QStringLiteral("d"))));
+        // The written bytes never held the server's version of the placeholder: it stays.
+        QCOMPARE(Test::readFile(remote(QStringLiteral("p"))), QByteArray("server content"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("p"))));
         QVERIFY(runIsQuiet());
     }
 
@@ -2073,6 +2076,46 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(local(QStringLiteral("D/p"))).size(), moved.size());
         QCOMPARE(QFileInfo(local(serverFile)).size(), serverNew.size());
         QVERIFY(heldBelow(_fx.local, freshContent));
+        QVERIFY(runIsQuiet());
+    }
+
+    void placeholderMovedOntoARemovedDirectoryAndWrittenInto_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("told");
+        // The run meets the source before the directory's place, and after it.
+        for (const QString &source : {QStringLiteral("a"), QStringLiteral("p")}) {
+            QTest::newRow(qPrintable(source)) << source << false;
+            QTest::newRow(qPrintable(source + QStringLiteral(", told"))) << source << true;
+        }
+    }
+
+    // The user removes a directory, moves a placeholder into its place and
+    // writes into it: the bytes go up in the directory's place, and the
+    // server's version the placeholder stood for stays where it was.
+    void placeholderMovedOntoARemovedDirectoryAndWrittenInto()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, told);
+        const QByteArray version(800, 's');
+        serve(source, version);
+        serve(QStringLiteral("d/keep"), QByteArray(20, 'k'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QVERIFY(QDir(local(QStringLiteral("d"))).removeRecursively());
+        QVERIFY(Test::fromAnotherThread([&] { return CfDriver::rename(local(source), local(QStringLiteral("d"))); }).result == S_OK);
+        const QByteArray written(300, 'w');
+        QVERIFY(QFile::setPermissions(local(QStringLiteral("d")), QFile::ReadOwner | QFile::WriteOwner));
+        writeSettledFile(local(QStringLiteral("d")), written);
+        LocalDiscoveryTracker tracker;
+        tracker.addTouchedPath(source);
+        tracker.addTouchedPath(QStringLiteral("d"));
+        QVERIFY2(told ? runToldWithFollowUps(tracker) : runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("d"))), written);
+        QCOMPARE(Test::readFile(remote(source)), version);
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(source)));
+        QCOMPARE(QFileInfo(local(source)).size(), version.size());
         QVERIFY(runIsQuiet());
     }
 
