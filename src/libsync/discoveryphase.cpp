@@ -71,11 +71,30 @@ void DiscoveryPhase::currentRootJobFinished()
         Q_EMIT finished();
         return;
     }
-    // QMap keeps its keys in code-unit order: the smallest path runs first.
-    const QString path = _queuedDeletedDirectories.firstKey();
+    const QString path = nextParkedDirectory();
     _startedDeletedDirectories.insert(path);
     auto *next = _queuedDeletedDirectories.take(path);
     startJob(next);
+}
+
+QString DiscoveryPhase::nextParkedDirectory() const
+{
+    // QMap keeps its keys in code-unit order: the smallest path runs first.
+    const auto waitsForMove = [this](const QString &path) { return newItemWaitsForMoveOfPlaceholder(path); };
+    const QList<QString> paths = _queuedDeletedDirectories.keys();
+    if (std::none_of(paths.cbegin(), paths.cend(), waitsForMove)) {
+        return paths.first();
+    }
+    // A directory removed here holds nothing the user moved, so its job finds
+    // no move; a new item's job may find one that claims that directory as its
+    // source (the user moved it into the new item), and runs before it.
+    for (const QString &path : paths) {
+        const SyncFileItem &item = *_queuedDeletedDirectories.value(path)->_dirItem;
+        if (item.instruction() != CSYNC_INSTRUCTION_REMOVE || item._direction != SyncFileItem::Up) {
+            return path;
+        }
+    }
+    return paths.first();
 }
 
 void DiscoveryPhase::scheduleMoreJobs()

@@ -150,6 +150,8 @@ Q_SIGNALS:
 
 private:
     void currentRootJobFinished();
+    /** The parked directory whose job runs next. */
+    QString nextParkedDirectory() const;
     /** A rename source whose instruction no rename may take back: the run's own decisions disagree. */
     void reportInconsistentDeletion(const QString &path, const SyncFileItem &item);
 };

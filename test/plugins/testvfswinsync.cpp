@@ -2079,6 +2079,103 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    void placeholderMovedAcrossAPlaceThatChangedType_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("moveFrom");
+        QTest::addColumn<QString>("moveTo");
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<QString>("changed");
+        QTest::addColumn<bool>("told");
+        QTest::addColumn<QString>("freed"); // never filled, freed, or freed by a run cut short before it wrote its row
+        // changed: the file the user makes a directory before the move, or the directory made a file after it.
+        const struct {
+            const char *name, *source, *from, *to, *destination, *changed;
+        } cases[] = {
+            {"moved into a directory made in a file's place", "p", "p", "F/p", "F/p", "F"},
+            {"its directory moved into a directory made in a file's place", "D/p", "D", "F/D", "F/D/p", "F"},
+            {"moved out of a directory made a file", "D/p", "D/p", "p", "p", "D"},
+            {"its directory moved out of a directory made a file", "D/E/p", "D/E", "E", "E/p", "D"},
+        };
+        for (const auto &c : cases) {
+            for (const char *freed : {"", "freed", "freed, row unwritten"}) {
+                for (const bool told : {false, true}) {
+                    QTest::addRow("%s%s%s%s", c.name, *freed ? ", " : "", freed, told ? ", told" : "")
+                        << QString::fromLatin1(c.source) << QString::fromLatin1(c.from) << QString::fromLatin1(c.to)
+                        << QString::fromLatin1(c.destination) << QString::fromLatin1(c.changed) << told << QString::fromLatin1(freed);
+                }
+            }
+        }
+    }
+
+    // The user moves a placeholder, or a directory holding one, across a place
+    // they change from file to directory or back in the same run. The
+    // placeholder holds nothing to upload: the server's version it stands for
+    // is never lost, and a placeholder of it stands where it stands on the server.
+    void placeholderMovedAcrossAPlaceThatChangedType()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, moveFrom);
+        QFETCH(QString, moveTo);
+        QFETCH(QString, destination);
+        QFETCH(QString, changed);
+        QFETCH(bool, told);
+        QFETCH(QString, freed);
+        const QByteArray version(900, 'v');
+        serve(source, version);
+        serve(QStringLiteral("F"), QByteArray(40, 'F'));
+        serve(QStringLiteral("D/keep"), QByteArray(30, 'k'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        if (!freed.isEmpty()) {
+            QVERIFY(_vfs->setPinState(source, PinState::AlwaysLocal));
+            QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+            QVERIFY(_vfs->setPinState(source, PinState::OnlineOnly));
+            const SyncJournalFileRecord unwritten = record(source);
+            QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+            if (freed != QLatin1String("freed")) {
+                QVERIFY(_journal->setFileRecord(unwritten));
+                _journal->commit(QStringLiteral("the row before the run"));
+            }
+        }
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(source)));
+
+        const bool intoNewDirectory = changed == QStringLiteral("F");
+        if (intoNewDirectory) {
+            QVERIFY(QFile::remove(local(changed)));
+            QVERIFY(QDir().mkdir(local(changed)));
+        }
+        QVERIFY(QDir().rename(local(moveFrom), local(moveTo)));
+        const QByteArray madeFile(60, 'm');
+        if (!intoNewDirectory) {
+            QVERIFY(QDir(local(changed)).removeRecursively());
+            writeSettledFile(local(changed), madeFile);
+        }
+        LocalDiscoveryTracker tracker;
+        for (const QString &touched : {moveFrom, moveTo, changed}) {
+            tracker.addTouchedPath(touched);
+        }
+        QVERIFY2(told ? runToldWithFollowUps(tracker) : runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QVERIFY(heldBelow(_fx.remote, version));
+        if (intoNewDirectory) {
+            QVERIFY(QFileInfo(remote(changed)).isDir());
+        } else {
+            QCOMPARE(Test::readFile(remote(changed)), madeFile);
+        }
+        int placeholders = 0;
+        QDirIterator it(_fx.local, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString relative = QDir(_fx.local).relativeFilePath(path);
+            if (!relative.startsWith(QLatin1Char('.')) && _vfs->isDehydratedPlaceholder(path) && QFileInfo(path).size() == version.size()) {
+                QCOMPARE(Test::readFile(remote(relative)), version);
+                ++placeholders;
+            }
+        }
+        QCOMPARE(placeholders, 1);
+        QVERIFY(runIsQuiet());
+    }
+
     void placeholderMovedOntoARemovedDirectoryAndWrittenInto_data()
     {
         QTest::addColumn<QString>("source");
