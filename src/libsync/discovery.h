@@ -216,6 +216,8 @@ private:
      * where they are, with their rows, until then.
      */
     void keepSourcesOfItemsMovedInto(const QString &directoryPath);
+    /** Whether the placeholder with this inode lies below the local directory. */
+    bool placeholderLiesBelow(const QString &directoryPath, quint64 inode) const;
     /**
      * The placeholder recorded at the path does not move on the server, and
      * the version it stands for stays there: the new item at the path must not

@@ -338,11 +338,33 @@ void ProcessDirectoryJob::noteNewItemInPlaceholdersPlace(const SyncFileItemPtr &
     const auto instruction = item->instruction();
     const bool goesUpOverIt = item->_direction == SyncFileItem::Up
         && (instruction == CSYNC_INSTRUCTION_SYNC || instruction == CSYNC_INSTRUCTION_NEW || instruction == CSYNC_INSTRUCTION_TYPE_CHANGE);
-    if (serverKeptRecordedVersion && goesUpOverIt && _discoveryData->_placesKeptFromNewItems.contains(path._original)) {
+    // A placeholder the user moved into the new directory itself cannot move on
+    // the server while the directory takes its place: the directory goes aside.
+    const bool placeKept = _discoveryData->_placesKeptFromNewItems.contains(path._original)
+        || (localEntry.isDirectory && placeholderLiesBelow(path._local, dbEntry._inode));
+    if (serverKeptRecordedVersion && goesUpOverIt && placeKept) {
         putNewItemAside(*item);
         return;
     }
     _discoveryData->noteNewItemInPlaceholdersPlace(path._original, item, serverKeptRecordedVersion && goesUpOverIt);
+}
+
+bool ProcessDirectoryJob::placeholderLiesBelow(const QString &directoryPath, quint64 inode) const
+{
+    Vfs *vfs = _discoveryData->_syncOptions._vfs.data();
+    if (!vfs || vfs->mode() == Vfs::Off) {
+        return false;
+    }
+    QDirIterator it(_discoveryData->_localDir + directoryPath, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString full = it.next();
+        quint64 found = 0;
+        if (!it.fileInfo().isSymLink() && FileSystem::getInode(full, &found) && found == inode && vfs->isDehydratedPlaceholder(full)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void ProcessDirectoryJob::keepPlaceFromNewItem(const QString &basePath)

@@ -2216,6 +2216,54 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    void placeholderMovedIntoADirectoryThenInItsPlace_data()
+    {
+        QTest::addColumn<QString>("directory");
+        QTest::addColumn<bool>("told");
+        // The run meets the directory's old place before the placeholder's, and after it.
+        for (const QString &directory : {QStringLiteral("U"), QStringLiteral("m")}) {
+            QTest::newRow(qPrintable(directory)) << directory << false;
+            QTest::newRow(qPrintable(directory + QStringLiteral(", told"))) << directory << true;
+        }
+    }
+
+    // The user moves a placeholder into a directory, then moves that directory
+    // into the placeholder's old place. The placeholder holds nothing to
+    // upload: the server's version it stands for is never lost on the way, and
+    // comes back at its place.
+    void placeholderMovedIntoADirectoryThenInItsPlace()
+    {
+        QFETCH(QString, directory);
+        QFETCH(bool, told);
+        const QByteArray version(900, 'v');
+        serve(QStringLiteral("a.txt"), version);
+        serve(directory + QStringLiteral("/keep"), QByteArray(30, 'k'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QVERIFY(QDir().rename(local(QStringLiteral("a.txt")), local(directory + QStringLiteral("/p"))));
+        QVERIFY(QDir().rename(local(directory), local(QStringLiteral("a.txt"))));
+        LocalDiscoveryTracker tracker;
+        for (const QString &touched : {QStringLiteral("a.txt"), directory, QStringLiteral("a.txt/p")}) {
+            tracker.addTouchedPath(touched);
+        }
+        QVERIFY2(told ? runToldWithFollowUps(tracker) : runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QVERIFY(heldBelow(_fx.remote, version));
+        int placeholders = 0;
+        QDirIterator it(_fx.local, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString relative = QDir(_fx.local).relativeFilePath(path);
+            // Where the directory goes aside, the server's file it gave way to may come down filled.
+            if (!relative.startsWith(QLatin1Char('.')) && QFileInfo(path).size() == version.size()) {
+                QCOMPARE(Test::readFile(remote(relative)), version);
+                ++placeholders;
+            }
+        }
+        QCOMPARE(placeholders, 1);
+        QVERIFY(runIsQuiet());
+    }
+
     // A run cut short can leave a placeholder without its row; its owner then
     // writes into it while the server removes its file. What was written is
     // never wiped with the placeholder.
