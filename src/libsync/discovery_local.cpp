@@ -340,13 +340,14 @@ void ProcessDirectoryJob::noteNewItemInPlaceholdersPlace(const SyncFileItemPtr &
         && (instruction == CSYNC_INSTRUCTION_SYNC || instruction == CSYNC_INSTRUCTION_NEW || instruction == CSYNC_INSTRUCTION_TYPE_CHANGE);
     // A placeholder the user moved into the new directory itself cannot move on
     // the server while the directory takes its place: the directory goes aside.
-    const bool placeKept = _discoveryData->_placesKeptFromNewItems.contains(path._original)
-        || (localEntry.isDirectory && placeholderLiesBelow(path._local, dbEntry._inode));
-    if (serverKeptRecordedVersion && goesUpOverIt && placeKept) {
+    const bool overKeptVersion = serverKeptRecordedVersion && goesUpOverIt;
+    if (overKeptVersion
+        && (_discoveryData->_placesKeptFromNewItems.contains(path._original)
+            || (localEntry.isDirectory && placeholderLiesBelow(path._local, dbEntry._inode)))) {
         putNewItemAside(*item);
         return;
     }
-    _discoveryData->noteNewItemInPlaceholdersPlace(path._original, item, serverKeptRecordedVersion && goesUpOverIt);
+    _discoveryData->noteNewItemInPlaceholdersPlace(path._original, item, overKeptVersion);
 }
 
 bool ProcessDirectoryJob::placeholderLiesBelow(const QString &directoryPath, quint64 inode) const
