@@ -922,6 +922,7 @@ void ProcessDirectoryJob::postProcessLocalNew(const SyncFileItemPtr &item, const
         if (_queryServer == ParentNotChanged) {
             _discoveryData->_statedb->schedulePathForRemoteDiscovery(path._original);
             _discoveryData->_anotherSyncNeeded = true;
+            item->_waitsForServerListing = true;
         }
     } else if (vfs && vfs->isDehydratedPlaceholder(fullPath)) {
         qCWarning(lcDiscovery) << "Wiping virtual file without db entry for" << path._local;

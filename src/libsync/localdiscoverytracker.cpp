@@ -77,6 +77,11 @@ void LocalDiscoveryTracker::slotItemCompleted(const SyncFileItemPtr &item)
             _localDiscoveryPaths.insert(item->_originalFile);
             qCDebug(lcLocalDiscoveryTracker) << "inserted new item at a moved item's old name" << item->_originalFile;
         }
+        if (item->_waitsForServerListing) {
+            // Put off until the server's side is listed: the run that lists it must read it too.
+            _localDiscoveryPaths.insert(item->_file);
+            qCDebug(lcLocalDiscoveryTracker) << "inserted item that waits for the server's listing" << item->_file;
+        }
         if (item->_pinWaits) {
             // The run after this one serves the pin where the item is now: it must read it there.
             const QString now = item->_renameTarget.isEmpty() ? item->_file : item->_renameTarget.value();

@@ -144,6 +144,7 @@ public:
     bool _directoryStepDone : 1 = false; // a directory job reports its item on the second completion
     bool _pinWaits : 1 = false; // a pin or a free waits for the next run, at the item's place after this run
     bool _sourceTakenAgain : 1 = false; // a move whose old name a new item took, which goes up in the next run
+    bool _waitsForServerListing : 1 = false; // left as it is until a run lists the server's side of it, which must read it again
     Status _status = NoStatus;
     quint16 _httpErrorCode = 0;
     RemotePermissions _remotePerm;

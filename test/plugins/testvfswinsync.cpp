@@ -2264,6 +2264,31 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    // The user moves a placeholder into a directory the run does not list on
+    // the server and writes into it: the bytes are the user's, and a run told
+    // only the changed paths takes them up (or aside) in the end, as a full run would.
+    void placeholderMovedAndWrittenIntoIsTakenUpByToldRuns()
+    {
+        serve(QStringLiteral("x"), QByteArray(900, 'x'));
+        serve(QStringLiteral("D/keep"), QByteArray(30, 'k'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QVERIFY(Test::fromAnotherThread([&] { return CfDriver::rename(local(QStringLiteral("x")), local(QStringLiteral("D/b"))); }).result == S_OK);
+        const QByteArray written(600, 'w');
+        QVERIFY(QFile::setPermissions(local(QStringLiteral("D/b")), QFile::ReadOwner | QFile::WriteOwner));
+        writeSettledFile(local(QStringLiteral("D/b")), written);
+        LocalDiscoveryTracker tracker;
+        tracker.addTouchedPath(QStringLiteral("x"));
+        tracker.addTouchedPath(QStringLiteral("D/b"));
+        QVERIFY2(runToldWithFollowUps(tracker), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY2(runToldWithFollowUps(tracker), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("x"))), QByteArray(900, 'x'));
+        QVERIFY(heldBelow(local(QStringLiteral("D")), written));
+        QVERIFY(!_vfs->isDehydratedPlaceholder(local(QStringLiteral("D/b"))));
+        QVERIFY(runIsQuiet());
+    }
+
     // A run cut short can leave a placeholder without its row; its owner then
     // writes into it while the server removes its file. What was written is
     // never wiped with the placeholder.
