@@ -310,6 +310,11 @@ void ProcessDirectoryJob::analyzeLocalWithRecord(const SyncFileItemPtr &item, co
     } else if (serverModified) {
         processFileConflict(item, path, localEntry, serverEntry, dbEntry);
     } else if (typeChange) {
+        if (localEntry.inode != dbEntry._inode) {
+            // A placeholder moved here and written into: its bytes go up in
+            // the directory's place, never the server's version it stood for.
+            keepSourceOfMovedPlaceholder(path, localEntry);
+        }
         decide(CSYNC_INSTRUCTION_TYPE_CHANGE, SyncFileItem::Up);
         item->_checksumHeader.clear();
         item->_size = localEntry.size;
@@ -333,17 +338,18 @@ void ProcessDirectoryJob::noteNewItemInPlaceholdersPlace(const SyncFileItemPtr &
     const auto instruction = item->instruction();
     const bool goesUpOverIt = item->_direction == SyncFileItem::Up
         && (instruction == CSYNC_INSTRUCTION_SYNC || instruction == CSYNC_INSTRUCTION_NEW || instruction == CSYNC_INSTRUCTION_TYPE_CHANGE);
+    const bool overKeptVersion = serverKeptRecordedVersion && goesUpOverIt;
     // Moved into a directory that took its place, it cannot: no move on the
     // server puts a file into a directory at the file's own path.
     const auto placeKept = [&] {
         return _discoveryData->_placesKeptFromNewItems.contains(path._original)
             || (localEntry.isDirectory && directoryHolds(path._local, dbEntry._inode));
     };
-    if (serverKeptRecordedVersion && goesUpOverIt && placeKept()) {
+    if (overKeptVersion && placeKept()) {
         putNewItemAside(*item);
         return;
     }
-    _discoveryData->noteNewItemInPlaceholdersPlace(path._original, item, serverKeptRecordedVersion && goesUpOverIt);
+    _discoveryData->noteNewItemInPlaceholdersPlace(path._original, item, overKeptVersion);
 }
 
 bool ProcessDirectoryJob::directoryHolds(const QString &localPath, quint64 inode) const

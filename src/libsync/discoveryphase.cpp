@@ -79,16 +79,33 @@ void DiscoveryPhase::currentRootJobFinished()
 
 QString DiscoveryPhase::nextParkedDirectory() const
 {
+    // QMap keeps its keys in code-unit order: the smallest path of each kind runs first.
+    const QList<QString> paths = _queuedDeletedDirectories.keys();
+    const auto waitsForMove = [this](const QString &path) { return newItemWaitsForMoveOfPlaceholder(path); };
+    if (std::none_of(paths.cbegin(), paths.cend(), waitsForMove)) {
+        return paths.first();
+    }
     // A placeholder moved into a directory the server removed turns up only in
     // that directory's job: it must claim its old place before a new directory
-    // waiting there gives up waiting. QMap keeps its keys in code-unit order:
-    // the smallest path of each kind runs first.
-    for (auto it = _queuedDeletedDirectories.cbegin(); it != _queuedDeletedDirectories.cend(); ++it) {
-        if (!newItemWaitsForMoveOfPlaceholder(it.key())) {
-            return it.key();
+    // waiting there gives up waiting. A directory removed here holds nothing
+    // the user moved, so its job finds no move; a new item's job may find one
+    // that claims that directory as its source (the user moved it into the new
+    // item), and runs before it.
+    const auto goneHere = [this](const QString &path) {
+        const SyncFileItem &item = *_queuedDeletedDirectories.value(path)->_dirItem;
+        return item.instruction() == CSYNC_INSTRUCTION_REMOVE && item._direction == SyncFileItem::Up;
+    };
+    for (const QString &path : paths) {
+        if (!waitsForMove(path) && !goneHere(path)) {
+            return path;
         }
     }
-    return _queuedDeletedDirectories.firstKey();
+    for (const QString &path : paths) {
+        if (waitsForMove(path)) {
+            return path;
+        }
+    }
+    return paths.first();
 }
 
 void DiscoveryPhase::scheduleMoreJobs()

@@ -158,7 +158,7 @@ Q_SIGNALS:
 
 private:
     void currentRootJobFinished();
-    /** The parked directory whose job runs next: deleted directories before new ones waiting for a placeholder's move. */
+    /** The parked directory whose job runs next: directories the server removed, then new ones waiting for a placeholder's move, then directories gone here. */
     QString nextParkedDirectory() const;
     /** A rename source whose instruction no rename may take back: the run's own decisions disagree. */
     void reportInconsistentDeletion(const QString &path, const SyncFileItem &item);

@@ -1282,6 +1282,9 @@ private Q_SLOTS:
         QCOMPARE(Test::readFile(local(QStringLiteral("d"))), written);
         QCOMPARE(record(QStringLiteral("d"))._type, ItemTypeFile);
         QVERIFY(!_vfs->isDehydratedPlaceholder(local(QStringLiteral("d"))));
+        // The written bytes never held the server's version of the placeholder: it stays.
+        QCOMPARE(Test::readFile(remote(QStringLiteral("p"))), QByteArray("server content"));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("p"))));
         QVERIFY(runIsQuiet());
     }
 
@@ -2470,6 +2473,216 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(local(QStringLiteral("D/p"))).size(), moved.size());
         QCOMPARE(QFileInfo(local(serverFile)).size(), serverNew.size());
         QVERIFY(heldBelow(_fx.local, freshContent));
+        QVERIFY(runIsQuiet());
+    }
+
+    void placeholderMovedAcrossAPlaceThatChangedType_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("moveFrom");
+        QTest::addColumn<QString>("moveTo");
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<QString>("changed");
+        QTest::addColumn<bool>("told");
+        QTest::addColumn<QString>("freed"); // never filled, freed, or freed by a run cut short before it wrote its row
+        // changed: the file the user makes a directory before the move, or the directory made a file after it.
+        const struct {
+            const char *name, *source, *from, *to, *destination, *changed;
+        } cases[] = {
+            {"moved into a directory made in a file's place", "p", "p", "F/p", "F/p", "F"},
+            {"its directory moved into a directory made in a file's place", "D/p", "D", "F/D", "F/D/p", "F"},
+            {"moved out of a directory made a file", "D/p", "D/p", "p", "p", "D"},
+            {"its directory moved out of a directory made a file", "D/E/p", "D/E", "E", "E/p", "D"},
+        };
+        for (const auto &c : cases) {
+            for (const char *freed : {"", "freed", "freed, row unwritten"}) {
+                for (const bool told : {false, true}) {
+                    QTest::addRow("%s%s%s%s", c.name, *freed ? ", " : "", freed, told ? ", told" : "")
+                        << QString::fromLatin1(c.source) << QString::fromLatin1(c.from) << QString::fromLatin1(c.to)
+                        << QString::fromLatin1(c.destination) << QString::fromLatin1(c.changed) << told << QString::fromLatin1(freed);
+                }
+            }
+        }
+    }
+
+    // The user moves a placeholder, or a directory holding one, across a place
+    // they change from file to directory or back in the same run. The
+    // placeholder holds nothing to upload: the server's version it stands for
+    // is never lost, and a placeholder of it stands where it stands on the server.
+    void placeholderMovedAcrossAPlaceThatChangedType()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, moveFrom);
+        QFETCH(QString, moveTo);
+        QFETCH(QString, destination);
+        QFETCH(QString, changed);
+        QFETCH(bool, told);
+        QFETCH(QString, freed);
+        const QByteArray version(900, 'v');
+        serve(source, version);
+        serve(QStringLiteral("F"), QByteArray(40, 'F'));
+        serve(QStringLiteral("D/keep"), QByteArray(30, 'k'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        if (!freed.isEmpty()) {
+            QVERIFY(_vfs->setPinState(source, PinState::AlwaysLocal));
+            QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+            QVERIFY(_vfs->setPinState(source, PinState::OnlineOnly));
+            const SyncJournalFileRecord unwritten = record(source);
+            QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+            if (freed != QLatin1String("freed")) {
+                QVERIFY(_journal->setFileRecord(unwritten));
+                _journal->commit(QStringLiteral("the row before the run"));
+            }
+        }
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(source)));
+
+        const bool intoNewDirectory = changed == QStringLiteral("F");
+        if (intoNewDirectory) {
+            QVERIFY(QFile::remove(local(changed)));
+            QVERIFY(QDir().mkdir(local(changed)));
+        }
+        QVERIFY(QDir().rename(local(moveFrom), local(moveTo)));
+        const QByteArray madeFile(60, 'm');
+        if (!intoNewDirectory) {
+            QVERIFY(QDir(local(changed)).removeRecursively());
+            writeSettledFile(local(changed), madeFile);
+        }
+        LocalDiscoveryTracker tracker;
+        for (const QString &touched : {moveFrom, moveTo, changed}) {
+            tracker.addTouchedPath(touched);
+        }
+        QVERIFY2(told ? runToldWithFollowUps(tracker) : runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QVERIFY(heldBelow(_fx.remote, version));
+        if (intoNewDirectory) {
+            QVERIFY(QFileInfo(remote(changed)).isDir());
+        } else {
+            QCOMPARE(Test::readFile(remote(changed)), madeFile);
+        }
+        int placeholders = 0;
+        QDirIterator it(_fx.local, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString relative = QDir(_fx.local).relativeFilePath(path);
+            if (!relative.startsWith(QLatin1Char('.')) && _vfs->isDehydratedPlaceholder(path) && QFileInfo(path).size() == version.size()) {
+                QCOMPARE(Test::readFile(remote(relative)), version);
+                ++placeholders;
+            }
+        }
+        QCOMPARE(placeholders, 1);
+        QVERIFY(runIsQuiet());
+    }
+
+    void placeholderMovedOntoARemovedDirectoryAndWrittenInto_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("told");
+        // The run meets the source before the directory's place, and after it.
+        for (const QString &source : {QStringLiteral("a"), QStringLiteral("p")}) {
+            QTest::newRow(qPrintable(source)) << source << false;
+            QTest::newRow(qPrintable(source + QStringLiteral(", told"))) << source << true;
+        }
+    }
+
+    // The user removes a directory, moves a placeholder into its place and
+    // writes into it: the bytes go up in the directory's place, and the
+    // server's version the placeholder stood for stays where it was.
+    void placeholderMovedOntoARemovedDirectoryAndWrittenInto()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, told);
+        const QByteArray version(800, 's');
+        serve(source, version);
+        serve(QStringLiteral("d/keep"), QByteArray(20, 'k'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QVERIFY(QDir(local(QStringLiteral("d"))).removeRecursively());
+        QVERIFY(Test::fromAnotherThread([&] { return CfDriver::rename(local(source), local(QStringLiteral("d"))); }).result == S_OK);
+        const QByteArray written(300, 'w');
+        QVERIFY(QFile::setPermissions(local(QStringLiteral("d")), QFile::ReadOwner | QFile::WriteOwner));
+        writeSettledFile(local(QStringLiteral("d")), written);
+        LocalDiscoveryTracker tracker;
+        tracker.addTouchedPath(source);
+        tracker.addTouchedPath(QStringLiteral("d"));
+        QVERIFY2(told ? runToldWithFollowUps(tracker) : runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("d"))), written);
+        QCOMPARE(Test::readFile(remote(source)), version);
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(source)));
+        QCOMPARE(QFileInfo(local(source)).size(), version.size());
+        QVERIFY(runIsQuiet());
+    }
+
+    void placeholderMovedIntoADirectoryThenInItsPlace_data()
+    {
+        QTest::addColumn<QString>("directory");
+        QTest::addColumn<bool>("told");
+        // The run meets the directory's old place before the placeholder's, and after it.
+        for (const QString &directory : {QStringLiteral("U"), QStringLiteral("m")}) {
+            QTest::newRow(qPrintable(directory)) << directory << false;
+            QTest::newRow(qPrintable(directory + QStringLiteral(", told"))) << directory << true;
+        }
+    }
+
+    // The user moves a placeholder into a directory, then moves that directory
+    // into the placeholder's old place. The placeholder holds nothing to
+    // upload: the server's version it stands for is never lost on the way, and
+    // comes back at its place.
+    void placeholderMovedIntoADirectoryThenInItsPlace()
+    {
+        QFETCH(QString, directory);
+        QFETCH(bool, told);
+        const QByteArray version(900, 'v');
+        serve(QStringLiteral("a.txt"), version);
+        serve(directory + QStringLiteral("/keep"), QByteArray(30, 'k'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QVERIFY(QDir().rename(local(QStringLiteral("a.txt")), local(directory + QStringLiteral("/p"))));
+        QVERIFY(QDir().rename(local(directory), local(QStringLiteral("a.txt"))));
+        LocalDiscoveryTracker tracker;
+        for (const QString &touched : {QStringLiteral("a.txt"), directory, QStringLiteral("a.txt/p")}) {
+            tracker.addTouchedPath(touched);
+        }
+        QVERIFY2(told ? runToldWithFollowUps(tracker) : runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QVERIFY(heldBelow(_fx.remote, version));
+        int placeholders = 0;
+        QDirIterator it(_fx.local, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString relative = QDir(_fx.local).relativeFilePath(path);
+            // Where the directory goes aside, the server's file it gave way to may come down filled.
+            if (!relative.startsWith(QLatin1Char('.')) && QFileInfo(path).size() == version.size()) {
+                QCOMPARE(Test::readFile(remote(relative)), version);
+                ++placeholders;
+            }
+        }
+        QCOMPARE(placeholders, 1);
+        QVERIFY(runIsQuiet());
+    }
+
+    // The user moves a placeholder into a directory the run does not list on
+    // the server and writes into it: the bytes are the user's, and a run told
+    // only the changed paths takes them up (or aside) in the end, as a full run would.
+    void placeholderMovedAndWrittenIntoIsTakenUpByToldRuns()
+    {
+        serve(QStringLiteral("x"), QByteArray(900, 'x'));
+        serve(QStringLiteral("D/keep"), QByteArray(30, 'k'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QVERIFY(Test::fromAnotherThread([&] { return CfDriver::rename(local(QStringLiteral("x")), local(QStringLiteral("D/b"))); }).result == S_OK);
+        const QByteArray written(600, 'w');
+        QVERIFY(QFile::setPermissions(local(QStringLiteral("D/b")), QFile::ReadOwner | QFile::WriteOwner));
+        writeSettledFile(local(QStringLiteral("D/b")), written);
+        LocalDiscoveryTracker tracker;
+        tracker.addTouchedPath(QStringLiteral("x"));
+        tracker.addTouchedPath(QStringLiteral("D/b"));
+        QVERIFY2(runToldWithFollowUps(tracker), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY2(runToldWithFollowUps(tracker), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("x"))), QByteArray(900, 'x'));
+        QVERIFY(heldBelow(local(QStringLiteral("D")), written));
+        QVERIFY(!_vfs->isDehydratedPlaceholder(local(QStringLiteral("D/b"))));
         QVERIFY(runIsQuiet());
     }
 
