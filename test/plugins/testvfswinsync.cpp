@@ -401,6 +401,12 @@ class TestVfsWinSync : public QObject
         });
     }
 
+    /** Whether no error of the last run carries an error code of the placeholder layer. */
+    bool noLayerError() const
+    {
+        return std::none_of(_errors.cbegin(), _errors.cend(), [](const QString &error) { return error.contains(QLatin1String("0x")); });
+    }
+
     SyncJournalFileRecord record(const QString &relative) const
     {
         SyncJournalFileRecord rec;
@@ -1732,9 +1738,7 @@ private Q_SLOTS:
         const QByteArray serverFile("the server's X");
         serve(QStringLiteral("X"), serverFile);
         runWithFollowUps();
-        for (const QString &error : std::as_const(_errors)) {
-            QVERIFY2(!error.contains(QLatin1String("0x")), qPrintable(error));
-        }
+        QVERIFY2(noLayerError(), qPrintable(_errors.join(QLatin1Char('\n'))));
 
         QCOMPARE(Test::readFile(remote(QStringLiteral("Y/B/p"))), moved);
         QCOMPARE(QFileInfo(local(QStringLiteral("Y/B/p"))).size(), moved.size());
@@ -1780,9 +1784,7 @@ private Q_SLOTS:
         const QByteArray serverFile("the server's X");
         serve(QStringLiteral("X"), serverFile);
         runWithFollowUps();
-        for (const QString &error : std::as_const(_errors)) {
-            QVERIFY2(!error.contains(QLatin1String("0x")), qPrintable(error));
-        }
+        QVERIFY2(noLayerError(), qPrintable(_errors.join(QLatin1Char('\n'))));
 
         QCOMPARE(Test::readFile(remote(QStringLiteral("Y/p"))), moved);
         QCOMPARE(QFileInfo(local(QStringLiteral("Y/p"))).size(), moved.size());
@@ -1809,9 +1811,7 @@ private Q_SLOTS:
         const QByteArray serverFile("the server's X");
         serve(QStringLiteral("X"), serverFile);
         runWithFollowUps();
-        for (const QString &error : std::as_const(_errors)) {
-            QVERIFY2(!error.contains(QLatin1String("0x")), qPrintable(error));
-        }
+        QVERIFY2(noLayerError(), qPrintable(_errors.join(QLatin1Char('\n'))));
 
         QCOMPARE(Test::readFile(remote(QStringLiteral("Y/a/f"))), moved);
         QCOMPARE(QFileInfo(local(QStringLiteral("Y/a/f"))).size(), moved.size());
