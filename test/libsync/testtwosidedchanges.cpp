@@ -652,6 +652,38 @@ private Q_SLOTS:
         QCOMPARE(sides.rowsBelow(QStringLiteral("E")), QStringList());
     }
 
+    // Locally, a directory is moved while the server adds a file in a
+    // directory below it. A run that ends (killed) after the moves went up but
+    // before the new file came down must not leave that directory's new ETag
+    // in the journal: the next run lists it and brings the file.
+    void serverFileBelowALocallyMovedDirectoryComesAfterACutRun()
+    {
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/S/a.txt"), "a"));
+        QVERIFY(sides.run());
+
+        QVERIFY(QDir().rename(sides.local + QStringLiteral("D"), sides.local + QStringLiteral("P")));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/S/new.txt"), "new"));
+        const QString download = sides.account->davPath() + QStringLiteral("P/S/new.txt");
+        sides.server.setHeldReply("GET", download, VXS::Test::HttpResponse::make(503));
+        const auto cut = QObject::connect(&sides.server, &VXS::Test::TestServer::requestReceived, sides.engine.get(),
+            [&sides, download](const VXS::Test::RecordedRequest &request) {
+                if (request.method == "GET" && request.path == download) {
+                    sides.engine->abort(QStringLiteral("killed"));
+                }
+            });
+        sides.run();
+        QObject::disconnect(cut);
+        QVERIFY(!QFileInfo::exists(sides.local + QStringLiteral("P/S/new.txt")));
+        sides.server.clearReplies();
+        sides.server.releaseHeldReplies();
+
+        QVERIFY(sides.run());
+        QCOMPARE(TwoSides::files(sides.local).value(QStringLiteral("P/S/new.txt")), QByteArray("new"));
+        QCOMPARE(TwoSides::files(sides.local), TwoSides::files(sides.remote));
+        QCOMPARE(sides.transfersOfNextRun(), QStringList());
+    }
+
     void entryMovedOutOfItsPlaceBelowAMovedDirectory_data()
     {
         QTest::addColumn<bool>("directory");
