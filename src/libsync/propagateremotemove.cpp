@@ -133,6 +133,12 @@ void PropagateRemoteMove::finalize()
             newItem._size = oldRecord._fileSize;
         }
     }
+    if (newItem.isDirectory()) {
+        // The directory's ETag vouches for its content, which comes after this
+        // move: a run that ends before would have the next one skip the
+        // listing. The directory job stores the ETag once its content is done.
+        newItem._etag = QByteArrayLiteral("_invalid_");
+    }
     const auto written = propagator()->updateMetadata(newItem);
     if (!written) {
         done(SyncFileItem::FatalError, tr("Error updating metadata: %1").arg(written.error()));

@@ -652,6 +652,55 @@ private Q_SLOTS:
         QCOMPARE(sides.rowsBelow(QStringLiteral("E")), QStringList());
     }
 
+    void serverChangeBelowALocallyMovedDirectoryComesAfterACutRun_data()
+    {
+        QTest::addColumn<QByteArray>("oldContent"); // empty: the server's file is new
+        QTest::addColumn<bool>("localRemovalAfterTheCut");
+        QTest::newRow("new server file") << QByteArray() << false;
+        // The removal must not go up over the server's edit it never saw.
+        QTest::newRow("server edit, local removal after the cut") << QByteArray("old") << true;
+    }
+
+    // Locally, a directory is moved while the server changes a file in a
+    // directory below it. A run that ends (killed) after the moves went up but
+    // before the file came down must not leave that directory's new ETag in the
+    // journal: the next run lists it and brings the file.
+    void serverChangeBelowALocallyMovedDirectoryComesAfterACutRun()
+    {
+        QFETCH(QByteArray, oldContent);
+        QFETCH(bool, localRemovalAfterTheCut);
+        TwoSides sides(false);
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/S/a.txt"), "a"));
+        if (!oldContent.isEmpty()) {
+            QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/S/f.txt"), oldContent));
+        }
+        QVERIFY(sides.run());
+
+        QVERIFY(QDir().rename(sides.local + QStringLiteral("D"), sides.local + QStringLiteral("P")));
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/S/f.txt"), "changed on the server"));
+        const QString download = sides.account->davPath() + QStringLiteral("P/S/f.txt");
+        sides.server.setHeldReply("GET", download, VXS::Test::HttpResponse::make(503));
+        const auto cut = QObject::connect(&sides.server, &VXS::Test::TestServer::requestReceived, sides.engine.get(),
+            [&sides, download](const VXS::Test::RecordedRequest &request) {
+                if (request.method == "GET" && request.path == download) {
+                    sides.engine->abort(QStringLiteral("killed"));
+                }
+            });
+        sides.run();
+        QObject::disconnect(cut);
+        QCOMPARE(TwoSides::files(sides.local).value(QStringLiteral("P/S/f.txt")), oldContent);
+        sides.server.clearReplies();
+        sides.server.releaseHeldReplies();
+        if (localRemovalAfterTheCut) {
+            QVERIFY(QFile::remove(sides.local + QStringLiteral("P/S/f.txt")));
+        }
+
+        QVERIFY(sides.run());
+        QCOMPARE(TwoSides::files(sides.local).value(QStringLiteral("P/S/f.txt")), QByteArray("changed on the server"));
+        QCOMPARE(TwoSides::files(sides.local), TwoSides::files(sides.remote));
+        QCOMPARE(sides.transfersOfNextRun(), QStringList());
+    }
+
     void entryMovedOutOfItsPlaceBelowAMovedDirectory_data()
     {
         QTest::addColumn<bool>("directory");
