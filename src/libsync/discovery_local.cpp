@@ -264,9 +264,16 @@ void ProcessDirectoryJob::analyzeLocalWithRecord(const SyncFileItemPtr &item, co
             decide(CSYNC_INSTRUCTION_TYPE_CHANGE, SyncFileItem::Down);
             item->_previousSize = localEntry.size;
             item->_previousModtime = localEntry.modtime;
-        } else if (item->_type == ItemTypeVirtualFile) {
+        } else if (item->_type == ItemTypeVirtualFile || item->_type == ItemTypeFile) {
             // The placeholder the server's file would become is there already: it
-            // takes the server's metadata, and its row the directory's place.
+            // takes the server's metadata, and its row the directory's place. A
+            // pinned one is filled by the run after this one, as any pinned
+            // placeholder is.
+            if (item->_type == ItemTypeFile) {
+                item->_type = ItemTypeVirtualFile;
+                item->_pinWaits = true;
+                _discoveryData->_anotherSyncNeeded = true;
+            }
             decide(CSYNC_INSTRUCTION_UPDATE_METADATA, SyncFileItem::Down);
         }
     } else if (!typeChange && localEntry.isVirtualFile && !bytesLeftByAFreeCutShort) {

@@ -168,3 +168,6 @@ vx_add_test_variant(testsyncstress vfs_partial ENV VX_STRESS_SEED=105 VX_STRESS_
 # Virtual files with runs killed at steps the seed fixes, pins and frees
 # between them included.
 vx_add_test_variant(testsyncstress vfs_kills ENV VX_STRESS_SEED=9 VX_STRESS_ROUNDS=22 VX_STRESS_VFS=1 VX_STRESS_KILLS=steps)
+# A killed run that made the placeholder of a server file in place of a
+# pinned directory, before it wrote its row: the next runs settle it.
+vx_add_test_variant(testsyncstress vfs_kills_pinned_type_change ENV VX_STRESS_SEED=702 VX_STRESS_ROUNDS=4 VX_STRESS_VFS=1 VX_STRESS_KILLS=steps)
