@@ -80,6 +80,10 @@ void DiscoveryPhase::currentRootJobFinished()
 QString DiscoveryPhase::nextParkedDirectory() const
 {
     // QMap keeps its keys in code-unit order: the smallest path of each kind runs first.
+    if (_newItemsInPlaceholdersPlace.isEmpty()) {
+        // Nothing waits for a move: no look at every parked directory for each one started.
+        return _queuedDeletedDirectories.firstKey();
+    }
     const QList<QString> paths = _queuedDeletedDirectories.keys();
     const auto waitsForMove = [this](const QString &path) { return newItemWaitsForMoveOfPlaceholder(path); };
     if (std::none_of(paths.cbegin(), paths.cend(), waitsForMove)) {
