@@ -177,6 +177,12 @@ private:
     /** As keepMoveSource, for the source of a placeholder that this run may drop before the source comes back. */
     void keepSourceOfPlaceholder(const QString &basePath);
     /**
+     * The row of a placeholder whose server version stays at the source: the
+     * next run takes that version as a server change there, what lies at the
+     * path then meets it as such, and nothing goes over it unseen.
+     */
+    void awaitServerVersionAtSource(const QString &basePath);
+    /**
      * A placeholder the user moved here that this run does not move on the
      * server (something holds its new place, the move was refused, or the bytes
      * written into it go aside): it holds no byte of the version it stands for,

@@ -374,6 +374,11 @@ bool ProcessDirectoryJob::directoryHolds(const QString &localPath, quint64 inode
 
 void ProcessDirectoryJob::keepPlaceFromNewItem(const QString &basePath)
 {
+    // The placeholder may go in this run before the new item goes aside: a run
+    // cut short in between would leave the record with the new item alone,
+    // which the next run would take for an edit saved over the placeholder and
+    // send over the server's version.
+    awaitServerVersionAtSource(basePath);
     if (!_discoveryData->newItemWaitsForMoveOfPlaceholder(basePath)) {
         if (!_discoveryData->_newItemsInPlaceholdersPlace.contains(basePath)) {
             // Not decided yet: it goes aside when it is.
@@ -730,10 +735,16 @@ void ProcessDirectoryJob::keepSourceOfPlaceholder(const QString &basePath)
     keepMoveSource(basePath);
     // The placeholder may go in this run before its source comes back: a run
     // cut short in between would leave the source's row without a file, which
-    // the next run would take for the user's removal. With an ETag no server
-    // version has, and its directory read again, the row stands for a server
-    // change that brings the source back. The directory that holds the row
-    // still vouches for it in this run, and a removal of that directory keeps it.
+    // the next run would take for the user's removal.
+    awaitServerVersionAtSource(basePath);
+}
+
+void ProcessDirectoryJob::awaitServerVersionAtSource(const QString &basePath)
+{
+    // With an ETag no server version has, and its directory read again, the
+    // row stands for a server change that brings the source's version back,
+    // whatever the next run finds at its path. The directory that holds the
+    // row still vouches for it in this run, and a removal of that directory keeps it.
     SyncJournalFileRecord source;
     if (_discoveryData->_statedb->getFileRecord(basePath, &source) && source.isValid() && source.isVirtualFile()
         && source._etag != "_invalid_") {

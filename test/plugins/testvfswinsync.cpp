@@ -2476,6 +2476,56 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    void placeholderMovedAwayFromANameTakenAgainInARunCutShort_data()
+    {
+        QTest::addColumn<bool>("serverFile");
+        QTest::newRow("server directory moved to the new name") << false;
+        QTest::newRow("server file at the new name") << true;
+    }
+
+    // As above, with the run cut short once the server's item took the
+    // placeholder's new place, before the new item went aside. The next run
+    // finds the new item where the journal records the placeholder, which is
+    // nowhere now: no edit saved over it, and the new item must not go over
+    // the server's version the placeholder stood for.
+    void placeholderMovedAwayFromANameTakenAgainInARunCutShort()
+    {
+        QFETCH(bool, serverFile);
+        const QByteArray moved(1200, 'p');
+        serve(QStringLiteral("y z"), moved);
+        serve(QStringLiteral("b/f"), QByteArray(30, 'f'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        const QString destination = QStringLiteral("d\u00e9j\u00e0 vu");
+        QVERIFY(QDir().rename(local(QStringLiteral("y z")), local(destination)));
+        const QByteArray freshContent(700, 'n');
+        writeSettledFile(local(QStringLiteral("y z")), freshContent);
+        const QByteArray serverNew(300, 'q');
+        if (serverFile) {
+            serve(destination, serverNew);
+        } else {
+            QVERIFY(QDir().rename(remote(QStringLiteral("b")), remote(destination)));
+        }
+        const auto cut = connect(_engine.get(), &SyncEngine::itemCompleted, this, [this] { _engine->abort(QStringLiteral("cut short")); });
+        run();
+        disconnect(cut);
+        QCOMPARE(Test::readFile(local(QStringLiteral("y z"))), freshContent);
+        QVERIFY(!_vfs->isDehydratedPlaceholder(local(destination)) || QFileInfo(local(destination)).size() == serverNew.size());
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("y z"))), moved);
+        QCOMPARE(QFileInfo(local(QStringLiteral("y z"))).size(), moved.size());
+        QVERIFY(heldBelow(_fx.local, freshContent));
+        if (serverFile) {
+            QCOMPARE(Test::readFile(remote(destination)), serverNew);
+            QCOMPARE(QFileInfo(local(destination)).size(), serverNew.size());
+        } else {
+            QCOMPARE(Test::readFile(remote(destination + QStringLiteral("/f"))), QByteArray(30, 'f'));
+            QVERIFY(QFileInfo(local(destination + QStringLiteral("/f"))).isFile());
+        }
+        QVERIFY(runIsQuiet());
+    }
+
     void placeholderMovedAcrossAPlaceThatChangedType_data()
     {
         QTest::addColumn<QString>("source");
