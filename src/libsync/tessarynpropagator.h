@@ -203,6 +203,8 @@ private:
     SyncFileItem recordedState() const;
     /** What the directory's item says when its content failed: which item below to look at. */
     QString contentFailureText() const;
+    /** Whether the directory's row must be there before its content's rows are written; false when writing it failed. */
+    bool recordBeforeContent();
 
     bool _deferredContent = false;
 };
