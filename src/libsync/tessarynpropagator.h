@@ -203,6 +203,8 @@ private:
     SyncFileItem recordedState() const;
     /** What the directory's item says when its content failed: which item below to look at. */
     QString contentFailureText() const;
+    /** Writes the directory's row ahead of its content's rows where the journal lacks it; false when that failed and the job ended. */
+    bool recordBeforeContent();
 
     bool _deferredContent = false;
 };

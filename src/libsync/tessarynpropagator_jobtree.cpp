@@ -483,6 +483,9 @@ bool PropagateDirectory::scheduleSelfOrChild()
     }
     if (_state == NotYetStarted) {
         _state = Running;
+        if (!recordBeforeContent()) {
+            return true;
+        }
     }
     if (_firstJob) {
         if (_firstJob->state() == NotYetStarted) {
@@ -567,6 +570,34 @@ void PropagateDirectory::slotSubJobsFinished(SyncFileItem::Status status)
         }
         Q_EMIT propagator()->itemCompleted(_item);
     }
+}
+
+bool PropagateDirectory::recordBeforeContent()
+{
+    // A directory without a job of its own that the journal does not hold (one
+    // made on both sides) gets its row at the end of its content. The content's
+    // rows are written on the way: a run killed in between would leave them
+    // below a path the journal knows nothing of, where no later run looks once
+    // the directory is gone, and where a directory made again would take them
+    // for files it held. Marked for a listing, the row vouches for nothing yet;
+    // it reaches the disk with the first of the content's rows.
+    if (_firstJob || _item->instruction() != CSYNC_INSTRUCTION_UPDATE_METADATA) {
+        return true;
+    }
+    SyncJournalFileRecord recorded;
+    if (propagator()->_journal->getFileRecord(_item->destination(), &recorded) && recorded.isValid() && recorded.isDirectory()) {
+        return true;
+    }
+    SyncFileItem provisional(*_item);
+    provisional._etag = QByteArrayLiteral("_invalid_");
+    const auto result = propagator()->updateMetadata(provisional);
+    if (!result) {
+        qCWarning(lcDirectory) << "Error writing to the database for file" << _item->_file << "with" << result.error();
+        _item->_directoryStepDone = true;
+        done(SyncFileItem::FatalError, tr("Error updating metadata: %1").arg(result.error()));
+        return false;
+    }
+    return true;
 }
 
 QString PropagateDirectory::contentFailureText() const

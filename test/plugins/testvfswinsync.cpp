@@ -1921,6 +1921,53 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    // A run cut short after the server moved a placeholder into a directory
+    // made on both sides: the file's row is written, the directory's would be
+    // at the end of its job. When the directory then goes on both sides, no
+    // row may stay below it: no run visits a path that exists nowhere, and a
+    // directory made there again would take the stale row for a file it held.
+    void serverMovesAPlaceholderIntoADirectoryMadeOnBothSidesInARunCutShort_data()
+    {
+        QTest::addColumn<bool>("fileInItsPlace");
+        QTest::newRow("the server makes a file in its place") << true;
+        QTest::newRow("the server removes it") << false;
+    }
+
+    void serverMovesAPlaceholderIntoADirectoryMadeOnBothSidesInARunCutShort()
+    {
+        QFETCH(bool, fileInItsPlace);
+        serve(QStringLiteral("x"), QByteArray(100, 'x'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QVERIFY(QDir().mkdir(local(QStringLiteral("D"))));
+        QVERIFY(QDir().mkdir(remote(QStringLiteral("D"))));
+        QVERIFY(QDir().rename(remote(QStringLiteral("x")), remote(QStringLiteral("D/a.txt"))));
+        // The run ends while an upload into the directory waits for its answer.
+        writeSettledFile(local(QStringLiteral("D/up.txt")), QByteArray("up"));
+        const QString upload = _fx.account->davPath() + QStringLiteral("D/up.txt");
+        _fx.server->setHeldReply("PUT", upload, Test::HttpResponse::make(503));
+        const auto cut = connect(_fx.server.get(), &Test::TestServer::requestReceived, this, [this, upload](const Test::RecordedRequest &request) {
+            if (request.method == "PUT" && request.path == upload) {
+                QMetaObject::invokeMethod(_engine.get(), [this] { _engine->abort(QStringLiteral("cut short")); }, Qt::QueuedConnection);
+            }
+        });
+        run();
+        disconnect(cut);
+        _fx.server->clearReplies();
+        _fx.server->releaseHeldReplies();
+        QVERIFY(record(QStringLiteral("D/a.txt")).isValid());
+
+        QVERIFY(QDir(local(QStringLiteral("D"))).removeRecursively());
+        QVERIFY(QDir(remote(QStringLiteral("D"))).removeRecursively());
+        if (fileInItsPlace) {
+            serve(QStringLiteral("D"), QByteArray("a file"));
+        }
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(!record(QStringLiteral("D/a.txt")).isValid());
+        QCOMPARE(record(QStringLiteral("D")).isValid(), fileInItsPlace);
+        QVERIFY(runIsQuiet());
+    }
+
     // A file moved into a directory that the user then frees: the move goes up
     // first (confirmed with the server, its source found only later), and the
     // runs it asks for free the file, so that the next run finds nothing to do.
