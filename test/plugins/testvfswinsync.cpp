@@ -3167,32 +3167,46 @@ private Q_SLOTS:
 
         Test::TestServer &server = *_fx.server;
         const QString dav = _fx.account->davUrl().path();
-        const auto release = [&server] { QTimer::singleShot(0, &server, [&server] { server.releaseHeldReplies(); }); };
-        QMetaObject::Connection trigger;
+        const QRegularExpression sourceCheck(QStringLiteral("/D[0-9]/f$"));
+        // The held answers go once the row has seen each of the other side's
+        // events and each of the held requests.
+        auto awaited = std::make_shared<int>(directories + 1);
+        const auto seen = [&server, awaited] {
+            if (--*awaited == 0) {
+                QTimer::singleShot(0, &server, [&server] { server.releaseHeldReplies(); });
+            }
+        };
+        QList<QMetaObject::Connection> triggers;
         if (renameFoundFirst) {
             for (int i = 0; i < directories; ++i) {
                 server.holdReplies("PROPFIND", dav + QStringLiteral("D%1/f").arg(i));
             }
-            trigger = connect(&server, &Test::TestServer::requestReceived, this, [dav, release](const Test::RecordedRequest &request) {
-                if (request.path.startsWith(dav + QStringLiteral("S/T"))) {
-                    release();
+            triggers.append(connect(&server, &Test::TestServer::requestReceived, this, [dav, sourceCheck, seen](const Test::RecordedRequest &request) {
+                if (request.path == dav + QStringLiteral("S/T") || sourceCheck.match(request.path).hasMatch()) {
+                    seen();
                 }
-            });
+            }));
         } else {
             server.holdReplies("PROPFIND", dav + QStringLiteral("S"));
-            // Queued: the client has handled each answer before this counts it.
-            auto checked = std::make_shared<int>(0);
-            trigger = connect(
+            triggers.append(connect(&server, &Test::TestServer::requestReceived, this, [dav, seen](const Test::RecordedRequest &request) {
+                if (request.path == dav + QStringLiteral("S")) {
+                    seen();
+                }
+            }));
+            // Queued: the client has handled the answer before this counts it.
+            triggers.append(connect(
                 _fx.account->accessManager(), &QNetworkAccessManager::finished, this,
-                [checked, release](QNetworkReply *reply) {
-                    if (QRegularExpression(QStringLiteral("/D[0-9]/f$")).match(reply->url().path()).hasMatch() && ++*checked == directories) {
-                        release();
+                [sourceCheck, seen](QNetworkReply *reply) {
+                    if (sourceCheck.match(reply->url().path()).hasMatch()) {
+                        seen();
                     }
                 },
-                Qt::QueuedConnection);
+                Qt::QueuedConnection));
         }
         const bool ran = runWithFollowUps();
-        disconnect(trigger);
+        for (const auto &trigger : std::as_const(triggers)) {
+            disconnect(trigger);
+        }
         QVERIFY2(ran, qPrintable(_errors.join(QLatin1Char('\n'))));
         QCOMPARE(server.maxWaitingReplies(), renameFoundFirst ? directories : 1);
         for (int i = 0; i < directories; ++i) {
