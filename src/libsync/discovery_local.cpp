@@ -1113,7 +1113,10 @@ void ProcessDirectoryJob::processFileConflict(const SyncFileItemPtr &item, const
             item->_remotePerm = serverEntry.remotePerm;
             item->_checksumHeader = serverEntry.checksumHeader;
         } else {
+            // Edited since: the server's checksum is that of the bytes the
+            // interrupted upload sent, and would go up with the new ones.
             item->setInstruction(CSYNC_INSTRUCTION_SYNC);
+            item->_checksumHeader.clear();
         }
         return;
     }

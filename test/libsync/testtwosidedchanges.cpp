@@ -1122,6 +1122,57 @@ private Q_SLOTS:
         QCOMPARE(sides.transfersOfNextRun(), QStringList());
     }
 
+    void editAfterAnInterruptedUploadGoesUpWithItsOwnChecksum_data()
+    {
+        QTest::addColumn<bool>("tus");
+        QTest::newRow("single PUT") << false;
+        QTest::newRow("TUS") << true;
+    }
+
+    // The server holds what an upload killed before its answer sent, and the
+    // file was edited here since: the edit goes up with the checksum of its own
+    // bytes. The server keeps the checksum an upload gives, and every client
+    // that downloads the file checks it against that.
+    void editAfterAnInterruptedUploadGoesUpWithItsOwnChecksum()
+    {
+        QFETCH(bool, tus);
+        TwoSides sides(tus);
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("f.txt"), "synced"));
+        QVERIFY(sides.run());
+
+        const QByteArray sent = "what the killed upload sent";
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("f.txt"), sent));
+        sides.recordInterruptedUpload(QStringLiteral("f.txt"), sent);
+        const QByteArray edit = "edited here after the upload was killed";
+        QVERIFY(TwoSides::write(sides.local + QStringLiteral("f.txt"), edit));
+        QVERIFY(FileSystem::setModTime(sides.local + QStringLiteral("f.txt"), oldMtime + 60));
+
+        QVERIFY(sides.run());
+        QCOMPARE(VXS::Test::readFile(sides.remote + QStringLiteral("f.txt")), edit);
+        const QByteArray editChecksum = "SHA1:" + QCryptographicHash::hash(edit, QCryptographicHash::Sha1).toHex();
+        QCOMPARE(sides.record(QStringLiteral("f.txt"))._checksumHeader, editChecksum);
+
+        // Another client of the server downloads the file and checks it.
+        QTemporaryDir other;
+        const QString otherLocal = other.path() + QLatin1Char('/');
+        SyncJournalDb otherJournal(otherLocal + QStringLiteral(".sync_journal.db"));
+        SyncEngine otherEngine(sides.account.get(), sides.account->davUrl(), otherLocal, QString(), &otherJournal);
+        otherEngine.addManualExclude(QStringLiteral(".sync_journal.db*"));
+        otherEngine.setSyncOptions(SyncOptions(nullptr));
+        QStringList errors;
+        connect(&otherEngine, &SyncEngine::itemCompleted, this, [&errors](const SyncFileItemPtr &item) {
+            if (item->_status != SyncFileItem::Success && item->_status != SyncFileItem::NoStatus) {
+                errors.append(item->_file + QStringLiteral(": ") + item->_errorString.value());
+            }
+        });
+        QSignalSpy finished(&otherEngine, &SyncEngine::finished);
+        otherEngine.startSync();
+        QVERIFY(finished.wait(waitMsTwoSidedChanges));
+        QVERIFY2(finished.first().first().toBool(), qPrintable(errors.join(QLatin1Char('\n'))));
+        QCOMPARE(VXS::Test::readFile(otherLocal + QStringLiteral("f.txt")), edit);
+        QCOMPARE(sides.transfersOfNextRun(), QStringList());
+    }
+
     // A killed run can leave rows below a path the journal holds as a file. A
     // removal of that file takes them along: no later run visits a path that
     // exists nowhere, so they would stay for good.

@@ -11,6 +11,7 @@
 #include "plugins/vfs/win/cfapi/placeholderstate.h"
 
 #include "libsync/account.h"
+#include "libsync/accessmanager.h"
 #include "libsync/filesystem.h"
 #include "libsync/localdiscoverytracker.h"
 #include "libsync/syncengine.h"
@@ -30,7 +31,10 @@
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QTimer>
+#include <QtNetwork/QNetworkReply>
 #include <QtTest/QSignalSpy>
 
 #include <algorithm>
@@ -3224,18 +3228,22 @@ private Q_SLOTS:
         }
     }
 
-    // A new file with content that carries a removed placeholder's inode (the
-    // file system hands inodes out again) is no move of that placeholder: it goes
-    // up as a file of its own, and the placeholder's server file goes as the user
-    // removed it.
+    void newFileAtAMovedFilesNameInARenamedDirectory_data()
+    {
+        QTest::addColumn<bool>("renameFoundFirst");
+        QTest::newRow("the moved file's source checked first") << false;
+        QTest::newRow("the directory's rename found first") << true;
+    }
+
     // A file moved out of a directory that is then renamed, and a new file at
     // its old name: the new file takes the record as its own where the
     // directory went, so the file that left is a new one, not a move that
     // takes the server's version from under the new file's edit. Which of the
-    // two discovery sees first depends on the order of the server's answers,
-    // so one run meets one order or the other.
+    // two discovery meets first depends on the order of the server's answers:
+    // each row holds one answer back until the other is known.
     void newFileAtAMovedFilesNameInARenamedDirectory()
     {
+        QFETCH(bool, renameFoundFirst);
         const QByteArray first(1500, 'f');
         const QByteArray fresh(800, 'n');
         const int directories = 3;
@@ -3250,16 +3258,67 @@ private Q_SLOTS:
             writeSettledFile(local(QStringLiteral("D%1/f").arg(i)), fresh);
             QVERIFY(QDir().rename(local(QStringLiteral("D%1").arg(i)), local(QStringLiteral("S/E%1").arg(i))));
         }
+        // A new server directory in S: S is listed, and so is the new one, once
+        // S's entries (the renames among them) are known.
+        serve(QStringLiteral("S/T/t"), QByteArray("t"));
 
-        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        Test::TestServer &server = *_fx.server;
+        const QString dav = _fx.account->davUrl().path();
+        const QRegularExpression sourceCheck(QStringLiteral("/D[0-9]/f$"));
+        // The held answers go once the row has seen each of the other side's
+        // events and each of the held requests.
+        auto awaited = std::make_shared<int>(directories + 1);
+        const auto seen = [&server, awaited] {
+            if (--*awaited == 0) {
+                QTimer::singleShot(0, &server, [&server] { server.releaseHeldReplies(); });
+            }
+        };
+        QList<QMetaObject::Connection> triggers;
+        if (renameFoundFirst) {
+            for (int i = 0; i < directories; ++i) {
+                server.holdReplies("PROPFIND", dav + QStringLiteral("D%1/f").arg(i));
+            }
+            triggers.append(connect(&server, &Test::TestServer::requestReceived, this, [dav, sourceCheck, seen](const Test::RecordedRequest &request) {
+                if (request.path == dav + QStringLiteral("S/T") || sourceCheck.match(request.path).hasMatch()) {
+                    seen();
+                }
+            }));
+        } else {
+            server.holdReplies("PROPFIND", dav + QStringLiteral("S"));
+            triggers.append(connect(&server, &Test::TestServer::requestReceived, this, [dav, seen](const Test::RecordedRequest &request) {
+                if (request.path == dav + QStringLiteral("S")) {
+                    seen();
+                }
+            }));
+            // Queued: the client has handled the answer before this counts it.
+            triggers.append(connect(
+                _fx.account->accessManager(), &QNetworkAccessManager::finished, this,
+                [sourceCheck, seen](QNetworkReply *reply) {
+                    if (sourceCheck.match(reply->url().path()).hasMatch()) {
+                        seen();
+                    }
+                },
+                Qt::QueuedConnection));
+        }
+        const bool ran = runWithFollowUps();
+        for (const auto &trigger : std::as_const(triggers)) {
+            disconnect(trigger);
+        }
+        QVERIFY2(ran, qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(server.maxWaitingReplies(), renameFoundFirst ? directories : 1);
         for (int i = 0; i < directories; ++i) {
             QCOMPARE(Test::readFile(remote(QStringLiteral("a%1").arg(i))), first);
             QCOMPARE(Test::readFile(remote(QStringLiteral("S/E%1/f").arg(i))), fresh);
             QCOMPARE(Test::readFile(local(QStringLiteral("S/E%1/f").arg(i))), fresh);
         }
+        QVERIFY(QFileInfo::exists(local(QStringLiteral("S/T/t"))));
         QVERIFY(runIsQuiet());
     }
 
+    // A new file with content that carries a removed placeholder's inode (the
+    // file system hands inodes out again) is no move of that placeholder: it goes
+    // up as a file of its own, and the placeholder's server file goes as the user
+    // removed it.
     void newFileOnARemovedPlaceholdersInodeIsNoMove()
     {
         serve(QStringLiteral("D/p"), QByteArray(2747, 's'));

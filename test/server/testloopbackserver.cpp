@@ -337,6 +337,23 @@ private Q_SLOTS:
         server().releaseHeldReplies();
     }
 
+    // Held as a scripted reply is, whatever answers: the next requests only.
+    void holdsTheNextAnswersOfAPath()
+    {
+        server().setReply("GET", QStringLiteral("/h"), HttpResponse::make(200, "answer"));
+        server().holdReplies("GET", QStringLiteral("/h"));
+        auto held = _net->send("GET", server().url(QStringLiteral("/h")));
+        QTRY_COMPARE(server().heldReplies(), 1);
+        auto next = _net->send("GET", server().url(QStringLiteral("/h")));
+        QVERIFY(waitForReply(next.get()));
+        QCOMPARE(next->readAll(), QByteArray("answer"));
+        QVERIFY(!held->isFinished());
+        server().releaseHeldReplies();
+        QVERIFY(waitForReply(held.get()));
+        QCOMPARE(held->readAll(), QByteArray("answer"));
+        QCOMPARE(server().waitingReplies(), 0);
+    }
+
     // A reply leaves as soon as it is made: requests that arrive together on several
     // connections are answered in one pass, and no reply may wait there for the others.
     void eachReplyLeavesBeforeTheNextConnectionIsAnswered()

@@ -152,6 +152,7 @@ void TestServer::clearReplies()
 {
     _routes.clear();
     _faults.clear();
+    _holds.clear();
 }
 
 void TestServer::addFault(const QByteArray &method, const QString &path, HttpResponse::Fault fault, int times, qint64 faultOffset)
@@ -170,6 +171,19 @@ Optional<TestServer::StagedFault> TestServer::takeFault(const RecordedRequest &r
     }
     --it->remaining;
     return *it;
+}
+
+bool TestServer::takeHold(const RecordedRequest &request)
+{
+    auto it = _holds.find({request.method, request.path});
+    if (it == _holds.end()) {
+        it = _holds.find({QByteArray("*"), request.path});
+    }
+    if (it == _holds.end() || *it <= 0) {
+        return false;
+    }
+    --*it;
+    return true;
 }
 
 void TestServer::serveDirectory(const QString &urlPrefix, const QString &directory)
@@ -301,7 +315,9 @@ HttpResponse TestServer::respond(const RecordedRequest &request, QIODevice *body
 
     const auto staged = takeFault(request);
     if (!staged) {
-        return delayed(answer(request, body));
+        HttpResponse reply = answer(request, body);
+        reply.held = reply.held || takeHold(request);
+        return delayed(reply);
     }
     switch (staged->fault) {
     case HttpResponse::Fault::TruncateBody:

@@ -124,6 +124,13 @@ public:
         reply.held = true;
         setReply(method, path, reply);
     }
+    /**
+     * The answers to the next `times` requests with that method ("*": any) and
+     * path wait, whatever makes them (a scripted reply or the WebDAV tree),
+     * until releaseHeldReplies() sends them: a test orders a client's work by
+     * what it lets the client learn first.
+     */
+    void holdReplies(const QByteArray &method, const QString &path, int times = 1) { _holds[{method, path}] += times; }
     /** Delayed and held answers not sent yet, and the most there ever were at once. */
     int waitingReplies() const { return _waitingReplies; }
     int maxWaitingReplies() const { return _maxWaitingReplies; }
@@ -249,6 +256,7 @@ private:
     void resumeAccepting();
     Route *route(const RecordedRequest &request);
     Optional<StagedFault> takeFault(const RecordedRequest &request);
+    bool takeHold(const RecordedRequest &request);
     HttpResponse answer(const RecordedRequest &request, QIODevice *body);
     DavTree *treeFor(const QString &path) const;
     HttpResponse copy(const RecordedRequest &request, DavTree &source);
@@ -274,6 +282,7 @@ private:
     QString _authorityFile;
     QHash<QPair<QByteArray, QString>, Route> _routes;
     QHash<QPair<QByteArray, QString>, StagedFault> _faults;
+    QHash<QPair<QByteArray, QString>, int> _holds;
     QJsonObject _status;
     GraphDrives _graphDrives;
     GraphAdmin _graphAdmin{&_graphDrives};
