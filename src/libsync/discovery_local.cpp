@@ -566,7 +566,7 @@ void ProcessDirectoryJob::finalizeLocal(
             keepSourcesOfPlaceholdersMovedInto(path);
         }
     }
-    if (_queryLocal != NormalQuery && _queryServer != NormalQuery) {
+    if (_queryLocal != NormalQuery && _queryServer != NormalQuery && !removalHoldsAKeptSource(*item, path)) {
         recurse = false;
     }
     QueryMode recurseQueryLocal = _queryLocal == ParentNotChanged                                  ? ParentNotChanged
@@ -584,6 +584,15 @@ void ProcessDirectoryJob::finalizeLocal(
         recurseQueryLocal = NormalQuery;
     }
     processFileFinalize(item, path, recurse, recurseQueryLocal, recurseQueryServer);
+}
+
+bool ProcessDirectoryJob::removalHoldsAKeptSource(const SyncFileItem &item, const PathTuple &path) const
+{
+    // Nothing below a removed directory would be looked at: the journal alone
+    // stands for both sides there. A source kept on the server below it must
+    // be, or the directory's removal would take it along.
+    return item.isDirectory() && item.instruction() == CSYNC_INSTRUCTION_REMOVE && item._direction == SyncFileItem::Up
+        && _discoveryData->holdsForbiddenDelete(path._original);
 }
 
 void ProcessDirectoryJob::detectLocalRename(

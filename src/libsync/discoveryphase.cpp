@@ -187,6 +187,14 @@ bool DiscoveryPhase::keepOnServerUntilMoved(const QString &path)
     return kept;
 }
 
+bool DiscoveryPhase::holdsForbiddenDelete(const QString &directory) const
+{
+    // Entries end in '/': the first one after the directory's own is below it, if any is.
+    const QString below = directory + QLatin1Char('/');
+    const auto it = _forbiddenDeletes.upper_bound(below);
+    return it != _forbiddenDeletes.cend() && it->startsWith(below);
+}
+
 void DiscoveryPhase::noteNewItemInPlaceholdersPlace(const QString &path, const SyncFileItemPtr &item, bool givesWay)
 {
     _newItemsInPlaceholdersPlace.insert(path, {item, givesWay});

@@ -108,6 +108,9 @@ public:
     void setDirectoriesWithInvalidEtag(const QByteArrayList &directories);
     bool mustListOnServer(const QString &path) const { return _listedWhateverTheirEtag.contains(path); }
 
+    /** Whether a source that must not be removed lies below the directory. */
+    bool holdsForbiddenDelete(const QString &directory) const;
+
     /** A folder whose WebDAV URL lies outside the account's own WebDAV tree. */
     bool isSpace() const;
 

@@ -1820,6 +1820,55 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    void serverFileWhereTheUserMovedADirectoryOfPlaceholders_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("cutAfter");
+        // The target's name sorts before the source's, or after it: the run meets the one or the other first.
+        for (const QString &target : {QStringLiteral("U"), QStringLiteral("Z")}) {
+            for (int cut = 0; cut <= 4; ++cut) {
+                QTest::addRow("to %s, cut after %d items", qPrintable(target), cut) << target << cut;
+            }
+        }
+    }
+
+    // The user moves a directory holding placeholders (one two levels down) to
+    // a name where the server makes a file, and the run may be cut short after
+    // any item: the directory goes aside as a conflict copy, its placeholders
+    // stand for nothing there, and the server's files they stood for stay
+    // where they are and come back at their old place.
+    void serverFileWhereTheUserMovedADirectoryOfPlaceholders()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, cutAfter);
+        const QByteArray deep(1200, 'd');
+        serve(QStringLiteral("Y/Y/Y"), deep);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("Y/Y/Y"))));
+
+        QVERIFY(QDir().rename(local(QStringLiteral("Y")), local(target)));
+        const QByteArray serverFile("the server's file in the directory's new place");
+        serve(target, serverFile);
+        if (cutAfter > 0) {
+            int completed = 0;
+            const auto cut = connect(_engine.get(), &SyncEngine::itemCompleted, this, [this, &completed, cutAfter](const SyncFileItemPtr &) {
+                if (++completed == cutAfter) {
+                    _engine->abort(QStringLiteral("cut short"));
+                }
+            });
+            run();
+            disconnect(cut);
+        }
+        runWithFollowUps();
+        QVERIFY2(noLayerError(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("Y/Y/Y"))), deep);
+        QCOMPARE(QFileInfo(local(QStringLiteral("Y/Y/Y"))).size(), deep.size());
+        QCOMPARE(Test::readFile(remote(target)), serverFile);
+        QVERIFY(QFileInfo(local(target)).isFile());
+        QVERIFY(runIsQuiet());
+    }
+
     // The server removes a file that the user makes a directory, and moves a
     // directory into, with a placeholder moved into that one: nothing moves
     // into a directory the server does not have yet, and the placeholder's
