@@ -591,8 +591,13 @@ bool ProcessDirectoryJob::removalHoldsAKeptSource(const SyncFileItem &item, cons
     // Nothing below a removed directory would be looked at: the journal alone
     // stands for both sides there. A source kept on the server below it must
     // be, or the directory's removal would take it along.
-    return item.isDirectory() && item.instruction() == CSYNC_INSTRUCTION_REMOVE && item._direction == SyncFileItem::Up
-        && _discoveryData->holdsForbiddenDelete(path._original);
+    if (!item.isDirectory() || item.instruction() != CSYNC_INSTRUCTION_REMOVE || item._direction != SyncFileItem::Up) {
+        return false;
+    }
+    // With virtual files such a source may be found only later in this run
+    // (a placeholder moved away, found in a directory looked at after this
+    // one): the parked job looks below once everything else was looked at.
+    return vfsMode() != Vfs::Off || _discoveryData->holdsForbiddenDelete(path._original);
 }
 
 void ProcessDirectoryJob::detectLocalRename(

@@ -1869,6 +1869,44 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    void serverFileWhereTheUserMovedAPlaceholderOutOfADirectoryMadeAFile_data()
+    {
+        QTest::addColumn<QString>("directory");
+        // Looked at after the placeholder's new place, or before it.
+        QTest::newRow("directory after the new place") << QStringLiteral("Y");
+        QTest::newRow("directory before the new place") << QStringLiteral("A");
+    }
+
+    // The user moves a placeholder out of a directory and makes that directory
+    // a file, while the server makes a file in the placeholder's new place:
+    // the placeholder takes the server's file, and the version it stood for
+    // stays at its source. The directory holding the source stays on the
+    // server; the user's file goes aside as a conflict copy.
+    void serverFileWhereTheUserMovedAPlaceholderOutOfADirectoryMadeAFile()
+    {
+        QFETCH(QString, directory);
+        const QByteArray moved(1200, 'm');
+        const QString source = directory + QStringLiteral("/A/x");
+        serve(source, moved);
+        serve(QStringLiteral("M/A/o"), QByteArray(10, 'o'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QVERIFY(QDir().rename(local(source), local(QStringLiteral("M/A/b"))));
+        QVERIFY(QDir(local(directory)).removeRecursively());
+        const QByteArray mine("the user's file in the directory's place");
+        writeSettledFile(local(directory), mine);
+        const QByteArray serverFile("the server's file");
+        serve(QStringLiteral("M/A/b"), serverFile);
+        runWithFollowUps();
+        QVERIFY2(noLayerError(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QCOMPARE(Test::readFile(remote(source)), moved);
+        QCOMPARE(QFileInfo(local(source)).size(), moved.size());
+        QVERIFY(heldBelow(_fx.local, mine));
+        QCOMPARE(Test::readFile(remote(QStringLiteral("M/A/b"))), serverFile);
+        QVERIFY(runIsQuiet());
+    }
+
     // The server removes a file that the user makes a directory, and moves a
     // directory into, with a placeholder moved into that one: nothing moves
     // into a directory the server does not have yet, and the placeholder's
