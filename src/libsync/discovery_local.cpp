@@ -328,6 +328,9 @@ void ProcessDirectoryJob::analyzeLocalWithRecord(const SyncFileItemPtr &item, co
         item->_modtime = localEntry.modtime;
         item->_type = localEntry.isDirectory ? ItemTypeDirectory : ItemTypeFile;
         _childModified = true;
+        if (!localEntry.isDirectory) {
+            _discoveryData->noteDirectoryMadeFile(path._original, item);
+        }
     } else {
         analyzeLocalModified(item, path, localEntry, dbEntry, noServerEntry);
     }
@@ -436,6 +439,7 @@ void ProcessDirectoryJob::keepSourceOfItemMovedInto(const QString &sourcePath, c
         return;
     }
     qCInfo(lcDiscovery) << "Moved from" << sourcePath << "into" << directoryPath << "which waits for the next run, its source stays";
+    _discoveryData->keepServerDirectoriesAbove(sourcePath);
     if (!_discoveryData->keepOnServerUntilMoved(sourcePath)) {
         _discoveryData->_forbiddenDeletes.insert(sourcePath + QLatin1Char('/'));
     }
@@ -714,6 +718,7 @@ void ProcessDirectoryJob::refuseForbiddenMove(const SyncFileItemPtr &item, const
 
 void ProcessDirectoryJob::keepMoveSource(const QString &basePath)
 {
+    _discoveryData->keepServerDirectoriesAbove(basePath);
     if (_discoveryData->findAndCancelDeletedJob(basePath).first) {
         qCInfo(lcDiscovery) << "Undid remove instruction on source" << basePath;
         _discoveryData->_statedb->deleteFileRecord(basePath, true);

@@ -1907,6 +1907,44 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    void serverFileWhereTheUserMovedAPlaceholderIntoADirectoryFromOneMadeAFile_data()
+    {
+        QTest::addColumn<QString>("destination");
+        // Looked at before the placeholder's old directory, or after it.
+        QTest::newRow("destination before the directory") << QStringLiteral("D");
+        QTest::newRow("destination after the directory") << QStringLiteral("T");
+    }
+
+    // The user moves a placeholder into a directory that the server makes a
+    // file, and makes the placeholder's old directory a file: the directory
+    // with the placeholder goes aside, the version the placeholder stood for
+    // stays at its source, and so does the directory that holds it on the
+    // server. The user's file goes aside as a conflict copy.
+    void serverFileWhereTheUserMovedAPlaceholderIntoADirectoryFromOneMadeAFile()
+    {
+        QFETCH(QString, destination);
+        const QByteArray moved(1200, 'm');
+        serve(QStringLiteral("J/a"), moved);
+        serve(destination + QStringLiteral("/x/o"), QByteArray(10, 'o'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QVERIFY(QDir().rename(local(QStringLiteral("J/a")), local(destination + QStringLiteral("/x/j"))));
+        QVERIFY(QDir(local(QStringLiteral("J"))).removeRecursively());
+        const QByteArray mine("the user's file in the directory's place");
+        writeSettledFile(local(QStringLiteral("J")), mine);
+        QVERIFY(QDir(remote(destination + QStringLiteral("/x"))).removeRecursively());
+        const QByteArray serverFile("the server's file");
+        serve(destination + QStringLiteral("/x"), serverFile);
+        runWithFollowUps();
+        QVERIFY2(noLayerError(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("J/a"))), moved);
+        QCOMPARE(QFileInfo(local(QStringLiteral("J/a"))).size(), moved.size());
+        QVERIFY(heldBelow(_fx.local, mine));
+        QCOMPARE(Test::readFile(remote(destination + QStringLiteral("/x"))), serverFile);
+        QVERIFY(runIsQuiet());
+    }
+
     // The server removes a file that the user makes a directory, and moves a
     // directory into, with a placeholder moved into that one: nothing moves
     // into a directory the server does not have yet, and the placeholder's
