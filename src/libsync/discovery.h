@@ -249,6 +249,8 @@ private:
     PathTuple processRename(const SyncFileItemPtr &item, PathTuple path, const SyncJournalFileRecord &base, const QString &basePath);
     /** Asks for the run after this one when a pin or a free of the local entry waits behind what this run does to the item. */
     void askForRunOfWaitingPinChange(SyncFileItem &item, const LocalInfo &localEntry);
+    /** Whether the item removes a directory on the server below which a source must stay (with virtual files: may stay). */
+    bool removalHoldsAKeptSource(const SyncFileItem &item, const PathTuple &path) const;
     /** The last step of the local analysis: whether and how to look into the item's children. */
     void finalizeLocal(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry, const RemoteInfo &serverEntry,
         QueryMode recurseQueryServer);

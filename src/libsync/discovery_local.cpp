@@ -328,6 +328,9 @@ void ProcessDirectoryJob::analyzeLocalWithRecord(const SyncFileItemPtr &item, co
         item->_modtime = localEntry.modtime;
         item->_type = localEntry.isDirectory ? ItemTypeDirectory : ItemTypeFile;
         _childModified = true;
+        if (!localEntry.isDirectory) {
+            _discoveryData->noteDirectoryMadeFile(path._original, item);
+        }
     } else {
         analyzeLocalModified(item, path, localEntry, dbEntry, noServerEntry);
     }
@@ -441,6 +444,7 @@ void ProcessDirectoryJob::keepSourceOfItemMovedInto(const QString &sourcePath, c
         return;
     }
     qCInfo(lcDiscovery) << "Moved from" << sourcePath << "into" << directoryPath << "which waits for the next run, its source stays";
+    _discoveryData->keepServerDirectoriesAbove(sourcePath);
     if (!_discoveryData->keepOnServerUntilMoved(sourcePath)) {
         _discoveryData->_forbiddenDeletes.insert(sourcePath + QLatin1Char('/'));
     }
@@ -571,7 +575,7 @@ void ProcessDirectoryJob::finalizeLocal(
             keepSourcesOfPlaceholdersMovedInto(path);
         }
     }
-    if (_queryLocal != NormalQuery && _queryServer != NormalQuery) {
+    if (_queryLocal != NormalQuery && _queryServer != NormalQuery && !removalHoldsAKeptSource(*item, path)) {
         recurse = false;
     }
     QueryMode recurseQueryLocal = _queryLocal == ParentNotChanged                                  ? ParentNotChanged
@@ -589,6 +593,20 @@ void ProcessDirectoryJob::finalizeLocal(
         recurseQueryLocal = NormalQuery;
     }
     processFileFinalize(item, path, recurse, recurseQueryLocal, recurseQueryServer);
+}
+
+bool ProcessDirectoryJob::removalHoldsAKeptSource(const SyncFileItem &item, const PathTuple &path) const
+{
+    // Nothing below a removed directory would be looked at: the journal alone
+    // stands for both sides there. A source kept on the server below it must
+    // be, or the directory's removal would take it along.
+    if (!item.isDirectory() || item.instruction() != CSYNC_INSTRUCTION_REMOVE || item._direction != SyncFileItem::Up) {
+        return false;
+    }
+    // With virtual files such a source may be found only later in this run
+    // (a placeholder moved away, found in a directory looked at after this
+    // one): the parked job looks below once everything else was looked at.
+    return vfsMode() != Vfs::Off || _discoveryData->holdsForbiddenDelete(path._original);
 }
 
 void ProcessDirectoryJob::detectLocalRename(
@@ -705,6 +723,7 @@ void ProcessDirectoryJob::refuseForbiddenMove(const SyncFileItemPtr &item, const
 
 void ProcessDirectoryJob::keepMoveSource(const QString &basePath)
 {
+    _discoveryData->keepServerDirectoriesAbove(basePath);
     if (_discoveryData->findAndCancelDeletedJob(basePath).first) {
         qCInfo(lcDiscovery) << "Undid remove instruction on source" << basePath;
         _discoveryData->_statedb->deleteFileRecord(basePath, true);

@@ -187,6 +187,48 @@ bool DiscoveryPhase::keepOnServerUntilMoved(const QString &path)
     return kept;
 }
 
+bool DiscoveryPhase::holdsForbiddenDelete(const QString &directory) const
+{
+    // Entries end in '/': the first one after the directory's own is below it, if any is.
+    const QString below = directory + QLatin1Char('/');
+    const auto it = _forbiddenDeletes.upper_bound(below);
+    return it != _forbiddenDeletes.cend() && it->startsWith(below);
+}
+
+namespace {
+    /** As for a file of the user's that meets a server directory: the file goes aside, the directory stays. */
+    void keepServerDirectoryFromFile(SyncFileItem &item)
+    {
+        if (item.instruction() != CSYNC_INSTRUCTION_TYPE_CHANGE || item._direction != SyncFileItem::Up || item.isDirectory()) {
+            return;
+        }
+        qCInfo(lcDiscovery) << "The file in place of the directory" << item._file << "goes aside: a source below it stays on the server";
+        item.setInstruction(CSYNC_INSTRUCTION_CONFLICT);
+        item._type = ItemTypeDirectory;
+        item._direction = SyncFileItem::Down;
+    }
+}
+
+void DiscoveryPhase::noteDirectoryMadeFile(const QString &path, const SyncFileItemPtr &item)
+{
+    _directoriesMadeFiles.insert(path, item);
+    if (holdsForbiddenDelete(path)) {
+        keepServerDirectoryFromFile(*item);
+    }
+}
+
+void DiscoveryPhase::keepServerDirectoriesAbove(const QString &path)
+{
+    if (_directoriesMadeFiles.isEmpty()) {
+        return;
+    }
+    for (auto slash = path.lastIndexOf(QLatin1Char('/')); slash > 0; slash = path.lastIndexOf(QLatin1Char('/'), slash - 1)) {
+        if (const auto it = _directoriesMadeFiles.constFind(path.left(slash)); it != _directoriesMadeFiles.cend()) {
+            keepServerDirectoryFromFile(**it);
+        }
+    }
+}
+
 void DiscoveryPhase::noteNewItemInPlaceholdersPlace(const QString &path, const SyncFileItemPtr &item, bool givesWay)
 {
     _newItemsInPlaceholdersPlace.insert(path, {item, givesWay});

@@ -108,6 +108,17 @@ public:
     void setDirectoriesWithInvalidEtag(const QByteArrayList &directories);
     bool mustListOnServer(const QString &path) const { return _listedWhateverTheirEtag.contains(path); }
 
+    /** Whether a source that must not be removed lies below the directory. */
+    bool holdsForbiddenDelete(const QString &directory) const;
+    /**
+     * A local file that is to go up in place of a server directory. Where a
+     * source that must stay on the server lies below, now or once found later
+     * in the run, the directory stays: the file goes aside as a conflict copy.
+     */
+    void noteDirectoryMadeFile(const QString &path, const SyncFileItemPtr &item);
+    /** The directories above a source that must stay on the server stay there too. */
+    void keepServerDirectoriesAbove(const QString &path);
+
     /** A folder whose WebDAV URL lies outside the account's own WebDAV tree. */
     bool isSpace() const;
 
@@ -127,6 +138,8 @@ public:
     QHash<QString, QString> _renamedItemsRemote;
     QHash<QString, QString> _renamedItemsLocal;
     std::set<QString> _forbiddenDeletes;
+    /** Local files that go up in place of server directories in this run, by path. */
+    QHash<QString, SyncFileItemPtr> _directoriesMadeFiles;
     /**
      * Deleted directories whose removal their ignored content held back: a
      * parked job that ends later may still find a change deeper below one.

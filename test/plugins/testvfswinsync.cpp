@@ -1824,6 +1824,131 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    void serverFileWhereTheUserMovedADirectoryOfPlaceholders_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("cutAfter");
+        // The target's name sorts before the source's, or after it: the run meets the one or the other first.
+        for (const QString &target : {QStringLiteral("U"), QStringLiteral("Z")}) {
+            for (int cut = 0; cut <= 4; ++cut) {
+                QTest::addRow("to %s, cut after %d items", qPrintable(target), cut) << target << cut;
+            }
+        }
+    }
+
+    // The user moves a directory holding placeholders (one two levels down) to
+    // a name where the server makes a file, and the run may be cut short after
+    // any item: the directory goes aside as a conflict copy, its placeholders
+    // stand for nothing there, and the server's files they stood for stay
+    // where they are and come back at their old place.
+    void serverFileWhereTheUserMovedADirectoryOfPlaceholders()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, cutAfter);
+        const QByteArray deep(1200, 'd');
+        serve(QStringLiteral("Y/Y/Y"), deep);
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("Y/Y/Y"))));
+
+        QVERIFY(QDir().rename(local(QStringLiteral("Y")), local(target)));
+        const QByteArray serverFile("the server's file in the directory's new place");
+        serve(target, serverFile);
+        if (cutAfter > 0) {
+            int completed = 0;
+            const auto cut = connect(_engine.get(), &SyncEngine::itemCompleted, this, [this, &completed, cutAfter](const SyncFileItemPtr &) {
+                if (++completed == cutAfter) {
+                    _engine->abort(QStringLiteral("cut short"));
+                }
+            });
+            run();
+            disconnect(cut);
+        }
+        runWithFollowUps();
+        QVERIFY2(noLayerError(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("Y/Y/Y"))), deep);
+        QCOMPARE(QFileInfo(local(QStringLiteral("Y/Y/Y"))).size(), deep.size());
+        QCOMPARE(Test::readFile(remote(target)), serverFile);
+        QVERIFY(QFileInfo(local(target)).isFile());
+        QVERIFY(runIsQuiet());
+    }
+
+    void serverFileWhereTheUserMovedAPlaceholderOutOfADirectoryMadeAFile_data()
+    {
+        QTest::addColumn<QString>("directory");
+        // Looked at after the placeholder's new place, or before it.
+        QTest::newRow("directory after the new place") << QStringLiteral("Y");
+        QTest::newRow("directory before the new place") << QStringLiteral("A");
+    }
+
+    // The user moves a placeholder out of a directory and makes that directory
+    // a file, while the server makes a file in the placeholder's new place:
+    // the placeholder takes the server's file, and the version it stood for
+    // stays at its source. The directory holding the source stays on the
+    // server; the user's file goes aside as a conflict copy.
+    void serverFileWhereTheUserMovedAPlaceholderOutOfADirectoryMadeAFile()
+    {
+        QFETCH(QString, directory);
+        const QByteArray moved(1200, 'm');
+        const QString source = directory + QStringLiteral("/A/x");
+        serve(source, moved);
+        serve(QStringLiteral("M/A/o"), QByteArray(10, 'o'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QVERIFY(QDir().rename(local(source), local(QStringLiteral("M/A/b"))));
+        QVERIFY(QDir(local(directory)).removeRecursively());
+        const QByteArray mine("the user's file in the directory's place");
+        writeSettledFile(local(directory), mine);
+        const QByteArray serverFile("the server's file");
+        serve(QStringLiteral("M/A/b"), serverFile);
+        runWithFollowUps();
+        QVERIFY2(noLayerError(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QCOMPARE(Test::readFile(remote(source)), moved);
+        QCOMPARE(QFileInfo(local(source)).size(), moved.size());
+        QVERIFY(heldBelow(_fx.local, mine));
+        QCOMPARE(Test::readFile(remote(QStringLiteral("M/A/b"))), serverFile);
+        QVERIFY(runIsQuiet());
+    }
+
+    void serverFileWhereTheUserMovedAPlaceholderIntoADirectoryFromOneMadeAFile_data()
+    {
+        QTest::addColumn<QString>("destination");
+        // Looked at before the placeholder's old directory, or after it.
+        QTest::newRow("destination before the directory") << QStringLiteral("D");
+        QTest::newRow("destination after the directory") << QStringLiteral("T");
+    }
+
+    // The user moves a placeholder into a directory that the server makes a
+    // file, and makes the placeholder's old directory a file: the directory
+    // with the placeholder goes aside, the version the placeholder stood for
+    // stays at its source, and so does the directory that holds it on the
+    // server. The user's file goes aside as a conflict copy.
+    void serverFileWhereTheUserMovedAPlaceholderIntoADirectoryFromOneMadeAFile()
+    {
+        QFETCH(QString, destination);
+        const QByteArray moved(1200, 'm');
+        serve(QStringLiteral("J/a"), moved);
+        serve(destination + QStringLiteral("/x/o"), QByteArray(10, 'o'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QVERIFY(QDir().rename(local(QStringLiteral("J/a")), local(destination + QStringLiteral("/x/j"))));
+        QVERIFY(QDir(local(QStringLiteral("J"))).removeRecursively());
+        const QByteArray mine("the user's file in the directory's place");
+        writeSettledFile(local(QStringLiteral("J")), mine);
+        QVERIFY(QDir(remote(destination + QStringLiteral("/x"))).removeRecursively());
+        const QByteArray serverFile("the server's file");
+        serve(destination + QStringLiteral("/x"), serverFile);
+        runWithFollowUps();
+        QVERIFY2(noLayerError(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QCOMPARE(Test::readFile(remote(QStringLiteral("J/a"))), moved);
+        QCOMPARE(QFileInfo(local(QStringLiteral("J/a"))).size(), moved.size());
+        QVERIFY(heldBelow(_fx.local, mine));
+        QCOMPARE(Test::readFile(remote(destination + QStringLiteral("/x"))), serverFile);
+        QVERIFY(runIsQuiet());
+    }
+
     // The server removes a file that the user makes a directory, and moves a
     // directory into, with a placeholder moved into that one: nothing moves
     // into a directory the server does not have yet, and the placeholder's
