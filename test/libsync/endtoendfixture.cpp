@@ -230,6 +230,21 @@ int stepsOfChild(const QByteArray &standardOutput)
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
+namespace {
+    const QByteArray handedOnMark = "next run reads ";
+}
+
+QStringList pathsHandedOnByChild(const QByteArray &standardOutput)
+{
+    QStringList paths;
+    for (const QByteArray &line : standardOutput.split('\n')) {
+        if (line.startsWith(handedOnMark)) {
+            paths.append(QUrl::fromPercentEncoding(line.mid(handedOnMark.size())));
+        }
+    }
+    return paths;
+}
+
 QString describe(const RunResult &result)
 {
     QStringList lines = result.errors;
@@ -392,14 +407,22 @@ namespace {
 int syncFolderInChild(int argc, char **argv, Halfway halfway)
 {
     QCoreApplication app(argc, argv);
-    const ClientSetup setup = ClientSetup::fromArguments(argc, argv);
+    ClientSetup setup = ClientSetup::fromArguments(argc, argv);
     if (setup.localPath.isEmpty()) {
         std::fprintf(stderr, "syncFolder: missing arguments\n");
         return 2;
     }
+    // The run of a client that starts: it reads the whole folder, and its
+    // folder's tracker keeps what it hands on to the client's next run.
+    LocalDiscoveryTracker tracker;
+    setup.tracker = &tracker;
+    setup.readAll = true;
     const RunResult result = syncOnce(setup, halfway);
     std::fprintf(stderr, "%s\n", qPrintable(describe(result)));
     std::printf("steps %d\n", result.steps);
+    for (const QString &path : tracker.localDiscoveryPaths()) {
+        std::printf("%s%s\n", handedOnMark.constData(), QUrl::toPercentEncoding(path, "/").constData());
+    }
     return result.success ? 0 : 1;
 }
 

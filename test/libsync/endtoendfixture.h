@@ -131,6 +131,13 @@ RunResult syncOnce(const ClientSetup &setup, Halfway halfway = Halfway::Ignore, 
 /** The steps a "syncFolder" child ran, from its standard output; -1 when it did not say. */
 int stepsOfChild(const QByteArray &standardOutput);
 
+/**
+ * The local paths a "syncFolder" child's run handed on to the next run of its
+ * client (items that failed, pins that wait for a file moved in the run, ...),
+ * from its standard output; the client that goes on after the run must read them.
+ */
+QStringList pathsHandedOnByChild(const QByteArray &standardOutput);
+
 /** Whether the run finished, with its errors and failed items (a conflict copy is no failure). */
 QString describe(const RunResult &result);
 

@@ -46,7 +46,9 @@
 //                     reports them (through the folder's tracker of touched
 //                     paths); the killed runs in child processes read all, as
 //                     a client that starts does, and so does this process's
-//                     first run after a killed one (the client started again)
+//                     first run after a killed one (the client started again);
+//                     after one that ended before its kill, the runs here go
+//                     on as that client: told also what its run handed on
 //   VX_STRESS_ENGINE_LOG set: the runs log as the engine does by default, not
 //                     only its warnings, those of child processes too (long; for a replay)
 //   VX_STRESS_VFS     "1": the folder keeps server files as placeholders (the
@@ -1115,6 +1117,12 @@ private Q_SLOTS:
                     runMs = qMax<int>(50, runTime.elapsed());
                 }
                 restarted = outcome.crashed;
+                if (!outcome.crashed) {
+                    // The client whose run ended goes on: its next run reads what that run handed on.
+                    for (const QString &path : pathsHandedOnByChild(outcome.standardOutput)) {
+                        tracker.addTouchedPath(path);
+                    }
+                }
                 if (qEnvironmentVariableIsSet("VX_STRESS_ENGINE_LOG")) {
                     std::fprintf(stderr, "--- log of the run in a child process ---\n%s--- end of the child's log ---\n", outcome.standardError.constData());
                 }

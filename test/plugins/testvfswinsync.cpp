@@ -1160,6 +1160,58 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    void pinOfAFileTheServerMovesIsServedAfterARunThatReadAll_data()
+    {
+        QTest::addColumn<bool>("intoMovedDirectory");
+        QTest::newRow("moved once") << false;
+        QTest::newRow("moved twice, into a directory the server moved") << true;
+    }
+
+    // The first run of a client that starts reads the whole folder and moves a
+    // pinned placeholder where the server moved it; the runs after it are told
+    // only the paths the user touched, the old name among them: they still fill
+    // the file at its new place, as the move run handed that place on.
+    void pinOfAFileTheServerMovesIsServedAfterARunThatReadAll()
+    {
+        QFETCH(bool, intoMovedDirectory);
+        const QByteArray content(5000, 'p');
+        serve(QStringLiteral("p.txt"), content);
+        QVERIFY(FileSystem::setModTime(remote(QStringLiteral("p.txt")), anHourAgo));
+        serve(QStringLiteral("a/old/keep"), QByteArray("keep"));
+        serve(QStringLiteral("b/keep"), QByteArray("keep"));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QVERIFY(_vfs->setPinState(QStringLiteral("p.txt"), PinState::AlwaysLocal));
+        QString target = QStringLiteral("b/p.txt");
+        QVERIFY(QDir().rename(remote(QStringLiteral("p.txt")), remote(target)));
+        if (intoMovedDirectory) {
+            QVERIFY(_vfs->setPinState(QStringLiteral("a/old"), PinState::AlwaysLocal));
+            QVERIFY(QDir().rename(remote(QStringLiteral("a/old")), remote(QStringLiteral("a/new"))));
+            const QString second = QStringLiteral("a/new/q.txt");
+            QVERIFY(QDir().rename(remote(target), remote(second)));
+            target = second;
+        }
+        LocalDiscoveryTracker tracker;
+        _engine->setLocalDiscoveryOptions(LocalDiscoveryStyle::ReadFilesystem);
+        tracker.startSyncFullDiscovery();
+        {
+            const auto completed = connect(_engine.get(), &SyncEngine::itemCompleted, &tracker, &LocalDiscoveryTracker::slotItemCompleted);
+            const auto finished = connect(_engine.get(), &SyncEngine::finished, &tracker, &LocalDiscoveryTracker::slotSyncFinished);
+            QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+            disconnect(completed);
+            disconnect(finished);
+        }
+        QVERIFY(QFileInfo::exists(local(target)));
+        tracker.addTouchedPath(QStringLiteral("p.txt"));
+        QVERIFY2(runToldWithFollowUps(tracker), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QVERIFY(!QFileInfo::exists(local(QStringLiteral("p.txt"))));
+        QVERIFY(!_vfs->isDehydratedPlaceholder(local(target)));
+        QCOMPARE(Test::readFile(local(target)), content);
+        QCOMPARE(record(target)._type, ItemTypeFile);
+        QVERIFY(runIsQuiet());
+    }
+
     // An empty file on the server is an empty file here; filled on the server, it
     // stands for content that is not here yet: never the new size in zeros that
     // every program reads, and that a person could delete for the server's file.
