@@ -2469,14 +2469,27 @@ private Q_SLOTS:
             Test::TestServer &server = *_fx.server;
             const QString dav = _fx.account->davUrl().path();
             const bool sourceFirst = order == PlaceholderMoveOrder::SourceCheckedFirst;
-            server.holdReplies("PROPFIND", dav + (sourceFirst ? QStringLiteral("D") : QStringLiteral("D/p")));
+            const QString held = dav + (sourceFirst ? QStringLiteral("D") : QStringLiteral("D/p"));
             const QString awaited = dav + (sourceFirst ? QStringLiteral("D/p") : QStringLiteral("D"));
-            // Queued: the client has handled the answer before the held one goes.
+            server.holdReplies("PROPFIND", held);
+            // The held answer goes once the server has it and the other answer is handled.
+            auto events = std::make_shared<int>(2);
+            const auto seen = [&server, events] {
+                if (--*events == 0) {
+                    QTimer::singleShot(0, &server, [&server] { server.releaseHeldReplies(); });
+                }
+            };
+            triggers.append(connect(&server, &Test::TestServer::requestReceived, this, [held, seen](const Test::RecordedRequest &request) {
+                if (request.path == held) {
+                    seen();
+                }
+            }));
+            // Queued: the client has handled the answer before this counts it.
             triggers.append(connect(
                 _fx.account->accessManager(), &QNetworkAccessManager::finished, this,
-                [&server, awaited](QNetworkReply *reply) {
+                [awaited, seen](QNetworkReply *reply) {
                     if (reply->url().path() == awaited) {
-                        server.releaseHeldReplies();
+                        seen();
                     }
                 },
                 Qt::QueuedConnection));
