@@ -2426,12 +2426,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("told");
         QTest::addColumn<int>("orderValue");
-        QTest::newRow("full runs") << false << int(PlaceholderMoveOrder::AsItComes);
-        QTest::newRow("runs told the touched paths") << true << int(PlaceholderMoveOrder::AsItComes);
-        for (const bool told : {false, true}) {
-            const char *const runs = told ? "runs told the touched paths" : "full runs";
-            QTest::addRow("%s, the placeholder's source checked first", runs) << told << int(PlaceholderMoveOrder::SourceCheckedFirst);
-            QTest::addRow("%s, the renamed directory listed first", runs) << told << int(PlaceholderMoveOrder::DirectoryListedFirst);
+        QTest::addColumn<bool>("newDirectory");
+        QTest::newRow("full runs") << false << int(PlaceholderMoveOrder::AsItComes) << false;
+        QTest::newRow("runs told the touched paths") << true << int(PlaceholderMoveOrder::AsItComes) << false;
+        for (const bool newDirectory : {false, true}) {
+            for (const bool told : {false, true}) {
+                const char *const runs = told ? "runs told the touched paths" : "full runs";
+                const char *const item = newDirectory ? ", a new directory at its name" : "";
+                QTest::addRow("%s, the placeholder's source checked first%s", runs, item)
+                    << told << int(PlaceholderMoveOrder::SourceCheckedFirst) << newDirectory;
+                QTest::addRow("%s, the renamed directory listed first%s", runs, item)
+                    << told << int(PlaceholderMoveOrder::DirectoryListedFirst) << newDirectory;
+            }
         }
     }
 
@@ -2447,6 +2453,8 @@ private Q_SLOTS:
         QFETCH(bool, told);
         QFETCH(int, orderValue);
         const auto order = PlaceholderMoveOrder(orderValue);
+        QFETCH(bool, newDirectory);
+        const QString freshFile = newDirectory ? QStringLiteral("p/n") : QStringLiteral("p");
         const QByteArray version(500, 'p');
         serve(QStringLiteral("D/p"), version);
         serve(QStringLiteral("E/e"), QByteArray(10, 'e'));
@@ -2455,7 +2463,7 @@ private Q_SLOTS:
 
         QVERIFY(QDir().rename(local(QStringLiteral("D/p")), local(QStringLiteral("E/p"))));
         const QByteArray fresh("my new notes");
-        writeSettledFile(local(QStringLiteral("D/p")), fresh);
+        writeSettledFile(local(QStringLiteral("D/") + freshFile), fresh);
         QVERIFY(QDir().rename(local(QStringLiteral("D")), local(QStringLiteral("F"))));
         LocalDiscoveryTracker tracker;
         for (const QString &touched : {QStringLiteral("D/p"), QStringLiteral("E/p"), QStringLiteral("D"), QStringLiteral("F")}) {
@@ -2506,8 +2514,8 @@ private Q_SLOTS:
 
         QCOMPARE(Test::readFile(remote(QStringLiteral("E/p"))), version);
         QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("E/p"))));
-        QCOMPARE(Test::readFile(remote(QStringLiteral("F/p"))), fresh);
-        QCOMPARE(record(QStringLiteral("F/p"))._type, ItemTypeFile);
+        QCOMPARE(Test::readFile(remote(QStringLiteral("F/") + freshFile)), fresh);
+        QCOMPARE(record(QStringLiteral("F/p"))._type, newDirectory ? ItemTypeDirectory : ItemTypeFile);
         QVERIFY(runIsQuiet());
     }
 
