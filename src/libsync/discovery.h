@@ -244,6 +244,9 @@ private:
     bool stillHeldLocally(const QString &basePath, const QString &localPath) const;
     /** Whether the source, where the local directory renames found so far put it, holds another item. */
     bool sourceTakenWhereItsDirectoryMoved(const QString &basePath, const QString &localPath) const;
+    bool placeholderStillOne(const SyncJournalFileRecord &base, const PathTuple &path, const LocalInfo &localEntry) const;
+    bool placeholderMovedFromUnderNewItem(
+        const SyncJournalFileRecord &base, const QString &basePath, const PathTuple &path, const LocalInfo &localEntry) const;
     MovePermissionResult checkMovePermissions(RemotePermissions srcPerm, const QString &srcPath, bool isDirectory) const;
     void postProcessLocalNew(const SyncFileItemPtr &item, const PathTuple &path, const LocalInfo &localEntry);
     PathTuple processRename(const SyncFileItemPtr &item, PathTuple path, const SyncJournalFileRecord &base, const QString &basePath);

@@ -849,8 +849,11 @@ void ProcessDirectoryJob::localRenameChecked(int httpStatus, const QString &etag
     // So may an item at the source found below a directory rename detected
     // meanwhile: it took the record as its own (one in a placeholder's place
     // was decided above).
+    // A placeholder that still holds nothing moved away from under such an
+    // item, as when the move was first found: that item is a new one.
     const bool sourceClaimed = _discoveryData->isRenamed(basePath) || _discoveryData->newItemKeepsPlaceholdersPlace(basePath)
-        || (!_discoveryData->_newItemsInPlaceholdersPlace.contains(basePath) && sourceTakenWhereItsDirectoryMoved(basePath, path._local));
+        || (!_discoveryData->_newItemsInPlaceholdersPlace.contains(basePath) && !placeholderMovedFromUnderNewItem(base, basePath, path, localEntry)
+            && sourceTakenWhereItsDirectoryMoved(basePath, path._local));
     const bool refused = httpStatus == 404 || serverReplaced || (etag.toUtf8() != base._etag && !item->isDirectory()) || sourceClaimed;
     askForRunOfWaitingPinChange(*item, localEntry);
     if (refused) {
@@ -891,17 +894,27 @@ bool ProcessDirectoryJob::isMove(
     // recorded as one is still one and holds nothing written into it. A file
     // of the user's that got a removed placeholder's inode again is no move of
     // that placeholder, and bytes written into one are no version the server has.
-    const bool placeholderStillOne = base.isVirtualFile() && localEntry.isVirtualFile
-        && !FileSystem::holdsDataOnDisk(_discoveryData->_localDir + path._local);
-    if (!localEntry.isDirectory && !placeholderStillOne && (base._modtime != localEntry.modtime || base._fileSize != localEntry.size)) {
+    const bool stillOne = placeholderStillOne(base, path, localEntry);
+    if (!localEntry.isDirectory && !stillOne && (base._modtime != localEntry.modtime || base._fileSize != localEntry.size)) {
         qCInfo(lcDiscovery).nospace() << "Not a move, mtime or size differs, "
                                       << "modtime:" << base._modtime << " " << localEntry.modtime << ", "
                                       << "size:" << base._fileSize << " " << localEntry.size;
         return false;
     }
+    return isMoveOfRecord(item, path, base, basePath, placeholderMovedFromUnderNewItem(base, basePath, path, localEntry));
+}
+
+bool ProcessDirectoryJob::placeholderStillOne(const SyncJournalFileRecord &base, const PathTuple &path, const LocalInfo &localEntry) const
+{
+    return base.isVirtualFile() && localEntry.isVirtualFile && !FileSystem::holdsDataOnDisk(_discoveryData->_localDir + path._local);
+}
+
+bool ProcessDirectoryJob::placeholderMovedFromUnderNewItem(
+    const SyncJournalFileRecord &base, const QString &basePath, const PathTuple &path, const LocalInfo &localEntry) const
+{
     // Nothing can have been saved over such a placeholder: a new item at its
-    // old name is no sign that it stayed there.
-    return isMoveOfRecord(item, path, base, basePath, placeholderStillOne && newItemInPlaceOfMovedPlaceholder(base, basePath));
+    // old name (or where a directory above it moved) is no sign that it stayed there.
+    return placeholderStillOne(base, path, localEntry) && newItemInPlaceOfMovedPlaceholder(base, basePath);
 }
 
 bool ProcessDirectoryJob::newItemInPlaceOfMovedPlaceholder(const SyncJournalFileRecord &base, const QString &basePath) const

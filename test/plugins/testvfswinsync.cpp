@@ -344,6 +344,10 @@ VX_CHILD_SCENARIO(userClosedFileStaysClosed)
     return check.end();
 }
 
+// Which of a moved placeholder's source check and its renamed directory's
+// listing a run meets first.
+enum class PlaceholderMoveOrder { AsItComes, SourceCheckedFirst, DirectoryListedFirst };
+
 class TestVfsWinSync : public QObject
 {
     Q_OBJECT
@@ -2473,17 +2477,36 @@ private Q_SLOTS:
     void placeholderMovedAwayBeforeItsDirectoryIsRenamed_data()
     {
         QTest::addColumn<bool>("told");
-        QTest::newRow("full runs") << false;
-        QTest::newRow("runs told the touched paths") << true;
+        QTest::addColumn<int>("orderValue");
+        QTest::addColumn<bool>("newDirectory");
+        QTest::newRow("full runs") << false << int(PlaceholderMoveOrder::AsItComes) << false;
+        QTest::newRow("runs told the touched paths") << true << int(PlaceholderMoveOrder::AsItComes) << false;
+        for (const bool newDirectory : {false, true}) {
+            for (const bool told : {false, true}) {
+                const char *const runs = told ? "runs told the touched paths" : "full runs";
+                const char *const item = newDirectory ? ", a new directory at its name" : "";
+                QTest::addRow("%s, the placeholder's source checked first%s", runs, item)
+                    << told << int(PlaceholderMoveOrder::SourceCheckedFirst) << newDirectory;
+                QTest::addRow("%s, the renamed directory listed first%s", runs, item)
+                    << told << int(PlaceholderMoveOrder::DirectoryListedFirst) << newDirectory;
+            }
+        }
     }
 
     // The user moves a placeholder into another directory, saves a new file at
     // its old name and renames the directory that holds it. The server file
     // moves with the placeholder, and the new file goes up at the renamed
     // place after it, also where runs read only the paths a watcher reported.
+    // Whether the placeholder's source is checked on the server before or after
+    // the renamed directory's entries are looked at depends on the order of the
+    // server's answers: the ordered rows hold one back until the other is handled.
     void placeholderMovedAwayBeforeItsDirectoryIsRenamed()
     {
         QFETCH(bool, told);
+        QFETCH(int, orderValue);
+        const auto order = PlaceholderMoveOrder(orderValue);
+        QFETCH(bool, newDirectory);
+        const QString freshFile = newDirectory ? QStringLiteral("p/n") : QStringLiteral("p");
         const QByteArray version(500, 'p');
         serve(QStringLiteral("D/p"), version);
         serve(QStringLiteral("E/e"), QByteArray(10, 'e'));
@@ -2492,18 +2515,59 @@ private Q_SLOTS:
 
         QVERIFY(QDir().rename(local(QStringLiteral("D/p")), local(QStringLiteral("E/p"))));
         const QByteArray fresh("my new notes");
-        writeSettledFile(local(QStringLiteral("D/p")), fresh);
+        writeSettledFile(local(QStringLiteral("D/") + freshFile), fresh);
         QVERIFY(QDir().rename(local(QStringLiteral("D")), local(QStringLiteral("F"))));
         LocalDiscoveryTracker tracker;
         for (const QString &touched : {QStringLiteral("D/p"), QStringLiteral("E/p"), QStringLiteral("D"), QStringLiteral("F")}) {
             tracker.addTouchedPath(touched);
         }
-        QVERIFY2(told ? runToldWithFollowUps(tracker) : runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QList<QMetaObject::Connection> triggers;
+        if (order != PlaceholderMoveOrder::AsItComes) {
+            // A server change in D: the renamed directory is listed on the server
+            // too, so its entries wait for an answer that can be held.
+            serve(QStringLiteral("D/x"), QByteArray(20, 'x'));
+            Test::TestServer &server = *_fx.server;
+            const QString dav = _fx.account->davUrl().path();
+            const bool sourceFirst = order == PlaceholderMoveOrder::SourceCheckedFirst;
+            const QString held = dav + (sourceFirst ? QStringLiteral("D") : QStringLiteral("D/p"));
+            const QString awaited = dav + (sourceFirst ? QStringLiteral("D/p") : QStringLiteral("D"));
+            server.holdReplies("PROPFIND", held);
+            // The held answer goes once the server has it and the other answer is handled.
+            auto events = std::make_shared<int>(2);
+            const auto seen = [&server, events] {
+                if (--*events == 0) {
+                    QTimer::singleShot(0, &server, [&server] { server.releaseHeldReplies(); });
+                }
+            };
+            triggers.append(connect(&server, &Test::TestServer::requestReceived, this, [held, seen](const Test::RecordedRequest &request) {
+                if (request.path == held) {
+                    seen();
+                }
+            }));
+            // Queued: the client has handled the answer before this counts it.
+            triggers.append(connect(
+                _fx.account->accessManager(), &QNetworkAccessManager::finished, this,
+                [awaited, seen](QNetworkReply *reply) {
+                    if (reply->url().path() == awaited) {
+                        seen();
+                    }
+                },
+                Qt::QueuedConnection));
+        }
+        const bool ran = told ? runToldWithFollowUps(tracker) : runWithFollowUps();
+        for (const auto &trigger : std::as_const(triggers)) {
+            disconnect(trigger);
+        }
+        QVERIFY2(ran, qPrintable(_errors.join(QLatin1Char('\n'))));
+        if (order != PlaceholderMoveOrder::AsItComes) {
+            QCOMPARE(_fx.server->maxWaitingReplies(), 1);
+            QVERIFY(QFileInfo::exists(remote(QStringLiteral("F/x"))));
+        }
 
         QCOMPARE(Test::readFile(remote(QStringLiteral("E/p"))), version);
         QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("E/p"))));
-        QCOMPARE(Test::readFile(remote(QStringLiteral("F/p"))), fresh);
-        QCOMPARE(record(QStringLiteral("F/p"))._type, ItemTypeFile);
+        QCOMPARE(Test::readFile(remote(QStringLiteral("F/") + freshFile)), fresh);
+        QCOMPARE(record(QStringLiteral("F/p"))._type, newDirectory ? ItemTypeDirectory : ItemTypeFile);
         QVERIFY(runIsQuiet());
     }
 
