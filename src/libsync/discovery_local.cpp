@@ -1117,7 +1117,6 @@ void ProcessDirectoryJob::processFileConflict(const SyncFileItemPtr &item, const
             qCDebug(lcDiscovery) << serverEntry.name << ": no conflict detected";
             item->setInstruction(CSYNC_INSTRUCTION_UPDATE_METADATA);
             item->_direction = SyncFileItem::Down;
-            item->_matchesServersNewVersion = true;
         }
         return;
     }
