@@ -1140,6 +1140,7 @@ void ProcessDirectoryJob::processFileConflict(const SyncFileItemPtr &item, const
         item->_direction = SyncFileItem::Up;
         if (upload._modtime == localEntry.modtime && upload._size == localEntry.size) {
             item->setInstruction(CSYNC_INSTRUCTION_UPDATE_METADATA);
+            item->_matchesServersNewVersion = true;
             item->_etag = Utility::toUtf8Exact(serverEntry.etag);
             item->_fileId = serverEntry.fileId;
             item->_remotePerm = serverEntry.remotePerm;

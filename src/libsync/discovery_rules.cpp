@@ -26,12 +26,24 @@ namespace {
     {
         return item.instruction() == CSYNC_INSTRUCTION_UPDATE_METADATA && item._direction == SyncFileItem::Down && item._type == ItemTypeVirtualFile;
     }
+
+    /**
+     * A file found to be the server's new version: an upload the server took
+     * before a run cut short could record it.
+     * Below a renamed directory its row is written at its new place: a rename
+     * would keep the old row's size and checksum beside the new ETag, and the
+     * next run would take the file for an edit and upload it again.
+     */
+    bool recordsServersNewVersion(const SyncFileItem &item)
+    {
+        return item.instruction() == CSYNC_INSTRUCTION_UPDATE_METADATA && item._matchesServersNewVersion;
+    }
 }
 
 void ProcessDirectoryJob::processFileFinalize(
     const SyncFileItemPtr &item, PathTuple path, bool recurse, QueryMode recurseQueryLocal, QueryMode recurseQueryServer)
 {
-    if (path._original != path._target && !updatesPlaceholderFromServer(*item)
+    if (path._original != path._target && !updatesPlaceholderFromServer(*item) && !recordsServersNewVersion(*item)
         && (item->instruction() == CSYNC_INSTRUCTION_UPDATE_METADATA || item->instruction() == CSYNC_INSTRUCTION_NONE)) {
         VX_ASSERT(_dirItem && _dirItem->instruction() == CSYNC_INSTRUCTION_RENAME);
         item->setInstruction(CSYNC_INSTRUCTION_RENAME);

@@ -145,6 +145,7 @@ public:
     bool _pinWaits : 1 = false; // a pin or a free waits for the next run, at the item's place after this run
     bool _sourceTakenAgain : 1 = false; // a move whose old name a new item took, which goes up in the next run
     bool _waitsForServerListing : 1 = false; // kept as it is until a run lists its directory on the server, which must read it again
+    bool _matchesServersNewVersion : 1 = false; // the file on disk is the server's new version: its row takes that version's size and checksum
     Status _status = NoStatus;
     quint16 _httpErrorCode = 0;
     RemotePermissions _remotePerm;

@@ -27,6 +27,7 @@
 #include "support/childprocess.h"
 #include "support/logcapture.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
@@ -1431,6 +1432,69 @@ private Q_SLOTS:
             QVERIFY(run());
             QCOMPARE(completed.count(), 0);
         }
+    }
+
+    void editUploadedByARunCutShortInADirectoryTheUserMoves_data()
+    {
+        QTest::addColumn<bool>("keepsItsTime");
+        QTest::addColumn<PinState>("directoryPin");
+        QTest::newRow("same time, freed") << true << PinState::OnlineOnly;
+        QTest::newRow("same time, pinned") << true << PinState::AlwaysLocal;
+        QTest::newRow("new time, freed") << false << PinState::OnlineOnly;
+    }
+
+    // A run cut short after the server took an edit and before its row was
+    // written; the user then moves the directory. The server holds the edit, so
+    // the move carries it: its row takes the edit's size and checksum, and
+    // nothing goes up again.
+    void editUploadedByARunCutShortInADirectoryTheUserMoves()
+    {
+        QFETCH(bool, keepsItsTime);
+        QFETCH(PinState, directoryPin);
+        serve(QStringLiteral("D/x"), QByteArray(2089, 'o'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QVERIFY(_vfs->setPinState(QStringLiteral("D"), PinState::AlwaysLocal));
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(record(QStringLiteral("D/x"))._type, ItemTypeFile);
+
+        const QString path = local(QStringLiteral("D/x"));
+        const qint64 time = keepsItsTime ? record(QStringLiteral("D/x"))._modtime : QDateTime::currentSecsSinceEpoch() - 30;
+        const QByteArray edit(2438, 'e');
+        VX_WRITE_FILE(path, edit);
+        QVERIFY(FileSystem::setModTime(path, time));
+        QVERIFY(_vfs->setPinState(QStringLiteral("D"), directoryPin));
+        // What the cut-short run left: the server holds the edit, the journal the upload's trace.
+        serve(QStringLiteral("D/x"), edit);
+        QVERIFY(FileSystem::setModTime(remote(QStringLiteral("D/x")), time));
+        SyncJournalDb::UploadInfo upload;
+        upload._valid = true;
+        upload._size = edit.size();
+        upload._modtime = time;
+        upload._contentChecksum = "SHA1:" + QCryptographicHash::hash(edit, QCryptographicHash::Sha1).toHex();
+        _journal->setUploadInfo(QStringLiteral("D/x"), upload);
+        QVERIFY(QDir().rename(local(QStringLiteral("D")), local(QStringLiteral("E"))));
+
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(Test::readFile(remote(QStringLiteral("E/x"))), edit);
+        QVERIFY(!QFileInfo::exists(remote(QStringLiteral("D"))));
+        const auto rec = record(QStringLiteral("E/x"));
+        QCOMPARE(rec._fileSize, edit.size());
+        QCOMPARE(rec._checksumHeader, upload._contentChecksum);
+        QVERIFY(!record(QStringLiteral("D/x")).isValid());
+
+        QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);
+        QVERIFY2(runWithFollowUps(), qPrintable(_errors.join(QLatin1Char('\n'))));
+        for (const auto &arguments : std::as_const(completed)) {
+            const auto item = arguments.first().value<SyncFileItemPtr>();
+            QVERIFY2(item->_direction != SyncFileItem::Up, qPrintable(item->_file + QStringLiteral(" went up again")));
+        }
+        QCOMPARE(Test::readFile(remote(QStringLiteral("E/x"))), edit);
+        if (directoryPin == PinState::OnlineOnly) {
+            QVERIFY(_vfs->isDehydratedPlaceholder(local(QStringLiteral("E/x"))));
+        } else {
+            QCOMPARE(Test::readFile(local(QStringLiteral("E/x"))), edit);
+        }
+        QVERIFY(runIsQuiet());
     }
 
     void placeholderBelowARenamedDirectoryTakesTheServersVersion_data()
