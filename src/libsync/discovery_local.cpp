@@ -328,7 +328,9 @@ void ProcessDirectoryJob::analyzeLocalWithRecord(const SyncFileItemPtr &item, co
         item->_modtime = localEntry.modtime;
         item->_type = localEntry.isDirectory ? ItemTypeDirectory : ItemTypeFile;
         _childModified = true;
-        if (!localEntry.isDirectory) {
+        if (!localEntry.isDirectory && !noServerEntry) {
+            // Only a directory the server still has can hold a source that stays
+            // there: one it removed leaves the file nothing to give way to.
             _discoveryData->noteDirectoryMadeFile(path._original, item);
         }
     } else {

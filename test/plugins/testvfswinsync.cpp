@@ -2069,6 +2069,52 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    void serverFileWhereTheUserMovedAPlaceholderIntoADirectoryFromOneTheServerRemoved_data()
+    {
+        QTest::addColumn<QString>("destination");
+        // Looked at before the placeholder's old directory, or after it.
+        QTest::newRow("destination before the directory") << QStringLiteral("D");
+        QTest::newRow("destination after the directory") << QStringLiteral("T");
+    }
+
+    // As above, but the server removes the placeholder's old directory, which
+    // the user freed and then made a file: no server directory is left to
+    // keep, so the user's file takes the directory's place in one run and no
+    // row stays below it. Every version the server still has stays there.
+    void serverFileWhereTheUserMovedAPlaceholderIntoADirectoryFromOneTheServerRemoved()
+    {
+        QFETCH(QString, destination);
+        serve(QStringLiteral("J/a"), QByteArray(1200, 'm'));
+        serve(QStringLiteral("J/s/o"), QByteArray(20, 's'));
+        serve(destination + QStringLiteral("/x/o"), QByteArray(10, 'o'));
+        QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QVERIFY(_vfs->setPinState(QStringLiteral("J"), PinState::OnlineOnly));
+        QVERIFY(QDir().rename(local(QStringLiteral("J/a")), local(destination + QStringLiteral("/x/j"))));
+        QVERIFY(QDir(remote(QStringLiteral("J"))).removeRecursively());
+        QVERIFY(QDir(local(QStringLiteral("J"))).removeRecursively());
+        const QByteArray mine("the user's file in the directory's place");
+        writeSettledFile(local(QStringLiteral("J")), mine);
+        QVERIFY(QDir(remote(destination + QStringLiteral("/x"))).removeRecursively());
+        const QByteArray serverFile("the server's file");
+        serve(destination + QStringLiteral("/x"), serverFile);
+        run();
+        QVERIFY2(noLayerError(), qPrintable(_errors.join(QLatin1Char('\n'))));
+
+        QStringList rowsBelow;
+        _journal->getFilesBelowPath(QByteArrayLiteral("J"), [&rowsBelow](const SyncJournalFileRecord &rec) {
+            if (rec._path != "J") {
+                rowsBelow.append(QString::fromUtf8(rec._path));
+            }
+        });
+        QVERIFY2(rowsBelow.isEmpty(), qPrintable(rowsBelow.join(QLatin1Char(','))));
+        runWithFollowUps();
+        QCOMPARE(Test::readFile(remote(QStringLiteral("J"))), mine);
+        QVERIFY(heldBelow(_fx.local, mine));
+        QCOMPARE(Test::readFile(remote(destination + QStringLiteral("/x"))), serverFile);
+        QVERIFY(runIsQuiet());
+    }
+
     // The server removes a file that the user makes a directory, and moves a
     // directory into, with a placeholder moved into that one: nothing moves
     // into a directory the server does not have yet, and the placeholder's
