@@ -2071,10 +2071,7 @@ private Q_SLOTS:
 
     void serverFileWhereTheUserMovedAPlaceholderIntoADirectoryFromOneTheServerRemoved_data()
     {
-        QTest::addColumn<QString>("destination");
-        // Looked at before the placeholder's old directory, or after it.
-        QTest::newRow("destination before the directory") << QStringLiteral("D");
-        QTest::newRow("destination after the directory") << QStringLiteral("T");
+        serverFileWhereTheUserMovedAPlaceholderIntoADirectoryFromOneMadeAFile_data();
     }
 
     // As above, but the server removes the placeholder's old directory, which
