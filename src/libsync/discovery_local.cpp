@@ -1132,6 +1132,10 @@ void ProcessDirectoryJob::processFileConflict(const SyncFileItemPtr &item, const
             qCDebug(lcDiscovery) << serverEntry.name << ": no conflict detected";
             item->setInstruction(CSYNC_INSTRUCTION_UPDATE_METADATA);
             item->_direction = SyncFileItem::Down;
+            // Without a checksum, size and time are all that tell the file on
+            // disk is the server's version (an interrupted upload, or the same
+            // edit on both sides): its row takes that version's size.
+            item->_matchesServersNewVersion = true;
         }
         return;
     }

@@ -29,7 +29,8 @@ namespace {
 
     /**
      * A file found to be the server's new version: an upload the server took
-     * before a run cut short could record it.
+     * before a run cut short could record it, found by its checksum or, where
+     * the server sends none, by size and time.
      * Below a renamed directory its row is written at its new place: a rename
      * would keep the old row's size and checksum beside the new ETag, and the
      * next run would take the file for an edit and upload it again.

@@ -1173,6 +1173,37 @@ private Q_SLOTS:
         QCOMPARE(sides.transfersOfNextRun(), QStringList());
     }
 
+    void editUploadedBeforeTheUserMovedItsDirectoryIsRecordedAtItsNewPlace_data()
+    {
+        QTest::addColumn<bool>("listsChecksums");
+        QTest::newRow("found by its checksum") << true;
+        // Only size and time tell that the server holds the edit.
+        QTest::newRow("server without checksums") << false;
+    }
+
+    // A killed run's upload of an edit reached the server, and the user then
+    // renamed the file's directory: the rename carries the edit's row, not the
+    // old one, or the next run would upload the same bytes again.
+    void editUploadedBeforeTheUserMovedItsDirectoryIsRecordedAtItsNewPlace()
+    {
+        QFETCH(bool, listsChecksums);
+        TwoSides sides(false);
+        sides.server.setListsChecksums(listsChecksums);
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/f.txt"), "synced"));
+        QVERIFY(sides.run());
+
+        const QByteArray edit = "the edit the killed run uploaded";
+        QVERIFY(TwoSides::write(sides.remote + QStringLiteral("D/f.txt"), edit));
+        QVERIFY(TwoSides::write(sides.local + QStringLiteral("D/f.txt"), edit));
+        sides.recordInterruptedUpload(QStringLiteral("D/f.txt"), edit);
+        QVERIFY(QDir().rename(sides.local + QStringLiteral("D"), sides.local + QStringLiteral("E")));
+
+        QVERIFY(sides.run());
+        QCOMPARE(VXS::Test::readFile(sides.remote + QStringLiteral("E/f.txt")), edit);
+        QCOMPARE(sides.record(QStringLiteral("E/f.txt"))._fileSize, edit.size());
+        QCOMPARE(sides.transfersOfNextRun(), QStringList());
+    }
+
     // A killed run can leave rows below a path the journal holds as a file. A
     // removal of that file takes them along: no later run visits a path that
     // exists nowhere, so they would stay for good.

@@ -1438,9 +1438,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("keepsItsTime");
         QTest::addColumn<PinState>("directoryPin");
-        QTest::newRow("same time, freed") << true << PinState::OnlineOnly;
-        QTest::newRow("same time, pinned") << true << PinState::AlwaysLocal;
-        QTest::newRow("new time, freed") << false << PinState::OnlineOnly;
+        QTest::addColumn<bool>("listsChecksums");
+        QTest::newRow("same time, freed") << true << PinState::OnlineOnly << true;
+        QTest::newRow("same time, pinned") << true << PinState::AlwaysLocal << true;
+        QTest::newRow("new time, freed") << false << PinState::OnlineOnly << true;
+        // Only size and time tell that the server holds the edit.
+        QTest::newRow("no checksums, freed") << false << PinState::OnlineOnly << false;
+        QTest::newRow("no checksums, pinned") << false << PinState::AlwaysLocal << false;
     }
 
     // A run cut short after the server took an edit and before its row was
@@ -1451,6 +1455,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, keepsItsTime);
         QFETCH(PinState, directoryPin);
+        QFETCH(bool, listsChecksums);
+        _fx.server->setListsChecksums(listsChecksums);
         serve(QStringLiteral("D/x"), QByteArray(2089, 'o'));
         QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
         QVERIFY(_vfs->setPinState(QStringLiteral("D"), PinState::AlwaysLocal));
@@ -1479,7 +1485,9 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(remote(QStringLiteral("D"))));
         const auto rec = record(QStringLiteral("E/x"));
         QCOMPARE(rec._fileSize, edit.size());
-        QCOMPARE(rec._checksumHeader, upload._contentChecksum);
+        if (listsChecksums) {
+            QCOMPARE(rec._checksumHeader, upload._contentChecksum);
+        }
         QVERIFY(!record(QStringLiteral("D/x")).isValid());
 
         QSignalSpy completed(_engine.get(), &SyncEngine::itemCompleted);

@@ -607,7 +607,7 @@ void DavTree::writeResponse(MultistatusWriter &writer, const RecordedRequest &re
             writer.writeLatin1TextElement(ns, name, DavDecimal(dir ? _versions.sizeOf(relativeOf(entry.local)) : entry.stat.size).view());
             continue;
         case ListedProperty::Checksums:
-            if (dir) {
+            if (dir || !_listsChecksums) {
                 break;
             }
             writer.writeStartElement(ns, name);

@@ -66,6 +66,8 @@ public:
 
     /** What PROPFIND reports as the data fingerprint; empty at first, as a server that was never restored. */
     void setDataFingerprint(const QByteArray &fingerprint) { _dataFingerprint = fingerprint; }
+    /** Whether listings carry the files' checksums (the default); a server without them leaves the property out. */
+    void setListsChecksums(bool on) { _listsChecksums = on; }
 
     std::unique_ptr<QIODevice> openUpload(const RecordedRequest &request);
     HttpResponse respond(const RecordedRequest &request, QIODevice *uploaded);
@@ -169,6 +171,7 @@ private:
     mutable DirectoryVersions _versions; // what a request only reads may still bring them up to date
     QHash<QByteArray, StoredChecksum> _checksums; // by file id
     QByteArray _dataFingerprint;
+    bool _listsChecksums = true;
     QSet<QByteArray> _favorites; // by file id, so that moves keep them
     DriveTrash *_trash = nullptr;
     FileVersions *_fileVersions = nullptr;

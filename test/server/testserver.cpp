@@ -198,6 +198,7 @@ void TestServer::serveDirectory(const QString &urlPrefix, const QString &directo
     _trees.push_back(std::make_unique<DavTree>(absolute));
     _trees.back()->addPrefix(urlPrefix);
     _trees.back()->setDataFingerprint(_dataFingerprint);
+    _trees.back()->setListsChecksums(_listsChecksums);
     _trees.back()->setFileVersions(&_fileVersions);
 }
 
@@ -221,6 +222,14 @@ void TestServer::setDataFingerprint(const QByteArray &fingerprint)
     _dataFingerprint = fingerprint;
     for (const auto &tree : _trees) {
         tree->setDataFingerprint(fingerprint);
+    }
+}
+
+void TestServer::setListsChecksums(bool on)
+{
+    _listsChecksums = on;
+    for (const auto &tree : _trees) {
+        tree->setListsChecksums(on);
     }
 }
 

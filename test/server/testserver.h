@@ -156,6 +156,8 @@ public:
     FileVersions &fileVersions() { return _fileVersions; }
     /** The data fingerprint every served tree reports from now on. */
     void setDataFingerprint(const QByteArray &fingerprint);
+    /** Whether the listings of every served tree carry the files' checksums (the default). */
+    void setListsChecksums(bool on);
 
     /**
      * The access token the bearer endpoints (WebFinger's instances, OCS) accept
@@ -302,6 +304,7 @@ private:
     std::vector<std::unique_ptr<DavTree>> _trees;
     TusEndpoint _tus;
     QByteArray _dataFingerprint;
+    bool _listsChecksums = true;
     QList<RecordedRequest> _requests;
     qint64 _recordLimit = 1024 * 1024;
     qsizetype _recordedRequestLimit = -1;
