@@ -263,7 +263,10 @@ void DirectoryVersions::takeNotification(const ::inotify_event &event, const QSt
         if (!source.isNull()) {
             moveBelow(source, child);
             // A directory made and moved before its creation was read has no watch yet.
-            watchBelow(child);
+            // The watches it has stay at the paths its move gave them: the disk
+            // may be ahead of this batch (a directory below moved further), and
+            // the events still to come move them on in order.
+            watchBelow(child, KnownWatches::Keep);
         } else if (event.mask & (IN_CREATE | IN_MOVED_TO)) {
             watchBelow(child);
         }
@@ -295,7 +298,7 @@ void DirectoryVersions::watchAll()
     _watchedAll = _inotify >= 0 && _watched.values().contains(QString());
 }
 
-void DirectoryVersions::watchBelow(const QString &relative)
+void DirectoryVersions::watchBelow(const QString &relative, KnownWatches known)
 {
     if (_inotify < 0) {
         return;
@@ -314,10 +317,12 @@ void DirectoryVersions::watchBelow(const QString &relative)
         _sizes.clear();
         return;
     }
-    _watched.insert(watch, relative);
+    if (known == KnownWatches::TakeDiskPath || !_watched.contains(watch)) {
+        _watched.insert(watch, relative);
+    }
     for (const auto &name : children(local)) {
         if (FileStat::of(local + QLatin1Char('/') + name).isDirectory) {
-            watchBelow(childOf(relative, name));
+            watchBelow(childOf(relative, name), known);
         }
     }
 }

@@ -71,7 +71,8 @@ private:
     void takeNotifications(const QString &ownAttributeChange = QString());
     void takeNotification(const ::inotify_event &event, const QString &ownAttributeChange);
     void watchAll();
-    void watchBelow(const QString &relative);
+    enum class KnownWatches { TakeDiskPath, Keep };
+    void watchBelow(const QString &relative, KnownWatches known = KnownWatches::TakeDiskPath);
     void forgetBelow(const QString &relative);
     void moveBelow(const QString &from, const QString &to);
     void dropUpwards(QString relative);

@@ -453,6 +453,29 @@ private Q_SLOTS:
         QVERIFY(etagOf(QStringLiteral("fresh2")) != fresh);
     }
 
+    // A directory moved, then its subdirectory moved inside it, then a file
+    // made in that subdirectory, all before the server looks again: the file
+    // shows in the subdirectory's ETag, then and later.
+    void changeBelowNestedMovesShows()
+    {
+        VX_WRITE_FILE(_root + QStringLiteral("/y/x/f.txt"), "F");
+        const auto etagOf = [this](const QString &dir) {
+            const QString href = dir.isEmpty() ? encodedPrefix : encodedPrefix + dir + QLatin1Char('/');
+            return propfind(dir, "0", {QStringLiteral("getetag")}).found.value(href).value(QStringLiteral("getetag"));
+        };
+        const QString before = etagOf(QStringLiteral("y/x"));
+        QVERIFY(!before.isEmpty());
+
+        QVERIFY(QDir(_root).rename(QStringLiteral("y"), QStringLiteral("b")));
+        QVERIFY(QDir(_root).rename(QStringLiteral("b/x"), QStringLiteral("b/a")));
+        VX_WRITE_FILE(_root + QStringLiteral("/b/a/n.txt"), "N");
+        const QString afterFile = etagOf(QStringLiteral("b/a"));
+        QVERIFY2(afterFile != before, qPrintable(afterFile));
+
+        VX_WRITE_FILE(_root + QStringLiteral("/b/a/m.txt"), "M");
+        QVERIFY(etagOf(QStringLiteral("b/a")) != afterFile);
+    }
+
     // A directory moved out of the tree and made again under its name before
     // the server looked is a new directory: what is written into it later
     // changes its ETag each time, as it does for any other directory.
