@@ -2039,6 +2039,22 @@ private Q_SLOTS:
         QVERIFY(runIsQuiet());
     }
 
+    static QByteArray usersFileInJ() { return QByteArrayLiteral("the user's file in the directory's place"); }
+    static QByteArray serversFileAtX() { return QByteArrayLiteral("the server's file"); }
+
+    /**
+     * The user moves placeholder J/a into <destination>/x and makes J a file of
+     * their own; the server makes <destination>/x a file.
+     */
+    void moveJaIntoXAndMakeBothFiles(const QString &destination)
+    {
+        QVERIFY(QDir().rename(local(QStringLiteral("J/a")), local(destination + QStringLiteral("/x/j"))));
+        QVERIFY(QDir(local(QStringLiteral("J"))).removeRecursively());
+        writeSettledFile(local(QStringLiteral("J")), usersFileInJ());
+        QVERIFY(QDir(remote(destination + QStringLiteral("/x"))).removeRecursively());
+        serve(destination + QStringLiteral("/x"), serversFileAtX());
+    }
+
     void serverFileWhereTheUserMovedAPlaceholderIntoADirectoryFromOneMadeAFile_data()
     {
         QTest::addColumn<QString>("destination");
@@ -2060,20 +2076,14 @@ private Q_SLOTS:
         serve(destination + QStringLiteral("/x/o"), QByteArray(10, 'o'));
         QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
 
-        QVERIFY(QDir().rename(local(QStringLiteral("J/a")), local(destination + QStringLiteral("/x/j"))));
-        QVERIFY(QDir(local(QStringLiteral("J"))).removeRecursively());
-        const QByteArray mine("the user's file in the directory's place");
-        writeSettledFile(local(QStringLiteral("J")), mine);
-        QVERIFY(QDir(remote(destination + QStringLiteral("/x"))).removeRecursively());
-        const QByteArray serverFile("the server's file");
-        serve(destination + QStringLiteral("/x"), serverFile);
+        moveJaIntoXAndMakeBothFiles(destination);
         runWithFollowUps();
         QVERIFY2(noLayerError(), qPrintable(_errors.join(QLatin1Char('\n'))));
 
         QCOMPARE(Test::readFile(remote(QStringLiteral("J/a"))), moved);
         QCOMPARE(QFileInfo(local(QStringLiteral("J/a"))).size(), moved.size());
-        QVERIFY(heldBelow(_fx.local, mine));
-        QCOMPARE(Test::readFile(remote(destination + QStringLiteral("/x"))), serverFile);
+        QVERIFY(heldBelow(_fx.local, usersFileInJ()));
+        QCOMPARE(Test::readFile(remote(destination + QStringLiteral("/x"))), serversFileAtX());
         QVERIFY(runIsQuiet());
     }
 
@@ -2095,14 +2105,8 @@ private Q_SLOTS:
         QVERIFY2(run(), qPrintable(_errors.join(QLatin1Char('\n'))));
 
         QVERIFY(_vfs->setPinState(QStringLiteral("J"), PinState::OnlineOnly));
-        QVERIFY(QDir().rename(local(QStringLiteral("J/a")), local(destination + QStringLiteral("/x/j"))));
         QVERIFY(QDir(remote(QStringLiteral("J"))).removeRecursively());
-        QVERIFY(QDir(local(QStringLiteral("J"))).removeRecursively());
-        const QByteArray mine("the user's file in the directory's place");
-        writeSettledFile(local(QStringLiteral("J")), mine);
-        QVERIFY(QDir(remote(destination + QStringLiteral("/x"))).removeRecursively());
-        const QByteArray serverFile("the server's file");
-        serve(destination + QStringLiteral("/x"), serverFile);
+        moveJaIntoXAndMakeBothFiles(destination);
         run();
         QVERIFY2(noLayerError(), qPrintable(_errors.join(QLatin1Char('\n'))));
 
@@ -2114,9 +2118,9 @@ private Q_SLOTS:
         });
         QVERIFY2(rowsBelow.isEmpty(), qPrintable(rowsBelow.join(QLatin1Char(','))));
         runWithFollowUps();
-        QCOMPARE(Test::readFile(remote(QStringLiteral("J"))), mine);
-        QVERIFY(heldBelow(_fx.local, mine));
-        QCOMPARE(Test::readFile(remote(destination + QStringLiteral("/x"))), serverFile);
+        QCOMPARE(Test::readFile(remote(QStringLiteral("J"))), usersFileInJ());
+        QVERIFY(heldBelow(_fx.local, usersFileInJ()));
+        QCOMPARE(Test::readFile(remote(destination + QStringLiteral("/x"))), serversFileAtX());
         QVERIFY(runIsQuiet());
     }
 
